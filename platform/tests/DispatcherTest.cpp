@@ -142,11 +142,11 @@ TEST(LoopDispatcher, RunsPostedAndSentCallsUntilQuit) {
 
 TEST(LoopDispatcher, QuitFromAnotherThreadAndRunFor) {
     LoopDispatcher d;
+    uint64_t t0 = MonotonicMs();
     std::thread quitter([&] {
         SleepMs(30);
         d.Quit();
     });
-    uint64_t t0 = MonotonicMs();
     d.Run();
     EXPECT_GE(MonotonicMs() - t0, 25u);
     quitter.join();
