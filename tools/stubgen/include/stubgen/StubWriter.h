@@ -1,0 +1,32 @@
+// Turns a JDK class into a version 45.3 stub class file: API only, in the
+// shapes a 45.3 reader knows.
+#pragma once
+
+#include "stubgen/ClassInfo.h"
+
+#include <functional>
+
+namespace stubgen {
+
+// Flags a 45.3 reader knows, per place.
+namespace stubflags {
+constexpr uint16_t CLASS = acc::PUBLIC | acc::FINAL | acc::SUPER | acc::INTERFACE | acc::ABSTRACT;
+constexpr uint16_t INNER = acc::PUBLIC | acc::PRIVATE | acc::PROTECTED | acc::STATIC | acc::FINAL |
+                           acc::INTERFACE | acc::ABSTRACT;
+constexpr uint16_t FIELD = acc::PUBLIC | acc::PROTECTED | acc::STATIC | acc::FINAL | acc::VOLATILE |
+                           acc::TRANSIENT;
+constexpr uint16_t METHOD = acc::PUBLIC | acc::PROTECTED | acc::STATIC | acc::FINAL | acc::SYNCHRONIZED |
+                            acc::NATIVE | acc::ABSTRACT | acc::STRICT;
+}  // namespace stubflags
+
+// True for the fields and methods a stub keeps (public or protected API, no
+// synthetic or bridge members, no default or static interface methods).
+bool keepField(const ClassInfo& owner, const MemberInfo& f);
+bool keepMethod(const ClassInfo& owner, const MemberInfo& m);
+
+// Writes the stub of c. hasStub tells which classes get stubs of their own:
+// member classes of c are listed in its nested-class entries only when they do.
+// Throws FormatError when the stub would exceed a class-file limit.
+std::vector<uint8_t> writeStub(const ClassInfo& c, const std::function<bool(const std::string&)>& hasStub);
+
+}  // namespace stubgen
