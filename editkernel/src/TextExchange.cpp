@@ -1,0 +1,453 @@
+// Text exchange: loading, inserting and saving through callbacks, the text
+// cursor walks (OffsetToPos, CopyOut) and ReadNextChar.
+#include <algorithm>
+
+#include "Edit.h"
+
+namespace ek {
+
+namespace {
+
+const char* const kTerm[8] = {"\r\n", "\r", "\n", "\r\n", "\n\r", "", "", ""};
+int termLen(int kind) { return static_cast<int>(std::strlen(kTerm[kind & 7])); }
+
+constexpr int kChunk = 8192;
+
+// Cuts incoming bytes into lines. Lines longer than the limit are kept
+// whole as several stored lines joined by EK_TERM_CONTINUED.
+class LineReader {
+ public:
+  LineReader(EkReadProc cb, void* ctx) : cb_(cb), ctx_(ctx) {}
+
+  // Delivers each line to sink(text, len, kind); answers false on a read failure.
+  template <class Sink>
+  bool run(Sink sink) {
+    char line[EK_MAX_LINE];
+    int len = 0;
+    for (;;) {
+      if (pos_ == n_ && !fill()) break;
+      char c = buf_[pos_++];
+      if (c != '\r' && c != '\n') {
+        if (len == EK_MAX_LINE) {
+          sink(line, len, EK_TERM_CONTINUED);
+          continued = true;
+          len = 0;
+        }
+        line[len++] = c;
+        // Copy the plain run up to the next line end in one go.
+        while (pos_ < n_ && len < EK_MAX_LINE) {
+          char d = buf_[pos_];
+          if (d == '\r' || d == '\n') break;
+          line[len++] = d;
+          ++pos_;
+        }
+        continue;
+      }
+      int kind = c == '\r' ? EK_TERM_CR : EK_TERM_LF;
+      if (pos_ < n_ || fill()) {
+        char d = buf_[pos_];
+        if (c == '\r' && d == '\n') {
+          kind = EK_TERM_CRLF;
+          ++pos_;
+        } else if (c == '\n' && d == '\r') {
+          kind = EK_TERM_LFCR;
+          ++pos_;
+        }
+      }
+      sink(line, len, kind);
+      len = 0;
+    }
+    if (len > 0 && line[len - 1] == 26) {
+      --len;
+      ctrlZ = true;
+    }
+    sink(line, len, EK_TERM_NONE);
+    return !failed_;
+  }
+
+  bool continued = false;
+  bool ctrlZ = false;
+
+ private:
+  bool fill() {
+    if (eof_) return false;
+    int32_t r = cb_(kChunk, buf_, ctx_);
+    if (r <= 0) {
+      eof_ = true;
+      if (r < 0) failed_ = true;
+      return false;
+    }
+    n_ = vmin<int32_t>(r, kChunk);
+    pos_ = 0;
+    return true;
+  }
+  EkReadProc cb_;
+  void* ctx_;
+  char buf_[kChunk];
+  int n_ = 0, pos_ = 0;
+  bool eof_ = false, failed_ = false;
+};
+
+class Writer {
+ public:
+  Writer(EkWriteProc cb, void* ctx) : cb_(cb), ctx_(ctx) {}
+  bool put(const char* p, int n) {
+    while (n > 0) {
+      if (failed) return false;
+      int k = vmin(n, kChunk - used_);
+      std::memcpy(buf_ + used_, p, static_cast<size_t>(k));
+      used_ += k;
+      p += k;
+      n -= k;
+      if (used_ == kChunk) flush();
+    }
+    return !failed;
+  }
+  bool flush() {
+    if (used_ && !failed) {
+      if (cb_(used_, buf_, ctx_) < 0) failed = true;
+    }
+    used_ = 0;
+    return !failed;
+  }
+  int room() const { return kChunk - used_; }
+  bool failed = false;
+
+ private:
+  EkWriteProc cb_;
+  void* ctx_;
+  char buf_[kChunk];
+  int used_ = 0;
+};
+
+// Writes [a, e) of the text; the line at e gets no terminator.
+bool writeRange(Buffer& b, Writer& w, EkPos a, EkPos e, bool ownTerms) {
+  for (int32_t n = a.line; n <= e.line; ++n) {
+    LineRec* r = b.text.fetch(n);
+    if (!r) break;
+    int from = n == a.line ? vmin<int>(a.column, r->len) : 0;
+    int to = n == e.line ? vmin<int>(e.column, r->len) : r->len;
+    if (to > from && !w.put(r->text + from, to - from)) return false;
+    if (n == e.line) break;
+    int kind = kindOf(r);
+    const char* t = kind == EK_TERM_CONTINUED ? "" : (ownTerms ? kTerm[kind] : "\r\n");
+    if (*t && !w.put(t, static_cast<int>(std::strlen(t)))) return false;
+  }
+  return true;
+}
+
+EkPos endOfText(Buffer& b) {
+  int32_t n = b.text.lineCount();
+  return mkPos(b.text.fetch(n)->len, n);
+}
+
+#define H(name) void h_##name(Buffer& b, uint8_t* cmd)
+
+H(LoadText) {
+  EkBufferState& s = b.state;
+  clearBuffer(b);
+  LineReader reader(rd<EkReadProc>(cmd, 2), rdPtr<void>(cmd, 10));
+  bool first = true;
+  bool readOk = true;
+  bool noMemory = false;
+  try {
+    readOk = reader.run([&](const char* t, int len, int kind) {
+      if (first) {
+        // Reuse the empty line that clearing left.
+        b.text.removeLines(1, b.text.lineCount());
+        first = false;
+      }
+      b.text.appendLine(t, len, kind);
+    });
+  } catch (const EkError& e) {
+    if (e.code != kErrNoMemory) throw;
+    noMemory = true;
+  }
+  // Whatever happened, the store keeps a well-formed last line.
+  if (b.text.lineCount() == 0) {
+    b.text.firstLine();
+  } else {
+    LineRec* last = b.text.fetch(b.text.lineCount());
+    if (kindOf(last) != EK_TERM_NONE) {
+      try {
+        b.text.appendLine("", 0, EK_TERM_NONE);
+      } catch (const EkError&) {
+        b.text.setKind(b.text.lineCount(), EK_TERM_NONE);
+        noMemory = true;
+      }
+    }
+  }
+  s.endedWithCtrlZ = reader.ctrlZ ? 1 : 0;
+  s.longLinesContinued = reader.continued ? 1 : 0;
+  resetUndo(b);
+  s.stateWord &= static_cast<uint16_t>(~3u);
+  s.modeWord |= EK_MODE_BLOCK_HIDDEN;
+  s.textChanged = 1;
+  b.markAll();
+  if (reader.continued) b.notify(EK_CHANGE_TOO_LONG);
+  if (noMemory || !readOk) {
+    recordState(b);
+    cmd[1] = readOk ? 0 : 1;
+    if (noMemory) raise(kErrNoMemory);
+    return;
+  }
+  EkView& v = *b.view();
+  v.cursorLine = 1;
+  v.cursorColumn = 1;
+  v.topLine = 1;
+  v.leftColumn = 1;
+  b.text.startTracking();
+  cmd[1] = 0;
+}
+
+H(SaveText) {
+  Writer w(rd<EkWriteProc>(cmd, 2), rdPtr<void>(cmd, 10));
+  bool own = rd<uint8_t>(cmd, 18) != 0;
+  bool ok = writeRange(b, w, mkPos(0, 1), endOfText(b), own);
+  if (ok && b.state.endedWithCtrlZ) ok = w.put("\x1a", 1);
+  if (ok) ok = w.flush();
+  cmd[1] = ok ? 0 : 1;
+}
+
+H(SaveBlock) {
+  if (!blockValid(b)) {
+    cmd[1] = 2;
+    return;
+  }
+  Writer w(rd<EkWriteProc>(cmd, 2), rdPtr<void>(cmd, 10));
+  bool own = rd<uint8_t>(cmd, 18) != 0;
+  bool ok = true;
+  EkBlockValue v = readBlock(b);
+  if (b.state.blockKind == 2) {
+    for (int32_t n = v.begin.line; ok && n <= v.end.line && n <= b.text.lineCount(); ++n) {
+      LineRec* r = b.text.fetch(n);
+      int from = byteOffset(b.state.tabStops, r->text, r->len, v.begin.column, nullptr, nullptr);
+      int to = byteOffset(b.state.tabStops, r->text, r->len, v.end.column, nullptr, nullptr);
+      if (w.room() < to - from + 2) ok = w.flush();
+      if (ok && to > from) ok = w.put(r->text + from, to - from);
+      if (ok) ok = w.put("\r\n", 2);
+    }
+  } else {
+    EkPos a = v.begin, e = v.end;
+    normaliseStream(b, a, e);
+    ok = writeRange(b, w, a, e, own);
+  }
+  if (ok) ok = w.flush();
+  cmd[1] = ok ? 0 : 1;
+}
+
+H(InsertStream) {
+  EkBufferState& s = b.state;
+  EkView& v = *b.view();
+  if (v.cursorLine <= b.text.lineCount()) {
+    LineRec* r = b.text.fetch(v.cursorLine);
+    if (attrsOf(r) & EK_LINE_PROTECTED) {
+      cmd[1] = 255;
+      return;
+    }
+  }
+  b.beginEdit();
+  recordCursor(b);
+  if (v.cursorLine > b.text.lineCount()) appendLinesTo(b, v.cursorLine);
+  if (s.blockKind == 1) v.cursorColumn = 1;
+  LineRec* r = b.text.fetch(v.cursorLine);
+  bool inTab, beyond;
+  int off = byteOffset(s.tabStops, r->text, r->len, v.cursorColumn, &inTab, &beyond);
+  if (beyond) {
+    int n = v.cursorColumn - displayColumn(s.tabStops, r->text, r->len, r->len);
+    if (!fillChars(b, mkPos(r->len, v.cursorLine), ' ', n)) return;
+    off += n;
+  }
+  if (!(s.modeWord & EK_MODE_BLOCK_HIDDEN)) {
+    if (auto* u = b.undo.append(UK_Hide, sizeof(UndoHead))) (void)u;
+    s.modeWord |= EK_MODE_BLOCK_HIDDEN;
+  }
+  EkPos at = mkPos(off, v.cursorLine);
+
+  // Read into the scratch store first; from there it goes into the text and
+  // stays for redo.
+  if (b.scratch.lineCount() == 0) b.scratch.firstLine();
+  int32_t before = b.scratch.lineCount();
+  int prevKind = kindOf(b.scratch.fetch(before));
+  LineReader reader(rd<EkReadProc>(cmd, 2), rdPtr<void>(cmd, 10));
+  bool readOk;
+  auto rollback = [&] {
+    int32_t extra = b.scratch.lineCount() - before;
+    if (extra > 0) b.scratch.removeLines(before + 1, extra);
+    b.scratch.setKind(before, prevKind);
+  };
+  try {
+    b.scratch.setKind(before, EK_TERM_DEFAULT);
+    readOk = reader.run([&](const char* t, int len, int kind) { b.scratch.appendLine(t, len, kind); });
+  } catch (...) {
+    rollback();
+    throw;
+  }
+  int32_t f = before + 1, l = b.scratch.lineCount();
+  EkPos sp = mkPos(0, f), ep = mkPos(b.scratch.fetch(l)->len, l);
+  URTextRange* u = nullptr;
+  uint32_t sid = 0, eid = 0;
+  EkPos end;
+  try {
+    if (b.undo.active()) {
+      sid = b.scratch.positions.add(b.pool, sp);
+      eid = b.scratch.positions.add(b.pool, ep);
+      u = reinterpret_cast<URTextRange*>(b.undo.append(UK_TextRange, sizeof(URTextRange)));
+    }
+    if (!b.text.copyFrom(b.scratch, sp, ep, at, false, &end)) {
+      if (u) b.undo.cancel(&u->h);
+      u = nullptr;
+      if (eid) b.scratch.positions.remove(b.pool, eid);
+      if (sid) b.scratch.positions.remove(b.pool, sid);
+      rollback();
+      noteTooLong(b);
+      return;
+    }
+  } catch (...) {
+    if (u) b.undo.cancel(&u->h);
+    if (eid) b.scratch.positions.remove(b.pool, eid);
+    if (sid) b.scratch.positions.remove(b.pool, sid);
+    rollback();
+    throw;
+  }
+  if (u) {
+    u->cursor = viewCursor(b);
+    u->begin = at;
+    u->end = end;
+    u->startId = sid;
+    u->endId = eid;
+    u->inserted = 1;
+    u->blockKind = s.blockKind;
+  } else {
+    rollback();
+  }
+  if (reader.continued) noteTooLong(b);
+  b.shiftRows(at.line + 1, end.line - at.line);
+  b.markFrom(at.line);
+  // The inserted text becomes the block, shown; the cursor goes to its end.
+  if (s.blockKind != 2) {
+    b.text.positions.set(2, at);
+    b.text.positions.set(3, end);
+  }
+  s.modeWord &= ~EK_MODE_BLOCK_HIDDEN;
+  EkPos d = toDisplay(b, end);
+  v.cursorLine = d.line;
+  v.cursorColumn = d.column;
+  if (!blockValid(b)) s.modeWord |= EK_MODE_BLOCK_HIDDEN;
+  cmd[1] = readOk ? 0 : 1;
+}
+
+H(OffsetToPos) {
+  EkTextCursor* tc = rdPtr<EkTextCursor>(cmd, 2);
+  if (!tc) return;
+  int32_t off = rd<int32_t>(cmd, 10);
+  int16_t origin = rd<int16_t>(cmd, 14);
+  int32_t count = b.text.lineCount();
+  uint64_t target;
+  if (origin == 0) {
+    target = static_cast<uint32_t>(vmax(0, off));
+  } else if (origin == 1) {
+    target = static_cast<uint64_t>(vmax<int64_t>(0, static_cast<int64_t>(tc->offset) + off));
+  } else {
+    target = UINT64_MAX;
+  }
+  if (target == tc->offset) return;
+  int32_t line;
+  uint64_t start;
+  if (target > tc->offset && tc->line >= 1 && tc->line <= count + 1) {
+    line = tc->line;
+    start = tc->offset - tc->column;
+  } else {
+    line = 1;
+    start = 0;
+  }
+  for (;; ++line) {
+    if (line > count) {
+      tc->line = count + 1;
+      tc->column = 0;
+      tc->offset = static_cast<uint32_t>(start);
+      return;
+    }
+    LineRec* r = b.text.fetch(line);
+    uint64_t total = static_cast<uint64_t>(r->len) + static_cast<uint64_t>(termLen(kindOf(r)));
+    if (target < start + total) {
+      tc->line = line;
+      tc->column = static_cast<uint16_t>(target - start);
+      tc->offset = static_cast<uint32_t>(target);
+      return;
+    }
+    start += total;
+  }
+}
+
+H(CopyOut) {
+  EkTextCursor* tc = rdPtr<EkTextCursor>(cmd, 2);
+  char* out = rdPtr<char>(cmd, 10);
+  int16_t cap = rd<int16_t>(cmd, 18);
+  int32_t* result = rdPtr<int32_t>(cmd, 20);
+  int32_t n = 0;
+  if (tc && out && cap > 0) {
+    int32_t count = b.text.lineCount();
+    while (n < cap && tc->line >= 1 && tc->line <= count) {
+      LineRec* r = b.text.fetch(tc->line);
+      const char* t = kTerm[kindOf(r)];
+      int tl = termLen(kindOf(r));
+      int col = tc->column;
+      if (col < r->len) {
+        int k = vmin<int>(r->len - col, cap - n);
+        std::memcpy(out + n, r->text + col, static_cast<size_t>(k));
+        n += k;
+        col += k;
+      }
+      while (n < cap && col >= r->len && col < r->len + tl) {
+        out[n++] = t[col - r->len];
+        ++col;
+      }
+      if (col >= r->len + tl) {
+        tc->line++;
+        tc->column = 0;
+      } else {
+        tc->column = static_cast<uint16_t>(col);
+      }
+    }
+    tc->offset += static_cast<uint32_t>(n);
+  }
+  if (result) *result = n;
+}
+
+H(ReadNextChar) {
+  uint8_t* out = rdPtr<uint8_t>(cmd, 2);
+  EkPos p = b.text.positions.get(4);
+  uint8_t c = 0;
+  LineRec* r = b.text.fetch(p.line);
+  if (r) {
+    if (p.column < r->len) {
+      c = static_cast<uint8_t>(r->text[p.column]);
+      p.column++;
+    } else if (p.column == r->len) {
+      c = '\r';
+      p.column++;
+    } else {
+      c = '\n';
+      p = mkPos(0, p.line + 1);
+    }
+    b.text.positions.set(4, p);
+  }
+  if (out) *out = c;
+}
+
+#undef H
+
+}  // namespace
+
+void registerExchangeCommands(Handler* t) {
+  t[EK_OP_LoadText] = h_LoadText;
+  t[EK_OP_SaveText] = h_SaveText;
+  t[EK_OP_InsertStream] = h_InsertStream;
+  t[EK_OP_SaveBlock] = h_SaveBlock;
+  t[EK_OP_OffsetToPos] = h_OffsetToPos;
+  t[EK_OP_CopyOut] = h_CopyOut;
+  t[EK_OP_ReadNextChar] = h_ReadNextChar;
+}
+
+}  // namespace ek
