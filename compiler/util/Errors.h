@@ -20,16 +20,17 @@ public:
     const char* what() const noexcept override { return "DeepError"; }
 };
 
-// A class file that cannot be found, read or understood.
-class LoadError : public std::runtime_error {
-public:
-    explicit LoadError(const std::string& text) : std::runtime_error(text) {}
-};
-
 // An input/output failure of a storage.
 class IOError : public std::runtime_error {
 public:
     explicit IOError(const std::string& text) : std::runtime_error(text) {}
+};
+
+// A class file that cannot be found, read or understood; an input/output
+// failure, so handlers of storage errors catch it too.
+class LoadError : public IOError {
+public:
+    explicit LoadError(const std::string& text) : IOError(text) {}
 };
 
 // A failure carrying a composed message for the user (debugger expressions).

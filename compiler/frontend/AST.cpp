@@ -1,0 +1,151 @@
+#include "compiler/frontend/AST.h"
+
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/frontend/Pretty.h"
+#include "compiler/util/Errors.h"
+
+namespace compiler {
+
+Typ* (*AST::errorType)() = nullptr;
+
+AST* AST::error() {
+    // Not zone-owned: it outlives every compile. Its `typ` is set anew by each `attr`.
+    static AST tree(0, ASTTags::ERROR);
+    return &tree;
+}
+
+void AST::enter(Env*) {}
+void AST::enterFields(Env*) {}
+
+Typ* AST::attr(Env*, int32_t, Typ*) {
+    if (tag == ASTTags::ERROR && errorType) {
+        typ = errorType();
+        return typ;
+    }
+    throw CompilerError("attr");
+}
+
+bool AST::nonEmpty() { return true; }
+int AST::alive() { return ALIVE; }
+Item* AST::gen() { throw CompilerError("gen"); }
+// gen() followed by the item's load or drop with `typ`; the generator supplies
+// the item operations. Until it does, reaching these is an internal error
+// rather than silently generating nothing.
+void AST::genLoad() {
+    gen();
+    throw CompilerError("genLoad");
+}
+void AST::genDrop() {
+    gen();
+    throw CompilerError("genDrop");
+}
+
+void AST::print() { print(SyntaxConstants::noPrec); }
+void AST::print(int32_t) { Pretty::print("an AST"); }
+Name* AST::fullName() { return nullptr; }
+
+void AST::printSeq(const ASTArray& trees) {
+    for (size_t i = 0; i < trees.size(); i++) {
+        if (i > 0) Pretty::print(", ");
+        if (trees[i]) trees[i]->print();
+    }
+}
+
+void AST::printStats(const ASTArray& trees) {
+    for (AST* t : trees) {
+        Pretty::align();
+        if (t) t->print();
+        Pretty::print(";\n");
+    }
+}
+
+IdRef::IdRef(int32_t pos, int32_t tag, Name* name) : AST(pos, tag), name(name) {
+    if (name == Basic::errorS()) this->tag = ASTTags::ERROR;
+}
+
+// ---- ASTS ----
+
+namespace {
+ASTS* freelist = nullptr;
+Zone* freelistZone = nullptr;
+
+// Lives in the zone that owns the recycled lists and forgets them when the zone is reset.
+class FreeListGuard : public Object {
+public:
+    explicit FreeListGuard(Zone* zone) : zone_(zone) {}
+    ~FreeListGuard() override {
+        if (freelistZone == zone_) {
+            freelist = nullptr;
+            freelistZone = nullptr;
+        }
+    }
+
+private:
+    Zone* zone_;
+};
+}  // namespace
+
+ASTS::ASTS() : elems(MIN_LENGTH, nullptr) {}
+ASTS::ASTS(AST* a) : elems{a}, length(1) {}
+ASTS::ASTS(AST* a, AST* b) : elems{a, b}, length(2) {}
+ASTS::ASTS(AST* a, AST* b, AST* c) : elems{a, b, c}, length(3) {}
+ASTS::ASTS(ASTArray array) : elems(std::move(array)) {
+    length = static_cast<int32_t>(elems.size());
+    if (elems.empty()) elems.assign(1, nullptr);
+}
+
+ASTS* ASTS::make() {
+    if (freelist && freelistZone == &Zone::current()) {
+        ASTS* l = freelist;
+        freelist = l->next;
+        l->next = nullptr;
+        l->length = 0;
+        return l;
+    }
+    return compiler::make<ASTS>();
+}
+
+void ASTS::append(AST* tree) {
+    if (length == capacity()) elems.resize(elems.empty() ? 1 : elems.size() * 2, nullptr);
+    elems[length++] = tree;
+}
+
+void ASTS::append(const ASTS* list) {
+    if (!list) return;
+    for (int32_t i = 0; i < list->length; i++) append(list->elems[i]);
+}
+
+void ASTS::copyTo(ASTArray& out) {
+    out.assign(elems.begin(), elems.begin() + length);
+    if (capacity() == MIN_LENGTH) {
+        Zone* z = &Zone::current();
+        if (freelistZone != z) {
+            freelist = nullptr;
+            freelistZone = z;
+            compiler::make<FreeListGuard>(z);
+        }
+        next = freelist;
+        freelist = this;
+    }
+}
+
+ASTArray ASTS::shrink() {
+    if (length < capacity()) {
+        ASTArray out;
+        copyTo(out);
+        return out;
+    }
+    return elems;
+}
+
+void ASTS::clearFreeList() {
+    freelist = nullptr;
+    freelistZone = nullptr;
+}
+
+ASTS* ASTS::freeList() { return freelist; }
+
+ASTArray shrinkList(ASTS* list) { return list ? list->shrink() : ASTArray(); }
+
+}  // namespace compiler

@@ -1,0 +1,132 @@
+// The syntax-tree base: `AST`, the shared bases `IdRef`, `Def` and
+// `JumpTarget`, the cons cell `ASTList` and the growable child list `ASTS`.
+//
+// Node classes live in tree/, one header per group; each overrides the passes
+// below (`attr`, `alive`, `gen`, `print`, ...) that concern it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compiler/frontend/ASTTags.h"
+#include "compiler/util/Object.h"
+
+namespace compiler {
+
+class Name;
+class Obj;
+class Typ;
+class Env;
+class Item;
+class Label;
+
+class AST;
+using ASTArray = std::vector<AST*>;
+
+class AST : public Object {
+public:
+    AST(int32_t pos, int32_t tag) : pos(pos), tag(tag) {}
+
+    int32_t pos;
+    int32_t endpos = 0;
+    int32_t tag;
+    Typ* typ = nullptr;
+    int32_t sideEffects = 0;
+
+    static constexpr int DEAD_THROW = 0;
+    static constexpr int DEAD_OTHER = 1;
+    static constexpr int ALIVE = 2;
+
+    // The shared error tree (position 0, tag ERROR) put where a construct cannot be parsed.
+    static AST* error();
+
+    virtual void enter(Env* env);
+    virtual void enterFields(Env* env);
+    virtual Typ* attr(Env* env, int32_t kind, Typ* pt);
+    virtual bool nonEmpty();
+    virtual int alive();
+    virtual Item* gen();
+    virtual void genLoad();
+    virtual void genDrop();
+    void print();
+    virtual void print(int32_t prec);
+    virtual Name* fullName();
+
+    static void printSeq(const ASTArray& trees);
+    static void printStats(const ASTArray& trees);
+
+    // Supplies the error type for error trees; set by attribution once the
+    // predefined types exist.
+    static Typ* (*errorType)();
+};
+
+// A node that names something.
+class IdRef : public AST {
+public:
+    // A node built with the error name "<error>" gets the tag ERROR.
+    IdRef(int32_t pos, int32_t tag, Name* name);
+    Name* name;
+    Obj* obj = nullptr;
+    Name* fullName() override { return name; }
+};
+
+// A declaration.
+class Def : public IdRef {
+public:
+    Def(int32_t pos, int32_t tag, Name* name, int32_t mods) : IdRef(pos, tag, name), mods(mods) {}
+    int32_t mods;
+    Env* localEnv = nullptr;
+};
+
+// A statement that break or continue can leave or repeat.
+class JumpTarget : public AST {
+public:
+    JumpTarget(int32_t pos, int32_t tag) : AST(pos, tag) {}
+    Label* exit = nullptr;
+    Label* cont = nullptr;
+    bool exited = false;
+};
+
+class ASTList : public Object {
+public:
+    ASTList(AST* head, ASTList* tail) : head(head), tail(tail) {}
+    AST* head;
+    ASTList* tail;
+};
+
+// Growable list of trees used while children are built. Lists that never grew
+// past their initial capacity are recycled once their contents are copied out.
+class ASTS : public Object {
+public:
+    static constexpr int32_t MIN_LENGTH = 32;
+
+    ASTS();
+    explicit ASTS(AST* a);
+    ASTS(AST* a, AST* b);
+    ASTS(AST* a, AST* b, AST* c);
+    explicit ASTS(ASTArray array);
+
+    std::vector<AST*> elems;  // size() is the capacity
+    int32_t length = 0;
+    ASTS* next = nullptr;
+
+    static ASTS* make();
+
+    virtual void append(AST* tree);
+    virtual void append(const ASTS* list);
+    // Copies the used elements into `out` (resized to `length`); a list of the
+    // initial capacity goes to the free list afterwards.
+    virtual void copyTo(ASTArray& out);
+    virtual ASTArray shrink();
+
+    int32_t capacity() const { return static_cast<int32_t>(elems.size()); }
+
+    // Drops the recycled lists (they belong to a zone that is going away).
+    static void clearFreeList();
+    static ASTS* freeList();
+};
+
+// The elements of a list as a tight array (empty for no list).
+ASTArray shrinkList(ASTS* list);
+
+}  // namespace compiler

@@ -1,0 +1,93 @@
+// Parser framework: state, error reporting and recovery.
+#include "compiler/frontend/Parser.h"
+
+#include "compiler/frontend/ParserLimits.h"
+#include "compiler/frontend/Scanner.h"
+#include "compiler/frontend/TreeFactory.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Position.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+using namespace Symbols;
+
+const ErrorInfo ParserLimits::nestingTooDeep(224, "construct nested too deeply", "");
+
+Parser::Parser(Scanner* S, TreeFactory* F) : S(S), F(F) {}
+
+AST* Parser::expr() { return term(EXPR); }
+
+void Parser::accept(int32_t token) {
+    if (S->sym == token) {
+        S->nextsym();
+        return;
+    }
+    int32_t p = Position::line(S->pos) > Position::line(S->lastpos) ? S->lastpos : S->pos;
+    syntaxError(p, CompilerErrors::differentSymbolExpected, S->sym2string(token));
+    if (S->sym == token) S->nextsym();
+}
+
+Name* Parser::ident() {
+    if (S->sym == Id) {
+        Name* n = S->name;
+        S->nextsym();
+        return n;
+    }
+    accept(Id);
+    return Basic::errorS();
+}
+
+void Parser::syntaxError(const ErrorInfo& message) { syntaxError(S->pos, message); }
+
+void Parser::syntaxError(int32_t pos, const ErrorInfo& message) {
+    if (S->pos != S->errPos) Report::error(pos, message);
+    skip();
+    S->errPos = S->pos;
+}
+
+void Parser::syntaxError(int32_t pos, const ErrorInfo& message, const std::string& arg) {
+    if (S->pos != S->errPos) Report::error(pos, message, MessageArg(arg));
+    skip();
+    S->errPos = S->pos;
+}
+
+void Parser::skip() {
+    int32_t braces = 0, parens = 0;
+    for (;;) {
+        switch (S->sym) {
+        case Semicolon:
+            if (braces == 0 && parens == 0) return;
+            break;
+        case Rbrace:
+            if (braces == 0) return;
+            braces--;
+            break;
+        case ClassSy:
+        case InterfaceSy:
+        case EofSy:
+            return;
+        case Lbrace:
+            braces++;
+            break;
+        case Lparen:
+            parens++;
+            break;
+        case Rparen:
+            if (parens > 0) parens--;
+            break;
+        default:
+            break;
+        }
+        S->nextsym();
+    }
+}
+
+bool Parser::enter() {
+    if (++depth_ <= maxDepth) return true;
+    syntaxError(ParserLimits::nestingTooDeep);
+    return false;
+}
+
+}  // namespace compiler

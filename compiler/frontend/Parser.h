@@ -1,0 +1,108 @@
+// The recursive-descent parser for Java 1.2 sources. It makes every node
+// through a TreeFactory and reads the factory's description of the node made
+// last (isExpr, isType, lastTag, lastPos) to choose between alternatives.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compiler/frontend/AST.h"
+#include "compiler/util/Object.h"
+
+namespace compiler {
+
+class Scanner;
+class TreeFactory;
+class ErrorInfo;
+class Name;
+
+class Parser : public Object {
+public:
+    static constexpr int32_t TYPE = 1;
+    static constexpr int32_t EXPR = 2;
+    // Nesting deeper than this is reported and the construct skipped, so that
+    // hostile input cannot exhaust the stack.
+    static constexpr int32_t maxDepth = 400;
+
+    Parser(Scanner* S, TreeFactory* F);
+
+    virtual AST* expr();
+    virtual ASTS* compilationUnit();
+
+    Scanner* S;
+    TreeFactory* F;
+    bool localDef = false;
+
+    // Shared by the grammar routines.
+    void accept(int32_t token);
+    Name* ident();
+    void syntaxError(const ErrorInfo& message);
+    void syntaxError(int32_t pos, const ErrorInfo& message);
+    void syntaxError(int32_t pos, const ErrorInfo& message, const std::string& arg);
+    void skip();
+
+    // Expressions.
+    AST* type();
+    AST* parExpr();
+    AST* term(int32_t mode);
+    AST* term1(int32_t mode);
+    AST* term2(int32_t mode);
+    AST* term3(int32_t mode);
+    AST* term4(int32_t mode);
+    AST* qualident(int32_t mode);
+    AST* parTerm(int32_t mode);
+    AST* constructor();
+    AST* innerConstructor(AST* encl);
+    ASTS* argList();
+    AST* aggregate(AST* elemtyp);
+    AST* initializer();
+    AST* brackets(AST* t);
+
+    // Statements.
+    ASTS* addStat(ASTS* list);
+    AST* stat();
+    AST* substat();
+    ASTS* stats();
+    AST* block(int32_t mods = 0);
+    AST* blockStat();
+    ASTS* cases();
+    ASTS* forInit();
+    ASTS* forIncr();
+    bool checkExpr();
+    bool checkExprStat();
+
+    // Declarations.
+    AST* importClause();
+    ASTS* addTopDef(ASTS* list);
+    ASTS* addClassOrInterfaceDef(int32_t mods, ASTS* list);
+    AST* classDef(int32_t mods);
+    AST* interfaceDef(int32_t mods);
+    AST* classBlock(Name* className, bool isInterface);
+    AST* optClassBlock();
+    ASTS* addDef(ASTS* list, Name* className, bool isInterface);
+    AST* funDefiner(int32_t pos, Name* name, int32_t mods, AST* restype);
+    ASTS* formals();
+    ASTS* throwsDcl();
+    AST* varDcl(int32_t mods, AST* type);
+    AST* varDefiner(int32_t pos, Name* name, int32_t mods, AST* type, bool reqInit);
+    ASTS* addVarDefiners(ASTS* list, int32_t pos, Name* name, int32_t mods, AST* type, bool reqInit);
+    ASTS* varDefs(int32_t mods, AST* type);
+    int32_t modifiers();
+    int32_t optFinal();
+
+private:
+    AST* makeBinop(int32_t pos, int32_t token, AST* l, AST* r);
+    AST* makeAssignment(int32_t pos, int32_t token, AST* l, AST* r);
+    AST* makePreop(int32_t pos, int32_t token, AST* t);
+    AST* makePostop(int32_t pos, int32_t token, AST* t);
+    AST* literal();
+    // The '[' selector after a term: an array type (with an optional .class) or a subscript.
+    AST* bracketSuffix(AST* t, int32_t mode, int32_t termPos);
+
+    // Depth guard; answers false (after reporting once) when nesting is too deep.
+    bool enter();
+    void leave() { depth_--; }
+    int32_t depth_ = 0;
+};
+
+}  // namespace compiler

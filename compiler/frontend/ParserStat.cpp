@@ -1,0 +1,303 @@
+// Statement parsing: blocks, statements, switch groups and for-loop parts.
+#include "compiler/frontend/Parser.h"
+#include "compiler/frontend/Scanner.h"
+#include "compiler/frontend/TreeFactory.h"
+#include "compiler/symtab/SymTags.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+using namespace Symbols;
+
+namespace {
+bool isDef(AST* t) { return dynamic_cast<Def*>(t) != nullptr; }
+}  // namespace
+
+AST* Parser::block(int32_t mods) {
+    int32_t pos = S->pos;
+    accept(Lbrace);
+    ASTS* list = stats();
+    AST* t = F->newBlock(pos, S->pos, mods, list);
+    if (S->sym == CaseSy || S->sym == DefaultSy)
+        syntaxError(S->pos, CompilerErrors::orphanedSymbol, S->sym2string(S->sym));
+    accept(Rbrace);
+    return t;
+}
+
+AST* Parser::blockStat() {
+    if (S->sym == Lbrace) return block();
+    Report::error(S->pos, CompilerErrors::blockRequired);
+    return stat();
+}
+
+AST* Parser::stat() {
+    int32_t pos = S->pos;
+    ASTS* list = addStat(F->newASTS());
+    if (AST* t = F->onlyElement(list)) return t;
+    return F->newBlock(pos, list);
+}
+
+AST* Parser::substat() {
+    int32_t pos = S->pos;
+    ASTS* list = addStat(F->newASTS());
+    AST* t = F->onlyElement(list);
+    if (t && isDef(t)) {
+        Report::error(pos, CompilerErrors::statRequired);
+        return t;
+    }
+    return F->newBlock(pos, list);
+}
+
+ASTS* Parser::stats() {
+    ASTS* list = F->newASTS();
+    while (S->sym != Rbrace && S->sym != CaseSy && S->sym != DefaultSy && S->sym != EofSy) list = addStat(list);
+    return list;
+}
+
+ASTS* Parser::addStat(ASTS* list) {
+    if (!enter()) {
+        leave();
+        return list;
+    }
+    struct Leave {
+        Parser* p;
+        ~Leave() { p->leave(); }
+    } guard{this};
+
+    int32_t pos = S->pos;
+    switch (S->sym) {
+    case Lbrace:
+        F->append(list, block());
+        break;
+    case IfSy: {
+        S->nextsym();
+        AST* c = parExpr();
+        AST* t = substat();
+        AST* e = nullptr;
+        if (S->sym == ElseSy) {
+            S->nextsym();
+            e = substat();
+        }
+        F->append(list, F->newConditional(pos, ASTTags::CONDSTAT, c, t, e));
+        break;
+    }
+    case ForSy: {
+        S->nextsym();
+        accept(Lparen);
+        ASTS* i = forInit();
+        accept(Semicolon);
+        AST* c = S->sym == Semicolon ? nullptr : expr();
+        accept(Semicolon);
+        ASTS* s = forIncr();
+        accept(Rparen);
+        AST* body = substat();
+        F->append(list, F->newForLoop(pos, i, c, s, body));
+        break;
+    }
+    case WhileSy: {
+        S->nextsym();
+        AST* c = parExpr();
+        AST* body = substat();
+        F->append(list, F->newWhileLoop(pos, c, body));
+        break;
+    }
+    case DoSy: {
+        S->nextsym();
+        AST* body = substat();
+        accept(WhileSy);
+        AST* c = parExpr();
+        F->append(list, F->newDoLoop(pos, body, c));
+        accept(Semicolon);
+        break;
+    }
+    case TrySy: {
+        S->nextsym();
+        AST* body = blockStat();
+        ASTS* catchers = F->newASTS();
+        int32_t ncatch = 0;
+        while (S->sym == CatchSy) {
+            int32_t cpos = S->pos;
+            S->nextsym();
+            accept(Lparen);
+            ASTS* params = F->newASTS();
+            int32_t mods = optFinal();
+            AST* ty = type();
+            F->append(params, varDcl(mods, ty));
+            accept(Rparen);
+            AST* handler = blockStat();
+            F->append(catchers, F->newFunDef(cpos, ASTTags::CATCH, nullptr, 0, nullptr, params, F->newASTS(), handler));
+            ncatch++;
+        }
+        AST* fin = nullptr;
+        if (S->sym == FinallySy) {
+            S->nextsym();
+            fin = blockStat();
+        }
+        F->append(list, F->newTry(pos, body, catchers, fin));
+        if (ncatch == 0 && !fin) Report::error(pos, CompilerErrors::tryWithoutCatch);
+        break;
+    }
+    case SwitchSy: {
+        S->nextsym();
+        AST* e = parExpr();
+        accept(Lbrace);
+        ASTS* cs = cases();
+        F->append(list, F->newSwitch(pos, e, cs));
+        accept(Rbrace);
+        break;
+    }
+    case SynchronizedSy: {
+        S->nextsym();
+        AST* e = parExpr();
+        AST* body = block();
+        F->append(list, F->newSynchronized(pos, e, body));
+        break;
+    }
+    case ReturnSy: {
+        S->nextsym();
+        AST* e = S->sym == Semicolon ? nullptr : expr();
+        F->append(list, F->newReturn(pos, e));
+        accept(Semicolon);
+        break;
+    }
+    case ThrowSy: {
+        S->nextsym();
+        AST* e = expr();
+        F->append(list, F->newThrow(pos, e));
+        accept(Semicolon);
+        break;
+    }
+    case BreakSy:
+    case ContinueSy: {
+        bool isBreak = S->sym == BreakSy;
+        S->nextsym();
+        Name* label = nullptr;
+        if (S->sym == Id) {
+            label = S->name;
+            S->nextsym();
+        }
+        F->append(list, isBreak ? F->newBreak(pos, label) : F->newContinue(pos, label));
+        accept(Semicolon);
+        break;
+    }
+    case FinalSy: {
+        int32_t mods = modifiers();
+        if (S->sym == ClassSy || S->sym == InterfaceSy) return addClassOrInterfaceDef(mods, list);
+        int32_t tpos = S->pos;
+        AST* ty = type();
+        Name* n = ident();
+        list = addVarDefiners(list, tpos, n, mods, ty, false);
+        accept(Semicolon);
+        break;
+    }
+    case AbstractSy:
+    case StrictfpSy: {
+        int32_t mods = modifiers();
+        if (S->sym == ClassSy || S->sym == InterfaceSy) return addClassOrInterfaceDef(mods, list);
+        Report::error(S->pos, CompilerErrors::differentSymbolExpected, MessageArg("'class'"));
+        break;
+    }
+    case ClassSy:
+    case InterfaceSy:
+        return addClassOrInterfaceDef(0, list);
+    case Semicolon:
+        S->nextsym();
+        break;
+    case ElseSy:
+        syntaxError(CompilerErrors::elseWithoutIf);
+        break;
+    case FinallySy:
+        syntaxError(CompilerErrors::finallyWithoutTry);
+        break;
+    case CatchSy:
+        syntaxError(CompilerErrors::catchWithoutTry);
+        break;
+    default: {
+        Name* label = S->name;
+        int32_t errBefore = S->errPos;
+        AST* t = term(EXPR | TYPE);
+        if (F->lastTag == ASTTags::IDENT && F->isExpr && S->sym == Colon) {
+            S->nextsym();
+            AST* s = stat();
+            F->append(list, F->newLabelled(pos, label, s));
+        } else if (S->sym == Id && F->isType) {
+            int32_t p = S->pos;
+            Name* n = ident();
+            list = addVarDefiners(list, p, n, 0, t, false);
+            accept(Semicolon);
+        } else {
+            // A term that already drew a syntax error is not checked again: one fault, one message.
+            if (S->errPos == errBefore) checkExprStat();
+            F->append(list, F->newExec(pos, t));
+            accept(Semicolon);
+        }
+        break;
+    }
+    }
+    return list;
+}
+
+bool Parser::checkExpr() {
+    if (F->isExpr || F->lastTag == ASTTags::ERROR) return true;
+    Report::error(F->lastPos, F->isType ? CompilerErrors::malformedDecl : CompilerErrors::malformedExpr);
+    return false;
+}
+
+bool Parser::checkExprStat() {
+    if (!checkExpr()) return false;
+    int32_t tag = F->lastTag;
+    if ((tag >= ASTTags::ASSIGN && tag <= ASTTags::AMOD) || (tag >= ASTTags::PREINC && tag <= ASTTags::POSTDEC) ||
+        tag == ASTTags::APPLY || tag == ASTTags::NEWCLASS || tag == ASTTags::ERROR)
+        return true;
+    Report::error(F->lastPos, CompilerErrors::notExprStat);
+    return false;
+}
+
+ASTS* Parser::forInit() {
+    if (S->sym == Semicolon) return F->newASTS();
+    if (S->sym == FinalSy) {
+        S->nextsym();
+        AST* ty = type();
+        return varDefs(SymTags::FINAL, ty);
+    }
+    AST* t = term(EXPR | TYPE);
+    if (S->sym == Id && F->isType) return varDefs(0, t);
+    ASTS* list = F->newASTS();
+    if (checkExprStat()) F->append(list, t);
+    while (S->sym == Comma) {
+        S->nextsym();
+        AST* e = expr();
+        if (checkExprStat()) F->append(list, e);
+    }
+    return list;
+}
+
+ASTS* Parser::forIncr() {
+    ASTS* list = F->newASTS();
+    if (S->sym == Rparen) return list;
+    AST* e = expr();
+    if (checkExprStat()) F->append(list, e);
+    while (S->sym == Comma) {
+        S->nextsym();
+        e = expr();
+        if (checkExprStat()) F->append(list, e);
+    }
+    return list;
+}
+
+ASTS* Parser::cases() {
+    ASTS* list = F->newASTS();
+    while (S->sym == CaseSy || S->sym == DefaultSy) {
+        int32_t pos = S->pos;
+        bool isCase = S->sym == CaseSy;
+        S->nextsym();
+        AST* pat = isCase ? expr() : nullptr;
+        accept(Colon);
+        ASTS* body = stats();
+        F->append(list, F->newCase(pos, pat, body));
+    }
+    return list;
+}
+
+}  // namespace compiler

@@ -1,0 +1,85 @@
+// The scanner: turns the bytes of one Java source into tokens, one token of
+// look-ahead in public fields. Unicode escapes follow Java's even-backslash
+// rule; identifiers and operators are interned as Names and keywords are
+// recognised by name index.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/frontend/Symbols.h"
+#include "compiler/util/Object.h"
+
+namespace compiler {
+
+class Name;
+class Storage;
+class ErrorInfo;
+
+using ByteArray = std::vector<int8_t>;
+
+class Scanner : public Object {
+public:
+    // Reads the whole source (in the current context's encoding, if any) and
+    // scans the first token. Read and conversion failures propagate.
+    explicit Scanner(Storage* source);
+    // The same over bytes already in memory, with an encoding name ("" for none).
+    Scanner(const ByteArray& text, const std::string& encoding);
+
+    bool unaryMinusFlag = false;
+    int32_t sym = 0;
+    int32_t pos = 0;
+    int32_t lastpos = 0;
+    Name* name = nullptr;
+    int64_t intVal = 0;
+    double floatVal = 0;
+    std::u16string strVal;
+    bool deprecatedFlag = false;
+    int32_t errPos = -1;
+
+    virtual void nextsym();
+    virtual std::string sym2string(int32_t token);
+
+    static void enterKeyword(const char* text, int32_t token);
+
+    static constexpr int32_t initialBufLen = 65536;
+
+private:
+    void init(ByteArray& bytes, int32_t n, const std::string& encoding);
+    void readSource(Storage* source, const std::string& encoding);
+
+    int32_t chPos() const;
+    void advance();
+    void setCh();
+    // Decodes a Unicode escape at the backslash under bp; answers its offset or -1.
+    int32_t scanUnicode(bool advanceRun);
+    // Whether a backslash at `at` starts a Unicode escape; its code in `c`. No state changes.
+    bool escapeAt(int32_t at, char16_t& c) const;
+
+    void scanIdent(int32_t start);
+    void getspecials(int32_t start);
+    void getnumber(int32_t radix);
+    void getfraction();
+    void makeint(int32_t radix, int64_t max);
+    int32_t getlitch(int32_t esc);
+    void scanCharLit();
+    void scanStringLit();
+    // Answers true when a token was produced ('/', '/=', or an unclosed comment).
+    bool scanSlash(int32_t start);
+
+    void putch(int32_t c);
+    void lexError(int32_t pos, const ErrorInfo& message);
+    void lexError(const ErrorInfo& message) { lexError(pos, message); }
+
+    int32_t ch = 0;  // the current character (a byte, or what an escape stands for)
+    char16_t unicodeChar = 0x7F;
+    int32_t cline = 1;
+    int32_t prevline = 0;
+    ByteArray lit;
+    int32_t litlen = 0;
+    bool escaped = false;
+    int32_t buflen = 0;  // offset of the SUB that ends the source
+};
+
+}  // namespace compiler

@@ -1,0 +1,28 @@
+// If statements and ?: expressions (one class), casts and instanceof tests.
+#pragma once
+
+#include "compiler/frontend/AST.h"
+
+namespace compiler {
+
+class Conditional : public AST {
+public:
+    Conditional(int32_t pos, int32_t tag, AST* cond, AST* thenpart, AST* elsepart)
+        : AST(pos, tag), cond(cond), thenpart(thenpart), elsepart(elsepart) {}
+    AST* cond;
+    AST* thenpart;
+    AST* elsepart;
+    void print(int32_t prec) override;
+    using AST::print;
+};
+
+class Typeop : public AST {
+public:
+    Typeop(int32_t pos, int32_t tag, AST* expr, AST* dcltyp) : AST(pos, tag), expr(expr), dcltyp(dcltyp) {}
+    AST* expr;
+    AST* dcltyp;
+    void print(int32_t prec) override;
+    using AST::print;
+};
+
+}  // namespace compiler

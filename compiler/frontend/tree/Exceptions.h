@@ -1,0 +1,47 @@
+// throw, try (with catch clauses and finally) and synchronized.
+#pragma once
+
+#include "compiler/frontend/AST.h"
+#include "compiler/frontend/tree/Loops.h"
+
+namespace compiler {
+
+class Bits;
+
+class Throw : public Jump {
+public:
+    Throw(int32_t pos, AST* expr) : Jump(pos, ASTTags::THROW), expr(expr) {}
+    AST* expr;
+    Env* env = nullptr;
+    void print(int32_t prec) override;
+    using AST::print;
+};
+
+class Try : public AST {
+public:
+    Try(int32_t pos, AST* body, ASTS* catchers, AST* finalizer);
+    AST* body;
+    std::vector<FunDef*> catchers;  // catch clauses: FunDef nodes tagged CATCH
+    AST* finalizer;
+    int32_t startPc = 0;
+    int32_t endPc = 0;
+    Label* finalLabel = nullptr;
+    Bits* uninitsBegin = nullptr;
+    Bits* uninitsEnd = nullptr;
+    Bits* initsEnd = nullptr;
+    Bits* captured = nullptr;  // made empty by the generator's passes when needed
+    void print(int32_t prec) override;
+    using AST::print;
+};
+
+// A Try without catch clauses whose finalizer is an empty block.
+class Synchronized : public Try {
+public:
+    Synchronized(int32_t pos, AST* lock, AST* body);
+    AST* lock;
+    int32_t lockVarDisp = 0;
+    void print(int32_t prec) override;
+    using AST::print;
+};
+
+}  // namespace compiler

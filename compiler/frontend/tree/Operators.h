@@ -1,0 +1,41 @@
+// Unary, binary and assignment operators.
+#pragma once
+
+#include "compiler/frontend/AST.h"
+
+namespace compiler {
+
+class Unop : public AST {
+public:
+    Unop(int32_t pos, int32_t tag, AST* operand) : AST(pos, tag), operand(operand) {}
+    AST* operand;
+    Obj* unop = nullptr;
+    static const char* const mnem[8];  // by tag - POS
+    void print(int32_t prec) override;
+    using AST::print;
+};
+
+class Binop : public AST {
+public:
+    Binop(int32_t pos, int32_t tag, AST* left, AST* right) : AST(pos, tag), left(left), right(right) {}
+    AST* left;
+    AST* right;
+    Obj* binop = nullptr;
+    static const char* const mnem[19];  // by tag - OR
+    static const int32_t opprec[19];
+    void print(int32_t prec) override;
+    using AST::print;
+};
+
+class Assignop : public AST {
+public:
+    Assignop(int32_t pos, int32_t tag, AST* left, AST* right) : AST(pos, tag), left(left), right(right) {}
+    AST* left;
+    AST* right;
+    Obj* binop = nullptr;
+    static const char* const mnem[12];  // by tag - ASSIGN
+    void print(int32_t prec) override;
+    using AST::print;
+};
+
+}  // namespace compiler

@@ -1,0 +1,28 @@
+// Switch statements and their case groups.
+#pragma once
+
+#include "compiler/frontend/AST.h"
+
+namespace compiler {
+
+class Case : public AST {
+public:
+    Case(int32_t pos, AST* pat, ASTS* stats) : AST(pos, ASTTags::CASE), pat(pat), stats(shrinkList(stats)) {}
+    AST* pat;  // absent for default
+    ASTArray stats;
+    int32_t val = 0;
+    void print(int32_t prec) override;
+    using AST::print;
+};
+
+class Switch : public JumpTarget {
+public:
+    Switch(int32_t pos, AST* sel, ASTS* cases);
+    AST* sel;
+    std::vector<Case*> cases;
+    bool hasDefault = false;
+    void print(int32_t prec) override;
+    using AST::print;
+};
+
+}  // namespace compiler

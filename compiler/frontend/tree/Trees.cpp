@@ -1,0 +1,65 @@
+// Node constructors that do more than store their arguments, and the small
+// queries the parser and the printer need.
+#include "compiler/frontend/tree/Trees.h"
+
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Basic.h"
+
+namespace compiler {
+
+namespace {
+template <class T>
+std::vector<T*> typedList(ASTS* list) {
+    std::vector<T*> out;
+    for (AST* t : shrinkList(list))
+        if (auto* typed = dynamic_cast<T*>(t)) out.push_back(typed);
+    return out;
+}
+}  // namespace
+
+Name* Select::fullName() {
+    Name* q = struc ? struc->fullName() : nullptr;
+    if (!q) return nullptr;
+    return Name::concat({q, Name::fromString("."), name});
+}
+
+Switch::Switch(int32_t pos, AST* sel, ASTS* cases) : JumpTarget(pos, ASTTags::SWITCH), sel(sel), cases(typedList<Case>(cases)) {}
+
+Try::Try(int32_t pos, AST* body, ASTS* catchers, AST* finalizer)
+    : AST(pos, ASTTags::TRY), body(body), catchers(typedList<FunDef>(catchers)), finalizer(finalizer) {}
+
+Synchronized::Synchronized(int32_t pos, AST* lock, AST* body)
+    : Try(pos, body, nullptr, make<Block>(pos, nullptr)), lock(lock) {
+    tag = ASTTags::SYNCHRON;
+}
+
+FunDef::FunDef(int32_t pos, int32_t tag, Name* name, int32_t mods, AST* dcltyp, ASTS* params, ASTS* thrown, AST* body)
+    : Def(pos, tag, name, mods), dcltyp(dcltyp), params(typedList<VarDef>(params)), thrownlist(shrinkList(thrown)), body(nullptr) {
+    if (body) {
+        if (body->tag == ASTTags::BLOCK && dynamic_cast<Block*>(body)) {
+            this->body = static_cast<Block*>(body);
+        } else {
+            ASTS* l = ASTS::make();
+            l->append(body);
+            this->body = make<Block>(body->pos, body->pos, l);
+        }
+    }
+}
+
+bool FunDef::isConstructor() const { return name == Basic::initS(); }
+
+Block::Block(int32_t pos, ASTS* stats) : AST(pos, ASTTags::BLOCK), stats(shrinkList(stats)) {
+    endpos = this->stats.empty() || !this->stats.back() ? pos : this->stats.back()->pos;
+}
+
+Block::Block(int32_t pos, int32_t endpos, ASTS* stats) : AST(pos, ASTTags::BLOCK), stats(shrinkList(stats)) {
+    this->endpos = endpos;
+}
+
+bool Block::nonEmpty() {
+    for (AST* t : stats)
+        if (t && t->nonEmpty()) return true;
+    return false;
+}
+
+}  // namespace compiler

@@ -1,0 +1,31 @@
+// Variable declarations (fields, locals, parameters) and blocks.
+#pragma once
+
+#include "compiler/frontend/AST.h"
+
+namespace compiler {
+
+class VarDef : public Def {
+public:
+    VarDef(int32_t pos, Name* name, int32_t mods, AST* dcltyp, AST* init)
+        : Def(pos, ASTTags::VARDEF, name, mods), dcltyp(dcltyp), init(init) {}
+    AST* dcltyp;
+    AST* init;
+    void print(int32_t prec) override;
+    using AST::print;
+};
+
+class Block : public AST {
+public:
+    // End position = the last statement's position (pos for no statements).
+    Block(int32_t pos, ASTS* stats);
+    Block(int32_t pos, int32_t endpos, ASTS* stats);
+    ASTArray stats;
+    int32_t mods = 0;  // STATIC for a static initialiser
+    Env* localEnv = nullptr;
+    bool nonEmpty() override;
+    void print(int32_t prec) override;
+    using AST::print;
+};
+
+}  // namespace compiler

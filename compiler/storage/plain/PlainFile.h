@@ -1,0 +1,58 @@
+// The storage of a disk file or directory: the output directory, plain
+// class-path and source-path entries, source, class and dependency files.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "compiler/interfaces/Storage.h"
+
+namespace compiler {
+
+class PlainFile : public Storage {
+public:
+    // No existence check.
+    explicit PlainFile(std::string path);
+    ~PlainFile() override;
+
+    bool equals(const Object* other) const override;
+    int32_t hashCode() const override;
+    std::string toString() const override { return getCanonicalPath(); }
+
+    int64_t modDate() const override;
+    std::string getName() const override;
+    std::string getPath() const override { return f; }
+    std::string getCanonicalPath() const override;
+    std::string getParent() const override;
+    bool isDirectory() const override;
+    ByteArray read() override;
+    int32_t read(ByteArray& buffer) override;
+    // Replaces the file: the bytes go to a temporary file beside it, which
+    // then takes the file's place, so a failed write leaves the old content.
+    void write(const ByteArray& bytes, int32_t offset, int32_t length) override;
+    using Storage::write;
+    std::optional<std::vector<std::string>> list() override;
+    Storage* open(const std::string& name) override;
+    Storage* openDir(const std::string& name) override;
+    Storage* create(const std::string& name) override;
+    Storage* createDir(const std::string& name) override;
+    void close() override;
+
+    // A stream is open or the path exists.
+    bool exists() const;
+
+    // The path of the file or directory.
+    const std::string f;
+
+private:
+    std::string child(const std::string& name) const;
+
+    // The open input stream, only inside read().
+    std::FILE* in_ = nullptr;
+    // Set by create(): the temporary file that the next write fills and then
+    // renames onto the path; open until that write or close().
+    std::FILE* out_ = nullptr;
+    std::string outTemp_;
+};
+
+}  // namespace compiler

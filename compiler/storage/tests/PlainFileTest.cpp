@@ -1,0 +1,155 @@
+#include "compiler/storage/plain/PlainFile.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "StorageTestSupport.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Host.h"
+
+namespace compiler {
+namespace {
+
+using testing::bytes;
+using testing::text;
+
+class PlainFileTest : public testing::ScratchDir {
+protected:
+    static std::string error(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const IOError& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+    size_t entriesIn(const std::string& name) const {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir / name), {}));
+    }
+};
+
+TEST_F(PlainFileTest, ReadIntoABufferAnswersTheWholeSize) {
+    std::string content;
+    for (int i = 0; i < 100; ++i) content += static_cast<char>(i);
+    writeFile("f", content);
+    PlainFile file(path("f"));
+    ByteArray small(64, '#');
+    EXPECT_EQ(file.read(small), 100);
+    EXPECT_EQ(text(small), content.substr(0, 64));
+    ByteArray big(200, '#');
+    EXPECT_EQ(file.read(big), 100);
+    EXPECT_EQ(text(big), content + std::string(100, '#'));
+    EXPECT_EQ(text(file.read()), content);
+    writeFile("empty", "");
+    EXPECT_TRUE(PlainFile(path("empty")).read().empty());
+}
+
+TEST_F(PlainFileTest, WritesReplaceTheWholeFile) {
+    PlainFile file(path("out"));
+    file.write(bytes("first, longer"), 0, 13);
+    file.write(bytes("xsecondx"), 1, 6);
+    EXPECT_EQ(readFile("out"), "second");
+    EXPECT_EQ(entriesIn(""), 1u);  // no temporary file is left behind
+}
+
+TEST_F(PlainFileTest, AWriteReplacesTheFileAtomically) {
+    writeFile("C.class", "old class");
+    std::filesystem::permissions(path("C.class"), std::filesystem::perms(0640));
+    // A second name for the old file shows that it was replaced, not truncated.
+    std::filesystem::create_hard_link(path("C.class"), path("old-link"));
+    PlainFile dirFile(dir.string());
+    Storage* created = dirFile.create("C.class");
+    ASSERT_NE(created, nullptr);
+    // Until the write, the old content stands.
+    EXPECT_EQ(readFile("C.class"), "old class");
+    created->write(bytes("new class"));
+    EXPECT_EQ(readFile("C.class"), "new class");
+    EXPECT_EQ(readFile("old-link"), "old class");
+    EXPECT_EQ(std::filesystem::status(path("C.class")).permissions(), std::filesystem::perms(0640));
+
+    // A create that is closed without a write keeps the old file.
+    Storage* abandoned = dirFile.create("C.class");
+    abandoned->close();
+    EXPECT_EQ(readFile("C.class"), "new class");
+    EXPECT_EQ(entriesIn(""), 2u);
+}
+
+TEST_F(PlainFileTest, CreateOpensForWritingOnly) {
+    PlainFile root(dir.string());
+    Storage* created = root.create("A.class");
+    ASSERT_NE(created, nullptr);
+    EXPECT_FALSE(created->isDirectory());
+    EXPECT_EQ(error([&] { created->read(); }), "read from output stream");
+    EXPECT_EQ(error([&] { created->list(); }), "not a directory");
+    created->write(bytes("abc"));
+    EXPECT_EQ(text(created->read()), "abc");
+
+    std::filesystem::create_directory(path("sub"));
+    EXPECT_EQ(root.create("sub"), nullptr);
+    EXPECT_EQ(root.create("missing/A.class"), nullptr);
+    PlainFile file(path("A.class"));
+    EXPECT_EQ(file.create("x"), nullptr);
+}
+
+TEST_F(PlainFileTest, FailuresOfReadAndWriteNameThePath) {
+    PlainFile missing(path("missing"));
+    EXPECT_NE(error([&] { missing.read(); }).find(path("missing")), std::string::npos);
+    PlainFile directory(dir.string());
+    EXPECT_NE(error([&] { directory.read(); }), "no error");
+    PlainFile nowhere(path("no/such/dir/file"));
+    EXPECT_NE(error([&] { nowhere.write(bytes("x")); }).find(path("no/such/dir/file")), std::string::npos);
+    EXPECT_NE(error([&] { directory.write(bytes("x")); }), "no error");
+}
+
+TEST_F(PlainFileTest, OpenOpenDirCreateDirAndList) {
+    PlainFile root(dir.string());
+    EXPECT_EQ(root.open("child"), nullptr);
+    Storage* child = root.openDir("child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->isDirectory());
+    EXPECT_FALSE(child->list().has_value());
+
+    Storage* a = root.createDir("a");
+    EXPECT_TRUE(a->isDirectory());
+    Storage* b = a->createDir("b");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
+    EXPECT_EQ(b->getPath(), path("a/b"));
+    EXPECT_TRUE(root.createDir("a")->isDirectory());  // existing: no error
+    EXPECT_FALSE(root.createDir("x/y")->isDirectory());  // one level only
+
+    writeFile("a/F.java", "class F {}");
+    auto names = *a->list();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"F.java", "b"}));
+    EXPECT_NE(root.open("a/F.java"), nullptr);
+    EXPECT_NE(root.open("a"), nullptr);
+    EXPECT_FALSE(PlainFile(path("a/F.java")).list().has_value());
+    EXPECT_EQ(PlainFile(path("a/F.java")).open("x"), nullptr);
+}
+
+TEST_F(PlainFileTest, NamesPathsStampsAndEquality) {
+    writeFile("p/Q.java", "x");
+    PlainFile q(path("p/Q.java"));
+    EXPECT_EQ(q.getName(), "Q.java");
+    EXPECT_EQ(q.getPath(), path("p/Q.java"));
+    EXPECT_EQ(q.getParent(), path("p"));
+    EXPECT_EQ(PlainFile("Q.java").getParent(), "");
+    EXPECT_EQ(PlainFile(path("p/./../p/Q.java")).getCanonicalPath(), q.getCanonicalPath());
+    EXPECT_EQ(q.toString(), q.getCanonicalPath());
+    EXPECT_EQ(q.modDate(), Host::fileTimeStamp(path("p/Q.java")));
+    EXPECT_GT(q.modDate(), 0);
+    EXPECT_EQ(PlainFile(path("p")).modDate(), -1);
+    EXPECT_EQ(PlainFile(path("none")).modDate(), -1);
+
+    PlainFile same(path("p/Q.java"));
+    EXPECT_TRUE(q.equals(&same));
+    EXPECT_EQ(q.hashCode(), same.hashCode());
+    PlainFile m1(path("none")), m2(path("none"));
+    EXPECT_TRUE(m1.equals(&m2));
+    EXPECT_FALSE(q.equals(&m1));
+    EXPECT_TRUE(q.exists());
+    EXPECT_FALSE(m1.exists());
+}
+
+}  // namespace
+}  // namespace compiler

@@ -1,0 +1,245 @@
+#include "compiler/symtab/ConstTyp.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/util/Errors.h"
+
+namespace compiler {
+
+int32_t floatToIntBits(float v) {
+    if (std::isnan(v)) return 0x7fc00000;
+    int32_t k;
+    std::memcpy(&k, &v, sizeof k);
+    return k;
+}
+
+int64_t doubleToLongBits(double v) {
+    if (std::isnan(v)) return 0x7ff8000000000000LL;
+    int64_t k;
+    std::memcpy(&k, &v, sizeof k);
+    return k;
+}
+
+int32_t javaD2I(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+int64_t javaD2L(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+    if (v <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(v);
+}
+
+namespace {
+// Java's decimal form from the shortest round-tripping digits.
+template <class F>
+std::string javaFloating(F v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    std::string sign;
+    if (sci[0] == '-') {
+        sign = "-";
+        sci.erase(0, 1);
+    }
+    size_t e = sci.find('e');
+    std::string mant = sci.substr(0, e);
+    int exp = std::stoi(sci.substr(e + 1));
+    std::string digits;
+    for (char c : mant) if (c != '.') digits.push_back(c);
+    if (digits.size() == 1) {
+        // Java always shows two significant digits and takes the nearer one
+        // when the shortest form has a single digit (1.4E-45, not 1.0E-45).
+        res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 1);
+        std::string two(buf, res.ptr);
+        if (two[0] == '-') two.erase(0, 1);
+        size_t e2 = two.find('e');
+        exp = std::stoi(two.substr(e2 + 1));
+        digits.clear();
+        for (char c : two.substr(0, e2)) if (c != '.') digits.push_back(c);
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    F a = std::fabs(v);
+    std::string out;
+    if (a >= static_cast<F>(1e-3) && a < static_cast<F>(1e7)) {
+        if (exp >= 0) {
+            std::string ip = digits.substr(0, std::min(digits.size(), static_cast<size_t>(exp + 1)));
+            while (ip.size() < static_cast<size_t>(exp + 1)) ip.push_back('0');
+            std::string fp = digits.size() > static_cast<size_t>(exp + 1) ? digits.substr(exp + 1) : "0";
+            out = ip + "." + fp;
+        } else {
+            out = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+        }
+    } else {
+        std::string fp = digits.size() > 1 ? digits.substr(1) : "0";
+        out = digits.substr(0, 1) + "." + fp + "E" + std::to_string(exp);
+    }
+    return sign + out;
+}
+
+std::u16string ascii16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+int32_t bucketOf(uint32_t x) { return static_cast<int32_t>(x & ConstTyp::CONST_HASH_MASK); }
+
+template <class C, class Same>
+C* intern(int32_t tag, int32_t b, Same same) {
+    Proj* p = Proj::cur;
+    for (ConstTyp* c = p->consttyps[b]; c != nullptr; c = c->next) {
+        if (c->tag == tag) {
+            if (auto* k = dynamic_cast<C*>(c); k != nullptr && same(k)) return k;
+        }
+    }
+    return nullptr;
+}
+
+template <class C>
+C* link(C* c) {
+    Proj* p = Proj::cur;
+    c->next = p->consttyps[c->hashcode];
+    p->consttyps[c->hashcode] = c;
+    return c;
+}
+
+ClassObj* classOfTag(int32_t tag) {
+    Proj* p = Proj::cur;
+    if (p == nullptr || tag < 0 || tag >= static_cast<int32_t>(p->typOfTag.size()) || p->typOfTag[tag] == nullptr)
+        return nullptr;
+    return p->typOfTag[tag]->obj;
+}
+}  // namespace
+
+std::string javaFloatToString(float v) { return javaFloating(v); }
+std::string javaDoubleToString(double v) { return javaFloating(v); }
+
+ConstTyp::ConstTyp(int32_t tag, int32_t hashcode) : Typ(tag, classOfTag(tag), hashcode) {}
+
+ConstTyp* ConstTyp::constValue(int32_t t) const {
+    if (t == tag) return const_cast<ConstTyp*>(this);
+    switch (t) {
+        case BYTE:
+        case CHAR:
+        case SHORT:
+        case INT:
+        case BOOLEAN:
+        case ARRAY_BOOLEAN: return IntConst::make(t, intValue());
+        case LONG: return LongConst::make(t, longValue());
+        case FLOAT: return FloatConst::make(t, floatValue());
+        case DOUBLE: return DoubleConst::make(t, doubleValue());
+        default: throw CompilerError("bad tag: " + std::to_string(t));
+    }
+}
+
+std::string ConstTyp::toString() const {
+    Proj* p = Proj::cur;
+    if (p != nullptr && tag >= 0 && tag < static_cast<int32_t>(p->typOfTag.size()) && p->typOfTag[tag] != nullptr)
+        return p->typOfTag[tag]->toString();
+    return Typ::toString();
+}
+
+IntConst* IntConst::make(int32_t tag, int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    int32_t b = bucketOf(u * 41u + static_cast<uint32_t>(v >> 10) + static_cast<uint32_t>(tag));
+    if (auto* c = intern<IntConst>(tag, b, [&](IntConst* k) { return k->value == v; })) return c;
+    return link(compiler::make<IntConst>(tag, v, b));
+}
+
+std::u16string IntConst::stringRepr() const {
+    if (tag == CHAR) return std::u16string(1, static_cast<char16_t>(value));
+    if (tag == BOOLEAN) return value == 0 ? u"false" : u"true";
+    return ascii16(std::to_string(value));
+}
+
+bool IntConst::assignable(const Typ* that) const {
+    if (tag <= INT) {
+        switch (that->tag) {
+            case BYTE: return value >= -128 && value <= 127;
+            case SHORT: return value >= -32768 && value <= 32767;
+            case CHAR: return value >= 0 && value <= 65535;
+            default: break;
+        }
+    }
+    return subtype(that);
+}
+
+LongConst* LongConst::make(int32_t tag, int64_t v) {
+    uint32_t lo = static_cast<uint32_t>(static_cast<uint64_t>(v));
+    uint32_t lo10 = static_cast<uint32_t>(static_cast<uint64_t>(v >> 10));
+    int32_t b = bucketOf(lo * 41u + lo10 + static_cast<uint32_t>(tag));
+    if (auto* c = intern<LongConst>(tag, b, [&](LongConst* k) { return k->value == v; })) return c;
+    return link(compiler::make<LongConst>(tag, v, b));
+}
+
+std::u16string LongConst::stringRepr() const { return ascii16(std::to_string(value)); }
+
+FloatConst* FloatConst::make(int32_t tag, float v) {
+    int32_t k = floatToIntBits(v);
+    int32_t b = bucketOf(static_cast<uint32_t>(k) * 41u + static_cast<uint32_t>(tag));
+    if (auto* c = intern<FloatConst>(tag, b, [&](FloatConst* f) { return floatToIntBits(f->value) == k; })) return c;
+    return link(compiler::make<FloatConst>(tag, v, b));
+}
+
+int32_t FloatConst::intValue() const { return javaD2I(value); }
+int64_t FloatConst::longValue() const { return javaD2L(value); }
+std::u16string FloatConst::stringRepr() const { return ascii16(javaFloatToString(value)); }
+
+DoubleConst* DoubleConst::make(int32_t tag, double v) {
+    uint64_t k = static_cast<uint64_t>(doubleToLongBits(v));
+    uint32_t hi = static_cast<uint32_t>(k >> 32);
+    uint32_t lo = static_cast<uint32_t>(k);
+    int32_t b = bucketOf(hi * 1681u + lo * 41u + static_cast<uint32_t>(tag));
+    if (auto* c = intern<DoubleConst>(tag, b, [&](DoubleConst* d) {
+            return static_cast<uint64_t>(doubleToLongBits(d->value)) == k;
+        }))
+        return c;
+    return link(compiler::make<DoubleConst>(tag, v, b));
+}
+
+int32_t DoubleConst::intValue() const { return javaD2I(value); }
+int64_t DoubleConst::longValue() const { return javaD2L(value); }
+std::u16string DoubleConst::stringRepr() const { return ascii16(javaDoubleToString(value)); }
+
+StringConst* StringConst::make(int32_t tag, std::u16string value) { return compiler::make<StringConst>(tag, std::move(value)); }
+
+int32_t StringConst::intValue() const { throw CompilerError("intValue of a string constant"); }
+int64_t StringConst::longValue() const { throw CompilerError("longValue of a string constant"); }
+float StringConst::floatValue() const { throw CompilerError("floatValue of a string constant"); }
+double StringConst::doubleValue() const { throw CompilerError("doubleValue of a string constant"); }
+
+bool StringConst::assignable(const Typ* that) const {
+    return subtype(that) || dynamic_cast<const StringConst*>(that) != nullptr;
+}
+
+int32_t StringConst::hashCode() const {
+    uint32_t h = 0;
+    for (char16_t c : value) h = h * 31u + c;
+    return static_cast<int32_t>(h);
+}
+
+bool StringConst::equals(const Object* other) const {
+    auto* s = dynamic_cast<const StringConst*>(other);
+    return s != nullptr && s->value == value;
+}
+
+int32_t NameAndType::hashCode() const {
+    return static_cast<int32_t>(static_cast<uint32_t>(name->index) * 41u + static_cast<uint32_t>(sig->index));
+}
+
+bool NameAndType::equals(const Object* other) const {
+    auto* n = dynamic_cast<const NameAndType*>(other);
+    return n != nullptr && n->name == name && n->sig == sig;
+}
+
+}  // namespace compiler

@@ -1,0 +1,174 @@
+// Symbols: packages, classes and interfaces (ClassObj), methods and
+// constructors (FunObj), fields, locals and parameters (VarObj). All are zone
+// objects made with make<T>(); class symbols are completed lazily through the
+// context's class-file handler.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/symtab/Forwardable.h"
+#include "compiler/symtab/JavaSym.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/SymTags.h"
+
+namespace compiler {
+
+class Typ;
+class Scope;
+class Pool;
+class Code;
+class ClassObj;
+
+class Obj : public Forwardable, public JavaSym, public SymTags {
+public:
+    int32_t modifiers;
+    int32_t kind;
+    Name* name;
+    Typ* typ;
+    Obj* owner;
+    int32_t pos = 0;
+
+    static Name* PeriodS();
+    static Name* EmptyS();
+    // An empty scope used as an empty enumeration (a fresh one per call).
+    static Scope* noMembers();
+
+    Obj(int32_t modifiers, int32_t kind, Name* name, Typ* typ, Obj* owner)
+        : modifiers(modifiers), kind(kind), name(name), typ(typ), owner(owner) {}
+
+    std::string toString() const override;
+
+    virtual Obj* complete(int32_t pos);
+    Obj* complete() { return complete(0); }
+    virtual bool isRoot() const { return false; }
+    virtual bool isLocal() const;
+    virtual bool subclass(const Obj* c) const { return false; }
+    virtual std::string location() const;
+    virtual Name* linkName(bool flat);
+    virtual Name* fullName() const;
+    virtual Name* flatName() const { return fullName(); }
+    virtual Obj* enclClass();
+    virtual ClassObj* outermostClass();
+
+    // JavaSym
+    int32_t getKind() override { return kind; }
+    int32_t getModifiers() override { return modifiers; }
+    JavaName* getName() override { return name; }
+    JavaName* fullyQualifiedName() override { return fullName(); }
+    int32_t line() override;
+    JavaTyp* getTyp() override;
+    JavaSym* getOwner() override { return owner; }
+    JavaSym* getSuperclass() override { return nullptr; }
+    Enumeration* getInterfaces() override { return nullptr; }
+    Enumeration* members() override;
+    Enumeration* members(JavaName* name, int32_t kind) override { return nullptr; }
+    Enumeration* references() override;
+    Enumeration* references(JavaName* name, int32_t kind) override { return nullptr; }
+
+    // Names for classes owned by this symbol.
+    virtual Name* formFlatName(Name* n);
+    virtual Name* formAnonName();
+    virtual Name* formSigName();
+
+    static int32_t firstMod(int32_t bits);
+    static std::string modName(int32_t i);
+    static std::string modNames(int32_t bits);
+    static Name* formFullName(Name* name, Obj* owner);
+};
+
+// Reference lists of a class with a pool; the pool installs these when it is
+// made (the pool is built on top of the symbols).
+struct ClassPoolHooks {
+    Enumeration* (*references)(ClassObj* c) = nullptr;
+    Enumeration* (*referencesNamed)(ClassObj* c, Name* fullname, int32_t kind) = nullptr;
+};
+
+class ClassObj : public Obj {
+public:
+    static inline ClassPoolHooks poolHooks;
+
+    Name* fullname;
+    Name* flatname;
+    ClassObj* superclass = nullptr;
+    std::vector<ClassObj*> interfaces;
+    Scope* locals = nullptr;
+    Name* sourceName = nullptr;
+    Name* sourcePath = nullptr;
+    Pool* pool = nullptr;
+    int32_t nextanonnum = 1;
+    int32_t nextlocalnum = 1;
+    int32_t syunit = 0;
+    int32_t vmtsy = 0;
+    int32_t nextslot = 0;
+    int32_t nextadr = 0;
+    Scope* usedFinals = nullptr;
+    int32_t makerSession = 0;
+    bool readCode = false;
+    int32_t version = 0;
+
+    static Name* objectS();
+
+    ClassObj(int32_t modifiers, int32_t kind, Name* name, Typ* typ, Obj* owner);
+
+    static ClassObj* newClass(int32_t modifiers, Name* name, Obj* owner);
+    static ClassObj* newPackage(Name* name, Obj* owner);
+    static ClassObj* newImport(Name* name, Obj* owner);
+
+    std::string toString() const override;
+    void terminate() override;
+    Obj* complete(int32_t pos) override;
+    using Obj::complete;
+    bool isRoot() const override;
+    bool isLocal() const override;
+    bool subclass(const Obj* c) const override;
+    Name* fullName() const override { return fullname; }
+    Name* flatName() const override { return flatname; }
+    JavaSym* getSuperclass() override;
+    Enumeration* getInterfaces() override;
+    Enumeration* members() override;
+    Enumeration* members(JavaName* name, int32_t kind) override;
+    Enumeration* references() override;
+    Enumeration* references(JavaName* name, int32_t kind) override;
+
+    static constexpr int32_t kMaxHierarchyDepth = 64;
+    bool subclass(const Obj* c, int32_t depth) const;
+    bool subclassOnGraph(const Obj* c) const;
+
+    ClassObj* cloneClass();
+    void copyFields(ClassObj* target) const;
+    bool isInner() const;
+    void refFinal(Obj* v);
+};
+
+class FunObj : public Obj {
+public:
+    Code* code = nullptr;
+
+    static Name* initS();
+
+    FunObj(int32_t modifiers, Name* name, Typ* typ, Obj* owner) : Obj(modifiers, FUN, name, typ, owner) {}
+
+    std::string toString() const override;
+    bool isConstructor() const;
+    bool declareVirtual() const;
+    bool callVirtual() const;
+    bool overrides(const Obj* other) const;
+    Obj* overridden();
+};
+
+class VarObj : public Obj {
+public:
+    static constexpr int32_t UNSEEN = -2;
+    static constexpr int32_t SEEN = -1;
+
+    Object* initializer = nullptr;
+    int32_t adr = UNSEEN;
+
+    VarObj(int32_t modifiers, Name* name, Typ* typ, Obj* owner) : Obj(modifiers, VAR, name, typ, owner) {}
+
+    std::string toString() const override;
+};
+
+}  // namespace compiler

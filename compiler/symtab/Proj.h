@@ -1,0 +1,90 @@
+// The compilation context: predefined symbols, switches, class path, class
+// and package tables and the class-file handler. `Proj::cur` is the one in
+// force; making a context makes it current.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compiler/symtab/Predef.h"
+
+namespace compiler {
+
+class ClassFile;
+class ClassObj;
+class Enumeration;
+class Storage;
+class Hashtable;
+class Name;
+
+class Switches : public Object {
+public:
+    bool verbose = false;
+    bool quiet = false;
+    bool nowarn = false;
+    bool obfuscate = false;
+    bool deprecation = false;
+    bool deprecated = false;
+    bool nativ = false;
+    bool printTree = false;
+    bool dumpNodes = false;
+    bool dumpAST = false;
+    bool dumpOPT = false;
+    bool dumpTC = false;
+    bool dumpCG = false;
+    bool printSearch = false;
+    bool debugInfo = false;
+    bool genXref = false;
+    bool genLineNumbers = false;
+    bool loadXref = false;
+    bool optimize = false;
+    bool unsafeOpts = false;
+    bool outputAsm = false;
+    bool threadSafe = true;
+    bool jni = false;
+    Name* excludeClass = nullptr;
+    bool evalExpr = false;
+    bool classesNest = true;
+    bool checkVMT = false;
+    bool noCompile = false;
+    bool noCheckStable = false;
+    bool noMakeStable = false;
+    bool syncOutdir = false;
+
+    static bool genInclude;
+    static constexpr bool checks = true;
+    static constexpr bool measures = false;
+    static constexpr bool checkAttributes = false;
+    static constexpr bool debug = false;
+};
+
+class Proj : public Predef {
+public:
+    static Proj* cur;
+
+    Switches* switches;
+    std::string encoding;
+    std::optional<std::vector<Storage*>> classPath;  // absent until a driver sets it
+    std::string bootClassPath;
+    Storage* dir = nullptr;  // the current directory store, set by the storage layer or the driver
+    Name* nativeOutdir;
+    Hashtable* classes;
+    Hashtable* packages;
+    Hashtable* compiled;
+    ClassFile* classfile;
+
+    // Makes the context current, enters the predefined symbols, sets the fields.
+    explicit Proj(ClassFile* classfile);
+
+    // The symbol layer reaches the class-file handler, whose classes are built
+    // on top of it, through these entries; the handler installs them when it
+    // is made. Unset, incomplete classes stay as they are.
+    static inline void (*completeClassHook)(ClassFile* handler, ClassObj* c, int32_t pos) = nullptr;
+    // Called at the end of every context's construction: the class-path and
+    // storage layers fill `bootClassPath` and `dir` here.
+    static inline void (*initHook)(Proj* context) = nullptr;
+};
+
+}  // namespace compiler

@@ -1,0 +1,73 @@
+// Scopes map names to symbols through 128 buckets whose chains may continue
+// into enclosing, duplicated or base scopes. Precondition failures raise
+// CompilerError "assertion failed: scpNN".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "compiler/util/Enumeration.h"
+#include "compiler/util/Object.h"
+
+namespace compiler {
+
+class Obj;
+class Name;
+class Scope;
+
+class ScopeEntry : public Object {
+public:
+    Obj* obj;
+    ScopeEntry* shadowed;
+    ScopeEntry* sibling;
+    Scope* scope;
+
+    ScopeEntry(Obj* obj, ScopeEntry* shadowed, ScopeEntry* sibling, Scope* scope)
+        : obj(obj), shadowed(shadowed), sibling(sibling), scope(scope) {}
+
+    // The next entry down the chain for the same name, or the sentinel;
+    // incomplete symbols met are completed with pos.
+    ScopeEntry* next(int32_t pos);
+    ScopeEntry* next() { return next(0); }
+};
+
+class Scope : public Object, public Enumeration {
+public:
+    static constexpr int32_t HASH_SIZE = 128;
+    static constexpr int32_t HASH_MASK = 127;
+
+    using Table = std::vector<ScopeEntry*>;
+
+    Scope* next;
+    Obj* owner;
+    std::shared_ptr<Table> hashtable;  // shared with duplicates; absent in enumeration-only scopes
+    ScopeEntry* elems = nullptr;
+    bool buried = false;
+    bool valid = true;
+
+    // The one shared entry that ends every chain (all fields absent).
+    static ScopeEntry* sentinel();
+
+    Scope(Scope* next, Obj* owner, std::shared_ptr<Table> table);
+    Scope(Scope* next, Obj* owner);
+
+    virtual Scope* duplicate();
+    virtual void leave();
+    virtual void restore();
+    virtual void enter(Obj* o);
+    virtual void enterIfAbsent(Obj* o);
+    virtual void include(Scope* s);
+    virtual void baseOn(Scope* s);
+    virtual ScopeEntry* lookup(Name* n, int32_t pos);
+    ScopeEntry* lookup(Name* n) { return lookup(n, 0); }
+    virtual ScopeEntry* elements() { return elems; }
+    bool hasMoreElements() override { return elems != nullptr; }
+    Object* nextElement() override;
+
+private:
+    ScopeEntry* lookupWithoutCompleting(Name* n);
+    void restoreEntry(ScopeEntry* e);
+};
+
+}  // namespace compiler
