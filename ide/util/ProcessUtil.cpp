@@ -1,0 +1,383 @@
+#include "ide/util/ProcessUtil.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "ide/util/PathForm.h"
+#include "ide/util/TextConv.h"
+#include "platform/Assert.h"
+#include "platform/ProcessList.h"
+#include "platform/Time.h"
+
+namespace ide {
+
+namespace {
+const char kUnit[] = "quarry1\\src\\win32\\Util\\ProcessUtil";
+
+std::mutex g_startedMutex;
+std::map<pid_t, std::weak_ptr<platform::Process>> g_started;
+
+// Keeps a started process in the registry for the lifetime of the guard.
+class Registered {
+public:
+    explicit Registered(const std::shared_ptr<platform::Process>& p) : pid_(p->Pid()) {
+        std::lock_guard<std::mutex> g(g_startedMutex);
+        g_started[pid_] = p;
+    }
+    ~Registered() {
+        std::lock_guard<std::mutex> g(g_startedMutex);
+        g_started.erase(pid_);
+    }
+    Registered(const Registered&) = delete;
+    Registered& operator=(const Registered&) = delete;
+
+private:
+    pid_t pid_;
+};
+}  // namespace
+
+bool IsStartedByIde(pid_t pid) {
+    std::lock_guard<std::mutex> g(g_startedMutex);
+    auto it = g_started.find(pid);
+    return it != g_started.end() && !it->second.expired();
+}
+
+bool TerminateIdeProcess(pid_t pid) {
+    std::shared_ptr<platform::Process> p;
+    {
+        std::lock_guard<std::mutex> g(g_startedMutex);
+        auto it = g_started.find(pid);
+        if (it != g_started.end()) p = it->second.lock();
+    }
+    return p && p->Terminate(9);
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view s) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        if (i >= s.size()) break;
+        std::string arg;
+        bool quoted = false;
+        while (i < s.size() && (quoted || (s[i] != ' ' && s[i] != '\t'))) {
+            if (s[i] == '\\') {
+                size_t n = 0;
+                while (i < s.size() && s[i] == '\\') {
+                    ++n;
+                    ++i;
+                }
+                if (i < s.size() && s[i] == '"') {
+                    arg.append(n / 2, '\\');
+                    if (n % 2) {
+                        arg += '"';
+                        ++i;
+                    }
+                } else {
+                    arg.append(n, '\\');
+                }
+            } else if (s[i] == '"') {
+                quoted = !quoted;
+                ++i;
+            } else {
+                arg += s[i++];
+            }
+        }
+        out.push_back(std::move(arg));
+    }
+    return out;
+}
+
+// ---- Pipe ----
+
+void Pipe::Drain(platform::Process& process, platform::ProcessStream stream) {
+    if (buffer_.empty()) buffer_.resize(kBufferSize);
+    for (;;) {
+        long n = process.Read(stream, buffer_.data(), buffer_.size(), 0);
+        if (n <= 0) break;
+        collected_.append(buffer_.data(), static_cast<size_t>(n));
+    }
+}
+
+std::vector<std::string> Pipe::SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(text.substr(start, i - start));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::string> Pipe::ReadLines(platform::Process& process, platform::ProcessStream stream) {
+    Drain(process, stream);
+    auto lines = SplitLines(collected_);
+    collected_.clear();
+    collected_.shrink_to_fit();
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    return lines;
+}
+
+// ---- ConsoleProcess ----
+
+ConsoleProcess::ConsoleProcess() : environment_(platform::Environment::Current().ToStrings()) {}
+
+void ConsoleProcess::Execute() {
+    TW_ASSERT_MSG(!ran_ && !argv_.empty() && !argv_[0].empty(), kUnit);
+    ran_ = true;
+
+    std::vector<std::string> env = environment_;
+    std::sort(env.begin(), env.end(), [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+    platform::Environment block;
+    for (const auto& e : env) {
+        size_t eq = e.find('=');
+        if (eq == std::string::npos || eq == 0) continue;
+        block.Set(e.substr(0, eq), e.substr(eq + 1));
+    }
+
+    platform::ProcessOptions opts;
+    opts.program = argv_[0];
+    opts.arguments.assign(argv_.begin() + 1, argv_.end());
+    opts.environment = block;
+    opts.workingDirectory = ToNativePath(workingDirectory_);
+    opts.stdinMode = platform::StreamMode::Null;
+    opts.stdoutMode = platform::StreamMode::Pipe;
+    opts.stderrMode = platform::StreamMode::Pipe;
+    std::string error;
+    std::shared_ptr<platform::Process> proc = platform::Process::Start(opts, error);
+    if (!proc) throw std::runtime_error("Failed to create process.  " + error);
+    Registered registered(proc);
+
+    Pipe out, err;
+    const uint64_t start = platform::MonotonicMs();
+    const uint64_t deadline = start + budgetMs_;
+    // After the kill the child gets this long to go before we stop waiting.
+    const uint64_t killGraceMs = 10000;
+    uint64_t killedAt = 0;
+    std::optional<platform::ExitStatus> status;
+    for (;;) {
+        out.Drain(*proc, platform::ProcessStream::Stdout);
+        err.Drain(*proc, platform::ProcessStream::Stderr);
+        uint64_t now = platform::MonotonicMs();
+        if (now + 250 >= deadline) {
+            proc->Terminate(9);
+            if (!killed_) killedAt = now;
+            killed_ = true;
+        }
+        status = proc->Wait(20);
+        if (status) break;
+        if (killed_ && platform::MonotonicMs() - killedAt > killGraceMs) break;
+    }
+    output_ = out.ReadLines(*proc, platform::ProcessStream::Stdout);
+    errors_ = err.ReadLines(*proc, platform::ProcessStream::Stderr);
+    if (killed_) {
+        exitCode_ = kKilledExitCode;
+    } else if (status) {
+        exitCode_ = status->Code();
+    } else {
+        throw std::runtime_error("Unable to get process exit code");
+    }
+}
+
+// ---- LoggingStrs ----
+
+LoggingStrs::LoggingStrs(int size) {
+    for (int i = 0; i < size; ++i) slots_.push_back(new IndexedString(i));
+}
+
+LoggingStrs::~LoggingStrs() {
+    for (auto* s : slots_)
+        if (s->HandOverOrFree()) delete s;
+}
+
+IndexedString* LoggingStrs::NextFree(uint32_t waitMs) {
+    const uint64_t until = platform::MonotonicMs() + waitMs;
+    for (;;) {
+        for (size_t k = 0; k < slots_.size(); ++k) {
+            IndexedString* s = slots_[cursor_];
+            cursor_ = (cursor_ + 1) % slots_.size();
+            if (!s->InUse()) return s;
+        }
+        if (platform::MonotonicMs() >= until) return nullptr;
+        platform::SleepMs(1);
+    }
+}
+
+// ---- LoggingRunner ----
+
+LoggingRunner::~LoggingRunner() {
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
+}
+
+std::vector<std::string> LoggingRunner::SplitPiece(std::string_view piece) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= piece.size(); ++i) {
+        if (i == piece.size() || piece[i] == '\r' || piece[i] == '\n') {
+            if (i > start) lines.emplace_back(piece.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+void LoggingRunner::LogLine(const std::string& text) {
+    IDebuggerServices* dbg = DebuggerServices();
+    // Without a tag or a log window there is nowhere to post: the line is not
+    // logged and takes no slot.
+    if (tag_.empty() || !dbg || !ring_) return;
+    IndexedString* line = ring_->NextFree(kSlotWaitMs);
+    if (!line) return;
+    line->SetText(text);
+    IndexedString* tag = ring_->NextFree(kSlotWaitMs);
+    if (!tag) {
+        line->Release();
+        return;
+    }
+    tag->SetText(tag_);
+    dbg->PostToLog(tag, line);
+}
+
+bool LoggingRunner::Start(std::vector<std::string> argv, std::string tag, bool freeWhenDone) {
+    argv_ = std::move(argv);
+    tag_ = std::move(tag);
+    freeWhenDone_ = freeWhenDone;
+    ring_ = std::make_unique<LoggingStrs>(kRingSize);
+    std::string shown;
+    for (const auto& a : argv_) shown += (shown.empty() ? "" : " ") + a;
+    LogLine(shown);
+    running_.store(true);
+    try {
+        if (freeWhenDone_)
+            std::thread([this] { Run(); }).detach();  // it deletes the runner at its end
+        else
+            thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+        running_.store(false);
+        return true;
+    }
+    return false;
+}
+
+void LoggingRunner::Run() {
+    bool started = false;
+    if (!argv_.empty() && !argv_[0].empty()) {
+        platform::ProcessOptions opts;
+        opts.program = argv_[0];
+        opts.arguments.assign(argv_.begin() + 1, argv_.end());
+        if (IDebuggerServices* dbg = DebuggerServices()) opts.workingDirectory = ToNativePath(dbg->DebugWorkingDirectory());
+        opts.stdinMode = platform::StreamMode::Null;
+        opts.stdoutMode = platform::StreamMode::Pipe;
+        opts.stderrMode = platform::StreamMode::MergeIntoStdout;
+        std::string error;
+        std::shared_ptr<platform::Process> proc = platform::Process::Start(opts, error);
+        if (proc) {
+            started = true;
+            Registered registered(proc);
+            pid_.store(proc->Pid());
+            platform::Process* p = proc.get();
+            {
+                std::lock_guard<std::mutex> g(processMutex_);
+                process_ = proc;
+            }
+            char buf[kReadSize];
+            for (;;) {
+                long n = p->Read(platform::ProcessStream::Stdout, buf, sizeof buf);
+                if (n <= 0) break;
+                for (const auto& line : SplitPiece(std::string_view(buf, static_cast<size_t>(n)))) LogLine(line);
+            }
+        }
+    }
+    (void)started;
+    ring_.reset();
+    running_.store(false);
+    if (freeWhenDone_) delete this;
+}
+
+bool LoggingRunner::Terminate() {
+    std::lock_guard<std::mutex> g(processMutex_);
+    return process_ && process_->Terminate(9);
+}
+
+void LoggingRunner::Join() {
+    if (!freeWhenDone_ && thread_.joinable()) thread_.join();
+}
+
+// ---- StartConsoleProcess ----
+
+bool StartConsoleProcess(LoggingRunner* runner, std::vector<std::string> argv, const std::string& tag, int showFlags) {
+    (void)runner;
+    (void)showFlags;
+    if (argv.empty() || argv[0].empty()) return false;
+    std::string title = ClassNameOfFile(tag);
+    if (title.empty())
+        for (const auto& a : argv) title += (title.empty() ? "" : " ") + a;
+    platform::ProcessOptions opts;
+    opts.workingDirectory = DebuggerServices() ? ToNativePath(DebuggerServices()->DebugWorkingDirectory()) : std::string();
+    opts.program = "x-terminal-emulator";
+    opts.arguments = {"-T", title, "-e"};
+    opts.arguments.insert(opts.arguments.end(), argv.begin(), argv.end());
+    std::string error;
+    auto proc = platform::Process::Start(opts, error);
+    if (!proc) {
+        opts.program = argv[0];
+        opts.arguments.assign(argv.begin() + 1, argv.end());
+        proc = platform::Process::Start(opts, error);
+    }
+    if (!proc) return false;
+    // The console thread follows the program until it ends.
+    std::thread([p = std::shared_ptr<platform::Process>(std::move(proc))] {
+        Registered registered(p);
+        p->Wait();
+    }).detach();
+    return true;
+}
+
+bool OpenInWebBrowser(const std::string& document, const std::function<void(const std::string&)>& showError) {
+    const std::string noBrowser = "No Web browser could be located.";
+    platform::ProcessOptions opts;
+    opts.program = "xdg-open";
+    opts.arguments = {document};
+    opts.stdinMode = platform::StreamMode::Null;
+    opts.stdoutMode = platform::StreamMode::Null;
+    opts.stderrMode = platform::StreamMode::Null;
+    std::string error;
+    auto proc = platform::Process::Start(opts, error);
+    if (!proc) {
+        if (showError) showError(noBrowser);
+        return false;
+    }
+    // xdg-open hands the document on and ends; one that lingers counts as opened.
+    auto status = proc->Wait(5000);
+    if (!status) {
+        std::thread([p = std::shared_ptr<platform::Process>(std::move(proc))] { p->Wait(); }).detach();
+        return true;
+    }
+    if (status->exited && status->code == 0) return true;
+    if (showError) {
+        // xdg-open: 2 the file does not exist, 3 no tool found to open it.
+        if (status->exited && (status->code == 2 || status->code == 3))
+            showError(noBrowser);
+        else
+            showError("Cannot open \"" + document + "\" (xdg-open ended with code " + std::to_string(status->Code()) + ")");
+    }
+    return false;
+}
+
+void EnumerateProcesses(const std::function<void(void*, pid_t, const std::string&)>& callback, void* context) {
+    for (const auto& e : platform::ListProcesses()) callback(context, e.pid, e.name);
+}
+
+}  // namespace ide

@@ -1,0 +1,29 @@
+// File dates as the IDE keeps them (DOS date and time in one 32-bit value,
+// local time), file existence and the read-only attribute (the owner's write
+// bit), over stat/utimensat.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// ((year-1980) << 9 | month << 5 | day) << 16 | hour << 11 | minute << 5 | second / 2,
+// in local time; 0 for a moment outside 1980..2107.
+uint32_t UnixToDosDateTime(int64_t unixSeconds);
+// The moment of a DOS date-time (local time); -1 for an invalid value.
+int64_t DosDateTimeToUnix(uint32_t dos);
+uint32_t CurrentDosDateTime();
+
+// The file's modification time as a DOS date-time, or -1 when it does not exist
+// (or is a directory).
+int32_t FileAgeDos(const std::string& path);
+// Sets the file's modification (and access) time; false when that failed.
+bool SetFileDosDate(const std::string& path, uint32_t dos);
+// The DOS date-time of an open file descriptor, 0 on failure.
+uint32_t FdDosDate(int fd);
+bool SetFdDosDate(int fd, uint32_t dos);
+// True when the path exists and its owner write bit is clear.
+bool IsFileReadOnly(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#include "platform/FileTime.h"
+#include "platform/FileHandle.h"
+#include "platform/ProcessList.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+TEST(FileTime, DosDateRoundTripAndFiles) {
+    uint32_t dos = (static_cast<uint32_t>((2001 - 1980) << 9 | 2 << 5 | 3) << 16) | (4 << 11 | 5 << 5 | 3);
+    EXPECT_EQ(platform::UnixToDosDateTime(platform::DosDateTimeToUnix(dos)), dos);
+    EXPECT_EQ(platform::UnixToDosDateTime(0), 0u);  // 1970 is before the DOS epoch
+
+    fs::path f = fs::temp_directory_path() / ("tw_ft_" + std::to_string(::getpid()));
+    EXPECT_EQ(platform::FileAgeDos(f.string()), -1);
+    EXPECT_FALSE(platform::IsFileReadOnly(f.string()));
+    std::string error;
+    {
+        auto h = platform::FileHandle::Open(f.string(), platform::file_mode::kCreate, error);
+        ASSERT_TRUE(h) << error;
+        EXPECT_EQ(h->Write("abc", 3), 3);
+        EXPECT_EQ(h->Seek(0, platform::SeekOrigin::Begin), 0);
+        EXPECT_TRUE(h->SetDosDate(dos));
+        EXPECT_EQ(h->GetDosDate(), dos);
+    }
+    EXPECT_EQ(static_cast<uint32_t>(platform::FileAgeDos(f.string())), dos);
+    fs::permissions(f, fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_TRUE(platform::IsFileReadOnly(f.string()));
+    fs::remove(f);
+    EXPECT_FALSE(platform::FileHandle::Open(f.string(), platform::file_mode::kOpenRead, error));
+    EXPECT_NE(error.find("No such file"), std::string::npos);
+}
+
+TEST(ProcessList, ContainsThisProcess) {
+    bool found = false;
+    for (const auto& e : platform::ListProcesses())
+        if (e.pid == ::getpid()) found = true;
+    EXPECT_TRUE(found);
+}
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+
+#include <thread>
+
+#include "platform/ThreadPriority.h"
+
+TEST(ThreadPriority, LowersOnlyTheCallingThread) {
+    int before = getpriority(PRIO_PROCESS, 0);
+    int inThread = 0;
+    std::thread([&] {
+        EXPECT_TRUE(platform::SetCurrentThreadPriority(platform::ThreadPriority::Idle));
+        inThread = getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    }).join();
+    EXPECT_EQ(inThread, 19);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), before);
+}
