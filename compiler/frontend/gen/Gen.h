@@ -1,0 +1,145 @@
+// The bytecode generator's state for the method being generated, and its
+// primitives: byte and opcode emission with stack accounting, local
+// addresses and registers, jump chains, entry points and dead code, and the
+// definite-assignment sets with the local-variable ranges they yield.
+//
+// All state is static: one class and one method are generated at a time, on
+// one thread. `reset` puts it back to the start (between compiles, in tests).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compiler/frontend/gen/ByteCodeTags.h"
+#include "compiler/frontend/gen/CodeConstants.h"
+#include "compiler/frontend/gen/Label.h"
+#include "compiler/symtab/SymTags.h"
+
+namespace compiler {
+
+class Bits;
+class Code;
+class Obj;
+class Pool;
+class Typ;
+class VarObj;
+
+class Gen : public ByteCodeTags, public CodeConstants, public SymTags {
+public:
+    // The never-jump code of condition items; negates to goto_.
+    static constexpr int32_t dontgoto = 168;
+    // The largest method code a class file can hold.
+    static constexpr int32_t maxCodeSize = 65535;
+
+    static inline Code* code = nullptr;
+    static inline Pool* pool = nullptr;
+    static inline bool alive = false;
+    static inline bool fixedPc = false;
+    static inline int32_t stacksize = 0;
+    static inline int32_t statPos = 0;
+
+    // Definite assignment (by local address).
+    static inline Bits* inloop = nullptr;   // finals declared in the innermost loop; null outside loops
+    static inline Bits* uninits = nullptr;  // not definitely assigned here
+    static inline Bits* inits = nullptr;    // possibly assigned here
+    static inline std::vector<VarObj*> locals;
+    static inline std::vector<int32_t> startPcs;
+    static inline std::vector<int32_t> endPcs;
+
+    // Stack effect in words of each opcode; -1000 - n ends the block
+    // consuming n words; -999 means the caller passes the effect.
+    static const int32_t stackdiff[ByteCodeCount];
+
+    // Clears all state (no current class or method).
+    static void reset();
+
+    // Class and method.
+    static Pool* newPool();
+    static Code* newCode(Obj* owner, bool isStatic, bool fatCode);
+    // False, after reporting the error, when the current method's code does
+    // not fit a class file; `pos` is the method's position.
+    static bool checkCodeSize(int32_t pos);
+
+    // Emission.
+    static int32_t curPc();
+    static int32_t stackSize() { return stacksize; }
+    static void emit1(int32_t b);
+    static void emit2(int32_t w);
+    static void emit4(int32_t w);
+    static void emitop(int32_t op, int32_t diff);
+    static void emitop(int32_t op);
+    static void emitop1(int32_t op, int32_t operand);
+    static void emitop2(int32_t op, int32_t operand);
+    static void emitop4(int32_t op, int32_t operand);
+    static void emitop1w(int32_t op, int32_t reg);
+    static void put1(int32_t pc, int32_t b);
+    static void put2(int32_t pc, int32_t w);
+    static void put4(int32_t pc, int32_t w);
+    static int32_t get1(int32_t pc);
+    static int32_t get4(int32_t pc);
+    static void align(int32_t n);
+
+    // Locals and registers.
+    static int32_t newLocal(const Typ* t);
+    static void newRegSegment();
+    static int32_t nextLocal();
+    static int32_t regOf(int32_t adr);
+    static void endScopes(int32_t first);
+
+    static void statBegin(int32_t pos);
+
+    // Constant-pool references (recording the source line with genLineNumbers).
+    static int32_t mkref(Typ* t, int32_t pos);
+    static int32_t mkref(Typ* t);
+    static int32_t mkref(Obj* sym);
+
+    // Types and constants.
+    static int32_t longTypecode(const Typ* t);
+    static int32_t truncateCode(int32_t tc);
+    static int32_t typecode(const Typ* t);
+    static int32_t width(const Typ* t);
+    static int32_t width(const std::vector<Typ*>& ts);
+    static int32_t zero(int32_t tc);
+    static int32_t one(int32_t tc) { return zero(tc) + 1; }
+    static void emitMinusOne(int32_t tc);
+
+    // Jumps.
+    static int32_t negate(int32_t opcode);
+    static Label* branch(int32_t opcode);
+    static void emitJump(Label* label, int32_t opcode);
+    static void resolve(Label* chain, int32_t target);
+    static void resolve(Label* chain);
+    static Label* mergeLabels(Label* a, Label* b);
+    static void entryPoint(int32_t depth);
+    static void entryPoint(int32_t depth, const Bits* uninits, const Bits* inits);
+    static void markDead();
+    static void registerCatch(int32_t startPc, int32_t endPc, int32_t handlerPc, int32_t catchType);
+
+    // Definite assignment.
+    static void enterLocal(VarObj* v);
+    static void enterFinal(VarObj* v);
+    static void letInit(int32_t adr);
+    static void letUninit(int32_t adr);
+    static void checkInit(int32_t pos, int32_t adr);
+    static void checkUninit(int32_t pos, int32_t adr);
+    static Bits* uninitSet();
+    static Bits* initSet();
+    static void andUninits(const Bits* b);
+    static Bits* enterLoop();
+    static void exitLoop(Bits* saved);
+    // The variable recorded at an address, or null.
+    static VarObj* localAt(int32_t adr);
+
+private:
+    static bool debugInfo();
+    static bool rangeable(int32_t adr);
+    static void recordVar(VarObj* v);
+    static void markInit(int32_t adr);
+    static void markUninit(int32_t adr);
+    static void markInit(const Bits* b1, const Bits* b2);
+    static void markUninit(const Bits* b1, const Bits* b2);
+    static void endScope(int32_t adr);
+    static void writeRange(int32_t adr, int32_t start, int32_t end);
+};
+
+}  // namespace compiler

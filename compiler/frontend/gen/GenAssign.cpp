@@ -1,0 +1,187 @@
+// Definite assignment by local address, and the code ranges in which each
+// local holds a value (the local-variable table, with debugInfo on).
+#include <algorithm>
+
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/symtab/Code.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/util/Bits.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+
+// Grows the three per-address tables together until `adr` fits.
+void fit(int32_t adr) {
+    size_t n = Gen::locals.empty() ? 64 : Gen::locals.size();
+    while (static_cast<size_t>(adr) >= n) n *= 2;
+    if (n != Gen::locals.size()) {
+        Gen::locals.resize(n, nullptr);
+        Gen::startPcs.resize(n, -1);
+        Gen::endPcs.resize(n, -1);
+    }
+}
+
+}  // namespace
+
+VarObj* Gen::localAt(int32_t adr) {
+    if (adr < 0 || static_cast<size_t>(adr) >= locals.size()) return nullptr;
+    return locals[adr];
+}
+
+void Gen::recordVar(VarObj* v) {
+    fit(v->adr);
+    locals[v->adr] = v;
+    startPcs[v->adr] = -1;
+    endPcs[v->adr] = -1;
+}
+
+void Gen::enterLocal(VarObj* v) {
+    if (v->adr < 0) return;
+    recordVar(v);
+    if ((v->modifiers & FINAL) != 0 && inloop != nullptr) inloop->incl(v->adr);
+}
+
+void Gen::enterFinal(VarObj* v) {
+    v->adr = code->nextadr++;
+    recordVar(v);
+}
+
+void Gen::letInit(int32_t adr) {
+    if (!alive) return;
+    uninits->excl(adr);
+    if (debugInfo()) markInit(adr);
+    inits->incl(adr);
+}
+
+void Gen::letUninit(int32_t adr) {
+    if (!alive) return;
+    uninits->incl(adr);
+    if (debugInfo()) markUninit(adr);
+    inits->excl(adr);
+}
+
+void Gen::checkInit(int32_t pos, int32_t adr) {
+    if (!alive || !uninits->member(adr)) return;
+    Report::error(pos, CompilerErrors::notInitialized, MessageArg(localAt(adr)));
+    // Reported once per path: from here on it counts as assigned.
+    uninits->excl(adr);
+    if (debugInfo()) markInit(adr);
+}
+
+void Gen::checkUninit(int32_t pos, int32_t adr) {
+    if (!alive || adr < 0) return;
+    if (inits->member(adr) || (inloop != nullptr && !inloop->member(adr))) {
+        Report::error(pos, CompilerErrors::possiblyInitialized, MessageArg(localAt(adr)));
+        inits->excl(adr);
+    }
+}
+
+Bits* Gen::uninitSet() { return uninits->dup(); }
+
+Bits* Gen::initSet() { return inits->dup(); }
+
+void Gen::andUninits(const Bits* b) {
+    Bits* old = uninits->dup();
+    // Intersection; words beyond b's are empty in b.
+    for (size_t w = 0; w < uninits->bits.size(); w++) {
+        int32_t other = w < b->bits.size() ? b->bits[w] : 0;
+        uninits->bits[w] &= other;
+    }
+    if (debugInfo()) markInit(old, uninits);
+}
+
+Bits* Gen::enterLoop() {
+    Bits* saved = inloop;
+    inloop = make<Bits>();
+    return saved;
+}
+
+void Gen::exitLoop(Bits* saved) { inloop = saved; }
+
+bool Gen::rangeable(int32_t adr) {
+    VarObj* v = localAt(adr);
+    if (v == nullptr) return false;
+    // Fields (blank finals tracked in a constructor) have no range.
+    return v->owner == nullptr || v->owner->kind != TYP;
+}
+
+void Gen::writeRange(int32_t adr, int32_t start, int32_t end) {
+    // A range whose start is not before its end (its code was taken back)
+    // is no valid table entry.
+    if (start < end) code->addLocalVarRange(locals[adr], start, end);
+}
+
+void Gen::markInit(int32_t adr) {
+    if (!rangeable(adr)) return;
+    if (startPcs[adr] < 0) {
+        startPcs[adr] = curPc();
+        endPcs[adr] = -1;
+    } else if (endPcs[adr] >= 0) {
+        int32_t pc = curPc();
+        if (endPcs[adr] < pc) {
+            writeRange(adr, startPcs[adr], endPcs[adr]);
+            startPcs[adr] = pc;
+        } else {
+            startPcs[adr] = std::min(startPcs[adr], pc);
+        }
+        endPcs[adr] = -1;
+    }
+}
+
+void Gen::markUninit(int32_t adr) {
+    if (!rangeable(adr) || startPcs[adr] < 0) return;
+    int32_t pc = curPc();
+    if (startPcs[adr] >= pc) {
+        // Nothing was executed with the value: no range.
+        startPcs[adr] = -1;
+        endPcs[adr] = -1;
+    } else {
+        endPcs[adr] = pc;
+    }
+}
+
+namespace {
+
+// Calls f(a) for every address a in b1 and not in b2, in increasing order.
+template <class F>
+void eachDiff(const Bits* b1, const Bits* b2, size_t limit, F f) {
+    for (size_t w = 0; w < b1->bits.size(); w++) {
+        uint32_t other = w < b2->bits.size() ? static_cast<uint32_t>(b2->bits[w]) : 0u;
+        uint32_t diff = static_cast<uint32_t>(b1->bits[w]) & ~other;
+        for (int32_t bit = 0; diff != 0; bit++, diff >>= 1) {
+            if ((diff & 0xFF) == 0) {
+                diff >>= 7;
+                bit += 7;
+                continue;
+            }
+            if ((diff & 1u) != 0) {
+                size_t adr = w * 32 + static_cast<size_t>(bit);
+                if (adr >= limit) return;
+                f(static_cast<int32_t>(adr));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void Gen::markInit(const Bits* b1, const Bits* b2) {
+    eachDiff(b1, b2, locals.size(), [](int32_t a) { markInit(a); });
+}
+
+void Gen::markUninit(const Bits* b1, const Bits* b2) {
+    eachDiff(b1, b2, locals.size(), [](int32_t a) { markUninit(a); });
+}
+
+void Gen::endScope(int32_t adr) {
+    if (!rangeable(adr) || startPcs[adr] < 0) return;
+    if (endPcs[adr] < 0) endPcs[adr] = curPc();
+    writeRange(adr, startPcs[adr], endPcs[adr]);
+    startPcs[adr] = -1;
+    endPcs[adr] = -1;
+}
+
+}  // namespace compiler

@@ -1,0 +1,126 @@
+// Jump chains, entry points, dead code and exception-table entries.
+#include <vector>
+
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/Code.h"
+#include "compiler/util/Bits.h"
+
+namespace compiler {
+
+int32_t Gen::negate(int32_t opcode) {
+    // ifnull/ifnonnull are an even/odd pair, unlike the other conditions.
+    if (opcode == if_acmp_null || opcode == if_acmp_nonnull) return opcode ^ 1;
+    return ((opcode + 1) ^ 1) - 1;
+}
+
+Label* Gen::branch(int32_t opcode) {
+    if (opcode == dontgoto || !alive) return nullptr;
+    Label* label = make<Label>(code->cp, nullptr, stacksize + stackdiff[opcode], uninits->dup(), inits->dup());
+    emitJump(label, opcode);
+    // A jump just emitted may still be removed by resolve, unless offsets are 32-bit.
+    fixedPc = code->fatCode;
+    if (opcode == goto_) markDead();
+    return label;
+}
+
+void Gen::emitJump(Label* label, int32_t opcode) {
+    if (!code->fatCode) {
+        emitop2(opcode, 0);
+    } else if (opcode == goto_ || opcode == jsr) {
+        emitop4(opcode == goto_ ? goto_w : jsr_w, 0);
+    } else {
+        // The opposite condition skips itself and the goto_w that follows.
+        emitop2(negate(opcode), 8);
+        emitop4(goto_w, 0);
+        label->pc += 3;
+    }
+}
+
+void Gen::resolve(Label* chain, int32_t target) {
+    if (chain == nullptr) return;
+    std::vector<Label*> nodes;
+    for (Label* l = chain; l != nullptr; l = l->next) {
+        Basic::assertTrue(target > l->pc || stacksize == 0, "gen666");
+        if (target > code->cp) target = code->cp;
+        if (get1(l->pc) == goto_ && l->pc + 3 == target && target == code->cp && !fixedPc) {
+            // A goto to the very next instruction is taken back.
+            code->cp -= 3;
+            target -= 3;
+        } else {
+            int32_t offset = target - l->pc;
+            if (code->fatCode) {
+                put4(l->pc + 1, offset);
+            } else if (offset < -32768 || offset > 32767) {
+                code->fatCode = true;  // the method is generated again with 32-bit offsets
+            } else {
+                put2(l->pc + 1, offset);
+            }
+            if (alive) Basic::assertTrue(l->stacksize == stacksize, "gen681");
+        }
+        fixedPc = true;
+        nodes.push_back(l);
+    }
+    if (code->cp != target) return;
+    // Joins, from the last node back to the first.
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        Label* l = *it;
+        alive = true;
+        stacksize = l->stacksize;
+        if (stacksize > code->max_stack) code->max_stack = stacksize;
+        if (debugInfo()) markUninit(l->uninits, uninits);
+        uninits->orSet(l->uninits);
+        inits->orSet(l->inits);
+    }
+}
+
+void Gen::resolve(Label* chain) { resolve(chain, code->cp); }
+
+Label* Gen::mergeLabels(Label* a, Label* b) {
+    if (b == nullptr) return a;
+    if (a == nullptr) return b;
+    Basic::assertTrue(a->stacksize == b->stacksize, "gen710");
+    Label* head = nullptr;
+    Label* last = nullptr;
+    for (Label* l = b; l != nullptr; l = l->next) {
+        Label* copy = make<Label>(l->pc, nullptr, l->stacksize, l->uninits, l->inits);
+        if (last == nullptr) head = copy;
+        else last->next = copy;
+        last = copy;
+    }
+    last->next = a;
+    return head;
+}
+
+void Gen::entryPoint(int32_t depth) {
+    Basic::assertTrue(!alive || stacksize == depth, "gen309");
+    stacksize = depth;
+    alive = true;
+    if (stacksize > code->max_stack) code->max_stack = stacksize;
+}
+
+void Gen::entryPoint(int32_t depth, const Bits* u, const Bits* i) {
+    entryPoint(depth);
+    if (debugInfo()) {
+        markUninit(u, uninits);
+        markInit(uninits, u);
+    }
+    uninits = u->dup();
+    inits = i->dup();
+}
+
+void Gen::markDead() {
+    alive = false;
+    if (debugInfo()) {
+        Bits none;
+        markInit(uninits, &none);
+    }
+    uninits->clear();
+    inits->clear();
+}
+
+void Gen::registerCatch(int32_t startPc, int32_t endPc, int32_t handlerPc, int32_t catchType) {
+    if (startPc != endPc) code->addCatch(startPc, endPc, handlerPc, catchType);
+}
+
+}  // namespace compiler
