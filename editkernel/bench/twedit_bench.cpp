@@ -94,6 +94,11 @@ struct Buffer {
   uint16_t run(Seq& s) { return k->Run(s.data(), v); }
 };
 
+void v_top(Buffer& b) {
+  b.v->cursorLine = 1;
+  b.v->cursorColumn = 1;
+}
+
 // Average cost of one {move, type, commit} plus one undo at random lines.
 double editCost(EkKernel* k, size_t lines, int edits, size_t window) {
   std::string text = makeText(lines, 7);
@@ -159,6 +164,32 @@ int main() {
     std::printf("load: %.3f s (%.0f MB/s), status %u, lines %d\n", tl, text.size() / 1e6 / tl, st,
                 b.v->buffer->lineCount);
     std::printf("save: %.3f s (%.0f MB/s), identical: %s\n", ts, text.size() / 1e6 / ts, out == text ? "yes" : "NO");
+
+    // Searching the whole buffer for a pattern that is not in it, so that
+    // every line is looked at: a literal, a literal without case, and
+    // regular expressions with and without a required string.
+    struct Pat {
+      const char* name;
+      uint16_t options;
+      const char* pattern;
+    } pats[] = {
+        {"literal", 0x01 | 0x04 | 0x08, "hello7"},
+        {"literal, no case", 0x01 | 0x04, "hello7"},
+        {"regex a[0-9]+z", 0x01 | 0x04 | 0x08 | 0x20, "a[0-9]+z"},
+        {"regex x*q[0-9]", 0x01 | 0x04 | 0x08 | 0x20, "x*q[0-9]"},
+    };
+    for (const Pat& p : pats) {
+      void* handle = nullptr;
+      uint8_t found = 0;
+      Seq s;
+      s.op(EK_OP_BeginSearch).arg(p.options).arg(p.pattern).arg<void*>(&handle).arg<void*>(&found);
+      s.op(EK_OP_EndSearch).arg<void*>(&handle).op(EK_OP_NullCmd);
+      v_top(b);
+      t0 = std::chrono::steady_clock::now();
+      b.run(s);
+      double t = seconds(t0);
+      std::printf("search %-18s %.3f s (%.0f MB/s), found %d\n", p.name, t, text.size() / 1e6 / t, found);
+    }
   }
 
   // Edit cost against buffer size.

@@ -192,6 +192,13 @@ class LineStore {
 
   PositionList positions;
 
+  // Lines whose text changed since the colouring last looked (first, last).
+  int32_t dirtyLo = INT32_MAX, dirtyHi = 0;
+  void noteDirty(int32_t n) {
+    dirtyLo = vmin(dirtyLo, n);
+    dirtyHi = vmax(dirtyHi, n);
+  }
+
  private:
   friend class Buffer;
   void seek(int32_t n, size_t* blk, int32_t* idx);
@@ -330,6 +337,10 @@ class Buffer {
   // when it saves): state-word records of an older generation no longer
   // describe the file on disk.
   uint32_t saveGen = 0;
+  // Anchor of a column block being extended (display position).
+  EkPos columnAnchor{};
+  // Colouring: line count at the end of the previous run.
+  int32_t linesAtLastRun = 0;
   void noticeSave() {
     if (!(state.stateWord & EK_STATE_MODIFIED)) ++saveGen;
   }

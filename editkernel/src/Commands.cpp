@@ -1054,6 +1054,11 @@ int evalTest(Buffer& b, int test) {
   return -1;
 }
 
+// For the block commands.
+bool lineIsProtected(Buffer& b, int32_t n) { return lineProtected(b, n); }
+bool reindentLine(Buffer& b, int32_t n, int k, int c) { return reindent(b, n, k, c); }
+int firstNonBlankOffset(Buffer& b, LineRec* r) { return firstNonBlankIdx(b, r); }
+
 void registerCoreCommands(Handler* t) {
 #define R(name) t[EK_OP_##name] = h_##name
   R(CommitEnd);

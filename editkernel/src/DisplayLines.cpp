@@ -109,7 +109,11 @@ uint8_t entryGetDisplayLine(EkDisplayLine* d, int32_t n, EkView* view) {
     d->lineAttributes = attrsOf(r);
     d->lineText = r->text;
     if (!d->text || d->textCapacity < vmin<int>(r->len, EK_MAX_LINE) + 1) return 0;
-    // Colour runs of a highlighter are laid down here once the registry exists.
+    if (!colourRuns(b, n, d)) {
+      d->runCount = 0;
+      return 0;
+    }
+    r = b.text.fetch(n);
     if (d->blockShown && d->blockBegin.line <= n && n <= d->blockEnd.line &&
         (s.blockKind == 2 || n != d->blockEnd.line || d->blockEnd.column > 1)) {
       if (!overlayRange(d, n, d->blockBegin, d->blockEnd, s.blockKind == 2, 1)) {

@@ -318,6 +318,7 @@ bool overtypeByte(Buffer& b, EkPos at, char ch) {
   guard.commit();
   r->text[at.column] = ch;
   r->state = 255;
+  b.text.noteDirty(at.line);
   b.markLine(at.line);
   return true;
 }
@@ -578,6 +579,7 @@ void applyRecord(Buffer& b, UndoHead* r, int d) {
         if (lr && u->pos.column < lr->len) {
           lr->text[u->pos.column] = static_cast<char>(d == 0 ? u->oldByte : u->newByte);
           lr->state = 255;
+          b.text.noteDirty(u->pos.line);
         }
         b.markLine(u->pos.line);
         s.textChanged = 1;

@@ -84,6 +84,9 @@ using Handler = void (*)(Buffer& b, uint8_t* cmd);
 void registerCoreCommands(Handler* table);      // motion, editing, undo, queries
 void registerExchangeCommands(Handler* table);  // text exchange
 void registerDisplayCommands(Handler* table);   // repaint commands
+void registerBlockCommands(Handler* table);     // blocks and marks
+void registerSearchCommands(Handler* table);    // find and replace
+void registerHighlighterCommands(Handler* table);  // select a highlighter
 
 template <class T>
 inline T rd(const uint8_t* cmd, int off) {
@@ -133,6 +136,21 @@ void dropBlock(Buffer& b);  // hidden and collapsed at the cursor
 void beginMotion(Buffer& b);
 // Normalises a stream block [a, e) of the current kind (inclusive and line blocks).
 void normaliseStream(Buffer& b, EkPos& a, EkPos& e);
+// Recorded insertions (a text-range record each). A CR in s starts a new
+// line when lineBreaks is set. False when a line would grow beyond the
+// limit: nothing changed, change 64 noted.
+bool insertString(Buffer& b, EkPos at, const char* s, int len, EkPos* end, bool lineBreaks);
+// Copies [a, c) of src's text store to `at` in b.
+bool copyRange(Buffer& b, Buffer& src, EkPos a, EkPos c, EkPos at, bool keepOrig, EkPos* end);
+bool lineIsProtected(Buffer& b, int32_t n);
+bool reindentLine(Buffer& b, int32_t n, int k, int c);
+int firstNonBlankOffset(Buffer& b, LineRec* r);
+
+// Colouring: the runs of a display line (false: they do not fit), and the
+// line-changed step for the lines edited during a run.
+bool colourRuns(Buffer& b, int32_t n, EkDisplayLine* d);
+void colourAfterRun(Buffer& b);
+
 // ClearBuffer's work: text, undo log, marks and block kind back to their creation state.
 void clearBuffer(Buffer& b);
 

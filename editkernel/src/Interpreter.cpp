@@ -25,6 +25,9 @@ struct Dispatch {
     registerCoreCommands(table);
     registerExchangeCommands(table);
     registerDisplayCommands(table);
+    registerBlockCommands(table);
+    registerSearchCommands(table);
+    registerHighlighterCommands(table);
   }
 };
 
@@ -116,6 +119,11 @@ uint16_t run(uint8_t* seq, EkView* view) {
   }
 
   s.lineCount = b.text.lineCount();
+  try {
+    colourAfterRun(b);
+  } catch (...) {
+    status |= EK_RUN_ERROR;
+  }
   EkView& v = *view;
   if (s.modeWord & EK_MODE_PAST_EOL) {
     v.cursorColumn = vmin<uint16_t>(v.cursorColumn, EK_MAX_COLUMN);

@@ -57,6 +57,8 @@ void LineStore::freeAll() {
 }
 
 void LineStore::clear() {
+  noteDirty(1);
+  dirtyHi = INT32_MAX;
   Pool& pool = buf_->pool;
   for (size_t b = 0; b < used_; ++b) pool.release(descs_[b].data, blockSize_);
   used_ = 0;
@@ -256,6 +258,8 @@ int LineStore::tabCount(int32_t n) {
 // --- primitives ----------------------------------------------------------------
 
 void LineStore::insertLine(int32_t n, const char* text, int len, int kind, int32_t orig, uint16_t attrs) {
+  if (dirtyHi >= n && dirtyHi < INT32_MAX) ++dirtyHi;
+  noteDirty(n);
   size_t need = recSize(len);
   size_t b;
   int32_t idx;
@@ -322,6 +326,8 @@ void LineStore::insertLine(int32_t n, const char* text, int len, int kind, int32
 }
 
 void LineStore::removeLines(int32_t n, int32_t count) {
+  if (dirtyHi < INT32_MAX) dirtyHi = dirtyHi >= n + count ? dirtyHi - count : vmin(dirtyHi, n);
+  noteDirty(n);
   while (count > 0) {
     size_t b;
     int32_t idx;
@@ -352,6 +358,7 @@ void LineStore::removeLines(int32_t n, int32_t count) {
 }
 
 void LineStore::setText(int32_t n, const char* text, int len) {
+  noteDirty(n);
   char tmp[EK_MAX_LINE + 16];
   std::memcpy(tmp, text, static_cast<size_t>(len));
   size_t b;

@@ -16,19 +16,27 @@ namespace ide {
 namespace {
 const char kUnit[] = "quarry1\\src\\win32\\Util\\ProcessUtil";
 
-std::mutex g_startedMutex;
-std::map<pid_t, std::weak_ptr<platform::Process>> g_started;
+// The processes the IDE started and still follows. Never destroyed: console
+// threads that outlive main() may still leave it while the program exits.
+struct StartedRegistry {
+    std::mutex mutex;
+    std::map<pid_t, std::weak_ptr<platform::Process>> started;
+};
+StartedRegistry& registry() {
+    static StartedRegistry* r = new StartedRegistry;
+    return *r;
+}
 
 // Keeps a started process in the registry for the lifetime of the guard.
 class Registered {
 public:
     explicit Registered(const std::shared_ptr<platform::Process>& p) : pid_(p->Pid()) {
-        std::lock_guard<std::mutex> g(g_startedMutex);
-        g_started[pid_] = p;
+        std::lock_guard<std::mutex> g(registry().mutex);
+        registry().started[pid_] = p;
     }
     ~Registered() {
-        std::lock_guard<std::mutex> g(g_startedMutex);
-        g_started.erase(pid_);
+        std::lock_guard<std::mutex> g(registry().mutex);
+        registry().started.erase(pid_);
     }
     Registered(const Registered&) = delete;
     Registered& operator=(const Registered&) = delete;
@@ -39,17 +47,17 @@ private:
 }  // namespace
 
 bool IsStartedByIde(pid_t pid) {
-    std::lock_guard<std::mutex> g(g_startedMutex);
-    auto it = g_started.find(pid);
-    return it != g_started.end() && !it->second.expired();
+    std::lock_guard<std::mutex> g(registry().mutex);
+    auto it = registry().started.find(pid);
+    return it != registry().started.end() && !it->second.expired();
 }
 
 bool TerminateIdeProcess(pid_t pid) {
     std::shared_ptr<platform::Process> p;
     {
-        std::lock_guard<std::mutex> g(g_startedMutex);
-        auto it = g_started.find(pid);
-        if (it != g_started.end()) p = it->second.lock();
+        std::lock_guard<std::mutex> g(registry().mutex);
+        auto it = registry().started.find(pid);
+        if (it != registry().started.end()) p = it->second.lock();
     }
     return p && p->Terminate(9);
 }
@@ -338,10 +346,10 @@ bool StartConsoleProcess(LoggingRunner* runner, std::vector<std::string> argv, c
     }
     if (!proc) return false;
     // The console thread follows the program until it ends.
-    std::thread([p = std::shared_ptr<platform::Process>(std::move(proc))] {
-        Registered registered(p);
-        p->Wait();
-    }).detach();
+    // Registered before the thread starts, so the caller can already ask about it.
+    auto p = std::shared_ptr<platform::Process>(std::move(proc));
+    auto registered = std::make_shared<Registered>(p);
+    std::thread([p, registered] { p->Wait(); }).detach();
     return true;
 }
 

@@ -129,6 +129,8 @@ typedef uint8_t (*EkScanProc)(uint8_t* attrs, uint16_t length, const char* text,
                               struct EkHighlighter* h);
 typedef uint8_t (*EkEndStateProc)(uint16_t length, const char* text, uint8_t startState);
 typedef void (*EkReleaseProc)(struct EkHighlighter* h);
+/* EkMatchKeyword: the class of the first table holding the word, 3 when none. */
+typedef uint8_t (*EkMatchKeywordProc)(struct EkHighlighter* h, const char* word, int16_t length);
 
 typedef struct EkKeyword {
   int16_t next;

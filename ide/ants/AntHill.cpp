@@ -1,0 +1,134 @@
+#include "ide/ants/AntHill.h"
+
+#include "ide/ants/AntQueens.h"
+#include "ide/ants/JavaLibrary.h"
+
+#include "ide/common/ShellServices.h"
+#include "ide/util/PathForm.h"
+#include "platform/FileTime.h"
+
+namespace ide::ants {
+
+namespace {
+TAntHill* gHill = nullptr;
+}
+
+TAntHill::TAntHill() {
+    factory_ = std::make_unique<TAntFactory>(this);
+    factory_->RegisterQueen(std::make_unique<TAntQueen_Moxet>(this));
+    factory_->RegisterQueen(std::make_unique<TAntQueen_File>(this));
+    defaultPaths_ = std::make_unique<TJavaPaths>();
+
+    previous_ = gHill;
+    gHill = this;
+}
+
+TAntHill::~TAntHill() {
+    if (gHill == this) gHill = previous_;
+    factory_->FreeIdleNodes();
+    factory_.reset();
+    std::lock_guard g(urlLock_);
+    urlCache_.clear();
+}
+
+TAntHill* TAntHill::Instance() { return gHill; }
+
+URLPtr TAntHill::GetURL(const std::string& text) {
+    {
+        std::lock_guard g(urlLock_);
+        auto it = urlCache_.find(text);
+        if (it != urlCache_.end()) return it->second;
+    }
+    URLPtr u = TURL::Parse(text);  // outside the lock: parsing may touch the disk
+    std::lock_guard g(urlLock_);
+    auto [it, inserted] = urlCache_.emplace(text, u);
+    return it->second;
+}
+
+void TAntHill::Notify(TAnt* node, bool after, int kind) {
+    if (OnNotify) OnNotify(node, after, kind);
+}
+
+void TAntHill::ShowStatus(const std::string& label, const std::string& text) {
+    if (hooks_.ShowStatus) hooks_.ShowStatus(label, text);
+}
+
+void TAntHill::ShowError(const std::string& text) {
+    if (hooks_.ShowError) hooks_.ShowError(text);
+    else std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void TAntHill::UncacheAnt(TAnt* node) {
+    if (factory_->Uncache(node)) {
+        std::lock_guard g(urlLock_);
+        urlCache_.erase(node->URL());
+    }
+}
+
+void TAntHill::RecacheAnt(TAnt* node) { factory_->Cache(node); }
+
+uint32_t TAntHill::GetDosDateTime() { return platform::CurrentDosDateTime(); }
+
+std::string TAntHill::ProgramDirectory() const {
+    if (!programDir_.empty()) return programDir_;
+    if (IShellServices* s = ShellServices()) return s->ProgramDirectory();
+    return CurrentDirectory();
+}
+
+// ---- breakpoints ----
+
+int TAntBreakPointList::IndexOf(TAnt* node, int line) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i]->FileURL == node->URL() && items_[i]->Line == line) return int(i);
+    return -1;
+}
+
+void TAntBreakPointList::AddBreakpoint(TAnt* node, int line, TBPNotifyClass* owner, const std::string& name,
+                                       bool enabled, bool valid) {
+    auto bp = std::make_unique<TAntBreakPoint>();
+    bp->Owner = owner;
+    bp->FileURL = node->URL();
+    bp->Line = line;
+    bp->Name = name;
+    bp->Enabled = enabled;
+    bp->Valid = valid;
+    TAntBreakPoint* raw = bp.get();
+    items_.push_back(std::move(bp));
+    node->markBreakpoint(raw, true);
+}
+
+void TAntBreakPointList::SetBreakpointState(TAnt* node, int line, bool valid) {
+    int i = IndexOf(node, line);
+    if (i < 0) return;
+    items_[size_t(i)]->Valid = valid;
+    node->markBreakpoint(items_[size_t(i)].get(), false);
+}
+
+void TAntBreakPointList::RemoveBreakpoint(TAnt* node, int line) {
+    int i = IndexOf(node, line);
+    if (i < 0) return;
+    node->unmarkBreakpoint(items_[size_t(i)].get());
+    items_.erase(items_.begin() + i);
+}
+
+std::vector<TAntBreakPoint*> TAntBreakPointList::GetNodeBreakpoints(TAnt* node) const {
+    std::vector<TAntBreakPoint*> out;
+    for (auto& b : items_)
+        if (b->FileURL == node->URL()) out.push_back(b.get());
+    return out;
+}
+
+void TAntBreakPointList::RefreshAll() {
+    for (auto& b : items_)
+        if (b->Owner) b->Owner->LineRefreshed(b->Line);
+}
+
+// ---- projects ----
+
+void TAntProjectList::SetActiveProject(TAnt_Project* project) {
+    if (project == active_) return;
+    active_ = project;
+    if (OnActiveProjectChanged) OnActiveProjectChanged(project);
+}
+
+}  // namespace ide::ants

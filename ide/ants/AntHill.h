@@ -1,0 +1,151 @@
+// The model root: the factory with its two node makers, the cache of parsed
+// URLs, the breakpoints shown in editors and the list of open projects. What
+// the model asks of the shell (status line, message boxes, file dialogs, the
+// editor's class lookups) goes through TAntShellHooks, which the shell fills.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ide/ants/AntFactory.h"
+
+namespace ide::ants {
+
+class TAnt_Project;
+class TJavaPaths;
+
+enum class AskAnswer { Yes, No, Cancel };
+
+struct TAntShellHooks {
+    std::function<void(const std::string& label, const std::string& text)> ShowStatus;
+    std::function<void(const std::string& text)> ShowError;
+    // "Save changes to %s?"; without a shell the answer is No.
+    std::function<AskAnswer(const std::string& text)> AskYesNoCancel;
+    // The save dialog of a project: (title, initial dir, file name) -> chosen path or empty.
+    std::function<std::string(const std::string& title, const std::string& dir, const std::string& name)> ChooseSaveFile;
+    // Editor services: "path$$name" or empty.
+    std::function<std::string(const std::string& packageName)> ResolvePackagePath;
+    std::function<std::string(const std::string& className)> ResolveClassName;
+    // The letter case stored on disk (Linux file systems keep the given case).
+    std::function<std::string(const std::string& path)> MatchFileNameCase;
+    // The directory watcher around a save-all.
+    std::function<void(bool suspend)> SuspendWatcher;
+};
+
+// The environment options' defaults that projects take.
+struct TEnvironmentDefaults {
+    // Default values of project settings of category sys (key, value), in order.
+    std::vector<std::pair<std::string, std::string>> ProjectSettings;
+    // Default values of category idl on the project root.
+    std::vector<std::pair<std::string, std::string>> IdlSettings;
+    std::string DefaultJdk;
+    std::string OutPath;
+    std::vector<std::string> SourceEntries;
+    std::vector<std::string> Libraries;
+    std::string BrowsePath;
+    std::string ClassPath;
+};
+
+class TBPNotifyClass {
+public:
+    virtual ~TBPNotifyClass() = default;
+    virtual void LineMoved(int line) = 0;
+    virtual void LineRefreshed(int line) = 0;
+};
+
+class TAntBreakPoint {
+public:
+    TBPNotifyClass* Owner = nullptr;
+    std::string FileURL;
+    int Line = 0;
+    bool Valid = false;
+    bool Enabled = true;
+    std::string Name;
+    void SetLine(int line) {
+        Line = line;
+        if (Owner) Owner->LineMoved(line);
+    }
+};
+
+class TAntBreakPointList {
+public:
+    int IndexOf(TAnt* node, int line) const;
+    void AddBreakpoint(TAnt* node, int line, TBPNotifyClass* owner, const std::string& name, bool enabled, bool valid);
+    void SetBreakpointState(TAnt* node, int line, bool valid);
+    void RemoveBreakpoint(TAnt* node, int line);
+    std::vector<TAntBreakPoint*> GetNodeBreakpoints(TAnt* node) const;
+    void RefreshAll();
+    int Count() const { return int(items_.size()); }
+
+private:
+    std::vector<std::unique_ptr<TAntBreakPoint>> items_;
+};
+
+class TAntProjectList {
+public:
+    explicit TAntProjectList(TAntHill* hill) : hill_(hill) {}
+    TAnt_Project* ActiveProject() const { return active_; }
+    void SetActiveProject(TAnt_Project* project);
+    void SetActiveProjectQuietly(TAnt_Project* project) { active_ = project; }
+    void SaveActiveProject();
+    // Called when the active project changes (the code-completion reset and add-in event 301).
+    std::function<void(TAnt_Project*)> OnActiveProjectChanged;
+
+private:
+    TAntHill* hill_;
+    TAnt_Project* active_ = nullptr;
+};
+
+class TAntHill {
+public:
+    TAntHill();
+    ~TAntHill();
+    TAntHill(const TAntHill&) = delete;
+    TAntHill& operator=(const TAntHill&) = delete;
+
+    // The program-wide root (the last one created and not yet destroyed).
+    static TAntHill* Instance();
+
+    // The cached parse of the text; parse errors propagate and nothing is stored.
+    URLPtr GetURL(const std::string& text);
+    void Notify(TAnt* node, bool after, int kind);
+    void ShowStatus(const std::string& label, const std::string& text);
+    void ShowError(const std::string& text);
+    void UncacheAnt(TAnt* node);
+    void RecacheAnt(TAnt* node);
+    static uint32_t GetDosDateTime();
+
+    TAntFactory& Factory() { return *factory_; }
+    TAntBreakPointList& BreakPoints() { return breakPoints_; }
+    TAntProjectList& ProjectList() { return projectList_; }
+    TAntShellHooks& Hooks() { return hooks_; }
+    TEnvironmentDefaults& Defaults() { return defaults_; }
+    // The default paths of projects (the environment's TJavaPaths).
+    TJavaPaths& DefaultPaths() { return *defaultPaths_; }
+    // The program directory (internal form, no trailing backslash).
+    std::string ProgramDirectory() const;
+    void SetProgramDirectory(std::string dir) { programDir_ = std::move(dir); }
+
+    // Called with (node, after, kind) for every change (the view list and the
+    // browse list of the browser windows).
+    std::function<void(TAnt*, bool, int)> OnNotify;
+
+private:
+    std::unique_ptr<TAntFactory> factory_;
+    std::mutex urlLock_;
+    std::unordered_map<std::string, URLPtr> urlCache_;
+    TAntBreakPointList breakPoints_;
+    TAntProjectList projectList_{this};
+    TAntShellHooks hooks_;
+    TEnvironmentDefaults defaults_;
+    std::unique_ptr<TJavaPaths> defaultPaths_;
+    std::string programDir_;
+    TAntHill* previous_ = nullptr;
+};
+
+}  // namespace ide::ants

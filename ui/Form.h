@@ -1,0 +1,73 @@
+// Top-level windows and the small controls that forms are built of.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/Control.h"
+
+namespace ui {
+
+// A top-level window. A borderless popup closes when the user clicks elsewhere.
+class Form : public Control {
+public:
+    enum class Style { Normal, BorderlessPopup };
+    explicit Form(Style style = Style::Normal);
+    void SetCaption(const std::string& caption);
+    void Close();  // hides the form and fires OnClose
+    void Activate();
+    std::function<void(Form&)> OnClose, OnDeactivate;
+
+private:
+    bool closing_ = false;
+};
+
+class Label : public Control {
+public:
+    explicit Label(Control* parent);
+    void SetCaption(const std::string& text);
+    std::string Caption() const;
+    void Paint(Canvas& canvas, const Rect& dirty) override;
+
+private:
+    std::string caption_;
+};
+
+// A one-line edit.
+class Edit : public Control {
+public:
+    explicit Edit(Control* parent);
+    ~Edit() override;
+    void SetText(const std::string& text);  // caret at the end
+    std::string Text() const;
+    void SetTextColor(Color color);
+    Color TextColor() const { return textColor_; }
+    void SetBorder(bool border);
+    std::function<void(Edit&)> OnChange;
+
+private:
+    Color textColor_ = 0;
+};
+
+// A context menu.
+class PopupMenu {
+public:
+    PopupMenu();
+    ~PopupMenu();
+    void AddItem(const std::string& caption, std::function<void()> onClick);
+    void Popup(Point screen);
+    bool IsShown() const;
+    Point ShownAt() const { return shownAt_; }
+    void Hide();
+    bool autoPopup = true;
+    Control* popupComponent = nullptr;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    Point shownAt_;
+};
+
+}  // namespace ui
