@@ -7,6 +7,8 @@ namespace compiler {
 
 class VarDef;
 class Block;
+class FunObj;
+class ClassObj;
 
 class FunDef : public Def {
 public:
@@ -20,6 +22,16 @@ public:
     bool isConstructor() const;
     void print(int32_t prec) override;
     using AST::print;
+
+    void enterFields(Env* env) override;
+    bool isInitialConstructor() const;
+    void enterFun(Env* env, FunObj* f);
+    void enterCatch(Env* env, FunObj* f);
+    // Access rank, higher is weaker: public 0 .. private 4.
+    static int32_t protection(int32_t mods);
+    // Checks this method against every method it overrides or implements in c.
+    void checkAllOverridden(ClassObj* c);
+    static void checkOverridden(int32_t pos, FunObj* f, FunObj* g);
 };
 
 }  // namespace compiler

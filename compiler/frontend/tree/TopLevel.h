@@ -8,6 +8,7 @@ namespace compiler {
 class Storage;
 class ClassObj;
 class Scope;
+class Hashtable;
 
 class TopLevel : public AST {
 public:
@@ -22,6 +23,19 @@ public:
     bool nestedClasses = false;
     void print(int32_t prec) override;
     using AST::print;
+
+    // The units entered whose members are not entered yet, by source path.
+    static Hashtable* toplevels();
+    using AST::attr;
+    using AST::enter;
+    void enter();
+    void enterFields(Env* env) override;
+    void enterFields();
+    void attr();
+    bool flatten();
+    static void includeClass(int32_t pos, Scope* scope, ClassObj* c);
+    static void includeInnerClasses(int32_t pos, Scope* scope, ClassObj* c);
+    static void includeDir(int32_t pos, Scope* scope, ClassObj* p);
 };
 
 class Package : public AST {
@@ -30,6 +44,7 @@ public:
     IdRef* pid;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
 };
 
 class Import : public AST {
@@ -38,6 +53,8 @@ public:
     IdRef* pid;  // its last name is "*" for an import on demand
     void print(int32_t prec) override;
     using AST::print;
+    void enterFields(Env* env) override;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
 };
 
 }  // namespace compiler

@@ -5,6 +5,8 @@
 
 namespace compiler {
 
+class Scope;
+
 class VarDef : public Def {
 public:
     VarDef(int32_t pos, Name* name, int32_t mods, AST* dcltyp, AST* init)
@@ -13,6 +15,10 @@ public:
     AST* init;
     void print(int32_t prec) override;
     using AST::print;
+
+    void enterFields(Env* env) override;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    bool checkUnshadowed(Scope* s);
 };
 
 class Block : public AST {

@@ -1,0 +1,165 @@
+// Access checks and field lookup, and the checks of the using context
+// (static boundaries, abstract methods, final variables).
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/attr/ErrorSymbols.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+
+bool real(const Obj* o) { return o != nullptr && o->kind < SymTags::BAD; }
+
+Obj* packageOf(Env* env) { return env && env->toplevel ? env->toplevel->packge : nullptr; }
+
+Obj* ownerOf(Obj* o) { return o ? o->owner : nullptr; }
+
+ClassObj* outermost(Obj* o) { return o ? o->outermostClass() : nullptr; }
+
+bool isArraySite(ClassObj* site) {
+    return site != nullptr && ((site->typ != nullptr && site->typ->tag == SymTags::ARRAY) ||
+                               (Proj::cur->arrayTyp != nullptr && site == Proj::cur->arrayTyp->obj));
+}
+
+}  // namespace
+
+bool Attr::accessible(Env* env, ClassObj* c) {
+    if (c == nullptr) return false;
+    if ((c->modifiers & PUBLIC) != 0) return true;
+    if (env == nullptr) return false;
+    Obj* pkg = packageOf(env);
+    auto samePackage = [&] { return pkg != nullptr && (pkg == c->owner || pkg == ownerOf(outermost(c))); };
+    switch (c->modifiers & AccessMods) {
+        case 0: return samePackage();
+        case PRIVATE: {
+            ClassObj* here = classOf(env);
+            return here != nullptr && outermost(here) == outermost(c->owner);
+        }
+        case PROTECTED: return samePackage() || outerSubclass(env, c->owner, c, true);
+        default: return true;
+    }
+}
+
+bool Attr::accessible(Env* env, ClassObj* site, Obj* sym) {
+    if (sym->name == Basic::initS() && sym->kind == FUN) {
+        auto* owner = dynamic_cast<ClassObj*>(sym->owner);
+        if (owner == nullptr || site == nullptr || owner->flatname != site->flatname) return false;
+    }
+    Obj* pkg = packageOf(env);
+    auto samePackage = [&] {
+        return env != nullptr && pkg != nullptr && (pkg == ownerOf(sym->owner) || pkg == ownerOf(outermost(sym)));
+    };
+    switch (sym->modifiers & AccessMods) {
+        case 0: return samePackage();
+        case PRIVATE: {
+            if (env == nullptr) return false;
+            ClassObj* here = classOf(env);
+            return here != nullptr && (here == sym->owner || outermost(here) == outermost(sym));
+        }
+        case PROTECTED:
+            return samePackage() || isArraySite(site) ||
+                   (env != nullptr && outerSubclass(env, sym->owner, site, env->selectSuper));
+        default: return accessible(env, site);
+    }
+}
+
+bool Attr::outerSubclass(Env* env, Obj* owner, ClassObj* site, bool selectSuper) {
+    for (Env* e = env; e != nullptr && e->enclClass != nullptr; e = e->outer) {
+        ClassObj* c = classOf(e);
+        if (c != nullptr && c->subclass(owner) && (selectSuper || (site != nullptr && site->subclass(c)))) return true;
+    }
+    return false;
+}
+
+Obj* Attr::findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos) {
+    Obj* result = NameError::varNotFound();
+    if (c == nullptr) return result;
+    if (c->locals != nullptr) {
+        for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+            Obj* f = x->obj;
+            if (f->kind != VAR || (f->modifiers & SYNTHETIC) != 0) continue;
+            if (accessible(env, site, f)) {
+                return (f->modifiers & POT_AMBI) != 0 ? checkNotInterfaceField(env, site, c, f, pos) : f;
+            }
+            if (result->kind > HIDDEN) result = make<AccessError>(f);
+        }
+    }
+    int32_t steps = 0;
+    for (ClassObj* k = c; k != nullptr && !real(result) && steps < ClassObj::kMaxHierarchyDepth;
+         k = k->superclass, steps++) {
+        for (ClassObj* i : k->interfaces) {
+            if (i == nullptr || i == c) continue;
+            Obj* r = findField(env, site, i, name, pos);
+            if (real(result) && real(r) && result->owner != r->owner) return make<AmbiguityError>(result, r);
+            if (r->kind == AMBIGUOUS) return r;
+            if (r->kind < result->kind) result = r;
+        }
+    }
+    return result;
+}
+
+Obj* Attr::checkNotInterfaceField(Env* env, ClassObj* site, ClassObj* c, Obj* sym, int32_t pos) {
+    int32_t steps = 0;
+    for (ClassObj* k = c; k != nullptr && k != sym->owner && steps < ClassObj::kMaxHierarchyDepth;
+         k = k->superclass, steps++) {
+        for (ClassObj* i : k->interfaces) {
+            if (i == nullptr) continue;
+            Obj* r = findField(env, site, i, sym->name, pos);
+            if (real(r)) return make<AmbiguityError>(sym, r);
+            if (r->kind == AMBIGUOUS) return r;
+        }
+    }
+    return sym;
+}
+
+Obj* Attr::findIn(ClassObj* c, Name* name) { return access(findField(nullptr, c, c, name, 0), 0, c, name, nullptr); }
+
+bool Attr::existsStatic(Env* env, Obj* c) {
+    if (env->isStatic) return true;
+    for (Env* e = env; e->outer != nullptr && e->outer->outer != nullptr; e = e->outer) {
+        ClassObj* k = classOf(e);
+        if (k == nullptr) continue;
+        if (k->subclass(c)) return false;
+        if ((k->modifiers & STATIC) != 0) return true;
+    }
+    return false;
+}
+
+Obj* Attr::checkStatic(int32_t pos, Obj* sym) {
+    if (sym->kind != TYP && sym->owner != nullptr && sym->owner->kind == TYP && (sym->modifiers & STATIC) == 0) {
+        Report::error(pos, CompilerErrors::dynamicRef, sym);
+        return Predef::errObj;
+    }
+    return sym;
+}
+
+Obj* Attr::checkNonAbstract(int32_t pos, Obj* sym) {
+    if ((sym->modifiers & ABSTRACT) != 0) {
+        Report::error(pos, CompilerErrors::accessAbstract, sym);
+        return Predef::errObj;
+    }
+    return sym;
+}
+
+bool Attr::frozen(Env* env, Obj* v) {
+    if (v->typ != nullptr && v->typ->isConstant()) return true;
+    if (v->owner == nullptr || v->owner->kind != TYP) return false;
+    if (v->owner != classOf(env)) return true;
+    if ((v->modifiers & STATIC) != 0 && !env->isStatic) return true;
+    FunDef* m = env->enclMeth;
+    if (m == nullptr) return false;
+    if (!m->isConstructor()) return true;
+    Obj* next = m->nextConstructor;
+    bool initial = next == nullptr || m->obj == nullptr || next->owner != m->obj->owner;
+    return !initial;
+}
+
+}  // namespace compiler

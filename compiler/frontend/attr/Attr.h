@@ -1,0 +1,111 @@
+// Attribution services shared by every tree node: name resolution, access
+// checks and member lookup, method resolution and type checks, and the
+// exception, modifier and declaration checks. All static; lookups never
+// report but answer an error symbol that `access` reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/symtab/SymTags.h"
+
+namespace compiler {
+
+class AST;
+class Env;
+class Name;
+class Obj;
+class ClassObj;
+class FunObj;
+class VarObj;
+class Typ;
+class TypSet;
+class Scope;
+class ErrorInfo;
+class Hashtable;
+class ThrownCell;
+
+using Typs = std::vector<Typ*>;
+
+class Attr : public SymTags {
+public:
+    // Kind texts for messages.
+    static std::string kindName(int32_t kind);
+    static std::string idName(int32_t kind);
+    static std::string kindNames(int32_t mask);
+
+    // Name resolution.
+    static Obj* resolveIdent(int32_t pos, Name* name, Env* env, int32_t kind, const Typs* argtypes);
+    static Obj* resolveSelectFromPackage(int32_t pos, ClassObj* pkg, Name* name, Env* env, int32_t kind);
+    static Obj* resolveSelectFromType(int32_t pos, ClassObj* c, Name* name, Env* env, int32_t kind,
+                                      const Typs* argtypes);
+    static Obj* resolvePackage(int32_t pos, Name* fullname, Env* env);
+    static Obj* resolveClass(int32_t pos, Name* fullname, Env* env);
+    static Obj* findVar(Env* env, Name* name, int32_t pos);
+    static Obj* findFun(Env* env, Name* name, const Typs* argtypes, int32_t pos);
+    static Obj* findType(Env* env, Name* name, int32_t pos);
+    static Obj* findMemberType(Env* env, ClassObj* c, Name* name, int32_t pos);
+    static Obj* findImportedType(Env* env, Scope* s, Name* name, int32_t pos);
+    static Obj* loadClass(int32_t pos, Env* env, Name* fullname);
+    static Obj* loadPackage(int32_t pos, Env* env, Name* fullname);
+    static void checkNoClash(int32_t pos, Name* name, Hashtable* first, Hashtable* second);
+    static Obj* access(Obj* sym, int32_t pos, ClassObj* site, Name* name, const Typs* argtypes);
+    static Obj* access(Obj* sym, int32_t pos, Name* name);
+    static void fixupScope(int32_t pos, ClassObj* c);
+
+    // Access checks and member lookup.
+    static bool accessible(Env* env, ClassObj* c);
+    static bool accessible(Env* env, ClassObj* site, Obj* sym);
+    static bool outerSubclass(Env* env, Obj* owner, ClassObj* site, bool selectSuper);
+    static Obj* findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos);
+    static Obj* checkNotInterfaceField(Env* env, ClassObj* site, ClassObj* c, Obj* sym, int32_t pos);
+    static Obj* findIn(ClassObj* c, Name* name);
+    static bool existsStatic(Env* env, Obj* c);
+    static Obj* checkStatic(int32_t pos, Obj* sym);
+    static Obj* checkNonAbstract(int32_t pos, Obj* sym);
+    static bool frozen(Env* env, Obj* v);
+
+    // Method resolution and type checks.
+    static bool isApplicable(Obj* m, const Typs* argtypes);
+    static bool asGood(Env* env, ClassObj* site, Obj* f1, Obj* f2);
+    static Obj* findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, int32_t pos);
+    static Obj* findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, const Typs* argtypes,
+                                   ClassObj* site, int32_t pos);
+    static Obj* checkBestAbstractMethod(Env* env, ClassObj* c, Obj* best, const Typs* argtypes, ClassObj* site,
+                                        int32_t pos);
+    static Obj* resolveConstructor(int32_t pos, ClassObj* c, Env* env, const Typs* argtypes);
+    static Obj* findIn(ClassObj* c, Name* name, Typ* argtype);
+    static Typ* checkTyp(int32_t pos, Typ* found, Typ* req);
+    static Typ* join(int32_t pos, Typ* t1, Typ* t2);
+    static bool canCast(Typ* t1, Typ* t2);
+    static Obj* incompatibleInterfaces(ClassObj* c1, ClassObj* c2);
+    static bool checkKind(int32_t pos, int32_t kind, int32_t required);
+    static Obj* checkKind(int32_t pos, Obj* sym, int32_t required);
+    static Typ* checkNonVoid(int32_t pos, Env* env, Typ* t);
+    static Typ* checkObjectTyp(int32_t pos, Typ* t);
+
+    // Exception, modifier and declaration checks.
+    static bool isUnchecked(Typ* t);
+    static Typ* unHandled(TypSet* thrown, TypSet* handled);
+    static void checkHandled(int32_t pos, Typ* fun, TypSet* handled);
+    static void includeThrown(Typ* fun, ThrownCell* thrown);
+    static int32_t checkMods(int32_t pos, int32_t mods, int32_t allowed, bool forClass);
+    static bool checkDisjoint(int32_t pos, int32_t mods, int32_t set1, int32_t set2);
+    static int32_t completeMods(int32_t pos, int32_t mods, Env* env, int32_t classAllowed, int32_t interfaceMods);
+    static bool checkUnique(int32_t pos, Obj* sym, Scope* s);
+    static void checkSourceFile(int32_t pos, ClassObj* c, const ErrorInfo& msg);
+    static void warnDeprecated(int32_t pos, Obj* sym, const ErrorInfo& msg);
+    static void evalInit(VarObj* v);
+
+    // Attribution of a name or type tree (identifier, selection, array type,
+    // or any other tree through its own `attr`); answers the tree's type.
+    static Typ* attribTree(AST* tree, Env* env, int32_t kind, Typ* pt);
+    static Typ* attribType(AST* tree, Env* env);
+
+    // The class through which a simple name is reached from env.
+    static ClassObj* siteOf(Env* env);
+    static ClassObj* classOf(Env* env);
+};
+
+}  // namespace compiler

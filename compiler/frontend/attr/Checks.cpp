@@ -1,0 +1,131 @@
+// Exception, modifier and declaration checks, and the early evaluation of
+// a constant field's initializer.
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/symtab/ConstTyp.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+// The name of the lowest modifier bit set (strictfp included).
+std::string lowestMod(int32_t bits) {
+    for (int32_t i = 0; i <= 11; i++) if ((bits & (1 << i)) != 0) return Obj::modName(i);
+    return std::string();
+}
+}  // namespace
+
+bool Attr::isUnchecked(Typ* t) {
+    Proj* p = Proj::cur;
+    return (p->errorTyp != nullptr && t->subtype(p->errorTyp)) ||
+           (p->runtimeExceptionTyp != nullptr && t->subtype(p->runtimeExceptionTyp));
+}
+
+Typ* Attr::unHandled(TypSet* thrown, TypSet* handled) {
+    for (TypSet* s = thrown; s != nullptr; s = s->next) {
+        if (!isUnchecked(s->typ) && !TypSet::elem(handled, s->typ)) return s->typ;
+    }
+    return nullptr;
+}
+
+void Attr::checkHandled(int32_t pos, Typ* fun, TypSet* handled) {
+    if (fun == nullptr || fun->tag != FUNCTION) return;
+    if (Typ* u = unHandled(fun->thrownExcs(), handled)) Report::error(pos, CompilerErrors::unreportedException, u);
+}
+
+void Attr::includeThrown(Typ* fun, ThrownCell* thrown) {
+    if (fun == nullptr || fun->tag != FUNCTION || thrown == nullptr) return;
+    for (TypSet* s = fun->thrownExcs(); s != nullptr; s = s->next) {
+        if (!isUnchecked(s->typ)) thrown->set = TypSet::incl(thrown->set, s->typ);
+    }
+}
+
+int32_t Attr::checkMods(int32_t pos, int32_t mods, int32_t allowed, bool forClass) {
+    int32_t low = mods & 0xFFFF;
+    if ((low & ~allowed) != 0) {
+        Report::error(pos, CompilerErrors::modifierNotAllowed, lowestMod(low & ~allowed));
+    } else if (checkDisjoint(pos, mods, INTERFACE | ABSTRACT, NATIVE | SYNCHRONIZED | FINAL) &&
+               (forClass || checkDisjoint(pos, mods, INTERFACE | ABSTRACT, PRIVATE | STATIC)) &&
+               checkDisjoint(pos, mods, PUBLIC, PRIVATE | PROTECTED) && checkDisjoint(pos, mods, FINAL, VOLATILE) &&
+               (mods & (PRIVATE | PROTECTED)) == (PRIVATE | PROTECTED)) {
+        Report::warning(pos, CompilerErrors::privateProtectedWarning);
+        mods &= ~PRIVATE;
+    }
+    return (mods & allowed & 0xFFFF) | (mods & ~0xFFFF);
+}
+
+bool Attr::checkDisjoint(int32_t pos, int32_t mods, int32_t set1, int32_t set2) {
+    if ((mods & set1) != 0 && (mods & set2) != 0) {
+        Report::error(pos, CompilerErrors::illegalModifierCombination, lowestMod(mods & set1),
+                      lowestMod(mods & set2));
+        return false;
+    }
+    return true;
+}
+
+int32_t Attr::completeMods(int32_t pos, int32_t mods, Env* env, int32_t classAllowed, int32_t interfaceMods) {
+    if (env->isInterface()) {
+        checkMods(pos, mods, interfaceMods, false);
+        return interfaceMods;
+    }
+    return checkMods(pos, mods, classAllowed, false);
+}
+
+bool Attr::checkUnique(int32_t pos, Obj* sym, Scope* s) {
+    for (ScopeEntry* e = s->lookup(sym->name, pos); e->scope != nullptr; e = e->next(pos)) {
+        if (e->scope != s) continue;
+        Obj* o = e->obj;
+        if (o == sym || o->kind != sym->kind || o->typ == nullptr || o->typ->tag == ERRTYP) continue;
+        if (sym->kind == FUN) {
+            const Typs* a = o->typ->argTyps();
+            const Typs* b = sym->typ ? sym->typ->argTyps() : nullptr;
+            if (a == nullptr || b == nullptr || !Typ::sametypes(*a, *b)) continue;
+        }
+        Report::error(pos, CompilerErrors::duplicateDef, sym, sym->location());
+        return false;
+    }
+    return true;
+}
+
+void Attr::checkSourceFile(int32_t pos, ClassObj* c, const ErrorInfo& msg) {
+    if (c->sourceName == nullptr || c->name == nullptr) return;
+    if (!c->name->hasFileName(c->sourceName->toString()))
+        Report::error(pos, msg, c->name, c->name->toString() + ".java");
+}
+
+void Attr::warnDeprecated(int32_t pos, Obj* sym, const ErrorInfo& msg) {
+    Proj* p = Proj::cur;
+    p->switches->deprecated = true;
+    if (p->switches->deprecation) Report::warning(pos, msg, sym, sym->location());
+}
+
+void Attr::evalInit(VarObj* v) {
+    auto* def = dynamic_cast<VarDef*>(v->initializer);
+    if (def == nullptr) return;
+    v->initializer = nullptr;
+    if (def->init == nullptr || def->localEnv == nullptr) return;
+    Env* env = make<Env>(def->localEnv, def);
+    env->evalInit = true;
+    env->isStatic = (v->modifiers & STATIC) != 0;
+    bool saved = Report::silent;
+    Report::silent = true;
+    Typ* t = nullptr;
+    try {
+        t = attribTree(def->init, env, VAL, v->typ);
+    } catch (...) {
+        Report::silent = saved;
+        throw;
+    }
+    Report::silent = saved;
+    if (t != nullptr && t->isConstant()) v->typ = t->constValue(v->typ->tag);
+}
+
+}  // namespace compiler

@@ -1,0 +1,279 @@
+// Method resolution (methods, constructors and predefined operators alike)
+// and the type checks of expressions.
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/attr/ErrorSymbols.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/ConstTyp.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+
+bool real(const Obj* o) { return o != nullptr && o->kind < SymTags::BAD; }
+
+const Typs& params(Obj* m) {
+    static const Typs none;
+    const Typs* a = m->typ ? m->typ->argTyps() : nullptr;
+    return a ? *a : none;
+}
+
+bool isMethod(Obj* o) { return o->kind == SymTags::FUN && (o->modifiers & SymTags::SYNTHETIC) == 0; }
+
+std::string setText(TypSet* s) {
+    std::string t;
+    for (; s != nullptr; s = s->next) {
+        if (!t.empty()) t += ", ";
+        t += s->typ->toString();
+    }
+    return t;
+}
+
+}  // namespace
+
+bool Attr::isApplicable(Obj* m, const Typs* argtypes) {
+    static const Typs none;
+    return Typ::subtypes(argtypes ? *argtypes : none, params(m));
+}
+
+bool Attr::asGood(Env* env, ClassObj* site, Obj* f1, Obj* f2) {
+    if (!accessible(env, site, f2)) return true;
+    if (!accessible(env, site, f1)) return false;
+    if ((f1->modifiers & STATIC) == 0 && (f2->modifiers & STATIC) == 0 && f1->owner && f2->owner &&
+        (f1->owner->modifiers & INTERFACE) == 0 && (f2->owner->modifiers & INTERFACE) == 0 &&
+        !f1->owner->subclass(f2->owner))
+        return false;
+    return Typ::subtypes(params(f1), params(f2));
+}
+
+Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, int32_t pos) {
+    if (c == nullptr || c->locals == nullptr) return NameError::funNotFound();
+    if ((c->modifiers & (INTERFACE | ABSTRACT)) != 0) {
+        Obj* best = findAbstractMethod(env, c, NameError::funNotFound(), name, argtypes, c, pos);
+        if (real(best)) best = checkBestAbstractMethod(env, c, best, argtypes, c, pos);
+        return best;
+    }
+    Obj* m0 = nullptr;
+    Obj* best = nullptr;
+    for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+        Obj* m = x->obj;
+        if (!isMethod(m)) continue;
+        if (m0 == nullptr) {
+            m0 = m;
+            best = isApplicable(m, argtypes) ? m : NameError::otherFunFound();
+        } else if (isApplicable(m, argtypes)) {
+            if (best == NameError::otherFunFound() || !asGood(env, c, best, m)) best = m;
+        }
+    }
+    if (m0 == nullptr) return NameError::funNotFound();
+    if (best == NameError::otherFunFound()) return best;
+    if (best != m0 && !(argtypes && Typ::isError(*argtypes))) {
+        for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+            Obj* m = x->obj;
+            if (!isMethod(m) || m == best || !isApplicable(m, argtypes)) continue;
+            if (!asGood(env, c, best, m)) return make<AmbiguityError>(best, m);
+        }
+    }
+    return accessible(env, c, best) ? best : make<AccessError>(best);
+}
+
+Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, const Typs* argtypes, ClassObj* site,
+                              int32_t pos) {
+    if (c == nullptr || c->locals == nullptr) return best;
+    for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+        Obj* m = x->obj;
+        if (!isMethod(m)) continue;
+        if (isApplicable(m, argtypes)) {
+            if (!real(best) || !asGood(env, site, best, m)) best = m;
+        } else if (best->kind > OTHER_FUN) {
+            best = NameError::otherFunFound();
+        }
+    }
+    int32_t steps = 0;
+    for (ClassObj* k = c; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
+        for (ClassObj* i : k->interfaces) {
+            if (i != nullptr && i != c) best = findAbstractMethod(env, i, best, name, argtypes, site, pos);
+        }
+    }
+    return best;
+}
+
+Obj* Attr::checkBestAbstractMethod(Env* env, ClassObj* c, Obj* best, const Typs* argtypes, ClassObj* site,
+                                   int32_t pos) {
+    if (c != nullptr && c->locals != nullptr) {
+        for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos)) {
+            Obj* m = x->obj;
+            if (m == best || !isMethod(m) || !isApplicable(m, argtypes) || asGood(env, site, best, m)) continue;
+            if (!(argtypes && Typ::isError(*argtypes))) return make<AmbiguityError>(best, m);
+        }
+        int32_t steps = 0;
+        for (ClassObj* k = c; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
+            for (ClassObj* i : k->interfaces) {
+                if (i != nullptr && i != c && best->kind == FUN)
+                    best = checkBestAbstractMethod(env, i, best, argtypes, site, pos);
+            }
+        }
+    }
+    if (!real(best) || accessible(env, site, best)) return best;
+    return make<AccessError>(best);
+}
+
+Obj* Attr::resolveConstructor(int32_t pos, ClassObj* c, Env* env, const Typs* argtypes) {
+    bool saved = env->selectSuper;
+    env->selectSuper = true;
+    Obj* sym = access(findMethod(env, c, Basic::initS(), argtypes, pos), pos, c, Basic::initS(), argtypes);
+    env->selectSuper = saved;
+    if ((sym->modifiers & DEPRECATED) != 0) warnDeprecated(pos, sym, CompilerErrors::isDeprecatedWarning);
+    return sym;
+}
+
+Obj* Attr::findIn(ClassObj* c, Name* name, Typ* argtype) {
+    Typs args{argtype};
+    return access(findMethod(nullptr, c, name, &args, 0), 0, c, name, &args);
+}
+
+Typ* Attr::checkTyp(int32_t pos, Typ* found, Typ* req) {
+    if (req->tag == ERRTYP) return req;
+    if (found->assignable(req)) return found;
+    if (found->tag <= DOUBLE && req->tag <= DOUBLE) {
+        Report::error(pos, CompilerErrors::lossOfPrecision, found, req);
+    } else if (req->tag == FUNCTION && found->tag == FUNCTION) {
+        if (Typ::subtypes(*req->argTyps(), *found->argTyps())) {
+            if (!found->resTyp()->subtype(req->resTyp()))
+                Report::error(pos, CompilerErrors::incompatibleReturnType, found->resTyp(), req->resTyp());
+            else
+                Report::error(pos, CompilerErrors::incompatibleThrowsList, setText(found->thrownExcs()),
+                              setText(req->thrownExcs()));
+        } else {
+            Report::error(pos, CompilerErrors::incompatibleTypes, found, req);
+        }
+    } else if (req->tag == FUNCTION) {
+        Report::error(pos, CompilerErrors::incompatibleTypes, found, CompilerErrors::methodString.getMessage());
+    } else {
+        Report::error(pos, CompilerErrors::incompatibleTypes, found, req);
+    }
+    return Predef::errTyp;
+}
+
+Typ* Attr::join(int32_t pos, Typ* t1, Typ* t2) {
+    Proj* p = Proj::cur;
+    if (t1->tag == ANYTYP) return t2;
+    if (t2->tag == ANYTYP) return t1;
+    if (t1->tag <= DOUBLE && t2->tag <= DOUBLE) {
+        Typ* b1 = t1->tag == ERRTYP ? t1 : p->typOfTag[t1->tag];
+        Typ* b2 = t2->tag == ERRTYP ? t2 : p->typOfTag[t2->tag];
+        for (int32_t tag = std::max(t1->tag, t2->tag); tag <= DOUBLE; tag++) {
+            Typ* t = p->typOfTag[tag];
+            if (t != nullptr && tag != ERRTYP && b1->assignable(t) && b2->assignable(t)) return t;
+        }
+        return Predef::errTyp;
+    }
+    if (t1->tag == BOOLEAN && t2->tag == BOOLEAN) return p->booleanTyp;
+    if (t1->subtype(t2)) return t2;
+    if (dynamic_cast<StringConst*>(t1) != nullptr) return join(pos, p->stringTyp, t2);
+    return join(pos, checkTyp(pos, t2, t1), t1);
+}
+
+bool Attr::canCast(Typ* t1, Typ* t2) {
+    if (t2->tag == ERRTYP) return true;
+    switch (t1->tag) {
+        case ERRTYP: return true;
+        case BYTE:
+        case CHAR:
+        case SHORT:
+        case INT:
+        case LONG:
+        case FLOAT:
+        case DOUBLE: return t2->tag <= DOUBLE;
+        case BOOLEAN: return t2->tag == BOOLEAN;
+        case CLASS:
+        case ARRAY:
+        case NULLTYP: break;
+        default: return false;
+    }
+    if (t1->subtype(t2) || t2->subtype(t1)) return true;
+    if (t1->tag == ARRAY && t2->tag == ARRAY)
+        return t1->elemTyp()->tag >= CLASS && canCast(t1->elemTyp(), t2->elemTyp());
+    if (t1->tag != ARRAY && t2->tag == CLASS && t1->obj != nullptr && t2->obj != nullptr) {
+        ClassObj* c1 = t1->obj;
+        ClassObj* c2 = t2->obj;
+        bool i1 = (c1->modifiers & INTERFACE) != 0;
+        bool i2 = (c2->modifiers & INTERFACE) != 0;
+        if (i1 && i2 && incompatibleInterfaces(c1, c2) != nullptr) return false;
+        return (i1 && (c2->modifiers & FINAL) == 0) || (i2 && (c1->modifiers & FINAL) == 0);
+    }
+    return false;
+}
+
+Obj* Attr::incompatibleInterfaces(ClassObj* c1, ClassObj* c2) {
+    if (c1 == nullptr || (c1->modifiers & INTERFACE) == 0 || c1->locals == nullptr) return nullptr;
+    auto conflicts = [](Obj* m, Scope* s) {
+        if (s == nullptr) return false;
+        for (ScopeEntry* x = s->lookup(m->name); x->scope != nullptr; x = x->next()) {
+            Obj* o = x->obj;
+            if (o->kind == FUN && Typ::sametypes(params(o), params(m)) && o->typ && m->typ &&
+                o->typ->resTyp() != m->typ->resTyp())
+                return true;
+        }
+        return false;
+    };
+    for (ScopeEntry* e = c1->locals->elems; e != nullptr; e = e->sibling) {
+        Obj* m = e->obj;
+        if (m->kind != FUN) continue;
+        if (conflicts(m, c2->locals)) return m;
+        for (ClassObj* i : c2->interfaces) if (i != nullptr && conflicts(m, i->locals)) return m;
+    }
+    c1->modifiers &= ~INTERFACE;
+    Obj* found = nullptr;
+    try {
+        for (ClassObj* i : c1->interfaces) {
+            if (i == nullptr) continue;
+            found = incompatibleInterfaces(i, c2);
+            if (found != nullptr) break;
+        }
+    } catch (...) {
+        c1->modifiers |= INTERFACE;
+        throw;
+    }
+    c1->modifiers |= INTERFACE;
+    return found;
+}
+
+bool Attr::checkKind(int32_t pos, int32_t kind, int32_t required) {
+    if ((kind & ~required) != 0) {
+        Report::error(pos, CompilerErrors::differentKindRequired, kindName(required), kindName(kind));
+        return false;
+    }
+    return true;
+}
+
+Obj* Attr::checkKind(int32_t pos, Obj* sym, int32_t required) {
+    if ((sym->kind & required) == 0) {
+        Report::error(pos, CompilerErrors::differentKindRequired, kindName(required), idName(sym->kind));
+        return Predef::errObj;
+    }
+    return sym;
+}
+
+Typ* Attr::checkNonVoid(int32_t pos, Env*, Typ* t) {
+    if (t->tag == VOID) {
+        Report::error(pos, CompilerErrors::voidNotAllowed);
+        return Predef::errTyp;
+    }
+    return t;
+}
+
+Typ* Attr::checkObjectTyp(int32_t pos, Typ* t) {
+    if (t->tag == CLASS || t->tag == ARRAY || t->tag == NULLTYP || t->tag == ERRTYP) return t;
+    Report::error(pos, CompilerErrors::objectRequired, t);
+    return Predef::errTyp;
+}
+
+}  // namespace compiler

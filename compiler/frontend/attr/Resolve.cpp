@@ -1,0 +1,381 @@
+// Name resolution: simple names, selections from packages and types, class
+// and package loading, scope completion with inherited members, and the
+// reports of the error symbols.
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/attr/ErrorSymbols.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/ClassFile.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Hashtable.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+
+// The shared not-found symbols live outside any zone: they are never changed.
+NameError* shared(int32_t kind) {
+    static NameError* made[4] = {nullptr, nullptr, nullptr, nullptr};
+    int32_t i = kind - SymTags::OTHER_FUN;
+    if (made[i] == nullptr) made[i] = new NameError(kind);
+    return made[i];
+}
+
+std::string text(const Obj* o) { return o ? o->toString() : std::string("null"); }
+
+bool real(const Obj* o) { return o != nullptr && o->kind < SymTags::BAD; }
+
+Obj* better(Obj* a, Obj* b) { return b->kind < a->kind ? b : a; }
+
+std::string argList(const Typs& args) {
+    std::string s = "(";
+    for (size_t i = 0; i < args.size(); i++) {
+        if (i > 0) s += ", ";
+        s += args[i] ? args[i]->toString() : std::string("null");
+    }
+    return s + ")";
+}
+
+}  // namespace
+
+NameError* NameError::otherFunFound() { return shared(OTHER_FUN); }
+NameError* NameError::varNotFound() { return shared(ABSENT_VAR); }
+NameError* NameError::funNotFound() { return shared(ABSENT_FUN); }
+NameError* NameError::typeNotFound() { return shared(ABSENT_TYPE); }
+
+void NameError::report(int32_t pos, ClassObj* site, Name* n, const Typs* argtypes) {
+    if (n == Basic::errorS()) return;
+    std::string word;
+    switch (kind) {
+        case OTHER_FUN:
+        case ABSENT_FUN: word = CompilerErrors::methodString.getMessage(); break;
+        case ABSENT_VAR: word = CompilerErrors::variableString.getMessage(); break;
+        case ABSENT_TYPE: word = CompilerErrors::classString.getMessage(); break;
+        default: word = CompilerErrors::identifierString.getMessage(); break;
+    }
+    std::string ident = n ? n->toString() : std::string();
+    std::string args;
+    if (argtypes != nullptr) {
+        if (n == Basic::initS()) {
+            word = CompilerErrors::constructorString.getMessage();
+            ident = site && site->name ? site->name->toString() : std::string();
+        }
+        args = argList(*argtypes);
+    }
+    std::string where;
+    if (site != nullptr && site->name != nullptr && site->name->len > 0)
+        where = CompilerErrors::substitute(CompilerErrors::inLocation, site->toString());
+    Report::error(pos, CompilerErrors::notFound, word + " " + ident + args, where);
+}
+
+void AmbiguityError::report(int32_t pos, ClassObj*, Name*, const Typs*) {
+    Name* n = obj1->name;
+    if (obj1->kind == FUN && obj1->name == Basic::initS() && obj1->owner) n = obj1->owner->name;
+    Report::error(pos, CompilerErrors::ambiguousRef, n ? n->toString() : std::string(), text(obj1), obj1->location(),
+                  text(obj2), obj2->location());
+}
+
+void LoadFailure::report(int32_t pos, ClassObj*, Name* n, const Typs*) {
+    Report::error(pos, CompilerErrors::cannotAccessClass, Attr::kindNames(loadKind),
+                  n ? n->toString() : (classname ? classname->toString() : std::string()), fault);
+}
+
+void AccessError::report(int32_t pos, ClassObj* site, Name* n, const Typs* argtypes) {
+    Obj* o = obj;
+    if (o->kind == FUN && o->name == Basic::initS() && site != nullptr && o->owner != nullptr &&
+        static_cast<ClassObj*>(o->owner)->flatname != site->flatname) {
+        NameError::funNotFound()->report(pos, site, n, argtypes);
+    } else if ((o->modifiers & PUBLIC) != 0) {
+        Report::error(pos, CompilerErrors::accessErrorContaining, text(o->owner), text(o));
+    } else if ((o->modifiers & (PRIVATE | PROTECTED)) != 0) {
+        Report::error(pos, CompilerErrors::accessError, text(o), Obj::modNames(o->modifiers & (PRIVATE | PROTECTED)),
+                      o->location());
+    } else {
+        Report::error(pos, CompilerErrors::notPublic, text(o), o->location());
+    }
+}
+
+// Message words.
+
+std::string Attr::kindName(int32_t kind) {
+    switch (kind) {
+        case PCK: return CompilerErrors::packageString.getMessage();
+        case TYP: return CompilerErrors::classString.getMessage();
+        case VAR: return CompilerErrors::variableString.getMessage();
+        case FUN: return CompilerErrors::methodString.getMessage();
+        case VAL: return CompilerErrors::valueString.getMessage();
+        case CONSTR: return CompilerErrors::constructorString.getMessage();
+        default: return CompilerErrors::identifierString.getMessage();
+    }
+}
+
+std::string Attr::idName(int32_t kind) { return kindName(kind == VAL ? VAR : kind); }
+
+std::string Attr::kindNames(int32_t mask) {
+    std::vector<std::string> words;
+    if ((mask & VAR) != 0) words.push_back(kindName(VAR));
+    if ((mask & FUN) != 0) words.push_back(kindName(FUN));
+    if ((mask & TYP) != 0) words.push_back(kindName(TYP));
+    if ((mask & PCK) != 0) words.push_back(kindName(PCK));
+    if (words.empty()) return kindName(0);
+    std::string s;
+    for (size_t i = 0; i < words.size(); i++) {
+        if (i > 0) s += i + 1 == words.size() ? CompilerErrors::orString.getMessage() : std::string(", ");
+        s += words[i];
+    }
+    return s;
+}
+
+ClassObj* Attr::classOf(Env* env) {
+    if (env == nullptr || env->enclClass == nullptr) return nullptr;
+    return dynamic_cast<ClassObj*>(env->enclClass->obj);
+}
+
+ClassObj* Attr::siteOf(Env* env) {
+    ClassObj* c = classOf(env);
+    return c ? c : Proj::cur->rootClass;
+}
+
+// Simple names.
+
+Obj* Attr::resolveIdent(int32_t pos, Name* name, Env* env, int32_t kind, const Typs* argtypes) {
+    Obj* sym = NameError::typeNotFound();
+    if ((kind & VAR) != 0) sym = findVar(env, name, pos);
+    if (!real(sym) && (kind & FUN) != 0) sym = better(sym, findFun(env, name, argtypes, pos));
+    if (!real(sym) && (kind & TYP) != 0) sym = better(sym, findType(env, name, pos));
+    if (!real(sym) && (kind & PCK) != 0) {
+        Obj* p = loadPackage(pos, env, name);
+        if (real(p)) {
+            sym = p;
+        } else if ((kind & TYP) != 0 && sym == NameError::typeNotFound()) {
+            if (auto* lf = dynamic_cast<LoadFailure*>(p)) {
+                auto* n = make<LoadFailure>(lf->fault, 3, name);
+                n->faultClass = lf->faultClass;
+                sym = n;
+            }
+        }
+    }
+    if (!real(sym)) {
+        sym = access(sym, pos, siteOf(env), name, argtypes);
+    } else if (sym->kind == TYP && sym->name != name) {
+        Report::error(pos, CompilerErrors::invalidNameForClass, name, text(sym));
+    }
+    return sym;
+}
+
+Obj* Attr::findVar(Env* env, Name* name, int32_t pos) {
+    Obj* best = NameError::varNotFound();
+    for (Env* e = env; e != nullptr;) {
+        for (ScopeEntry* x = e->scope->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+            if (x->obj->kind == VAR && (x->obj->modifiers & SYNTHETIC) == 0) return x->obj;
+        }
+        if (ClassObj* c = classOf(e)) {
+            Obj* r = findField(e, c, c, name, pos);
+            if (real(r)) return r;
+            best = better(best, r);
+        }
+        e = e->outer;
+        if (e == nullptr || e->outer == nullptr) break;
+    }
+    ScopeEntry* x = Proj::cur->scope->lookup(name, pos);
+    if (x->scope != nullptr && x->obj->kind == VAR) return x->obj;
+    return best;
+}
+
+Obj* Attr::findFun(Env* env, Name* name, const Typs* argtypes, int32_t pos) {
+    for (Env* e = env; e != nullptr && e->outer != nullptr; e = e->outer) {
+        ClassObj* c = classOf(e);
+        if (c == nullptr) continue;
+        Obj* r = findMethod(e == env ? env : env, c, name, argtypes, pos);
+        if (r->kind <= OTHER_FUN) return r;
+    }
+    return findMethod(env, Proj::cur->rootClass, name, argtypes, pos);
+}
+
+Obj* Attr::findType(Env* env, Name* name, int32_t pos) {
+    Obj* best = findMemberType(env, Proj::cur->rootClass, name, pos);
+    if (real(best)) return best;
+    if (env != nullptr && env->enclClass != nullptr) {
+        ClassObj* c0 = classOf(env);
+        Obj* hidden = nullptr;  // a real type not accessible through c0
+        for (Env* e = env; e != nullptr && e->outer != nullptr; e = e->outer) {
+            for (ScopeEntry* x = e->scope->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+                if (x->obj->kind != TYP) continue;
+                if (c0 == nullptr || accessible(env, c0, x->obj)) return x->obj;
+                best = better(best, make<AccessError>(x->obj));
+            }
+            if (ClassObj* c = classOf(e)) {
+                Obj* r = findMemberType(env, c, name, pos);
+                if (real(r)) {
+                    if (c0 == nullptr || accessible(env, c0, r)) return r;
+                    if (hidden == nullptr) hidden = r;
+                } else {
+                    best = better(best, r);
+                }
+            }
+        }
+        if (hidden != nullptr) best = hidden;
+    }
+    if (env == nullptr || env->toplevel == nullptr) return best;
+    TopLevel* unit = env->toplevel;
+    Scope* scopes[3] = {unit->namedImportScope, unit->packge ? unit->packge->locals : nullptr, unit->starImportScope};
+    for (Scope* s : scopes) {
+        if (s == nullptr) continue;
+        Obj* r = findImportedType(env, s, name, pos);
+        if (real(r)) return r;
+        if (!real(best)) best = better(best, r);
+    }
+    return best;
+}
+
+Obj* Attr::findMemberType(Env* env, ClassObj* c, Name* name, int32_t pos) {
+    Obj* best = NameError::typeNotFound();
+    if (c == nullptr || c->locals == nullptr) return best;
+    for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+        if (x->obj->kind != TYP) continue;
+        if (accessible(env, c, x->obj)) return x->obj;
+        if (best->kind > HIDDEN) best = make<AccessError>(x->obj);
+    }
+    return best;
+}
+
+Obj* Attr::findImportedType(Env* env, Scope* s, Name* name, int32_t pos) {
+    Obj* best = NameError::typeNotFound();
+    for (ScopeEntry* x = s->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+        auto* c = dynamic_cast<ClassObj*>(x->obj);
+        if (c == nullptr) continue;
+        Name* flat = c->flatname ? c->flatname : Obj::formFullName(c->name, c->owner);
+        Obj* r = loadClass(pos, env, flat);
+        if (best->kind == TYP && r->kind == TYP && best != r) return make<AmbiguityError>(best, r);
+        if (r->kind < best->kind) best = r;
+    }
+    return best;
+}
+
+// Loading.
+
+void Attr::checkNoClash(int32_t pos, Name* name, Hashtable* first, Hashtable* second) {
+    if (name == nullptr || name->pos('.') < 0) return;
+    auto* o2 = dynamic_cast<Obj*>(second->get(name));
+    if (o2 == nullptr) return;
+    auto* o1 = dynamic_cast<Obj*>(first->get(name));
+    if (o1 == nullptr || (o1->modifiers & NAMECLASH) == 0) {
+        Report::error(pos, CompilerErrors::packageClassConflict, name);
+        o2->modifiers |= NAMECLASH;
+    }
+}
+
+Obj* Attr::loadClass(int32_t pos, Env* env, Name* fullname) {
+    Proj* p = Proj::cur;
+    checkNoClash(pos, fullname, p->classes, p->packages);
+    try {
+        ClassObj* c = p->classfile->load(fullname);
+        if (c == nullptr) return NameError::typeNotFound();
+        c->complete(pos);
+        if (accessible(env, c)) return c;
+        return make<AccessError>(c);
+    } catch (const LoadError& e) {
+        return make<LoadFailure>(e.what(), 2, fullname);
+    }
+}
+
+Obj* Attr::loadPackage(int32_t pos, Env* env, Name* fullname) {
+    Proj* p = Proj::cur;
+    checkNoClash(pos, fullname, p->packages, p->classes);
+    try {
+        ClassObj* pk = p->classfile->loadPackage(fullname);
+        if (pk == nullptr) return NameError::typeNotFound();
+        return pk;
+    } catch (const IOError& e) {
+        auto* f = make<LoadFailure>(e.what(), 1, fullname);
+        f->faultClass = "IOError";
+        return f;
+    }
+}
+
+// Selections.
+
+Obj* Attr::resolveSelectFromPackage(int32_t pos, ClassObj* pkg, Name* name, Env* env, int32_t kind) {
+    Proj* p = Proj::cur;
+    Name* fullname = Obj::formFullName(name, pkg);
+    Obj* sym;
+    if (auto* c = dynamic_cast<Obj*>(p->classes->get(fullname))) {
+        sym = c->kind == PCK ? c : loadClass(pos, env, fullname);
+    } else if (auto* pk = dynamic_cast<Obj*>(p->packages->get(fullname))) {
+        sym = pk;
+    } else {
+        sym = loadClass(pos, env, fullname);
+        if (auto* cf = dynamic_cast<LoadFailure*>(sym); cf != nullptr && (kind & PCK) != 0) {
+            Obj* pk2 = loadPackage(pos, env, fullname);
+            if (auto* pf = dynamic_cast<LoadFailure*>(pk2)) {
+                auto* both = make<LoadFailure>(cf->faultClass + ": " + cf->fault + "; " + pf->faultClass + ": " + pf->fault,
+                                               3, fullname);
+                both->faultClass = "IOError";
+                sym = both;
+            } else {
+                sym = pk2;
+            }
+        }
+    }
+    if (real(sym)) sym = checkKind(pos, sym, kind);
+    return sym;
+}
+
+Obj* Attr::resolveSelectFromType(int32_t pos, ClassObj* c, Name* name, Env* env, int32_t kind,
+                                 const Typs* argtypes) {
+    Obj* sym = NameError::typeNotFound();
+    if ((kind & VAR) != 0) sym = findField(env, c, c, name, pos);
+    if (!real(sym) && (kind & FUN) != 0) sym = better(sym, findMethod(env, c, name, argtypes, pos));
+    if (!real(sym) && (kind & TYP) != 0) sym = better(sym, findMemberType(env, c, name, pos));
+    return sym;
+}
+
+Obj* Attr::resolvePackage(int32_t pos, Name* fullname, Env* env) {
+    return access(loadPackage(pos, env, fullname), pos, fullname);
+}
+
+Obj* Attr::resolveClass(int32_t pos, Name* fullname, Env* env) {
+    return access(loadClass(pos, env, fullname), pos, fullname);
+}
+
+Obj* Attr::access(Obj* sym, int32_t pos, ClassObj* site, Name* name, const Typs* argtypes) {
+    if (real(sym)) return sym;
+    if (auto* e = dynamic_cast<NameError*>(sym)) e->report(pos, site, name, argtypes);
+    return Predef::errObj;
+}
+
+Obj* Attr::access(Obj* sym, int32_t pos, Name* name) { return access(sym, pos, Proj::cur->rootClass, name, nullptr); }
+
+// Inherited members.
+
+void Attr::fixupScope(int32_t pos, ClassObj* c) {
+    Scope* s = c->locals;
+    if (s == nullptr) return;
+    if (s->next == nullptr && c->superclass != nullptr) {
+        s->next = s;  // in progress
+        fixupScope(pos, c->superclass);
+        for (ClassObj* i : c->interfaces) if (i != nullptr) fixupScope(pos, i);
+        if (s->next == s) {
+            s->next = nullptr;
+            if (c->superclass->locals != nullptr) s->baseOn(c->superclass->locals);
+        }
+    } else if (s->next == s) {
+        Report::error(pos, CompilerErrors::cyclicInheritance, text(c));
+        s->next = nullptr;
+        Proj* p = Proj::cur;
+        c->superclass = p->objectClass;
+        c->interfaces.clear();
+        if (p->objectClass != nullptr && p->objectClass->locals != nullptr && p->objectClass != c)
+            s->baseOn(p->objectClass->locals);
+    }
+}
+
+}  // namespace compiler

@@ -1,0 +1,57 @@
+// Attribution of the name and type trees that declarations carry: simple
+// names, qualified names and array types. Other trees attribute themselves.
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Typ.h"
+
+namespace compiler {
+
+namespace {
+
+Typ* typeOf(Obj* sym) { return sym->typ != nullptr ? sym->typ : Predef::errTyp; }
+
+}  // namespace
+
+Typ* Attr::attribTree(AST* tree, Env* env, int32_t kind, Typ* pt) {
+    if (tree == nullptr) return Predef::errTyp;
+    if (tree->tag == ASTTags::ERROR) return tree->typ = Predef::errTyp;
+    bool nameKinds = (kind & ~(PCK | TYP)) == 0;
+    if (tree->tag == ASTTags::IDENT && nameKinds) {
+        auto* id = static_cast<Ident*>(tree);
+        Obj* sym = resolveIdent(tree->pos, id->name, env, kind, nullptr);
+        id->obj = sym;
+        return tree->typ = typeOf(sym);
+    }
+    if (tree->tag == ASTTags::SELECT && nameKinds) {
+        auto* sel = static_cast<Select*>(tree);
+        Typ* st = attribTree(sel->struc, env, PCK | TYP, Predef::anyTyp);
+        Obj* sym = Predef::errObj;
+        if (st->tag == PACKAGETYP && st->obj != nullptr) {
+            sym = resolveSelectFromPackage(tree->pos, st->obj, sel->name, env, kind);
+            sym = access(sym, tree->pos, st->obj, sel->name, nullptr);
+        } else if (st->tag == CLASS && st->obj != nullptr) {
+            ClassObj* c = st->obj;
+            c->complete(tree->pos);
+            sym = resolveSelectFromType(tree->pos, c, sel->name, env, kind & TYP, nullptr);
+            sym = access(sym, tree->pos, c, sel->name, nullptr);
+        } else if (st->tag != ERRTYP) {
+            checkKind(tree->pos, TYP, kind);
+        }
+        sel->obj = sym;
+        return tree->typ = typeOf(sym);
+    }
+    if (tree->tag == ASTTags::ARRAYTYPE) {
+        auto* a = static_cast<Array*>(tree);
+        Typ* elem = attribType(a->elemtyp, env);
+        return tree->typ = elem->tag == ERRTYP ? Predef::errTyp : ArrayTyp::make(elem);
+    }
+    return tree->attr(env, kind, pt);
+}
+
+Typ* Attr::attribType(AST* tree, Env* env) { return attribTree(tree, env, TYP, Predef::anyTyp); }
+
+}  // namespace compiler

@@ -1,0 +1,383 @@
+// Class declarations: entering the class symbol, then its supertypes and
+// members, with the checks of inheritance and of inner classes.
+#include <unordered_set>
+
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/interfaces/Storage.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Hashtable.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+
+struct SourceGuard {
+    Storage* previous;
+    explicit SourceGuard(Storage* s) : previous(Report::useSource(s)) {}
+    ~SourceGuard() { Report::useSource(previous); }
+};
+
+// Classes whose supertypes were reset after a cycle while their own entering
+// was still running further up the chain.
+std::unordered_set<ClassObj*>& repaired() {
+    static std::unordered_set<ClassObj*> set;
+    return set;
+}
+
+Name* nameOf(const std::string& s) { return Name::fromString(std::string_view(s)); }
+
+bool isInterface(const Obj* c) { return c != nullptr && (c->modifiers & SymTags::INTERFACE) != 0; }
+
+}  // namespace
+
+Hashtable* ClassDef::todo() {
+    static Hashtable* table = nullptr;
+    static Proj* owner = nullptr;
+    if (table == nullptr || owner != Proj::cur) {
+        table = make<Hashtable>();
+        owner = Proj::cur;
+        repaired().clear();
+    }
+    return table;
+}
+
+Name* ClassDef::fullName() { return obj ? obj->fullName() : name; }
+
+void ClassDef::enter(Env* env) {
+    if (tag == ASTTags::ERROR) {
+        obj = Predef::errObj;
+        return;
+    }
+    Proj* proj = Proj::cur;
+    TopLevel* unit = env->toplevel;
+    Obj* owner = env->scope == nullptr ? static_cast<Obj*>(unit->packge) : env->scope->owner;
+    Name* full = Obj::formFullName(name, owner);
+    Name* simple = name;
+    if (simple == nullptr && full != nullptr) {
+        int32_t dot = full->lastPos('.');
+        simple = full->subName(dot + 1, full->len);
+    }
+    ClassObj* c = ClassObj::newClass(0, simple, owner);
+    c->fullname = full;
+    c->flatname = flatname ? flatname : full;
+
+    int32_t declared = mods;
+    if (isInterface(owner)) declared |= SymTags::PUBLIC | SymTags::STATIC;
+    int32_t allowed = c->isLocal() ? SymTags::LocalClassMods : owner->kind == SymTags::TYP ? SymTags::InnerClassMods : SymTags::ClassMods;
+    int32_t m = Attr::checkMods(pos, declared, allowed, true);
+    if (owner->kind == SymTags::TYP) {
+        if ((m & SymTags::INTERFACE) != 0) m |= SymTags::STATIC;
+        if ((owner->modifiers & SymTags::STRICTFP) != 0) m |= SymTags::STRICTFP;
+    }
+    if (env->isStatic) m |= SymTags::STATIC;
+    c->modifiers = m;
+    mods = m;
+
+    bool reused = false;
+    if (auto* old = dynamic_cast<ClassObj*>(proj->classes->get(c->flatname)); old != nullptr && old->kind == SymTags::TYP) {
+        old->modifiers = m;
+        old->owner = owner;
+        old->name = simple;
+        old->fullname = full;
+        old->superclass = nullptr;
+        old->interfaces.clear();
+        c = old;
+        reused = true;
+    }
+    c->locals = make<Scope>(nullptr, c);
+    c->pos = pos;
+    c->nextlocalnum = 1;
+    c->nextanonnum = 1;
+    if (unit->source != nullptr) {
+        c->sourceName = nameOf(unit->source->getName());
+        c->sourcePath = nameOf(unit->source->getPath());
+    }
+
+    if (owner->kind == SymTags::PCK) {
+        if (!proj->switches->evalExpr && (m & (SymTags::PUBLIC | SymTags::PROTECTED)) != 0)
+            Attr::checkSourceFile(pos, c, CompilerErrors::publicWrongFile);
+        bool again = false;
+        for (ScopeEntry* e = env->scope->lookup(simple, pos); e->scope != nullptr; e = e->next(pos)) {
+            if (e->scope == env->scope) again = true;
+        }
+        if (again) {
+            Report::error(pos, CompilerErrors::duplicateClass, simple);
+        } else if (proj->compiled->containsKey(c->flatname)) {
+            Report::error(pos, CompilerErrors::duplicateClass, full);
+        } else {
+            proj->compiled->put(c->flatname, c);
+            env->scope->enter(c);
+        }
+    } else if (Attr::checkUnique(pos, c, env->scope)) {
+        env->scope->enter(c);
+        checkNoDuplicate(c);
+    }
+    if (!reused) proj->classes->put(c->flatname, c);
+
+    ClassObj* pk = unit->packge;
+    if (pk != nullptr) {
+        if (pk->locals == nullptr) pk->locals = make<Scope>(nullptr, pk);
+        bool present = false;
+        for (ScopeEntry* e = pk->locals->lookup(simple, pos); e->scope != nullptr; e = e->next(pos)) {
+            if (e->scope == pk->locals) present = true;
+        }
+        if (!present) pk->locals->enter(ClassObj::newImport(simple, pk));
+    }
+
+    obj = c;
+    enclEnv_ = env;
+    localEnv = make<Env>(env, this, c->locals);
+    localEnv->enclClass = this;
+    localEnv->outer = env;
+    localEnv->isStatic = false;
+    localEnv->isSelfCall = false;
+    if (body != nullptr) {
+        for (AST* member : body->stats) {
+            if (member != nullptr) member->enter(localEnv);
+        }
+    }
+    todo()->put(c, this);
+}
+
+void ClassDef::checkNoDuplicate(ClassObj* c) {
+    for (Obj* o = c->owner; o != nullptr && o->kind != SymTags::PCK; o = o->owner) {
+        if (o->kind == SymTags::TYP && o->name == c->name) {
+            Report::error(pos, CompilerErrors::innerNameClash, c->name);
+            return;
+        }
+    }
+}
+
+void ClassDef::enterFields(ClassObj* c) {
+    if (c == nullptr) return;
+    auto* def = dynamic_cast<ClassDef*>(todo()->get(c));
+    if (def == nullptr) return;
+    if (c->owner != nullptr && c->owner->kind == SymTags::TYP) enterFields(static_cast<ClassObj*>(c->owner));
+    else if (c->owner != nullptr && c->owner->kind == SymTags::PCK) enterFields(c->sourcePath);
+    if (todo()->get(c) == def) def->enterFields(def->enclEnv_);
+}
+
+void ClassDef::enterFields(Name* sourcePath) {
+    if (sourcePath == nullptr) return;
+    if (auto* unit = dynamic_cast<TopLevel*>(TopLevel::toplevels()->get(sourcePath))) unit->enterFields();
+}
+
+ClassObj* ClassDef::classRef(Env* env, AST* tree, bool iface) {
+    Typ* t = Attr::checkObjectTyp(tree->pos, Attr::attribType(tree, env));
+    ClassObj* c = t->obj;
+    if (c != nullptr && c->typ != nullptr && c->typ->tag == SymTags::CLASS) {
+        if (!iface && isInterface(c)) Report::error(tree->pos, CompilerErrors::noInterfaceAllowed);
+        else if (iface && !isInterface(c)) Report::error(tree->pos, CompilerErrors::notInterface);
+        else if ((c->modifiers & SymTags::FINAL) != 0) Report::error(tree->pos, CompilerErrors::finalCannotBeInherited, c);
+    }
+    return c;
+}
+
+bool ClassDef::fatallyFlawed(ClassObj* c) {
+    if (c->superclass != nullptr && c->superclass->typ != nullptr && c->superclass->typ->tag == SymTags::ERRTYP) return true;
+    for (ClassObj* i : c->interfaces) {
+        if (i != nullptr && i->typ != nullptr && i->typ->tag == SymTags::ERRTYP) return true;
+    }
+    return false;
+}
+
+void ClassDef::enterFields(Env*) {
+    if (tag == ASTTags::ERROR) return;
+    auto* c = dynamic_cast<ClassObj*>(obj);
+    if (c == nullptr || todo()->get(c) == nullptr) return;
+    Proj* proj = Proj::cur;
+    TopLevel* unit = localEnv->toplevel;
+    SourceGuard guard(unit->source);
+    c->superclass = nullptr;
+    c->interfaces.clear();
+    if (localScope != nullptr) {
+        Report::error(pos, CompilerErrors::cyclicInheritance, c);
+        c->superclass = proj->objectClass;
+        c->interfaces.clear();
+        repaired().insert(c);
+        return;
+    }
+    localScope = make<Scope>(nullptr, nullptr);
+    struct TodoGuard {
+        ClassObj* c;
+        ~TodoGuard() { todo()->remove(c); }
+    } todoGuard{c};
+
+    if (extending == nullptr) {
+        if (!c->isRoot()) {
+            c->superclass = proj->objectClass;
+            enterFields(proj->objectClass);
+        }
+    } else {
+        ClassObj* s = classRef(localEnv, extending, false);
+        if (c->superclass == nullptr && repaired().count(c) == 0) c->superclass = s;
+        int32_t steps = 0;
+        // The chain stops at this class itself: a cycle through it has been reported already.
+        for (ClassObj* k = s; k != nullptr && k != c && steps < ClassObj::kMaxHierarchyDepth;
+             k = k->superclass, steps++)
+            enterFields(k);
+    }
+    if (!isInterface(c)) todo()->remove(c);
+
+    std::vector<ClassObj*> is;
+    for (size_t n = 0; n < implementing.size(); n++) {
+        AST* tree = implementing[n];
+        if (tree == nullptr) continue;
+        ClassObj* i = classRef(localEnv, tree, true);
+        enterFields(i);
+        for (ClassObj* earlier : is) {
+            if (earlier == i && i->typ != nullptr && i->typ->tag == SymTags::CLASS) {
+                Report::error(tree->pos, CompilerErrors::repeatedInheritance, i);
+                break;
+            }
+            if (Obj* m = Attr::incompatibleInterfaces(i, earlier)) {
+                Report::error(tree->pos, CompilerErrors::incompatibleIntf, m, i, earlier);
+            }
+        }
+        is.push_back(i);
+    }
+    if (repaired().count(c) == 0) c->interfaces = is;
+    repaired().erase(c);
+
+    Attr::fixupScope(pos, c);
+    if (!isInterface(c)) checkInterfaceFields(c);
+    ensureConstructor();
+    if (fatallyFlawed(c)) return;
+
+    if (body == nullptr) return;
+    std::vector<AST*> members = body->stats;
+    for (AST* m : members) {
+        if (m != nullptr && m->tag != ASTTags::CLASSDEF) m->enterFields(localEnv);
+    }
+    members = body->stats;
+    for (AST* m : members) {
+        if (m != nullptr && m->tag == ASTTags::CLASSDEF) m->enterFields(localEnv);
+    }
+    bool inner = c->owner != nullptr && c->owner->kind != SymTags::PCK && !isInterface(c) && (mods & SymTags::STATIC) == 0;
+    if (inner) {
+        for (AST* m : members) {
+            if (m == nullptr) continue;
+            if (m->tag == ASTTags::CLASSDEF && isInterface(static_cast<ClassDef*>(m)->obj)) {
+                Report::error(m->pos, CompilerErrors::innerCannotHaveInterfaces);
+            } else if ((m->tag == ASTTags::CLASSDEF || m->tag == ASTTags::VARDEF || m->tag == ASTTags::FUNDEF) &&
+                       (static_cast<Def*>(m)->mods & SymTags::STATIC) != 0) {
+                Report::error(m->pos, CompilerErrors::cannotBeStatic, static_cast<Def*>(m)->obj, c);
+            } else if (m->tag == ASTTags::BLOCK && (static_cast<Block*>(m)->mods & SymTags::STATIC) != 0) {
+                Report::error(m->pos, CompilerErrors::innerCannotHaveStatics);
+            }
+        }
+    }
+    if (!isInterface(c) && (c->modifiers & SymTags::ABSTRACT) != 0) implementInterfaceMethods(c);
+    if (c->owner != nullptr && c->owner->kind == SymTags::PCK && unit->namedImportScope != nullptr) {
+        for (ScopeEntry* e = unit->namedImportScope->lookup(c->name, pos); e->scope != nullptr; e = e->next(pos)) {
+            if (e->scope == unit->namedImportScope) {
+                Report::error(pos, CompilerErrors::clashWithImport, c->name, e->obj);
+                break;
+            }
+        }
+    }
+}
+
+void ClassDef::ensureConstructor() {
+    if ((mods & SymTags::INTERFACE) != 0 || body == nullptr) return;
+    for (AST* m : body->stats) {
+        if (m != nullptr && m->tag == ASTTags::FUNDEF && static_cast<FunDef*>(m)->name == Basic::initS()) return;
+    }
+    int32_t access = obj ? obj->modifiers & SymTags::AccessMods : mods & SymTags::AccessMods;
+    auto* f = make<FunDef>(pos, ASTTags::FUNDEF, Basic::initS(), access, nullptr, nullptr, nullptr,
+                           make<Block>(pos, nullptr));
+    body->stats.insert(body->stats.begin(), f);
+}
+
+void ClassDef::checkInterfaceFields(ClassObj* c) {
+    for (ClassObj* i : c->interfaces) {
+        if (i == nullptr || i->locals == nullptr || i == c) continue;
+        for (ScopeEntry* e = i->locals->elems; e != nullptr; e = e->sibling) {
+            Obj* m = e->obj;
+            m->complete();
+            if (m->kind != SymTags::VAR) continue;
+            ClassObj* sup = dynamic_cast<ClassObj*>(obj) ? static_cast<ClassObj*>(obj)->superclass : nullptr;
+            if (sup == nullptr || sup->locals == nullptr) continue;
+            for (ScopeEntry* x = sup->locals->lookup(m->name); x->scope != nullptr; x = x->next()) {
+                if (x->obj->kind == SymTags::VAR) {
+                    x->obj->modifiers |= SymTags::POT_AMBI;
+                    break;
+                }
+            }
+        }
+        checkInterfaceFields(i);
+    }
+}
+
+void ClassDef::implementInterfaceMethods(ClassObj* d) {
+    auto* self = static_cast<ClassObj*>(obj);
+    for (ClassObj* i : d->interfaces) {
+        if (i == nullptr || i->locals == nullptr || i == d) continue;
+        std::vector<Obj*> methods;
+        for (ScopeEntry* e = i->locals->elems; e != nullptr; e = e->sibling) {
+            if (e->obj->kind == SymTags::FUN && (e->obj->modifiers & SymTags::STATIC) == 0) methods.push_back(e->obj);
+        }
+        for (Obj* im : methods) {
+            im->complete();
+            auto* f = static_cast<FunObj*>(im);
+            FunObj* impl = nullptr;
+            for (ScopeEntry* x = self->locals->lookup(f->name); x->scope != nullptr; x = x->next()) {
+                x->obj->complete();
+                if (x->obj->kind == SymTags::FUN && static_cast<FunObj*>(x->obj)->overrides(f)) {
+                    impl = static_cast<FunObj*>(x->obj);
+                    break;
+                }
+            }
+            if (impl == nullptr) {
+                addAbstractMethod(f);
+            } else if (stubs_.count(impl) == 0 && impl->typ && f->typ && impl->typ->resTyp() != f->typ->resTyp()) {
+                // A stub made for another interface's method is no implementation of this
+                // one: the conflict of the two interfaces is reported once, as 487.
+                Report::error(pos, CompilerErrors::differentReturnImplement, impl, impl->location(), f, f->location(),
+                              f->typ->resTyp());
+            }
+        }
+        implementInterfaceMethods(i);
+    }
+}
+
+void ClassDef::addAbstractMethod(FunObj* f) {
+    Basic::assertTrue((f->modifiers & SymTags::STATIC) == 0, "dfs402");
+    Basic::assertTrue(f->name != Basic::clinitS(), "dfs404");
+    ASTS* params = ASTS::make();
+    const Typs* args = f->typ ? f->typ->argTyps() : nullptr;
+    if (args != nullptr) {
+        for (size_t n = 0; n < args->size(); n++)
+            params->append(make<VarDef>(pos, nameOf("x" + std::to_string(n)), 0, toAST(pos, (*args)[n]), nullptr));
+    }
+    ASTS* thrown = ASTS::make();
+    for (TypSet* s = f->typ ? f->typ->thrownExcs() : nullptr; s != nullptr; s = s->next) thrown->append(toAST(pos, s->typ));
+    AST* res = f->typ && f->typ->resTyp() ? toAST(pos, f->typ->resTyp()) : nullptr;
+    auto* def = make<FunDef>(pos, ASTTags::FUNDEF, f->name, SymTags::ABSTRACT | SymTags::PUBLIC, res, params, thrown, nullptr);
+    body->stats.insert(body->stats.begin(), def);
+    def->enterFields(localEnv);
+    if (def->obj != nullptr && def->obj->kind == SymTags::FUN) stubs_.insert(static_cast<FunObj*>(def->obj));
+}
+
+AST* ClassDef::toAST(int32_t pos, Typ* t) {
+    if (t->tag == SymTags::ARRAY) return make<Array>(pos, toAST(pos, t->elemTyp()));
+    return toAST(pos, t->obj->fullName());
+}
+
+AST* ClassDef::toAST(int32_t pos, Name* n) {
+    int32_t dot = n->lastPos('.');
+    if (dot < 0) return make<Ident>(pos, n);
+    return make<Select>(pos, toAST(pos, n->subName(0, dot)), n->subName(dot + 1, n->len));
+}
+
+}  // namespace compiler

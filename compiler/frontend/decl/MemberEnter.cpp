@@ -1,0 +1,218 @@
+// Entering methods, constructors, catch clauses and variables: their
+// symbols, types and modifiers, with the duplicate and shadowing checks.
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/ConstTyp.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+bool FunDef::isInitialConstructor() const {
+    if (name == Basic::clinitS()) return true;
+    if (!isConstructor()) return false;
+    return nextConstructor == nullptr || obj == nullptr || nextConstructor->owner != obj->owner;
+}
+
+int32_t FunDef::protection(int32_t mods) {
+    switch (mods & SymTags::AccessMods) {
+        case SymTags::PUBLIC: return 0;
+        case SymTags::PROTECTED: return 1;
+        case 0: return 2;
+        case SymTags::PRIVATE | SymTags::PROTECTED: return 3;
+        case SymTags::PRIVATE: return 4;
+        default: throw CompilerError("protection");
+    }
+}
+
+void FunDef::enterFields(Env* env) {
+    if (tag == ASTTags::ERROR) {
+        obj = Predef::errObj;
+        return;
+    }
+    int32_t allowed = isConstructor() ? SymTags::ConstrMods : SymTags::MethMods;
+    int32_t m = Attr::completeMods(pos, mods, env, allowed, SymTags::InterfaceMethMods);
+    Obj* owner = env->enclClass ? env->enclClass->obj : env->scope->owner;
+    if (owner != nullptr && (owner->modifiers & SymTags::STRICTFP) != 0) m |= SymTags::STRICTFP;
+    auto* f = make<FunObj>(m, name, nullptr, owner);
+    f->pos = pos;
+    obj = f;
+    localEnv = make<Env>(env, this);
+    localEnv->enclFun = this;
+    localEnv->isStatic = env->isStatic || (m & SymTags::STATIC) != 0;
+    if (tag == ASTTags::CATCH) enterCatch(env, f);
+    else enterFun(env, f);
+}
+
+void FunDef::enterFun(Env* env, FunObj* f) {
+    Scope* base = env->enclClass ? env->enclClass->localScope : nullptr;
+    if (base == nullptr) base = make<Scope>(nullptr, f);
+    base->owner = f;
+    localEnv->scope = base->duplicate();
+    localEnv->enclMeth = this;
+    Typs args;
+    for (VarDef* p : params) {
+        if (p == nullptr) continue;
+        p->enterFields(localEnv);
+        args.push_back(p->obj && p->obj->typ ? p->obj->typ : Predef::errTyp);
+        if (p->obj != nullptr && p->obj != Predef::errObj) p->obj->modifiers |= SymTags::PARAM;
+    }
+    localEnv->scope->leave();
+    Typ* res;
+    if (isConstructor()) res = Proj::cur->voidTyp;
+    else if (dcltyp == nullptr) res = Predef::anyTyp;
+    else res = Attr::attribType(dcltyp, env);
+    TypSet* thrown = nullptr;
+    for (AST* t : thrownlist) {
+        if (t != nullptr) thrown = TypSet::inclWithEquals(thrown, Attr::attribType(t, env));
+    }
+    f->typ = FunTyp::make(args, res, thrown);
+    localEnv->reported = thrown;
+    localEnv->thrown = make<ThrownCell>();
+    if (name != nullptr) {
+        if (Attr::checkUnique(pos, f, env->scope)) env->scope->enter(f);
+        else obj = Predef::errObj;
+    }
+}
+
+void FunDef::enterCatch(Env* env, FunObj* f) {
+    Basic::assertTrue(params.size() == 1, "dfs984");
+    localEnv->scope = env->scope->duplicate();
+    VarDef* p = params[0];
+    p->enterFields(localEnv);
+    Typ* t = p->obj && p->obj->typ ? p->obj->typ : Predef::errTyp;
+    Attr::checkTyp(p->pos, t, Proj::cur->throwableTyp ? Proj::cur->throwableTyp : Predef::errTyp);
+    f->typ = FunTyp::make({t}, Predef::anyTyp, nullptr);
+    localEnv->scope->leave();
+}
+
+void VarDef::enterFields(Env* env) {
+    localEnv = env;
+    if (tag == ASTTags::ERROR) {
+        obj = Predef::errObj;
+        return;
+    }
+    Obj* owner = env->scope->owner;
+    bool field = owner != nullptr && owner->kind == SymTags::TYP;
+    int32_t m = Attr::completeMods(pos, mods, env, field ? SymTags::VarMods : SymTags::LocalVarMods,
+                                   SymTags::InterfaceVarMods);
+    Typ* t = Attr::checkNonVoid(dcltyp ? dcltyp->pos : pos, env, Attr::attribType(dcltyp, env));
+    auto* v = make<VarObj>(m, name, t, owner);
+    v->pos = pos;
+    if ((m & SymTags::FINAL) != 0 && init != nullptr) v->initializer = this;
+    obj = v;
+    if (Attr::checkUnique(pos, v, env->scope)) {
+        env->scope->enter(v);
+        checkUnshadowed(env->scope);
+    }
+    if (field && name == Basic::this0S()) {
+        auto* c = static_cast<ClassObj*>(owner);
+        if (c->owner != nullptr && c->owner->kind != SymTags::PCK && (c->modifiers & SymTags::STATIC) == 0)
+            Report::error(pos, CompilerErrors::noThis0Allowed);
+    }
+}
+
+bool VarDef::checkUnshadowed(Scope* s) {
+    for (ScopeEntry* e = s->lookup(name); e->scope != nullptr; e = e->next()) {
+        if (e->scope->owner != nullptr && e->scope->owner->kind == SymTags::TYP) break;
+        if (e->obj != obj) {
+            Report::error(pos, CompilerErrors::alreadyDefined, e->obj, e->obj->location());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace compiler
+
+namespace compiler {
+
+void FunDef::checkAllOverridden(ClassObj* c) {
+    auto* f = dynamic_cast<FunObj*>(obj);
+    if (f == nullptr || c == nullptr || c->locals == nullptr) return;
+    for (ScopeEntry* e = c->locals->lookup(name); e->scope != nullptr; e = e->next()) {
+        auto* g = dynamic_cast<FunObj*>(e->obj);
+        if (g != nullptr && f->overrides(g)) checkOverridden(pos, f, g);
+    }
+    for (ClassObj* i : c->interfaces) {
+        if (i != nullptr && i != c) checkAllOverridden(i);
+    }
+}
+
+void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g) {
+    bool impl = g->owner != nullptr && (g->owner->modifiers & SymTags::INTERFACE) != 0;
+    auto lowest = [](int32_t bits) {
+        for (int32_t i = 0; i <= 11; i++) if ((bits & (1 << i)) != 0) return Obj::modName(i);
+        return std::string();
+    };
+    int32_t fm = f->modifiers;
+    int32_t gm = g->modifiers;
+    if ((gm & SymTags::FINAL) != 0 || ((gm & SymTags::STATIC) != 0 && (fm & SymTags::STATIC) == 0)) {
+        Report::error(pos, CompilerErrors::cannotBeOverridden, f, f->location(),
+                      lowest(gm & (SymTags::STATIC | SymTags::FINAL)), g, g->location());
+    } else if ((gm & SymTags::STATIC) == 0 && (fm & SymTags::STATIC) != 0) {
+        Report::error(pos, impl ? CompilerErrors::cannotImplement : CompilerErrors::cannotOverride, f, f->location(), g,
+                      g->location());
+    } else if (protection(fm) > protection(gm)) {
+        std::string access = (gm & SymTags::AccessMods) == 0 ? CompilerErrors::packageString.getMessage()
+                                                             : lowest(gm & SymTags::AccessMods);
+        Report::error(pos, impl ? CompilerErrors::weakerAccessImplement : CompilerErrors::weakerAccessOverride, f,
+                      f->location(), g, g->location(), access);
+    } else if (f->typ && g->typ && f->typ->resTyp() != g->typ->resTyp()) {
+        Report::error(pos, impl ? CompilerErrors::differentReturnImplement : CompilerErrors::differentReturnOverride, f,
+                      f->location(), g, g->location(), g->typ->resTyp());
+    } else if (Typ* u = f->typ && g->typ ? Attr::unHandled(f->typ->thrownExcs(), g->typ->thrownExcs()) : nullptr) {
+        Report::error(pos, impl ? CompilerErrors::moreThrowsImplement : CompilerErrors::moreThrowsOverride, f,
+                      f->location(), g, g->location(), u);
+    }
+}
+
+}  // namespace compiler
+
+namespace compiler {
+
+Typ* VarDef::attr(Env* env, int32_t, Typ* pt) {
+    if (obj == nullptr) enterFields(env);
+    if (tag == ASTTags::ERROR) return typ = pt;
+    auto* v = dynamic_cast<VarObj*>(obj);
+    if (v == nullptr) return typ = pt;
+    if (init != nullptr) {
+        Obj* owner = env->scope->owner;
+        bool field = owner != nullptr && owner->kind == SymTags::TYP;
+        Env* ienv = env;
+        Scope* scope = nullptr;
+        if (field) {
+            Scope* base = env->enclClass ? env->enclClass->localScope : nullptr;
+            if (base == nullptr) base = make<Scope>(nullptr, owner);
+            base->owner = owner;
+            scope = base->duplicate();
+            ienv = make<Env>(env, this, scope);
+            ienv->isStatic = env->isInterface() || (mods & SymTags::STATIC) != 0;
+        }
+        Typ* t = nullptr;
+        try {
+            t = Attr::attribTree(init, ienv, SymTags::VAL, v->typ);
+        } catch (...) {
+            if (scope != nullptr) scope->leave();
+            throw;
+        }
+        if (v->initializer != nullptr) {
+            v->initializer = nullptr;
+            if (t != nullptr && t->isConstant()) v->typ = t->constValue(v->typ->tag);
+        }
+        if (scope != nullptr) scope->leave();
+    }
+    v->adr = VarObj::SEEN;
+    return typ = pt;
+}
+
+}  // namespace compiler

@@ -1,0 +1,199 @@
+// Compilation units: entering the package and the top-level classes,
+// filling the import scopes, and driving attribution over the unit.
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/interfaces/Storage.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/ClassFile.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Hashtable.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+
+StaticName starS("*");
+StaticName javaLangS("java.lang");
+
+Name* pathName(Storage* s) { return Name::fromString(std::string_view(s ? s->getPath() : std::string())); }
+
+// Restores the previous message source when a step ends, whichever way.
+struct SourceGuard {
+    Storage* previous;
+    explicit SourceGuard(Storage* s) : previous(Report::useSource(s)) {}
+    ~SourceGuard() { Report::useSource(previous); }
+};
+
+}  // namespace
+
+Hashtable* TopLevel::toplevels() {
+    // One table per compilation context: it holds zone objects of that context.
+    static Hashtable* table = nullptr;
+    static Proj* owner = nullptr;
+    if (table == nullptr || owner != Proj::cur) {
+        table = make<Hashtable>();
+        owner = Proj::cur;
+    }
+    return table;
+}
+
+void TopLevel::enter() {
+    Report::useSource(source);
+    Name* pkgName = nullptr;
+    size_t first = 0;
+    if (!defs.empty() && defs[0] != nullptr && defs[0]->tag == ASTTags::PACKAGE) {
+        auto* p = static_cast<Package*>(defs[0]);
+        pkgName = p->pid ? p->pid->fullName() : nullptr;
+        pos = p->pos;
+        first = 1;
+    }
+    Proj* proj = Proj::cur;
+    try {
+        packge = proj->classfile->loadPackage(pkgName);
+        proj->classfile->loadDirectory(packge);
+    } catch (const LoadError& e) {
+        Report::error(pos, CompilerErrors::cannotAccessClass, CompilerErrors::packageString.getMessage(),
+                      pkgName ? pkgName->toString() : std::string(), e.what());
+        packge = proj->rootPackage;
+    } catch (const IOError& e) {
+        Report::error(pos, CompilerErrors::directoryReadError, e.what());
+    }
+    if (packge == nullptr) packge = proj->rootPackage;
+    packge->pos = pos;
+    starImportScope = make<Scope>(nullptr, packge);
+    namedImportScope = make<Scope>(nullptr, packge);
+    toplevels()->put(pathName(source), this);
+    env = make<Env>(this, packge);
+    for (size_t i = first; i < defs.size(); i++) {
+        if (defs[i] != nullptr) defs[i]->enter(env);
+    }
+}
+
+void TopLevel::enterFields(Env*) { enterFields(); }
+
+void TopLevel::enterFields() {
+    Name* key = pathName(source);
+    if (toplevels()->get(key) != this) return;
+    toplevels()->remove(key);
+    SourceGuard guard(source);
+    Obj* lang = Attr::resolvePackage(pos, javaLangS(), nullptr);
+    if (lang->kind == SymTags::PCK) includeDir(pos, starImportScope, static_cast<ClassObj*>(lang));
+    for (AST* d : defs) {
+        if (d != nullptr) d->enterFields(env);
+    }
+}
+
+void TopLevel::attr() {
+    SourceGuard guard(source);
+    nestedClasses = false;
+    for (AST* d : defs) {
+        if (d != nullptr) d->attr(env, SymTags::TYP, Predef::anyTyp);
+    }
+}
+
+bool TopLevel::flatten() {
+    // Lowering of nested classes belongs to the inner-class translator; a
+    // unit without nested classes needs none.
+    return false;
+}
+
+void TopLevel::includeClass(int32_t pos, Scope* scope, ClassObj* c) {
+    for (ScopeEntry* e = scope->lookup(c->name, pos); e->scope != nullptr; e = e->next(pos)) {
+        if (e->scope != scope) continue;
+        auto* o = dynamic_cast<ClassObj*>(e->obj);
+        if (o != nullptr && o->fullname == c->fullname) return;
+    }
+    scope->enter(c);
+}
+
+void TopLevel::includeInnerClasses(int32_t pos, Scope* scope, ClassObj* c) {
+    if (c->locals == nullptr) return;
+    std::vector<ClassObj*> members;
+    for (ScopeEntry* e = c->locals->elems; e != nullptr; e = e->sibling) {
+        if (e->obj->kind == SymTags::TYP) members.push_back(static_cast<ClassObj*>(e->obj));
+    }
+    // The scope lists newest first; include in that element order.
+    for (ClassObj* m : members) {
+        m->complete(pos);
+        includeClass(pos, scope, m);
+    }
+}
+
+void TopLevel::includeDir(int32_t pos, Scope* scope, ClassObj* p) {
+    Proj* proj = Proj::cur;
+    try {
+        if (!proj->classfile->loadDirectory(p))
+            Report::error(pos, CompilerErrors::directoryAccessError, ClassFile::externalizeFileName(p->flatname));
+        if (p->locals == nullptr) return;
+        std::vector<ClassObj*> members;
+        for (ScopeEntry* e = p->locals->elems; e != nullptr; e = e->sibling) {
+            if (auto* c = dynamic_cast<ClassObj*>(e->obj)) members.push_back(c);
+        }
+        for (ClassObj* c : members) {
+            c->complete(pos);
+            includeClass(pos, scope, c);
+        }
+    } catch (const IOError& e) {
+        Report::error(pos, CompilerErrors::importError, p, e.what());
+    }
+}
+
+Typ* Package::attr(Env*, int32_t, Typ* pt) { return typ = pt; }
+
+Typ* Import::attr(Env*, int32_t, Typ* pt) { return pt; }
+
+void Import::enterFields(Env* env) {
+    if (pid == nullptr || pid->tag == ASTTags::ERROR) return;
+    Basic::assertTrue(pid->tag == ASTTags::IDENT || pid->tag == ASTTags::SELECT, "dfs1372");
+    TopLevel* unit = env->toplevel;
+    Proj* proj = Proj::cur;
+    if (pid->tag == ASTTags::SELECT) {
+        auto* sel = static_cast<Select*>(pid);
+        if (sel->name == starS()) {
+            Typ* t = Attr::attribTree(sel->struc, env, SymTags::PCK | SymTags::TYP, Predef::anyTyp);
+            ClassObj* o = t ? t->obj : nullptr;
+            if (o == nullptr || t->tag == SymTags::ERRTYP) return;
+            if (o->kind == SymTags::PCK) TopLevel::includeDir(pos, unit->starImportScope, o);
+            else if (o->kind == SymTags::TYP) TopLevel::includeInnerClasses(pos, unit->starImportScope, o);
+            if ((o->kind == SymTags::PCK && proj->classes->get(o->flatname) != nullptr) ||
+                (o->kind == SymTags::TYP && proj->packages->get(o->flatname) != nullptr))
+                Report::error(sel->struc->pos, CompilerErrors::ambiguousName, o->flatname);
+            return;
+        }
+        Name* full = pid->fullName();
+        for (ScopeEntry* e = unit->namedImportScope->lookup(sel->name, pos); e->scope != nullptr; e = e->next(pos)) {
+            if (e->scope != unit->namedImportScope) continue;
+            auto* o = dynamic_cast<ClassObj*>(e->obj);
+            if (o != nullptr && o->fullname != full) {
+                Report::error(pos, CompilerErrors::doubleImport, sel->name);
+                return;
+            }
+        }
+        Typ* t = Attr::attribTree(pid, env, SymTags::TYP, Predef::anyTyp);
+        if (t != nullptr && t->tag == SymTags::CLASS && t->obj != nullptr && t->obj->kind == SymTags::TYP)
+            TopLevel::includeClass(pos, unit->namedImportScope, t->obj);
+        return;
+    }
+    auto* id = static_cast<Ident*>(pid);
+    try {
+        ClassObj* root = proj->classfile->loadPackage(nullptr);
+        Obj* sym = Attr::resolveSelectFromPackage(id->pos, root, id->name, env, SymTags::TYP);
+        if (sym->kind == SymTags::TYP && dynamic_cast<ClassObj*>(sym) != nullptr) {
+            TopLevel::includeClass(pos, unit->namedImportScope, static_cast<ClassObj*>(sym));
+        } else {
+            Report::error(pos, CompilerErrors::differentKindRequired, CompilerErrors::classString.getMessage(),
+                          CompilerErrors::identifierString.getMessage());
+        }
+    } catch (const LoadError&) {
+    }
+}
+
+}  // namespace compiler

@@ -1,0 +1,242 @@
+// The compiler tool's driver end to end on real files: options, banner and
+// usage, counts and exit statuses, sources compiled along from the class path,
+// and the runtime settings that the launcher hands over.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "compiler/frontend/tool/Main.h"
+#include "compiler/frontend/tool/SmartDir.h"
+#include "compiler/frontend/tool/ToolRuntime.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/SymtabReset.h"
+#include "compiler/util/Report.h"
+#include "compiler/util/SystemLog.h"
+#include "compiler/util/SystemProperties.h"
+
+#ifndef TW_JDK_STUBS
+#define TW_JDK_STUBS ""
+#endif
+
+namespace compiler {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const usageLine =
+    "Usage: twcomp [-g][-verbose][-quiet][-nowarn][-obfuscate][-encoding name][-d dir][-classpath path]"
+    "[-bootclasspath path] {file.java}\n";
+const char* const banner = "Corvane Compiler 1.2.006 for Java\nCopyright (c) Corvane. All rights reserved.\n";
+
+class ToolMainTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    fs::path previousCwd;
+    Zone zone;
+    Zone* previousZone = nullptr;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tw_toolmain_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        previousCwd = fs::current_path();
+        fs::current_path(dir);
+        previousZone = Zone::setCurrent(&zone);
+        resetCompilerState();
+        SystemProperties::set("sun.boot.class.path", TW_JDK_STUBS);
+        SystemProperties::set("java.class.path", ".");
+    }
+
+    void TearDown() override {
+        Report::init(nullptr);
+        SmartDir::compiler = nullptr;
+        SystemLog::promptOnError = false;
+        Proj::completeClassHook = nullptr;
+        Proj::initHook = nullptr;
+        resetCompilerState();
+        Zone::setCurrent(previousZone);
+        for (const char* key : {"sun.boot.class.path", "java.class.path", "tarnwick.build.date"})
+            SystemProperties::clear(key);
+        fs::current_path(previousCwd);
+        fs::remove_all(dir);
+    }
+
+    void write(const fs::path& path, const std::string& text) {
+        fs::create_directories((dir / path).parent_path());
+        std::ofstream(dir / path, std::ios::binary) << text;
+    }
+
+    int run(const std::vector<std::string>& args, std::string& out) {
+        ::testing::internal::CaptureStdout();
+        int status = Main::main(args);
+        out = ::testing::internal::GetCapturedStdout();
+        return status;
+    }
+
+    static bool haveStubs() { return std::string(TW_JDK_STUBS).size() > 0 && fs::exists(TW_JDK_STUBS); }
+};
+
+TEST_F(ToolMainTest, UsageAndOptionErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string before;  // printed ahead of the banner
+        int status;
+    } cases[] = {
+        {{}, "", 0},
+        {{"-verbose", "-g", "-O"}, "", 0},
+        // The native back end's options are unknown while its flag is off.
+        {{"-native", "A.java"}, "unrecognized option: -native\n", 1},
+        {{"-X"}, "unrecognized option: -X\n", 1},
+        {{"Missing.java"}, "Source Missing.java does not exist.\n", 1},
+        // A missing value ends the reading without a message.
+        {{"-classpath"}, "", 1},
+        {{"-d"}, "", 1},
+    };
+    write("A.java", "class A {}\n");
+    for (const Case& c : cases) {
+        resetCompilerState();
+        std::string out;
+        EXPECT_EQ(run(c.args, out), c.status) << c.args.size();
+        EXPECT_EQ(out, c.before + banner + usageLine);
+    }
+
+    resetCompilerState();
+    SystemProperties::set("tarnwick.build.date", "2026-12-15");
+    std::string out;
+    EXPECT_EQ(run({}, out), 0);
+    EXPECT_EQ(out, std::string("Corvane Compiler 1.2.006 for Java\nBuild 2026-12-15\n"
+                               "Copyright (c) Corvane. All rights reserved.\n") +
+                       usageLine);
+}
+
+TEST_F(ToolMainTest, PrintCount) {
+    struct Case {
+        int32_t count;
+        const char* line;
+    } cases[] = {{0, ""}, {1, "1 error\n"}, {3, "3 errors\n"}};
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStdout();
+        Main::printCount("error", "errors", c.count);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line);
+    }
+}
+
+TEST_F(ToolMainTest, ErrorsGiveTheirLinesCountsAndStatusOne) {
+    if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+    write("Bad.java", "class Bad { int x = ; }\n");
+    std::string out;
+    EXPECT_EQ(run({"-quiet", "Bad.java"}, out), 1);
+    EXPECT_NE(out.find("Bad.java:1: error #204: "), std::string::npos) << out;
+    EXPECT_NE(out.find("class Bad { int x = ; }\n                    ^\n"), std::string::npos) << out;
+    EXPECT_TRUE(out.size() >= 8 && out.compare(out.size() - 8, 8, "1 error\n") == 0) << out;
+}
+
+TEST_F(ToolMainTest, VerboseFramesTheCompile) {
+    if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+    write("Bad.java", "class Bad { int x = ; }\n");
+    std::string out;
+    run({"-verbose", "Bad.java"}, out);
+    size_t encoding = out.find("[encoding ");
+    size_t compiling = out.find("  compiling ");
+    size_t total = out.find("[total ");
+    ASSERT_NE(encoding, std::string::npos) << out;
+    ASSERT_NE(compiling, std::string::npos) << out;
+    ASSERT_NE(total, std::string::npos) << out;
+    EXPECT_LT(encoding, compiling);
+    EXPECT_LT(compiling, total);
+}
+
+// A.java needs B, which exists only as a source in a class-path directory:
+// B.java is compiled in the same run. An error in B shows that it was.
+TEST_F(ToolMainTest, SourcesOnTheClassPathAreCompiledAlong) {
+    if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+    write("src/A.java", "class A { B b; }\n");
+    write("lib/B.java", "class B { int x = ; }\n");
+    std::string out;
+    EXPECT_EQ(run({"-classpath", (dir / "lib").string(), "src/A.java"}, out), 1);
+    EXPECT_NE(out.find("  compiling " + (dir / "lib/B.java").string()), std::string::npos) << out;
+    EXPECT_NE(out.find("B.java:1: error #204: "), std::string::npos) << out;
+
+    // Without -classpath the runtime's java.class.path is the class path.
+    resetCompilerState();
+    SystemProperties::set("java.class.path", (dir / "lib").string());
+    EXPECT_EQ(run({"src/A.java"}, out), 1);
+    EXPECT_NE(out.find("B.java:1: error #204: "), std::string::npos) << out;
+
+    // A -classpath without the directory: B is not found.
+    resetCompilerState();
+    EXPECT_EQ(run({"-classpath", (dir / "src").string(), "src/A.java"}, out), 1);
+    EXPECT_EQ(out.find("B.java"), std::string::npos) << out;
+}
+
+// A correct compile either writes its class files and ends with 0, or says
+// that it could not; it never ends with 0 and nothing written.
+TEST_F(ToolMainTest, ACleanCompileWritesClassFilesOrSaysItCannot) {
+    if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+    write("src/A.java", "class A { B b; }\n");
+    write("lib/B.java", "class B { }\n");
+    std::string out;
+    int status = run({"-d", "out", "-classpath", (dir / "lib").string(), "src/A.java"}, out);
+    EXPECT_TRUE(fs::is_directory(dir / "out"));
+    EXPECT_NE(out.find("  compiling " + (dir / "lib/B.java").string()), std::string::npos) << out;
+    if (status == 0) {
+        EXPECT_TRUE(fs::exists(dir / "out/A.class"));
+        EXPECT_TRUE(fs::exists(dir / "out/B.class"));
+    } else {
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(out.find("compiling is not available in this build"), std::string::npos) << out;
+    }
+}
+
+TEST(ToolRuntimeTest, AcceptsPropertiesAndMemorySettings) {
+    struct Case {
+        std::vector<std::string> options;
+        int32_t result;
+        const char* err;
+    } cases[] = {
+        {{"mn2.5", "mm1.5", "mx64m", "ms8M", "mx4096"}, ToolRuntime::JNI_OK, ""},
+        {{"Dtw.test.key=a=b"}, ToolRuntime::JNI_OK, ""},
+        {{"verbose"}, ToolRuntime::JNI_ERR, "unrecognized VM option: verbose\n"},
+        {{"mxlots"}, ToolRuntime::JNI_EINVAL, "invalid VM option: mxlots\n"},
+        {{"mn2.x"}, ToolRuntime::JNI_EINVAL, "invalid VM option: mn2.x\n"},
+        {{"D=x"}, ToolRuntime::JNI_EINVAL, "invalid VM option: D=x\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream err;
+        EXPECT_EQ(ToolRuntime::create(c.options, "", err), c.result) << c.options[0];
+        EXPECT_EQ(err.str(), c.err);
+    }
+    EXPECT_EQ(SystemProperties::get("tw.test.key").value_or("?"), "a=b");
+    SystemProperties::clear("tw.test.key");
+    SystemProperties::clear("java.class.path");
+}
+
+TEST(ToolRuntimeTest, DefaultsOfClassPathAndBootClassPath) {
+    EXPECT_EQ(ToolRuntime::defaultBootClassPath("/opt/tw/bin/twcomp"), "/opt/tw/lib/jdkstubs.jar");
+    std::ostringstream err;
+    const char* saved = std::getenv("CLASSPATH");
+    std::string savedValue = saved ? saved : "";
+
+    for (const char* key : {"java.class.path", "sun.boot.class.path"}) SystemProperties::clear(key);
+    setenv("CLASSPATH", "/x/classes:/y.jar", 1);
+    EXPECT_EQ(ToolRuntime::create({}, "/opt/tw/bin/twcomp", err), 0);
+    EXPECT_EQ(SystemProperties::get("java.class.path").value_or("?"), "/x/classes:/y.jar");
+    EXPECT_EQ(SystemProperties::get("sun.boot.class.path").value_or("?"), "/opt/tw/lib/jdkstubs.jar");
+
+    // Without CLASSPATH the class path is the current directory; options win.
+    for (const char* key : {"java.class.path", "sun.boot.class.path"}) SystemProperties::clear(key);
+    unsetenv("CLASSPATH");
+    EXPECT_EQ(ToolRuntime::create({"Dsun.boot.class.path=/b.jar"}, "/opt/tw/bin/twcomp", err), 0);
+    EXPECT_EQ(SystemProperties::get("java.class.path").value_or("?"), ".");
+    EXPECT_EQ(SystemProperties::get("sun.boot.class.path").value_or("?"), "/b.jar");
+
+    for (const char* key : {"java.class.path", "sun.boot.class.path"}) SystemProperties::clear(key);
+    if (saved) setenv("CLASSPATH", savedValue.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace compiler

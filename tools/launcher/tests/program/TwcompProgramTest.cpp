@@ -1,0 +1,104 @@
+// The installed shape of twcomp: the program in bin/ with its stub library in
+// lib/, run as a user runs it, with response files and VM options.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#ifndef TW_TWCOMP
+#define TW_TWCOMP ""
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+class TwcompProgramTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tw_twcomp_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+
+    // Runs twcomp in the test directory; stdout and stderr together.
+    Result run(const std::string& args) {
+        std::string cmd = "cd '" + dir.string() + "' && env -u CLASSPATH '" + TW_TWCOMP + "' " + args + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        Result r{-1, {}};
+        if (p == nullptr) return r;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+};
+
+const char* const usageTail =
+    "Usage: twcomp [-g][-verbose][-quiet][-nowarn][-obfuscate][-encoding name][-d dir][-classpath path]"
+    "[-bootclasspath path] {file.java}\n";
+
+TEST_F(TwcompProgramTest, CommandLines) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string head;  // the output begins with this
+    } cases[] = {
+        {"", 0, "Corvane Compiler 1.2.006 for Java\nCopyright"},
+        {"=Dtarnwick.build.date=today -mx64m", 0, "Corvane Compiler 1.2.006 for Java\nBuild today\n"},
+        {"@opts.rsp", 1, "unrecognized option: -x\nCorvane Compiler"},
+        {"Missing.java", 1, "Source Missing.java does not exist.\n"},
+        {"=bogus A.java", 1, "unrecognized VM option: bogus\nError (-1) occurred while creating Java VM instance\n"},
+    };
+    write("opts.rsp", "-verbose\n-x\n");
+    for (const Case& c : cases) {
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.out.substr(0, c.head.size()), c.head) << c.args;
+        if (c.status == 0 || c.args == "@opts.rsp") {
+            EXPECT_TRUE(r.out.size() >= std::strlen(usageTail) &&
+                        r.out.compare(r.out.size() - std::strlen(usageTail), std::string::npos, usageTail) == 0)
+                << r.out;
+        }
+    }
+}
+
+TEST_F(TwcompProgramTest, ErrorsAndTheDefaultBootClassPath) {
+    write("Bad.java", "class Bad { int x = ; }\n");
+    Result bad = run("-quiet Bad.java");
+    EXPECT_EQ(bad.status, 1);
+    std::string line = (fs::canonical(dir) / "Bad.java").string() + ":1: error #204: illegal start of expression\n";
+    EXPECT_EQ(bad.out.rfind(line, 0), 0u) << bad.out;
+    EXPECT_NE(bad.out.find("\n1 error\n"), std::string::npos) << bad.out;
+
+    // No options: the stub library beside the program is the boot class
+    // path. Success only with class files written.
+    write("Hello.java",
+          "public class Hello {\n  public static void main(String[] a) { System.out.println(\"Hello\"); }\n}\n");
+    Result hello = run("Hello.java");
+    EXPECT_EQ(hello.out.find("error"), std::string::npos) << hello.out;
+    if (hello.status == 0) {
+        EXPECT_TRUE(fs::exists(dir / "Hello.class")) << hello.out;
+    } else {
+        EXPECT_EQ(hello.status, 1);
+        EXPECT_NE(hello.out.find("compiling is not available in this build"), std::string::npos) << hello.out;
+    }
+}
+
+}  // namespace
