@@ -12,6 +12,12 @@ public:
     NewArray(int32_t pos, AST* elemtyp, ASTS* dims) : AST(pos, ASTTags::NEWARRAY), elemtyp(elemtyp), dims(shrinkList(dims)) {}
     AST* elemtyp;  // including trailing empty brackets
     ASTArray dims;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
+    // The newarray type code of an element type tag (0 objects, 1 arrays).
+    static int32_t arrayTypeCode(int32_t tag);
+    // Creates an array whose n dimension lengths are on the stack.
+    static Item* makeNewArray(Typ* arrayType, int32_t n);
     void print(int32_t prec) override;
     using AST::print;
 };
@@ -21,6 +27,8 @@ public:
     Subscript(int32_t pos, AST* struc, AST* index) : AST(pos, ASTTags::SUBSCRIPT), struc(struc), index(index) {}
     AST* struc;
     AST* index;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
     void print(int32_t prec) override;
     using AST::print;
 };
@@ -29,6 +37,8 @@ class Literal : public AST {
 public:
     Literal(int32_t pos, int32_t tag, ConstTyp* value) : AST(pos, tag), value(value) {}
     ConstTyp* value;  // also the literal's type
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
     void print(int32_t prec) override;
     using AST::print;
 };
@@ -40,6 +50,7 @@ public:
     AST* elemtyp;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
 };
 
 class Aggregate : public AST {
@@ -49,6 +60,8 @@ public:
     AST* dcltyp;  // the array type of `new T[]{...}`, or absent
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
 };
 
 }  // namespace compiler

@@ -10,6 +10,7 @@ public:
     Apply(int32_t pos, AST* fn, ASTS* args) : AST(pos, ASTTags::APPLY), fn(fn), args(shrinkList(args)) {}
     AST* fn;
     ASTArray args;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     void print(int32_t prec) override;
     using AST::print;
 };
@@ -23,6 +24,7 @@ public:
     ASTArray args;
     AST* def;  // the ClassDef of an anonymous body, or absent
     Obj* constructor = nullptr;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     void print(int32_t prec) override;
     using AST::print;
 };

@@ -12,6 +12,7 @@ public:
     AST* cond;
     AST* thenpart;
     AST* elsepart;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     void print(int32_t prec) override;
     using AST::print;
 };
@@ -21,6 +22,8 @@ public:
     Typeop(int32_t pos, int32_t tag, AST* expr, AST* dcltyp) : AST(pos, tag), expr(expr), dcltyp(dcltyp) {}
     AST* expr;
     AST* dcltyp;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
     void print(int32_t prec) override;
     using AST::print;
 };

@@ -15,6 +15,9 @@ public:
     Env* env = nullptr;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
 };
 
 class Try : public AST {
@@ -32,6 +35,12 @@ public:
     Bits* captured = nullptr;  // made empty by the generator's passes when needed
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
+    // Runs the finally block from here: a jsr to its subroutine.
+    virtual void finalisation();
+    virtual void genFinal();
 };
 
 // A Try without catch clauses whose finalizer is an empty block.
@@ -42,6 +51,11 @@ public:
     int32_t lockVarDisp = 0;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
+    // Releases the lock.
+    void finalisation() override;
 };
 
 }  // namespace compiler

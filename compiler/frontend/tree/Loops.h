@@ -14,6 +14,9 @@ public:
     AST* body;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
 };
 
 class DoLoop : public JumpTarget {
@@ -23,6 +26,9 @@ public:
     AST* body;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
 };
 
 class ForLoop : public JumpTarget {
@@ -36,6 +42,9 @@ public:
     Env* forEnv = nullptr;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
 };
 
 class Labelled : public JumpTarget {
@@ -46,12 +55,21 @@ public:
     int32_t labsy = 0;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
 };
 
 class Jump : public AST {
 public:
     Jump(int32_t pos, int32_t tag) : AST(pos, tag) {}
     ASTList* finalizers = nullptr;  // try/synchronized statements left by the jump, outermost first
+
+    // Leaves the enclosing try and synchronized statements, innermost first.
+    virtual void finalisation();
+    virtual void finalisation(ASTList* list);
+    // The statement a break or continue leaves or repeats; null after an error.
+    virtual JumpTarget* findTarget(Env* env, Name* label);
 };
 
 class Break : public Jump {
@@ -61,6 +79,9 @@ public:
     JumpTarget* target = nullptr;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
 };
 
 class Continue : public Jump {
@@ -70,6 +91,9 @@ public:
     JumpTarget* target = nullptr;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
 };
 
 class Return : public Jump {
@@ -79,6 +103,9 @@ public:
     FunDef* enclBlock = nullptr;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
 };
 
 class Exec : public AST {
@@ -88,6 +115,11 @@ public:
     AST* specialProc = nullptr;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
+    // The opcode of the predefined operator the statement calls, or 0.
+    int32_t procCode();
 };
 
 }  // namespace compiler

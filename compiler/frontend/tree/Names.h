@@ -9,6 +9,7 @@ namespace compiler {
 class Ident : public IdRef {
 public:
     Ident(int32_t pos, Name* name) : IdRef(pos, ASTTags::IDENT, name) {}
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     void print(int32_t prec) override;
     using AST::print;
 };
@@ -23,6 +24,7 @@ class Select : public IdRef {
 public:
     Select(int32_t pos, AST* struc, Name* name) : IdRef(pos, ASTTags::SELECT, name), struc(struc) {}
     AST* struc;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     void print(int32_t prec) override;
     using AST::print;
     // The dotted name, or absent when the qualifier has none.

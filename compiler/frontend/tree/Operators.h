@@ -11,6 +11,8 @@ public:
     AST* operand;
     Obj* unop = nullptr;
     static const char* const mnem[8];  // by tag - POS
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
     void print(int32_t prec) override;
     using AST::print;
 };
@@ -23,6 +25,12 @@ public:
     Obj* binop = nullptr;
     static const char* const mnem[19];  // by tag - OR
     static const int32_t opprec[19];
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    // Converts the value on the stack to a string.
+    static void mkString(Typ* t);
+    Item* gen() override;
+    // A non-short-circuit binary operation once the left operand's item exists.
+    static Item* completeBinop(int32_t pos, int32_t tag, Obj* op, AST* left, AST* right, Item* l);
     void print(int32_t prec) override;
     using AST::print;
 };
@@ -34,6 +42,7 @@ public:
     AST* right;
     Obj* binop = nullptr;
     static const char* const mnem[12];  // by tag - ASSIGN
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     void print(int32_t prec) override;
     using AST::print;
 };

@@ -14,6 +14,10 @@ public:
     Obj* constructor = nullptr;
     ClassObj* cobj = nullptr;
     const char* ownname() const { return tag == ASTTags::THIS ? "this" : "super"; }
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    // The class named by the qualifier of a qualified this or super.
+    virtual Typ* attrEncl(Env* env, AST* qualifier);
+    virtual void attrQualifier(AST* prefix, Obj* owner);
     void print(int32_t prec) override;
     using AST::print;
 };

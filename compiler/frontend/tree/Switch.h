@@ -13,6 +13,9 @@ public:
     int32_t val = 0;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
 };
 
 class Switch : public JumpTarget {
@@ -23,6 +26,9 @@ public:
     bool hasDefault = false;
     void print(int32_t prec) override;
     using AST::print;
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
 };
 
 }  // namespace compiler

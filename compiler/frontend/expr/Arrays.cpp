@@ -1,0 +1,90 @@
+// Attribution of array creation, element access and literals.
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/frontend/gen/ImmediateItem.h"
+#include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/tree/Arrays.h"
+#include "compiler/symtab/ConstTyp.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+Typ* NewArray::attr(Env* env, int32_t kind, Typ* pt) {
+    if (!Attr::checkKind(pos, SymTags::VAL, kind)) return typ = Predef::errTyp;
+    Typ* t = Attr::checkNonVoid(elemtyp->pos, env, Attr::attribType(elemtyp, env));
+    for (AST* d : dims) {
+        Attr::attribTree(d, env, SymTags::VAL, Proj::cur->intTyp);
+        t = t->tag == SymTags::ERRTYP ? t : ArrayTyp::make(t);
+    }
+    return typ = Attr::checkTyp(pos, t, pt);
+}
+
+Typ* Subscript::attr(Env* env, int32_t kind, Typ* pt) {
+    if (!Attr::checkKind(pos, SymTags::VAR, kind)) return typ = Predef::errTyp;
+    Typ* at = Attr::attribTree(struc, env, SymTags::VAL, Predef::anyTyp);
+    Attr::attribTree(index, env, SymTags::VAL, Proj::cur->intTyp);
+    switch (at->tag) {
+        case SymTags::ARRAY: return typ = Attr::checkTyp(pos, at->elemTyp(), pt);
+        case SymTags::NULLTYP: Report::error(pos, CompilerErrors::nullDeref); break;
+        case SymTags::ERRTYP: break;
+        default: Report::error(pos, CompilerErrors::arrayRequired, at); break;
+    }
+    return typ = Predef::errTyp;
+}
+
+Typ* Literal::attr(Env*, int32_t kind, Typ* pt) {
+    if (!Attr::checkKind(pos, SymTags::VAL, kind)) return typ = Predef::errTyp;
+    if (tag < ASTTags::INTLIT || tag > ASTTags::STRINGLIT || value == nullptr) throw CompilerError("");
+    return typ = Attr::checkTyp(pos, value, pt);
+}
+
+int32_t NewArray::arrayTypeCode(int32_t tag) {
+    switch (tag) {
+        case SymTags::BOOLEAN: return 4;
+        case SymTags::CHAR: return 5;
+        case SymTags::FLOAT: return 6;
+        case SymTags::DOUBLE: return 7;
+        case SymTags::BYTE: return 8;
+        case SymTags::SHORT: return 9;
+        case SymTags::INT: return 10;
+        case SymTags::LONG: return 11;
+        case SymTags::CLASS: return 0;
+        case SymTags::ARRAY: return 1;
+        default: throw CompilerError("arrayTypeCode " + std::to_string(tag));
+    }
+}
+
+Item* NewArray::makeNewArray(Typ* arrayType, int32_t n) {
+    Typ* elem = arrayType->elemTyp();
+    int32_t c = arrayTypeCode(elem->tag);
+    if (c == 0 || (c == 1 && n == 1)) {
+        Gen::emitop2(ByteCodeTags::anewarray, Gen::mkref(elem));
+    } else if (c == 1) {
+        Gen::emitop(ByteCodeTags::multianewarray, 1 - n);
+        Gen::emit2(Gen::mkref(arrayType));
+        Gen::emit1(n);
+    } else {
+        Gen::emitop1(ByteCodeTags::newarray, c);
+    }
+    return Item::stackItem();
+}
+
+Item* NewArray::gen() {
+    for (AST* d : dims) d->genLoad();
+    return makeNewArray(typ, static_cast<int32_t>(dims.size()));
+}
+
+Item* Subscript::gen() {
+    struc->gen()->load(struc->typ);
+    index->genLoad();
+    return Item::stackItem()->index();
+}
+
+Item* Literal::gen() { return ImmediateItem::make(value); }
+
+}  // namespace compiler

@@ -1,0 +1,66 @@
+// Attribution of if statements and ?: expressions, casts and instanceof.
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/frontend/gen/ImmediateItem.h"
+#include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/expr/Fold.h"
+#include "compiler/frontend/tree/Conditionals.h"
+#include "compiler/symtab/ConstTyp.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+Typ* Conditional::attr(Env* env, int32_t kind, Typ* pt) {
+    if (!Attr::checkKind(pos, SymTags::VAL, kind)) return typ = Predef::errTyp;
+    Typ* ct = Attr::attribTree(cond, env, SymTags::VAL, Proj::cur->booleanTyp);
+    bool isExpr = tag == ASTTags::CONDEXPR;
+    Typ* armpt = isExpr ? Predef::anyTyp : pt;
+    Typ* tt = Attr::attribTree(thenpart, env, SymTags::VAL, armpt);
+    Typ* t = Attr::join(thenpart->pos, armpt, tt);
+    if (elsepart != nullptr) {
+        Typ* et = Attr::attribTree(elsepart, env, SymTags::VAL, armpt);
+        t = Attr::join(elsepart->pos, t, et);
+        if (ct->isConstant() && tt->isConstant() && et->isConstant()) {
+            t = static_cast<ConstTyp*>(ct)->intValue() == 1 ? tt : et;
+        } else if (tt->isConstant() && !et->isConstant() && tt->assignable(et)) {
+            t = et;
+        } else if (et->isConstant() && !tt->isConstant() && et->assignable(tt)) {
+            t = tt;
+        }
+    }
+    if (isExpr) t = Attr::checkTyp(pos, t, pt);
+    return typ = t;
+}
+
+Typ* Typeop::attr(Env* env, int32_t kind, Typ* pt) {
+    if (!Attr::checkKind(pos, SymTags::VAL, kind)) return typ = Predef::errTyp;
+    Typ* et = Attr::attribTree(expr, env, SymTags::VAL, Predef::anyTyp);
+    Typ* tt = Attr::checkNonVoid(dcltyp->pos, env, Attr::attribType(dcltyp, env));
+    if (tag == ASTTags::CAST) {
+        if (Attr::canCast(et, tt)) {
+            Typ* t = et->isConstant() ? ConstantFolder::coerce(et, tt) : tt;
+            return typ = Attr::checkTyp(pos, t, pt);
+        }
+        Report::error(pos, CompilerErrors::cannotCast, et, tt);
+        return typ = Predef::errTyp;
+    }
+    if (et->tag == SymTags::ERRTYP || tt->tag == SymTags::ERRTYP) return typ = Predef::errTyp;
+    if (Attr::canCast(et, tt) && (tt->tag == SymTags::CLASS || tt->tag == SymTags::ARRAY)) {
+        return typ = Attr::checkTyp(pos, Proj::cur->booleanTyp, pt);
+    }
+    Report::error(pos, CompilerErrors::cannotCompare, et, tt);
+    return typ = Predef::errTyp;
+}
+
+Item* Typeop::gen() {
+    if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    if (tag == ASTTags::CAST) return expr->gen()->coerce(expr->typ, dcltyp->typ);
+    expr->genLoad();
+    Gen::emitop2(ByteCodeTags::instanceof, Gen::mkref(dcltyp->typ));
+    return Item::stackItem();
+}
+
+}  // namespace compiler

@@ -1,0 +1,195 @@
+// Attribution of unary, binary and assignment operators. An operator is
+// resolved like a method, by its name and operand types, among the
+// predefined operator symbols; constant operands are folded.
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/expr/Fold.h"
+#include "compiler/frontend/gen/ByteCodeTags.h"
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/gen/ImmediateItem.h"
+#include "compiler/frontend/gen/Label.h"
+#include "compiler/util/Errors.h"
+#include "compiler/frontend/tree/Operators.h"
+#include "compiler/symtab/ConstTyp.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/OperatorObj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+
+using B = ByteCodeTags;
+constexpr int32_t VAL = SymTags::VAL;
+constexpr int32_t VAR = SymTags::VAR;
+constexpr int32_t FUN = SymTags::FUN;
+
+Typ* attribValue(AST* tree, Env* env) {
+    return Attr::checkNonVoid(tree->pos, env, Attr::attribTree(tree, env, VAL, Predef::anyTyp));
+}
+
+int32_t opcodeOf(Obj* op) {
+    auto* o = dynamic_cast<OperatorObj*>(op);
+    return o != nullptr ? o->opcode : -1;
+}
+
+bool isZero(Typ* t) { return t->isConstant() && static_cast<ConstTyp*>(t)->longValue() == 0; }
+
+}  // namespace
+
+Typ* Binop::attr(Env* env, int32_t kind, Typ* pt) {
+    if (!Attr::checkKind(pos, VAL, kind)) return typ = Predef::errTyp;
+    Typ* lt = attribValue(left, env);
+    Typ* rt = attribValue(right, env);
+    Typs args{lt, rt};
+    binop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::OR]), env, FUN, &args);
+    if (binop->typ == nullptr || binop->typ->tag != SymTags::FUNCTION) return typ = Predef::errTyp;
+    Typ* res = binop->typ->resTyp();
+    int32_t opcode = opcodeOf(binop);
+    if (lt->isConstant() && rt->isConstant()) {
+        bool runtimeDivision =
+            (opcode == B::idiv || opcode == B::ldiv || opcode == B::imod || opcode == B::lmod) && isZero(rt);
+        if (!runtimeDivision) {
+            res = ConstantFolder::fold(pos, static_cast<ConstTyp*>(lt), static_cast<ConstTyp*>(rt), opcode, res);
+            if (res->isConstant()) {
+                left->typ = nullptr;
+                right->typ = nullptr;
+            }
+        }
+        lt = Proj::cur->typOfTag[lt->tag];
+        rt = Proj::cur->typOfTag[rt->tag];
+    }
+    if ((opcode == B::if_acmpeq || opcode == B::if_acmpne) && !Attr::canCast(lt, rt) && !Attr::canCast(rt, lt)) {
+        Report::error(pos, CompilerErrors::cannotCompare, lt, rt);
+    }
+    return typ = Attr::checkTyp(pos, res, pt);
+}
+
+Typ* Unop::attr(Env* env, int32_t kind, Typ* pt) {
+    if (!Attr::checkKind(pos, VAL, kind)) return typ = Predef::errTyp;
+    bool incdec = tag >= ASTTags::PREINC && tag <= ASTTags::POSTDEC;
+    Typ* t = Attr::attribTree(operand, env, incdec ? VAR : VAL, Predef::anyTyp);
+    Typs args{t};
+    unop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::POS]), env, FUN, &args);
+    if (unop->typ == nullptr || unop->typ->tag != SymTags::FUNCTION) return typ = Predef::errTyp;
+    Typ* res = unop->typ->resTyp();
+    if (t->isConstant() && !incdec) res = ConstantFolder::fold(pos, static_cast<ConstTyp*>(t), opcodeOf(unop), res);
+    return typ = Attr::checkTyp(pos, res, pt);
+}
+
+Typ* Assignop::attr(Env* env, int32_t kind, Typ* pt) {
+    if (!Attr::checkKind(pos, VAL, kind)) return typ = Predef::errTyp;
+    Typ* lt = Attr::attribTree(left, env, VAR, Predef::anyTyp);
+    if (tag == ASTTags::ASSIGN) {
+        Attr::attribTree(right, env, VAL, lt);
+    } else {
+        Typ* rt = Attr::attribTree(right, env, VAL, Predef::anyTyp);
+        Typs args{lt, rt};
+        binop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::ASSIGN]), env, FUN, &args);
+        if (binop != Predef::errObj && binop->typ != nullptr && binop->typ->tag == SymTags::FUNCTION) {
+            Typ* res = rt->tag == SymTags::VOID ? Proj::cur->voidTyp : binop->typ->resTyp();
+            if (!Attr::canCast(res, lt)) Attr::checkTyp(right->pos, res, lt);
+        }
+    }
+    return typ = Attr::checkTyp(pos, lt, pt);
+}
+
+void Binop::mkString(Typ* t) {
+    Proj* p = Proj::cur;
+    // null and every array type but char[] would pick the Object overload
+    // anyway; char[] must too: a char array is converted as any object.
+    if (t->isConstant()) t = t->tag == SymTags::CLASS ? p->stringTyp : p->typOfTag[t->tag];
+    if (t->tag == SymTags::NULLTYP || t->tag == SymTags::ARRAY) t = p->objectTyp;
+    Obj* valueOf = Attr::findIn(p->stringClass, Name::fromString("valueOf"), t);
+    if (valueOf != nullptr && valueOf->kind == FUN) BasedItem::make(Gen::statPos, valueOf)->invoke();
+}
+
+Item* Binop::gen() {
+    if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    Item* l = left->gen();
+    if (tag == ASTTags::OR) {
+        CondItem* lc = l->mkCond();
+        if (lc->falseJumps == nullptr && lc->opcode == Gen::goto_) return lc;
+        Label* trueJumps = lc->jumpTrue();
+        Gen::resolve(lc->falseJumps);
+        CondItem* rc = right->gen()->mkCond();
+        return CondItem::make(rc->opcode, Gen::mergeLabels(trueJumps, rc->trueJumps), rc->falseJumps);
+    }
+    if (tag == ASTTags::AND) {
+        CondItem* lc = l->mkCond();
+        if (lc->trueJumps == nullptr && lc->opcode == Gen::dontgoto) return lc;
+        Label* falseJumps = lc->jumpFalse();
+        Gen::resolve(lc->trueJumps);
+        CondItem* rc = right->gen()->mkCond();
+        return CondItem::make(rc->opcode, rc->trueJumps, Gen::mergeLabels(falseJumps, rc->falseJumps));
+    }
+    return completeBinop(pos, tag, binop, left, right, l);
+}
+
+Item* Binop::completeBinop(int32_t pos, int32_t tag, Obj* op, AST* left, AST* right, Item* l) {
+    int32_t opcode = opcodeOf(op);
+    Typ* lt = left->typ;
+    Typ* rt = right->typ;
+    int32_t lc = Gen::truncateCode(Gen::typecode(lt));
+    int32_t rc = Gen::truncateCode(Gen::typecode(rt));
+    int32_t pc = std::max(lc, rc);
+    bool shift = tag == ASTTags::SL || tag == ASTTags::SR || tag == ASTTags::LSR;
+    l->load(lt);
+    if (opcode == OperatorObj::string_add) {
+        mkString(lt);
+    } else if (!shift) {
+        Item::stackItem()->coerce(lt, lc, pc);
+    }
+    right->gen()->load(rt);
+    if (opcode == OperatorObj::string_add) {
+        mkString(rt);
+        Obj* concat = Attr::findIn(Proj::cur->stringClass, Name::fromString("concat"), Proj::cur->stringTyp);
+        if (concat == nullptr || concat->kind != FUN) throw CompilerError("gen");
+        Item::stackItem()->select(pos, concat)->invoke();
+        return Item::stackItem();
+    }
+    if (shift) {
+        if (rc == Gen::LONGcode) Gen::emitop(B::l2i);
+    } else {
+        Item::stackItem()->coerce(rt, rc, pc);
+    }
+    if (tag >= ASTTags::EQ && tag <= ASTTags::GE) {
+        bool lessForm = tag == ASTTags::LT || tag == ASTTags::LE;
+        if (pc == Gen::LONGcode) Gen::emitop(B::lcmp);
+        else if (pc == Gen::FLOATcode) Gen::emitop(lessForm ? B::fcmpg : B::fcmpl);
+        else if (pc == Gen::DOUBLEcode) Gen::emitop(lessForm ? B::dcmpg : B::dcmpl);
+        return CondItem::make(opcode & 0xff);
+    }
+    Gen::emitop(opcode);
+    return Item::stackItem();
+}
+
+Item* Unop::gen() {
+    if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    int32_t opcode = opcodeOf(unop);
+    switch (tag) {
+        case ASTTags::POS:
+            operand->genLoad();
+            return Item::stackItem();
+        case ASTTags::NEG:
+            operand->genLoad();
+            Gen::emitop(opcode);
+            return Item::stackItem();
+        case ASTTags::NOT:
+            return operand->gen()->mkCond()->negate();
+        case ASTTags::COMPL:
+            operand->genLoad();
+            Gen::emitMinusOne(Gen::typecode(operand->typ));
+            Gen::emitop(opcode);
+            return Item::stackItem();
+        default:
+            // Increments and decrements come with the assignment code.
+            throw CompilerError("gen");
+    }
+}
+
+}  // namespace compiler

@@ -1,0 +1,230 @@
+// throw, try with catch clauses and finally, and synchronized: exception
+// checks, reachability, exception tables, finally subroutines (jsr/ret) and
+// the monitor release on every exit.
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/stat/StatSupport.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/symtab/Code.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/Bits.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+
+// The type of a catch clause's parameter once the clause is attributed.
+Typ* caughtType(FunDef* c) {
+    if (c->params.empty()) return Predef::errTyp;
+    VarDef* p = c->params[0];
+    if (p->obj != nullptr && p->obj->typ != nullptr) return p->obj->typ;
+    if (p->typ != nullptr) return p->typ;
+    if (p->dcltyp != nullptr && p->dcltyp->typ != nullptr) return p->dcltyp->typ;
+    return Predef::errTyp;
+}
+
+bool subtypeOfAny(Typ* t, TypSet* s) {
+    for (; s != nullptr; s = s->next)
+        if (t->subtype(s->typ)) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- throw
+
+Typ* Throw::attr(Env* e, int32_t, Typ* pt) {
+    finalizers = nullptr;
+    env = e;
+    Typ* t = expr->attr(e, SymTags::VAL, Proj::cur->throwableTyp);
+    if (Typ* u = Attr::unHandled(TypSet::incl(nullptr, t), e->reported))
+        Report::error(pos, CompilerErrors::unreportedException, u);
+    if (!Attr::isUnchecked(t)) e->thrown->set = TypSet::incl(e->thrown->set, t);
+    return typ = pt;
+}
+
+int Throw::alive() { return DEAD_THROW; }
+
+Item* Throw::gen() {
+    Gen::statBegin(pos);
+    expr->gen()->load(expr->typ);
+    Gen::emitop(Gen::athrow);
+    return Item::voidItem();
+}
+
+// ---- try
+
+Typ* Try::attr(Env* env, int32_t, Typ* pt) {
+    Proj* p = Proj::cur;
+    typ = pt;
+    Env* tryEnv = make<Env>(env, this);
+    for (FunDef* c : catchers) typ = Attr::join(c->pos, typ, c->attr(tryEnv, SymTags::VAL, pt));
+    // A synchronized statement's finalizer is an empty block with nothing to attribute.
+    bool hasFinal = finalizer != nullptr && tag != ASTTags::SYNCHRON;
+    if (hasFinal) typ = Attr::join(finalizer->pos, typ, finalizer->attr(env, SymTags::VAL, pt));
+    for (FunDef* c : catchers) tryEnv->reported = TypSet::incl(tryEnv->reported, caughtType(c));
+    bool finalThrows = hasFinal && finalizer->alive() == DEAD_THROW;
+    if (finalThrows) tryEnv->reported = TypSet::incl(tryEnv->reported, p->throwableTyp);
+    tryEnv->thrown = make<ThrownCell>();
+    typ = body->attr(tryEnv, SymTags::VAL, pt);
+    TypSet* thrown = tryEnv->thrown->set;
+
+    TypSet* caught = nullptr;
+    for (FunDef* c : catchers) {
+        Typ* t = caughtType(c);
+        if (t->tag == SymTags::ERRTYP) continue;
+        if (subtypeOfAny(t, caught)) {
+            Report::error(c->pos, CompilerErrors::unreachableCatch);
+            continue;
+        }
+        bool possible = false;
+        for (TypSet* s = thrown; s != nullptr && !possible; s = s->next)
+            possible = s->typ->subtype(t) || t->subtype(s->typ);
+        possible = possible || p->errorTyp->subtype(t) || t->subtype(p->errorTyp) ||
+                   p->runtimeExceptionTyp->subtype(t) || t->subtype(p->runtimeExceptionTyp);
+        if (!possible) {
+            Report::error(c->pos, CompilerErrors::neverThrown, t);
+            continue;
+        }
+        caught = TypSet::incl(caught, t);
+    }
+    if (!(hasFinal && finalizer->alive() == DEAD_THROW)) {
+        for (TypSet* s = thrown; s != nullptr; s = s->next)
+            if (!subtypeOfAny(s->typ, caught)) env->thrown->set = TypSet::incl(env->thrown->set, s->typ);
+    }
+    return typ;
+}
+
+int Try::alive() {
+    int live = body->alive();
+    for (FunDef* c : catchers) live = std::max(live, c->body != nullptr ? c->body->alive() : ALIVE);
+    if (finalizer != nullptr) live = std::min(live, finalizer->alive());
+    return live;
+}
+
+void Try::finalisation() {
+    if (finalizer == nullptr || !Gen::alive) return;
+    finalLabel = make<Label>(Gen::code->cp, finalLabel, 1, Gen::uninitSet(), Gen::initSet());
+    Gen::emitJump(finalLabel, Gen::jsr);
+}
+
+void Try::genFinal() { stat::genStat(finalizer); }
+
+Item* Try::gen() {
+    Proj* p = Proj::cur;
+    finalLabel = nullptr;
+    uninitsBegin = Gen::uninitSet();
+    startPc = Gen::curPc();
+    stat::genStat(body);
+    uninitsEnd = Gen::uninitSet();
+    initsEnd = Gen::initSet();
+    endPc = Gen::curPc();
+    if (startPc == endPc) {
+        if (finalizer != nullptr) genFinal();
+        return Item::voidItem();
+    }
+    finalisation();
+    Label* exits = Gen::branch(Gen::goto_);
+
+    for (FunDef* c : catchers) {
+        VarDef* param = c->params[0];
+        auto* v = static_cast<VarObj*>(param->obj);
+        Typ* t = caughtType(c);
+        Gen::registerCatch(startPc, endPc, Gen::curPc(), Gen::mkref(t, c->pos));
+        Gen::entryPoint(1, uninitsBegin, initsEnd);
+        int32_t limit = Gen::nextLocal();
+        v->adr = Gen::newLocal(t);
+        Gen::enterLocal(v);
+        LocalItem::make(param->pos, v->adr)->store(t);
+        if (c->body != nullptr) stat::genStat(c->body);
+        Gen::endScopes(limit);
+        initsEnd->orSet(Gen::inits);
+        finalisation();
+        exits = Gen::mergeLabels(exits, Gen::branch(Gen::goto_));
+    }
+
+    if (finalizer == nullptr) {
+        Gen::resolve(exits);
+        return Item::voidItem();
+    }
+
+    // The catch-all handler runs the finally block and rethrows.
+    Gen::newRegSegment();
+    Gen::entryPoint(1, uninitsBegin, initsEnd);
+    int32_t handler = Gen::curPc();
+    Gen::registerCatch(startPc, handler, handler, 0);
+    LocalItem* exc = LocalItem::create(pos, Gen::newLocal(p->objectTyp));
+    exc->store(p->objectTyp);
+    finalisation();
+    exc->load(p->objectTyp);
+    Gen::emitop(Gen::athrow);
+
+    // The subroutine; every jsr to it precedes it.
+    Gen::entryPoint(1);
+    Gen::resolve(finalLabel);
+    int32_t retAdr = Gen::newLocal(p->objectTyp);
+    LocalItem::create(pos, retAdr)->store(p->objectTyp);
+    genFinal();
+    Bits* uninitsFinal = Gen::uninitSet();
+    if (Gen::alive) {
+        Gen::emitop1w(Gen::ret, Gen::regOf(retAdr));
+        Gen::markDead();
+        Gen::resolve(exits);
+        Gen::andUninits(uninitsFinal);
+    }
+    return Item::voidItem();
+}
+
+// ---- synchronized
+
+Typ* Synchronized::attr(Env* env, int32_t kind, Typ* pt) {
+    Typ* t = lock->attr(env, SymTags::VAL, Predef::anyTyp);
+    Attr::checkObjectTyp(lock->pos, t);
+    return Try::attr(env, kind, pt);
+}
+
+int Synchronized::alive() { return body->alive(); }
+
+void Synchronized::finalisation() {
+    if (!Gen::alive) return;
+    LocalItem::create(pos, lockVarDisp)->load(lock->typ);
+    Gen::emitop(Gen::monitorexit);
+}
+
+Item* Synchronized::gen() {
+    finalLabel = nullptr;
+    Gen::statBegin(pos);
+    lockVarDisp = Gen::newLocal(lock->typ);
+    LocalItem* l = LocalItem::create(pos, lockVarDisp);
+    lock->gen()->load(lock->typ);
+    l->store(lock->typ);
+    l->load(lock->typ);
+    Gen::emitop(Gen::monitorenter);
+    uninitsBegin = Gen::uninitSet();
+    startPc = Gen::curPc();
+    stat::genStat(body);
+    uninitsEnd = Gen::uninitSet();
+    initsEnd = Gen::initSet();
+    endPc = Gen::curPc();
+    finalisation();
+    if (startPc != endPc) {
+        Label* done = Gen::branch(Gen::goto_);
+        Gen::newRegSegment();
+        Gen::entryPoint(1, uninitsBegin, initsEnd);
+        Gen::registerCatch(startPc, endPc, Gen::curPc(), 0);
+        finalisation();
+        Gen::emitop(Gen::athrow);
+        Gen::resolve(done);
+    }
+    if (Gen::alive) Gen::entryPoint(Gen::stacksize, uninitsEnd, initsEnd);
+    return Item::voidItem();
+}
+
+}  // namespace compiler

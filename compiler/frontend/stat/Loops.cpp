@@ -1,0 +1,395 @@
+// while, do and for loops, labels, break, continue, return and expression
+// statements: attribution, reachability and code.
+#include <unordered_set>
+
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/stat/StatSupport.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/symtab/Code.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/OperatorObj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/Bits.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+using stat::genStat;
+
+namespace {
+
+// Loops that a `continue` met during the reachability pass: their
+// condition is reachable even when the body cannot complete.
+std::unordered_set<JumpTarget*>& continued() {
+    static std::unordered_set<JumpTarget*> loops;
+    return loops;
+}
+
+bool isConstTrue(AST* t) { return t != nullptr && t->typ != nullptr && t->typ->isConstant() && t->typ->isTrue(); }
+bool isConstFalse(AST* t) { return t != nullptr && t->typ != nullptr && t->typ->isConstant() && t->typ->isFalse(); }
+
+bool isLoop(const AST* t) {
+    return t->tag == ASTTags::FORLOOP || t->tag == ASTTags::WHILELOOP || t->tag == ASTTags::DOLOOP;
+}
+
+// A prefix form for an increment whose value is discarded.
+void discardValue(AST* e) {
+    if (e == nullptr) return;
+    if (e->tag == ASTTags::POSTINC) e->tag = ASTTags::PREINC;
+    else if (e->tag == ASTTags::POSTDEC) e->tag = ASTTags::PREDEC;
+}
+
+}  // namespace
+
+namespace stat {
+
+int aliveStats(const ASTArray& stats) {
+    int live = AST::ALIVE;
+    for (AST* s : stats) {
+        if (live != AST::ALIVE) {
+            Report::error(s->pos, CompilerErrors::unreachableStatement);
+            return AST::ALIVE;
+        }
+        live = s->alive();
+    }
+    return live;
+}
+
+bool constantFalse(const CondItem* c) { return c->trueJumps == nullptr && c->opcode == Gen::dontgoto; }
+
+}  // namespace stat
+
+// ---- while
+
+Typ* WhileLoop::attr(Env* env, int32_t, Typ* pt) {
+    cond->attr(env, SymTags::VAL, Proj::cur->booleanTyp);
+    Env* loopEnv = make<Env>(env, this);
+    typ = body->attr(loopEnv, SymTags::VAL, pt);
+    return typ;
+}
+
+int WhileLoop::alive() {
+    if (isConstFalse(cond)) {
+        if (body->nonEmpty()) Report::error(body->pos, CompilerErrors::unreachableStatement);
+    } else {
+        body->alive();
+    }
+    return isConstTrue(cond) && !exited ? DEAD_OTHER : ALIVE;
+}
+
+Item* WhileLoop::gen() {
+    exit = cont = nullptr;
+    Gen::statBegin(pos);
+    int32_t start = Gen::curPc();
+    Bits* saved = Gen::enterLoop();
+    CondItem* c = cond->gen()->mkCond();
+    bool never = stat::constantFalse(c);
+    Label* trueJumps = c->trueJumps;
+    exit = c->jumpFalse();
+    if (!never) {
+        Gen::resolve(trueJumps);
+        genStat(body);
+        Gen::resolve(cont);
+        Gen::resolve(Gen::branch(Gen::goto_), start);
+    }
+    Gen::resolve(exit);
+    Gen::exitLoop(saved);
+    return Item::voidItem();
+}
+
+// ---- do
+
+Typ* DoLoop::attr(Env* env, int32_t, Typ* pt) {
+    Env* loopEnv = make<Env>(env, this);
+    typ = body->attr(loopEnv, SymTags::VAL, pt);
+    cond->attr(env, SymTags::VAL, Proj::cur->booleanTyp);
+    return typ;
+}
+
+int DoLoop::alive() {
+    continued().erase(this);
+    int live = body->alive();
+    bool reachesCond = continued().erase(this) > 0;
+    if (exited) return ALIVE;
+    if (isConstTrue(cond)) return DEAD_OTHER;
+    // A continue reaches the condition, which may end the loop.
+    if (reachesCond) return ALIVE;
+    return live;
+}
+
+Item* DoLoop::gen() {
+    exit = cont = nullptr;
+    int32_t start = Gen::curPc();
+    Bits* saved = Gen::enterLoop();
+    genStat(body);
+    Gen::resolve(cont);
+    Gen::statBegin(cond->pos);
+    CondItem* c = cond->gen()->mkCond();
+    Label* falseJumps = c->falseJumps;
+    Gen::resolve(c->jumpTrue(), start);
+    Gen::resolve(falseJumps);
+    Gen::resolve(exit);
+    Gen::exitLoop(saved);
+    return Item::voidItem();
+}
+
+// ---- for
+
+Typ* ForLoop::attr(Env* env, int32_t, Typ* pt) {
+    forEnv = make<Env>(env, env->parent, env->scope->duplicate());
+    for (AST* e : e1) e->attr(forEnv, SymTags::VAL, Predef::anyTyp);
+    if (e2 != nullptr) e2->attr(forEnv, SymTags::VAL, Proj::cur->booleanTyp);
+    forEnv->parent = this;
+    for (AST* e : e3) {
+        e->attr(forEnv, SymTags::VAL, Predef::anyTyp);
+        discardValue(e);
+    }
+    typ = body->attr(forEnv, SymTags::VAL, pt);
+    forEnv->scope->leave();
+    return typ;
+}
+
+int ForLoop::alive() {
+    if (isConstFalse(e2)) {
+        if (body->nonEmpty()) Report::error(body->pos, CompilerErrors::unreachableStatement);
+    } else {
+        body->alive();
+    }
+    if (exited) return ALIVE;
+    return e2 == nullptr || isConstTrue(e2) ? DEAD_OTHER : ALIVE;
+}
+
+Item* ForLoop::gen() {
+    exit = cont = nullptr;
+    int32_t limit = Gen::nextLocal();
+    if (!e1.empty()) {
+        Gen::statBegin(e1[0]->pos);
+        for (AST* e : e1) genStat(e);
+    }
+    int32_t start = Gen::curPc();
+    Bits* saved = Gen::enterLoop();
+    CondItem* c;
+    if (e2 != nullptr) {
+        Gen::statBegin(e2->pos);
+        c = e2->gen()->mkCond();
+    } else {
+        Gen::statBegin(pos);
+        c = CondItem::make(Gen::goto_);
+    }
+    bool never = stat::constantFalse(c);
+    Label* trueJumps = c->trueJumps;
+    exit = c->jumpFalse();
+    if (!never) {
+        Gen::resolve(trueJumps);
+        genStat(body);
+        Gen::resolve(cont);
+        if (!e3.empty()) {
+            Gen::statBegin(e3[0]->pos);
+            for (AST* e : e3) genStat(e);
+        }
+        Gen::resolve(Gen::branch(Gen::goto_), start);
+    }
+    Gen::resolve(exit);
+    Gen::exitLoop(saved);
+    Gen::endScopes(limit);
+    return Item::voidItem();
+}
+
+// ---- labels
+
+Typ* Labelled::attr(Env* env, int32_t kind, Typ* pt) {
+    if (stat->tag == ASTTags::VARDEF) Report::error(pos, CompilerErrors::misplacedLabel, label);
+    for (Env* e = env; e != nullptr; e = e->next) {
+        if (e->parent != nullptr && e->parent->tag == ASTTags::LABELLED &&
+            static_cast<Labelled*>(e->parent)->label == label)
+            Report::error(pos, CompilerErrors::duplicateLabel, label);
+    }
+    typ = stat->attr(make<Env>(env, this), kind, pt);
+    return typ;
+}
+
+int Labelled::alive() {
+    int live = stat->alive();
+    return exited ? ALIVE : live;
+}
+
+Item* Labelled::gen() {
+    exit = cont = nullptr;
+    genStat(stat);
+    Gen::resolve(exit);
+    return Item::voidItem();
+}
+
+// ---- jumps
+
+void Jump::finalisation() { finalisation(finalizers); }
+
+void Jump::finalisation(ASTList* list) {
+    if (list == nullptr) return;
+    finalisation(list->tail);
+    static_cast<Try*>(list->head)->finalisation();
+}
+
+JumpTarget* Jump::findTarget(Env* env, Name* label) {
+    bool crossed = false;
+    for (Env* e = env; e != nullptr; e = e->next) {
+        AST* p = e->parent;
+        if (p == nullptr) continue;
+        if (p->tag == ASTTags::TRY || p->tag == ASTTags::SYNCHRON) {
+            finalizers = make<ASTList>(p, finalizers);
+        } else if (p->tag == ASTTags::FUNDEF) {
+            crossed = true;
+        }
+        bool found = label != nullptr
+                         ? p->tag == ASTTags::LABELLED && static_cast<Labelled*>(p)->label == label
+                         : isLoop(p) || (tag == ASTTags::BREAK && p->tag == ASTTags::SWITCH);
+        if (found) {
+            if (crossed) {
+                Report::error(pos, CompilerErrors::controlTransferOutOfMethod);
+                return nullptr;
+            }
+            return static_cast<JumpTarget*>(p);
+        }
+    }
+    if (label != nullptr) Report::error(pos, CompilerErrors::undefLabel, label);
+    else if (tag == ASTTags::BREAK) Report::error(pos, CompilerErrors::breakOutside);
+    else Report::error(pos, CompilerErrors::continueOutside);
+    return nullptr;
+}
+
+Typ* Break::attr(Env* env, int32_t, Typ* pt) {
+    finalizers = nullptr;
+    target = findTarget(env, label);
+    return typ = pt;
+}
+
+int Break::alive() {
+    if (target != nullptr) target->exited = true;
+    return DEAD_OTHER;
+}
+
+Item* Break::gen() {
+    Gen::statBegin(pos);
+    finalisation();
+    target->exit = Gen::mergeLabels(target->exit, Gen::branch(Gen::goto_));
+    return Item::voidItem();
+}
+
+Typ* Continue::attr(Env* env, int32_t, Typ* pt) {
+    finalizers = nullptr;
+    target = findTarget(env, label);
+    if (target != nullptr && target->tag == ASTTags::LABELLED) {
+        AST* s = static_cast<Labelled*>(target)->stat;
+        while (s->tag == ASTTags::LABELLED) s = static_cast<Labelled*>(s)->stat;
+        if (isLoop(s)) target = static_cast<JumpTarget*>(s);
+        else Report::error(pos, CompilerErrors::notLoopLabel, label);
+    }
+    return typ = pt;
+}
+
+int Continue::alive() {
+    if (target != nullptr && target->tag == ASTTags::DOLOOP) continued().insert(target);
+    return DEAD_OTHER;
+}
+
+Item* Continue::gen() {
+    Gen::statBegin(pos);
+    finalisation();
+    target->cont = Gen::mergeLabels(target->cont, Gen::branch(Gen::goto_));
+    return Item::voidItem();
+}
+
+Typ* Return::attr(Env* env, int32_t, Typ* pt) {
+    finalizers = nullptr;
+    enclBlock = nullptr;
+    Env* e = env;
+    for (; e != nullptr; e = e->next) {
+        AST* p = e->parent;
+        if (p == nullptr) continue;
+        if (p->tag == ASTTags::FUNDEF) break;
+        if (p->tag == ASTTags::TRY || p->tag == ASTTags::SYNCHRON) finalizers = make<ASTList>(p, finalizers);
+    }
+    if (e == nullptr) {
+        Report::error(pos, CompilerErrors::returnFromStatic);
+        return typ = Predef::errTyp;
+    }
+    enclBlock = static_cast<FunDef*>(e->parent);
+    if (pt->tag == SymTags::VOID) {
+        if (expr == nullptr) return typ = pt;
+        Report::error(expr->pos, CompilerErrors::returnFromVoid);
+        return typ = Predef::errTyp;
+    }
+    if (expr == nullptr) {
+        Report::error(pos, CompilerErrors::missingReturnValue);
+        return typ = Predef::errTyp;
+    }
+    typ = expr->attr(env, SymTags::VAL, pt);
+    return typ;
+}
+
+int Return::alive() { return DEAD_OTHER; }
+
+Item* Return::gen() {
+    Gen::statBegin(pos);
+    if (expr == nullptr) {
+        finalisation();
+        Gen::emitop(Gen::return_);
+        return Item::voidItem();
+    }
+    Obj* f = enclBlock != nullptr && enclBlock->obj != nullptr ? enclBlock->obj : Gen::code->owner;
+    Typ* r = f->typ->resTyp();
+    Item* value = expr->gen()->coerce(expr->typ, r);
+    if (finalizers != nullptr) {
+        // The value waits in a local while the finally blocks run.
+        value->load(r);
+        LocalItem* temp = LocalItem::make(pos, Gen::newLocal(r));
+        temp->store(r);
+        finalisation();
+        value = temp;
+    }
+    value->load(r);
+    Gen::emitop(Gen::ireturn + Gen::typecode(r));
+    return Item::voidItem();
+}
+
+// ---- expression statements
+
+Typ* Exec::attr(Env* env, int32_t kind, Typ* pt) {
+    if (kind == SymTags::CONSTR || Attr::checkKind(pos, SymTags::VAL, kind)) {
+        expr->attr(env, kind, Predef::anyTyp);
+        typ = pt;
+    } else {
+        typ = Predef::errTyp;
+    }
+    discardValue(expr);
+    return typ;
+}
+
+int Exec::alive() { return ALIVE; }
+
+int32_t Exec::procCode() {
+    if (expr->tag != ASTTags::APPLY) return 0;
+    AST* fn = static_cast<Apply*>(expr)->fn;
+    if (fn->tag != ASTTags::IDENT) return 0;
+    auto* op = dynamic_cast<OperatorObj*>(static_cast<Ident*>(fn)->obj);
+    return op != nullptr ? op->opcode : 0;
+}
+
+Item* Exec::gen() {
+    Gen::statBegin(pos);
+    if (procCode() == 0) {
+        expr->gen()->drop(expr->typ);
+    } else if (specialProc != nullptr) {
+        genStat(specialProc);
+    }
+    return Item::voidItem();
+}
+
+}  // namespace compiler
