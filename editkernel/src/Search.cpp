@@ -87,6 +87,17 @@ struct LineSource {
   int32_t line0;
 };
 
+// The part of line L inside the search scope: the block's columns, or the
+// stream's first and last columns on its first and last lines.
+void scopeRange(Buffer& b, EkSearch& h, LineRec* r, int32_t L, int* lo, int* hi) {
+  *lo = 0;
+  *hi = r->len;
+  if (h.column) columnRange(b, h, r, lo, hi);
+  if (!h.column && L == h.firstLine) *lo = vmax(*lo, h.firstCol);
+  if (!h.column && L == h.lastLine && h.lastCol >= 0) *hi = vmin(*hi, h.lastCol);
+  *hi = vmin<int>(*hi, r->len);
+}
+
 bool nextLine(void* ctx, int32_t off, const char** text, int* len) {
   auto* s = static_cast<LineSource*>(ctx);
   if (!s->b) return false;  // a caller's string is one line
@@ -164,11 +175,8 @@ bool searchFrom(Buffer* bp, EkSearch& h, EkPos start) {
     for (int32_t L = start.line; L <= h.lastLine; ++L) {
       LineRec* r = b.text.fetch(L);
       if (!r) break;
-      int lo = 0, hi = r->len;
-      if (h.column) columnRange(b, h, r, &lo, &hi);
-      if (!h.column && L == h.firstLine) lo = vmax(lo, h.firstCol);
-      if (!h.column && L == h.lastLine && h.lastCol >= 0) hi = vmin(hi, h.lastCol);
-      hi = vmin<int>(hi, r->len);
+      int lo, hi;
+      scopeRange(b, h, r, L, &lo, &hi);
       if (L == start.line) lo = vmax<int>(lo, start.column);
       LineSource src{&b, &h, L};
       RxEnv env = envOf(&b, h, &src);
@@ -189,11 +197,8 @@ bool searchFrom(Buffer* bp, EkSearch& h, EkPos start) {
     for (int32_t L = start.line; L >= h.firstLine; --L) {
       LineRec* r = b.text.fetch(L);
       if (!r) continue;
-      int lo = 0, hi = r->len;
-      if (h.column) columnRange(b, h, r, &lo, &hi);
-      if (!h.column && L == h.firstLine) lo = vmax(lo, h.firstCol);
-      if (!h.column && L == h.lastLine && h.lastCol >= 0) hi = vmin(hi, h.lastCol);
-      hi = vmin<int>(hi, r->len);
+      int lo, hi;
+      scopeRange(b, h, r, L, &lo, &hi);
       if (L == start.line) hi = vmin<int>(hi, start.column);
       LineSource src{&b, &h, L};
       RxEnv env = envOf(&b, h, &src);
