@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/testing/TempDir.h"
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,23 +14,11 @@
 
 using namespace platform;
 namespace fs = std::filesystem;
+using platform::testfiles::ReadFile;
+using platform::testfiles::TempDir;
+using platform::testfiles::WriteFile;
 
 namespace {
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "platform-ini-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-std::string Slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-void Spit(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 // Mixed line ends, comments, blank lines, duplicate keys and sections, odd spacing,
 // a line that is no key, keys before any section, and no line end at the very end.
@@ -55,16 +45,16 @@ const std::string kMessy =
 }  // namespace
 
 TEST(IniFile, UntouchedRoundTripIsByteIdentical) {
-    TempDir dir;
+    TempDir dir("platform-ini");
     const std::string file = dir.path + "/messy.ini";
-    Spit(file, kMessy);
+    WriteFile(file, kMessy);
     IniFile ini;
     std::string error;
     ASSERT_TRUE(ini.Load(file, error)) << error;
     EXPECT_EQ(ini.ToString(), kMessy);
     EXPECT_FALSE(ini.IsModified());
     ASSERT_TRUE(ini.Save(error)) << error;
-    EXPECT_EQ(Slurp(file), kMessy);
+    EXPECT_EQ(ReadFile(file), kMessy);
 
     for (std::string text : {std::string(), std::string("\n"), std::string("\r\n\r\n"), std::string("[a]"),
                              std::string("x\r"), std::string("[a]\rk=v\r")}) {
@@ -160,7 +150,7 @@ TEST(IniFile, WritesChangeOnlyWhatTheyTouch) {
 }
 
 TEST(IniFile, NewFileAndSaveAs) {
-    TempDir dir;
+    TempDir dir("platform-ini");
     const std::string file = dir.path + "/new.ini";
     IniFile ini;
     std::string error;
@@ -171,10 +161,10 @@ TEST(IniFile, NewFileAndSaveAs) {
     ini.WriteString("Window", "Top", "20");
     ini.WriteString("Other", "K", "v");
     ASSERT_TRUE(ini.Save(error)) << error;
-    EXPECT_EQ(Slurp(file), "[Window]\nLeft=10\nTop=20\n[Other]\nK=v\n");
+    EXPECT_EQ(ReadFile(file), "[Window]\nLeft=10\nTop=20\n[Other]\nK=v\n");
     EXPECT_FALSE(ini.IsModified());
     EXPECT_TRUE(ini.SaveAs(dir.path + "/copy.ini", error)) << error;
-    EXPECT_EQ(Slurp(dir.path + "/copy.ini"), Slurp(file));
+    EXPECT_EQ(ReadFile(dir.path + "/copy.ini"), ReadFile(file));
     EXPECT_EQ(ini.Path(), dir.path + "/copy.ini");
 
     // Permission bits of the old file survive a save.
@@ -198,9 +188,9 @@ TEST(IniFile, NewFileAndSaveAs) {
 TEST(IniFile, FailedSaveKeepsTheOldFileAndSaysWhy) {
     // Tests run as root, where permission bits do not stop writes; the saves fail
     // because the target's directory is missing or the target is a directory.
-    TempDir dir;
+    TempDir dir("platform-ini");
     const std::string file = dir.path + "/settings.ini";
-    Spit(file, kMessy);
+    WriteFile(file, kMessy);
     IniFile ini;
     std::string error;
     ASSERT_TRUE(ini.Load(file, error));
@@ -217,21 +207,21 @@ TEST(IniFile, FailedSaveKeepsTheOldFileAndSaysWhy) {
     // 2. The target path is a directory (holding a file that must survive).
     const std::string asDir = dir.path + "/isdir.ini";
     fs::create_directory(asDir);
-    Spit(asDir + "/keep", "kept");
+    WriteFile(asDir + "/keep", "kept");
     EXPECT_FALSE(ini.SaveAs(asDir, error));
     EXPECT_EQ(error, "cannot save '" + asDir + "': it is a directory");
-    EXPECT_EQ(Slurp(asDir + "/keep"), "kept");
+    EXPECT_EQ(ReadFile(asDir + "/keep"), "kept");
 
     // The old file is intact after both failures.
-    EXPECT_EQ(Slurp(file), kMessy);
+    EXPECT_EQ(ReadFile(file), kMessy);
 
     // 3. A directory has taken the file's place since Load.
     fs::remove(file);
     fs::create_directory(file);
-    Spit(file + "/inside", "old contents");
+    WriteFile(file + "/inside", "old contents");
     EXPECT_FALSE(ini.Save(error));
     EXPECT_EQ(error, "cannot save '" + file + "': it is a directory");
-    EXPECT_EQ(Slurp(file + "/inside"), "old contents");
+    EXPECT_EQ(ReadFile(file + "/inside"), "old contents");
 
     // 4. A file system that refuses new files (/proc).
     if (fs::exists("/proc/self")) {
@@ -245,7 +235,7 @@ TEST(IniFile, FailedSaveKeepsTheOldFileAndSaysWhy) {
     if (::geteuid() != 0) {
         const std::string ro = dir.path + "/readonly";
         fs::create_directory(ro);
-        Spit(ro + "/a.ini", "[a]\r\nk=1\r\n");
+        WriteFile(ro + "/a.ini", "[a]\r\nk=1\r\n");
         ::chmod(ro.c_str(), 0555);
         IniFile r;
         ASSERT_TRUE(r.Load(ro + "/a.ini", error));
@@ -253,7 +243,7 @@ TEST(IniFile, FailedSaveKeepsTheOldFileAndSaysWhy) {
         EXPECT_FALSE(r.Save(error));
         EXPECT_EQ(error, "cannot save '" + ro + "/a.ini': cannot create a temporary file in '" + ro +
                              "': Permission denied");
-        EXPECT_EQ(Slurp(ro + "/a.ini"), "[a]\r\nk=1\r\n");
+        EXPECT_EQ(ReadFile(ro + "/a.ini"), "[a]\r\nk=1\r\n");
         ::chmod(ro.c_str(), 0755);
         fs::remove_all(ro);
     }

@@ -1,6 +1,8 @@
 #include "platform/MappedFile.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/testing/TempDir.h"
 #include <stdlib.h>
 
 #include <cstring>
@@ -10,26 +12,12 @@
 
 using namespace platform;
 namespace fs = std::filesystem;
+using platform::testfiles::ReadFile;
+using platform::testfiles::TempDir;
 
-namespace {
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "platform-mapped-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-std::string Slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-}  // namespace
 
 TEST(MappedFile, ReadOnlySeesTheBytes) {
-    TempDir dir;
+    TempDir dir("platform-mapped");
     const std::string file = dir.path + "/data.bin";
     std::string content(100000, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
@@ -44,7 +32,7 @@ TEST(MappedFile, ReadOnlySeesTheBytes) {
 }
 
 TEST(MappedFile, ReadWriteStoresReachTheFile) {
-    TempDir dir;
+    TempDir dir("platform-mapped");
     const std::string file = dir.path + "/rw.bin";
     std::ofstream(file, std::ios::binary) << "hello world";
     std::string error;
@@ -59,11 +47,11 @@ TEST(MappedFile, ReadWriteStoresReachTheFile) {
         ASSERT_TRUE(r);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->Data()), r->Size()), "HELLO world");
     }
-    EXPECT_EQ(Slurp(file), "HELLO world");
+    EXPECT_EQ(ReadFile(file), "HELLO world");
 }
 
 TEST(MappedFile, CreateAndEmptyFiles) {
-    TempDir dir;
+    TempDir dir("platform-mapped");
     std::string error;
     const std::string file = dir.path + "/new.bin";
     {
@@ -74,7 +62,7 @@ TEST(MappedFile, CreateAndEmptyFiles) {
         m->MutableData()[8191] = 'z';
     }
     EXPECT_EQ(fs::file_size(file), 8192u);
-    EXPECT_EQ(Slurp(file)[8191], 'z');
+    EXPECT_EQ(ReadFile(file)[8191], 'z');
 
     const std::string empty = dir.path + "/empty.bin";
     std::ofstream(empty).close();
@@ -85,7 +73,7 @@ TEST(MappedFile, CreateAndEmptyFiles) {
 }
 
 TEST(MappedFile, ClearErrors) {
-    TempDir dir;
+    TempDir dir("platform-mapped");
     std::string error;
     EXPECT_FALSE(MappedFile::Open(dir.path + "/missing", MappedFile::Access::ReadOnly, error));
     EXPECT_EQ(error, "cannot open '" + dir.path + "/missing': No such file or directory");

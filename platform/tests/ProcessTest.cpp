@@ -1,6 +1,8 @@
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/testing/TempDir.h"
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,11 +16,6 @@ using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
-std::string TempDir() {
-    std::string t = (fs::temp_directory_path() / "platform-process-XXXXXX").string();
-    char* d = ::mkdtemp(t.data());
-    return d ? std::string(d) : std::string();
-}
 }  // namespace
 
 TEST(Process, EchoThroughAPipe) {
@@ -38,7 +35,8 @@ TEST(Process, EchoThroughAPipe) {
 }
 
 TEST(Process, PerChildEnvironmentAndWorkingDirectory) {
-    std::string dir = TempDir();
+    platform::testfiles::TempDir tmp("platform-process");
+    std::string dir = tmp.path;
     ASSERT_FALSE(dir.empty());
     ASSERT_EQ(::setenv("PLATFORM_TEST_OURS", "ours", 1), 0);
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "compiler/frontend/gen/Gen.h"
+#include "compiler/frontend/tests/JvmProgram.h"
 #include "compiler/frontend/gen/ImmediateItem.h"
 #include "compiler/frontend/gen/Item.h"
 #include "compiler/interfaces/Log.h"
@@ -61,18 +62,8 @@ public:
     void completeClass(ClassObj*, int32_t) override {}
 };
 
-inline int runCommand(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return -1;
-    std::array<char, 4096> chunk;
-    size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), p)) > 0) output.append(chunk.data(), got);
-    int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline std::string javaTool(const char* tool) { return std::string("/usr/lib/jvm/java-17-openjdk-amd64/bin/") + tool; }
+using test::javaTool;
+using test::runCommand;
 
 class GenTest : public ::testing::Test, public ByteCodeTags, public CodeConstants, public SymTags {
 protected:

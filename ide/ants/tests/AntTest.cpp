@@ -8,6 +8,7 @@
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntQueens.h"
 #include "ide/util/PathForm.h"
+#include "platform/testing/TempDir.h"
 #include "platform/Dispatcher.h"
 
 using namespace ide::ants;
@@ -15,21 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("tw_ants_" + std::to_string(::getpid()) + "_" +
-                                            std::to_string(reinterpret_cast<uintptr_t>(this)));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
+struct TempDir : platform::testfiles::TempDir {
+    TempDir() : platform::testfiles::TempDir("tw_ants") {}
     std::string Internal(const std::string& rel = {}) const {
-        return ide::ToInternalPath((rel.empty() ? path : path / rel).string());
+        return ide::ToInternalPath(rel.empty() ? path : (*this / rel).string());
     }
-    void Write(const std::string& rel, const std::string& text) const {
-        fs::create_directories((path / rel).parent_path());
-        std::ofstream(path / rel, std::ios::binary) << text;
-    }
+    void Write(const std::string& rel, const std::string& text) const { platform::testfiles::WriteFile(*this / rel, text); }
 };
 
 // A node that records where it was destroyed.

@@ -10,35 +10,25 @@
 #include "ide/ants/JavaLibrary.h"
 #include "ide/ants/JavaSettings.h"
 #include "ide/util/PathForm.h"
+#include "platform/testing/TempDir.h"
 
 using namespace ide::ants;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-void WriteFile(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using platform::testfiles::ReadFile;
+using platform::testfiles::WriteFile;
 
 class LibraryTest : public ::testing::Test {
 protected:
-    fs::path dir;
+    platform::testfiles::TempDir tmp{"tw_lib"};
+    fs::path dir = tmp.path;
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tw_lib_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         fs::create_directories(dir / "bin");
     }
     void TearDown() override {
         FreeLibraryDefinitions();
-        fs::remove_all(dir);
     }
     std::string In(const std::string& rel) { return ide::ToInternalPath(dir.string()) + "\\" + rel; }
     std::string Prog() { return In("bin"); }

@@ -8,32 +8,23 @@
 #include "ide/ants/AntProject.h"
 #include "ide/ants/JavaSettings.h"
 #include "ide/util/PathForm.h"
+#include "platform/testing/TempDir.h"
 
 using namespace ide::ants;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-void WriteFile(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using platform::testfiles::ReadFile;
+using platform::testfiles::WriteFile;
 
 class ProjectTest : public ::testing::Test {
 protected:
-    fs::path dir;
+    platform::testfiles::TempDir tmp{"tw_prj"};
+    fs::path dir = tmp.path;
     TAntHill hill;
     std::vector<std::string> errors;
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tw_prj_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         fs::create_directories(dir / "prog");
         hill.SetProgramDirectory(In("prog"));
         hill.Hooks().ShowError = [this](const std::string& t) { errors.push_back(t); };
@@ -42,7 +33,6 @@ protected:
         };
         hill.Defaults().ProjectSettings = {{"CompileOnRun", "0"}};
     }
-    void TearDown() override { fs::remove_all(dir); }
     std::string In(const std::string& rel) { return ide::ToInternalPath(dir.string()) + "\\" + rel; }
     TAnt_Project* Open(const std::string& rel) {
         auto* p = dynamic_cast<TAnt_Project*>(hill.Factory().GetAnt("file:///" + In(rel)));

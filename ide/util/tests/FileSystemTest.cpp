@@ -7,19 +7,15 @@
 
 #include "ide/util/PathForm.h"
 #include "platform/FileTime.h"
+#include "platform/testing/TempDir.h"
 
 using namespace ide;
 namespace fs = std::filesystem;
 
 namespace {
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("tw_fs_" + std::to_string(::getpid()));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string Internal(const std::string& name) const { return ToInternalPath((path / name).string()); }
+struct TempDir : platform::testfiles::TempDir {
+    TempDir() : platform::testfiles::TempDir("tw_fs") {}
+    std::string Internal(const std::string& name) const { return ToInternalPath((*this / name).string()); }
 };
 }  // namespace
 
