@@ -50,9 +50,11 @@ TMVCTree::TMVCTree(ui::Control* parent) : ui::Grid(parent) {
     changeTimer_.OnTimer = [this] { ApplyPendingSelection(); };
     showHint = true;
     ResetGrid();
+    testHandle_ = RegisterTestTarget(this);
 }
 
 TMVCTree::~TMVCTree() {
+    UnregisterTestTarget(testHandle_);
     changeTimer_.SetEnabled(false);
     search_.reset();
     if (provider_) provider_->RemoveListener(listener_.Get());
@@ -643,7 +645,14 @@ void TMVCTree::DrawRow(ui::Canvas& c, int row, const ui::Rect& rect, ui::GridDra
 
 namespace ide {
 
-void TMVCTree::HandleTestRequest(const std::string& directory) {
+bool TMVCTree::AnswersTestMessage(unsigned message) const { return message == WM_GUI_TEST; }
+
+bool TMVCTree::HandleTestMessage(unsigned message, const std::string& dataDirectory, std::string& error) {
+    if (message != WM_GUI_TEST) return false;
+    return HandleTestRequest(dataDirectory, &error);
+}
+
+bool TMVCTree::HandleTestRequest(const std::string& directory, std::string* errorOut) {
     auto ini = OpenTestDataIni(directory);
     ini->WriteInteger("Output", "Result", 0);
     int code = static_cast<int>(ini->ReadInteger("Input", "WhichTest", 1024));
@@ -714,7 +723,9 @@ void TMVCTree::HandleTestRequest(const std::string& directory) {
             break;
     }
     std::string error;
-    ini->Save(error);
+    if (ini->Save(error)) return true;
+    if (errorOut) *errorOut = error;
+    return false;
 }
 
 }  // namespace ide

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ide/controls/GuiTestHook.h"
 #include "ide/controls/MvcTreeNodes.h"
 #include "ide/util/Mask.h"
 #include "ui/Grid.h"
@@ -21,7 +22,7 @@ class TSearchEdit;
 using TmvcChangeEvent = std::function<void(TMVCTree& sender, int index, ITreeNodeState* nodeState)>;
 using TMenuKeyEvent = std::function<void(TMVCTree& sender, uint16_t& key, ui::ShiftState shift, bool& accept)>;
 
-class TMVCTree : public ui::Grid {
+class TMVCTree : public ui::Grid, public ITestMessageTarget {
 public:
     static constexpr int kIndent = 19;  // pixels per level
 
@@ -51,8 +52,15 @@ public:
     TSearchEdit* SearchPopup() const { return search_.get(); }
 
     // The GUI-test request of the test hook: reads TestData.Dat in `directory`,
-    // answers into it (see TestHarness.h).
-    void HandleTestRequest(const std::string& directory);
+    // answers into it (see TestHarness.h). False (with *error) when the answer
+    // could not be saved.
+    bool HandleTestRequest(const std::string& directory, std::string* error = nullptr);
+    // The tree's handle for the test hook (GuiTestHook.h); it answers WM_GUI_TEST.
+    uint32_t TestHandle() const { return testHandle_; }
+    std::string TestClassName() const override { return "TMVCTree"; }
+    std::string TestWindowName() const override { return name; }
+    bool AnswersTestMessage(unsigned message) const override;
+    bool HandleTestMessage(unsigned message, const std::string& dataDirectory, std::string& error) override;
 
     void SetChangeDelay(int ms) { changeTimer_.SetInterval(ms); }
     int ChangeDelay() const { return changeTimer_.Interval(); }
@@ -119,6 +127,7 @@ private:
     bool showHintOnSelect_ = false;
     ui::Timer changeTimer_;
     std::unique_ptr<TSearchEdit> search_;
+    uint32_t testHandle_ = 0;
 };
 
 }  // namespace ide
