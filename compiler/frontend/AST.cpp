@@ -1,5 +1,7 @@
 #include "compiler/frontend/AST.h"
 
+#include "compiler/frontend/gen/Item.h"
+
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/frontend/Pretty.h"
@@ -32,14 +34,8 @@ Item* AST::gen() { throw CompilerError("gen"); }
 // gen() followed by the item's load or drop with `typ`; the generator supplies
 // the item operations. Until it does, reaching these is an internal error
 // rather than silently generating nothing.
-void AST::genLoad() {
-    gen();
-    throw CompilerError("genLoad");
-}
-void AST::genDrop() {
-    gen();
-    throw CompilerError("genDrop");
-}
+void AST::genLoad() { gen()->load(typ); }
+void AST::genDrop() { gen()->drop(typ); }
 
 void AST::print() { print(SyntaxConstants::noPrec); }
 void AST::print(int32_t) { Pretty::print("an AST"); }

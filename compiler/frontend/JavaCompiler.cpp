@@ -6,25 +6,44 @@
 #include "compiler/frontend/MakeAST.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/Scanner.h"
+#include "compiler/frontend/Symbols.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/gen/Gen.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/interfaces/Log.h"
-#include "compiler/interfaces/Storage.h"
+#include "compiler/storage/memory/ByteArrayStore.h"
+#include "compiler/storage/memory/NullStore.h"
 #include "compiler/symtab/ClassFile.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Scope.h"
 #include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Convert.h"
 #include "compiler/util/Errors.h"
+#include "compiler/util/ExceptionLog.h"
 #include "compiler/util/Hashtable.h"
 #include "compiler/util/LocalConvert.h"
+#include "compiler/util/Position.h"
 #include "compiler/util/Report.h"
+#include "compiler/util/SilentLog.h"
 
 namespace compiler {
 
 namespace {
+
 int32_t errorCount() { return Report::log ? Report::log->nerrors() : 0; }
+
+// The bytes of a source, or nullopt when they cannot be read (the parse that
+// follows reports that).
+std::optional<ByteArray> contentOf(Storage* source) {
+    try {
+        return source->read();
+    } catch (const IOError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 void JavaCompiler::makeQueues() {
@@ -45,6 +64,9 @@ void JavaCompiler::dropQueues() {
 std::vector<ClassObj*> JavaCompiler::compile(const std::vector<Storage*>& sources, Storage* out, Log* log) {
     makeQueues();
     Report::init(log);
+    // The symbol-table reset cannot reach the code generator's state.
+    Gen::reset();
+    nativeNoted_ = false;
     Proj* p = Proj::cur;
     p->switches->deprecated = false;
     p->compiled->clear();
@@ -89,18 +111,22 @@ std::vector<ClassObj*> JavaCompiler::grindAway(Storage* out, std::vector<ClassOb
                 toBeEntered->pop_front();
                 enterFields(current);
             } else if (!toBeAttributed->empty()) {
-                current = toBeAttributed->front();
+                // A unit joining through compileAlso moves `current`; the
+                // result entry belongs to the unit served here.
+                WorkItem* item = toBeAttributed->front();
                 toBeAttributed->pop_front();
-                attribute(out, current);
+                current = item;
+                attribute(out, item);
                 if (r != nullptr) {
                     if (n >= result.size()) result.resize(n == 0 ? 1 : 2 * n, nullptr);
-                    result[n++] = topSym(current->head);
+                    result[n++] = topSym(item->head);
                 }
             } else if (!toBeGenerated->empty() && errorCount() == 0) {
-                current = toBeGenerated->front();
+                WorkItem* item = toBeGenerated->front();
                 toBeGenerated->pop_front();
-                generate(out, current);
-                if (p->switches->nativ) toBeTransformed->push_back(current);
+                current = item;
+                generate(out, item);
+                if (p->switches->nativ) toBeTransformed->push_back(item);
             } else if (!toBeTransformed->empty() && errorCount() == 0) {
                 current = toBeTransformed->front();
                 toBeTransformed->pop_front();
@@ -130,6 +156,7 @@ void JavaCompiler::enterFields(WorkItem* item) {
 
 void JavaCompiler::attribute(Storage* out, WorkItem* item) {
     if (item->head != nullptr) item->head->attr();
+    // Errors of any unit since the log was installed stop all further output.
     if (errorCount() != 0 || item->head == nullptr) return;
     if (item->head->flatten()) {
         toBeGenerated->push_back(item);
@@ -139,13 +166,19 @@ void JavaCompiler::attribute(Storage* out, WorkItem* item) {
     }
 }
 
-void JavaCompiler::generate(Storage*, WorkItem*) {
-    // Class declarations do not generate code yet: nothing is written.
+void JavaCompiler::generate(Storage* out, WorkItem* item) {
+    if (item->head != nullptr) item->head->gen(out);
 }
 
-void JavaCompiler::transform(WorkItem*) {
-    // There is no native back end in this build; say so instead of pretending.
-    Report::println("native code generation is not available; no native output written");
+void JavaCompiler::transform(WorkItem* item) {
+    // There is no native back end in this build: say so once per compile
+    // instead of pretending, and name every unit left without native code.
+    if (!nativeNoted_) {
+        Report::println("native code generation is not available yet; no native code is written");
+        nativeNoted_ = true;
+    }
+    if (item->head != nullptr && item->head->source != nullptr)
+        Report::println("  no native code for " + item->head->source->toString());
 }
 
 ClassObj* JavaCompiler::topSym(TopLevel* unit) {
@@ -198,6 +231,22 @@ TopLevel* JavaCompiler::parse(Storage* source) {
     return l ? make<TopLevel>(l, source) : nullptr;
 }
 
+AST* JavaCompiler::parse(const std::string& text) {
+    auto* store = make<ByteArrayStore>(nullptr, "<expr>");
+    store->write(Convert::string2source_noescape(Convert::utf16(text + ";")));
+    Report::useSource(store);
+    try {
+        Scanner* s = make<Scanner>(static_cast<Storage*>(store));
+        Parser* p = make<Parser>(s, make<MakeAST>());
+        AST* tree = p->expr();
+        // Text after the expression is an error, not something to drop.
+        p->accept(Symbols::Semicolon);
+        return tree;
+    } catch (const IOError&) {
+        throw CompilerError("parse");
+    }
+}
+
 bool JavaCompiler::predefInit() {
     try {
         Proj::cur->init();
@@ -211,7 +260,18 @@ bool JavaCompiler::predefInit() {
 }
 
 void JavaCompiler::compileAlso(Storage* source) {
-    Storage* previous = Report::source;
+    // The asking unit is served on, and its source is current again also when
+    // the step is abandoned: a caller that catches the DeepError goes on
+    // reporting for its own source.
+    struct Restore {
+        JavaCompiler* self;
+        WorkItem* asking;
+        Storage* previous;
+        ~Restore() {
+            self->current = asking;
+            Report::useSource(previous);
+        }
+    } restore{this, current, Report::source};
     int32_t before = errorCount();
     TopLevel* unit = parse(source);
     if (unit != nullptr) {
@@ -226,9 +286,51 @@ void JavaCompiler::compileAlso(Storage* source) {
             }
         }
     }
-    // The asking unit's source is current again also when the step is abandoned.
-    Report::useSource(previous);
     if (errorCount() != before) throw DeepError();
+}
+
+Env* JavaCompiler::environment(Storage* source, int32_t line) {
+    // The cache holds while the same source has the same bytes: an edited
+    // buffer is attributed again.
+    std::optional<ByteArray> content = contentOf(source);
+    bool cached = lastInput != nullptr && source->equals(lastInput) && content && lastContent &&
+                  *content == *lastContent;
+    if (!cached) {
+        Proj* p = Proj::cur;
+        // Entering the unit again must not meet its own classes as duplicates.
+        p->compiled->clear();
+        lastInput = nullptr;
+        lastContent.reset();
+        lastTree = nullptr;
+        TopLevel* tree = parse(source);
+        if (tree != nullptr) {
+            tree->enter();
+            tree->enterFields();
+            tree->attr();
+        }
+        p->compiled->clear();
+        lastInput = source;
+        lastContent = std::move(content);
+        lastTree = tree;
+    }
+    // Without an expression compiler there is no environment to look for.
+    if (FrontEndServices::envat == nullptr) return nullptr;
+    Env* env = lastTree != nullptr ? FrontEndServices::envat(lastTree, line) : nullptr;
+    if (env == nullptr) Report::error(Position::pos(line, 1), CompilerErrors::notvalidLineForExpr);
+    return env;
+}
+
+Obj* JavaCompiler::symbol(Storage* source, int32_t position) {
+    Report::init(make<SilentLog>());
+    Gen::reset();
+    Proj::cur->compiled->clear();
+    TopLevel* tree = parse(source);
+    if (tree == nullptr) return nullptr;
+    tree->enter();
+    makeQueues();
+    toBeEntered->push_back(make<WorkItem>(tree, false));
+    grindAway(make<NullStore>(), nullptr);
+    return FrontEndServices::idat != nullptr ? FrontEndServices::idat(tree, position) : nullptr;
 }
 
 ClassObj* JavaCompiler::loadClass(const std::string& name) {
@@ -245,20 +347,71 @@ ClassObj* JavaCompiler::loadClass(const std::string& name) {
     return c ? c->cloneClass() : nullptr;
 }
 
-bool JavaCompiler::underConstruction(Name* fullname) {
-    auto inUnit = [fullname](TopLevel* u) {
-        if (u == nullptr) return false;
-        for (AST* d : u->defs) {
-            if (d != nullptr && d->tag == ASTTags::CLASSDEF && d->fullName() == fullname) return true;
+std::optional<std::string> JavaCompiler::compileExpression(const std::string& packageName,
+                                                           const std::string& className,
+                                                           const std::string& expression, Storage* source,
+                                                           int32_t line, Storage* out) {
+    Proj* p = Proj::cur;
+    p->switches->evalExpr = true;
+    Report::init(make<ExceptionLog>());
+    Report::useSource(source);
+    Gen::reset();
+    struct Restore {
+        Proj* p;
+        ~Restore() {
+            p->switches->evalExpr = false;
+            Report::useSource(nullptr);
         }
-        return false;
-    };
-    if (current != nullptr && inUnit(current->head)) return true;
-    for (Queue* q : {toBeEntered.get(), toBeAttributed.get(), toBeGenerated.get(), toBeTransformed.get()}) {
-        if (q == nullptr) continue;
-        for (WorkItem* w : *q) if (inUnit(w->head)) return true;
+    } restore{p};
+    // The exception log turns message 750 into a ProgramError.
+    try {
+        if (!predefInit()) return std::string("compiler initialization error");
+    } catch (const ProgramError&) {
+        return std::string("compiler initialization error");
+    }
+    if (FrontEndServices::envat == nullptr || FrontEndServices::genCode == nullptr)
+        return std::string("expression evaluation is not available");
+    try {
+        Env* env = environment(source, line);
+        if (env == nullptr) return CompilerErrors::notvalidLineForExpr.getMessage();
+        AST* tree = parse(expression);
+        std::optional<ByteArray> bytes = FrontEndServices::genCode(packageName, className, tree, env);
+        // No class means nothing the debugger could run: that is a failure.
+        if (!bytes || bytes->empty()) return CompilerErrors::cannotEvaluate.getMessage();
+        out->write(*bytes);
+        return std::nullopt;
+    } catch (const ProgramError& e) {
+        return e.getMessage();
+    } catch (const IOError& e) {
+        return std::string("error writing to outStream: ") + e.what();
+    }
+}
+
+bool JavaCompiler::isNameOfClass(AST* tree, Name* fullname) {
+    if (tree == nullptr || tree->tag != ASTTags::CLASSDEF) return false;
+    auto* c = dynamic_cast<ClassObj*>(static_cast<ClassDef*>(tree)->obj);
+    return c != nullptr && c->kind == SymTags::TYP && c->fullname == fullname;
+}
+
+bool JavaCompiler::member(TopLevel* unit, Name* fullname) {
+    if (unit == nullptr) return false;
+    for (AST* d : unit->defs) {
+        if (isNameOfClass(d, fullname)) return true;
     }
     return false;
+}
+
+bool JavaCompiler::member(const Queue* queue, Name* fullname) {
+    if (queue == nullptr) return false;
+    for (WorkItem* w : *queue) {
+        if (member(w->head, fullname)) return true;
+    }
+    return false;
+}
+
+bool JavaCompiler::underConstruction(Name* fullname) {
+    return member(toBeEntered.get(), fullname) || member(toBeAttributed.get(), fullname) ||
+           (current != nullptr && member(current->head, fullname));
 }
 
 std::vector<Storage*> JavaCompiler::classPath() {

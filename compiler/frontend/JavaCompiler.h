@@ -1,14 +1,17 @@
-// The compiler facade: turns sources into entered and attributed trees (and
-// class files, once generation is in place) through four work queues served
-// in a fixed order with error gates.
+// The compiler facade: turns sources into entered and attributed trees and
+// class files through four work queues served in a fixed order with error
+// gates; also parses for the make engine, answers cross-reference queries and
+// compiles debugger expressions.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "compiler/interfaces/Storage.h"
 #include "compiler/util/Object.h"
 
 namespace compiler {
@@ -16,10 +19,11 @@ namespace compiler {
 class AST;
 class TopLevel;
 class TreeFactory;
-class Storage;
 class Log;
 class ASTS;
 class ClassObj;
+class Obj;
+class Env;
 class Name;
 
 // One queued compilation unit; `head` is absent when its source failed to parse.
@@ -28,6 +32,22 @@ public:
     WorkItem(TopLevel* head, bool compiledAlso) : head(head), compiledAlso(compiledAlso) {}
     TopLevel* head;
     bool compiledAlso;
+};
+
+// Entry points of passes that the facade hands work to but that live in
+// passes of their own: the cross-reference lookup and the debugger-expression
+// compiler install them. While one is unset the facade answers that the
+// service is missing instead of pretending.
+struct FrontEndServices {
+    // The symbol under a source position of an attributed unit, or nullptr.
+    static inline Obj* (*idat)(TopLevel* unit, int32_t pos) = nullptr;
+    // The innermost environment in effect at a line of an attributed unit
+    // (given no outer environment), or nullptr.
+    static inline Env* (*envat)(TopLevel* unit, int32_t line) = nullptr;
+    // The class-file bytes of the evaluation class around an expression, or
+    // nullopt when no class resulted.
+    static inline std::optional<ByteArray> (*genCode)(const std::string& packageName, const std::string& className,
+                                                      AST* expression, Env* env) = nullptr;
 };
 
 class JavaCompiler : public Object {
@@ -41,6 +61,12 @@ public:
     std::unique_ptr<Queue> toBeTransformed;
     WorkItem* current = nullptr;
     bool entering = false;
+    // The environment cache: the unit last attributed by `environment` and
+    // the source it came from, with that source's bytes when they were read,
+    // so that an edited buffer is attributed again.
+    TopLevel* lastTree = nullptr;
+    Storage* lastInput = nullptr;
+    std::optional<ByteArray> lastContent;
 
     virtual void enterFields(WorkItem* item);
     virtual void attribute(Storage* out, WorkItem* item);
@@ -52,7 +78,17 @@ public:
     virtual std::vector<AST*> parse(Storage* source, TreeFactory* factory, Log* log);
     // Parses and enters a further unit into the running compile.
     virtual void compileAlso(Storage* source);
+    // The attribution environment at a line of a source (attributed once
+    // while the source stays unchanged); nullptr after message 800.
+    virtual Env* environment(Storage* source, int32_t line);
+    // The symbol at a position of a source, after a silent compile of it.
+    virtual Obj* symbol(Storage* source, int32_t position);
     virtual ClassObj* loadClass(const std::string& name);
+    // Compiles a debugger expression at a line of `source` into the class
+    // written to `out`; answers nullopt on success, else the message for the user.
+    virtual std::optional<std::string> compileExpression(const std::string& packageName, const std::string& className,
+                                                         const std::string& expression, Storage* source, int32_t line,
+                                                         Storage* out);
     virtual bool underConstruction(Name* fullname);
     virtual std::vector<Storage*> classPath();
     virtual void classPath(const std::vector<Storage*>& path);
@@ -63,16 +99,22 @@ public:
 
     ASTS* parse(Storage* source, TreeFactory* factory);
     TopLevel* parse(Storage* source);
+    // One expression from a text (the debugger's "<expr>" source).
+    AST* parse(const std::string& text);
     bool predefInit();
     ClassObj* topSym(TopLevel* unit);
+    static bool isNameOfClass(AST* tree, Name* fullname);
+    static bool member(TopLevel* unit, Name* fullname);
+    static bool member(const Queue* queue, Name* fullname);
 
 private:
     void makeQueues();
     void dropQueues();
-    // Generation of one unit; class-file output joins here once the code
-    // generator serves class declarations.
+    // Class files of one attributed (and lowered) unit.
     void generate(Storage* out, WorkItem* item);
+    // The native back-end hand-off; this build has no native back end.
     void transform(WorkItem* item);
+    bool nativeNoted_ = false;
 };
 
 }  // namespace compiler

@@ -18,6 +18,7 @@ public:
         for (int32_t i = 0; i < args.nOptions; i++) options.push_back(args.options[i].optionString);
         return compiler::ToolRuntime::create(options, programPath_, std::cerr);
     }
+    void destroy() override { compiler::ToolRuntime::destroy(); }
 
 private:
     std::string programPath_;

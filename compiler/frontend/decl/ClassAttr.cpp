@@ -1,32 +1,237 @@
-// Attribution of class declarations. For now this completes the entering of
-// the class and attributes its member classes; method bodies and field
-// initialisers are attributed once the expression and statement passes are
-// in place.
+// Attribution of class declarations: the class initialiser symbol, the search
+// for undefined abstract methods, the checks of implemented interface
+// methods, the members with their reachability, cycles of this(...) calls,
+// and the normalisation of the body before code generation.
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/tree/Trees.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
 #include "compiler/symtab/Typ.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Report.h"
 
 namespace compiler {
 
-Typ* ClassDef::attr(Env* env, int32_t, Typ*) {
-    if (tag == ASTTags::ERROR || obj == nullptr || obj == Predef::errObj) return typ = Predef::errTyp;
-    auto* c = static_cast<ClassObj*>(obj);
-    enterFields(c);
-    if (c->owner != nullptr && c->owner->kind != SymTags::PCK && env != nullptr && env->toplevel != nullptr)
-        env->toplevel->nestedClasses = true;
-    if (body != nullptr && !fatallyFlawed(c)) {
-        for (AST* m : body->stats) {
-            if (m == nullptr) continue;
-            if (m->tag == ASTTags::CLASSDEF) m->attr(localEnv, SymTags::TYP, Predef::anyTyp);
-            else if (m->tag == ASTTags::FUNDEF && !static_cast<FunDef*>(m)->isConstructor())
-                static_cast<FunDef*>(m)->checkAllOverridden(c);
+namespace {
+
+bool isMethod(const Obj* o) { return o != nullptr && o->kind == SymTags::FUN; }
+
+// Members are attributed in the unit's source; a local class may be met while
+// another source is current only through entering on demand, so keep it.
+struct SourceGuard {
+    Storage* previous;
+    explicit SourceGuard(Storage* s) : previous(s != nullptr ? Report::useSource(s) : Report::source) {}
+    ~SourceGuard() { Report::useSource(previous); }
+};
+
+}  // namespace
+
+Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
+    bool done = tag == ASTTags::ERROR || (localEnv != nullptr && localScope == nullptr);
+    if (!done && localEnv == nullptr) {
+        // A local or anonymous class met during attribution.
+        enter(env);
+        enterFields(env);
+    }
+    auto* c = dynamic_cast<ClassObj*>(obj);
+    if (!done && c != nullptr && obj != Predef::errObj && !fatallyFlawed(c)) {
+        Proj* proj = Proj::cur;
+        SourceGuard guard(localEnv && localEnv->toplevel ? localEnv->toplevel->source : nullptr);
+        int32_t cm = SymTags::STATIC | (c->modifiers & SymTags::STRICTFP);
+        clinit = make<FunObj>(cm, Basic::clinitS(), FunTyp::make({}, proj->voidTyp, nullptr), c);
+        clinit->pos = body != nullptr ? body->pos : pos;
+
+        if ((c->modifiers & (SymTags::INTERFACE | SymTags::ABSTRACT)) == 0) {
+            c->modifiers |= SymTags::ABSTRACT;
+            FunObj* undef = nullptr;
+            try {
+                undef = firstUndef(c, c);
+            } catch (...) {
+                c->modifiers &= ~SymTags::ABSTRACT;
+                throw;
+            }
+            c->modifiers &= ~SymTags::ABSTRACT;
+            if (undef != nullptr) Report::error(pos, CompilerErrors::shouldBeAbstract, c, undef, undef->location());
+        }
+        if ((c->modifiers & SymTags::INTERFACE) == 0) checkInterfaceMethods(c);
+
+        if (body != nullptr) {
+            body->typ = proj->voidTyp;
+            std::vector<AST*> members = body->stats;
+            for (AST* m : members) {
+                if (m == nullptr) continue;
+                m->attr(localEnv, SymTags::VAL, proj->voidTyp);
+                m->alive();
+            }
+            checkConstructorsNonCyclic(body->stats);
+        }
+        if (c->owner != nullptr && c->owner->kind != SymTags::PCK && localEnv->toplevel != nullptr)
+            localEnv->toplevel->nestedClasses = true;
+        localScope = nullptr;
+    }
+    return typ = pt;
+}
+
+FunObj* ClassDef::firstUndef(ClassObj* c, ClassObj* d) {
+    if (d == nullptr) return nullptr;
+    d->complete(c->pos);  // a class from a class file may not be read yet
+    if ((d->modifiers & (SymTags::INTERFACE | SymTags::ABSTRACT)) == 0) return nullptr;
+    FunObj* undef = d->locals != nullptr ? firstUndef(c, d->locals) : nullptr;
+    if (undef == nullptr && d->superclass != nullptr && d->superclass != d) undef = firstUndef(c, d->superclass);
+    for (size_t i = 0; undef == nullptr && i < d->interfaces.size(); i++) {
+        if (d->interfaces[i] != d) undef = firstUndef(c, d->interfaces[i]);
+    }
+    return undef;
+}
+
+FunObj* ClassDef::firstUndef(ClassObj* c, Scope* s) {
+    for (ScopeEntry* e = s->elems; e != nullptr; e = e->sibling) {
+        Obj* m = e->obj;
+        if (!isMethod(m) || (m->modifiers & SymTags::ABSTRACT) == 0) continue;
+        m->complete(c->pos);
+        auto* absFun = static_cast<FunObj*>(m);
+        bool defined = false;
+        for (ScopeEntry* x = c->locals->lookup(m->name, c->pos); x->scope != nullptr; x = x->next(c->pos)) {
+            if (x->scope == s) break;
+            x->obj->complete(c->pos);
+            Obj* o = x->obj;
+            if (isMethod(o) && (o->modifiers & SymTags::ABSTRACT) == 0 && static_cast<FunObj*>(o)->overrides(absFun)) {
+                defined = true;
+                break;
+            }
+        }
+        if (!defined) return absFun;
+    }
+    return nullptr;
+}
+
+void ClassDef::checkInterfaceMethods(ClassObj* d) {
+    std::unordered_set<ClassObj*> seen;
+    checkInterfaceMethods(d, seen);
+}
+
+void ClassDef::checkInterfaceMethods(ClassObj* d, std::unordered_set<ClassObj*>& seen) {
+    auto* self = static_cast<ClassObj*>(obj);
+    for (ClassObj* i : d->interfaces) {
+        // An interface reached along two paths is checked once.
+        if (i == nullptr || i == d || i->locals == nullptr || !seen.insert(i).second) continue;
+        for (ScopeEntry* e = i->locals->elems; e != nullptr; e = e->sibling) {
+            Obj* m = e->obj;
+            m->complete(pos);
+            if (!isMethod(m)) continue;
+            auto* g = static_cast<FunObj*>(m);
+            for (ScopeEntry* x = self->locals->lookup(g->name, pos); x->scope != nullptr; x = x->next(pos)) {
+                x->obj->complete(pos);
+                if (isMethod(x->obj) && static_cast<FunObj*>(x->obj)->overrides(g)) {
+                    // A method of this class is checked by its own attribution,
+                    // at its position; here only inherited implementations.
+                    if (x->obj->owner != self) FunDef::checkOverridden(pos, static_cast<FunObj*>(x->obj), g);
+                    break;
+                }
+            }
+        }
+        checkInterfaceMethods(i, seen);
+    }
+}
+
+void ClassDef::checkConstructorsNonCyclic(const ASTArray& defs) {
+    // Constructor -> the constructor of the same class it calls first, in the
+    // order the calls were met (which decides the constructor named).
+    std::unordered_map<Obj*, Obj*> next;
+    std::vector<Obj*> order;
+    for (AST* d : defs) {
+        if (d == nullptr || d->tag != ASTTags::FUNDEF) continue;
+        auto* f = static_cast<FunDef*>(d);
+        if (f->obj == nullptr || f->nextConstructor == nullptr || f->nextConstructor->owner != f->obj->owner) continue;
+        if (next.emplace(f->obj, f->nextConstructor).second) order.push_back(f->obj);
+    }
+    auto step = [&next](Obj* o) -> Obj* {
+        if (o == nullptr) return nullptr;
+        auto it = next.find(o);
+        return it == next.end() ? nullptr : it->second;
+    };
+    for (Obj* key : order) {
+        Obj* slow = key;
+        Obj* fast = step(key);
+        while (fast != nullptr && slow != fast) {
+            slow = step(slow);
+            fast = step(fast);
+            if (fast != nullptr) fast = step(fast);
+        }
+        if (fast != nullptr && slow == fast) {
+            Report::error(slow->pos, CompilerErrors::cyclicConstructors, slow);
+            return;
         }
     }
-    localScope = nullptr;
-    return typ = c->typ;
+}
+
+void ClassDef::normalize() {
+    if (body == nullptr) return;
+    ASTArray instanceInits, staticInits, members;
+    for (AST* m : body->stats) {
+        if (m == nullptr) continue;
+        switch (m->tag) {
+            case ASTTags::VARDEF: {
+                auto* v = static_cast<VarDef*>(m);
+                Typ* t = v->obj != nullptr ? v->obj->typ : nullptr;
+                if (v->init != nullptr && t != nullptr && !t->isConstant()) {
+                    bool isStatic = (v->obj->modifiers & SymTags::STATIC) != 0;
+                    (isStatic ? staticInits : instanceInits).push_back(v->initialAssignment());
+                    v->init = nullptr;
+                }
+                members.push_back(m);
+                break;
+            }
+            case ASTTags::BLOCK:
+                ((static_cast<Block*>(m)->mods & SymTags::STATIC) != 0 ? staticInits : instanceInits).push_back(m);
+                break;
+            case ASTTags::FUNDEF:
+                members.push_back(m);
+                break;
+            case ASTTags::ERROR:
+                break;
+            default:
+                throw CompilerError("normalize " + std::to_string(m->tag));
+        }
+    }
+    if (!instanceInits.empty()) {
+        for (AST* m : members) {
+            if (m->tag == ASTTags::FUNDEF) static_cast<FunDef*>(m)->normalize(instanceInits);
+        }
+    }
+    auto* c = dynamic_cast<ClassObj*>(obj);
+    if (c != nullptr && clinit != nullptr && (!staticInits.empty() || Proj::cur->switches->nativ)) {
+        int32_t at = staticInits.empty() ? body->pos : staticInits.front()->pos;
+        int32_t cm = SymTags::STATIC | (c->modifiers & SymTags::STRICTFP);
+        auto* def = make<FunDef>(at, ASTTags::FUNDEF, clinit->name, cm, nullptr, nullptr, nullptr, nullptr);
+        ASTS* stats = ASTS::make();
+        if (staticInits.empty()) {
+            auto* ret = make<Return>(at, nullptr);
+            ret->enclBlock = def;
+            ret->typ = Proj::cur->voidTyp;
+            stats->append(ret);
+        } else {
+            for (AST* s : staticInits) stats->append(s);
+        }
+        def->body = make<Block>(at, at + 1, stats);
+        def->body->typ = Proj::cur->voidTyp;
+        def->obj = clinit;
+        def->typ = Proj::cur->voidTyp;
+        def->localEnv = localEnv;
+        if (c->locals != nullptr) c->locals->enter(clinit);
+        members.push_back(def);
+    }
+    body->stats = members;
 }
 
 }  // namespace compiler

@@ -1,5 +1,7 @@
 // Entering methods, constructors, catch clauses and variables: their
 // symbols, types and modifiers, with the duplicate and shadowing checks.
+#include <unordered_set>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/tree/Trees.h"
@@ -136,16 +138,28 @@ bool VarDef::checkUnshadowed(Scope* s) {
 
 namespace compiler {
 
-void FunDef::checkAllOverridden(ClassObj* c) {
-    auto* f = dynamic_cast<FunObj*>(obj);
-    if (f == nullptr || c == nullptr || c->locals == nullptr) return;
-    for (ScopeEntry* e = c->locals->lookup(name); e->scope != nullptr; e = e->next()) {
+namespace {
+
+// An interface reached along two paths is checked once, so that one fault
+// gives one message.
+void checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
+    if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return;
+    for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
         auto* g = dynamic_cast<FunObj*>(e->obj);
-        if (g != nullptr && f->overrides(g)) checkOverridden(pos, f, g);
+        if (g != nullptr && f->overrides(g)) FunDef::checkOverridden(pos, f, g);
     }
     for (ClassObj* i : c->interfaces) {
-        if (i != nullptr && i != c) checkAllOverridden(i);
+        if (i != c) checkAllOverriddenIn(pos, f, i, seen);
     }
+}
+
+}  // namespace
+
+void FunDef::checkAllOverridden(ClassObj* c) {
+    auto* f = dynamic_cast<FunObj*>(obj);
+    if (f == nullptr) return;
+    std::unordered_set<ClassObj*> seen;
+    checkAllOverriddenIn(pos, f, c, seen);
 }
 
 void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g) {

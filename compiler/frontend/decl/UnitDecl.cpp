@@ -2,6 +2,8 @@
 // filling the import scopes, and driving attribution over the unit.
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/trans/TransInner.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/interfaces/Storage.h"
 #include "compiler/symtab/Basic.h"
@@ -100,9 +102,19 @@ void TopLevel::attr() {
 }
 
 bool TopLevel::flatten() {
-    // Lowering of nested classes belongs to the inner-class translator; a
-    // unit without nested classes needs none.
-    return false;
+    // Only units with nested classes are lowered to top-level classes.
+    if (!nestedClasses) return false;
+    Report::useSource(source);
+    TransInner::translate(this);
+    return true;
+}
+
+Item* TopLevel::gen(Storage* out) {
+    SourceGuard guard(source);
+    for (AST* d : defs) {
+        if (d != nullptr && d->tag == ASTTags::CLASSDEF) static_cast<ClassDef*>(d)->gen(out);
+    }
+    return Item::voidItem();
 }
 
 void TopLevel::includeClass(int32_t pos, Scope* scope, ClassObj* c) {
@@ -149,6 +161,10 @@ void TopLevel::includeDir(int32_t pos, Scope* scope, ClassObj* p) {
 Typ* Package::attr(Env*, int32_t, Typ* pt) { return typ = pt; }
 
 Typ* Import::attr(Env*, int32_t, Typ* pt) { return pt; }
+
+// Declarations of the unit generate nothing.
+Item* Package::gen() { return Item::voidItem(); }
+Item* Import::gen() { return Item::voidItem(); }
 
 void Import::enterFields(Env* env) {
     if (pid == nullptr || pid->tag == ASTTags::ERROR) return;

@@ -1,6 +1,7 @@
 // Attribution of array creation, element access and literals.
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/expr/ExprGen.h"
 #include "compiler/frontend/gen/Gen.h"
 #include "compiler/frontend/gen/ImmediateItem.h"
 #include "compiler/frontend/gen/Item.h"
@@ -80,7 +81,7 @@ Item* NewArray::gen() {
 }
 
 Item* Subscript::gen() {
-    struc->gen()->load(struc->typ);
+    struc->genLoad();
     index->genLoad();
     return Item::stackItem()->index();
 }

@@ -2,13 +2,26 @@
 // creations.
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/attr/ErrorSymbols.h"
+#include "compiler/frontend/expr/ExprGen.h"
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/frontend/gen/Item.h"
 #include "compiler/frontend/tree/Calls.h"
+#include "compiler/frontend/tree/Names.h"
+#include "compiler/frontend/tree/Self.h"
+#include "compiler/frontend/trans/TransInner.h"
+#include "compiler/frontend/trans/TransUtil.h"
+#include "compiler/frontend/tree/ClassDef.h"
+#include "compiler/frontend/tree/FunDef.h"
 #include "compiler/frontend/tree/TopLevel.h"
+#include "compiler/frontend/tree/VarDef.h"
+#include "compiler/symtab/Basic.h"
 #include "compiler/symtab/FunTyp.h"
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Errors.h"
+#include "compiler/util/Hashtable.h"
 #include "compiler/util/Report.h"
 
 namespace compiler {
@@ -38,6 +51,22 @@ void checkThrown(int32_t pos, Typ* fun, Env* env) {
 
 }  // namespace
 
+// The shared tree builder at a position (and unit), put back as it was
+// afterwards: the lowering uses the same builder.
+expr::BuilderAt::BuilderAt(int32_t pos, TopLevel* unit) : tu(TransUtil::make), pos(tu->pos), unit(tu->toplevel) {
+    tu->setPos(pos);
+    if (unit != nullptr) tu->toplevel = unit;
+}
+
+expr::BuilderAt::~BuilderAt() {
+    tu->setPos(pos);
+    tu->toplevel = unit;
+}
+
+namespace {
+
+}  // namespace
+
 Typ* Apply::attr(Env* env, int32_t kind, Typ* pt) {
     Env* argEnv = env;
     if (kind == S::CONSTR) {
@@ -60,28 +89,221 @@ Typ* Apply::attr(Env* env, int32_t kind, Typ* pt) {
 }
 
 Typ* NewClass::attr(Env* env, int32_t kind, Typ* pt) {
+    // Only the constant value of a field is wanted: anonymous classes are
+    // entered in the real pass.
     if (env->evalInit) return typ = Predef::errTyp;
     if (!Attr::checkKind(pos, S::VAL, kind)) return typ = Predef::errTyp;
-    if (encl != nullptr || def != nullptr) {
-        // Outer instances and anonymous bodies are not supported yet.
-        throw CompilerError("qualified or anonymous instance creation");
+    bool nested = encl != nullptr || def != nullptr;
+    Typ* outerTyp = nullptr;
+    if (encl != nullptr) outerTyp = Attr::attribTree(encl, env, S::VAL, Predef::anyTyp);
+    Typ* t;
+    if (outerTyp != nullptr && outerTyp->tag != S::ERRTYP) {
+        if (clazz->tag != ASTTags::IDENT) {
+            Report::error(clazz->pos, CompilerErrors::invalidTypeExpression);
+            t = Predef::errTyp;
+        } else {
+            auto* id = static_cast<IdRef*>(clazz);
+            t = attrClassName(env, outerTyp, id->name);
+            clazz->typ = t;
+            id->obj = t->obj;
+        }
+    } else {
+        t = Attr::attribType(clazz, env);
     }
-    Typ* t = Attr::attribType(clazz, env);
     Typs argtypes = attribArgs(args, env);
     if (t->tag != S::CLASS) {
         if (t->tag != S::ERRTYP) Report::error(pos, CompilerErrors::differentKindRequired, "class", t);
-        return typ = Predef::errTyp;
+        t = Predef::errTyp;
+    } else if (def == nullptr) {
+        attribNewClass(env, outerTyp, t->obj, argtypes);
+    } else if (def->tag == ASTTags::CLASSDEF && static_cast<IdRef*>(def)->obj == nullptr) {
+        attribAnonymous(env, outerTyp, t, argtypes);
     }
-    ClassObj* c = t->obj;
+    if (nested && env->toplevel != nullptr) env->toplevel->nestedClasses = true;
+    return typ = Attr::checkTyp(pos, t, pt);
+}
+
+void NewClass::attribNewClass(Env* env, Typ* outerTyp, ClassObj* c, Typs argtypes) {
     if ((c->modifiers & (S::INTERFACE | S::ABSTRACT)) != 0) {
         Report::error(pos, CompilerErrors::abstractInstantiation, c);
-    } else if (c->isInner()) {
-        throw CompilerError("creation of an inner class instance");
-    } else {
-        constructor = Attr::resolveConstructor(clazz->pos, c, env, &argtypes);
-        checkThrown(pos, constructor->typ, env);
+        return;
     }
-    return typ = Attr::checkTyp(pos, t, pt);
+    if (c->isInner()) {
+        Obj* required = c->owner->enclClass();
+        if (outerTyp == nullptr) {
+            ClassObj* here = Attr::classOf(env);
+            Obj* k = here;
+            while (k != nullptr && k->kind == S::TYP && !k->subclass(required)) k = k->owner->enclClass();
+            if (k != nullptr && k->kind == S::TYP) {
+                expr::BuilderAt at(pos, env->toplevel);
+                TransUtil* tu = at.tu;
+                encl = k == here ? static_cast<AST*>(tu->This())
+                                 : tu->Self(ASTTags::THIS, tu->ClassName(static_cast<ClassObj*>(k)));
+                // The implicit outer instance is no reference to the object under construction.
+                bool selfCall = env->isSelfCall;
+                env->isSelfCall = false;
+                outerTyp = Attr::attribTree(encl, env, S::VAL, Predef::anyTyp);
+                env->isSelfCall = selfCall;
+            } else {
+                Report::error(pos, CompilerErrors::enclosingNotInScope, required, c);
+                outerTyp = Predef::errTyp;
+            }
+        } else if (outerTyp->tag == S::CLASS && !outerTyp->obj->subclass(required)) {
+            Report::error(pos, CompilerErrors::incompatibleTypes, outerTyp, required->typ);
+        }
+    } else if (outerTyp != nullptr && outerTyp->tag != S::ERRTYP) {
+        Report::error(pos, CompilerErrors::illegalQualNotInner, c);
+    }
+    if ((c->modifiers & S::THIS0FIRST) != 0 && outerTyp != nullptr) argtypes = TransInner::prepend(outerTyp, argtypes);
+    constructor = Attr::resolveConstructor(clazz->pos, c, env, &argtypes);
+    checkThrown(pos, constructor->typ, env);
+}
+
+namespace {
+
+// A constant's or the null literal's type as a parameter type.
+Typ* paramType(Typ* t) {
+    Proj* p = Proj::cur;
+    if (t->isConstant()) return t->tag == S::CLASS ? p->stringTyp : p->typOfTag[t->tag];
+    if (t->tag == S::NULLTYP) return p->objectTyp;
+    return t;
+}
+
+}  // namespace
+
+void NewClass::attribAnonymous(Env* env, Typ* outerTyp, Typ* t, Typs argtypes) {
+    auto* cd = static_cast<ClassDef*>(def);
+    ClassObj* c = t->obj;
+    expr::BuilderAt at(pos, env->toplevel);
+    TransUtil* tu = at.tu;
+    bool explicitOuter = outerTyp != nullptr && outerTyp->tag != S::ERRTYP;
+    AST* supertree = explicitOuter ? tu->JavaType(t) : clazz;
+    bool qualified = false;
+    Typs params;
+    TypSet* thrown = nullptr;
+    if ((c->modifiers & S::INTERFACE) != 0) {
+        cd->implementing = ASTArray{supertree};
+        if (!args.empty()) Report::error(pos, CompilerErrors::interfaceWithArguments);
+        argtypes.clear();
+    } else {
+        cd->extending = supertree;
+        // The constructor takes the parameter types of the superclass
+        // constructor chosen for the arguments (constants, null and
+        // subtypes would not pass or would pick another one), and throws
+        // what it throws.
+        Typs lookup = argtypes;
+        if ((c->modifiers & S::THIS0FIRST) != 0) lookup = TransInner::prepend(explicitOuter ? outerTyp : c->owner->enclClass()->typ, lookup);
+        Obj* sup = Attr::findMethod(env, c, Basic::initS(), &lookup, pos);
+        if (auto* hidden = dynamic_cast<AccessError*>(sup); hidden != nullptr) sup = hidden->obj;
+        if (sup != nullptr && sup->kind == S::FUN && sup->typ != nullptr) {
+            params = *sup->typ->argTyps();
+            if ((c->modifiers & S::THIS0FIRST) != 0) params = TransInner::delfirst(params);
+            thrown = sup->typ->thrownExcs();
+        } else {
+            for (Typ* a : argtypes) params.push_back(paramType(a));
+        }
+        if (explicitOuter) {
+            argtypes = TransInner::prepend(outerTyp, argtypes);
+            params = TransInner::prepend(outerTyp, params);
+            args.insert(args.begin(), encl);
+            encl = nullptr;
+            qualified = true;
+        }
+    }
+    if (ClassObj* here = Attr::classOf(env); here != nullptr) cd->name = here->formAnonName();
+    FunDef* init = tu->DefaultConstructor(0, qualified, params);
+    init->thrownlist = tu->JavaTypes(thrown);
+    cd->body->stats.push_back(init);
+    cd->attr(env, S::VAL, Predef::anyTyp);
+    auto* anon = dynamic_cast<ClassObj*>(cd->obj);
+    if (anon != nullptr && cd->obj != Predef::errObj) attribNewClass(env, nullptr, anon, argtypes);
+}
+
+Typ* NewClass::attrClassName(Env* env, Typ* outerTyp, Name* name) {
+    if (outerTyp->tag != S::CLASS) {
+        Report::error(pos, CompilerErrors::differentKindRequired, "class", outerTyp);
+        return Predef::errTyp;
+    }
+    ClassObj* c = outerTyp->obj;
+    c->complete(pos);
+    Attr::fixupScope(pos, c);
+    env->selectSuper = true;
+    Obj* sym = Attr::resolveSelectFromType(clazz->pos, c, name, env, S::TYP, nullptr);
+    // A member class may also be found in the package named by the class's
+    // flat name; only a package already known is searched, since loading one
+    // under the name of the class reports a package/class clash (481).
+    if (sym->kind >= S::BAD && c->flatname != nullptr && Proj::cur->packages->get(c->flatname) != nullptr) {
+        Obj* pkg = Attr::loadPackage(clazz->pos, env, c->flatname);
+        if (pkg != nullptr && pkg->kind == S::PCK) {
+            Obj* found = Attr::resolveSelectFromPackage(clazz->pos, static_cast<ClassObj*>(pkg), name, env, S::TYP);
+            if (found->kind < S::BAD) sym = found;
+        }
+    }
+    if (sym->kind >= S::BAD) sym = Attr::access(sym, clazz->pos, c, name, nullptr);
+    if (env->selectSuper) {
+        if ((sym->modifiers & S::STATIC) == 0 && sym->kind < S::BAD) {
+            if (sym->kind == S::VAR && !env->isStatic) {
+                Report::error(clazz->pos, CompilerErrors::staticRef, sym);
+                sym = Predef::errObj;
+            } else {
+                sym = Attr::checkStatic(clazz->pos, sym);
+            }
+        }
+        env->selectSuper = false;
+    }
+    if ((sym->modifiers & S::DEPRECATED) != 0) Attr::warnDeprecated(clazz->pos, sym, CompilerErrors::isDeprecatedWarning);
+    return Attr::checkTyp(clazz->pos, sym->typ != nullptr ? sym->typ : Predef::errTyp, Predef::anyTyp);
+}
+
+namespace {
+
+// The method an Apply's callee stands for, when it has one.
+Obj* calleeOf(AST* fn) {
+    if (fn->tag == ASTTags::IDENT || fn->tag == ASTTags::SELECT) return static_cast<IdRef*>(fn)->obj;
+    if (fn->tag == ASTTags::THIS || fn->tag == ASTTags::SUPER) return static_cast<Self*>(fn)->constructor;
+    return nullptr;
+}
+
+// Whether the build excludes calls of this void method (-exclude).
+bool excluded(AST* fn, Obj* m) {
+    Name* cls = Proj::cur->switches->excludeClass;
+    if (cls == nullptr || m == nullptr || (fn->tag != ASTTags::IDENT && fn->tag != ASTTags::SELECT)) return false;
+    if (m->typ == nullptr || m->typ->resTyp() == nullptr || m->typ->resTyp()->tag != S::VOID) return false;
+    auto* owner = dynamic_cast<ClassObj*>(m->owner);
+    return owner != nullptr && owner->fullname == cls;
+}
+
+}  // namespace
+
+void Apply::loadArgs(Typ* mt, const ASTArray& args) {
+    const Typs* params = mt != nullptr ? mt->argTyps() : nullptr;
+    if (params == nullptr || params->size() != args.size()) throw CompilerError("gen");
+    for (size_t i = 0; i < args.size(); i++) {
+        Typ* pt = (*params)[i];
+        args[i]->gen()->coerce(args[i]->typ, pt)->load(pt);
+    }
+}
+
+Item* Apply::gen() {
+    Obj* m = calleeOf(fn);
+    if (m == nullptr || m->kind != S::FUN) throw CompilerError("gen");
+    if (excluded(fn, m)) return Item::voidItem();
+    Item* callee = fn->gen();
+    loadArgs(m->typ, args);
+    callee->invoke();
+    Typ* res = m->typ->resTyp();
+    return res != nullptr && res->tag == S::VOID ? Item::voidItem() : Item::stackItem();
+}
+
+Item* NewClass::gen() {
+    Basic::assertTrue(encl == nullptr && def == nullptr, "xpr848");
+    if (constructor == nullptr) throw CompilerError("gen");
+    Gen::emitop2(ByteCodeTags::new_, Gen::mkref(typ));
+    Gen::emitop(ByteCodeTags::dup);
+    Item* init = Item::stackItem()->select(pos, constructor);
+    Apply::loadArgs(constructor->typ, args);
+    init->invoke();
+    return Item::stackItem();
 }
 
 }  // namespace compiler

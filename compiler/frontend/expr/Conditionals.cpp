@@ -1,9 +1,14 @@
-// Attribution of if statements and ?: expressions, casts and instanceof.
+// Attribution, reachability and code of if statements and ?: expressions;
+// casts and instanceof.
+#include <algorithm>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/expr/ExprGen.h"
 #include "compiler/frontend/gen/Gen.h"
 #include "compiler/frontend/gen/ImmediateItem.h"
 #include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/gen/Label.h"
 #include "compiler/frontend/expr/Fold.h"
 #include "compiler/frontend/tree/Conditionals.h"
 #include "compiler/symtab/ConstTyp.h"
@@ -33,6 +38,53 @@ Typ* Conditional::attr(Env* env, int32_t kind, Typ* pt) {
     }
     if (isExpr) t = Attr::checkTyp(pos, t, pt);
     return typ = t;
+}
+
+int Conditional::alive() {
+    if (tag != ASTTags::CONDSTAT || elsepart == nullptr) return ALIVE;
+    return std::max(thenpart->alive(), elsepart->alive());
+}
+
+namespace {
+
+// One arm: a statement's value is dropped, an expression's converted to the
+// conditional's type and loaded.
+void genArm(AST* arm, bool isExpr, Typ* t) {
+    if (isExpr) arm->gen()->coerce(arm->typ, t)->load(t);
+    else arm->genDrop();
+}
+
+}  // namespace
+
+Item* Conditional::gen() {
+    bool isExpr = tag == ASTTags::CONDEXPR;
+    if (isExpr && typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    if (cond->typ->isConstant() && elsepart != nullptr) {
+        AST* chosen = static_cast<ConstTyp*>(cond->typ)->intValue() == 1 ? thenpart : elsepart;
+        if (isExpr) return chosen->gen()->coerce(chosen->typ, typ);
+        chosen->genDrop();
+        return Item::voidItem();
+    }
+    if (!isExpr) Gen::statBegin(pos);
+    CondItem* c = cond->gen()->mkCond();
+    Label* falseJumps = c->jumpFalse();
+    Label* thenExit = nullptr;
+    if (!(c->trueJumps == nullptr && c->opcode == Gen::dontgoto)) {
+        Gen::resolve(c->trueJumps);
+        genArm(thenpart, isExpr, typ);
+        thenExit = Gen::branch(ByteCodeTags::goto_);
+    }
+    if (elsepart != nullptr) {
+        if (falseJumps != nullptr) {
+            Gen::resolve(falseJumps);
+            genArm(elsepart, isExpr, typ);
+        }
+        Gen::resolve(thenExit);
+    } else {
+        Gen::resolve(thenExit);
+        Gen::resolve(falseJumps);
+    }
+    return isExpr ? Item::stackItem() : Item::voidItem();
 }
 
 Typ* Typeop::attr(Env* env, int32_t kind, Typ* pt) {

@@ -1,14 +1,23 @@
 // Attribution of simple names and member selections.
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/expr/ExprGen.h"
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/frontend/gen/ImmediateItem.h"
+#include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/tree/Arrays.h"
+#include "compiler/frontend/tree/Calls.h"
 #include "compiler/frontend/tree/Names.h"
 #include "compiler/frontend/tree/Self.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/ClassFile.h"
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Scope.h"
 #include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Errors.h"
 #include "compiler/util/Report.h"
 
 namespace compiler {
@@ -42,12 +51,52 @@ void recordConstantUse(Env* env, Obj* v) {
     here->refFinal(v);
 }
 
+// The inner-class rule: a member inherited by a nested class must not hide
+// a member of the same name declared in an enclosing scope.
+void checkHiding(int32_t pos, Obj* sym, Env* env) {
+    if (sym->kind >= S::BAD || (sym->kind & (S::TYP | S::VAR | S::FUN)) == 0) return;
+    Obj* owner = sym->owner;
+    if (!isClass(owner) || owner == Proj::cur->rootClass) return;
+    ClassObj* here = Attr::classOf(env);
+    if (here == nullptr || here->owner == nullptr || here->owner->kind == S::PCK) return;
+    Env* e = env;
+    while (e->outer != nullptr) {
+        ClassObj* c = Attr::classOf(e);
+        if (c != nullptr && (c == owner || c->subclass(owner))) break;
+        e = e->outer;
+    }
+    if (Attr::classOf(e) == owner) return;
+    for (e = e->outer; e != nullptr; e = e->outer) {
+        if (e->scope != nullptr && !Ident::checkNotHiding(pos, sym, e->scope)) return;
+        ClassObj* c = Attr::classOf(e);
+        if (c != nullptr && c->locals != nullptr && !Ident::checkNotHiding(pos, sym, c->locals)) return;
+    }
+}
+
 }  // namespace
+
+bool Ident::checkNotHiding(int32_t pos, Obj* sym, Scope* s) {
+    for (ScopeEntry* e = s->lookup(sym->name, pos); e->scope != nullptr; e = e->next(pos)) {
+        Obj* o = e->obj;
+        if (o->owner == sym->owner || o->kind != sym->kind || o->owner != s->owner) continue;
+        if (sym->kind == S::TYP) {
+            if (o->owner == nullptr || o->owner->kind != S::PCK) {
+                Report::error(pos, CompilerErrors::hidingTypeInheritance, sym->name, sym->owner, o->location());
+            }
+        } else {
+            Report::error(pos, CompilerErrors::hidingInheritance, sym, sym->owner, Attr::kindName(sym->kind),
+                          o->location());
+        }
+        return false;
+    }
+    return true;
+}
 
 Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
     Obj* sym = Predef::errObj;
     if (tag != ASTTags::ERROR) {
         sym = Attr::resolveIdent(pos, name, env, kind, argsOf(pt));
+        checkHiding(pos, sym, env);
         if ((sym->modifiers & S::STATIC) == 0 && isClass(sym->owner) && sym->kind < S::BAD) {
             if (Attr::existsStatic(env, sym->owner)) {
                 sym = Attr::checkStatic(pos, sym);
@@ -158,6 +207,129 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
     if ((sym->modifiers & S::DEPRECATED) != 0) Attr::warnDeprecated(pos, sym, CompilerErrors::isDeprecatedWarning);
     Typ* t = vartyp != nullptr ? vartyp : sym->typ != nullptr ? sym->typ : Predef::errTyp;
     return typ = Attr::checkTyp(pos, t, pt);
+}
+
+Ident::Ident(int32_t pos, Name* name, Obj* sym) : IdRef(pos, ASTTags::IDENT, name) {
+    obj = sym;
+    typ = sym != nullptr ? sym->typ : nullptr;
+}
+
+Item* Ident::gen() {
+    if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    if (typ->tag == S::NULLTYP) {
+        Gen::emitop(ByteCodeTags::aconst_null);
+        return Item::stackItem();
+    }
+    if (isClass(obj)) return Item::classItem();
+    return genVar();
+}
+
+Item* Ident::genVar() {
+    Obj* owner = obj != nullptr ? obj->owner : nullptr;
+    if (owner != nullptr && owner->kind == S::FUN) {
+        return LocalItem::create(pos, static_cast<VarObj*>(obj)->adr, name);
+    }
+    if (isClass(owner)) {
+        Item* base = (obj->modifiers & S::STATIC) != 0 ? Item::classItem() : Item::thisItem();
+        Item* item = base->select(pos, obj);
+        if (auto* b = dynamic_cast<BasedItem*>(item); b != nullptr && (b->mods & BasedItem::SELF_REF) != 0) {
+            b->mods |= BasedItem::UNQUALIFIED;
+        }
+        return item;
+    }
+    throw CompilerError("gen");
+}
+
+Item* Select::gen() {
+    if (name->toString() == "class") {
+        AST* tree = genClassOf(pos, struc->typ);
+        if (tree->typ != nullptr && tree->typ->tag == S::CLASS) return tree->gen();
+        Gen::emitop(ByteCodeTags::aconst_null);
+        return Item::stackItem();
+    }
+    if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    if (obj->typ != nullptr && obj->typ->isConstant()) {
+        // A constant reached through an expression: the expression still runs.
+        struc->genDrop();
+        typ = obj->typ;
+        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    }
+    if (isClass(obj)) {
+        Basic::assertTrue(obj->typ == nullptr || obj->typ->tag != S::PACKAGETYP, "xpr1046");
+        Obj* q = symOf(struc);
+        bool named = struc->tag == ASTTags::IDENT || struc->tag == ASTTags::SELECT;
+        if (!named || (q != nullptr && q->kind != S::PCK)) struc->genDrop();
+        return Item::classItem();
+    }
+    if (obj == Proj::cur->lengthVar) {
+        struc->genLoad();
+        Gen::emitop(ByteCodeTags::arraylength);
+        return Item::stackItem();
+    }
+    return struc->gen()->select(pos, obj);
+}
+
+namespace {
+
+AST* failedClassLiteral() {
+    AST* e = AST::error();
+    e->typ = Predef::errTyp;
+    return e;
+}
+
+// The last component of a dotted name.
+Name* simpleName(Name* dotted) {
+    std::string text = dotted->toString();
+    size_t dot = text.rfind('.');
+    return dot == std::string::npos ? dotted : Name::fromString(text.substr(dot + 1));
+}
+
+}  // namespace
+
+AST* Select::genClassOf(int32_t pos, Typ* t) {
+    Proj* p = Proj::cur;
+    if (t == nullptr || t->tag == S::ERRTYP) return failedClassLiteral();
+    AST* javaLang = make<Select>(pos, make<Ident>(pos, Name::fromString("java")), Name::fromString("lang"));
+    Name* boxed = t->tag >= 0 && static_cast<size_t>(t->tag) < p->boxedName.size() ? p->boxedName[t->tag] : nullptr;
+    if (boxed != nullptr) {
+        ClassObj* wrapper = nullptr;
+        try {
+            wrapper = p->classfile->load(boxed);
+        } catch (const LoadError& e) {
+            Report::error(pos, CompilerErrors::cannotAccessClass, CompilerErrors::classString.getMessage(),
+                          boxed->toString(), e.what());
+            return failedClassLiteral();
+        }
+        if (wrapper == nullptr) return failedClassLiteral();
+        auto* wrapperTree = make<Select>(pos, javaLang, simpleName(boxed));
+        wrapperTree->obj = wrapper;
+        wrapperTree->typ = wrapper->typ;
+        Obj* field = Attr::findIn(wrapper, Name::fromString("TYPE"));
+        if (field == nullptr || field->kind != S::VAR) return failedClassLiteral();
+        auto* tree = make<Select>(pos, wrapperTree, Name::fromString("TYPE"));
+        tree->obj = field;
+        tree->typ = field->typ;
+        return tree;
+    }
+    if (t->tag != S::CLASS && t->tag != S::ARRAY) return failedClassLiteral();
+    std::u16string text16 = ClassFile::xClassName(t)->toJavaString();
+    for (char16_t& ch : text16) {
+        if (ch == u'/') ch = u'.';
+    }
+    auto* lit = make<Literal>(pos, ASTTags::STRINGLIT, StringConst::make(S::CLASS, text16));
+    lit->typ = lit->value;
+    auto* classTree = make<Select>(pos, javaLang, Name::fromString("Class"));
+    classTree->obj = p->classClass;
+    classTree->typ = p->classTyp;
+    Obj* forName = Attr::findIn(p->classClass, Name::fromString("forName"), p->stringTyp);
+    if (forName == nullptr || forName->kind != S::FUN) return failedClassLiteral();
+    auto* fn = make<Select>(pos, classTree, Name::fromString("forName"));
+    fn->obj = forName;
+    fn->typ = forName->typ;
+    auto* args = make<ASTS>(lit);
+    auto* call = make<Apply>(pos, fn, args);
+    call->typ = p->classTyp;
+    return call;
 }
 
 }  // namespace compiler

@@ -5,11 +5,13 @@
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/expr/Fold.h"
 #include "compiler/frontend/gen/ByteCodeTags.h"
+#include "compiler/frontend/expr/ExprGen.h"
 #include "compiler/frontend/gen/Gen.h"
 #include "compiler/frontend/gen/Item.h"
 #include "compiler/frontend/gen/ImmediateItem.h"
 #include "compiler/frontend/gen/Label.h"
 #include "compiler/util/Errors.h"
+#include "compiler/frontend/tree/Names.h"
 #include "compiler/frontend/tree/Operators.h"
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/symtab/Name.h"
@@ -38,6 +40,20 @@ int32_t opcodeOf(Obj* op) {
 }
 
 bool isZero(Typ* t) { return t->isConstant() && static_cast<ConstTyp*>(t)->longValue() == 0; }
+
+// The item of an assignment target: a simple name without constant substitution.
+Item* variableItem(AST* tree) {
+    if (tree->tag == ASTTags::IDENT) return static_cast<Ident*>(tree)->genVar();
+    return tree->gen();
+}
+
+// Narrows the int on the stack back to a byte, char or short variable.
+void narrow(Typ* t) {
+    int32_t tc = Gen::longTypecode(t);
+    if (tc == Gen::BYTEcode || tc == Gen::CHARcode || tc == Gen::SHORTcode) {
+        Item::stackItem()->coerce(t, Gen::INTcode, tc);
+    }
+}
 
 }  // namespace
 
@@ -186,10 +202,63 @@ Item* Unop::gen() {
             Gen::emitMinusOne(Gen::typecode(operand->typ));
             Gen::emitop(opcode);
             return Item::stackItem();
+        case ASTTags::PREINC:
+        case ASTTags::PREDEC:
+        case ASTTags::POSTINC:
+        case ASTTags::POSTDEC:
+            return genIncDec(opcode);
         default:
-            // Increments and decrements come with the assignment code.
             throw CompilerError("gen");
     }
+}
+
+Item* Unop::genIncDec(int32_t opcode) {
+    Typ* t = operand->typ;
+    bool pre = tag == ASTTags::PREINC || tag == ASTTags::PREDEC;
+    int32_t step = tag == ASTTags::PREINC || tag == ASTTags::POSTINC ? 1 : -1;
+    Item* var = variableItem(operand);
+    auto* local = var->mode == Gen::LOCALmode ? dynamic_cast<LocalItem*>(var) : nullptr;
+    if (local != nullptr && t->tag == SymTags::INT) {
+        if (pre) {
+            local->incr(step);
+            return local;
+        }
+        local->load(t);
+        local->incr(step);
+        return Item::stackItem();
+    }
+    var->duplicate(t);
+    var->load(t);
+    if (!pre) var->stash(t, Gen::width(t));
+    Gen::emitop(Gen::one(Gen::typecode(t)));
+    Gen::emitop(opcode);
+    narrow(t);
+    if (pre) return AssignItem::make(var);
+    var->store(t);
+    return Item::stackItem();
+}
+
+Item* Assignop::gen() {
+    Item* l = variableItem(left);
+    Typ* lt = left->typ;
+    if (tag == ASTTags::ASSIGN) {
+        right->gen()->coerce(right->typ, lt)->load(lt);
+        return AssignItem::make(l);
+    }
+    auto* local = l->mode == Gen::LOCALmode ? dynamic_cast<LocalItem*>(l) : nullptr;
+    if ((tag == ASTTags::APLUS || tag == ASTTags::AMINUS) && lt->tag == SymTags::INT && local != nullptr &&
+        right->typ->isConstant() && Gen::typecode(right->typ) == Gen::INTcode && right->typ->tag != SymTags::BOOLEAN) {
+        int64_t n = static_cast<ConstTyp*>(right->typ)->intValue();
+        if (tag == ASTTags::AMINUS) n = -n;
+        if (-128 <= n && n <= 127) {
+            local->incr(static_cast<int32_t>(n));
+            return local;
+        }
+    }
+    l->duplicate(lt);
+    Item* r = Binop::completeBinop(pos, tag - (ASTTags::ABITOR - ASTTags::BITOR), binop, left, right, l);
+    r->coerce(binop->typ->resTyp(), lt);
+    return AssignItem::make(l);
 }
 
 }  // namespace compiler

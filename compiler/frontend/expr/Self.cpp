@@ -2,9 +2,14 @@
 // explicit constructor calls.
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/expr/ExprGen.h"
+#include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/trans/TransInner.h"
+#include "compiler/frontend/trans/TransUtil.h"
 #include "compiler/frontend/tree/Names.h"
 #include "compiler/frontend/tree/Self.h"
 #include "compiler/frontend/tree/TopLevel.h"
+#include "compiler/symtab/Basic.h"
 #include "compiler/symtab/FunTyp.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
@@ -35,19 +40,26 @@ Typ* Self::attr(Env* env, int32_t kind, Typ* pt) {
         } else {
             if (Attr::existsStatic(env, cobj)) {
                 std::string text = ownname();
-                if (encl != nullptr) text = cobj->fullname->toString() + "." + text;
+                if (encl != nullptr && kind != S::CONSTR) text = cobj->fullname->toString() + "." + text;
                 Report::error(pos, CompilerErrors::undefThis, text);
             }
             if (tag == ASTTags::SUPER && cobj->superclass != nullptr) cobj = cobj->superclass;
             if (kind == S::CONSTR) {
-                // Outer instances of inner superclasses are not supported yet.
-                if ((cobj->modifiers & S::THIS0FIRST) != 0 || encl != nullptr) {
-                    throw CompilerError("constructor call needing an outer instance");
-                }
+                Typ* given = encl != nullptr ? Attr::attribTree(encl, env, S::VAL, Predef::anyTyp) : nullptr;
+                Typ* implicit = completeEncl(env, given);
+                Typ* outerTyp = given != nullptr ? given : implicit;
                 const Typs* args = pt != nullptr ? pt->argTyps() : nullptr;
-                Typs none;
-                constructor = Attr::resolveConstructor(pos, cobj, env, args != nullptr ? args : &none);
-                typ = constructor->typ != nullptr ? constructor->typ : Predef::errTyp;
+                Typs argtypes = args != nullptr ? *args : Typs();
+                bool this0 = (cobj->modifiers & S::THIS0FIRST) != 0;
+                if (this0) argtypes = TransInner::prepend(outerTyp, argtypes);
+                constructor = Attr::resolveConstructor(pos, cobj, env, &argtypes);
+                Typ* ct = constructor->typ;
+                if (this0 && constructor->kind == S::FUN && ct != nullptr) {
+                    // The call sees the constructor without its hidden outer-instance parameter.
+                    typ = FunTyp::make(TransInner::delfirst(*ct->argTyps()), ct->resTyp(), ct->thrownExcs());
+                } else {
+                    typ = ct != nullptr ? ct : Predef::errTyp;
+                }
             } else if ((kind & S::VAL) != 0 && Attr::checkKind(pos, S::VAL, kind)) {
                 typ = Attr::checkTyp(pos, cobj->typ, pt);
             }
@@ -55,6 +67,30 @@ Typ* Self::attr(Env* env, int32_t kind, Typ* pt) {
     }
     if (encl != nullptr && env->toplevel != nullptr) env->toplevel->nestedClasses = true;
     return typ;
+}
+
+Typ* Self::completeEncl(Env* env, Typ* outerTyp) {
+    if (cobj->isInner()) {
+        Obj* required = cobj->owner->enclClass();
+        if (outerTyp == nullptr) {
+            ClassObj* here = Attr::classOf(env);
+            // The object under construction is no outer instance: start outside it.
+            Obj* k = here != nullptr && here->owner != nullptr ? here->owner->enclClass() : nullptr;
+            while (k != nullptr && k->kind == S::TYP && !k->subclass(required)) k = k->owner->enclClass();
+            if (k != nullptr && k->kind == S::TYP) {
+                expr::BuilderAt at(pos, env->toplevel);
+                TransUtil* tu = at.tu;
+                encl = tu->Self(ASTTags::THIS, tu->ClassName(static_cast<ClassObj*>(k)));
+                return Attr::attribTree(encl, env, S::VAL, Predef::anyTyp);
+            }
+            Report::error(pos, CompilerErrors::enclosingNotInScope, required, cobj);
+        } else if (outerTyp->tag == S::CLASS && !outerTyp->obj->subclass(required)) {
+            Report::error(pos, CompilerErrors::incompatibleTypes, outerTyp, required->typ);
+        }
+    } else if (outerTyp != nullptr && outerTyp->tag != S::ERRTYP) {
+        Report::error(pos, CompilerErrors::illegalQualNotInner, cobj);
+    }
+    return Predef::errTyp;
 }
 
 Typ* Self::attrEncl(Env* env, AST* qualifier) {
@@ -85,6 +121,13 @@ void Self::attrQualifier(AST* prefix, Obj* owner) {
     } else {
         Report::error(prefix->pos, CompilerErrors::invalidTypeExpression);
     }
+}
+
+Item* Self::gen() {
+    // Qualified forms and outer instances are lowered before code generation.
+    Basic::assertTrue(encl == nullptr, "xpr1166");
+    if (constructor != nullptr) return Item::superItem()->select(pos, constructor);
+    return tag == ASTTags::SUPER ? Item::superItem() : Item::thisItem();
 }
 
 }  // namespace compiler

@@ -54,7 +54,7 @@ int Throw::alive() { return DEAD_THROW; }
 
 Item* Throw::gen() {
     Gen::statBegin(pos);
-    expr->gen()->load(expr->typ);
+    expr->genLoad();
     Gen::emitop(Gen::athrow);
     return Item::voidItem();
 }
@@ -203,7 +203,7 @@ Item* Synchronized::gen() {
     Gen::statBegin(pos);
     lockVarDisp = Gen::newLocal(lock->typ);
     LocalItem* l = LocalItem::create(pos, lockVarDisp);
-    lock->gen()->load(lock->typ);
+    lock->genLoad();
     l->store(lock->typ);
     l->load(lock->typ);
     Gen::emitop(Gen::monitorenter);

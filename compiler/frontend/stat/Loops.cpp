@@ -338,6 +338,8 @@ int Return::alive() { return DEAD_OTHER; }
 
 Item* Return::gen() {
     Gen::statBegin(pos);
+    // Blank finals must be assigned on this path too.
+    if (enclBlock != nullptr) enclBlock->checkFinalsInit();
     if (expr == nullptr) {
         finalisation();
         Gen::emitop(Gen::return_);
@@ -385,7 +387,7 @@ int32_t Exec::procCode() {
 Item* Exec::gen() {
     Gen::statBegin(pos);
     if (procCode() == 0) {
-        expr->gen()->drop(expr->typ);
+        expr->genDrop();
     } else if (specialProc != nullptr) {
         genStat(specialProc);
     }

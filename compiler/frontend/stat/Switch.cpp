@@ -79,7 +79,7 @@ Item* Switch::gen() {
     exit = cont = nullptr;
     Gen::statBegin(pos);
     if (cases.empty()) {
-        sel->gen()->load(sel->typ);
+        sel->genLoad();
         Gen::emitop(Gen::pop);
         return Item::voidItem();
     }
@@ -89,7 +89,7 @@ Item* Switch::gen() {
         Gen::resolve(exit);
         return Item::voidItem();
     }
-    sel->gen()->load(sel->typ);
+    sel->genLoad();
     const int32_t ncases = static_cast<int32_t>(cases.size());
     std::vector<int32_t> labels(ncases, 0);
     int32_t lo = INT32_MAX, hi = INT32_MIN, n = 0, defaultIndex = -1;

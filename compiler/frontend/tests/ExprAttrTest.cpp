@@ -92,6 +92,9 @@ TEST_F(ExprAttrTest, MessageTable) {
         {"this", ""},
         {"A.this", ""},
         {"B.this", "483 not an enclosing class: B @1:1\n"},
+        {"m(1) + 1", "358 'void' type not allowed here @1:2\n"},
+        {"b++ + c--", ""},
+        {"z = !z", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(messages(c.expr), c.expected) << c.expr;
 }

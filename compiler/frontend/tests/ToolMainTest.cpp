@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "compiler/frontend/tests/JvmProgram.h"
 #include "compiler/frontend/tool/Main.h"
 #include "compiler/frontend/tool/SmartDir.h"
 #include "compiler/frontend/tool/ToolRuntime.h"
@@ -173,23 +174,24 @@ TEST_F(ToolMainTest, SourcesOnTheClassPathAreCompiledAlong) {
     EXPECT_EQ(out.find("B.java"), std::string::npos) << out;
 }
 
-// A correct compile either writes its class files and ends with 0, or says
-// that it could not; it never ends with 0 and nothing written.
-TEST_F(ToolMainTest, ACleanCompileWritesClassFilesOrSaysItCannot) {
+// A clean compile writes the class files of the named source and of the
+// source compiled along from the class path, into -d, and they run.
+TEST_F(ToolMainTest, ACleanCompileWritesClassFilesThatRun) {
     if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
-    write("src/A.java", "class A { B b; }\n");
-    write("lib/B.java", "class B { }\n");
+    write("src/A.java",
+          "public class A {\n  public static void main(String[] a) { System.out.println(new B().text()); }\n}\n");
+    write("lib/B.java", "class B { String text() { return \"B says \" + (6 * 7); } }\n");
     std::string out;
-    int status = run({"-d", "out", "-classpath", (dir / "lib").string(), "src/A.java"}, out);
-    EXPECT_TRUE(fs::is_directory(dir / "out"));
+    EXPECT_EQ(run({"-d", "out", "-classpath", (dir / "lib").string(), "src/A.java"}, out), 0) << out;
     EXPECT_NE(out.find("  compiling " + (dir / "lib/B.java").string()), std::string::npos) << out;
-    if (status == 0) {
-        EXPECT_TRUE(fs::exists(dir / "out/A.class"));
-        EXPECT_TRUE(fs::exists(dir / "out/B.class"));
-    } else {
-        EXPECT_EQ(status, 1);
-        EXPECT_NE(out.find("compiling is not available in this build"), std::string::npos) << out;
-    }
+    ASSERT_TRUE(fs::exists(dir / "out/A.class")) << out;
+    ASSERT_TRUE(fs::exists(dir / "out/B.class")) << out;
+    EXPECT_FALSE(fs::exists(dir / "lib/B.class"));
+    std::string ran;
+    EXPECT_EQ(test::runCommand("'" + test::javaTool("java") + "' -Xverify:all -cp '" + (dir / "out").string() + "' A",
+                               ran),
+              0);
+    EXPECT_EQ(ran, "B says 42\n");
 }
 
 TEST(ToolRuntimeTest, AcceptsPropertiesAndMemorySettings) {

@@ -12,7 +12,6 @@
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
-#include "compiler/symtab/Scope.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/LocalConvert.h"
 #include "compiler/util/SystemLog.h"
@@ -44,19 +43,6 @@ std::vector<Storage*> Main::makeSmart(const std::vector<Storage*>& s) {
     for (size_t i = 0; i < s.size(); i++) r[i] = makeSmart(s[i]);
     return r;
 }
-
-namespace {
-
-bool hasClasses(const std::vector<ClassObj*>& units) {
-    for (ClassObj* p : units) {
-        if (p != nullptr && p->locals != nullptr && p->locals->elements() != nullptr &&
-            p->locals->elements()->obj != nullptr)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 int Main::main(const std::vector<std::string>& args) {
     auto started = std::chrono::steady_clock::now();
@@ -184,7 +170,7 @@ int Main::main(const std::vector<std::string>& args) {
         auto* log = make<SystemLog>(p->encoding);
         if (sw->verbose) log->println(CompilerErrors::substitute(CompilerErrors::msgEncoding, p->encoding));
 
-        std::vector<ClassObj*> units = compiler->compile(sources, outDir, log);
+        compiler->compile(sources, outDir, log);
 
         compiler->classPath(savedClassPath);
         compiler->currentDir(savedDir);
@@ -196,15 +182,7 @@ int Main::main(const std::vector<std::string>& args) {
         printCount(CompilerErrors::msgError.getMessage(), CompilerErrors::msgErrors.getMessage(), log->nerrors());
         printCount(CompilerErrors::msgWarning.getMessage(), CompilerErrors::msgWarnings.getMessage(),
                    log->nwarnings());
-        if (log->nerrors() > 0) return 1;
-        // A compile that met no error but wrote no class file for the classes
-        // it compiled did not do its job: never report that as success.
-        if (classfile->classesWritten == 0 && hasClasses(units)) {
-            std::cout << "twcomp: compiling is not available in this build: no class files were written"
-                      << std::endl;
-            return 1;
-        }
-        return 0;
+        return log->nerrors() > 0 ? 1 : 0;
     } catch (...) {
         std::cout << CompilerErrors::msgCompilerInternalError.getMessage() << std::endl;
         throw;

@@ -15,11 +15,4 @@ void StdClassFile::completeClass(ClassObj* c, int32_t pos) {
     }
 }
 
-void StdClassFile::writeClass(ClassObj* c, int32_t flags, Storage* store) {
-    ClassFile::writeClass(c, flags, store);
-    classesWritten++;
-}
-
-void StdClassFile::outClassNotify(Storage*, ClassObj*, Storage*) { classesWritten++; }
-
 }  // namespace compiler

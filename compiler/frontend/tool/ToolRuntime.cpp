@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include "compiler/frontend/tool/SmartDir.h"
+#include "compiler/symtab/SymtabReset.h"
 #include "compiler/util/SystemProperties.h"
 
 namespace compiler {
@@ -33,6 +35,11 @@ bool isDecimal(const std::string& s) {
 }
 
 }  // namespace
+
+void ToolRuntime::destroy() {
+    SmartDir::compiler = nullptr;
+    resetCompilerState();
+}
 
 std::string ToolRuntime::defaultBootClassPath(const std::string& programPath) {
     if (programPath.empty()) return {};

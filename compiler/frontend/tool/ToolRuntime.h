@@ -26,6 +26,10 @@ public:
     // running program (empty: no boot class path default).
     static int32_t create(const std::vector<std::string>& options, const std::string& programPath, std::ostream& err);
 
+    // Ends the runtime: the compile's objects are destroyed here, in their
+    // own order, and not left to the destructors that run at process exit.
+    static void destroy();
+
     // "<dir of program>/../lib/jdkstubs.jar".
     static std::string defaultBootClassPath(const std::string& programPath);
 };

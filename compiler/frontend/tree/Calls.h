@@ -5,12 +5,19 @@
 
 namespace compiler {
 
+class ClassObj;
+
 class Apply : public AST {
 public:
     Apply(int32_t pos, AST* fn, ASTS* args) : AST(pos, ASTTags::APPLY), fn(fn), args(shrinkList(args)) {}
+    // A call built already typed.
+    Apply(int32_t pos, AST* fn, ASTS* args, Typ* type) : Apply(pos, fn, args) { typ = type; }
     AST* fn;
     ASTArray args;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
+    // Generates each argument converted to the parameter type of mt.
+    static void loadArgs(Typ* mt, const ASTArray& args);
     void print(int32_t prec) override;
     using AST::print;
 };
@@ -25,6 +32,16 @@ public:
     AST* def;  // the ClassDef of an anonymous body, or absent
     Obj* constructor = nullptr;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
+    // The member class `name` of the outer instance's class (after outer.new).
+    virtual Typ* attrClassName(Env* env, Typ* outerTyp, Name* name);
+    // The checks and the constructor choice shared by plain and anonymous
+    // creation; outerTyp is the explicit outer instance's type, or null.
+    void attribNewClass(Env* env, Typ* outerTyp, ClassObj* c, std::vector<Typ*> argtypes);
+
+private:
+    // Builds, enters and attributes the anonymous class of `def`.
+    void attribAnonymous(Env* env, Typ* outerTyp, Typ* t, std::vector<Typ*> argtypes);
     void print(int32_t prec) override;
     using AST::print;
 };

@@ -1,6 +1,7 @@
 // Class and interface declarations (member, local and anonymous ones too).
 #pragma once
 
+#include <string>
 #include <unordered_set>
 
 #include "compiler/frontend/AST.h"
@@ -13,6 +14,7 @@ class FunObj;
 class ClassObj;
 class Hashtable;
 class FunDef;
+class Storage;
 
 class ClassDef : public Def {
 public:
@@ -45,9 +47,29 @@ public:
     void checkNoDuplicate(ClassObj* c);
     static bool fatallyFlawed(ClassObj* c);
 
+    // Attribution and normalisation.
+    // The first abstract method that c leaves undefined, or null.
+    static FunObj* firstUndef(ClassObj* c, Scope* s);
+    static FunObj* firstUndef(ClassObj* c, ClassObj* d);
+    // Checks this class's implementations of the methods of d's interfaces.
+    void checkInterfaceMethods(ClassObj* d);
+    virtual void checkConstructorsNonCyclic(const ASTArray& defs);
+    // Moves field initialisers and initialiser blocks into the constructors
+    // and the class initialiser; runs once, from gen.
+    virtual void normalize();
+
+    // Generation and output: `out` is the output directory, or null to write
+    // each class file beside its source.
+    using AST::gen;
+    virtual Item* gen(Storage* out);
+    virtual Storage* outStore(Storage* out, ClassObj* c);
+    // Creates the package directories of flatName below dir and the class file.
+    static Storage* openFull(Storage* dir, const std::string& flatName);
+
 private:
     Env* enclEnv_ = nullptr;  // the environment the declaration was entered in
     std::unordered_set<FunObj*> stubs_;  // abstract stubs made for interface methods
+    void checkInterfaceMethods(ClassObj* d, std::unordered_set<ClassObj*>& seen);
 };
 
 }  // namespace compiler

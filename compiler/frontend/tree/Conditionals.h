@@ -9,10 +9,17 @@ class Conditional : public AST {
 public:
     Conditional(int32_t pos, int32_t tag, AST* cond, AST* thenpart, AST* elsepart)
         : AST(pos, tag), cond(cond), thenpart(thenpart), elsepart(elsepart) {}
+    // Built already typed.
+    Conditional(int32_t pos, int32_t tag, AST* cond, AST* thenpart, AST* elsepart, Typ* type)
+        : Conditional(pos, tag, cond, thenpart, elsepart) {
+        typ = type;
+    }
     AST* cond;
     AST* thenpart;
     AST* elsepart;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    Item* gen() override;
     void print(int32_t prec) override;
     using AST::print;
 };

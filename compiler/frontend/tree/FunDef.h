@@ -32,6 +32,27 @@ public:
     // Checks this method against every method it overrides or implements in c.
     void checkAllOverridden(ClassObj* c);
     static void checkOverridden(int32_t pos, FunObj* f, FunObj* g);
+
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    void attrFun();
+    // Puts super(); in front of a body that does not start with a constructor call.
+    void attrConstructorCall();
+    // An expression statement calling this(...) or super(...).
+    static bool isSelfCall(AST* tree);
+    int alive() override;
+
+    // Inserts the instance initialisers into a constructor that begins with super(...).
+    void normalize(const ASTArray& inits);
+    // this.this$0 = ... or this.val$x = ..., added by the lowering of inner classes.
+    static bool isSyntheticInit(AST* tree);
+
+    // Blank final fields of the class, tracked in initial constructors and <clinit>.
+    void enterFinals();
+    void checkFinalsInit();
+    void endFinals();
+
+    void genTry(bool fat);
+    Item* gen() override;
 };
 
 }  // namespace compiler

@@ -6,10 +6,20 @@
 
 namespace compiler {
 
+class Scope;
+
 class Ident : public IdRef {
 public:
     Ident(int32_t pos, Name* name) : IdRef(pos, ASTTags::IDENT, name) {}
+    // A name built already resolved: takes the symbol and its type.
+    Ident(int32_t pos, Name* name, Obj* sym);
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
+    // The item of the variable named, without constant substitution.
+    virtual Item* genVar();
+    // False, after reporting 316 or 318, when sym, inherited, hides a member
+    // of the same name and kind declared by the owner of scope s.
+    static bool checkNotHiding(int32_t pos, Obj* sym, Scope* s);
     void print(int32_t prec) override;
     using AST::print;
 };
@@ -25,6 +35,10 @@ public:
     Select(int32_t pos, AST* struc, Name* name) : IdRef(pos, ASTTags::SELECT, name), struc(struc) {}
     AST* struc;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
+    // The tree that evaluates the class literal of t: the TYPE field of the
+    // wrapper class for a primitive type, else Class.forName of its name.
+    static AST* genClassOf(int32_t pos, Typ* t);
     void print(int32_t prec) override;
     using AST::print;
     // The dotted name, or absent when the qualifier has none.

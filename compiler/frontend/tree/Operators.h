@@ -15,6 +15,10 @@ public:
     Item* gen() override;
     void print(int32_t prec) override;
     using AST::print;
+
+private:
+    // ++ and --: iinc on an int local, else load, add or subtract one, narrow, store.
+    Item* genIncDec(int32_t opcode);
 };
 
 class Binop : public AST {
@@ -38,11 +42,14 @@ public:
 class Assignop : public AST {
 public:
     Assignop(int32_t pos, int32_t tag, AST* left, AST* right) : AST(pos, tag), left(left), right(right) {}
+    // Already attributed (a variable's initializer turned into an assignment).
+    Assignop(int32_t pos, int32_t tag, AST* left, AST* right, Typ* type) : Assignop(pos, tag, left, right) { typ = type; }
     AST* left;
     AST* right;
     Obj* binop = nullptr;
     static const char* const mnem[12];  // by tag - ASSIGN
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
     void print(int32_t prec) override;
     using AST::print;
 };

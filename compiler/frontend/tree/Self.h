@@ -18,6 +18,11 @@ public:
     // The class named by the qualifier of a qualified this or super.
     virtual Typ* attrEncl(Env* env, AST* qualifier);
     virtual void attrQualifier(AST* prefix, Obj* owner);
+    // The outer instance of an explicit constructor call: checks the one
+    // given (outerTyp), or builds and attributes the implicit one, whose type
+    // it answers (else the error type).
+    virtual Typ* completeEncl(Env* env, Typ* outerTyp);
+    Item* gen() override;
     void print(int32_t prec) override;
     using AST::print;
 };

@@ -33,6 +33,9 @@ public:
     void enterFields();
     void attr();
     bool flatten();
+    // Writes the class files of every class definition of the unit.
+    Item* gen(Storage* out);
+    using AST::gen;
     static void includeClass(int32_t pos, Scope* scope, ClassObj* c);
     static void includeInnerClasses(int32_t pos, Scope* scope, ClassObj* c);
     static void includeDir(int32_t pos, Scope* scope, ClassObj* p);
@@ -45,6 +48,7 @@ public:
     void print(int32_t prec) override;
     using AST::print;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
 };
 
 class Import : public AST {
@@ -55,6 +59,7 @@ public:
     using AST::print;
     void enterFields(Env* env) override;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    Item* gen() override;
 };
 
 }  // namespace compiler

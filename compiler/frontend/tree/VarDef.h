@@ -19,6 +19,10 @@ public:
     void enterFields(Env* env) override;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     bool checkUnshadowed(Scope* s);
+    int alive() override;
+    Item* gen() override;
+    // name = init; as a ready-attributed expression statement.
+    AST* initialAssignment();
 };
 
 class Block : public AST {
@@ -32,6 +36,16 @@ public:
     bool nonEmpty() override;
     void print(int32_t prec) override;
     using AST::print;
+
+    Typ* attr(Env* env, int32_t kind, Typ* pt) override;
+    int alive() override;
+    // The block rule over a statement sequence: 550 once at the first
+    // statement that cannot be reached.
+    static int alive(const ASTArray& stats);
+    Item* gen() override;
+    virtual bool isExpr();
+    virtual bool hasConstructors();
+    virtual void pushStat(AST* t);
 };
 
 }  // namespace compiler

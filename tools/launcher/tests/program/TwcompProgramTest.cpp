@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,8 +37,11 @@ protected:
     void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
 
     // Runs twcomp in the test directory; stdout and stderr together.
-    Result run(const std::string& args) {
-        std::string cmd = "cd '" + dir.string() + "' && env -u CLASSPATH '" + TW_TWCOMP + "' " + args + " 2>&1";
+    Result run(const std::string& args) { return runIn("'" + std::string(TW_TWCOMP) + "' " + args); }
+
+    // Runs a command in the test directory without CLASSPATH.
+    Result runIn(const std::string& command) {
+        std::string cmd = "cd '" + dir.string() + "' && env -u CLASSPATH " + command + " 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         Result r{-1, {}};
         if (p == nullptr) return r;
@@ -87,18 +91,28 @@ TEST_F(TwcompProgramTest, ErrorsAndTheDefaultBootClassPath) {
     EXPECT_EQ(bad.out.rfind(line, 0), 0u) << bad.out;
     EXPECT_NE(bad.out.find("\n1 error\n"), std::string::npos) << bad.out;
 
+    // An error found once code generation has begun: the count is the last
+    // thing printed, and the process ends cleanly with 1.
+    write("Late.java", "class Late {\n  void f() { g(); }\n  int g() { }\n}\n");
+    Result late = run("-quiet Late.java");
+    EXPECT_EQ(late.status, 1);
+    EXPECT_NE(late.out.find("Late.java:3: error #466: method does not return a value\n"), std::string::npos)
+        << late.out;
+    EXPECT_TRUE(late.out.size() >= 8 && late.out.compare(late.out.size() - 8, 8, "1 error\n") == 0) << late.out;
+
     // No options: the stub library beside the program is the boot class
-    // path. Success only with class files written.
+    // path, and the class file lands beside its source and runs.
     write("Hello.java",
           "public class Hello {\n  public static void main(String[] a) { System.out.println(\"Hello\"); }\n}\n");
     Result hello = run("Hello.java");
-    EXPECT_EQ(hello.out.find("error"), std::string::npos) << hello.out;
-    if (hello.status == 0) {
-        EXPECT_TRUE(fs::exists(dir / "Hello.class")) << hello.out;
-    } else {
-        EXPECT_EQ(hello.status, 1);
-        EXPECT_NE(hello.out.find("compiling is not available in this build"), std::string::npos) << hello.out;
-    }
+    EXPECT_EQ(hello.status, 0) << hello.out;
+    EXPECT_EQ(hello.out, "  compiling " + (fs::canonical(dir) / "Hello.java").string() + "\n");
+    ASSERT_TRUE(fs::exists(dir / "Hello.class")) << hello.out;
+    const char* home = std::getenv("JAVA_HOME");
+    std::string java = home != nullptr && *home != '\0' ? std::string(home) + "/bin/java" : "java";
+    Result ran = runIn("'" + java + "' -Xverify:all -cp . Hello");
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "Hello\n");
 }
 
 }  // namespace

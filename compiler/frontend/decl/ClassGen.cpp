@@ -1,0 +1,95 @@
+// Class declarations into class files: normalise the body, generate every
+// member, and write the class file (beside the source or below the output
+// directory) only when no new error was reported meanwhile.
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/interfaces/Log.h"
+#include "compiler/interfaces/Storage.h"
+#include "compiler/storage/plain/PlainFile.h"
+#include "compiler/symtab/ClassFile.h"
+#include "compiler/symtab/Forwardable.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+int32_t errorCount() { return Report::log != nullptr ? Report::log->nerrors() : 0; }
+}  // namespace
+
+Item* ClassDef::gen(Storage* out) {
+    auto* c = dynamic_cast<ClassObj*>(obj);
+    if (tag == ASTTags::ERROR || c == nullptr || body == nullptr) return Item::voidItem();
+    Proj* proj = Proj::cur;
+    c->pool = Gen::newPool();
+    int32_t before = errorCount();
+    normalize();
+    for (AST* m : body->stats) {
+        m->genDrop();
+        Item::release();
+    }
+    if (errorCount() == before) {
+        try {
+            if (Switches::genInclude) {
+                // The include-file writers are not part of this build: say so
+                // instead of writing a class without its header.
+                throw IOError("native include files (" + c->linkName(true)->toString() +
+                              ".h) cannot be written: not available in this build");
+            }
+            Storage* o = outStore(out, c);
+            if (o == nullptr) throw IOError("cannot create output file");
+            proj->classfile->writeClass(c, mods & ~SymTags::STRICTFP, o);
+            proj->classfile->outClassNotify(o, c, localEnv != nullptr && localEnv->toplevel ? localEnv->toplevel->source : nullptr);
+            o->close();
+            Forwardable::cleanup();
+        } catch (const IOError& e) {
+            // Pool indices handed out by a failed write must not leak into the next class.
+            Forwardable::cleanup();
+            if (out != nullptr && !out->isDirectory()) Report::error(pos, CompilerErrors::missingDirectory, out);
+            else Report::error(pos, CompilerErrors::writeError, c, e.what());
+        }
+    }
+    if (proj->switches->genXref) {
+        for (ScopeEntry* e = c->locals != nullptr ? c->locals->elems : nullptr; e != nullptr; e = e->sibling) {
+            if (e->obj->typ != nullptr) Gen::mkref(e->obj->typ, e->obj->pos);
+        }
+        if (extending != nullptr && c->superclass != nullptr) Gen::mkref(c->superclass->typ, pos);
+        for (ClassObj* i : c->interfaces) {
+            if (i != nullptr) Gen::mkref(i->typ, pos);
+        }
+    } else {
+        c->pool = nullptr;
+    }
+    return Item::voidItem();
+}
+
+Storage* ClassDef::outStore(Storage* out, ClassObj* c) {
+    std::string flat = c->flatname->toString();
+    if (out != nullptr) return openFull(out, flat);
+    std::string file = flat.substr(flat.rfind('.') + 1) + ".class";
+    Storage* source = localEnv != nullptr && localEnv->toplevel != nullptr ? localEnv->toplevel->source : nullptr;
+    std::string parent = source != nullptr ? source->getParent() : std::string();
+    return make<PlainFile>(parent.empty() ? std::string(".") : parent)->create(file);
+}
+
+Storage* ClassDef::openFull(Storage* dir, const std::string& name) {
+    size_t start = 0;
+    for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', start)) {
+        if (dot > start) {
+            dir = dir->createDir(name.substr(start, dot - start));
+            if (dir == nullptr) return nullptr;
+        }
+        start = dot + 1;
+    }
+    return dir->create(name.substr(start) + ".class");
+}
+
+}  // namespace compiler

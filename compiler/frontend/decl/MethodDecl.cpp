@@ -1,0 +1,261 @@
+// Method, constructor and catch-clause declarations: attribution of the body
+// (with the implicit super() call and the body checks), reachability, the
+// instance initialisers moved into constructors, blank final fields, and code
+// generation with the wide-jump retry.
+#include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/Code.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/Bits.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+
+using S = SymTags;
+
+bool erroneous(const Obj* o) {
+    return o == nullptr || o == Predef::errObj || o->typ == nullptr || o->typ->tag == S::ERRTYP;
+}
+
+// The fields of the method's class that blank-final tracking looks at.
+template <class F>
+void eachFinalField(Obj* method, F f) {
+    auto* c = method != nullptr ? dynamic_cast<ClassObj*>(method->owner) : nullptr;
+    if (c == nullptr || c->locals == nullptr) return;
+    for (ScopeEntry* e = c->locals->elems; e != nullptr; e = e->sibling) {
+        auto* v = dynamic_cast<VarObj*>(e->obj);
+        if (v != nullptr && v->owner == c && (v->modifiers & S::FINAL) != 0) f(v);
+    }
+}
+
+}  // namespace
+
+// ---- attribution
+
+Typ* FunDef::attr(Env* env, int32_t, Typ* pt) {
+    if (obj == nullptr) enterFields(env);
+    if (erroneous(obj)) return typ;
+    Proj* proj = Proj::cur;
+    for (AST* t : thrownlist) {
+        if (t != nullptr && t->typ != nullptr) Attr::checkTyp(t->pos, t->typ, proj->throwableTyp);
+    }
+    if (tag == ASTTags::FUNDEF && name != nullptr) checkAllOverridden(static_cast<ClassObj*>(obj->owner));
+    typ = pt;
+    if (body == nullptr) {
+        if (!env->isInterface() && (mods & (S::ABSTRACT | S::NATIVE)) == 0)
+            Report::error(pos, CompilerErrors::missingBody);
+        return typ;
+    }
+    const ErrorInfo* refused = nullptr;
+    if (env->isInterface()) refused = &CompilerErrors::interfaceMethodsString;
+    else if ((mods & S::ABSTRACT) != 0) refused = &CompilerErrors::abstractMethodsString;
+    else if ((mods & S::NATIVE) != 0) refused = &CompilerErrors::nativeMethodsString;
+    if (refused != nullptr) {
+        Report::error(pos, CompilerErrors::cannotHaveBody, refused->getMessage());
+        body = nullptr;
+        return typ;
+    }
+    // An internal error thrown from inside abandons the compile; the scope
+    // is then left as it is.
+    localEnv->scope->restore();
+    if (tag == ASTTags::FUNDEF) attrFun();
+    else typ = body->attr(localEnv, S::VAL, pt);
+    localEnv->scope->leave();
+    return typ;
+}
+
+void FunDef::attrFun() {
+    auto* f = static_cast<FunObj*>(obj);
+    size_t first = 0;
+    if (isConstructor() && f->owner != nullptr && !f->owner->isRoot()) {
+        attrConstructorCall();
+        first = 1;
+    }
+    Typ* res = f->typ->resTyp();
+    body->typ = res;
+    // The body's declarations go into a scope nested in the parameters' one,
+    // so that a local redeclaring a parameter is reported as such (469).
+    Scope* params = localEnv->scope;
+    localEnv->scope = params->duplicate();
+    for (size_t i = first; i < body->stats.size(); i++) {
+        AST* s = body->stats[i];
+        if (s == nullptr) continue;
+        Typ* t = s->attr(localEnv, S::VAL, res);
+        body->typ = Attr::join(s->pos, body->typ, t);
+    }
+    localEnv->scope->leave();
+    localEnv->scope = params;
+}
+
+bool FunDef::isSelfCall(AST* tree) {
+    if (tree == nullptr || tree->tag != ASTTags::EXEC) return false;
+    AST* e = static_cast<Exec*>(tree)->expr;
+    if (e == nullptr || e->tag != ASTTags::APPLY) return false;
+    AST* fn = static_cast<Apply*>(e)->fn;
+    return fn != nullptr && (fn->tag == ASTTags::THIS || fn->tag == ASTTags::SUPER);
+}
+
+void FunDef::attrConstructorCall() {
+    if (body->stats.empty() || !isSelfCall(body->stats[0])) {
+        auto* callee = make<Self>(pos, ASTTags::SUPER, nullptr);
+        body->pushStat(make<Exec>(pos, make<Apply>(pos, callee, nullptr)));
+    }
+    AST* first = body->stats[0];
+    first->attr(localEnv, S::CONSTR, Proj::cur->voidTyp);
+    auto* callee = static_cast<Self*>(static_cast<Apply*>(static_cast<Exec*>(first)->expr)->fn);
+    nextConstructor = callee->constructor;
+}
+
+int FunDef::alive() {
+    if (erroneous(obj) || body == nullptr) return ALIVE;
+    return body->alive();
+}
+
+// ---- instance initialisers
+
+bool FunDef::isSyntheticInit(AST* t) {
+    if (t == nullptr || t->tag != ASTTags::EXEC) return false;
+    AST* e = static_cast<Exec*>(t)->expr;
+    if (e == nullptr || e->tag != ASTTags::ASSIGN) return false;
+    AST* lhs = static_cast<Assignop*>(e)->left;
+    if (lhs == nullptr || lhs->tag != ASTTags::SELECT) return false;
+    auto* sel = static_cast<Select*>(lhs);
+    if (sel->struc == nullptr || sel->struc->tag != ASTTags::THIS) return false;
+    Obj* v = sel->obj;
+    if (v == nullptr || v->kind != S::VAR || (v->modifiers & S::SYNTHETIC) == 0 || v->name == nullptr) return false;
+    return v->name == Basic::this0S() || v->name->toString().rfind("val$", 0) == 0;
+}
+
+void FunDef::normalize(const ASTArray& inits) {
+    if (!isConstructor() || body == nullptr || body->stats.empty() || obj == nullptr) return;
+    if (nextConstructor == nullptr || nextConstructor->owner == obj->owner) return;
+    ASTS* list = ASTS::make();
+    size_t i = 0;
+    list->append(body->stats[i++]);
+    while (i < body->stats.size() && isSyntheticInit(body->stats[i])) list->append(body->stats[i++]);
+    for (AST* t : inits) list->append(t);
+    for (; i < body->stats.size(); i++) list->append(body->stats[i]);
+    auto* b = make<Block>(body->pos, body->endpos, list);
+    b->typ = body->typ;
+    b->localEnv = body->localEnv;
+    body = b;
+}
+
+// ---- blank finals
+
+void FunDef::enterFinals() {
+    int32_t staticBit = obj->modifiers & S::STATIC;
+    eachFinalField(obj, [staticBit](VarObj* v) {
+        if (v->typ == nullptr || v->typ->isConstant() || (v->modifiers & S::STATIC) != staticBit) return;
+        Gen::enterFinal(v);
+        Gen::letUninit(v->adr);
+    });
+}
+
+void FunDef::checkFinalsInit() {
+    int32_t at = body != nullptr ? body->endpos : endpos;
+    eachFinalField(obj, [at](VarObj* v) {
+        if (v->adr >= 0) Gen::checkInit(at, v->adr);
+    });
+}
+
+void FunDef::endFinals() {
+    eachFinalField(obj, [](VarObj* v) {
+        if (v->adr >= 0) v->adr = VarObj::SEEN;
+    });
+}
+
+// ---- code
+
+void FunDef::genTry(bool fat) {
+    auto* f = static_cast<FunObj*>(obj);
+    bool isStatic = ((mods | f->modifiers) & S::STATIC) != 0;
+    f->code = Gen::newCode(f, isStatic, fat);
+    Gen::entryPoint(0, make<Bits>(), make<Bits>());
+    if (!isStatic) {
+        auto* self = make<VarObj>(0, Basic::thisS(), f->owner->typ, f);
+        self->adr = Gen::newLocal(self->typ);
+        Gen::enterLocal(self);
+        Gen::letInit(self->adr);
+    }
+    for (VarDef* p : params) {
+        auto* v = static_cast<VarObj*>(p->obj);
+        v->adr = Gen::newLocal(v->typ);
+        Gen::enterLocal(v);
+        Gen::letInit(v->adr);
+    }
+    if (isInitialConstructor()) enterFinals();
+    for (AST* s : body->stats) {
+        if (s == nullptr) continue;
+        s->genDrop();
+        Item::release();
+    }
+    checkFinalsInit();
+    endFinals();
+    if (Gen::alive) {
+        if (f->typ->resTyp()->tag != S::VOID) {
+            Report::error(body->endpos, CompilerErrors::missingReturn);
+            Gen::markDead();
+        } else {
+            Gen::statBegin(body->endpos);
+            Gen::emitop(Gen::return_);
+        }
+    }
+    Gen::endScopes(0);
+    if (!fat && f->code->fatCode) {
+        bool wasSilent = Report::silent;
+        Report::silent = true;
+        try {
+            genTry(true);
+        } catch (...) {
+            Report::silent = wasSilent;
+            throw;
+        }
+        Report::silent = wasSilent;
+    }
+}
+
+Item* FunDef::gen() {
+    if (tag == ASTTags::CATCH) {
+        auto* tryNode = localEnv && localEnv->next ? dynamic_cast<Try*>(localEnv->next->parent) : nullptr;
+        Basic::assertTrue(tryNode != nullptr && params.size() == 1, "dfs984");
+        auto* v = static_cast<VarObj*>(params[0]->obj);
+        Typ* t = v->typ;
+        Gen::registerCatch(tryNode->startPc, tryNode->endPc, Gen::curPc(), Gen::mkref(t, pos));
+        Gen::entryPoint(1, tryNode->uninitsBegin, tryNode->initsEnd);
+        int32_t limit = Gen::nextLocal();
+        v->adr = Gen::newLocal(t);
+        Gen::enterLocal(v);
+        LocalItem::make(pos, v->adr)->store(t);
+        if (body != nullptr) body->genDrop();
+        Gen::endScopes(limit);
+        return Item::voidItem();
+    }
+    if (erroneous(obj) || body == nullptr) return Item::voidItem();
+    Switches* sw = Proj::cur->switches;
+    bool evalExpr = sw->evalExpr;
+    if (isConstructor()) sw->evalExpr = false;
+    try {
+        genTry(false);
+    } catch (...) {
+        sw->evalExpr = evalExpr;
+        throw;
+    }
+    sw->evalExpr = evalExpr;
+    Gen::checkCodeSize(pos);
+    return Item::voidItem();
+}
+
+}  // namespace compiler

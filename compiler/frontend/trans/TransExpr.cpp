@@ -1,0 +1,303 @@
+// The expression half of the lowering: constants become literals, nested
+// classes their flat names, enclosing instances `this$0` chains, private
+// members of other classes access-method calls, Outer.super.m() a bridge
+// call; constructor calls and creations are queued for parameter passing.
+#include <string>
+
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/trans/TransInner.h"
+#include "compiler/frontend/trans/TransState.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/ConstTyp.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+using trans::M;
+
+namespace {
+
+ClassObj* currentClass() { return static_cast<ClassObj*>(M().owner); }
+
+bool isTopLevel(const Obj* c) { return c->owner == nullptr || c->owner->kind == SymTags::PCK; }
+
+ClassObj* classOfMember(const Obj* sym) { return static_cast<ClassObj*>(sym->owner); }
+
+bool isSubclass(const Obj* c, const Obj* of) { return c != nullptr && c->kind == SymTags::TYP && c->subclass(of); }
+
+}  // namespace
+
+AST* TransInner::transExpr(AST* t, Env* env) {
+    if (t == nullptr) return nullptr;
+    if (t->typ != nullptr && t->typ->isConstant() && t->tag != ASTTags::ERROR) return M().Literal(static_cast<ConstTyp*>(t->typ));
+    int tag = t->tag;
+    if (tag >= ASTTags::ASSIGN && tag <= ASTTags::AMOD) {
+        auto* a = static_cast<compiler::Assignop*>(t);
+        Typ* lt = a->left->typ;
+        Typ* rt = a->right->typ;
+        AST* l = transExpr(a->left, compiler::make<Env>(env, a));
+        AST* r = transExpr(a->right, env);
+        if (l->tag == ASTTags::APPLY) {
+            auto* call = static_cast<compiler::Apply*>(l);
+            // A plain assignment converts to the variable's type; a compound
+            // one passes the operand as it is (its access method takes that type).
+            if (tag == ASTTags::ASSIGN && lt != nullptr && rt != nullptr && !rt->subtype(lt)) r = M().Cast(r, lt);
+            call->args.push_back(r);
+            return call;
+        }
+        a->left = l;
+        a->right = r;
+        return a;
+    }
+    if (tag >= ASTTags::OR && tag <= ASTTags::MOD) {
+        auto* b = static_cast<Binop*>(t);
+        b->left = transExpr(b->left, env);
+        b->right = transExpr(b->right, env);
+        return b;
+    }
+    if (tag >= ASTTags::POS && tag <= ASTTags::POSTDEC) {
+        auto* u = static_cast<compiler::Unop*>(t);
+        if (tag >= ASTTags::PREINC) {
+            AST* o = transExpr(u->operand, compiler::make<Env>(env, u));
+            if (o->tag == ASTTags::APPLY) return o;
+            u->operand = o;
+        } else {
+            u->operand = transExpr(u->operand, env);
+        }
+        return u;
+    }
+    if (tag >= ASTTags::INTLIT && tag <= ASTTags::STRINGLIT) return t;
+    switch (tag) {
+        case ASTTags::CONDEXPR: {
+            auto* c = static_cast<Conditional*>(t);
+            c->cond = transExpr(c->cond, env);
+            c->thenpart = transExpr(c->thenpart, env);
+            c->elsepart = transExpr(c->elsepart, env);
+            return c;
+        }
+        case ASTTags::AGGREGATE: {
+            auto* a = static_cast<Aggregate*>(t);
+            transExprs(a->elems, env);
+            a->dcltyp = transExpr(a->dcltyp, env);
+            return a;
+        }
+        case ASTTags::APPLY: return transApply(static_cast<compiler::Apply*>(t), env);
+        case ASTTags::NEWCLASS: return transNewClass(static_cast<NewClass*>(t), env);
+        case ASTTags::NEWARRAY: {
+            auto* n = static_cast<NewArray*>(t);
+            n->elemtyp = transExpr(n->elemtyp, env);
+            transExprs(n->dims, env);
+            return n;
+        }
+        case ASTTags::TYPETEST:
+        case ASTTags::CAST: {
+            auto* o = static_cast<Typeop*>(t);
+            o->expr = transExpr(o->expr, env);
+            o->dcltyp = transExpr(o->dcltyp, env);
+            return o;
+        }
+        case ASTTags::SUBSCRIPT: {
+            auto* s = static_cast<Subscript*>(t);
+            s->struc = transExpr(s->struc, env);
+            s->index = transExpr(s->index, env);
+            return s;
+        }
+        case ASTTags::SELECT: return transSelect(static_cast<compiler::Select*>(t), env);
+        case ASTTags::IDENT: return transIdent(static_cast<compiler::Ident*>(t), env);
+        case ASTTags::THIS:
+        case ASTTags::SUPER: {
+            auto* s = static_cast<compiler::Self*>(t);
+            if (tag == ASTTags::THIS && s->encl != nullptr) {
+                auto* q = dynamic_cast<IdRef*>(s->encl);
+                auto* c = q != nullptr ? dynamic_cast<ClassObj*>(q->obj) : nullptr;
+                if (c == nullptr) c = s->cobj;
+                if (c != nullptr) return makeThis(s->pos, c);
+            }
+            return s;
+        }
+        case ASTTags::ARRAYTYPE: {
+            auto* a = static_cast<compiler::Array*>(t);
+            auto* r = compiler::make<compiler::Array>(a->pos, transExpr(a->elemtyp, env));
+            r->typ = a->typ;
+            return r;
+        }
+        default: throw CompilerError("transExpr " + std::to_string(tag));
+    }
+}
+
+AST* TransInner::transIdent(compiler::Ident* t, Env* env) {
+    // Names of primitive types are never requalified.
+    if (dynamic_cast<compiler::TypeIdent*>(t) != nullptr) return t;
+    Obj* sym = t->obj;
+    if (sym == nullptr) throw CompilerError();
+    switch (sym->kind) {
+        case PCK: return t;
+        case TYP:
+            if (isTopLevel(sym)) return t;
+            return QualType(sym);
+        case VAR:
+            if (sym->owner != nullptr && sym->owner->kind == TYP) return accessMember(t, env);
+            if ((sym->modifiers & CAPTURED) != 0) return accessFreeVar(t->pos, static_cast<VarObj*>(sym), env);
+            return t;
+        case FUN: return accessMember(t, env);
+        default: throw CompilerError();
+    }
+}
+
+AST* TransInner::transSelect(compiler::Select* s, Env* env) {
+    Obj* sym = s->obj;
+    if (sym == nullptr) {
+        s->struc = transExpr(s->struc, env);
+        return s;
+    }
+    if (sym->kind == TYP) return isTopLevel(sym) ? static_cast<AST*>(s) : QualType(sym);
+    auto* q = dynamic_cast<compiler::Self*>(s->struc);
+    if (q != nullptr && q->tag == ASTTags::SUPER && q->encl != nullptr) {
+        Typ* st = q->typ;
+        auto* qual = dynamic_cast<IdRef*>(q->encl);
+        auto* outer = qual != nullptr ? dynamic_cast<ClassObj*>(qual->obj) : nullptr;
+        if (outer == nullptr) throw CompilerError("transExpr qualified super");
+        q->tag = ASTTags::THIS;
+        q->typ = q->encl->typ != nullptr ? q->encl->typ : outer->typ;
+        q->cobj = outer;
+        if (outer == currentClass()) {
+            s->struc = M().Super(outer);
+        } else {
+            AST* nq = transExpr(q, env);
+            s->struc = nq;
+            if ((sym->modifiers & PRIVATE) == 0) {
+                if (sym->kind == VAR) {
+                    s->struc = M().Cast(nq, st);
+                } else if (sym->kind == FUN) {
+                    auto* bridge = compiler::make<FunObj>(SYNTHETIC | PRIVATE, AccessMethods::accessName(outer), sym->typ, outer);
+                    InnerClassInfo::putSuperAccessObj(outer, sym, bridge);
+                    s->name = bridge->name;
+                    s->obj = bridge;
+                }
+            }
+        }
+        return accessMember(s, env);
+    }
+    s->struc = transExpr(s->struc, env);
+    return accessMember(s, env);
+}
+
+AST* TransInner::transApply(compiler::Apply* a, Env* env) {
+    AST* fn;
+    if (a->fn != nullptr && (a->fn->tag == ASTTags::THIS || a->fn->tag == ASTTags::SUPER)) {
+        auto* f = static_cast<compiler::Self*>(a->fn);
+        Obj* k = f->constructor;
+        if (k != nullptr) {
+            if ((k->modifiers & PRIVATE) != 0 && k->owner != M().owner) {
+                k->modifiers |= CAPTURED;
+                FunObj* ac = AccessMethods::getAccessMethodObj(k, 71);
+                f->constructor = ac;
+                a->args.push_back(M().Null());
+                f->typ = ac->typ;
+            }
+            if (needsFixup(f->constructor->owner)) fixupNodes().append(a, env);
+        }
+        f->encl = transExpr(f->encl, env);
+        fn = f;
+    } else {
+        fn = transExpr(a->fn, env);
+    }
+    transExprs(a->args, env);
+    if (fn != nullptr && fn->tag == ASTTags::APPLY && fn != a) {
+        auto* call = static_cast<compiler::Apply*>(fn);
+        call->args.insert(call->args.end(), a->args.begin(), a->args.end());
+        return call;
+    }
+    a->fn = fn;
+    return a;
+}
+
+AST* TransInner::transNewClass(NewClass* n, Env* env) {
+    Obj* k = n->constructor;
+    ClassObj* kc = k != nullptr ? static_cast<ClassObj*>(k->owner) : nullptr;
+    if (kc != nullptr && kc->owner != nullptr && kc->owner->kind == FUN) freevarsNodes().append(n, env);
+    else if (kc != nullptr && needsFixup(kc)) fixupNodes().append(n, env);
+    else n->encl = nullptr;
+    ClassObj* c = nullptr;
+    if (n->def != nullptr) c = dynamic_cast<ClassObj*>(static_cast<compiler::ClassDef*>(n->def)->obj);
+    if (c == nullptr && n->typ != nullptr) c = n->typ->obj;
+    if (c != nullptr) n->clazz = QualType(c);
+    if (k != nullptr && (k->modifiers & PRIVATE) != 0 && k->owner != M().owner) {
+        k->modifiers |= CAPTURED;
+        n->constructor = AccessMethods::getAccessMethodObj(k, 71);
+        n->args.push_back(M().Null());
+    }
+    n->encl = transExpr(n->encl, env);
+    n->def = transStat(n->def, env);
+    transExprs(n->args, env);
+    if (c != nullptr) n->typ = c->typ;
+    return n;
+}
+
+// Outer instances.
+
+AST* TransInner::walkThis(int32_t pos, ClassObj* c, bool members) {
+    auto reached = [c, members](Obj* cur) { return members ? isSubclass(cur, c) : cur == c; };
+    Obj* cur = M().owner;
+    if (reached(cur)) return M().This(static_cast<ClassObj*>(cur));
+    auto notEnclosing = [pos, c]() {
+        Report::error(pos, CompilerErrors::notEnclosingClass, c);
+        return M().This();
+    };
+    // A class at top level has no enclosing instance to start a chain from.
+    if (cur == nullptr || cur->kind != TYP || isTopLevel(cur)) return notEnclosing();
+    AST* chain;
+    if (enclConstr != nullptr && enclConstr->owner == cur) chain = M().Ident(static_cast<Obj*>(getThis0Formal(enclConstr)));
+    else chain = M().Ident(static_cast<Obj*>(getThis0Obj(static_cast<ClassObj*>(cur))));
+    cur = cur->owner->enclClass();
+    while (!reached(cur)) {
+        if (cur == nullptr || cur->kind != TYP || isTopLevel(cur)) return notEnclosing();
+        chain = M().Select(chain, static_cast<Obj*>(getThis0Obj(static_cast<ClassObj*>(cur))));
+        cur = cur->owner->enclClass();
+    }
+    return chain;
+}
+
+AST* TransInner::makeThis(int32_t pos, ClassObj* c) { return walkThis(pos, c, false); }
+
+AST* TransInner::makeThisForMembers(int32_t pos, ClassObj* c) { return walkThis(pos, c, true); }
+
+AST* TransInner::accessBase(int32_t pos, Obj* sym) {
+    if ((sym->modifiers & STATIC) != 0) return QualType(classOfMember(sym));
+    return makeThisForMembers(pos, classOfMember(sym));
+}
+
+AST* TransInner::accessMember(IdRef* t, Env* env) {
+    Obj* sym = t->obj;
+    ClassObj* cur = currentClass();
+    if ((sym->modifiers & PRIVATE) != 0 && sym->owner != cur) {
+        AST* base = t->tag == ASTTags::SELECT ? static_cast<compiler::Select*>(t)->struc : nullptr;
+        ASTArray args;
+        if ((sym->modifiers & STATIC) == 0) {
+            args.push_back(base != nullptr ? base : makeThisForMembers(t->pos, classOfMember(sym)));
+            base = nullptr;
+        }
+        FunObj* am = accessMethod(sym, t, env);
+        AST* qual = base != nullptr ? base : QualType(classOfMember(sym));
+        compiler::Apply* call = M().Apply(M().Select(qual, static_cast<Obj*>(am)), args);
+        call->typ = am->typ->resTyp();
+        return call;
+    }
+    if (t->tag == ASTTags::IDENT && sym->owner != Proj::cur->rootClass && sym->owner != nullptr &&
+        sym->owner->kind == TYP && cur != sym->owner && !isSubclass(cur, sym->owner)) {
+        compiler::Select* s = M().Select(accessBase(t->pos, sym), sym);
+        s->typ = t->typ != nullptr ? t->typ : sym->typ;
+        return s;
+    }
+    return t;
+}
+
+}  // namespace compiler

@@ -1,0 +1,327 @@
+// Enclosing instances and captured locals: the synthetic `this$0` and
+// `val$<name>` fields and parameters, the search for values a class must
+// pass on, and the splicing of fields, parameters, initializations and
+// arguments into the trees.
+#include <algorithm>
+#include <string>
+
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/trans/TransInner.h"
+#include "compiler/frontend/trans/TransState.h"
+#include "compiler/frontend/tree/Trees.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+using trans::M;
+
+namespace {
+
+ClassObj* envClass(Env* env) {
+    return env != nullptr && env->enclClass != nullptr ? dynamic_cast<ClassObj*>(env->enclClass->obj) : nullptr;
+}
+
+// The class whose code encloses c's declaration (for a local class the
+// class of its method).
+ClassObj* outerClassOf(Obj* c) {
+    return c->owner != nullptr ? dynamic_cast<ClassObj*>(c->owner->enclClass()) : nullptr;
+}
+
+// Captured variables of c in capture order (oldest first).
+std::vector<FreeVars*> capturesOldestFirst(ClassObj* c) {
+    std::vector<FreeVars*> r;
+    for (FreeVars* f = InnerClassInfo::getFreeVars(c); f != nullptr; f = f->next) r.push_back(f);
+    std::reverse(r.begin(), r.end());
+    return r;
+}
+
+class OwnerScope {
+public:
+    explicit OwnerScope(Obj* o) : old_(M().setOwner(o)) {}
+    ~OwnerScope() { M().setOwner(old_); }
+    OwnerScope(const OwnerScope&) = delete;
+    OwnerScope& operator=(const OwnerScope&) = delete;
+
+private:
+    Obj* old_;
+};
+
+}  // namespace
+
+VarObj* TransInner::getThis0Obj(ClassObj* c) {
+    auto& cache = trans::this0Cache();
+    auto it = cache.find(c);
+    if (it != cache.end()) return it->second;
+    ClassObj* outer = outerClassOf(c);
+    auto* v = compiler::make<VarObj>(SYNTHETIC | FINAL, TransUtil::this0S(), outer != nullptr ? outer->typ : nullptr, c);
+    v->adr = VarObj::SEEN;
+    cache.emplace(c, v);
+    c->modifiers |= THIS0FIRST;
+    return v;
+}
+
+VarObj* TransInner::getThis0Formal(FunObj* k) {
+    auto& cache = trans::this0Cache();
+    auto it = cache.find(k);
+    VarObj* v;
+    if (it != cache.end()) {
+        v = it->second;
+    } else {
+        ClassObj* outer = outerClassOf(k->owner);
+        v = compiler::make<VarObj>(0, TransUtil::thisPar(), outer != nullptr ? outer->typ : nullptr, k);
+        v->adr = VarObj::SEEN;
+        cache.emplace(k, v);
+        k->owner->modifiers |= THIS0FIRST;
+    }
+    v->modifiers |= CAPTURED;
+    return v;
+}
+
+compiler::VarDef* TransInner::this0VarDef(ClassObj* c, Env* env) {
+    VarObj* f = getThis0Obj(c);
+    compiler::VarDef* d = M().VarDef(f, nullptr, env);
+    d->dcltyp = QualType(outerClassOf(c));
+    return d;
+}
+
+VarObj* TransInner::addFreeVar(int32_t pos, VarObj* v, ClassObj* c) {
+    if ((v->modifiers & FINAL) == 0 && pos != 0) Report::error(pos, CompilerErrors::nonFinalFree, v);
+    return InnerClassInfo::getFreeVarObj(v, c);
+}
+
+AST* TransInner::accessFreeVar(int32_t pos, VarObj* v, Env* env) {
+    Obj* home = v->owner != nullptr ? v->owner->enclClass() : nullptr;
+    Env* last = nullptr;
+    for (Env* e = env; e != nullptr && envClass(e) != nullptr && envClass(e) != home; e = e->outer) last = e;
+    if (last == nullptr) return M().Ident(static_cast<Obj*>(v));
+    ClassObj* c = envClass(last);
+    VarObj* f = addFreeVar(pos, v, c);
+    if (enclConstr != nullptr && enclConstr->owner == c) {
+        compiler::Ident* id = M().Ident(static_cast<Obj*>(v));
+        trans::localFreeVarCache()[enclConstr].push_back(id);
+        return id;
+    }
+    compiler::Select* s = M().Select(makeThis(pos, c), static_cast<Obj*>(f));
+    f->modifiers |= CAPTURED;
+    return accessMember(s, env);
+}
+
+void TransInner::findMissingFreeVars() {
+    int32_t last = -1;
+    std::vector<ClassObj*> visited;
+    while (last < FreeVars::totalNum) {
+        last = FreeVars::totalNum;
+        visited.clear();
+        for (TreeAndEnv* l = InnerClassInfo::getAllClassDefs(); l != nullptr; l = l->tail) {
+            auto* d = static_cast<compiler::ClassDef*>(l->tree);
+            auto* c = static_cast<ClassObj*>(d->obj);
+            if (std::find(visited.begin(), visited.end(), c) == visited.end()) findMissingFreeVars(c, d->localEnv, visited);
+        }
+        for (TreeAndEnv* l = freevarsNodes().elems; l != nullptr; l = l->tail) {
+            auto* n = static_cast<NewClass*>(l->tree);
+            if (n->constructor == nullptr) continue;
+            auto* nc = static_cast<ClassObj*>(n->constructor->owner);
+            OwnerScope o(envClass(l->env));
+            for (FreeVars* f : capturesOldestFirst(nc)) accessFreeVar(0, f->oldvar, l->env);
+        }
+    }
+}
+
+void TransInner::findMissingFreeVars(ClassObj* c, Env* env, std::vector<ClassObj*>& visited) {
+    visited.push_back(c);
+    ClassObj* sup = c->superclass;
+    if (sup == nullptr) return;
+    if (std::find(visited.begin(), visited.end(), sup) == visited.end()) {
+        if (compiler::ClassDef* sd = InnerClassInfo::getClassDef(sup)) findMissingFreeVars(sup, sd->localEnv, visited);
+    }
+    OwnerScope o(c);
+    for (FreeVars* f : capturesOldestFirst(sup)) accessFreeVar(0, f->oldvar, env);
+}
+
+void TransInner::passAdditionalParams() {
+    passAdditionalParams(InnerClassInfo::getAllClassDefs());
+    passAdditionalParams(fixupNodes().elems);
+    passAdditionalParams(freevarsNodes().elems);
+    retargetQueues();
+}
+
+void TransInner::passAdditionalParams(TreeAndEnv* list) {
+    for (TreeAndEnv* l = list; l != nullptr; l = l->tail) {
+        int32_t oldPos = M().setPos(l->tree->pos);
+        OwnerScope o(envClass(l->env));
+        switch (l->tree->tag) {
+            case ASTTags::APPLY: passApply(static_cast<compiler::Apply*>(l->tree), l->env); break;
+            case ASTTags::NEWCLASS: passNewClass(static_cast<NewClass*>(l->tree), l->env); break;
+            case ASTTags::CLASSDEF: passClassDef(static_cast<compiler::ClassDef*>(l->tree), l->env); break;
+            case ASTTags::FUNDEF: passFunDef(static_cast<compiler::FunDef*>(l->tree), l->env); break;
+            default: M().setPos(oldPos); throw CompilerError();
+        }
+        M().setPos(oldPos);
+    }
+}
+
+void TransInner::passClassDef(compiler::ClassDef* d, Env* env) {
+    auto* c = static_cast<ClassObj*>(d->obj);
+    VarDefArray defs = additionalDefs(c, env);
+    if (d->body != nullptr && !defs.empty()) {
+        ASTArray stats(defs.begin(), defs.end());
+        stats.insert(stats.end(), d->body->stats.begin(), d->body->stats.end());
+        d->body->stats = stats;
+    }
+    if (c->owner != nullptr && c->owner->kind == TYP && (c->modifiers & LOCAL_CLASS) == 0) c->modifiers |= THIS0FIRST;
+    if (c->owner != nullptr) c->owner = c->owner->enclClass();
+}
+
+VarDefArray TransInner::additionalDefs(ClassObj* c, Env* env) {
+    VarDefArray r;
+    if (firstArgIsThis0(c) && trans::this0Cache().count(c) != 0) r.push_back(this0VarDef(c, env));
+    for (FreeVars* f : capturesOldestFirst(c)) {
+        if ((f->newvar->modifiers & CAPTURED) != 0) r.push_back(M().VarDef(f->newvar, nullptr, env));
+    }
+    return r;
+}
+
+void TransInner::passFunDef(compiler::FunDef* k, Env* env) {
+    auto* ks = static_cast<FunObj*>(k->obj);
+    ClassObj* c = envClass(env);
+    if (c == nullptr) c = static_cast<ClassObj*>(ks->owner);
+    std::vector<FreeVars*> fv = capturesOldestFirst(c);
+    bool this0First = firstArgIsThis0(c);
+    size_t nparams = fv.size() + (this0First ? 1 : 0);
+    bool initThis0 = this0First && trans::this0Cache().count(c) != 0;
+
+    Env* kenv = k->localEnv != nullptr ? k->localEnv : env;
+    Scope* scope = kenv->scope;
+    bool reopened = false;
+    if (scope != nullptr && !scope->valid && !scope->buried) {
+        scope->restore();
+        reopened = true;
+    }
+    auto& map = trans::formalMaps()[ks];
+    std::vector<Typ*> newTypes(nparams, nullptr);
+    VarDefArray newParams(nparams, nullptr);
+    ASTArray inits;
+    size_t slot = nparams - fv.size();
+    for (FreeVars* f : fv) {
+        auto* p = compiler::make<VarObj>(0, f->newvar->name, f->newvar->typ, ks);
+        map[f->oldvar] = p;
+        newTypes[slot] = f->newvar->typ;
+        newParams[slot] = M().VarDef(p, nullptr, kenv);
+        if ((f->newvar->modifiers & CAPTURED) != 0) inits.push_back(M().initField(f->newvar, p));
+        slot++;
+    }
+    if (this0First) {
+        bool had = trans::this0Cache().count(ks) != 0;
+        VarObj* t0 = getThis0Formal(ks);
+        if (!had) t0->modifiers &= ~CAPTURED;
+        newTypes[0] = t0->typ;
+        newParams[0] = M().VarDef(t0, nullptr, kenv);
+        newParams[0]->dcltyp = QualType(outerClassOf(c));
+        if (initThis0) inits.insert(inits.begin(), M().initField(getThis0Obj(c), t0));
+    }
+    if (reopened) scope->leave();
+
+    VarDefArray params = newParams;
+    params.insert(params.end(), k->params.begin(), k->params.end());
+    k->params = params;
+    const std::vector<Typ*>* old = ks->typ != nullptr ? ks->typ->argTyps() : nullptr;
+    std::vector<Typ*> args = prepend(newTypes, old != nullptr ? *old : std::vector<Typ*>());
+    ks->typ = FunTyp::make(args, ks->typ != nullptr ? ks->typ->resTyp() : Proj::cur->voidTyp,
+                           ks->typ != nullptr ? ks->typ->thrownExcs() : nullptr);
+
+    auto q = trans::localFreeVarCache().find(ks);
+    if (q != trans::localFreeVarCache().end()) {
+        for (compiler::Ident* id : q->second) {
+            auto it = map.find(id->obj);
+            Basic::assertTrue(it != map.end(), "ti989");
+            id->obj = it->second;
+            id->name = it->second->name;
+        }
+        q->second.clear();
+    }
+
+    if (!inits.empty() && k->body != nullptr) {
+        ASTArray stats;
+        auto& old = k->body->stats;
+        if (!old.empty()) stats.push_back(old[0]);
+        stats.insert(stats.end(), inits.begin(), inits.end());
+        if (old.size() > 1) stats.insert(stats.end(), old.begin() + 1, old.end());
+        k->body->stats = stats;
+    }
+}
+
+void TransInner::retargetQueues() {
+    // Creations and constructor calls met after their constructor was fixed
+    // (a local class made inside another local class's constructor) left
+    // identifiers that still name the captured local: point them at the
+    // constructor's parameters too.
+    for (auto& [ks, ids] : trans::localFreeVarCache()) {
+        if (ids.empty()) continue;
+        auto m = trans::formalMaps().find(ks);
+        for (compiler::Ident* id : ids) {
+            bool found = m != trans::formalMaps().end() && m->second.count(id->obj) != 0;
+            Basic::assertTrue(found, "ti989");
+            VarObj* p = m->second.at(id->obj);
+            id->obj = p;
+            id->name = p->name;
+        }
+        ids.clear();
+    }
+}
+
+void TransInner::passNewClass(NewClass* n, Env* env) {
+    enclConstr = nullptr;
+    if (env != nullptr && env->enclMeth != nullptr && env->enclMeth->isConstructor())
+        enclConstr = dynamic_cast<FunObj*>(env->enclMeth->obj);
+    auto* ks = static_cast<FunObj*>(n->constructor);
+    n->args = TransUtil::append(additionalArgs(ks, n->encl, env), n->args);
+    n->encl = nullptr;
+    enclConstr = nullptr;
+}
+
+void TransInner::passApply(compiler::Apply* a, Env* env) {
+    auto* f = static_cast<compiler::Self*>(a->fn);
+    enclConstr = env != nullptr && env->enclMeth != nullptr ? dynamic_cast<FunObj*>(env->enclMeth->obj) : nullptr;
+    auto* ks = static_cast<FunObj*>(f->constructor);
+    a->args = TransUtil::append(additionalArgs(ks, f->encl, env), a->args);
+    f->encl = nullptr;
+    enclConstr = nullptr;
+}
+
+ASTArray TransInner::additionalArgs(FunObj* ks, AST* e, Env* env) {
+    auto* c = static_cast<ClassObj*>(ks->owner);
+    std::vector<FreeVars*> fv = capturesOldestFirst(c);
+    bool outerSlot = e != nullptr && firstArgIsThis0(c);
+    ASTArray r;
+    if (outerSlot) {
+        bool droppable = e->tag == ASTTags::THIS || e->tag == ASTTags::SUPER || e->tag == ASTTags::IDENT ||
+                         (e->tag == ASTTags::SELECT && static_cast<IdRef*>(e)->obj != nullptr &&
+                          static_cast<IdRef*>(e)->obj->kind == TYP);
+        auto formal = trans::this0Cache().find(ks);
+        bool unusedFormal = formal == trans::this0Cache().end() || (formal->second->modifiers & CAPTURED) == 0;
+        bool useNull = InnerClassInfo::getClassDef(c) != nullptr && trans::this0Cache().count(c) == 0 && unusedFormal &&
+                       droppable;
+        r.push_back(useNull ? static_cast<AST*>(M().Null()) : e);
+    }
+    for (FreeVars* f : fv) r.push_back(accessFreeVar(0, f->oldvar, env));
+    return r;
+}
+
+void TransInner::fixTypes(TreeAndEnv* list) {
+    for (TreeAndEnv* l = list; l != nullptr; l = l->tail) {
+        if (l->tree == nullptr || l->tree->tag != ASTTags::APPLY) continue;
+        auto* f = dynamic_cast<compiler::Self*>(static_cast<compiler::Apply*>(l->tree)->fn);
+        if (f != nullptr && f->constructor != nullptr) f->typ = f->constructor->typ;
+    }
+}
+
+}  // namespace compiler

@@ -1,0 +1,107 @@
+// The inner-class lowering: after attribution, every member, local and
+// anonymous class of a unit becomes a top-level class. Enclosing instances
+// travel in `this$0` fields and constructor parameters, captured locals in
+// `val$<name>` fields and parameters, private members used across classes go
+// through static `access$<n>` methods (or access constructors), and
+// Outer.super.m() through a bridge in Outer.
+//
+// All state is static and serves one unit at a time; `translate` empties it
+// at its start and at its end (also when it fails), so an internal error in
+// one unit cannot leak into the next.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compiler/frontend/trans/TransRecords.h"
+#include "compiler/frontend/trans/TransUtil.h"
+
+namespace compiler {
+
+class Import;
+class NewClass;
+
+class TransInner : public TransUtil {
+public:
+    TransInner() = delete;
+
+    // The whole lowering of one unit; rewrites its definition list in place.
+    static void translate(TopLevel* tl);
+
+    static AST* transClass(AST* t, Env* env);
+    static AST* transClass(compiler::ClassDef* t, Env* env);
+    static AST* transClass(Import* t, Env* env);
+
+    static AST* transStat(AST* t, Env* env);
+    static ASTArray transStats(const ASTArray& ts, Env* env);
+    static void transVarDefs(VarDefArray& ts, Env* env);
+    static void transExprs(ASTArray& ts, Env* env);
+    static AST* transExpr(AST* t, Env* env);
+
+    // The expression that names a class (or package) after lifting.
+    static AST* QualType(Obj* c);
+
+    static bool needsFixup(Obj* c);
+    static bool isLocalObj(Obj* o);
+    static bool firstArgIsThis0(Obj* c);
+
+    // Type-array helpers (also used by attribution for THIS0FIRST classes).
+    static std::vector<Typ*> prepend(Typ* t, const std::vector<Typ*>& ts);
+    static std::vector<Typ*> prepend(const std::vector<Typ*>& a, const std::vector<Typ*>& b);
+    static std::vector<Typ*> append(Typ* t, const std::vector<Typ*>& ts);
+    static std::vector<Typ*> delfirst(const std::vector<Typ*>& ts);
+
+    // Outer instances and member accesses.
+    static AST* makeThis(int32_t pos, ClassObj* c);
+    static AST* makeThisForMembers(int32_t pos, ClassObj* c);
+    static AST* accessMember(IdRef* t, Env* env);
+    static AST* accessBase(int32_t pos, Obj* sym);
+
+    // Access methods and super bridges.
+    static FunObj* accessMethod(Obj* sym, AST* tree, Env* env);
+    static void makeAllAccessible(TopLevel* tl);
+    static void makeAccessible(compiler::ClassDef* cd);
+
+    // Captured locals and synthetic constructor parameters.
+    static VarObj* getThis0Obj(ClassObj* c);
+    static VarObj* getThis0Formal(FunObj* constructor);
+    static compiler::VarDef* this0VarDef(ClassObj* c, Env* env);
+    static AST* accessFreeVar(int32_t pos, VarObj* v, Env* env);
+    static VarObj* addFreeVar(int32_t pos, VarObj* v, ClassObj* c);
+    static void findMissingFreeVars();
+    static void passAdditionalParams();
+    static VarDefArray additionalDefs(ClassObj* c, Env* env);
+    static ASTArray additionalArgs(FunObj* ks, AST* encl, Env* env);
+    static void fixTypes(TreeAndEnv* list);
+
+    // Clears every table and queue of the lowering.
+    static void resetState();
+
+    // Lifted classes of the unit being translated, in the order they were finished.
+    static std::vector<compiler::ClassDef*>& topdefs();
+    static TreeQueue& fixupNodes();
+    static TreeQueue& freevarsNodes();
+    static inline FunObj* enclConstr = nullptr;
+
+private:
+    static void addAccessDefs(Obj* sym, compiler::ClassDef* cd, std::vector<AST*>& out);
+    static AST* accessDef(Obj* sym, FunObj* am, int32_t code, Env* env);
+    static AST* superBridgeDef(FunObj* m, FunObj* bridge, Env* env);
+
+    static AST* transFunDef(compiler::FunDef* t, Env* env);
+    static AST* transApply(compiler::Apply* a, Env* env);
+    static AST* transNewClass(NewClass* n, Env* env);
+    static AST* transSelect(compiler::Select* s, Env* env);
+    static AST* transIdent(compiler::Ident* t, Env* env);
+
+    static void findMissingFreeVars(ClassObj* c, Env* env, std::vector<ClassObj*>& visited);
+    static void passAdditionalParams(TreeAndEnv* list);
+    static void passClassDef(compiler::ClassDef* d, Env* env);
+    static void passFunDef(compiler::FunDef* k, Env* env);
+    static void passNewClass(NewClass* n, Env* env);
+    static void passApply(compiler::Apply* a, Env* env);
+    static void retargetQueues();
+    static AST* walkThis(int32_t pos, ClassObj* c, bool members);
+};
+
+}  // namespace compiler
