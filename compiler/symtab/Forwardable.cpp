@@ -20,9 +20,11 @@ struct ForwardRegister {
 namespace {
 using Register = ForwardRegister;
 
+// Never destroyed: zone objects that outlive static destruction (a program
+// ending with objects left in its zone) still leave the register.
 Register& reg() {
-    static Register r;
-    return r;
+    static Register* r = new Register;
+    return *r;
 }
 }  // namespace
 
