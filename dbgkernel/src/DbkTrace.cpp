@@ -9,7 +9,7 @@
 #include <platform/Time.h>
 
 #include "DbkHooks.h"
-#include "HostOs.h"
+#include "platform/HostProcess.h"
 #include "VecBase.h"
 
 namespace dbk {
@@ -71,7 +71,7 @@ void dropHeld() {
 
 // Reads "log.dbk" beside the host program and opens the trace file.
 bool initialise() {
-    const std::string host = g.hostOverride.empty() ? hostos::hostProgramPath() : g.hostOverride;
+    const std::string host = g.hostOverride.empty() ? platform::HostProgramPath() : g.hostOverride;
     const std::string dir = directoryOf(host);
     if (dir.empty()) return false;
 
@@ -102,16 +102,16 @@ bool initialise() {
     ini.Save(err);  // a read-only directory still traces
 
     int fd = -1;
-    switch (hostos::createTraceFile(dir + dbkTraceFileName(hostos::processId()), &fd)) {
-        case hostos::CreateResult::Ok:
+    switch (platform::CreateLockedFile(dir + dbkTraceFileName(static_cast<uint32_t>(platform::CurrentProcessId())), &fd)) {
+        case platform::LockedFileResult::Ok:
             g.fd = fd;
             g.file = FileState::Valid;
             return true;
-        case hostos::CreateResult::Locked:
+        case platform::LockedFileResult::Locked:
             g.file = FileState::Held;
             g.held = new UVecOf<char*>(10, nullptr, false, deleteHeldLine);
             return true;
-        case hostos::CreateResult::Failed:
+        case platform::LockedFileResult::Failed:
             return false;
     }
     return false;
@@ -145,7 +145,7 @@ struct InstallCommonHooks {
 DbkBoxHandler g_boxHandler = nullptr;
 
 std::string hostProgramName() {
-    std::string host = g.hostOverride.empty() ? hostos::hostProgramPath() : g.hostOverride;
+    std::string host = g.hostOverride.empty() ? platform::HostProgramPath() : g.hostOverride;
     size_t slash = host.rfind('/');
     return slash == std::string::npos ? host : host.substr(slash + 1);
 }
@@ -189,14 +189,14 @@ void dbkLogV(uint32_t w, const char* fmt, va_list ap) {
         while (void* e = it.next()) {
             char* p;
             std::memcpy(&p, e, sizeof p);
-            hostos::writeAll(g.fd, p, std::strlen(p));
+            platform::WriteAllToFile(g.fd, p, std::strlen(p));
         }
         dropHeld();
     }
 
     char buf[MAXPRLINE];
     static constexpr size_t kSuffixRoom = sizeof(" BUFFERED [CL=FFFFFFFF]\r\n");
-    int n = std::snprintf(buf, sizeof buf, "[%X:%hu] ", hostos::osThreadId(),
+    int n = std::snprintf(buf, sizeof buf, "[%X:%hu] ", platform::CurrentThreadId(),
                           static_cast<unsigned short>(tick & 0xFFFF));
     size_t len = size_t(n);
     // A text too long for the line is cut, keeping the suffix.
@@ -211,7 +211,7 @@ void dbkLogV(uint32_t w, const char* fmt, va_list ap) {
         g.held->add(copy);
         return;
     }
-    if (g.file == FileState::Valid) hostos::writeAll(g.fd, buf, len);
+    if (g.file == FileState::Valid) platform::WriteAllToFile(g.fd, buf, len);
 }
 
 void dbkLog(const char* fmt, ...) {
@@ -237,12 +237,12 @@ void dbkTraceSetFileHandle(int fd) {
 
 void dbkTraceFlush() {
     std::lock_guard<std::mutex> lock(g_heldLock);
-    if (g.file == FileState::Valid) hostos::flush(g.fd);
+    if (g.file == FileState::Valid) platform::FlushFile(g.fd);
 }
 
 void dbkTraceResetForTest(const std::string& hostProgram) {
     std::lock_guard<std::mutex> lock(g_heldLock);
-    if (g.fd >= 0) hostos::close(g.fd);
+    if (g.fd >= 0) platform::CloseFile(g.fd);
     dropHeld();
     std::string host = hostProgram;
     g.~TraceState();
@@ -295,19 +295,19 @@ void dbkAssertFailed(const char* expr, const char* file, int line) {
     DBK_LOG("%s", text);
     if (showBox(text, 0x50014) == DBK_IDYES) return;
     dbkTraceFlush();
-    if (hostos::debuggerPresent()) {
-        hostos::debugBreak();
+    if (platform::DebuggerPresent()) {
+        platform::DebugBreak();
         return;
     }
     // The user chose to stop the host: a failure status, not success.
-    hostos::terminateProcess(3);
+    platform::TerminateProcess(3);
 }
 
 void dbkWarning(const char* expr, const char* file, int line) {
     char text[MAXPRLINE];
     std::snprintf(text, sizeof text, "Warning: \"%s\" in %s at line %d\n", expr, file, line);
     showBox(text, 0x50010);
-    if (hostos::debuggerPresent()) hostos::debugBreak();
+    if (platform::DebuggerPresent()) platform::DebugBreak();
 }
 
 }  // namespace dbk

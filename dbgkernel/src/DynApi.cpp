@@ -5,7 +5,7 @@
 #include <platform/Sync.h>
 
 #include "DbkTrace.h"
-#include "HostOs.h"
+#include "platform/HostProcess.h"
 
 namespace dbk {
 
@@ -71,6 +71,6 @@ uint32_t dynWaitForSingleObject(DbkEventHandle h, uint32_t ms) {
                                                                    : DBK_WAIT_TIMEOUT;
 }
 
-bool dynIsDebuggerPresent() { return hostos::debuggerPresent(); }
+bool dynIsDebuggerPresent() { return platform::DebuggerPresent(); }
 
 }  // namespace dbk

@@ -69,8 +69,6 @@ bool WriteAll(int fd, const std::string& data, int stopFd) {
 
 }  // namespace
 
-uint32_t EffectiveUserId() { return static_cast<uint32_t>(::geteuid()); }
-int32_t CurrentProcessId() { return static_cast<int32_t>(::getpid()); }
 
 bool ReadPeerCredentials(int fd, PeerCredentials& peer, std::string& error) {
     ucred cred{};

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "DbkTrace.h"
-#include "HostOs.h"
+#include "platform/HostProcess.h"
 
 namespace dbktest {
 
@@ -29,7 +29,7 @@ class TraceDir : public testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("dbgbase-" + std::to_string(dbk::hostos::processId()) + "-" +
+               ("dbgbase-" + std::to_string(platform::CurrentProcessId()) + "-" +
                 testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
@@ -53,7 +53,7 @@ protected:
         return ss.str();
     }
     std::filesystem::path tracePath() const {
-        return dir_ / dbk::dbkTraceFileName(dbk::hostos::processId());
+        return dir_ / dbk::dbkTraceFileName(static_cast<uint32_t>(platform::CurrentProcessId()));
     }
     std::string trace() const { return readFile(tracePath()); }
     // The texts of the trace lines: prefix and suffix removed.

@@ -59,7 +59,7 @@ TEST_F(Trace, LineFormat) {
         R"(\[[0-9A-F]+:[0-9]+\] hello 42 \[CL=00000000\]\r\n\[[0-9A-F]+:[0-9]+\] event \[CL=00000083\]\r\n)");
     EXPECT_TRUE(std::regex_match(t, line)) << t;
     const std::string tid = t.substr(1, t.find(':') - 1);
-    EXPECT_EQ(std::stoul(tid, nullptr, 16), hostos::osThreadId());
+    EXPECT_EQ(std::stoul(tid, nullptr, 16), platform::CurrentThreadId());
     EXPECT_EQ(dbkTraceFileName(0x1234), "dbk_52.log");
     EXPECT_EQ(dbkTraceFileName(0xFF), "dbk_255.log");
 }

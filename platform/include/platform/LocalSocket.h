@@ -18,10 +18,9 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+#include "platform/HostProcess.h"
 
-uint32_t EffectiveUserId();
-int32_t CurrentProcessId();
+namespace platform {
 
 // The credentials of a connected peer, as the kernel recorded them at connect time.
 struct PeerCredentials {
