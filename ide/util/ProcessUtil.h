@@ -7,8 +7,6 @@
 // StartConsoleProcess: a program in a terminal window of its own.
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
