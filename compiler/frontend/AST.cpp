@@ -4,8 +4,10 @@
 
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Basic.h"
+#include "compiler/symtab/Predef.h"
 #include "compiler/frontend/Pretty.h"
 #include "compiler/util/Errors.h"
+#include "compiler/util/Report.h"
 
 namespace compiler {
 
@@ -17,12 +19,20 @@ AST* AST::error() {
     return &tree;
 }
 
+QuietIfFaulty::QuietIfFaulty(const AST* tree) : saved_(Report::silent) {
+    if (tree != nullptr && tree->syntaxError) Report::silent = true;
+}
+
+QuietIfFaulty::~QuietIfFaulty() { Report::silent = saved_; }
+
 void AST::enter(Env*) {}
 void AST::enterFields(Env*) {}
 
 Typ* AST::attr(Env*, int32_t, Typ*) {
-    if (tag == ASTTags::ERROR && errorType) {
-        typ = errorType();
+    // The parser leaves error trees where a construct failed; they take the
+    // error type so that attribution goes on without follow-up messages.
+    if (tag == ASTTags::ERROR) {
+        typ = errorType ? errorType() : Predef::errTyp;
         return typ;
     }
     throw CompilerError("attr");

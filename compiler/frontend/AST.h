@@ -32,6 +32,9 @@ public:
     int32_t tag;
     Typ* typ = nullptr;
     int32_t sideEffects = 0;
+    // Set by the parser on a statement or member whose text drew a syntax
+    // error: its attribution reports nothing further (see QuietIfFaulty).
+    bool syntaxError = false;
 
     static constexpr int DEAD_THROW = 0;
     static constexpr int DEAD_OTHER = 1;
@@ -85,6 +88,19 @@ public:
     Label* exit = nullptr;
     Label* cont = nullptr;
     bool exited = false;
+};
+
+// While alive, drops the reports of a tree that drew a syntax error, so that
+// one fault in the text does not draw follow-up messages from attribution.
+class QuietIfFaulty {
+public:
+    explicit QuietIfFaulty(const AST* tree);
+    ~QuietIfFaulty();
+    QuietIfFaulty(const QuietIfFaulty&) = delete;
+    QuietIfFaulty& operator=(const QuietIfFaulty&) = delete;
+
+private:
+    bool saved_;
 };
 
 class ASTList : public Object {

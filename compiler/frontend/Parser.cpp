@@ -7,6 +7,7 @@
 #include "compiler/symtab/Basic.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Position.h"
+#include "compiler/interfaces/Log.h"
 #include "compiler/util/Report.h"
 
 namespace compiler {
@@ -37,6 +38,18 @@ Name* Parser::ident() {
     }
     accept(Id);
     return Basic::errorS();
+}
+
+int32_t Parser::errorCount() { return Report::log != nullptr ? Report::log->nerrors() : 0; }
+
+void Parser::markFaulty(ASTS* list, int32_t from, int32_t errorsBefore, int32_t marksBefore) {
+    if (list == nullptr || errorCount() == errorsBefore || faultyMarks != marksBefore) return;
+    for (int32_t i = from; i < list->length && i < static_cast<int32_t>(list->elems.size()); i++) {
+        AST* t = list->elems[i];
+        if (t == nullptr || t->tag == ASTTags::CLASSDEF) continue;
+        t->syntaxError = true;
+        faultyMarks++;
+    }
 }
 
 void Parser::syntaxError(const ErrorInfo& message) { syntaxError(S->pos, message); }

@@ -41,6 +41,14 @@ public:
     void syntaxError(int32_t pos, const ErrorInfo& message, const std::string& arg);
     void skip();
 
+    // Marks the trees appended to `list` from index `from` as faulty when
+    // errors were reported since `errorsBefore` and no tree inside them was
+    // marked since `marksBefore` (the innermost statement or member that
+    // holds the fault takes the mark). Class declarations are never marked.
+    void markFaulty(ASTS* list, int32_t from, int32_t errorsBefore, int32_t marksBefore);
+    static int32_t errorCount();
+    int32_t faultyMarks = 0;
+
     // Expressions.
     AST* type();
     AST* parExpr();

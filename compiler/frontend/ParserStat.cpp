@@ -19,8 +19,15 @@ AST* Parser::block(int32_t mods) {
     accept(Lbrace);
     ASTS* list = stats();
     AST* t = F->newBlock(pos, S->pos, mods, list);
-    if (S->sym == CaseSy || S->sym == DefaultSy)
+    while (S->sym == CaseSy || S->sym == DefaultSy) {
         syntaxError(S->pos, CompilerErrors::orphanedSymbol, S->sym2string(S->sym));
+        // Recovery stopped at the end of the label's first statement: the
+        // statements up to this block's '}' are parsed and dropped, so that the
+        // '}' still closes this block and not the enclosing one.
+        if (S->sym != Semicolon) break;
+        S->nextsym();
+        stats();
+    }
     accept(Rbrace);
     return t;
 }
@@ -64,6 +71,13 @@ ASTS* Parser::addStat(ASTS* list) {
         Parser* p;
         ~Leave() { p->leave(); }
     } guard{this};
+    // Runs after the statement is appended (on the list `list` finally names).
+    struct Mark {
+        Parser* p;
+        ASTS*& list;
+        int32_t from, errors, marks;
+        ~Mark() { p->markFaulty(list, from, errors, marks); }
+    } mark{this, list, list != nullptr ? list->length : 0, errorCount(), faultyMarks};
 
     int32_t pos = S->pos;
     switch (S->sym) {

@@ -244,6 +244,25 @@ Obj* Attr::findMemberType(Env* env, ClassObj* c, Name* name, int32_t pos) {
         if (accessible(env, c, x->obj)) return x->obj;
         if (best->kind > HIDDEN) best = make<AccessError>(x->obj);
     }
+    // Member types are inherited from superinterfaces too, which the scope
+    // does not chain: search them as fields are searched.
+    // (Bounded, as a malformed class path may hold an interface cycle.)
+    static int32_t depth = 0;
+    if (depth >= ClassObj::kMaxHierarchyDepth) return best;
+    struct Depth {
+        Depth() { depth++; }
+        ~Depth() { depth--; }
+    } guard;
+    int32_t steps = 0;
+    for (ClassObj* k = c; k != nullptr && !real(best) && steps < ClassObj::kMaxHierarchyDepth;
+         k = k->superclass, steps++) {
+        for (ClassObj* i : k->interfaces) {
+            if (i == nullptr || i == c) continue;
+            Obj* r = findMemberType(env, i, name, pos);
+            if (real(r)) return r;
+            if (r->kind < best->kind) best = r;
+        }
+    }
     return best;
 }
 

@@ -46,7 +46,7 @@ Typ* Attr::attribTree(AST* tree, Env* env, int32_t kind, Typ* pt) {
     }
     if (tree->tag == ASTTags::ARRAYTYPE) {
         auto* a = static_cast<Array*>(tree);
-        Typ* elem = attribType(a->elemtyp, env);
+        Typ* elem = checkNonVoid(a->elemtyp->pos, env, attribType(a->elemtyp, env));
         return tree->typ = elem->tag == ERRTYP ? Predef::errTyp : ArrayTyp::make(elem);
     }
     return tree->attr(env, kind, pt);

@@ -70,6 +70,12 @@ Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
             std::vector<AST*> members = body->stats;
             for (AST* m : members) {
                 if (m == nullptr) continue;
+                // The stub of a method of two clashing interfaces would repeat 487 as 461.
+                if (interfacesClash_ && m->tag == ASTTags::FUNDEF) {
+                    Obj* o = static_cast<FunDef*>(m)->obj;
+                    if (o != nullptr && o->kind == SymTags::FUN && stubs_.count(static_cast<FunObj*>(o)) != 0) continue;
+                }
+                QuietIfFaulty quiet(m);
                 m->attr(localEnv, SymTags::VAL, proj->voidTyp);
                 m->alive();
             }
@@ -210,6 +216,18 @@ void ClassDef::normalize() {
         }
     }
     auto* c = dynamic_cast<ClassObj*>(obj);
+    if (c != nullptr && clinit != nullptr && staticInits.empty() && !Proj::cur->switches->nativ) {
+        // No class initialiser will assign a blank static final: each one is
+        // left unassigned, which the initialiser's own check would report.
+        for (AST* m : members) {
+            if (m->tag != ASTTags::VARDEF) continue;
+            auto* v = static_cast<VarDef*>(m);
+            constexpr int32_t blankStatic = SymTags::STATIC | SymTags::FINAL;
+            if (v->obj != nullptr && (v->obj->modifiers & blankStatic) == blankStatic && v->init == nullptr &&
+                v->obj->typ != nullptr && !v->obj->typ->isConstant())
+                Report::error(v->pos, CompilerErrors::notInitialized, v->obj);
+        }
+    }
     if (c != nullptr && clinit != nullptr && (!staticInits.empty() || Proj::cur->switches->nativ)) {
         int32_t at = staticInits.empty() ? body->pos : staticInits.front()->pos;
         int32_t cm = SymTags::STATIC | (c->modifiers & SymTags::STRICTFP);

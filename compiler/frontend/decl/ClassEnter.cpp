@@ -83,8 +83,16 @@ void ClassDef::enter(Env* env) {
     c->modifiers = m;
     mods = m;
 
+    // A second member class of one name in one class must not take over the
+    // first one's symbol, or the duplicate goes unnoticed.
+    bool declaredHere = false;
+    if (owner->kind != SymTags::PCK && env->scope != nullptr) {
+        for (ScopeEntry* e = env->scope->lookup(simple, pos); e->scope != nullptr; e = e->next(pos))
+            if (e->scope == env->scope && e->obj->kind == SymTags::TYP) declaredHere = true;
+    }
     bool reused = false;
-    if (auto* old = dynamic_cast<ClassObj*>(proj->classes->get(c->flatname)); old != nullptr && old->kind == SymTags::TYP) {
+    if (auto* old = dynamic_cast<ClassObj*>(proj->classes->get(c->flatname));
+        old != nullptr && old->kind == SymTags::TYP && !declaredHere) {
         old->modifiers = m;
         old->owner = owner;
         old->name = simple;
@@ -122,7 +130,7 @@ void ClassDef::enter(Env* env) {
         env->scope->enter(c);
         checkNoDuplicate(c);
     }
-    if (!reused) proj->classes->put(c->flatname, c);
+    if (!reused && !declaredHere) proj->classes->put(c->flatname, c);
 
     ClassObj* pk = unit->packge;
     if (pk != nullptr) {
@@ -175,6 +183,13 @@ void ClassDef::enterFields(Name* sourcePath) {
 ClassObj* ClassDef::classRef(Env* env, AST* tree, bool iface) {
     Typ* t = Attr::checkObjectTyp(tree->pos, Attr::attribType(tree, env));
     ClassObj* c = t->obj;
+    if (t->tag == SymTags::ARRAY) {
+        // Array classes are final and no interfaces: refuse them here rather
+        // than inherit the array class's members.
+        if (iface) Report::error(tree->pos, CompilerErrors::notInterface);
+        else Report::error(tree->pos, CompilerErrors::finalCannotBeInherited, t);
+        return iface ? nullptr : Proj::cur->objectClass;
+    }
     if (c != nullptr && c->typ != nullptr && c->typ->tag == SymTags::CLASS) {
         if (!iface && isInterface(c)) Report::error(tree->pos, CompilerErrors::noInterfaceAllowed);
         else if (iface && !isInterface(c)) Report::error(tree->pos, CompilerErrors::notInterface);
@@ -220,6 +235,9 @@ void ClassDef::enterFields(Env*) {
         }
     } else {
         ClassObj* s = classRef(localEnv, extending, false);
+        // An interface after extends has been refused (452); the class goes on
+        // as a subclass of Object so that its constructors find a superclass.
+        if (s != nullptr && s != proj->objectClass && isInterface(s) && !isInterface(c)) s = proj->objectClass;
         if (c->superclass == nullptr && repaired().count(c) == 0) c->superclass = s;
         int32_t steps = 0;
         // The chain stops at this class itself: a cycle through it has been reported already.
@@ -234,6 +252,7 @@ void ClassDef::enterFields(Env*) {
         AST* tree = implementing[n];
         if (tree == nullptr) continue;
         ClassObj* i = classRef(localEnv, tree, true);
+        if (i == nullptr) continue;
         enterFields(i);
         for (ClassObj* earlier : is) {
             if (earlier == i && i->typ != nullptr && i->typ->tag == SymTags::CLASS) {
@@ -242,10 +261,14 @@ void ClassDef::enterFields(Env*) {
             }
             if (Obj* m = Attr::incompatibleInterfaces(i, earlier)) {
                 Report::error(tree->pos, CompilerErrors::incompatibleIntf, m, i, earlier);
+                interfacesClash_ = true;
             }
         }
         is.push_back(i);
     }
+    // Its superinterfaces are entered: a member class that implements an
+    // interface may now refer back to it without being taken for a cycle.
+    if (isInterface(c)) todo()->remove(c);
     if (repaired().count(c) == 0) c->interfaces = is;
     repaired().erase(c);
 

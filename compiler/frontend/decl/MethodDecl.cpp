@@ -92,6 +92,7 @@ void FunDef::attrFun() {
     for (size_t i = first; i < body->stats.size(); i++) {
         AST* s = body->stats[i];
         if (s == nullptr) continue;
+        QuietIfFaulty quiet(s);
         Typ* t = s->attr(localEnv, S::VAL, res);
         body->typ = Attr::join(s->pos, body->typ, t);
     }

@@ -93,6 +93,7 @@ Typ* Block::attr(Env* env, int32_t kind, Typ* pt) {
     typ = pt;
     for (AST* s : stats) {
         if (s == nullptr) continue;
+        QuietIfFaulty quiet(s);
         Typ* t = s->attr(localEnv, S::VAL, pt);
         typ = Attr::join(s->pos, typ, t);
     }

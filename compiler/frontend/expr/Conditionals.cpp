@@ -28,21 +28,45 @@ Typ* Conditional::attr(Env* env, int32_t kind, Typ* pt) {
     if (elsepart != nullptr) {
         Typ* et = Attr::attribTree(elsepart, env, SymTags::VAL, armpt);
         t = Attr::join(elsepart->pos, t, et);
-        if (ct->isConstant() && tt->isConstant() && et->isConstant()) {
-            t = static_cast<ConstTyp*>(ct)->intValue() == 1 ? tt : et;
+        if (tt->isConstant() && et->isConstant()) {
+            // Two constant arms: an int constant that fits the other arm's
+            // byte, short or char gives that type, otherwise the joined one.
+            Typ* armTyp = t;
+            if (t->tag != SymTags::ERRTYP && t->tag <= SymTags::DOUBLE) {
+                if (tt->tag == SymTags::INT && et->tag >= SymTags::BYTE && et->tag < SymTags::INT && tt->assignable(et)) armTyp = Proj::cur->typOfTag[et->tag];
+                else if (et->tag == SymTags::INT && tt->tag >= SymTags::BYTE && tt->tag < SymTags::INT && et->assignable(tt)) armTyp = Proj::cur->typOfTag[tt->tag];
+            }
+            t = armTyp;
+            // A constant condition makes the chosen arm, converted to that
+            // type, the value of the whole expression.
+            if (ct->isConstant() && armTyp->tag != SymTags::ERRTYP) {
+                Typ* chosen = static_cast<ConstTyp*>(ct)->intValue() == 1 ? tt : et;
+                t = armTyp->tag <= SymTags::DOUBLE ? ConstantFolder::coerce(chosen, armTyp) : chosen;
+            }
         } else if (tt->isConstant() && !et->isConstant() && tt->assignable(et)) {
             t = et;
         } else if (et->isConstant() && !tt->isConstant() && et->assignable(tt)) {
             t = tt;
         }
     }
+    // Only a constant condition with constant arms makes a constant; a join
+    // of a constant arm with null or another constant is the plain type.
+    bool constant = elsepart != nullptr && ct->isConstant() && tt->isConstant() && elsepart->typ != nullptr &&
+                    elsepart->typ->isConstant();
+    if (!constant && t->isConstant()) {
+        t = t->tag == SymTags::CLASS ? Proj::cur->stringTyp : Proj::cur->typOfTag[t->tag];
+    }
     if (isExpr) t = Attr::checkTyp(pos, t, pt);
     return typ = t;
 }
 
 int Conditional::alive() {
-    if (tag != ASTTags::CONDSTAT || elsepart == nullptr) return ALIVE;
-    return std::max(thenpart->alive(), elsepart->alive());
+    if (tag != ASTTags::CONDSTAT) return ALIVE;
+    // The then part is visited even without an else part: a break inside it
+    // lets the enclosing loop complete, and its own dead code is reported.
+    int thenLive = thenpart->alive();
+    if (elsepart == nullptr) return ALIVE;
+    return std::max(thenLive, elsepart->alive());
 }
 
 namespace {

@@ -108,7 +108,8 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
         if (sym->kind == S::VAR) {
             auto* v = static_cast<VarObj*>(sym);
             Scope* sc = env->scope;
-            if (v->adr == VarObj::UNSEEN && env->enclMeth == nullptr && sc != nullptr && sc->owner != nullptr &&
+            if (v->adr == VarObj::UNSEEN && Ident::assignedNow != this && env->enclMeth == nullptr && sc != nullptr &&
+                sc->owner != nullptr &&
                 v->owner == sc->owner->enclClass() && ((v->modifiers & S::STATIC) != 0) == env->isStatic) {
                 Report::error(pos, CompilerErrors::illegalForwardRef);
             }

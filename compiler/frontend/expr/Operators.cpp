@@ -99,7 +99,10 @@ Typ* Unop::attr(Env* env, int32_t kind, Typ* pt) {
 
 Typ* Assignop::attr(Env* env, int32_t kind, Typ* pt) {
     if (!Attr::checkKind(pos, VAL, kind)) return typ = Predef::errTyp;
+    AST* outerAssigned = Ident::assignedNow;
+    Ident::assignedNow = tag == ASTTags::ASSIGN ? left : nullptr;
     Typ* lt = Attr::attribTree(left, env, VAR, Predef::anyTyp);
+    Ident::assignedNow = outerAssigned;
     if (tag == ASTTags::ASSIGN) {
         Attr::attribTree(right, env, VAL, lt);
     } else {

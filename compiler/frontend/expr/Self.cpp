@@ -44,6 +44,8 @@ Typ* Self::attr(Env* env, int32_t kind, Typ* pt) {
                 Report::error(pos, CompilerErrors::undefThis, text);
             }
             if (tag == ASTTags::SUPER && cobj->superclass != nullptr) cobj = cobj->superclass;
+            // Anything but an explicit constructor call needs a value: this(...)
+            // or super(...) that is not first in a constructor reports 361.
             if (kind == S::CONSTR) {
                 Typ* given = encl != nullptr ? Attr::attribTree(encl, env, S::VAL, Predef::anyTyp) : nullptr;
                 Typ* implicit = completeEncl(env, given);
@@ -60,7 +62,7 @@ Typ* Self::attr(Env* env, int32_t kind, Typ* pt) {
                 } else {
                     typ = ct != nullptr ? ct : Predef::errTyp;
                 }
-            } else if ((kind & S::VAL) != 0 && Attr::checkKind(pos, S::VAL, kind)) {
+            } else if (Attr::checkKind(pos, S::VAL, kind)) {
                 typ = Attr::checkTyp(pos, cobj->typ, pt);
             }
         }

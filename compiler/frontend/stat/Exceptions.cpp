@@ -1,6 +1,8 @@
 // throw, try with catch clauses and finally, and synchronized: exception
 // checks, reachability, exception tables, finally subroutines (jsr/ret) and
 // the monitor release on every exit.
+#include <algorithm>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/gen/Gen.h"
@@ -79,7 +81,8 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
     TypSet* caught = nullptr;
     for (FunDef* c : catchers) {
         Typ* t = caughtType(c);
-        if (t->tag == SymTags::ERRTYP) continue;
+        // A parameter that is no Throwable was refused already (354).
+        if (t->tag == SymTags::ERRTYP || !t->subtype(p->throwableTyp)) continue;
         if (subtypeOfAny(t, caught)) {
             Report::error(c->pos, CompilerErrors::unreachableCatch);
             continue;
@@ -117,9 +120,20 @@ void Try::finalisation() {
 
 void Try::genFinal() { stat::genStat(finalizer); }
 
+void Try::registerCatches(int32_t start, int32_t end, int32_t handler, int32_t type) const {
+    int32_t from = start;
+    for (const auto& gap : gaps) {
+        if (gap.second <= from || gap.first >= end) continue;
+        if (gap.first > from) Gen::registerCatch(from, gap.first, handler, type);
+        from = std::max(from, gap.second);
+    }
+    if (from < end) Gen::registerCatch(from, end, handler, type);
+}
+
 Item* Try::gen() {
     Proj* p = Proj::cur;
     finalLabel = nullptr;
+    gaps.clear();
     uninitsBegin = Gen::uninitSet();
     startPc = Gen::curPc();
     stat::genStat(body);
@@ -137,7 +151,7 @@ Item* Try::gen() {
         VarDef* param = c->params[0];
         auto* v = static_cast<VarObj*>(param->obj);
         Typ* t = caughtType(c);
-        Gen::registerCatch(startPc, endPc, Gen::curPc(), Gen::mkref(t, c->pos));
+        registerCatches(startPc, endPc, Gen::curPc(), Gen::mkref(t, c->pos));
         Gen::entryPoint(1, uninitsBegin, initsEnd);
         int32_t limit = Gen::nextLocal();
         v->adr = Gen::newLocal(t);
@@ -159,7 +173,7 @@ Item* Try::gen() {
     Gen::newRegSegment();
     Gen::entryPoint(1, uninitsBegin, initsEnd);
     int32_t handler = Gen::curPc();
-    Gen::registerCatch(startPc, handler, handler, 0);
+    registerCatches(startPc, handler, handler, 0);
     LocalItem* exc = LocalItem::create(pos, Gen::newLocal(p->objectTyp));
     exc->store(p->objectTyp);
     finalisation();
@@ -200,6 +214,7 @@ void Synchronized::finalisation() {
 
 Item* Synchronized::gen() {
     finalLabel = nullptr;
+    gaps.clear();
     Gen::statBegin(pos);
     lockVarDisp = Gen::newLocal(lock->typ);
     LocalItem* l = LocalItem::create(pos, lockVarDisp);
@@ -218,7 +233,7 @@ Item* Synchronized::gen() {
         Label* done = Gen::branch(Gen::goto_);
         Gen::newRegSegment();
         Gen::entryPoint(1, uninitsBegin, initsEnd);
-        Gen::registerCatch(startPc, endPc, Gen::curPc(), 0);
+        registerCatches(startPc, endPc, Gen::curPc(), 0);
         finalisation();
         Gen::emitop(Gen::athrow);
         Gen::resolve(done);

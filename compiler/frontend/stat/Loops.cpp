@@ -231,6 +231,18 @@ Item* Labelled::gen() {
 
 void Jump::finalisation() { finalisation(finalizers); }
 
+namespace {
+
+// The code from `from` to here left the statements in `list`: none of them
+// protects it.
+void leaveGap(ASTList* list, int32_t from) {
+    int32_t to = Gen::curPc();
+    if (to <= from) return;
+    for (ASTList* l = list; l != nullptr; l = l->tail) static_cast<Try*>(l->head)->gaps.emplace_back(from, to);
+}
+
+}  // namespace
+
 void Jump::finalisation(ASTList* list) {
     if (list == nullptr) return;
     finalisation(list->tail);
@@ -277,8 +289,10 @@ int Break::alive() {
 
 Item* Break::gen() {
     Gen::statBegin(pos);
+    int32_t from = Gen::curPc();
     finalisation();
     target->exit = Gen::mergeLabels(target->exit, Gen::branch(Gen::goto_));
+    leaveGap(finalizers, from);
     return Item::voidItem();
 }
 
@@ -301,8 +315,10 @@ int Continue::alive() {
 
 Item* Continue::gen() {
     Gen::statBegin(pos);
+    int32_t from = Gen::curPc();
     finalisation();
     target->cont = Gen::mergeLabels(target->cont, Gen::branch(Gen::goto_));
+    leaveGap(finalizers, from);
     return Item::voidItem();
 }
 
@@ -341,23 +357,28 @@ Item* Return::gen() {
     // Blank finals must be assigned on this path too.
     if (enclBlock != nullptr) enclBlock->checkFinalsInit();
     if (expr == nullptr) {
+        int32_t from = Gen::curPc();
         finalisation();
         Gen::emitop(Gen::return_);
+        leaveGap(finalizers, from);
         return Item::voidItem();
     }
     Obj* f = enclBlock != nullptr && enclBlock->obj != nullptr ? enclBlock->obj : Gen::code->owner;
     Typ* r = f->typ->resTyp();
     Item* value = expr->gen()->coerce(expr->typ, r);
+    int32_t from = -1;
     if (finalizers != nullptr) {
         // The value waits in a local while the finally blocks run.
         value->load(r);
         LocalItem* temp = LocalItem::make(pos, Gen::newLocal(r));
         temp->store(r);
+        from = Gen::curPc();
         finalisation();
         value = temp;
     }
     value->load(r);
     Gen::emitop(Gen::ireturn + Gen::typecode(r));
+    if (from >= 0) leaveGap(finalizers, from);
     return Item::voidItem();
 }
 

@@ -25,7 +25,10 @@ namespace compiler {
 Typ* Case::attr(Env* env, int32_t, Typ* pt) {
     if (pat != nullptr) pat->attr(env, SymTags::VAL, Proj::cur->intTyp);
     typ = pt;
-    for (AST* s : stats) typ = Attr::join(s->pos, typ, s->attr(env, SymTags::VAL, pt));
+    for (AST* s : stats) {
+        QuietIfFaulty quiet(s);
+        typ = Attr::join(s->pos, typ, s->attr(env, SymTags::VAL, pt));
+    }
     return typ;
 }
 

@@ -37,8 +37,8 @@ TEST(SyntaxErrors, Table) {
         // Recovery skips to the ';' after f(), so the case and the last '}' draw messages of their own.
         {"class A { void f() { switch (x) { f(); case 1: } } }",
          "200 '}' expected at 1:35\n213 'case' outside of switch at 1:40\n202 'class' or 'interface' expected at 1:52\n"},
-        {"class A { void f() { x = 1; case 1: y = 2; } }",
-         "213 'case' outside of switch at 1:29\n202 'class' or 'interface' expected at 1:46\n"},
+        // The orphaned label's statements are dropped up to the block's '}', which still closes the block.
+        {"class A { void f() { x = 1; case 1: y = 2; } }", "213 'case' outside of switch at 1:29\n"},
         {"class A { void f() { for (a.b; ;) { } } }", "207 not an expression statement at 1:29\n"},
         {"class A { void f() { for (final int i = 0; ; ) { } for (int i = 0, j = 1; i < j; i++, j--) { } } }", ""},
         {"class A { void f() { else x = 1; } }", "210 'else' without 'if' at 1:22\n"},

@@ -53,6 +53,9 @@ void TransInner::makeAccessible(compiler::ClassDef* cd) {
     for (ScopeEntry* e = c->locals != nullptr ? c->locals->elems : nullptr; e != nullptr; e = e->sibling) {
         if ((e->obj->modifiers & PRIVATE) != 0 && (e->obj->modifiers & CAPTURED) != 0) used.push_back(e->obj);
     }
+    auto standIns = trans::protectedStandIns().find(c);
+    if (standIns != trans::protectedStandIns().end())
+        for (const auto& member : standIns->second) used.push_back(member.second);
     for (Obj* sym : used) addAccessDefs(sym, cd, defs);
     while (Obj* bridge = InnerClassInfo::getSuperAccessObj(c)) {
         Obj* m = InnerClassInfo::getSuperAccessObj(c);

@@ -33,6 +33,43 @@ ClassObj* classOfMember(const Obj* sym) { return static_cast<ClassObj*>(sym->own
 
 bool isSubclass(const Obj* c, const Obj* of) { return c != nullptr && c->kind == SymTags::TYP && c->subclass(of); }
 
+Obj* packageOfClass(Obj* c) {
+    ClassObj* top = c->outermostClass();
+    return top != nullptr ? top->owner : c->owner;
+}
+
+// A protected member of a class of another package, used from a class that
+// is not its subclass (an inner class of the subclass): the class among the
+// enclosing ones that may use it on the JVM, or null when none is needed.
+ClassObj* protectedHost(Obj* sym, ClassObj* cur, AST* base) {
+    if ((sym->modifiers & SymTags::PROTECTED) == 0 || (sym->modifiers & SymTags::PRIVATE) != 0) return nullptr;
+    Obj* owner = sym->owner;
+    if (owner == nullptr || owner->kind != SymTags::TYP || cur == nullptr || cur->kind != SymTags::TYP) return nullptr;
+    if (isSubclass(cur, owner) || packageOfClass(owner) == packageOfClass(cur)) return nullptr;
+    Obj* site = base != nullptr && base->typ != nullptr ? base->typ->obj : nullptr;
+    bool isStatic = (sym->modifiers & SymTags::STATIC) != 0;
+    for (Obj* e = cur->owner != nullptr ? cur->owner->enclClass() : nullptr; e != nullptr && e->kind == SymTags::TYP;
+         e = e->owner != nullptr ? e->owner->enclClass() : nullptr) {
+        if (isSubclass(e, owner) && (isStatic || base == nullptr || isSubclass(site, e))) return static_cast<ClassObj*>(e);
+        if (isTopLevel(e)) break;
+    }
+    return nullptr;
+}
+
+// The stand-in of a protected member owned by `host`: references to it
+// name the host class, which the JVM resolves to the inherited member.
+Obj* protectedStandIn(Obj* sym, ClassObj* host) {
+    auto& list = trans::protectedStandIns()[host];
+    for (const auto& member : list)
+        if (member.first == sym) return member.second;
+    int32_t mods = sym->modifiers & ~SymTags::CAPTURED;
+    Obj* standIn = sym->kind == SymTags::VAR ? static_cast<Obj*>(compiler::make<VarObj>(mods, sym->name, sym->typ, host))
+                                             : static_cast<Obj*>(compiler::make<FunObj>(mods, sym->name, sym->typ, host));
+    standIn->pos = sym->pos;
+    list.emplace_back(sym, standIn);
+    return standIn;
+}
+
 }  // namespace
 
 AST* TransInner::transExpr(AST* t, Env* env) {
@@ -278,15 +315,19 @@ AST* TransInner::accessBase(int32_t pos, Obj* sym) {
 AST* TransInner::accessMember(IdRef* t, Env* env) {
     Obj* sym = t->obj;
     ClassObj* cur = currentClass();
-    if ((sym->modifiers & PRIVATE) != 0 && sym->owner != cur) {
-        AST* base = t->tag == ASTTags::SELECT ? static_cast<compiler::Select*>(t)->struc : nullptr;
+    AST* selected = t->tag == ASTTags::SELECT ? static_cast<compiler::Select*>(t)->struc : nullptr;
+    bool viaSuper = selected != nullptr && selected->tag == ASTTags::SUPER;
+    ClassObj* host = viaSuper ? nullptr : protectedHost(sym, cur, selected);
+    if (host != nullptr) sym = protectedStandIn(sym, host);
+    if (((sym->modifiers & PRIVATE) != 0 && sym->owner != cur) || host != nullptr) {
+        AST* base = selected;
         ASTArray args;
         if ((sym->modifiers & STATIC) == 0) {
             args.push_back(base != nullptr ? base : makeThisForMembers(t->pos, classOfMember(sym)));
             base = nullptr;
         }
         FunObj* am = accessMethod(sym, t, env);
-        AST* qual = base != nullptr ? base : QualType(classOfMember(sym));
+        AST* qual = base != nullptr && host == nullptr ? base : QualType(classOfMember(sym));
         compiler::Apply* call = M().Apply(M().Select(qual, static_cast<Obj*>(am)), args);
         call->typ = am->typ->resTyp();
         return call;

@@ -40,6 +40,7 @@ void TransInner::resetState() {
     trans::this0Cache().clear();
     trans::localFreeVarCache().clear();
     trans::formalMaps().clear();
+    trans::protectedStandIns().clear();
     fixupNodes().clear();
     freevarsNodes().clear();
     topdefs().clear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "compiler/frontend/trans/TransUtil.h"
@@ -35,6 +36,15 @@ inline std::unordered_map<const FunObj*, std::vector<compiler::Ident*>>& localFr
 // its parameters.
 inline std::unordered_map<const FunObj*, std::unordered_map<const Obj*, VarObj*>>& formalMaps() {
     static std::unordered_map<const FunObj*, std::unordered_map<const Obj*, VarObj*>> table;
+    return table;
+}
+
+// Class -> (protected member of a class of another package -> the stand-in
+// of that member owned by the class), for members its inner classes use:
+// the JVM lets only the subclass itself touch them, so they go through
+// access methods of the subclass.
+inline std::unordered_map<const Obj*, std::vector<std::pair<Obj*, Obj*>>>& protectedStandIns() {
+    static std::unordered_map<const Obj*, std::vector<std::pair<Obj*, Obj*>>> table;
     return table;
 }
 

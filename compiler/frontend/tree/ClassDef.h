@@ -69,6 +69,7 @@ public:
 private:
     Env* enclEnv_ = nullptr;  // the environment the declaration was entered in
     std::unordered_set<FunObj*> stubs_;  // abstract stubs made for interface methods
+    bool interfacesClash_ = false;       // 487 was reported for the implemented interfaces
     void checkInterfaceMethods(ClassObj* d, std::unordered_set<ClassObj*>& seen);
 };
 

@@ -1,6 +1,9 @@
 // throw, try (with catch clauses and finally) and synchronized.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "compiler/frontend/AST.h"
 #include "compiler/frontend/tree/Loops.h"
 
@@ -33,6 +36,13 @@ public:
     Bits* uninitsEnd = nullptr;
     Bits* initsEnd = nullptr;
     Bits* captured = nullptr;  // made empty by the generator's passes when needed
+    // Code of jumps out of this statement (their finally calls and the jump
+    // itself), left out of its exception ranges: the finally blocks run
+    // there are no part of the protected code, and the old verifier would
+    // otherwise merge states from outside a subroutine into it.
+    std::vector<std::pair<int32_t, int32_t>> gaps;
+    // Registers a handler for [start, end) less the gaps.
+    void registerCatches(int32_t start, int32_t end, int32_t handler, int32_t type) const;
     void print(int32_t prec) override;
     using AST::print;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;

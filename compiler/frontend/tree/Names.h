@@ -22,6 +22,9 @@ public:
     static bool checkNotHiding(int32_t pos, Obj* sym, Scope* s);
     void print(int32_t prec) override;
     using AST::print;
+    // The left side of the plain assignment being attributed: a field
+    // assigned there before its declaration is not a forward reference.
+    static inline AST* assignedNow = nullptr;
 };
 
 // Carries the tag IDENT and behaves like an Ident.

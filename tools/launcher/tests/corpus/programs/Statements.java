@@ -98,8 +98,21 @@ public class Statements {
         for (i = 0, j = 10; i < j; i++, j--)
             ;
         int sum = 0;
-        for (; sum <= 5;)
-            sum++;
+        for (;;) {
+            if (++sum > 5) break;
+        }
+        while (true) {
+            if (sum++ % 4 == 3) break;
+        }
+        do {
+            if (--sum < 4) break;
+        } while (true);
+        spin:
+        for (;;) {
+            for (;;) {
+                if (++sum > 9) break spin;
+            }
+        }
         {
             int block = sum * 2;
             sum = block;
