@@ -48,6 +48,16 @@ public:
     void markFaulty(ASTS* list, int32_t from, int32_t errorsBefore, int32_t marksBefore);
     static int32_t errorCount();
     int32_t faultyMarks = 0;
+    // Calls markFaulty when the statement or member being parsed has been
+    // appended (on the list `list` names by then).
+    struct FaultMark {
+        Parser* p;
+        ASTS*& list;
+        int32_t from, errors, marks;
+        FaultMark(Parser* p, ASTS*& list)
+            : p(p), list(list), from(list != nullptr ? list->length : 0), errors(errorCount()), marks(p->faultyMarks) {}
+        ~FaultMark() { p->markFaulty(list, from, errors, marks); }
+    };
 
     // Expressions.
     AST* type();

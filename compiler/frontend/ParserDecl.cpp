@@ -143,13 +143,7 @@ ASTS* Parser::addDef(ASTS* list, Name* className, bool isInterface) {
         S->nextsym();
         return list;
     }
-    // Runs after the member is appended (on the list `list` finally names).
-    struct Mark {
-        Parser* p;
-        ASTS*& list;
-        int32_t from, errors, marks;
-        ~Mark() { p->markFaulty(list, from, errors, marks); }
-    } mark{this, list, list != nullptr ? list->length : 0, errorCount(), faultyMarks};
+    FaultMark mark(this, list);
     int32_t mods = modifiers();
     int32_t plain = mods & ~SymTags::SELF_DEPRECATED;
     if (S->sym == Lbrace && !isInterface && (plain == 0 || plain == SymTags::STATIC)) {

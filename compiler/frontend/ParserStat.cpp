@@ -71,13 +71,7 @@ ASTS* Parser::addStat(ASTS* list) {
         Parser* p;
         ~Leave() { p->leave(); }
     } guard{this};
-    // Runs after the statement is appended (on the list `list` finally names).
-    struct Mark {
-        Parser* p;
-        ASTS*& list;
-        int32_t from, errors, marks;
-        ~Mark() { p->markFaulty(list, from, errors, marks); }
-    } mark{this, list, list != nullptr ? list->length : 0, errorCount(), faultyMarks};
+    FaultMark mark(this, list);
 
     int32_t pos = S->pos;
     switch (S->sym) {

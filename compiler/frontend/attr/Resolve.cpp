@@ -44,6 +44,18 @@ std::string argList(const Typs& args) {
     return s + ")";
 }
 
+// A class whose superclass or interfaces failed to resolve has unknown
+// members (its body is not entered): a name missing from it follows from
+// that failure, which was reported already.
+bool supertypesFailed(const ClassObj* c) {
+    if (c == nullptr) return false;
+    if (c->superclass != nullptr && c->superclass->typ != nullptr && c->superclass->typ->tag == SymTags::ERRTYP) return true;
+    for (const ClassObj* i : c->interfaces) {
+        if (i != nullptr && i->typ != nullptr && i->typ->tag == SymTags::ERRTYP) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 NameError* NameError::otherFunFound() { return shared(OTHER_FUN); }
@@ -52,7 +64,7 @@ NameError* NameError::funNotFound() { return shared(ABSENT_FUN); }
 NameError* NameError::typeNotFound() { return shared(ABSENT_TYPE); }
 
 void NameError::report(int32_t pos, ClassObj* site, Name* n, const Typs* argtypes) {
-    if (n == Basic::errorS()) return;
+    if (n == Basic::errorS() || supertypesFailed(site)) return;
     std::string word;
     switch (kind) {
         case OTHER_FUN:

@@ -20,31 +20,6 @@ struct Case {
     const char* expected;  // "N text @line:col" per message
 };
 
-// "N text @line:col" for each error the tool printed; the column is read
-// from the caret line under the quoted source line.
-std::string messages(const std::string& out) {
-    std::string r;
-    size_t at = 0;
-    while ((at = out.find(": error #", at)) != std::string::npos) {
-        size_t lineStart = out.rfind(':', at - 1);
-        std::string line = out.substr(lineStart + 1, at - lineStart - 1);
-        size_t numStart = at + 9;
-        size_t colon = out.find(": ", numStart);
-        size_t eol = out.find('\n', colon);
-        std::string column = "?";
-        size_t srcEnd = eol == std::string::npos ? eol : out.find('\n', eol + 1);
-        if (srcEnd != std::string::npos) {
-            size_t caretEnd = out.find('\n', srcEnd + 1);
-            std::string caretLine = out.substr(srcEnd + 1, caretEnd - srcEnd - 1);
-            size_t caret = caretLine.find('^');
-            if (caret != std::string::npos) column = std::to_string(caret + 1);
-        }
-        r += out.substr(numStart, colon - numStart) + " " + out.substr(colon + 2, eol - colon - 2) + " @" + line +
-             ":" + column + "\n";
-        at = eol;
-    }
-    return r;
-}
 
 class DiagToolTest : public ::testing::Test {
 protected:
@@ -59,7 +34,7 @@ protected:
         prog.write("A.java", c.source);
         std::string out;
         int status = prog.compileWithOurs(out);
-        EXPECT_EQ(messages(out), c.expected) << c.name << "\n" << out;
+        EXPECT_EQ(toolErrors(out, true), c.expected) << c.name << "\n" << out;
         EXPECT_EQ(status, 1) << c.name;
         EXPECT_EQ(out.find("internal error"), std::string::npos) << c.name << "\n" << out;
         bool wrote = false;
@@ -145,6 +120,11 @@ TEST_F(DiagToolTest, MendedAnswers) {
         {"abstract class of two clashing interfaces", "interface I { int f(); }\ninterface J { long f(); }\nabstract class A implements I, J {}",
          "487 method f() inherited from interface J is incompatible with the method of the same signature inherited from "
          "interface I; they must have the same return type @3:32\n"},
+        {"members of a class whose superclass is missing",
+         "class A extends Foo { void f() {} }\nclass B { void m() { A a = new A(); a.f(); a.g(); } }",
+         "300 class Foo not found in class A @1:17\n"},
+        {"local class with a missing superclass", "class A { void m() { class L extends Foo {} new L(); } }",
+         "300 class Foo not found in local class L of method m() @1:38\n"},
         // Array types after extends and implements were taken for classes.
         {"class extends an array", "class A extends Object[] {}", "351 can't inherit from final java.lang.Object[] @1:17\n"},
         {"class implements an array", "class A implements Runnable[] {}", "453 not an interface @1:20\n"},

@@ -26,21 +26,6 @@ protected:
     }
 };
 
-// "N text @line" for each message the tool printed.
-std::string messages(const std::string& out) {
-    std::string r;
-    size_t at = 0;
-    while ((at = out.find(": error #", at)) != std::string::npos) {
-        size_t lineStart = out.rfind(':', at - 1);
-        std::string line = out.substr(lineStart + 1, at - lineStart - 1);
-        size_t numStart = at + 9;
-        size_t colon = out.find(": ", numStart);
-        size_t eol = out.find('\n', colon);
-        r += out.substr(numStart, colon - numStart) + " " + out.substr(colon + 2, eol - colon - 2) + " @" + line + "\n";
-        at = eol;
-    }
-    return r;
-}
 
 TEST_F(ExprMessageTest, NamesCreationAndSelf) {
     struct Case {
@@ -74,7 +59,7 @@ TEST_F(ExprMessageTest, NamesCreationAndSelf) {
         {"class A { static final int K; static { A.K = 1; } }\n", "350 variable K is declared final; cannot be assigned @1\n"},
         {"class A { void m() { A a = null; a.new Missing(); int i = 0; i.new A(); } }\n", "300 class Missing not found in class A @1\n361 class required, but int found @1\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(messages(compile(c.source)), c.expected) << c.source;
+    for (const Case& c : cases) EXPECT_EQ(toolErrors(compile(c.source)), c.expected) << c.source;
 }
 
 }  // namespace

@@ -145,6 +145,57 @@ public class Main {
 }
 )"}},
      "Main"},
+    {"jumps through nested finally blocks pass the verifier",
+     {{"Main.java", R"(
+public class Main {
+    static String log = "";
+    // A break inside a try inside a finally block, all inside another try.
+    static int a(int n) {
+        while (true) {
+            try {
+                try {
+                    if (n > 2) return n;
+                    n++;
+                } finally {
+                    try {
+                        if (n == 2) break;
+                        log += "i" + n;
+                    } finally {
+                        log += "j";
+                        if (n == 1) continue;
+                    }
+                }
+            } finally {
+                log += "o";
+            }
+            log += "end";
+        }
+        return -n;
+    }
+    static double b(int k) {
+        double r = 0.5;
+        for (int i = 0; i < k; i++) {
+            try {
+                synchronized (log) {
+                    switch (i) {
+                        case 0: continue;
+                        case 1: try { r *= 3; } finally { r += 1; } break;
+                        case 2: return r;
+                    }
+                }
+            } finally {
+                r -= 0.25;
+            }
+        }
+        return r;
+    }
+    public static void main(String[] args) {
+        System.out.println(a(0) + " " + a(5) + " " + log);
+        System.out.println(b(1) + " " + b(2) + " " + b(5));
+    }
+}
+)"}},
+     "Main"},
 };
 
 class HardenJvm : public ::testing::TestWithParam<Case> {};

@@ -41,6 +41,32 @@ std::string javaTool(const char* tool) {
 
 bool haveJdkStubs() { return fs::exists(TW_JDK_STUBS); }
 
+std::string toolErrors(const std::string& out, bool withColumn) {
+    std::string r;
+    size_t at = 0;
+    while ((at = out.find(": error #", at)) != std::string::npos) {
+        size_t lineStart = out.rfind(':', at - 1);
+        std::string line = out.substr(lineStart + 1, at - lineStart - 1);
+        size_t numStart = at + 9;
+        size_t colon = out.find(": ", numStart);
+        size_t eol = out.find('\n', colon);
+        r += out.substr(numStart, colon - numStart) + " " + out.substr(colon + 2, eol - colon - 2) + " @" + line;
+        if (withColumn) {
+            std::string column = "?";
+            size_t srcEnd = eol == std::string::npos ? eol : out.find('\n', eol + 1);
+            if (srcEnd != std::string::npos) {
+                size_t caretEnd = out.find('\n', srcEnd + 1);
+                size_t caret = out.substr(srcEnd + 1, caretEnd - srcEnd - 1).find('^');
+                if (caret != std::string::npos) column = std::to_string(caret + 1);
+            }
+            r += ":" + column;
+        }
+        r += "\n";
+        at = eol;
+    }
+    return r;
+}
+
 namespace {
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 }  // namespace

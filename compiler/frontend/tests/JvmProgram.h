@@ -22,6 +22,11 @@ std::string javaTool(const char* tool);
 // there (it is built with the tests).
 bool haveJdkStubs();
 
+// "N text @line" for each error the tool printed (`path:line: error #N: text`),
+// one per line; with `withColumn`, "@line:column", the column read from the
+// caret under the quoted source line.
+std::string toolErrors(const std::string& out, bool withColumn = false);
+
 class JvmProgram {
 public:
     JvmProgram();
