@@ -23,13 +23,13 @@ public:
         return v;
     }
     Stat assign(VarObj* v, int32_t value, int32_t pos = 0) {
-        return [=] {
+        return [=, this] {
             ImmediateItem::loadIntConst(value);
             LocalItem::make(pos, v->adr)->store(proj->intTyp);
         };
     }
     Stat use(VarObj* v, int32_t pos) {
-        return [=] {
+        return [=, this] {
             LocalItem::make(pos, v->adr)->load(proj->intTyp);
             Gen::emitop(pop);
         };
@@ -40,7 +40,7 @@ public:
         };
     }
     Stat ifStat(Stat thenPart, Stat elsePart = nullptr) {
-        return [=] {
+        return [=, this] {
             LocalItem::make(0, c->adr)->load(proj->booleanTyp);
             Label* f = CondItem::make(ifne)->jumpFalse();
             thenPart();
@@ -55,7 +55,7 @@ public:
         };
     }
     Stat whileStat(Stat body) {
-        return [=] {
+        return [=, this] {
             Bits* saved = Gen::enterLoop();
             int32_t start = Gen::curPc();
             LocalItem::make(0, c->adr)->load(proj->booleanTyp);
@@ -68,7 +68,7 @@ public:
     }
     // A block: its locals end with it.
     Stat block(std::function<Stat()> make) {
-        return [=] {
+        return [=, this] {
             int32_t first = Gen::nextLocal();
             make()();
             Gen::endScopes(first);

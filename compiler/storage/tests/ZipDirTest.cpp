@@ -135,7 +135,9 @@ with zipfile.ZipFile('many.zip', 'w', zipfile.ZIP_DEFLATED) as z:
     for (int i = 0; i < 6000; ++i) {
         std::string name = "pkg" + std::to_string(i % 40) + "/C" + std::to_string(i) + ".class";
         ASSERT_GE(zip->index(name), 0) << name;
-        if (i % 97 == 0) EXPECT_EQ(text(zip->open(name)->read()), "content " + std::to_string(i));
+        if (i % 97 == 0) {
+            EXPECT_EQ(text(zip->open(name)->read()), "content " + std::to_string(i));
+        }
     }
     EXPECT_TRUE(zip->list()->empty());
     EXPECT_EQ(zip->openDir("pkg7")->list()->size(), 150u);

@@ -43,7 +43,9 @@ TEST_F(ClassPathTest, PathIsBootThenGivenThenSystem) {
         else SystemProperties::clear("java.sys.class.path");
         auto result = ClassFile::makeClassPath(c.given);
         ASSERT_EQ(result.has_value(), c.expected.has_value()) << c.boot;
-        if (result) EXPECT_EQ(paths(result), *c.expected) << c.boot;
+        if (result) {
+            EXPECT_EQ(paths(result), *c.expected) << c.boot;
+        }
     }
 }
 
