@@ -39,6 +39,17 @@
 
 namespace compiler::test {
 
+// Sources of one compile, as (file name, text).
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// One row of a message table: the sources and the messages they must give,
+// each as "N text @line:column".
+struct MessageCase {
+    const char* name;
+    Files files;
+    std::vector<std::string> expected;
+};
+
 // Records "N text @line:col" per message; warnings carry a leading "W".
 class MessageLog : public Log {
 public:
@@ -117,7 +128,7 @@ protected:
     }
 
     // Parses and enters every unit, then enters their members.
-    std::vector<std::string> enter(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<std::string> enter(const Files& files) {
         units.clear();
         for (const auto& [file, text] : files) units.push_back(parse(file, text));
         for (TopLevel* u : units) u->enter();

@@ -8,17 +8,7 @@
 
 namespace compiler::test {
 
-namespace {
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-struct Case {
-    const char* name;
-    Files files;
-    std::vector<std::string> expected;
-};
-
-}  // namespace
+using Case = MessageCase;
 
 class DeclAttrTest : public AttrFixture {
 protected:

@@ -4,17 +4,7 @@
 
 namespace compiler::test {
 
-namespace {
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-struct Case {
-    const char* name;
-    Files files;
-    std::vector<std::string> expected;
-};
-
-}  // namespace
+using Case = MessageCase;
 
 class DeclEnterTest : public AttrFixture {};
 
