@@ -241,6 +241,18 @@ void leaveGap(ASTList* list, int32_t from) {
     for (ASTList* l = list; l != nullptr; l = l->tail) static_cast<Try*>(l->head)->gaps.emplace_back(from, to);
 }
 
+// The code of a break or continue: the finalizers of the statements it
+// leaves, then the jump (answered for the target's chain), all outside the
+// exception ranges of those statements.
+Label* branchOut(Jump* jump) {
+    Gen::statBegin(jump->pos);
+    int32_t from = Gen::curPc();
+    jump->finalisation();
+    Label* branch = Gen::branch(Gen::goto_);
+    leaveGap(jump->finalizers, from);
+    return branch;
+}
+
 }  // namespace
 
 void Jump::finalisation(ASTList* list) {
@@ -288,11 +300,7 @@ int Break::alive() {
 }
 
 Item* Break::gen() {
-    Gen::statBegin(pos);
-    int32_t from = Gen::curPc();
-    finalisation();
-    target->exit = Gen::mergeLabels(target->exit, Gen::branch(Gen::goto_));
-    leaveGap(finalizers, from);
+    target->exit = Gen::mergeLabels(target->exit, branchOut(this));
     return Item::voidItem();
 }
 
@@ -314,11 +322,7 @@ int Continue::alive() {
 }
 
 Item* Continue::gen() {
-    Gen::statBegin(pos);
-    int32_t from = Gen::curPc();
-    finalisation();
-    target->cont = Gen::mergeLabels(target->cont, Gen::branch(Gen::goto_));
-    leaveGap(finalizers, from);
+    target->cont = Gen::mergeLabels(target->cont, branchOut(this));
     return Item::voidItem();
 }
 
