@@ -130,16 +130,20 @@ void Try::registerCatches(int32_t start, int32_t end, int32_t handler, int32_t t
     if (from < end) Gen::registerCatch(from, end, handler, type);
 }
 
-Item* Try::gen() {
-    Proj* p = Proj::cur;
-    finalLabel = nullptr;
-    gaps.clear();
+void Try::genProtected() {
     uninitsBegin = Gen::uninitSet();
     startPc = Gen::curPc();
     stat::genStat(body);
     uninitsEnd = Gen::uninitSet();
     initsEnd = Gen::initSet();
     endPc = Gen::curPc();
+}
+
+Item* Try::gen() {
+    Proj* p = Proj::cur;
+    finalLabel = nullptr;
+    gaps.clear();
+    genProtected();
     if (startPc == endPc) {
         if (finalizer != nullptr) genFinal();
         return Item::voidItem();
@@ -222,12 +226,7 @@ Item* Synchronized::gen() {
     l->store(lock->typ);
     l->load(lock->typ);
     Gen::emitop(Gen::monitorenter);
-    uninitsBegin = Gen::uninitSet();
-    startPc = Gen::curPc();
-    stat::genStat(body);
-    uninitsEnd = Gen::uninitSet();
-    initsEnd = Gen::initSet();
-    endPc = Gen::curPc();
+    genProtected();
     finalisation();
     if (startPc != endPc) {
         Label* done = Gen::branch(Gen::goto_);

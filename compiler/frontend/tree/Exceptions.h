@@ -43,6 +43,9 @@ public:
     std::vector<std::pair<int32_t, int32_t>> gaps;
     // Registers a handler for [start, end) less the gaps.
     void registerCatches(int32_t start, int32_t end, int32_t handler, int32_t type) const;
+    // Generates the protected body, recording its code range and the
+    // assignment states at its start and end.
+    void genProtected();
     void print(int32_t prec) override;
     using AST::print;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
