@@ -79,6 +79,11 @@ void ExerciseEverySlot() {
         Slot<GetStringPropertyFn>(kGetStringProperty)(&value, ts, property, defaultText);
         Log(std::string("GetStringProperty ") + property + " " + (value == defaultText ? "the caller's default" : Text(value)));
     }
+    // 300 two-byte characters: cut to whole characters within 255 bytes.
+    TextResult wide = nullptr;
+    Slot<GetStringPropertyFn>(kGetStringProperty)(&wide, ts, "umlauts", defaultText);
+    Log("GetStringProperty umlauts length " + std::to_string(RecordLength(wide)) + " strlen " +
+        std::to_string(std::strlen(wide)) + " ends " + std::string(wide + std::strlen(wide) - 4));
     for (const char* property : {"num", "neg", "empty", "missing"})
         Log(std::string("GetIntegerProperty ") + property + " " +
             std::to_string(Slot<GetIntegerPropertyFn>(kGetIntegerProperty)(ts, property, 7)));
@@ -128,7 +133,7 @@ void ExecuteVerb(ClientInterface*, int32_t verb) {
 
 void GetMenuName(TextResult* result, ClientInterface*) {
     Log("GetMenuName");
-    *result = "&Fake VCS";
+    *result = "&Fake VCS \xc3\xbc";  // a letter beyond ASCII, in the system code page (UTF-8)
 }
 
 void GetVerb(TextResult* result, ClientInterface*, int32_t verb) {

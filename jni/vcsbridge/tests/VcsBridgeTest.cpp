@@ -44,7 +44,7 @@ TEST(VcsBridge, JavaDrivesTheAddinThroughEveryRequestAndCallback) {
     // (with their thread) as the add-in made them.
     EXPECT_EQ(java,
               "InitLibrary true\n"
-              "GetMenuName &Fake VCS\n"
+              "GetMenuName &Fake VCS \xc3\xbc\n"
               "GetVerbCount 3\n"
               "GetVerb 0 'Check &In' state 1\n"
               "GetVerb 1 'Check &Out' state 11\n"
@@ -66,6 +66,7 @@ TEST(VcsBridge, JavaDrivesTheAddinThroughEveryRequestAndCallback) {
               "GetProperty(empty) [loop]\n"
               "GetProperty(missing) [loop]\n"
               "GetProperty(throw) [loop]\n"
+              "GetProperty(umlauts) [loop]\n"
               "GetProperty(num) [loop]\n"
               "GetProperty(neg) [loop]\n"
               "GetProperty(empty) [loop]\n"
@@ -115,6 +116,7 @@ TEST(VcsBridge, JavaDrivesTheAddinThroughEveryRequestAndCallback) {
               "GetStringProperty empty the caller's default [loop]\n"
               "GetStringProperty missing the caller's default [loop]\n"
               "GetStringProperty throw the caller's default [loop]\n"
+              "GetStringProperty umlauts length 254 strlen 254 ends \xc3\xbc\xc3\xbc [loop]\n"
               "GetIntegerProperty num 12 [loop]\n"
               "GetIntegerProperty neg -15 [loop]\n"
               "GetIntegerProperty empty 7 [loop]\n"
@@ -143,6 +145,7 @@ TEST(VcsBridge, JavaDrivesTheAddinThroughEveryRequestAndCallback) {
     for (const char* slot : {"GetBaseRegistryKey", "GetFormName", "Class01", "AddNotifier", "ModalDialogBox"})
         EXPECT_EQ(Count(err, Box(slot)), 1u) << slot << "\n" << err;
     EXPECT_EQ(Count(err, "Unexpected use"), 5u) << err;
+    EXPECT_EQ(Count(err, "WARNING in native method"), 0u) << err;
     EXPECT_NE(err.find("java.lang.IllegalStateException: no such property"), std::string::npos) << err;
     EXPECT_NE(err.find("vcsbridge: ToolServices function GetUnitCount was called on a thread without a Java environment"),
               std::string::npos)

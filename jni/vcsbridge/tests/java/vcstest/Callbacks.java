@@ -20,6 +20,7 @@ public class Callbacks {
         properties.put("neg", " -15x");
         properties.put("zero", "0");
         properties.put("empty", "");
+        properties.put("umlauts", "\u00fc".repeat(300));
     }
 
     void note(String text) { log.append(text).append(" [").append(Thread.currentThread().getName()).append("]\n"); }
