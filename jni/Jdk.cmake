@@ -1,7 +1,7 @@
 # The installed JDK for the native-method libraries and their tests: the JNI
 # headers, the VM library that a test program hosts, and javac for the Java
 # side of the tests. The JDK is the one whose javac is found (JAVA_HOME first).
-include_guard(GLOBAL)
+# Included by each library directory: the variables are set in its own scope.
 
 find_package(Java 17 REQUIRED COMPONENTS Development)
 get_filename_component(_tw_javac "${Java_JAVAC_EXECUTABLE}" REALPATH)
