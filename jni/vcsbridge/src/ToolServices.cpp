@@ -235,7 +235,12 @@ int32_t GetBooleanProperty(ToolServices*, const char* name, int32_t defaultValue
 }
 
 void DisplayTempFile(ToolServices*, const char* text) { TextCallback("DisplayTempFile", kCbDisplayTempFile, text); }
-void Trace(ToolServices*, const char* text) { TextCallback("Trace", kCbTrace, text); }
+void Trace(ToolServices*, const char* text) {
+    JavaCall call("Trace");
+    if (!call) return;
+    call.env()->CallVoidMethod(call.callbacks(), TheBridge().traceMethod, AnsiToJava(call.env(), text));
+    call.Returned();
+}
 
 // ---- unsupported slots ----------------------------------------------------------------
 

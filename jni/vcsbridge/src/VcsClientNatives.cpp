@@ -4,6 +4,9 @@
 // which calls the add-in on the calling thread.
 #include <jni.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "Bridge.h"
 #include "JavaText.h"
 #include "ThreadEnvRecord.h"
@@ -25,20 +28,20 @@ void DropGlobal(JNIEnv* env, jobject& slot) {
     slot = nullptr;
 }
 
-// Looks up every callback; a missing one leaves the VM's error of the first
-// failed look-up pending for the caller, after all were tried.
-bool LookUpCallbacks(JNIEnv* env, Bridge& b) {
-    jclass cls = env->GetObjectClass(b.callbacks);
+// Looks up every callback on the callback object's class into `found`; a
+// missing one leaves the VM's error of the first failed look-up pending for the
+// caller, after all were tried.
+bool LookUpCallbacks(JNIEnv* env, jobject callbacks, jmethodID (&found)[kCallbackCount]) {
+    jclass cls = env->GetObjectClass(callbacks);
     jthrowable firstError = nullptr;
     for (int i = 0; i < kCallbackCount; ++i) {
-        b.methods[i] = env->GetMethodID(cls, kCallbacks[i].name, kCallbacks[i].signature);
-        if (!b.methods[i]) {
+        found[i] = env->GetMethodID(cls, kCallbacks[i].name, kCallbacks[i].signature);
+        if (!found[i]) {
             jthrowable error = env->ExceptionOccurred();
             env->ExceptionClear();
             if (!firstError) firstError = error;
         }
     }
-    b.traceMethod = b.methods[kCbTrace];
     if (firstError) {
         env->Throw(firstError);
         return false;
@@ -67,13 +70,17 @@ JNIEXPORT jboolean JNICALL Java_PVCS_VCSClient_InitLibrary(JNIEnv* env, jobject 
     Bridge& b = TheBridge();
     std::lock_guard<std::recursive_mutex> lock(b.mutex);
     if (env->GetJavaVM(&b.vm) != JNI_OK) return JNI_FALSE;
+    // One window per process: a second InitLibrary fails, as a second
+    // registration of the window class does, and leaves the bridge in use as it
+    // is (its callbacks are never replaced by another object's, found or not).
+    if (b.windowClassRegistered) return JNI_FALSE;
     if (!HoldGlobal(env, b.receiver, receiver) || !HoldGlobal(env, b.object, object) ||
         !HoldGlobal(env, b.callbacks, callbacks))
         return JNI_FALSE;
-    if (!LookUpCallbacks(env, b)) return JNI_FALSE;
-    // One window per process: a second InitLibrary fails here, as a second
-    // registration of the window class does.
-    if (b.windowClassRegistered) return JNI_FALSE;
+    jmethodID found[kCallbackCount];
+    if (!LookUpCallbacks(env, b.callbacks, found)) return JNI_FALSE;
+    std::copy(std::begin(found), std::end(found), std::begin(b.methods));
+    b.traceMethod = b.methods[kCbTrace];
     b.windowClassRegistered = true;
     b.window.store(new MessageWindow(&b.client));  // the window belongs to this thread
 

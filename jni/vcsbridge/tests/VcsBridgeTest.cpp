@@ -88,6 +88,8 @@ TEST(VcsBridge, JavaDrivesTheAddinThroughEveryRequestAndCallback) {
               "SaveDesktop 0\n"
               "GetVerbCount from a second thread 3\n"
               "second InitLibrary false\n"
+              "GetProjectName() [main]\n"
+              "GetIDString FakeVcs 1.0\n"
               "UnInitLibrary true\n");
 
     // What the add-in saw: every request but GetIDString on the loop thread,
@@ -138,7 +140,8 @@ TEST(VcsBridge, JavaDrivesTheAddinThroughEveryRequestAndCallback) {
               "ProjectChange [loop]\n"
               "LoadDesktop [loop]\n"
               "SaveDesktop; the loop thread's project name is unchanged [loop]\n"
-              "GetVerbCount [loop]\n");
+              "GetVerbCount [loop]\n"
+              "GetIDString (project project-3-) [other]\n");
 
     // The unsupported boxes (the registry key's once), none for slot 19; the
     // callback's exception shown and cleared; the slot without a Java thread refused.

@@ -54,7 +54,8 @@ public class Driver {
         second.start();
         second.join();
         note("GetVerbCount from a second thread " + other[0]);
-        note("second InitLibrary " + client.InitLibrary(new Object(), callbacks));
+        note("second InitLibrary " + client.InitLibrary(new Object(), new NoGetProperty()));
+        note("GetIDString " + client.GetIDString());
         note("UnInitLibrary " + client.UnInitLibrary());
         return log.toString();
     }
