@@ -210,6 +210,8 @@ ASTS* Parser::addStat(ASTS* list) {
     case InterfaceSy:
         return addClassOrInterfaceDef(0, list);
     case Semicolon:
+        // The empty statement is a statement: it can be unreachable.
+        F->append(list, F->newBlock(pos, pos, 0, F->newASTS()));
         S->nextsym();
         break;
     case ElseSy:

@@ -77,7 +77,7 @@ Typ* WhileLoop::attr(Env* env, int32_t, Typ* pt) {
 
 int WhileLoop::alive() {
     if (isConstFalse(cond)) {
-        if (body->nonEmpty()) Report::error(body->pos, CompilerErrors::unreachableStatement);
+        Report::error(body->pos, CompilerErrors::unreachableStatement);
     } else {
         body->alive();
     }
@@ -158,7 +158,7 @@ Typ* ForLoop::attr(Env* env, int32_t, Typ* pt) {
 
 int ForLoop::alive() {
     if (isConstFalse(e2)) {
-        if (body->nonEmpty()) Report::error(body->pos, CompilerErrors::unreachableStatement);
+        Report::error(body->pos, CompilerErrors::unreachableStatement);
     } else {
         body->alive();
     }
@@ -231,6 +231,14 @@ Item* Labelled::gen() {
 
 void Jump::finalisation() { finalisation(finalizers); }
 
+// A jump reaches its target only when every finally block it passes can
+// complete normally.
+bool Jump::reachesTarget() const {
+    for (ASTList* l = finalizers; l != nullptr; l = l->tail)
+        if (!static_cast<Try*>(l->head)->finalCompletes) return false;
+    return true;
+}
+
 namespace {
 
 // The code from `from` to here left the statements in `list`: none of them
@@ -295,7 +303,7 @@ Typ* Break::attr(Env* env, int32_t, Typ* pt) {
 }
 
 int Break::alive() {
-    if (target != nullptr) target->exited = true;
+    if (target != nullptr && reachesTarget()) target->exited = true;
     return DEAD_OTHER;
 }
 
@@ -317,7 +325,7 @@ Typ* Continue::attr(Env* env, int32_t, Typ* pt) {
 }
 
 int Continue::alive() {
-    if (target != nullptr && target->tag == ASTTags::DOLOOP) continued().insert(target);
+    if (target != nullptr && target->tag == ASTTags::DOLOOP && reachesTarget()) continued().insert(target);
     return DEAD_OTHER;
 }
 

@@ -1,0 +1,105 @@
+// Rules of the language checked through the compiler tool, one table per kind
+// of rule: programs it must refuse (message numbers and lines), programs it
+// must accept, and programs whose run must print what the rule says.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "JvmProgram.h"
+
+namespace compiler::test {
+namespace {
+
+struct Reject {
+    const char* name;
+    const char* source;    // class A in A.java
+    const char* expected;  // "N text @line" per message
+};
+
+struct Accept {
+    const char* name;
+    const char* source;
+};
+
+struct Runs {
+    const char* name;
+    const char* source;  // class A with a main method
+    const char* output;
+};
+
+class LanguageRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
+    }
+
+    static void check(const Reject& c) {
+        JvmProgram prog;
+        prog.write("A.java", c.source);
+        std::string out;
+        int status = prog.compileWithOurs(out);
+        EXPECT_EQ(toolErrors(out), c.expected) << c.name << "\n" << out;
+        EXPECT_EQ(status, 1) << c.name;
+    }
+
+    static void check(const Accept& c) {
+        JvmProgram prog;
+        prog.write("A.java", c.source);
+        std::string out;
+        EXPECT_EQ(prog.compileWithOurs(out), 0) << c.name << "\n" << out;
+    }
+
+    static void check(const Runs& c) {
+        JvmProgram prog;
+        prog.write("A.java", c.source);
+        std::string out;
+        ASSERT_EQ(prog.compileWithOurs(out), 0) << c.name << "\n" << out;
+        std::string printed;
+        EXPECT_EQ(prog.run("ours", "A", printed), 0) << c.name << "\n" << printed;
+        EXPECT_EQ(printed, c.output) << c.name;
+    }
+};
+
+// A statement after one that cannot complete normally is an error, the empty
+// statement and the empty block included; a break or continue whose finally
+// block cannot complete never reaches its target; what a try block throws is
+// discarded by a finally block that cannot complete.
+TEST_F(LanguageRulesTest, Reachability) {
+    const Reject rejects[] = {
+        {"empty statement after return", "class A { void m() {\n return;\n ; } }", "550 statement not reachable @3\n"},
+        {"empty statement after a block that returns", "class A { void m() {\n { return; }\n ; } }",
+         "550 statement not reachable @3\n"},
+        {"empty statement after a labelled return", "class A { void m() {\n a: return;\n ; } }",
+         "550 statement not reachable @3\n"},
+        {"empty statement after throw", "class A { void m() {\n throw new Error();\n ; } }",
+         "550 statement not reachable @3\n"},
+        {"break stopped by a finally that returns", "class A { void m() {\n a: try { break a; } finally { return; }\n int i; } }",
+         "550 statement not reachable @3\n"},
+        {"break of a loop stopped by a finally that throws",
+         "class A { void m() {\n while (true) { try { break; } finally { throw new Error(); } }\n int i; } }",
+         "550 statement not reachable @3\n"},
+        {"continue stopped by a finally that returns",
+         "class A { void m() {\n do { try { continue; } finally { return; } } while (false);\n int i; } }",
+         "550 statement not reachable @3\n"},
+        {"empty body of while (false)", "class A { void m() {\n while (false) {} } }", "550 statement not reachable @2\n"},
+        {"empty statement as body of for with a false condition", "class A { void m() {\n for (; false; ) ; } }",
+         "550 statement not reachable @2\n"},
+        {"catch of what a finally discards",
+         "class A { void m() {\n try { try { throw new ClassNotFoundException(); } finally { return; } }\n"
+         " catch (ClassNotFoundException e) { } } }",
+         "556 exception java.lang.ClassNotFoundException is never thrown in the corresponding try block @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"break through a finally that completes", "class A { int m() { a: try { break a; } finally { } return 1; } }"},
+        {"empty statements where reachable", "class A { void m(boolean b) { ; if (b) return; ; class L {} ; } }"},
+        {"discarded exception needs no handler",
+         "class A { int m() { try { throw new Exception(); } finally { return 1; } } }"},
+        {"labelled loop left by a nested break", "class A { void m() { a: while (true) { while (true) break a; } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+}  // namespace
+}  // namespace compiler::test
