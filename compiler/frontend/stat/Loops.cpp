@@ -205,7 +205,9 @@ Item* ForLoop::gen() {
 // ---- labels
 
 Typ* Labelled::attr(Env* env, int32_t kind, Typ* pt) {
-    if (stat->tag == ASTTags::VARDEF) Report::error(pos, CompilerErrors::misplacedLabel, label);
+    // Declarations are no statements: they take no label.
+    if (stat->tag == ASTTags::VARDEF || stat->tag == ASTTags::CLASSDEF)
+        Report::error(pos, CompilerErrors::misplacedLabel, label);
     for (Env* e = env; e != nullptr; e = e->next) {
         if (e->parent != nullptr && e->parent->tag == ASTTags::LABELLED &&
             static_cast<Labelled*>(e->parent)->label == label)

@@ -101,5 +101,36 @@ TEST_F(LanguageRulesTest, Reachability) {
     for (const Accept& c : accepts) check(c);
 }
 
+// Inputs that once ended the compiler by a signal or never finished: each
+// gets its message.
+TEST_F(LanguageRulesTest, InputsThatOnceCrashedOrHung) {
+    const Reject rejects[] = {
+        {"labelled local class", "class A { void m() {\n l: class C {} } }", "412 a declaration cannot be labeled: l @2\n"},
+        {"member of an anonymous class named as the enclosing local class",
+         "class A { void m() {\n class Local {\n Local(Object o) {}\n Local() { this(new Object() {\n class Local {} }); } } } }",
+         "474 class Local is already defined as a class enclosing this scope @5\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    // The root class declared with supertypes: one message, no endless walk
+    // through the hierarchy.
+    JvmProgram prog;
+    prog.write("java/lang/Object.java", "package java.lang;\ninterface I {}\npublic class Object implements I {\n}\n");
+    std::string out;
+    EXPECT_EQ(prog.compileWithOurs(out), 1);
+    EXPECT_EQ(toolErrors(out), "362 cyclic inheritance involving class java.lang.Object @3\n") << out;
+
+    const Runs runs[] = {
+        {"local class and a member of an anonymous class of one name",
+         "class A { public static void main(String[] a) {\n"
+         " class L { public String toString() { return \"local\"; } }\n"
+         " Object o = new Object() { class L { public String toString() { return \"member\"; } }\n"
+         " public String toString() { return new L().toString(); } };\n"
+         " System.out.println(new L() + \" \" + o); } }",
+         "local member\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
