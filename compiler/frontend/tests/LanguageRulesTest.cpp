@@ -101,6 +101,37 @@ TEST_F(LanguageRulesTest, Reachability) {
     for (const Accept& c : accepts) check(c);
 }
 
+// Float and double remainders fold into constants (case labels among them)
+// with the values the JVM's frem and drem compute at run time.
+TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
+    JvmProgram prog;
+    prog.write("A.java",
+               "class A {\n"
+               " static float f(float a, float b) { return a % b; }\n"
+               " static double d(double a, double b) { return a % b; }\n"
+               " static void p(String what, boolean same) { System.out.println(what + (same ? \" ok\" : \" differs\")); }\n"
+               " public static void main(String[] args) {\n"
+               "  switch (0) { case (2.0F % 2.0F == 0.0F) ? 0 : 1: System.out.println(\"label\"); }\n"
+               "  float nf = 0.0F / 0.0F, inf = 1.0F / 0.0F;\n"
+               "  p(\"\" + 5.5F % 2F, 5.5F % 2F == f(5.5F, 2F));\n"
+               "  p(\"\" + -5.5F % 2F, -5.5F % 2F == f(-5.5F, 2F));\n"
+               "  p(\"\" + 0.0F / 0.0F % 1F, Float.isNaN(0.0F / 0.0F % 1F) && Float.isNaN(f(nf, 1F)));\n"
+               "  p(\"\" + 1.0F / 0.0F % 2F, Float.isNaN(1.0F / 0.0F % 2F) && Float.isNaN(f(inf, 2F)));\n"
+               "  p(\"\" + 3F % (1.0F / 0.0F), 3F % (1.0F / 0.0F) == f(3F, inf));\n"
+               "  p(\"\" + 1F % 0F, Float.isNaN(1F % 0F));\n"
+               "  p(\"\" + 1 / (-0.0F % 1F), 1 / (-0.0F % 1F) == 1 / f(-0.0F, 1F));\n"
+               "  p(\"\" + 1e30F % 1e-30F, 1e30F % 1e-30F == f(1e30F, 1e-30F));\n"
+               "  p(\"\" + 5.5 % -2.0, 5.5 % -2.0 == d(5.5, -2.0));\n"
+               "  p(\"\" + 1e308 % 1e-308, 1e308 % 1e-308 == d(1e308, 1e-308));\n"
+               "  p(\"\" + 4.9e-324 % 3.0, 4.9e-324 % 3.0 == d(4.9e-324, 3.0));\n"
+               "  p(\"\" + Double.doubleToLongBits(0.0 / 0.0 % 2.0), Double.doubleToRawLongBits(0.0 / 0.0 % 2.0) == 0x7ff8000000000000L);\n"
+               " }\n"
+               "}\n");
+    std::string out = prog.expectSameAsJavac("A");
+    EXPECT_EQ(out.find("differs"), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("label\n", 0), 0u) << out;
+}
+
 // Inputs that once ended the compiler by a signal or never finished: each
 // gets its message.
 TEST_F(LanguageRulesTest, InputsThatOnceCrashedOrHung) {
