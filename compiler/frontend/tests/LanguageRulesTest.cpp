@@ -3,6 +3,7 @@
 // must accept, and programs whose run must print what the rule says.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "JvmProgram.h"
@@ -130,6 +131,60 @@ TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
     std::string out = prog.expectSameAsJavac("A");
     EXPECT_EQ(out.find("differs"), std::string::npos) << out;
     EXPECT_EQ(out.rfind("label\n", 0), 0u) << out;
+}
+
+// Deprecation: a documentation comment with "@deprecated" as a tag, right
+// before a declaration, marks it (the Deprecated attribute of the class
+// file); with -deprecation every use from another class warns (368).
+TEST_F(LanguageRulesTest, DeprecatedUsesWarn) {
+    struct Case {
+        const char* name;
+        const char* library;  // D.java, compiled first, then removed
+        const char* user;     // E.java, compiled against D's class file
+        const char* expected; // "@line" of each warning 368
+    };
+    const Case cases[] = {
+        {"class in extends", "/** @deprecated */ class D {}", "class E extends D {}", "@1 "},
+        {"class in new and as a type", "/**@deprecated*/ class D {}", "class E {\n D d;\n Object o = new D(); }", "@2 @3 "},
+        {"class in an import", "package p;\n/** @deprecated */ public class D {}", "import p.D;\nclass E {}", "@1 "},
+        {"field, method and constructor",
+         "class D {\n /** @deprecated */ static int f;\n /** @deprecated */ static int m() { return 1; }\n"
+         " /** @deprecated */ D() {} }",
+         "class E {\n int i = D.f;\n int j = D.m();\n Object o = new D(); }", "@2 @3 @4 "},
+        {"tag after a star and blanks", "class D {\n /**\n  * text\n  *\t@deprecated\n  */ static int f; }",
+         "class E { int i = D.f; }", "@1 "},
+        {"tag ended by a tab or the comment's end", "class D {\n /** @deprecated\tnow */ static int f;\n"
+         " /** @deprecated*/ static int g; }",
+         "class E { int i = D.f + D.g; }", "@1 @1 "},
+        {"no tag: other text, escapes, wrong place",
+         "class D {\n /** @deprecatedly */ static int a;\n /** @deprecated\\u0008 */ static int b;\n"
+         " /** text @deprecated */ static int c;\n /* @deprecated */ static int d;\n"
+         " /** @deprecated\\u00a0 */ static int e; }",
+         "class E { int i = D.a + D.b + D.c + D.d + D.e; }", ""},
+        {"not right before the declaration", "class D {\n /** @deprecated */ ;\n static int f;\n"
+         " public /** @deprecated */ static int g; }",
+         "class E { int i = D.f + D.g; }", ""},
+        {"only the last comment counts", "class D {\n /** @deprecated */ /** other */ static int f;\n"
+         " /** @deprecated */ /**/ static int g;\n /** other */ /** @deprecated */ static int h; }",
+         "class E { int i = D.f + D.g + D.h; }", "@1 "},
+    };
+    for (const Case& c : cases) {
+        JvmProgram prog;
+        std::string lib = std::string(c.library).find("package p;") == 0 ? "p/D.java" : "D.java";
+        prog.write(lib, c.library);
+        std::string out;
+        ASSERT_EQ(prog.compileWithOurs(out, {}, {lib}), 0) << c.name << "\n" << out;
+        std::filesystem::remove(prog.src() / lib);
+        prog.write("E.java", c.user);
+        std::string ours = (prog.dir() / "ours").string();
+        EXPECT_EQ(prog.compileWithOurs(out, {"-deprecation", "-classpath", ours}, {"E.java"}), 0) << c.name << "\n" << out;
+        std::string found;
+        for (size_t at = 0; (at = out.find(": warning #368:", at)) != std::string::npos; at++) {
+            size_t colon = out.rfind(':', at - 1);
+            found += "@" + out.substr(colon + 1, at - colon - 1) + " ";
+        }
+        EXPECT_EQ(found, c.expected) << c.name << "\n" << out;
+    }
 }
 
 // Inputs that once ended the compiler by a signal or never finished: each
