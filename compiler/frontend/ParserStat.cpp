@@ -208,8 +208,10 @@ ASTS* Parser::addStat(ASTS* list) {
     }
     case ClassSy:
     case InterfaceSy:
-        return addClassOrInterfaceDef(0, list);
+        return addClassOrInterfaceDef(modifiers(), list);
     case Semicolon:
+        // The empty statement is a statement: it can be unreachable.
+        F->append(list, F->newBlock(pos, pos, 0, F->newASTS()));
         S->nextsym();
         break;
     case ElseSy:
