@@ -64,20 +64,20 @@ std::size_t HandleTable::Count() const {
 }
 
 HandleTable& InterfaceHandles() {
-    static HandleTable t(1);
-    return t;
+    static auto* t = new HandleTable(1);  // outlives every static that holds handles
+    return *t;
 }
 HandleTable& JavaRefHandles() {
-    static HandleTable t(2);
-    return t;
+    static auto* t = new HandleTable(2);  // outlives every static that holds handles
+    return *t;
 }
 HandleTable& StackHandles() {
-    static HandleTable t(3);
-    return t;
+    static auto* t = new HandleTable(3);  // outlives every static that holds handles
+    return *t;
 }
 HandleTable& DispatchHandles() {
-    static HandleTable t(4);
-    return t;
+    static auto* t = new HandleTable(4);  // outlives every static that holds handles
+    return *t;
 }
 
 }  // namespace bridge

@@ -37,7 +37,7 @@ std::string JvmOf(const fs::path& javaHome) {
 }
 
 std::mutex g_mainMutex;
-ComPtr<TJniVM> g_mainVm;
+TJniVM* g_mainVm = nullptr;  // one reference, kept until the process ends
 }  // namespace
 
 std::vector<std::string> VmOptionTexts(const VmProperties& properties) {
@@ -204,7 +204,7 @@ std::string BridgeJarPath() {
 
 IJniVM* StartMainVM(const MainVmOptions& options) {
     std::lock_guard<std::mutex> lock(g_mainMutex);
-    if (g_mainVm) return g_mainVm.Get();
+    if (g_mainVm) return g_mainVm;
     std::string library = options.libraryPath;
     if (library.empty()) {
         std::string error;
@@ -220,13 +220,13 @@ IJniVM* StartMainVM(const MainVmOptions& options) {
         }
     if (!hasClassPath) props.push_back({"Djava.class.path", BridgeJarPath()});
     RegisterAllBridges();
-    g_mainVm = TJniVM::CreateMain(library, props);
-    return g_mainVm.Get();
+    g_mainVm = TJniVM::CreateMain(library, props).Detach();
+    return g_mainVm;
 }
 
 IJniVM* MainVM() {
     std::lock_guard<std::mutex> lock(g_mainMutex);
-    return g_mainVm.Get();
+    return g_mainVm;
 }
 
 }  // namespace bridge

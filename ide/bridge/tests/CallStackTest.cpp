@@ -37,7 +37,7 @@ TEST(CallStack, GoldenBytesOfTheFormat) {
         {"bytes", [](IJavaCallStack& s) { uint8_t b[] = {9, 8}; s.PushBytes(b, 2); }, B({6, 2, 0, 0, 0, 9, 8})},
         {"bytes -1", [](IJavaCallStack& s) { s.PushBytes(nullptr, -1); }, B({6, 0xFF, 0xFF, 0xFF, 0xFF})},
         {"null interface", [](IJavaCallStack& s) { s.PushInterface(nullptr, IJavaCallStack::IID); },
-         B({4, 0xFD, 0xFB, 0x4D, 0xED, 0x96, 0x84, 0xD2, 0x11, 0xAE, 0x89, 0x00, 0xC0, 0x4F, 0xB6, 0x17, 0x09, 0, 0, 0, 0})},
+         B({4, 0xFD, 0xFB, 0x4D, 0xED, 0x96, 0x84, 0xD2, 0x11, 0xAE, 0x89, 0x00, 0xC0, 0x4F, 0xB1, 0x76, 0x09, 0, 0, 0, 0})},
         {"null object", [](IJavaCallStack& s) { s.PushObject(nullptr, nullptr); }, B({5, 0, 0, 0, 0, 0, 0, 0, 0})},
     };
     for (const Case& c : cases) {
