@@ -18,6 +18,42 @@ ExceptionDialogShell g_shell;
 bool StartingUp() { return g_shell.startingUp && g_shell.startingUp(); }
 }  // namespace
 
+std::vector<std::string> TWrapLabel::Lines(int width) const {
+    std::vector<std::string> lines;
+    std::string line, word;
+    std::string text = Caption() + " ";
+    for (char c : text) {
+        if (c != ' ') {
+            word += c;
+            continue;
+        }
+        std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && ui::TextWidth(GetFont(), candidate) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = candidate;
+        }
+        word.clear();
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+int TWrapLabel::WrappedHeight(int width) const {
+    return static_cast<int>(Lines(width).size()) * (ui::TextHeight(GetFont(), "Wg") + 1);
+}
+
+void TWrapLabel::Paint(ui::Canvas& canvas, const ui::Rect&) {
+    canvas.brush = ui::Brush{color, ui::BrushStyle::Solid};
+    canvas.FillRect({0, 0, ClientWidth(), ClientHeight()});
+    int y = 0, h = ui::TextHeight(GetFont(), "Wg") + 1;
+    for (const std::string& line : Lines(ClientWidth())) {
+        canvas.TextOut(0, y, line);
+        y += h;
+    }
+}
+
 TJavaExceptionDlg::TJavaExceptionDlg() : label(this), link(this), copyButton(this), saveButton(this),
       saveWorkButton(this), closeButton(this), memo_(this) {
     SetCaption("Tarnwick Internal Exception");
@@ -69,6 +105,9 @@ TJavaExceptionDlg::TJavaExceptionDlg() : label(this), link(this), copyButton(thi
     ui::SetMinimumSize(*this, 332, 140);
     ui::SetStayOnTop(*this, true);
     Layout();
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&label, &link, &memo_, &copyButton, &saveButton,
+                                                             &saveWorkButton, &closeButton})
+        c->Show();
 }
 
 TJavaExceptionDlg::~TJavaExceptionDlg() {
@@ -88,10 +127,8 @@ void TJavaExceptionDlg::KeyDown(uint16_t& key, ui::ShiftState shift) {
 
 void TJavaExceptionDlg::Layout() {
     int w = ClientWidth(), h = ClientHeight();
-    // The label wraps by hand: its height follows the width.
-    int lineHeight = 16, textWidth = ui::TextWidth(label.GetFont(), label.Caption());
-    int lines = std::max(1, (textWidth + w - 7) / std::max(1, w - 6));
-    int labelHeight = std::min(lines * lineHeight, 40);
+    // The label's wrapped height follows the width; the list takes the rest of the top panel.
+    int labelHeight = std::min(label.WrappedHeight(w - 6), 40);
     label.SetBounds(3, 3, w - 6, labelHeight);
     link.SetBounds(3, 3 + labelHeight + 2, w - 6, 64 - labelHeight - 8);
     int buttonsTop = h - 30;

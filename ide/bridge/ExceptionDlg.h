@@ -6,10 +6,23 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/StdCtrls.h"
 
 namespace bridge {
+
+// A label whose text wraps at word boundaries to its width.
+class TWrapLabel : public ui::Label {
+public:
+    using ui::Label::Label;
+    void Paint(ui::Canvas& canvas, const ui::Rect& dirty) override;
+    // The height the text needs at width.
+    int WrappedHeight(int width) const;
+
+private:
+    std::vector<std::string> Lines(int width) const;
+};
 
 class TJavaExceptionDlg : public ui::Form {
 public:
@@ -21,7 +34,7 @@ public:
     // The dialog being shown now (for the main thread and tests), or null.
     static TJavaExceptionDlg* Showing();
 
-    ui::Label label;
+    TWrapLabel label;
     ui::ListBox link;
     ui::Button copyButton, saveButton, saveWorkButton, closeButton;
 
