@@ -241,10 +241,33 @@ TEST(Vm, JavaCallsBackIdeObjectsThatSendToTheWaitingMainThread) {
     EXPECT_EQ(log->lines, (std::vector<std::string>{"/src/p/A.java:1:7: read 5: class",
                                                     "println made 1 rebuild=true out=/out"}));
     EXPECT_EQ(build->compileExpression("", "", "", "", 0, nullptr),
-              "Init;setParameter(RESET,1);setClassPath[/a|b\xc3\xa9];setSourcePath(none);setExclusions[];make;");
+              "Init;setParameter(RESET,1);setClassPath[/a|b\xc3\xa9];setSourcePath(none);setExclusions[];"
+              "stale refused: JavaPort: stale or unknown handle;make;");
     // Both carried calls of this test reused one pooled thread.
     EXPECT_EQ(static_cast<TJniVMPortal*>(Portal())->IdleCallThreads(), 1u);
     EXPECT_EQ(env->RefCount(), 3u);  // ours, and the dispatch (object and interface) that Java holds since Init
+}
+
+// While the main thread serves a sent call during a carried call, that sent call
+// makes a Java call of its own: it takes a second pooled thread.
+struct NestingLog : TestLog {
+    IdeBuildSystem* build = nullptr;
+    std::string nested;
+    void printError(const std::string&, int32_t, int32_t, int32_t, const std::string&, const std::string&) override {
+        platform::MainDispatcher()->Send([&] { nested = build->compileExpression("", "", "", "", 0, nullptr); });
+    }
+};
+
+TEST(Vm, ANestedCarriedCallTakesASecondThread) {
+    auto build = Create<IdeBuildSystem>("doubles.BuildSystemDouble");
+    auto env = platform::MakeComObject<TestEnv>();
+    auto log = platform::MakeComObject<NestingLog>();
+    log->build = build.Get();
+    build->Init(env.Get());
+    std::vector<std::string> sources = {"moxet:B.java"};
+    build->make(&sources, nullptr, nullptr, nullptr, "/out", log.Get(), false);
+    EXPECT_EQ(log->nested, "Init;");
+    EXPECT_EQ(static_cast<TJniVMPortal*>(Portal())->IdleCallThreads(), 2u);
 }
 
 TEST(Vm, AFailedJavaCallShowsTheDialogOnTheMainThread) {

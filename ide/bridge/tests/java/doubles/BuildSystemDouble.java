@@ -43,6 +43,12 @@ public class BuildSystemDouble implements IdeBuildSystem {
             int n = storage.read(data.length, data);
             out.printError(storage.getPath(), i + 1, 7, 100, "read " + n + ": " + new String(data, 0, n), "ctx");
             ((com.corvane.javaport.ComDispatchProxy) storage).done();
+            try {
+                storage.getName();
+                log.append("stale accepted;");
+            } catch (RuntimeException e) {
+                log.append("stale refused: " + e.getMessage() + ";");
+            }
         }
         out.println("made " + sources.length + " rebuild=" + rebuild + " out=" + outDir);
         log.append("make;");
