@@ -8,6 +8,7 @@
 #include "ide/bridge/Dispatch.h"
 #include "ide/bridge/Jni.h"
 #include "ide/bridge/JniVM.h"
+#include "TestVm.h"
 #include "ide/bridge/Portal.h"
 #include "platform/Dispatcher.h"
 #include "ui/Application.h"
@@ -15,20 +16,9 @@
 namespace bridge {
 namespace {
 
-IJniVM* VM() {
-    static IJniVM* vm = [] {
-        ui::InitApplication();
-        static ui::QtDispatcher dispatcher;
-        platform::SetMainDispatcher(&dispatcher);
-        MainVmOptions o;
-        o.properties = {{"Djava.class.path", TW_BRIDGE_TEST_JAR}};
-        return StartMainVM(o);
-    }();
-    return vm;
-}
 
 std::vector<std::string> TakeJavaLog() {
-    JniScope s(VM());
+    JniScope s(TestVM());
     jclass cls = JniFindClass(s.env(), "gendoubles/Log");
     s.Check();
     jmethodID take = JniGetStaticMethodID(s.env(), cls, "take", "()Ljava/lang/String;");
@@ -48,7 +38,7 @@ TEST_P(RoundTrip, IdeCallsJava) {
     const doubles::DoubleCase& c = GetParam();
     ComPtr<IInterface> proxy;
     std::string cls = c.javaDouble;
-    VM()->CreateObject(std::u16string(cls.begin(), cls.end()), c.iid, proxy, 0);
+    TestVM()->CreateObject(std::u16string(cls.begin(), cls.end()), c.iid, proxy, 0);
     ASSERT_TRUE(proxy);
     TakeJavaLog();
     std::vector<std::string> results;
@@ -64,10 +54,10 @@ TEST_P(RoundTrip, JavaCallsIde) {
     TakeJavaLog();
     {
         // The IDE object as Java receives it: popped from a stack as an X_ComProxy.
-        ComPtr<IJavaCallStack> stack = VM()->Portal()->GetStack();
+        ComPtr<IJavaCallStack> stack = TestVM()->Portal()->GetStack();
         stack->PushInterface(recorder.Get(), c.iid);
         jobject proxy = stack->PopObject();
-        JniScope s(VM());
+        JniScope s(TestVM());
         jclass caller = JniFindClass(s.env(), c.javaCaller);
         s.Check();
         jmethodID callAll = JniGetStaticMethodID(s.env(), caller, "callAll", "(Ljava/lang/Object;)V");
@@ -76,7 +66,7 @@ TEST_P(RoundTrip, JavaCallsIde) {
         arg.l = proxy;
         s->CallStaticVoidMethodA(caller, callAll, &arg);
         s.Check();
-        VM()->Portal()->ReleaseStack(stack.Get());
+        TestVM()->Portal()->ReleaseStack(stack.Get());
     }
     EXPECT_EQ(received, c.received);
     EXPECT_EQ(TakeJavaLog(), c.results);

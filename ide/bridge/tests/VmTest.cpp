@@ -10,6 +10,7 @@
 #include "ide/bridge/Dispatch.h"
 #include "ide/bridge/ExceptionDlg.h"
 #include "ide/bridge/JniVM.h"
+#include "TestVm.h"
 #include "ide/bridge/Portal.h"
 #include "ide/bridge/generated/Bridges.h"
 #include "platform/Abort.h"
@@ -18,17 +19,6 @@
 namespace bridge {
 namespace {
 
-IJniVM* TestVM() {
-    static IJniVM* vm = [] {
-        ui::InitApplication();
-        static ui::QtDispatcher dispatcher;
-        platform::SetMainDispatcher(&dispatcher);
-        MainVmOptions o;
-        o.properties = {{"Djava.class.path", TW_BRIDGE_TEST_JAR}, {"Xss2m", ""}, {"", "skipped"}};
-        return StartMainVM(o);
-    }();
-    return vm;
-}
 
 IVMPortal* Portal() { return TestVM()->Portal(); }
 
@@ -241,7 +231,7 @@ TEST(Vm, JavaCallsBackIdeObjectsThatSendToTheWaitingMainThread) {
     EXPECT_EQ(log->lines, (std::vector<std::string>{"/src/p/A.java:1:7: read 5: class",
                                                     "println made 1 rebuild=true out=/out"}));
     EXPECT_EQ(build->compileExpression("", "", "", "", 0, nullptr),
-              "Init;setParameter(RESET,1);setClassPath[/a|b\xc3\xa9];setSourcePath(none);setExclusions[];"
+              "Init;setParameter(RESET,1);setClassPath[/a|b\xc3\xa9];setSourcePathnull;setExclusions[];"
               "stale refused: JavaPort: stale or unknown handle;make;");
     // Both carried calls of this test reused one pooled thread.
     EXPECT_EQ(static_cast<TJniVMPortal*>(Portal())->IdleCallThreads(), 1u);

@@ -64,13 +64,6 @@ public class BuildSystemDouble implements IdeBuildSystem {
     }
 
     private static String list(String[] l) {
-        if (l == null) {
-            return "(none)";
-        }
-        StringBuffer b = new StringBuffer("[");
-        for (int i = 0; i < l.length; i++) {
-            b.append(i == 0 ? "" : "|").append(l[i]);
-        }
-        return b.append("]").toString();
+        return gendoubles.Log.r(l);
     }
 }
