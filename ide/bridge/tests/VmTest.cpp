@@ -260,6 +260,13 @@ TEST(Vm, ANestedCarriedCallTakesASecondThread) {
     EXPECT_EQ(static_cast<TJniVMPortal*>(Portal())->IdleCallThreads(), 2u);
 }
 
+TEST(Vm, AJavaObjectPassedBackToJavaIsTheObjectItself) {
+    auto build = Create<IdeBuildSystem>("doubles.BuildSystemDouble");
+    auto javaEnv = Create<ComIdeEnv>("gendoubles/ComIdeEnv_Double");
+    build->Init(javaEnv.Get());
+    EXPECT_EQ(build->compileExpression("", "", "", "", 0, nullptr), "Init;got gendoubles.ComIdeEnv_Double;");
+}
+
 TEST(Vm, AFailedJavaCallShowsTheDialogOnTheMainThread) {
     auto build = Create<IdeBuildSystem>("doubles.BuildSystemDouble");
     DialogWatch watch;

@@ -13,6 +13,9 @@ public class BuildSystemDouble implements IdeBuildSystem {
     public void Init(ComIdeEnv env) {
         this.env = env;
         log.append("Init;");
+        if (!(env instanceof com.corvane.javaport.ComDispatchProxy)) {
+            log.append("got " + env.getClass().getName() + ";");  // a Java object comes back as itself
+        }
     }
 
     public void doStart() { log.append("doStart;"); }
