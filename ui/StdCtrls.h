@@ -58,6 +58,9 @@ struct SaveFileRequest {
 bool PromptForSaveFile(const SaveFileRequest& request, std::string& path);
 void SetSaveFilePrompt(std::function<bool(const SaveFileRequest&, std::string&)> prompt);
 
+// True once the application object exists (forms can be made).
+bool ApplicationExists();
+
 // Opens an address in the user's web browser; false with a text on failure.
 bool OpenUrl(const std::string& url, std::string& error);
 

@@ -1,5 +1,6 @@
 #include "ide/bridge/ExceptionDlg.h"
 
+#include <cstdio>
 #include <fstream>
 
 #include "ide/common/ShellServices.h"
@@ -141,6 +142,11 @@ void TJavaExceptionDlg::Layout() {
 void SetExceptionDialogShell(ExceptionDialogShell shell) { g_shell = std::move(shell); }
 
 void ShowJavaExceptionDialog(const std::string& text) {
+    if (!ui::ApplicationExists()) {
+        // A program without windows: the failure still reaches a person.
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
     auto* dlg = new TJavaExceptionDlg;  // frees itself when closed
     dlg->SetText(text);
     TJavaExceptionDlg* previous = g_showing;

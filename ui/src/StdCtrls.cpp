@@ -133,6 +133,8 @@ bool PromptForSaveFile(const SaveFileRequest& r, std::string& path) {
 }
 void SetSaveFilePrompt(std::function<bool(const SaveFileRequest&, std::string&)> prompt) { g_savePrompt = std::move(prompt); }
 
+bool ApplicationExists() { return QApplication::instance() != nullptr; }
+
 bool OpenUrl(const std::string& url, std::string& error) {
     if (QDesktopServices::openUrl(QUrl(QString::fromStdString(url)))) return true;
     error = "No Web browser could be located.";
