@@ -118,6 +118,9 @@ void Try::finalisation() {
     if (finalizer == nullptr || !Gen::alive) return;
     finalLabel = make<Label>(Gen::code->cp, finalLabel, 1, Gen::uninitSet(), Gen::initSet());
     Gen::emitJump(finalLabel, Gen::jsr);
+    // A finally block that cannot complete never returns here: what the jump
+    // or exit that called it would do next does not happen.
+    if (!finalCompletes) Gen::markDead();
 }
 
 void Try::genFinal() { stat::genStat(finalizer); }
