@@ -1,0 +1,226 @@
+// A real JVM 17 started by the kernel's launch code with the agent loaded.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "JavaEvaluator12.h"
+
+using namespace jvmdbk;
+
+namespace {
+
+class AnyThread : public JavaHostThread {
+public:
+    uint32_t osThreadId() const override { return tid; }
+    uint32_t tid = 0;
+};
+
+// The kernel's process as far as these tests need it: every OS thread exists.
+class Host : public JavaHostProcess {
+public:
+    JavaHostThread* findThreadByOsThread(uint32_t osTid) override {
+        auto& t = threads[osTid];
+        t.tid = osTid;
+        return &t;
+    }
+    bool terminating() const override { return false; }
+    std::map<uint32_t, AnyThread> threads;
+};
+
+const std::string kClasses = TW_JAVA_TEST_CLASSES;
+
+int stopLine() {
+    std::ifstream in(std::string(TW_JAVA_SOURCE_DIR) + "/Debuggee.java");
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+        if (line.find("STOP HERE") != std::string::npos) return n;
+    return -1;
+}
+
+struct Seen {
+    std::vector<std::string> order;  // kinds and class signatures in arrival order
+    std::vector<std::string> stdoutLines, stderrLines;
+    uint32_t initClasses = 0, initThreads = 0;
+    bool sawMainThread = false, sawThreadClass = false;
+    bool breakHit = false;
+    uint32_t breakClass = 0, breakMethod = 0;
+    uint64_t breakLocation = 0;
+    bool workerBeforeBreak = false;
+};
+
+}  // namespace
+
+TEST(AgentJvm, RunsAProgramUnderTheAgent) {
+    Host host;
+    std::string err;
+    JavaLaunchOptions opts;
+    opts.agentPath = TW_AGENT_PATH;
+    auto ev = JavaEvaluator12::create(&host, opts, err);
+    ASSERT_TRUE(ev) << err;
+    JavaLaunch launch;
+    ASSERT_TRUE(ev->checkPathArgs(kClasses + "/Debuggee.class", "5", launch, err)) << err;
+    EXPECT_EQ(launch.mainClassName, "Debuggee");
+
+    platform::ProcessOptions base;
+    base.environment = platform::Environment::Current();
+    base.environment->Set("CLASSPATH", kClasses);
+    std::string preload = TW_SANITIZER_PRELOAD;
+    if (!preload.empty()) {
+        base.environment->Set("LD_PRELOAD", preload);
+        base.environment->Set("ASAN_OPTIONS", "detect_leaks=0:handle_segv=0");
+    }
+    base.stdinMode = platform::StreamMode::Null;
+    base.stdoutMode = platform::StreamMode::Pipe;
+    base.stderrMode = platform::StreamMode::Pipe;
+    ASSERT_TRUE(ev->start(launch, base, err)) << err;
+    ASSERT_TRUE(ev->waitOnLoad(60000, err)) << err;
+    AgentSegment& seg = *ev->segment();
+    CallJVMDIApi& api = *ev->channel();
+    for (size_t off : {mb::BlockEv, mb::CmdCompleteEv, mb::InterruptEv}) EXPECT_EQ(getU32(seg.mailbox(), off), 0u);
+
+    const int line = stopLine();
+    ASSERT_GT(line, 0);
+    Seen seen;
+    auto readClasses = [&](uint32_t n, std::vector<JSClassData>& out) {
+        JsStreamReader* r = ev->attachStream(getU32(seg.mailbox(), mb::Stream), err);
+        ASSERT_TRUE(r) << err;
+        out.resize(n);
+        for (auto& c : out) ASSERT_TRUE(c.read(*r)) << r->error();
+        if (getU32(seg.mailbox(), mb::Kind) == EV_INTERP_INIT) {
+            uint32_t nt = getU32(seg.mailbox(), mb::Payload + 4);
+            for (uint32_t i = 0; i < nt; ++i) {
+                JavaThread12* t = ev->newThread(*r, err);
+                ASSERT_TRUE(t) << err;
+                if (t->name == "main") seen.sawMainThread = true;
+                EXPECT_NE(t->name, "dbk thread") << "the service thread is never a thread record";
+            }
+        }
+        EXPECT_TRUE(r->isEmpty());
+    };
+
+    for (;;) {
+        auto w = seg.waitReport(120000);
+        if (w == AgentSegment::Wait::PeerGone) break;
+        ASSERT_EQ(w, AgentSegment::Wait::Report) << "no report from the agent";
+        uint8_t* m = seg.mailbox();
+        uint32_t kind = getU32(m, mb::Kind);
+        switch (kind) {
+        case EV_INTERP_INIT: {
+            seen.order.push_back("INTERP_INIT");
+            seen.initClasses = getU32(m, mb::Payload);
+            seen.initThreads = getU32(m, mb::Payload + 4);
+            std::vector<JSClassData> classes;
+            readClasses(seen.initClasses, classes);
+            for (auto& c : classes) {
+                if (std::string(c.sig) == "Ljava/lang/Thread;") seen.sawThreadClass = true;
+                EXPECT_EQ(c.nFields, kNotLoaded);
+                for (auto& md : c.methods) EXPECT_EQ(md.nLocals, kNotLoaded);
+            }
+            seg.answer(CMD_NONE);
+            api.setReady(true);
+            EXPECT_TRUE(api.ignorePackage("java")) << api.lastError();
+            EXPECT_TRUE(api.ntyIfFileLoaded("Debuggee.java")) << api.lastError();
+            ev->resumeBlockedThreads();
+            break;
+        }
+        case EV_CLASS_LOAD: {
+            std::vector<JSClassData> classes;
+            readClasses(getU32(m, mb::Payload), classes);
+            seen.order.push_back("CLASS_LOAD(" + std::to_string(classes.size()) + ")");
+            const JSClassData* debuggee = nullptr;
+            for (auto& c : classes) {
+                std::string sig = c.sig;
+                if (sig == "LDebuggee;") debuggee = &c;
+                if (sig == "LDebuggee$Worker;" && !seen.breakHit) seen.workerBeforeBreak = true;
+                // Ignored packages carry no line tables.
+                if (sig.rfind("Ljava/", 0) == 0) {
+                    for (auto& md : c.methods) EXPECT_EQ(md.nLines, 0u) << sig;
+                }
+            }
+            if (!debuggee) {
+                seg.answer(CMD_NONE_ANSWER);
+                break;
+            }
+            EXPECT_STREQ(debuggee->source, "Debuggee.java");
+            uint32_t method = 0;
+            uint64_t location = ~0ull;
+            for (auto& md : debuggee->methods)
+                if (std::string(md.name) == "main")
+                    for (auto& l : md.lines)
+                        if (static_cast<int>(l.line) == line) {
+                            method = md.id;
+                            location = l.location;
+                        }
+            ASSERT_NE(method, 0u) << "no line " << line << " in main";
+            seg.answer(CMD_NONE);
+            api.setReady(true);
+            EXPECT_TRUE(api.setBreakpoint(debuggee->classRef, method, location)) << api.lastError();
+            seen.breakClass = debuggee->classRef;
+            seen.breakMethod = method;
+            seen.breakLocation = location;
+            ev->resumeBlockedThreads();
+            break;
+        }
+        case EV_THREAD_DELTA: {
+            JsStreamReader* r = ev->attachStream(getU32(m, mb::Stream), err);
+            ASSERT_TRUE(r) << err;
+            if (getU32(m, mb::Payload) == 1) {
+                ASSERT_TRUE(ev->newThread(*r, err)) << err;
+            }
+            seg.answer(CMD_NONE_ANSWER);
+            break;
+        }
+        case EV_BREAK:
+            seen.order.push_back("BREAK");
+            seen.breakHit = true;
+            EXPECT_EQ(getU32(m, mb::Payload + 4), seen.breakClass);
+            EXPECT_EQ(getU32(m, mb::Payload + 8), seen.breakMethod);
+            EXPECT_EQ(getU64(m, mb::Payload + 0x10), seen.breakLocation);
+            {
+                JsStreamReader* r = ev->attachStream(getU32(m, mb::Stream), err);
+                ASSERT_TRUE(r) << err;
+                EXPECT_TRUE(r->isEmpty()) << "a BREAK's stream is empty";
+            }
+            seg.answer(CMD_NONE);
+            api.setReady(true);
+            ev->resumeBlockedThreads();
+            break;
+        case EV_STD_OUTPUT:
+        case EV_ERR_OUTPUT:
+            (kind == EV_STD_OUTPUT ? seen.stdoutLines : seen.stderrLines)
+                .push_back(reinterpret_cast<const char*>(m + mb::Payload));
+            if (kind == EV_STD_OUTPUT) seen.order.push_back("OUTPUT");
+            seg.answer(CMD_NONE_ANSWER);
+            break;
+        default:
+            ADD_FAILURE() << "unexpected report " << kind;
+            seg.answer(CMD_NONE_ANSWER);
+        }
+    }
+    auto status = ev->vmProcess()->Wait(60000);
+    ASSERT_TRUE(status);
+    std::string out = ev->vmProcess()->ReadAll(platform::ProcessStream::Stdout);
+    std::string errText = ev->vmProcess()->ReadAll(platform::ProcessStream::Stderr);
+    EXPECT_EQ(status->Code(), 5) << errText;
+
+    EXPECT_GT(seen.initClasses, 100u);
+    EXPECT_TRUE(seen.sawThreadClass);
+    EXPECT_TRUE(seen.sawMainThread);
+    EXPECT_TRUE(seen.breakHit);
+    EXPECT_TRUE(seen.workerBeforeBreak) << "the class loaded before the stop is reported before it";
+    // The stop is preceded by the CLASS_LOAD of the classes it may name.
+    auto brk = std::find(seen.order.begin(), seen.order.end(), "BREAK");
+    ASSERT_NE(brk, seen.order.end());
+    ASSERT_NE(brk, seen.order.begin());
+    EXPECT_EQ(std::prev(brk)->rfind("CLASS_LOAD(", 0), 0u) << ::testing::PrintToString(seen.order);
+
+    // Console output: reported line by line, cut to 254 characters, and all
+    // of it reaches the real console.
+    ASSERT_EQ(seen.stdoutLines.size(), 2u) << ::testing::PrintToString(seen.stdoutLines);
+    EXPECT_EQ(seen.stdoutLines[0], std::string(254, 'x') + "\n");
+    EXPECT_EQ(seen.stdoutLines[1], "value 42\n");
+    EXPECT_EQ(seen.stderrLines, (std::vector<std::string>{"to stderr\n"}));
+    EXPECT_EQ(out, std::string(300, 'x') + "\nvalue 42\n");
+    EXPECT_NE(errText.find("to stderr\n"), std::string::npos);
+}
