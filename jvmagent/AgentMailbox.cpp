@@ -13,23 +13,6 @@ namespace vmprobe {
 
 using namespace jvmdbk;
 
-namespace {
-
-// Views of an agent that has no kernel: plain memory, never read.
-class LocalViews : public JsViewStore {
-public:
-    uint8_t* create(uint32_t id, uint32_t size) override {
-        auto& v = views_[id];
-        v.assign(size, 0);
-        return v.data();
-    }
-    void release(uint32_t id) override { views_.erase(id); }
-
-private:
-    std::map<uint32_t, std::vector<uint8_t>> views_;
-};
-
-}  // namespace
 
 AgentMailbox::~AgentMailbox() {
     stream_.reset();
@@ -66,7 +49,7 @@ void AgentMailbox::takeHandles() {
     putU32(mb_, mb::CmdCompleteEv, 0);
     putU32(mb_, mb::InterruptEv, 0);
     if (!stream_) {
-        views_ = std::make_unique<LocalViews>();
+        views_ = std::make_unique<MemoryViewStore>();
         stream_ = std::make_unique<JsStreamWriter>(*views_);
     }
 }

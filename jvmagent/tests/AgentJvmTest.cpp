@@ -1,7 +1,12 @@
 // A real JVM 17 started by the kernel's launch code with the agent loaded.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "JavaEvaluator12.h"
@@ -38,6 +43,19 @@ int stopLine() {
     return -1;
 }
 
+platform::ProcessOptions childOptions() {
+    platform::ProcessOptions base;
+    base.environment = platform::Environment::Current();
+    base.environment->Set("CLASSPATH", kClasses);
+    std::string preload = TW_SANITIZER_PRELOAD;
+    if (!preload.empty()) {
+        base.environment->Set("LD_PRELOAD", preload);
+        base.environment->Set("ASAN_OPTIONS", "detect_leaks=0:handle_segv=0");
+    }
+    base.stdinMode = platform::StreamMode::Null;
+    return base;
+}
+
 struct Seen {
     std::vector<std::string> order;  // kinds and class signatures in arrival order
     std::vector<std::string> stdoutLines, stderrLines;
@@ -62,15 +80,7 @@ TEST(AgentJvm, RunsAProgramUnderTheAgent) {
     ASSERT_TRUE(ev->checkPathArgs(kClasses + "/Debuggee.class", "5", launch, err)) << err;
     EXPECT_EQ(launch.mainClassName, "Debuggee");
 
-    platform::ProcessOptions base;
-    base.environment = platform::Environment::Current();
-    base.environment->Set("CLASSPATH", kClasses);
-    std::string preload = TW_SANITIZER_PRELOAD;
-    if (!preload.empty()) {
-        base.environment->Set("LD_PRELOAD", preload);
-        base.environment->Set("ASAN_OPTIONS", "detect_leaks=0:handle_segv=0");
-    }
-    base.stdinMode = platform::StreamMode::Null;
+    platform::ProcessOptions base = childOptions();
     base.stdoutMode = platform::StreamMode::Pipe;
     base.stderrMode = platform::StreamMode::Pipe;
     ASSERT_TRUE(ev->start(launch, base, err)) << err;
@@ -223,4 +233,106 @@ TEST(AgentJvm, RunsAProgramUnderTheAgent) {
     EXPECT_EQ(seen.stderrLines, (std::vector<std::string>{"to stderr\n"}));
     EXPECT_EQ(out, std::string(300, 'x') + "\nvalue 42\n");
     EXPECT_NE(errText.find("to stderr\n"), std::string::npos);
+}
+
+namespace {
+
+// The kernel of KernelGoneTheProgramRunsOn, in a child process: it starts the
+// VM, sets the breakpoint, and ends without answering the BREAK.
+[[noreturn]] void kernelThatDies(int pidPipe, const std::string& outFile) {
+    int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || ::dup2(out, 1) < 0) ::_exit(10);
+    Host host;
+    std::string err;
+    JavaLaunchOptions opts;
+    opts.agentPath = TW_AGENT_PATH;
+    opts.reportConsole = false;
+    auto ev = JavaEvaluator12::create(&host, opts, err);
+    JavaLaunch launch;
+    if (!ev || !ev->checkPathArgs(kClasses + "/Debuggee.class", "", launch, err)) ::_exit(11);
+    platform::ProcessOptions base = childOptions();
+    base.stderrMode = platform::StreamMode::Null;
+    if (!ev->start(launch, base, err) || !ev->waitOnLoad(60000, err)) ::_exit(12);
+    int32_t pid = ev->vmProcess()->Pid();
+    if (::write(pidPipe, &pid, sizeof pid) != sizeof pid) ::_exit(13);
+    AgentSegment& seg = *ev->segment();
+    CallJVMDIApi& api = *ev->channel();
+    const int line = stopLine();
+    for (;;) {
+        if (seg.waitReport(120000) != AgentSegment::Wait::Report) ::_exit(14);
+        uint8_t* m = seg.mailbox();
+        uint32_t kind = getU32(m, mb::Kind);
+        JsStreamReader* r = nullptr;
+        if (kind == EV_INTERP_INIT || kind == EV_CLASS_LOAD || kind == EV_THREAD_DELTA) {
+            r = ev->attachStream(getU32(m, mb::Stream), err);
+            if (!r) ::_exit(15);
+        }
+        if (kind == EV_THREAD_DELTA) {
+            if (getU32(m, mb::Payload) == 1 && !ev->newThread(*r, err)) ::_exit(16);
+            seg.answer(CMD_NONE_ANSWER);
+        } else if (kind == EV_INTERP_INIT || kind == EV_CLASS_LOAD) {
+            std::vector<JSClassData> classes(getU32(m, mb::Payload));
+            for (auto& c : classes)
+                if (!c.read(*r)) ::_exit(17);
+            if (kind == EV_INTERP_INIT) {
+                for (uint32_t i = 0, n = getU32(m, mb::Payload + 4); i < n; ++i) ev->newThread(*r, err);
+                seg.answer(CMD_NONE);
+                api.setReady(true);
+                api.ntyIfFileLoaded("Debuggee.java");
+                ev->resumeBlockedThreads();
+                continue;
+            }
+            const JSClassData* d = nullptr;
+            for (auto& c : classes)
+                if (std::string(c.sig) == "LDebuggee;") d = &c;
+            if (!d) {
+                seg.answer(CMD_NONE_ANSWER);
+                continue;
+            }
+            seg.answer(CMD_NONE);
+            api.setReady(true);
+            for (auto& md : d->methods)
+                for (auto& l : md.lines)
+                    if (std::string(md.name) == "main" && static_cast<int>(l.line) == line)
+                        api.setBreakpoint(d->classRef, md.id, l.location);
+            ev->resumeBlockedThreads();
+        } else if (kind == EV_BREAK) {
+            ::_exit(0);  // gone, with the program stopped in the agent
+        } else {
+            seg.answer(CMD_NONE_ANSWER);
+        }
+    }
+}
+
+}  // namespace
+
+// The agent never waits for ever on a kernel that went away: the program
+// stopped at a breakpoint runs on to its end.
+TEST(AgentJvm, KernelGoneTheProgramRunsOn) {
+    std::string outFile = ::testing::TempDir() + "kernel_gone_out.txt";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t kernel = ::fork();
+    ASSERT_GE(kernel, 0);
+    if (kernel == 0) {
+        ::close(fds[0]);
+        kernelThatDies(fds[1], outFile);
+    }
+    ::close(fds[1]);
+    int32_t vmPid = 0;
+    ASSERT_EQ(::read(fds[0], &vmPid, sizeof vmPid), static_cast<ssize_t>(sizeof vmPid));
+    ::close(fds[0]);
+    std::string err;
+    auto vm = platform::PeerWatch::Open(vmPid, err);
+    ASSERT_TRUE(vm) << err;
+    int status = 0;
+    ASSERT_EQ(::waitpid(kernel, &status, 0), kernel);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the kernel did not reach the BREAK";
+    uint32_t never = 0;
+    EXPECT_EQ(platform::SharedEvent(&never).Wait(120000, vm.get()), platform::SharedEvent::WaitResult::PeerGone)
+        << "the VM still waits for the kernel";
+    std::ifstream in(outFile);
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(out.find("value 42\n"), std::string::npos) << out;
 }

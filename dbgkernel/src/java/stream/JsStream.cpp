@@ -48,6 +48,22 @@ bool SharedViewSource::read(uint32_t id, uint32_t n, std::vector<uint8_t>& out, 
     return ok;
 }
 
+uint8_t* MemoryViewStore::create(uint32_t id, uint32_t size) {
+    auto& v = views[id];
+    v.assign(size, 0);
+    return v.data();
+}
+
+bool MemoryViewStore::read(uint32_t id, uint32_t n, std::vector<uint8_t>& out, std::string& error) {
+    auto it = views.find(id);
+    if (it == views.end() || it->second.size() < n) {
+        error = "no stream view " + std::to_string(id);
+        return false;
+    }
+    out.assign(it->second.begin(), it->second.begin() + n);
+    return true;
+}
+
 // ---- writer ----
 
 bool JsStreamWriter::putString(const char* s) {

@@ -64,6 +64,15 @@ private:
     std::string segment_;
 };
 
+// Views in plain memory: an agent without a kernel, and tests.
+class MemoryViewStore : public JsViewStore, public JsViewSource {
+public:
+    uint8_t* create(uint32_t id, uint32_t size) override;
+    void release(uint32_t id) override { views.erase(id); }
+    bool read(uint32_t id, uint32_t n, std::vector<uint8_t>& out, std::string& error) override;
+    std::map<uint32_t, std::vector<uint8_t>> views;
+};
+
 // The 36-byte stream object as it crosses the processes.
 namespace so {
 inline constexpr std::size_t BytesWritten = 0x00, BytesConsumed = 0x04, Context = 0x08, ReadCb = 0x0C,
