@@ -336,3 +336,33 @@ TEST(AgentJvm, KernelGoneTheProgramRunsOn) {
     std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(out.find("value 42\n"), std::string::npos) << out;
 }
+
+// Loaded with -Xrun the VM calls JVM_OnLoad and gives no debugging
+// interface: the agent reports ONLOAD all the same and the program runs.
+TEST(AgentJvm, XrunLoadsThroughJvmOnLoad) {
+    std::string err;
+    auto seg = AgentSegment::Create(true, err);
+    ASSERT_TRUE(seg) << err;
+    std::string agentDir = TW_AGENT_PATH;
+    agentDir.resize(agentDir.rfind('/'));
+    platform::ProcessOptions o = childOptions();
+    o.program = "java";
+    o.environment->Set("LD_LIBRARY_PATH", agentDir);
+    o.arguments = {"-Xrunvmprobe42:" + seg->agentOptions("N"), "Debuggee", "3"};
+    o.stdoutMode = platform::StreamMode::Pipe;
+    o.stderrMode = platform::StreamMode::Pipe;
+    auto vm = platform::Process::Start(o, err);
+    ASSERT_TRUE(vm) << err;
+    ASSERT_TRUE(seg->watchPeer(vm->Pid(), err)) << err;
+    ASSERT_EQ(seg->waitReport(60000), AgentSegment::Wait::Report);
+    EXPECT_EQ(getU32(seg->mailbox(), mb::Kind), EV_ONLOAD);
+    EXPECT_EQ(getU32(seg->mailbox(), mb::BlockEv), 0u);
+    seg->answer(CMD_NONE_ANSWER);
+    std::string out, errText;
+    ASSERT_TRUE(vm->Communicate("", &out, &errText, err, 60000)) << err;
+    auto status = vm->Wait(60000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->Code(), 3) << errText;
+    EXPECT_NE(out.find("value 42"), std::string::npos);
+    EXPECT_EQ(seg->waitReport(0), AgentSegment::Wait::TimedOut) << "no hook, no further reports";
+}
