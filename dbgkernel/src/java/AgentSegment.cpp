@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace jvmdbk {
 
 std::unique_ptr<AgentSegment> AgentSegment::Create(bool active, std::string& error) {
@@ -24,7 +26,20 @@ std::unique_ptr<AgentSegment> AgentSegment::Create(bool active, std::string& err
     return s;
 }
 
-AgentSegment::~AgentSegment() { unlinkName(); }
+AgentSegment::~AgentSegment() {
+    // Views of an agent that ended without releasing them are named in the
+    // last table it published.
+    if (region_) {
+        const uint8_t* d = region_->Data();
+        uint32_t n = std::min<uint32_t>(getU32(d + seg::StreamObject, so::ViewCount), kMaxViews);
+        for (uint32_t i = 0; i < n; ++i) {
+            char name[256];
+            viewName(name, sizeof name, region_->Name().c_str(), getU32(d + seg::ViewTable + 20 * i, so::VeId));
+            platform::SharedRegion::Unlink(name);
+        }
+    }
+    unlinkName();
+}
 
 void AgentSegment::unlinkName() {
     if (!unlinked_ && region_) platform::SharedRegion::Unlink(region_->Name());
