@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -339,6 +340,7 @@ TEST(AgentJvm, KernelGoneTheProgramRunsOn) {
 
 // Loaded with -Xrun the VM calls JVM_OnLoad and gives no debugging
 // interface: the agent reports ONLOAD all the same and the program runs.
+// Trace mode (d) creates an empty js.out in the working directory.
 TEST(AgentJvm, XrunLoadsThroughJvmOnLoad) {
     std::string err;
     auto seg = AgentSegment::Create(true, err);
@@ -348,7 +350,12 @@ TEST(AgentJvm, XrunLoadsThroughJvmOnLoad) {
     platform::ProcessOptions o = childOptions();
     o.program = "java";
     o.environment->Set("LD_LIBRARY_PATH", agentDir);
-    o.arguments = {"-Xrunvmprobe42:" + seg->agentOptions("N"), "Debuggee", "3"};
+    o.arguments = {"-Xrunvmprobe42:" + seg->agentOptions("Nd"), "Debuggee", "3"};
+    std::string dir = ::testing::TempDir() + "xrun_trace";
+    ::mkdir(dir.c_str(), 0700);
+    std::string traceFile = dir + "/js.out";
+    ::unlink(traceFile.c_str());
+    o.workingDirectory = dir;
     o.stdoutMode = platform::StreamMode::Pipe;
     o.stderrMode = platform::StreamMode::Pipe;
     auto vm = platform::Process::Start(o, err);
@@ -365,4 +372,7 @@ TEST(AgentJvm, XrunLoadsThroughJvmOnLoad) {
     EXPECT_EQ(status->Code(), 3) << errText;
     EXPECT_NE(out.find("value 42"), std::string::npos);
     EXPECT_EQ(seg->waitReport(0), AgentSegment::Wait::TimedOut) << "no hook, no further reports";
+    struct stat st {};
+    ASSERT_EQ(::stat(traceFile.c_str(), &st), 0) << "trace mode creates js.out";
+    EXPECT_EQ(st.st_size, 0);
 }

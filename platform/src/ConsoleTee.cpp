@@ -8,21 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/HostProcess.h"
+
 namespace platform {
-
-namespace {
-
-void writeAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t k = ::write(fd, p, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return;
-        p += k;
-        n -= static_cast<size_t>(k);
-    }
-}
-
-}  // namespace
 
 bool ConsoleTee::Start(Callback callback, std::string& error) {
     if (running_) return true;
@@ -65,7 +53,7 @@ void ConsoleTee::Run() {
                 continue;
             }
             if (callback_) callback_(stream, buf, static_cast<size_t>(k));
-            writeAll(saved_[stream], buf, static_cast<size_t>(k));
+            WriteAllToFile(saved_[stream], buf, static_cast<size_t>(k));
         }
     }
 }
@@ -87,7 +75,7 @@ void ConsoleTee::Stop() {
 
 void ConsoleTee::WriteReal(int stream, const void* data, size_t n) {
     int fd = (stream == 1 || stream == 2) && saved_[stream] >= 0 ? saved_[stream] : stream;
-    writeAll(fd, static_cast<const char*>(data), n);
+    WriteAllToFile(fd, static_cast<const char*>(data), n);
 }
 
 void ConsoleInputMode::DisableSignals() {
