@@ -310,7 +310,7 @@ namespace {
 // The agent never waits for ever on a kernel that went away: the program
 // stopped at a breakpoint runs on to its end.
 TEST(AgentJvm, KernelGoneTheProgramRunsOn) {
-    std::string outFile = ::testing::TempDir() + "kernel_gone_out.txt";
+    std::string outFile = ::testing::TempDir() + "kernel_gone_out." + std::to_string(::getpid()) + ".txt";
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     pid_t kernel = ::fork();
@@ -336,6 +336,7 @@ TEST(AgentJvm, KernelGoneTheProgramRunsOn) {
     std::ifstream in(outFile);
     std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(out.find("value 42\n"), std::string::npos) << out;
+    ::unlink(outFile.c_str());
 }
 
 // Loaded with -Xrun the VM calls JVM_OnLoad and gives no debugging
@@ -351,10 +352,10 @@ TEST(AgentJvm, XrunLoadsThroughJvmOnLoad) {
     o.program = "java";
     o.environment->Set("LD_LIBRARY_PATH", agentDir);
     o.arguments = {"-Xrunvmprobe42:" + seg->agentOptions("Nd"), "Debuggee", "3"};
-    std::string dir = ::testing::TempDir() + "xrun_trace";
-    ::mkdir(dir.c_str(), 0700);
+    std::string pattern = ::testing::TempDir() + "xrun_trace.XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    std::string dir = pattern;
     std::string traceFile = dir + "/js.out";
-    ::unlink(traceFile.c_str());
     o.workingDirectory = dir;
     o.stdoutMode = platform::StreamMode::Pipe;
     o.stderrMode = platform::StreamMode::Pipe;
@@ -375,4 +376,6 @@ TEST(AgentJvm, XrunLoadsThroughJvmOnLoad) {
     struct stat st {};
     ASSERT_EQ(::stat(traceFile.c_str(), &st), 0) << "trace mode creates js.out";
     EXPECT_EQ(st.st_size, 0);
+    ::unlink(traceFile.c_str());
+    ::rmdir(dir.c_str());
 }
