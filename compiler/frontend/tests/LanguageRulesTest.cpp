@@ -102,6 +102,41 @@ TEST_F(LanguageRulesTest, Reachability) {
     for (const Accept& c : accepts) check(c);
 }
 
+// Definite assignment follows the jumps that really happen: a jump whose
+// finally block cannot complete never arrives, and a boolean conditional
+// keeps what each arm assigns when it is true and when it is false.
+TEST_F(LanguageRulesTest, DefiniteAssignmentThroughFinallyAndConditionals) {
+    const Accept accepts[] = {
+        {"break stopped by a finally that assigns and breaks",
+         "class A { int m() { int i; while (true) try { break; } finally { i = 1; break; } return i; } }"},
+        {"assigned when true by the only arm that can be true",
+         "class A { void m() { boolean a = true, x; if (a ? false : (x = true)) a = x; } }"},
+        {"assigned when false by the arm that can be false",
+         "class A { void m(boolean a) { boolean x; if (a ? (x = false) : true) ; else a = x; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    const Reject rejects[] = {
+        {"unassigned when the other arm may be true",
+         "class A { void m(boolean a) { boolean x;\n if (a ? true : (x = true)) a = x; } }",
+         "553 variable x might not have been initialized @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Runs runs[] = {
+        {"boolean conditionals as values and conditions",
+         "class A { static boolean t(String s) { System.out.print(s); return true; }\n"
+         " static boolean f(String s) { System.out.print(s); return false; }\n"
+         " public static void main(String[] x) {\n"
+         "  for (int i = 0; i < 4; i++) { boolean a = (i & 1) != 0, b = (i & 2) != 0;\n"
+         "   boolean v = a ? t(\"T\") : b ? f(\"F\") : t(\"t\");\n"
+         "   if (a ? !b : b && f(\"f\")) System.out.print(\"+\"); else System.out.print(\"-\");\n"
+         "   System.out.println(v + \" \" + (a ? b : !b)); } } }",
+         "t-true true\nT+true false\nFf-false false\nT-true true\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
