@@ -17,36 +17,6 @@ std::string joined(const Names& v) {
     return r;
 }
 
-class MakeScenario : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
-        tree.write("p/K.java", "package p; public class K { public static final int X = 1; }\n");
-        tree.write("p/C.java", "package p; public class C { public int get() { return K.X; } }\n");
-        tree.write("p/B.java", "package p; public class B { public int f() { return 2; } public int g() { return 3; } }\n");
-        tree.write("p/A.java", "package p; public class A { public int run() { return new B().f(); } }\n");
-        tree.write("p/Leaf.java",
-                   "package p; public class Leaf { public static void main(String[] a) { System.out.println(\"leaf\"); } }\n");
-    }
-    SourceTree tree;
-};
-
-TEST_F(MakeScenario, FirstBuildThenNothingChanged) {
-    MakeResult first = tree.make();
-    EXPECT_EQ(first.errors, 0) << first.messages.size();
-    EXPECT_EQ(first.compiled(), (Names{"A.java", "B.java", "C.java", "K.java", "Leaf.java"})) << joined(first.compiled());
-    for (const std::string& q : first.asked) EXPECT_NE(q.find("not found on classpath"), std::string::npos) << q;
-    EXPECT_TRUE(std::filesystem::exists(tree.out() / "p" / "p.dependency"));
-    MakeResult second = tree.make();
-    EXPECT_EQ(second.errors, 0);
-    EXPECT_TRUE(second.compiled().empty()) << joined(second.compiled()) << " / " << joined(second.asked);
-}
-
-}  // namespace
-}  // namespace compiler::maketest
-
-namespace compiler::maketest {
-namespace {
 
 // One change to the tree and what the next make must do about it.
 struct Step {
@@ -77,6 +47,12 @@ MakeOptions packagesOnly(std::vector<std::string> packages, bool sync) {
     return o;
 }
 
+MakeOptions onlyRoots(std::vector<std::string> sources) {
+    MakeOptions o;
+    o.sources = std::move(sources);
+    return o;
+}
+
 MakeOptions refusing() {
     MakeOptions o;
     o.refuseFrom = 0;
@@ -98,12 +74,18 @@ TEST(MakeScenarios, EachChangeRecompilesWhatDependsOnIt) {
              t.write("p/Leaf.java", "package p; public class Leaf { }\n");
              t.write("p/M1.java", "package p; public class M1 { } class M { int v() { return 1; } }\n");
              t.write("q/Z.java", "package q; public class Z { }\n");
+             t.write("lib/L.java", "package lib; public class L { public static int v() { return 1; } }\n");
+             t.write("p/U.java", "package p; public class U { int u() { return lib.L.v(); } }\n");
          },
-         {}, {"A.java", "B.java", "C.java", "K.java", "Leaf.java", "M1.java", "Sub.java", "Z.java"}, true, {},
+         {}, {"A.java", "B.java", "C.java", "K.java", "L.java", "Leaf.java", "M1.java", "Sub.java", "U.java", "Z.java"}, true, {},
          {"A.java: class p.A not found on classpath", "Z.java: class q.Z not found on classpath"}, false, {}, nullptr},
         {"nothing changed", nullptr, {}, {}, true, {}, {}, false, {}, nullptr},
         {"leaf source touched", [](SourceTree& t) { t.touch("p/Leaf.java"); }, {}, {"Leaf.java"}, true, {},
          {"Leaf.java: date of source " + (tree.src() / "p/Leaf.java").string() + " has changed"}, false, {}, nullptr},
+        // lib is no root here: its dependency file says stable, so the first
+        // changed class marks it unstable and the make restarts once.
+        {"source of a stable package touched", [](SourceTree& t) { t.touch("lib/L.java"); }, onlyRoots({"p/U.java"}),
+         {"L.java"}, true, {}, {"L.java: date of source"}, false, {906}, nullptr},
         {"used source touched, same text", [](SourceTree& t) { t.touch("p/B.java"); }, {}, {"B.java"}, true, {},
          {"B.java: date of source"}, false, {}, nullptr},
         {"method body changed",

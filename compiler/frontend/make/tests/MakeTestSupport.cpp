@@ -80,6 +80,7 @@ std::vector<ClassObj*> CountingCompiler::compile(const std::vector<Storage*>& so
     std::vector<std::string> names;
     for (Storage* s : sources) names.push_back(s->getName());
     batches.push_back(names);
+    if (failInCompile) throw std::runtime_error("compiler failed");
     return JavaCompiler::compile(sources, out, log);
 }
 
@@ -181,8 +182,9 @@ MakeResult SourceTree::make(const MakeOptions& options) {
         NameList packages;
         std::vector<std::string> names = options.sources;
         if (names.empty() && options.packages.empty()) names = allSources();
-        if (!names.empty()) {
+        if (!names.empty() || !options.extraRoots.empty()) {
             roots.emplace();
+            for (const std::string& n : options.extraRoots) roots->push_back(::compiler::make<PlainFile>(n));
             for (const std::string& n : names) roots->push_back(::compiler::make<PlainFile>((src() / n).string()));
         }
         if (!options.packages.empty()) packages = options.packages;

@@ -28,6 +28,8 @@ class CountingCompiler : public JavaCompiler {
 public:
     std::vector<std::vector<std::string>> batches;  // file names per batch
     std::vector<std::string> also;
+    // Fails every compile with a failure the engine does not expect.
+    bool failInCompile = false;
     std::vector<ClassObj*> compile(const std::vector<Storage*>& sources, Storage* out, Log* log) override;
     void compileAlso(Storage* source) override;
     using JavaCompiler::compile;
@@ -89,6 +91,8 @@ struct MakeOptions {
     // Roots: every source below src/ when empty.
     std::vector<std::string> sources;
     std::vector<std::string> packages;
+    // Further root sources, as paths.
+    std::vector<std::string> extraRoots;
     // Runs on the engine before the make (and before closing the graph).
     std::function<void(JavaMaker&)> before;
 };
