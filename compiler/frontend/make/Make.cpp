@@ -47,6 +47,8 @@ int Make::main(const std::vector<std::string>& args) {
         Proj* p = maker->proj;
         Switches* sw = p->switches;
         sw->quiet = false;
+        // -nowarn drops warnings in the reporting front.
+        Report::nowarn = [] { return Proj::cur != nullptr && Proj::cur->switches->nowarn; };
 
         std::vector<Storage*> sources;
         sources.reserve(args.size());

@@ -115,6 +115,11 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     Basic::assertTrue(sn != nullptr && sn->store == source, "jmk2278");
     cn->sourceName = sn->name;
     cn->sourceDate = sn->date;
+    // A class the compiler adds to those the source declares (the parameter
+    // class of an access constructor) belongs to the package all the same,
+    // so that its dependency file names it with its source.
+    cn->valid = std::max(cn->valid, startSession);
+    if (PackageNode* pn = packages.get(cn->packageName)) pn->classes.put(cn->name, cn);
     if (toBeUpdated != nullptr) toBeUpdated->push_back(cn);
 }
 

@@ -252,8 +252,12 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
         if (sn->valid < startSession) pn->sources.remove(sn->name);
     }
     for (ClassNode* cn : pn->classes.values()) {
+        // A class written by the compile of a source that is still there (a
+        // class the compiler adds, such as the parameter class of an access
+        // constructor) is no orphan, though the source does not declare it.
+        bool fromLiveSource = cn->sourceName != nullptr && pn->sources.containsKey(cn->sourceName);
         if (cn->inOutDir && cn->store != nullptr && cn->source == nullptr && !isSignatureClass(cn) &&
-            cn->valid >= startSession) {
+            !fromLiveSource && cn->valid >= startSession) {
             if (sw()->syncOutdir && deleteOrphan(cn)) {
                 pn->classes.remove(cn->name);
             } else {

@@ -180,3 +180,29 @@ TEST(MakeEngine, ExpressionCompileNeedsAClassPath) {
 
 }  // namespace
 }  // namespace compiler::maketest
+
+namespace compiler::maketest {
+namespace {
+
+// The compiler adds a class to those a source declares (the parameter class
+// of an access constructor): it belongs to the source, and -sync keeps it.
+TEST(MakeSync, KeepsClassesTheCompilerAddsToASource) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    namespace fs = std::filesystem;
+    SourceTree tree;
+    tree.write("q/Y.java", "package q; public class Y { private static class In { private In() { } } Object o = new In(); }\n");
+    MakeOptions sync;
+    sync.sync = true;
+    ASSERT_EQ(tree.make(sync).errors, 0);
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(tree.out() / "q")) before.push_back(e.path().filename().string());
+    ASSERT_GT(before.size(), 3u) << "no class added by the compiler";
+    tree.touch("q/Y.java");
+    MakeResult second = tree.make(sync);
+    MakeResult third = tree.make(sync);
+    EXPECT_FALSE(second.has(913) || third.has(913) || third.has(910));
+    for (const std::string& f : before) EXPECT_TRUE(fs::exists(tree.out() / "q" / f)) << f;
+}
+
+}  // namespace
+}  // namespace compiler::maketest

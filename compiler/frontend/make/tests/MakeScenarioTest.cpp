@@ -71,7 +71,8 @@ TEST(MakeScenarios, EachChangeRecompilesWhatDependsOnIt) {
              t.write("p/B.java", "package p; public class B { public int f() { return 2; } public int g() { return 3; } }\n");
              t.write("p/A.java", "package p; public class A { public int run() { return new B().f(); } }\n");
              t.write("p/Sub.java", "package p; public class Sub extends B { }\n");
-             t.write("p/Leaf.java", "package p; public class Leaf { }\n");
+             // A try with only a finally clause: the dependency scan must accept it.
+             t.write("p/Leaf.java", "package p; public class Leaf { int f() { try { return 1; } finally { } } }\n");
              t.write("p/M1.java", "package p; public class M1 { } class M { int v() { return 1; } }\n");
              t.write("q/Z.java", "package q; public class Z { }\n");
              t.write("lib/L.java", "package lib; public class L { public static int v() { return 1; } }\n");
