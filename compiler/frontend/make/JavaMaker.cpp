@@ -82,6 +82,23 @@ void JavaMaker::reportEscaped(const std::exception* e) {
     Report::error(0, CompilerErrors::internalCompilerError, text);
 }
 
+void JavaMaker::guarded(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const DeepError&) {
+        // What caused these was reported already, or is a cancel.
+    } catch (const DeepMakeError&) {
+    } catch (const DeepMakeLoadError&) {
+    } catch (const std::bad_alloc&) {
+        Report::useSource(nullptr);
+        Report::error(0, CompilerErrors::outOfMemory);
+    } catch (const std::exception& e) {
+        reportEscaped(&e);
+    } catch (...) {
+        reportEscaped(nullptr);
+    }
+}
+
 void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootClasses, const NameList& rootPackages,
                          const StorageList& inputSources, const StorageList& projectSources,
                          const NameList& projectPackages, bool rebuild) {
@@ -129,7 +146,8 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
         sw()->loadXref = false;
         sw()->genXref = true;
         sw()->genLineNumbers = false;
-        try {
+        bool finished = false;
+        guarded([&] {
             rebuilding = rebuild;
             if (!remake) {
                 if (rootSources) {
@@ -169,7 +187,7 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
                 }
                 if (inputSources) {
                     compileClasses(*inputSources);
-                    finishMake(rootPackageNodes);
+                    finished = true;
                     return;
                 }
                 session -= sessionInc;
@@ -191,26 +209,16 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
                 for (PackageNode* pn : rootPackageNodes) makePackage(pn);
                 again = false;
             } while (compileOccured);
-        } catch (const DeepError&) {
-        } catch (const DeepMakeError&) {
-        } catch (const DeepMakeLoadError&) {
-        } catch (const std::bad_alloc&) {
-            Report::useSource(nullptr);
-            Report::error(0, CompilerErrors::outOfMemory);
-        } catch (const std::exception& e) {
-            reportEscaped(&e);
-        } catch (...) {
-            reportEscaped(nullptr);
-        }
+        });
         finishMake(rootPackageNodes);
-        if (!remake) return;
+        if (finished || !remake) return;
     }
 }
 
 void JavaMaker::finishMake(const std::vector<PackageNode*>& rootPackages) {
     // The finishing step writes dependency files; a failure there is
     // reported like one of the make itself.
-    try {
+    guarded([&] {
         closeNodes(remake);
         if (!remake) {
             for (PackageNode* pn : rootPackages) {
@@ -221,15 +229,7 @@ void JavaMaker::finishMake(const std::vector<PackageNode*>& rootPackages) {
             }
             listUpdatedNodes();
         }
-    } catch (const DeepMakeError&) {
-    } catch (const DeepMakeLoadError&) {
-    } catch (const DeepError&) {
-    } catch (const std::bad_alloc&) {
-        Report::useSource(nullptr);
-        Report::error(0, CompilerErrors::outOfMemory);
-    } catch (const std::exception& e) {
-        reportEscaped(&e);
-    }
+    });
     compiling = false;
     delete toBeUpdated;
     toBeUpdated = nullptr;

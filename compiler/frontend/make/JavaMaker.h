@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ class JavaCompiler;
 class Log;
 class MakerClassFile;
 class Name;
+class Obj;
 class Proj;
 class Switches;
 
@@ -178,6 +180,7 @@ public:
     static std::string toLowerDrive(const std::string& s);
     Storage* findClassStore(const std::string& className);
     Storage* findPackageStore(const std::string& packageName);
+    Storage* searchClassPath(const std::string& what, const std::string& rel);
 
     // Dependency files.
     bool loadPackage(PackageNode* p, Storage* file, bool reload);
@@ -188,6 +191,9 @@ private:
     Switches* sw() const;
     void finishMake(const std::vector<PackageNode*>& rootPackages);
     void reportEscaped(const std::exception* e);
+    // Runs one step of a make: the unwinding errors end it silently, any
+    // other failure is reported (900, 2301).
+    void guarded(const std::function<void()>& step);
 
     // Decisions.
     void makePackage(PackageNode* pn);
@@ -218,6 +224,10 @@ private:
     void listUpdatedNodes();
     [[noreturn]] void uncheckedClass(ClassNode* cn, const std::string& why);
     void dropClassObjIfDone(ClassNode* cn);
+    // Every field or method the class's constant pool refers to, with the
+    // import of its owner; `check` names the internal check of an owner
+    // that is neither imported nor the class itself.
+    void forEachMemberRef(ClassNode* cn, const char* check, const std::function<void(Obj*, Imp*)>& visit);
     std::unique_ptr<SymTable> refTable(const SymTable* defs);
 
     // Scanning and validation.

@@ -1,6 +1,7 @@
 // Compile batches, the callbacks of the class-file reader, the updates of the
 // graph after a compile, the lazily loaded records and the end of a make.
 #include <algorithm>
+#include <functional>
 
 #include "compiler/frontend/JavaCompiler.h"
 #include "compiler/frontend/make/JavaMaker.h"
@@ -219,15 +220,7 @@ std::unique_ptr<SymTable> JavaMaker::refTable(const SymTable* defs) {
     return std::make_unique<SymTable>(static_cast<size_t>(static_cast<double>(n) / 0.75 + 2));
 }
 
-void JavaMaker::cacheRefs(ClassNode* cn) {
-    Basic::assertTrue(cn->impsCached, "jmk1760");
-    Basic::assertTrue(packageNode(cn->packageName)->refsCached, "jmk1761");
-    for (Imp* imp : cn->imps->values()) {
-        ClassNode* ic = classNode(imp->name);
-        if (!ic->defsCached) cacheDefs(ic);
-        imp->varrefs = refTable(ic->vardefs.get());
-        imp->funrefs = refTable(ic->fundefs.get());
-    }
+void JavaMaker::forEachMemberRef(ClassNode* cn, const char* check, const std::function<void(Obj*, Imp*)>& visit) {
     ClassObj* c = loadClass(cn, true);
     for (Enumeration* e = makerClassFile->references(c); e->hasMoreElements();) {
         auto* ref = dynamic_cast<ObjRef*>(e->nextElement());
@@ -239,14 +232,28 @@ void JavaMaker::cacheRefs(ClassNode* cn) {
         if (owner == nullptr || owner->flatname == nullptr) continue;
         Imp* imp = cn->imps->get(owner->flatname);
         if (imp == nullptr) {
-            Basic::assertTrue(owner->flatname == cn->name, "jmk1802");
+            Basic::assertTrue(owner->flatname == cn->name, check);
             continue;
         }
+        visit(m, imp);
+    }
+}
+
+void JavaMaker::cacheRefs(ClassNode* cn) {
+    Basic::assertTrue(cn->impsCached, "jmk1760");
+    Basic::assertTrue(packageNode(cn->packageName)->refsCached, "jmk1761");
+    for (Imp* imp : cn->imps->values()) {
+        ClassNode* ic = classNode(imp->name);
+        if (!ic->defsCached) cacheDefs(ic);
+        imp->varrefs = refTable(ic->vardefs.get());
+        imp->funrefs = refTable(ic->fundefs.get());
+    }
+    forEachMemberRef(cn, "jmk1802", [&](Obj* m, Imp* imp) {
         ClassNode* ic = classNode(imp->name);
         bool field = m->kind == Obj::VAR;
         std::unique_ptr<SymTable>& refs = field ? imp->varrefs : imp->funrefs;
         if (refs == nullptr) refs = std::make_unique<SymTable>();
-        if (refs->containsKey(m->name)) continue;
+        if (refs->containsKey(m->name)) return;
         const SymTable* defs = field ? ic->vardefs.get() : ic->fundefs.get();
         Sym* d = defs != nullptr ? defs->get(m->name) : nullptr;
         Sym* y = make<Sym>();
@@ -256,7 +263,7 @@ void JavaMaker::cacheRefs(ClassNode* cn) {
         // later check recompiles the user instead of keeping it.
         y->fprint = d != nullptr ? d->fprint : UndefinedPrint;
         refs->put(m->name, y);
-    }
+    });
     cn->refsCached = true;
     dropClassObjIfDone(cn);
 }
@@ -271,25 +278,13 @@ void JavaMaker::cacheLooseRefs(ClassNode* cn) {
         imp->funrefs = std::make_unique<SymTable>(
             static_cast<size_t>(static_cast<double>(ic->fundefs ? ic->fundefs->size() : 0) / 0.75 + 2));
     }
-    ClassObj* c = loadClass(cn, true);
-    for (Enumeration* e = makerClassFile->references(c); e->hasMoreElements();) {
-        auto* ref = dynamic_cast<ObjRef*>(e->nextElement());
-        if (ref == nullptr || ref->obj == nullptr) continue;
-        Obj* m = ref->obj;
-        if (m->kind != Obj::VAR && m->kind != Obj::FUN) continue;
-        auto* owner = dynamic_cast<ClassObj*>(m->owner);
-        if (owner == nullptr || owner->flatname == nullptr) continue;
-        Imp* imp = cn->imps->get(owner->flatname);
-        if (imp == nullptr) {
-            Basic::assertTrue(owner->flatname == cn->name, "jmk1852");
-            continue;
-        }
+    forEachMemberRef(cn, "jmk1852", [&](Obj* m, Imp* imp) {
         SymTable& refs = m->kind == Obj::VAR ? *imp->varrefs : *imp->funrefs;
-        if (refs.containsKey(m->name)) continue;
+        if (refs.containsKey(m->name)) return;
         Sym* y = make<Sym>();
         y->name = m->name;
         refs.put(m->name, y);
-    }
+    });
     cn->refsCached = true;
     if (cn->defsCached) cn->classObj = nullptr;
 }

@@ -271,8 +271,9 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
     return pn->found;
 }
 
-// Deletes the class file of an orphaned class: only a regular file that lies
-// below the canonical output directory, reached through no link.
+// Deletes the class file of an orphaned class: only a regular file (not a
+// link) whose directory lies, links resolved, in the canonical output
+// directory or below it.
 bool JavaMaker::deleteOrphan(ClassNode* cn) {
     namespace fs = std::filesystem;
     if (outdir == nullptr || cn->store == nullptr) return false;
@@ -280,16 +281,15 @@ bool JavaMaker::deleteOrphan(ClassNode* cn) {
     std::string path = cn->store->getPath();
     if (root.empty() || path.empty()) return false;
     std::error_code ec;
-    fs::path lexical = fs::absolute(fs::path(path), ec).lexically_normal();
-    if (ec) return false;
-    auto status = fs::symlink_status(lexical, ec);
+    fs::path file(path);
+    auto status = fs::symlink_status(file, ec);
     if (ec || !fs::is_regular_file(status)) return false;
-    fs::path real = fs::canonical(lexical, ec);
-    if (ec || real != lexical) return false;
-    std::string text = real.string();
-    if (text.size() <= root.size() + 1 || text.compare(0, root.size(), root) != 0 || text[root.size()] != '/')
+    fs::path dir = fs::canonical(file.parent_path().empty() ? fs::path(".") : file.parent_path(), ec);
+    if (ec) return false;
+    std::string d = dir.string();
+    if (d != root && (d.size() <= root.size() || d.compare(0, root.size(), root) != 0 || d[root.size()] != '/'))
         return false;
-    return fs::remove(real, ec) && !ec;
+    return fs::remove(dir / file.filename(), ec) && !ec;
 }
 
 bool JavaMaker::isSignatureClass(ClassNode* cn) {
@@ -321,12 +321,11 @@ std::string JavaMaker::toLowerDrive(const std::string& s) {
     return s;
 }
 
-Storage* JavaMaker::findClassStore(const std::string& className) {
-    std::string rel = className;
-    std::replace(rel.begin(), rel.end(), '.', fileSeparator);
-    rel += ".class";
+// The first class-path entry that holds the relative path; the storage is
+// only a handle and is closed.
+Storage* JavaMaker::searchClassPath(const std::string& what, const std::string& rel) {
     bool trace = sw()->printSearch;
-    if (trace) std::cout << "looking for class " << rel << std::endl;
+    if (trace) std::cout << "looking for " << what << rel << std::endl;
     for (Storage* entry : classPath_) {
         if (entry == nullptr) continue;
         if (trace) std::cout << " in " << entry->toString() << std::endl;
@@ -338,26 +337,17 @@ Storage* JavaMaker::findClassStore(const std::string& className) {
     return nullptr;
 }
 
+Storage* JavaMaker::findClassStore(const std::string& className) {
+    std::string rel = className;
+    std::replace(rel.begin(), rel.end(), '.', fileSeparator);
+    return searchClassPath("class ", rel + ".class");
+}
+
 Storage* JavaMaker::findPackageStore(const std::string& packageName) {
-    std::string rel;
-    if (packageName == ".") {
-        rel = UnnamedPackageFileNameString;
-    } else {
-        rel = packageName;
-        std::replace(rel.begin(), rel.end(), '.', fileSeparator);
-        rel += fileSeparator + packageName + PackageFileExtString;
-    }
-    bool trace = sw()->printSearch;
-    if (trace) std::cout << "looking for package dependency file " << rel << std::endl;
-    for (Storage* entry : classPath_) {
-        if (entry == nullptr) continue;
-        if (trace) std::cout << " in " << entry->toString() << std::endl;
-        if (Storage* s = entry->open(rel)) {
-            s->close();
-            return s;
-        }
-    }
-    return nullptr;
+    if (packageName == ".") return searchClassPath("package dependency file ", UnnamedPackageFileNameString);
+    std::string rel = packageName;
+    std::replace(rel.begin(), rel.end(), '.', fileSeparator);
+    return searchClassPath("package dependency file ", rel + fileSeparator + packageName + PackageFileExtString);
 }
 
 bool JavaMaker::classListChanged(Name* packageName) {

@@ -117,15 +117,21 @@ TEST(MakeSync, DeletesOnlyRegularOrphansInsideTheOutputDirectory) {
     fs::path outside = tree.root() / "precious.class";
     fs::rename(tree.out() / "q" / "Z.class", outside);
     fs::create_symlink(outside, tree.out() / "q" / "Z.class");
+    // Package r's directory in the output tree is a link to a directory
+    // outside it, holding a class file without source.
+    fs::create_directories(tree.root() / "elsewhere");
+    fs::copy_file(outside, tree.root() / "elsewhere" / "R.class");
+    fs::create_symlink(tree.root() / "elsewhere", tree.out() / "r");
     tree.remove("q/Y.java");
     tree.remove("q/Z.java");
     MakeOptions sync;
-    sync.packages = {"q"};
+    sync.packages = {"q", "r"};
     sync.sync = true;
     MakeResult r = tree.make(sync);
     EXPECT_FALSE(fs::exists(tree.out() / "q" / "Y.class"));
     EXPECT_TRUE(fs::is_symlink(tree.out() / "q" / "Z.class"));
     EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(tree.root() / "elsewhere" / "R.class"));
     EXPECT_TRUE(r.has(913));
 }
 
