@@ -94,8 +94,9 @@ void TTarnwick::CreationHandler() {
         if (!text.empty() && text.back() != '.') text += ".";
         ui::ShowErrorMessage(text);
     });
-    ui::SetActivationHandlers([this] { if (!closing_ && !startingUp_) Trace("activated"); },
-                              [this] { if (!closing_ && !startingUp_) Trace("deactivated"); });
+    // Activation: the add-ins' IDE events and the check for files changed on
+    // disk join here; quiet while starting up and while closing.
+    ui::SetActivationHandlers([] {}, [] {});
     // 3. The display.
     if (ui::ScreenColorDepth() <= 4) throw EStartupError("Tarnwick requires at least 256 colors.");
     // 5., 6. Starting up; the switches.

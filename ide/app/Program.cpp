@@ -33,8 +33,8 @@ std::vector<std::string> AbsoluteFiles(const std::vector<std::string>& files) {
 
 int RunTarnwick(ProgramOptions po) {
     std::vector<std::string>& args = po.args;
-    // The title unit: the title, the single-instance check, the splash.
-    ui::SetApplicationTitle("Tarnwick");
+    // The single-instance check comes before any window: a second instance
+    // only hands its files over.
     TCommandLine switches = ParseSwitches(args);
     std::unique_ptr<TInstanceServer> instance;
     std::string socketPath, error;
@@ -50,6 +50,15 @@ int RunTarnwick(ProgramOptions po) {
             }
         }
     }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    ui::InitApplication(static_cast<int>(argv.size()), argv.data());
+    ui::QtDispatcher dispatcher;
+    platform::SetMainDispatcher(&dispatcher);
+    struct ClearDispatcher {
+        ~ClearDispatcher() { platform::SetMainDispatcher(nullptr); }
+    } clearDispatcher;
+    ui::SetApplicationTitle("Tarnwick");
     StartSplash(args);
     // The environment options object and its file.
     std::string programPath = platform::HostProgramPath();

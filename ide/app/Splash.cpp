@@ -91,14 +91,30 @@ std::vector<ui::Point> TSplashForm::ShapeHexagon() {
     return {{207, 28}, {204, 23}, {211, 11}, {220, 3}, {231, 17}, {227, 28}};
 }
 
+bool TSplashForm::InShape(int x, int y) {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return false;
+    if (y >= kCutRows) return true;
+    // Even-odd rule through the pixel's centre.
+    auto h = ShapeHexagon();
+    double px = x + 0.5, py = y + 0.5;
+    bool inside = false;
+    for (size_t i = 0, j = h.size() - 1; i < h.size(); j = i++) {
+        if ((h[i].y > py) != (h[j].y > py) &&
+            px < (h[j].x - h[i].x) * (py - h[i].y) / double(h[j].y - h[i].y) + h[i].x)
+            inside = !inside;
+    }
+    return inside;
+}
+
 TSplashForm::TSplashForm(const std::string& caption) {
     ui::SetFrameless(*this);
     background_ = SplashBitmap();
     {
         // The hexagon above the cut, in the emblem's colour.
         ui::Canvas c(background_);
-        c.brush = ui::Brush{0xC8A040};
-        for (int y = 3; y < kCutRows; ++y) c.FillRect({205, y, 231, y + 1});
+        for (int y = 0; y < kCutRows; ++y)
+            for (int x = 200; x < 236; ++x)
+                if (InShape(x, y)) c.SetPixel(x, y, 0xC8A040);
         // The caption: dark red, then white one pixel up and left.
         c.font = ui::Font{"Arial", 0, true, 0x800000};
         ui::DrawTextInRect(c, kCaptionRect, caption, ui::TextAlign::Right, 12);

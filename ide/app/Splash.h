@@ -31,6 +31,8 @@ public:
 
     // The window's shape: the picture without its top 28 rows, plus the hexagon above the cut.
     static std::vector<ui::Point> ShapeHexagon();
+    // True for a pixel of the picture that the window's shape keeps.
+    static bool InShape(int x, int y);
 
 private:
     ui::Bitmap background_, display_;
