@@ -55,6 +55,9 @@ void ShowMaximized(Form& form);
 // false keeps it open.
 void SetCloseQuery(Form& form, std::function<bool()> query);
 
+// An error message box with its own caption (OK, centred on the screen).
+void ShowErrorBox(const std::string& caption, const std::string& text);
+
 // The control's widget shows immediately (painted now).
 void RepaintNow(Control& control, const Rect& r);
 

@@ -1,7 +1,9 @@
 #include "ide/app/MainWindow.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
+#include "ide/app/HelpTopics.h"
 #include "ide/app/Splash.h"
 #include "ide/common/MainWindow.h"
 #include "ide/util/History.h"
@@ -312,13 +314,36 @@ void TTarnwick::OpenQueuedRequests() {
     ctx_.seams.desktop->OpenFiles(names);
 }
 
+bool TTarnwick::HelpRequest(int context) {
+    if (context == 0) return true;
+    ShowHelp(HelpTopicText(context));
+    return true;
+}
+
+void TTarnwick::ShowHelp(const std::string& topic) {
+    if (topic.empty()) return;
+    if (topic[0] == '#') {
+        char* end = nullptr;
+        long n = std::strtol(topic.c_str() + 1, &end, 10);
+        if (end == topic.c_str() + 1 || *end != '\0' || n == -1) return;
+        // A context whose text is again a context would recurse without end.
+        if (helpDepth_ > 0) return;
+        ++helpDepth_;
+        HelpRequest(static_cast<int>(n));
+        --helpDepth_;
+        return;
+    }
+    if (ctx_.seams.help) ctx_.seams.help->ShowPage(topic);
+}
+
 void TTarnwick::Idle() {
     if (stackOverflow_) {
         stackOverflow_ = false;
         ui::ShowErrorMessage("Stack overflow - save your work and restart Tarnwick");
     }
-    caption_ = ui::ApplicationTitle();
-    SetCaption(caption_);
+    std::string caption = ui::ApplicationTitle();
+    if (caption != caption_) SetCaption(caption);  // a new title wakes the loop: only on a change
+    caption_ = caption;
 }
 
 // ---- shutdown ------------------------------------------------------------------------------

@@ -103,6 +103,11 @@ public:
     TMainWindowDispatcher& Dispatcher() { return *dispatcher_; }
     int RealignCount() const { return realigns_; }
     const std::vector<std::string>& OpenQueue() const { return openQueue_; }
+    // The application's help request with a help context; true when handled.
+    bool HelpRequest(int context);
+    // Shows a help text: "#<number>" is a help context, anything else a help page.
+    void ShowHelp(const std::string& topic);
+
     // The caption the idle handler set last.
     std::string IdleCaption() const { return caption_; }
     void Idle();
@@ -140,6 +145,7 @@ private:
     bool compiling_ = false;
     bool stackOverflow_ = false;
     int realigns_ = 0;
+    int helpDepth_ = 0;
     std::string caption_;
     std::thread addinLoader_;
 };

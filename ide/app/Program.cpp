@@ -14,6 +14,7 @@
 #include "platform/HostProcess.h"
 #include "ui/AppEvents.h"
 #include "ui/Application.h"
+#include "ui/Dialog.h"
 
 namespace ide::app {
 
@@ -69,7 +70,7 @@ int RunTarnwick(ProgramOptions po) {
         ui::ShowErrorMessage(error);
         return 1;
     }
-    TEnvOpts::ShowMessage = [](const std::string& caption, const std::string& text) { ui::ShowErrorMessage(text); };
+    TEnvOpts::ShowMessage = [](const std::string& caption, const std::string& text) { ui::ShowErrorBox(caption, text); };
     TEnvOpts options({AddTrailingBackslash(ToInternalPath(ProgramDirectoryOf(programPath))),
                       AddTrailingBackslash(ToInternalPath(configDir))});
     SetEnvOpts(&options);

@@ -107,6 +107,14 @@ public:
     virtual bool RunEnvironmentStarting() = 0;  // TAntRunEnvList.IsIdle false
 };
 
+// The help system of the Java side (created in the main VM with the option
+// HelpBase and the product key "tarnwick").
+class IHelpSystem {
+public:
+    virtual ~IHelpSystem() = default;
+    virtual void ShowPage(const std::string& relativePath) = 0;
+};
+
 // Everything the main window reaches through the seams.
 struct ShellSeams {
     IVmHost* vmHost = nullptr;
@@ -116,6 +124,7 @@ struct ShellSeams {
     IAddins* addins = nullptr;
     IDebuggerFrontEnd* debugger = nullptr;  // may be absent
     IDesktop* desktop = nullptr;
+    IHelpSystem* help = nullptr;  // none: help pages are not shown
 };
 
 // The defaults: no VM hosting (its step fails with a clear error), an editor

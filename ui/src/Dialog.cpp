@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPolygon>
 #include <QPushButton>
 #include <QRegion>
@@ -126,6 +127,11 @@ void SetCloseQuery(Form& form, std::function<bool()> query) {
             return;
         }
     w->installEventFilter(new CloseQueryFilter(w, std::move(query)));
+}
+
+void ShowErrorBox(const std::string& caption, const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok);
+    box.exec();
 }
 
 void RepaintNow(Control& control, const Rect& r) { control.clientWidget()->repaint(r.left, r.top, r.Width(), r.Height()); }

@@ -49,10 +49,16 @@ struct FakeDirectories : IDirectoryManager {
     Trace& trace;
 };
 
+struct FakeHelp : IHelpSystem {
+    void ShowPage(const std::string& page) override { pages.push_back(page); }
+    std::vector<std::string> pages;
+};
+
 struct Fakes : IVmHost, IEditorSubsystem, IBuildEnvironment, IAddins, IDesktop {
     explicit Fakes(Trace& t) : trace(t), directories(t) {}
     Trace& trace;
     FakeDirectories directories;
+    FakeHelp help;
     std::vector<std::string> vmOptions, opened;
     std::string vmLibrary;
     bool vmFails = false, browsersClose = true, hasDesktop = false, addinsRefuse = false;
@@ -103,7 +109,7 @@ struct Fakes : IVmHost, IEditorSubsystem, IBuildEnvironment, IAddins, IDesktop {
     }
     bool RunEnvironmentStarting() override { return false; }
 
-    ShellSeams Seams() { return ShellSeams{this, this, this, &directories, this, nullptr, this}; }
+    ShellSeams Seams() { return ShellSeams{this, this, this, &directories, this, nullptr, this, &help}; }
 };
 
 class Startup : public ::testing::Test {
@@ -297,6 +303,18 @@ TEST_F(Startup, MessageChannel) {
     ui::ProcessEvents();
     window->Idle();
     EXPECT_EQ(window->IdleCaption(), "Tarnwick");
+}
+
+TEST_F(Startup, HelpContextsSelectTheirPages) {
+    Start();
+    EXPECT_TRUE(window->HelpRequest(0));  // nothing to show
+    EXPECT_TRUE(window->HelpRequest(99999));
+    EXPECT_TRUE(window->HelpRequest(24821));
+    window->ShowHelp("#24801");
+    window->ShowHelp("#-1");
+    window->ShowHelp("#x");
+    EXPECT_EQ(fakes.help.pages,
+              (std::vector<std::string>{"ui\\defaultf1topic.html", "ui\\dlgmainwin.html", "qs\\shortcuts.html"}));
 }
 
 TEST(Encodings, FilteredByTheVmAndAppendedAfterTheCallersItems) {
