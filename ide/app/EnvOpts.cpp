@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ide/ants/Url.h"
+#include "ide/app/OptionValues.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/PathList.h"
 #include "ide/util/TextConv.h"
@@ -35,29 +36,16 @@ constexpr const char* kToolClassPathDefault = "..\\lib\\qzxorb.jar;..\\lib\\qzxa
 const char* const kPathProperties[] = {"Djava.class.path", "Dsun.boot.library.path", "Djava.library.path",
                                        "Dtarnwick.home"};
 
-// A decimal integer that fills the whole text (after trimming), in 32 bits.
-bool ParseInt(const std::string& text, long& value) {
-    size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
-    std::string t = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
-    if (t.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(t.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-    value = v;
-    return true;
-}
-
 int32_t ReadInt(const platform::IniFile& ini, const char* section, const char* key, int32_t def) {
     if (!ini.KeyExists(section, key)) return def;
-    long v;
-    return ParseInt(ini.ReadString(section, key), v) ? static_cast<int32_t>(v) : def;
+    int32_t v;
+    return ParseOptionInt(ini.ReadString(section, key), v) ? v : def;
 }
 
 bool ReadBool(const platform::IniFile& ini, const char* section, const char* key, bool def) {
     if (!ini.KeyExists(section, key)) return def;
-    long v;
-    return ParseInt(ini.ReadString(section, key), v) ? v != 0 : def;
+    int32_t v;
+    return ParseOptionInt(ini.ReadString(section, key), v) ? v != 0 : def;
 }
 
 std::string ReadStr(const platform::IniFile& ini, const char* section, const char* key, const std::string& def) {

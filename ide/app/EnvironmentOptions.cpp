@@ -1,10 +1,8 @@
 #include "ide/app/EnvironmentOptions.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <vector>
 
+#include "ide/app/OptionValues.h"
 #include "ide/app/ShellSeams.h"
 
 namespace ide::app {
@@ -13,25 +11,13 @@ namespace {
 constexpr const char* kJavaBrowser = "JavaBrowser";
 constexpr const char* kCodeStyle = "CodeStyle";
 
-bool ParseInt(const std::string& text, int32_t& value) {
-    size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
-    if (b == std::string::npos) return false;
-    std::string t = text.substr(b, e - b + 1);
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(t.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-    value = static_cast<int32_t>(v);
-    return true;
-}
-
 void ReadInt(const platform::IniFile& ini, const char* section, const char* key, int32_t& field) {
     int32_t v;
-    if (ini.KeyExists(section, key) && ParseInt(ini.ReadString(section, key), v)) field = v;
+    if (ini.KeyExists(section, key) && ParseOptionInt(ini.ReadString(section, key), v)) field = v;
 }
 void ReadBool(const platform::IniFile& ini, const char* section, const char* key, bool& field) {
     int32_t v;
-    if (ini.KeyExists(section, key) && ParseInt(ini.ReadString(section, key), v)) field = v != 0;
+    if (ini.KeyExists(section, key) && ParseOptionInt(ini.ReadString(section, key), v)) field = v != 0;
 }
 
 struct IntKey {
@@ -70,18 +56,18 @@ bool ParseHighlightValue(const std::string& value, THighlightElement& el) {
     }
     if (items.size() != 7) return false;
     int32_t v;
-    if (ParseInt(items[0], v)) el.foreground = v;
-    if (ParseInt(items[1], v)) el.background = v;
+    if (ParseOptionInt(items[0], v)) el.foreground = v;
+    if (ParseOptionInt(items[1], v)) el.background = v;
     el.bold = el.italic = el.underline = false;
     for (char c : items[2]) {
         if (c == 'B' || c == 'b') el.bold = true;
         if (c == 'I' || c == 'i') el.italic = true;
         if (c == 'U' || c == 'u') el.underline = true;
     }
-    if (ParseInt(items[3], v)) el.defaultForeground = v > 0;
-    if (ParseInt(items[4], v)) el.defaultBackground = v > 0;
-    if (ParseInt(items[5], v)) el.foregroundIndex = v;
-    if (ParseInt(items[6], v)) el.backgroundIndex = v;
+    if (ParseOptionInt(items[3], v)) el.defaultForeground = v > 0;
+    if (ParseOptionInt(items[4], v)) el.defaultBackground = v > 0;
+    if (ParseOptionInt(items[5], v)) el.foregroundIndex = v;
+    if (ParseOptionInt(items[6], v)) el.backgroundIndex = v;
     return true;
 }
 
