@@ -91,7 +91,10 @@ void TIDLSettings::LoadFromIni(platform::IniFile* ini) {
     DeprecatedSkeleton = ReadBool(tDeprecatedSkeleton, false);
     SmartStubs = ReadBool(tSmartStubs, false);
     if (Project) {
-        IncludeDir = MakePathStringAbsolute(Project->ProjectDir(), Read(tIncludeDir, ProjectIncludeDefault()));
+        // The project model gives every project an empty IncludeDir: that reads as the default.
+        std::string include = Read(tIncludeDir, "");
+        if (include.empty()) include = ProjectIncludeDefault();
+        IncludeDir = MakePathStringAbsolute(Project->ProjectDir(), include);
     } else {
         IncludeDir = Read(tIncludeDir, "");
     }

@@ -6,6 +6,10 @@
 #include <sys/resource.h>
 
 #include "TestSupport.h"
+#include "ide/ants/AntFactory.h"
+#include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
+#include "ide/ants/TaggedProperty.h"
 #include "ide/app/EnvOpts.h"
 #include "ide/app/EnvironmentOptions.h"
 #include "ide/app/IdlSettings.h"
@@ -200,6 +204,42 @@ TEST_F(Options, IdeWideIdlSettingsDropDefaultsAndKeepOrbixKeys) {
     orbix.SaveToIni(&ini3);
     EXPECT_EQ(ini3.ReadString("IDL_Global", "OrbixProtocol"), "IIOPOnly");
     EXPECT_EQ(ini3.ReadString("IDL_Global", "UseMeridane"), "false");
+}
+
+TEST(IdlSettings, ProjectAndNodeLevels) {
+    testing::TempDir tmp;
+    fs::create_directories(tmp.path() / "prog");
+    std::string base = ToInternalPath(tmp.path().string());
+    ants::TAntHill hill;
+    hill.SetProgramDirectory(base + "\\prog");
+    TIDLSettings::ProgramDirectory = base + "\\prog\\";
+    auto* project = dynamic_cast<ants::TAnt_Project*>(hill.Factory().GetAnt("file:///" + base + "\\New.jpr"));
+    ASSERT_NE(project, nullptr);
+    project->IncUsage();
+    // A project without IDL settings: the defaults, the include path beside the program.
+    TIDLSettings p = TIDLSettings::CreateForProject(project);
+    p.LoadFromIni(nullptr);
+    EXPECT_TRUE(p.ProcessIDL);
+    EXPECT_EQ(p.IncludeDir, base + "\\idl");
+    // A node reads UseMeridane from the project, its other settings from itself.
+    WriteFile(tmp.path() / "X.idl", "module X {};\n");
+    std::string node = "file:///" + base + "\\X.idl";
+    project->InsertChild("", node);
+    p.UseMeridane = false;
+    p.SaveToIni(nullptr);
+    project->Tree().WriteSettingByName(node, ants::catIdl, "true", "UseMeridane");
+    project->Tree().WriteSettingByName(node, ants::catIdl, "false", "ProcessIDL");
+    TIDLSettings n(node, project);
+    n.LoadFromIni(nullptr);
+    EXPECT_FALSE(n.UseMeridane);
+    EXPECT_FALSE(n.ProcessIDL);
+    // A default written without AlwaysWrite removes the project's setting.
+    p.AlwaysWrite = false;
+    p.UseMeridane = true;
+    p.SaveToIni(nullptr);
+    std::string v;
+    EXPECT_FALSE(project->Tree().ReadSettingByName(project->URL(), ants::catIdl, "UseMeridane", v));
+    project->DecUsage();
 }
 
 TEST(OptionGroups, HighlightValues) {
