@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Error.h"
 
 namespace platform {
 

@@ -244,6 +244,9 @@ TEST_F(Startup, ExitIsRefusedWhileACompileRunsOrABrowserStaysOpen) {
     window->SetCompiling(true);
     EXPECT_FALSE(window->CloseQuery());
     EXPECT_EQ(trace, Trace{"close refused"});  // nothing saved
+    ASSERT_TRUE(window->Visible());
+    window->Exit();  // FileExit and the window's own close ask the same query
+    EXPECT_TRUE(window->Visible());
     window->SetCompiling(false);
     fakes.addinsRefuse = true;
     EXPECT_FALSE(window->CloseQuery());
