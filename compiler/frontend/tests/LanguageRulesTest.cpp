@@ -137,6 +137,27 @@ TEST_F(LanguageRulesTest, DefiniteAssignmentThroughFinallyAndConditionals) {
     for (const Runs& c : runs) check(c);
 }
 
+// What stands in parentheses is an expression: never a type, super, the
+// qualifier of this or super, a statement of its own or a label.
+TEST_F(LanguageRulesTest, ParenthesesHoldExpressions) {
+    const Reject rejects[] = {
+        {"parenthesised cast type", "class A { void m() {\n int i = ((int)) 1L; } }", "204 illegal start of expression @2\n"},
+        {"parenthesised super", "class B { int b() { return 1; } }\nclass A extends B {\n int i = (super).b(); }",
+         "204 illegal start of expression @3\n"},
+        {"parenthesised qualifier of this", "class A { int i; class I { I() {\n (A).this.i = 1; } } }",
+         "204 illegal start of expression @2\n"},
+        {"parenthesised statement expression", "class A { void f() {} void m() {\n (f()); } }",
+         "207 not an expression statement @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"parenthesised operands and selections",
+         "class A { int i; A a; int m(Object o) { (a).i = ((int) 1L); ((A) o).i++; return ((i)) + (a).m(null); } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
