@@ -1,5 +1,5 @@
-// What dialogs and shaped windows need beyond the basic form: push buttons,
-// bevel lines, a window shape, centring, text drawn aligned in a rectangle.
+// What dialogs and shaped windows need beyond the basic form and the standard
+// controls: bevel lines, a window shape, centring, text drawn aligned in a rectangle.
 #pragma once
 
 #include <functional>
@@ -9,20 +9,9 @@
 #include "ui/Canvas.h"
 #include "ui/Control.h"
 #include "ui/Form.h"
+#include "ui/StdCtrls.h"
 
 namespace ui {
-
-class Button : public Control {
-public:
-    explicit Button(Control* parent);
-    ~Button() override;
-    void SetCaption(const std::string& caption);
-    std::string Caption() const;
-    void SetDefault(bool isDefault);
-    int modalResult = 0;
-    std::function<void(Button&)> OnClick;
-    void Click();  // as a press of the button
-};
 
 // A sunken line (horizontal when wider than high).
 class Bevel : public Control {

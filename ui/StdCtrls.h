@@ -19,6 +19,8 @@ public:
     std::string Caption() const;
     void SetEnabled(bool enabled);
     bool Enabled() const;
+    void SetDefault(bool isDefault);
+    int modalResult = 0;
     void Click();  // as the user would
     std::function<void(Button&)> OnClick;
 };

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPolygon>
-#include <QPushButton>
 #include <QRegion>
 #include <QScreen>
 
@@ -13,11 +12,6 @@
 namespace ui {
 
 namespace {
-class ButtonWidget : public Bridged<QPushButton> {
-public:
-    using Bridged::Bridged;
-};
-
 QFont FontAt(const Font& font, int pixelHeight, bool italic) {
     QFont f = ToQFont(font);
     if (pixelHeight > 0) f.setPixelSize(pixelHeight);
@@ -25,18 +19,6 @@ QFont FontAt(const Font& font, int pixelHeight, bool italic) {
     return f;
 }
 }  // namespace
-
-Button::Button(Control* parent) : Control(new ButtonWidget(this, parent ? parent->clientWidget() : nullptr), nullptr) {
-    SetClient(outerWidget());
-    QObject::connect(static_cast<QPushButton*>(outerWidget()), &QPushButton::clicked, [this] {
-        if (OnClick) OnClick(*this);
-    });
-}
-Button::~Button() { static_cast<ButtonWidget*>(outerWidget())->detach(); }
-void Button::SetCaption(const std::string& c) { static_cast<QPushButton*>(outerWidget())->setText(QString::fromStdString(c)); }
-std::string Button::Caption() const { return static_cast<QPushButton*>(outerWidget())->text().toStdString(); }
-void Button::SetDefault(bool d) { static_cast<QPushButton*>(outerWidget())->setDefault(d); }
-void Button::Click() { static_cast<QPushButton*>(outerWidget())->click(); }
 
 Bevel::Bevel(Control* parent) : Control(parent) {}
 void Bevel::Paint(Canvas& canvas, const Rect&) {

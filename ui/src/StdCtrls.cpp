@@ -48,6 +48,7 @@ void Button::SetCaption(const std::string& c) { static_cast<QPushButton*>(outerW
 std::string Button::Caption() const { return static_cast<QPushButton*>(outerWidget())->text().toStdString(); }
 void Button::SetEnabled(bool e) { outerWidget()->setEnabled(e); }
 bool Button::Enabled() const { return outerWidget()->isEnabled(); }
+void Button::SetDefault(bool d) { static_cast<QPushButton*>(outerWidget())->setDefault(d); }
 void Button::Click() { static_cast<QPushButton*>(outerWidget())->click(); }
 
 Memo::Memo(Control* parent) : Control(new MemoWidget(this, ParentWidget(parent)), nullptr) {
