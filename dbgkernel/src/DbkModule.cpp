@@ -2,6 +2,10 @@
 // library; this unit keeps them in the shared object.
 #include "DbkServer.h"
 
+namespace dbk {
+void dbkInstallNativeDebuggee();
+}
+
 namespace {
 [[maybe_unused]] const void* const kEntries[] = {
     reinterpret_cast<const void*>(&DllGetClassObject),
@@ -10,3 +14,6 @@ namespace {
     reinterpret_cast<const void*>(&DllUnregisterServer),
 };
 }  // namespace
+
+// Native programs are started by the native debuggee layer.
+__attribute__((constructor)) static void installDebuggees() { dbk::dbkInstallNativeDebuggee(); }

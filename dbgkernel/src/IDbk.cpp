@@ -262,6 +262,9 @@ HRESULT IDbk::destruct(DbkRc* rc) {
         et.log("Idbk::destuct");
         destructed = true;
         if (synchWnd) synchWnd->destroy();
+        // The event threads end first; the processes forget them.
+        CircList::Iter pi(procs);
+        while (ListLink* l = pi.next()) static_cast<IProc*>(l)->evThread = nullptr;
         for (DbgEvThread*& t : evThreads) {
             delete t;
             t = nullptr;

@@ -20,6 +20,7 @@ struct ModuleRecord {
     std::string fullPath;
     std::string moduleName;
     RefList units;   // ILinkUnit*
+    uint32_t size = 0;  // bytes from base the module covers
 };
 
 class ILinkUnit : public IDbkLinkUnit, public DbkCom, public ListLink {

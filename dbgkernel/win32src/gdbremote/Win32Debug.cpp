@@ -41,6 +41,29 @@ private:
     uint8_t code_[16] = {};
 };
 
+// Whether the instruction writes its memory operand (the stores and the
+// read-modify-write forms of the one-byte map).
+bool writesMemory(const uint8_t* code, uint32_t n) {
+    uint32_t i = 0;
+    while (i < n && (code[i] == 0x66 || code[i] == 0x67 || code[i] == 0xF0 || code[i] == 0xF2 || code[i] == 0xF3 ||
+                     code[i] == 0x26 || code[i] == 0x2E || code[i] == 0x36 || code[i] == 0x3E || code[i] == 0x64 ||
+                     code[i] == 0x65))
+        ++i;
+    if (i >= n) return false;
+    const uint8_t op = code[i];
+    const uint8_t reg = i + 1 < n ? uint8_t((code[i + 1] >> 3) & 7) : 0;
+    if (op < 0x40 && (op & 7) <= 1 && (op & 0x38) != 0x38) return true;  // ALU r/m, reg (not cmp)
+    switch (op) {
+        case 0x86: case 0x87: case 0x88: case 0x89: case 0x8C: case 0xC6: case 0xC7:
+        case 0xA4: case 0xA5: case 0xAA: case 0xAB: case 0xD0: case 0xD1: case 0xD2: case 0xD3:
+        case 0xC0: case 0xC1: case 0x8F: return true;
+        case 0x80: case 0x81: case 0x83: return reg != 7;
+        case 0xFE: case 0xFF: return reg <= 1;
+        case 0xF6: case 0xF7: return reg == 2 || reg == 3;
+        default: return false;
+    }
+}
+
 uint32_t signalCode(int sig) {
     switch (sig) {
         case SIGSEGV: return EXC_ACCESS_VIOLATION;
@@ -108,8 +131,11 @@ void Debuggee::faultEvent(DebugEvent& ev, int signal) {
     a.kind = DbkAddr::FLAT32;
     a.offset = eip;
     if (dec.decodeAt(a) && dec.memoryOperand(&target, &size)) {
+        uint8_t code[16];
+        const uint32_t got = gdb_->readMemory(eip, code, sizeof code);
         uint8_t probe;
-        kind = gdb_->readMemory(target, &probe, 1) == 1 ? 1 : 0;
+        // A store, or any access to memory that can be read, is a write fault.
+        kind = writesMemory(code, got) || gdb_->readMemory(target, &probe, 1) == 1 ? 1 : 0;
     }
     ev.exception.nParams = 2;
     ev.exception.info[0] = kind;

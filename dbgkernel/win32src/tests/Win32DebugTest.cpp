@@ -120,7 +120,7 @@ TEST(Win32DebugTest, AFaultingWriteIsAnAccessViolationAtItsAddress) {
     EXPECT_EQ(ev.exception.code, EXC_ACCESS_VIOLATION);
     EXPECT_EQ(ev.exception.firstChance, 0u);
     EXPECT_EQ(ev.exception.nParams, 2u);
-    EXPECT_EQ(ev.exception.info[0], 0u);     // 0x10 is not mapped: not readable either
+    EXPECT_EQ(ev.exception.info[0], 1u);     // a write
     EXPECT_EQ(ev.exception.info[1], 0x10u);  // the address written to
     const auto* main = s.elf->find("main");
     EXPECT_GE(ev.exception.address, main->value);
