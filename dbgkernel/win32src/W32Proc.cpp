@@ -620,6 +620,10 @@ HRESULT W32Proc::addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) {
     return 0;
 }
 
+IEvaluator* W32Proc::makeEvaluator(uint32_t kind) {
+    return kind == DbkEval_ASM ? new IEvaluator(this, kind) : nullptr;
+}
+
 void W32Proc::addModule(ModuleRecord* m, IEvaluator* eval) { modules_.emplace_back(m, eval); }
 
 // On i386 Linux the program's own code, its libraries and its stack lie

@@ -59,6 +59,9 @@ public:
     void addModule(ModuleRecord* m, IEvaluator* eval);
 
     uint32_t osPid() override { return pid_; }
+    // The assembler-level evaluator needs no symbol reader; the others come
+    // from the symbol readers.
+    IEvaluator* makeEvaluator(uint32_t kind) override;
     void DbkRelease() override;
     void procExitCleanup() override;
 

@@ -195,4 +195,34 @@ TEST_F(W32ProcTest, AProgramThatCannotStartIsAnOsError) {
     EXPECT_EQ(rc.code(), DBKERR_OS_PROCESS);
 }
 
+TEST_F(W32ProcTest, EvaluatorsByAddressAndTheirIds) {
+    auto* p = new W32Proc(s, 9, nullptr);
+    auto* native = new IEvaluator(p, DbkEval_QCC);
+    auto* java = new IEvaluator(p, DbkEval_JAVA12);
+    p->addEvaluator(native);
+    p->addEvaluator(java);
+    p->javaEvaluator = java;
+    ModuleRecord lib;
+    lib.base = 0xF7F00000;  // where i386 Linux maps libraries: bit 31 set
+    lib.size = 0x10000;
+    p->addModule(&lib, native);
+    EXPECT_EQ(p->evaluatorAtAddr(0xF7F00010), native);
+    EXPECT_EQ(p->evaluatorAtAddr(0x90000000), java);   // no module there
+    IEvaluator* low = p->evaluatorAtAddr(0x08049000);
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->kind, DbkEval_ASM);
+    p->javaEvaluator = nullptr;
+    EXPECT_EQ(p->evaluatorAtAddr(0x90000000), low);
+
+    uint32_t ids[3] = {}, n = 0;
+    DbkRc rc;
+    p->getEvaluatorIds(ids, 1, &n, &rc);
+    EXPECT_EQ(n, 2u);  // one written, more left
+    EXPECT_EQ(ids[0], DbkEval_QCC);
+    p->getEvaluatorIds(ids, 3, &n, &rc);
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(ids[2], DbkEval_ASM);
+    p->DbkRelease();
+}
+
 }  // namespace
