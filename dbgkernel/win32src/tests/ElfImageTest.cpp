@@ -3,6 +3,8 @@
 // are refused or cut short.
 #include <gtest/gtest.h>
 
+#include "Debuggees.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -10,9 +12,9 @@
 
 using dbk::ElfImage;
 
-namespace {
+using dbktest::debuggee;
 
-std::string debuggee(const char* name) { return std::string(DBK_DEBUGGEE_DIR) + "/" + name; }
+namespace {
 
 std::vector<uint8_t> bytesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

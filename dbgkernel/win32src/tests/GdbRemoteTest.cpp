@@ -3,6 +3,8 @@
 // emulator ended with the client.
 #include <gtest/gtest.h>
 
+#include "Debuggees.h"
+
 #include <csignal>
 #include <fstream>
 
@@ -10,16 +12,11 @@
 
 using namespace dbk::gdb;
 
+using dbktest::debuggee;
+
 namespace {
 
-std::string debuggee(const char* name) { return std::string(DBK_DEBUGGEE_DIR) + "/" + name; }
 
-
-
-#define NEED_QEMU()                                  \
-    do {                                             \
-        if (!DBK_HAVE_QEMU) GTEST_SKIP() << "no qemu-i386"; \
-    } while (0)
 
 TEST(GdbRemoteFrameTest, FramesAndStopReplies) {
     EXPECT_EQ(GdbRemote::frame("?"), "$?#3f");

@@ -5,10 +5,13 @@
 // with it as exit code; a faulting program stops with the access violation.
 #include <gtest/gtest.h>
 
+#include "Debuggees.h"
+
 #include <fstream>
 
 #include "ElfImage.h"
 #include "IDbk.h"
+#include "IEvaluator.h"
 #include "IdeDouble.h"
 #include "TraceFixture.h"
 #include "W32Proc.h"
@@ -17,9 +20,9 @@
 using namespace dbk;
 using namespace dbktest;
 
-namespace {
+using dbktest::debuggee;
 
-std::string debuggee(const char* name) { return std::string(DBK_DEBUGGEE_DIR) + "/" + name; }
+namespace {
 
 class W32ProcTest : public TraceDir {
 protected:

@@ -5,6 +5,8 @@
 // reported with its address, break-in and termination.
 #include <gtest/gtest.h>
 
+#include "Debuggees.h"
+
 #include <cstring>
 #include <fstream>
 
@@ -14,14 +16,9 @@
 using namespace dbk;
 using namespace dbk::w32;
 
+using dbktest::debuggee;
+
 namespace {
-
-std::string debuggee(const char* name) { return std::string(DBK_DEBUGGEE_DIR) + "/" + name; }
-
-#define NEED_QEMU()                                          \
-    do {                                                     \
-        if (!DBK_HAVE_QEMU) GTEST_SKIP() << "no qemu-i386"; \
-    } while (0)
 
 struct Started {
     std::unique_ptr<ElfImage> elf;
