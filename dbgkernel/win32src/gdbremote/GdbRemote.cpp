@@ -263,7 +263,10 @@ bool GdbRemote::waitStop(Stop& stop, uint32_t timeoutMs) {
     return true;
 }
 
-bool GdbRemote::interrupt() { return conn_ && conn_->Send("\x03", 1); }
+// The stub does not read its socket while the program runs; a SIGINT sent
+// to the emulator reaches the program, and the stub reports it before it is
+// delivered (continuing without the signal drops it).
+bool GdbRemote::interrupt() { return conn_ && conn_->IsOpen() && process_ && process_->Terminate(2); }
 
 std::vector<std::pair<uint32_t, uint32_t>> GdbRemote::auxv() {
     std::vector<std::pair<uint32_t, uint32_t>> out;

@@ -56,7 +56,8 @@ public:
     bool resume(bool step, int signal = 0);
     // Waits for the program to stop after a resume; false on time-out.
     bool waitStop(Stop& stop, uint32_t timeoutMs);
-    // Asks a running program to stop (it stops with SIGINT).
+    // Asks a running program to stop (it stops with SIGINT, sent to the
+    // emulator by its pid).
     bool interrupt();
     // The auxiliary vector of the program ({type, value} words).
     std::vector<std::pair<uint32_t, uint32_t>> auxv();

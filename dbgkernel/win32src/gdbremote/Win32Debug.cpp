@@ -229,6 +229,7 @@ bool Debuggee::continueDebugEvent(uint32_t status) {
     haveRegs_ = false;
     waitingContinue_ = false;
     running_ = gdb_->resume(stepping_, sig);
+    if (running_ && breakRequested_) gdb_->interrupt();
     return running_;
 }
 
@@ -307,9 +308,10 @@ bool Debuggee::writeMemory(uint32_t addr, const void* buf, uint32_t n) {
 }
 
 bool Debuggee::debugBreak() {
-    if (!running_) return false;
+    if (exited_) return false;
     breakRequested_ = true;
-    return gdb_->interrupt();
+    // Not resumed yet: the continue interrupts at once.
+    return !running_ || gdb_->interrupt();
 }
 
 bool Debuggee::terminate(uint32_t exitCode) {

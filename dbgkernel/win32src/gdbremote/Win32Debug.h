@@ -81,7 +81,8 @@ public:
     // Suspend counts (the previous count is answered, as by the system).
     uint32_t suspendThread() { return suspendCount_++; }
     uint32_t resumeThread() { return suspendCount_ ? suspendCount_-- : 0; }
-    // Makes a running debuggee stop: a first-chance access violation {0, EIP}.
+    // Makes the debuggee stop once it runs: a first-chance access violation
+    // {0, EIP}. A debuggee waiting for its continue stops right after it.
     bool debugBreak();
     // Ends the debuggee; its exit event carries the code.
     bool terminate(uint32_t exitCode);

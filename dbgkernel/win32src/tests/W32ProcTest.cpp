@@ -164,6 +164,46 @@ TEST_F(W32ProcTest, AFaultStopsTheThreadWithTheAccessViolation) {
     EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat").good());
 }
 
+TEST_F(W32ProcTest, StopARunningProgramAndRequestsThatCannotBeServed) {
+    W32Proc* p = create("spin");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    DbkRc rc;
+    p->stop(&rc);
+    EXPECT_EQ(rc.code(), DBKERR_THREAD_STATE);  // already stopped
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(rc.isPending());
+    p->run(&rc);
+    EXPECT_EQ(rc.code(), DBKERR_RUN_CMD);  // running: nothing to run
+    // The run request gives way to the stop, which completes when the program stands.
+    p->stop(&rc);
+    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    EXPECT_EQ(ide.log.count("apiComplete"), 2u);
+    auto* t = static_cast<W32Thread*>(p->findThreadById(1));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->state, DbkTState_STOPPED);
+    EXPECT_EQ(t->whyStopped, DbkTStop_UNKNOWN);
+    uint32_t spins = 0, n = 0;
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("spin"), err);
+    ASSERT_TRUE(elf) << err;
+    p->getMem(elf->find("spins")->value, 4, &spins, &n, &rc);
+    EXPECT_TRUE(rc.isOk());
+    ide.log.clear();
+    t->instrStep(&rc);
+    ASSERT_TRUE(rc.isPending());
+    t->instrStep(&rc);
+    EXPECT_EQ(rc.code(), DBKERR_THREAD_STATE);
+    ASSERT_TRUE(waitFor("apiComplete"));
+    p->terminate(0, &rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    p->terminate(0, &rc);
+    EXPECT_EQ(rc.code(), DBKERR_TERMINATE);
+    p->Release();
+}
+
 TEST_F(W32ProcTest, EndingTheSessionEndsARunningEmulator) {
     W32Proc* p = create("counter");
     ASSERT_NE(p, nullptr);
