@@ -50,23 +50,11 @@ HRESULT IProc::procType(uint32_t* type, uint32_t* how) {
     return 0;
 }
 
-HRESULT IProc::procState(uint32_t* state) {
-    DbkApiGuard g(session, "IProc::procState");
-    *state = alive;
-    return 0;
-}
+HRESULT IProc::procState(uint32_t* state) { return guardedAnswer(session, "IProc::procState", state, alive); }
 
-HRESULT IProc::dbkProcId(DbkProcId_t* id) {
-    DbkApiGuard g(session, "IProc::dbkProcId");
-    *id = dbkProcId_;
-    return 0;
-}
+HRESULT IProc::dbkProcId(DbkProcId_t* id) { return guardedAnswer(session, "IProc::dbkProcId", id, dbkProcId_); }
 
-HRESULT IProc::dbkHostId(DbkHostId_t* id) {
-    DbkApiGuard g(session, "IProc::dbkHostId");
-    *id = hostId;
-    return 0;
-}
+HRESULT IProc::dbkHostId(DbkHostId_t* id) { return guardedAnswer(session, "IProc::dbkHostId", id, hostId); }
 
 HRESULT IProc::getThreadIds(DbkThreadId_t* ids, uint32_t len, uint32_t* count, DbkRc* rc) {
     DbkApiGuard g(session, "IProc::getThreadIds");

@@ -27,35 +27,15 @@ IInterface* IThread::findInterface(const Guid& iid) {
     return iid == IDbkThread::IID ? static_cast<IDbkThread*>(this) : DbkCom::findInterface(iid);
 }
 
-HRESULT IThread::threadType(uint32_t* type) {
-    DbkApiGuard g(session, "IThread::threadType");
-    *type = type_;
-    return 0;
-}
+HRESULT IThread::threadType(uint32_t* type) { return guardedAnswer(session, "IThread::threadType", type, type_); }
 
-HRESULT IThread::threadState(uint32_t* s) {
-    DbkApiGuard g(session, "IThread::threadState");
-    *s = state;
-    return 0;
-}
+HRESULT IThread::threadState(uint32_t* s) { return guardedAnswer(session, "IThread::threadState", s, state); }
 
-HRESULT IThread::dbkThreadId(DbkThreadId_t* id) {
-    DbkApiGuard g(session, "IThread::dbkThreadId");
-    *id = dbkThreadId_;
-    return 0;
-}
+HRESULT IThread::dbkThreadId(DbkThreadId_t* id) { return guardedAnswer(session, "IThread::dbkThreadId", id, dbkThreadId_); }
 
-HRESULT IThread::whyStoppedMask(uint32_t* mask) {
-    DbkApiGuard g(session, "IThread::whyStoppedMask");
-    *mask = whyStopped;
-    return 0;
-}
+HRESULT IThread::whyStoppedMask(uint32_t* mask) { return guardedAnswer(session, "IThread::whyStoppedMask", mask, whyStopped); }
 
-HRESULT IThread::faultString(const char** text) {
-    DbkApiGuard g(session, "IThread::faultString");
-    *text = fault;
-    return 0;
-}
+HRESULT IThread::faultString(const char** text) { return guardedAnswer(session, "IThread::faultString", text, fault); }
 
 HRESULT IThread::ourProc(IDbkProc** p) {
     DbkApiGuard g(session, "IThread::ourProc");

@@ -2,41 +2,20 @@
 // blocking-event stack and the suspension tables that debug events drive.
 #include <gtest/gtest.h>
 
-#include "IDbk.h"
-#include "IdeDouble.h"
-#include "KernelFakes.h"
-#include "TraceFixture.h"
+#include "KernelFixture.h"
 
 using namespace dbk;
 using namespace dbktest;
 
 namespace {
 
-class ProcBaseTest : public TraceDir {
+class ProcBaseTest : public KernelFixture {
 protected:
-    void SetUp() override {
-        TraceDir::SetUp();
-        s = new IDbk;
-        s->start(&ide.session);
-        p = new FakeProc(s, 1, &ide.proc);
-    }
-    void TearDown() override {
-        p->DbkRelease();
-        DbkRc rc;
-        s->destruct(&rc);
-        s->Release();
-        EXPECT_EQ(ide.proc.refs, 1u);
-        EXPECT_EQ(dbkLiveObjects().load(), 0);
-        TraceDir::TearDown();
-    }
     bool boxed(const std::string& text) {
         for (auto& b : boxes())
             if (b.find(text) != std::string::npos) return true;
         return false;
     }
-    IdeDouble ide;
-    IDbk* s;
-    FakeProc* p;
 };
 
 TEST_F(ProcBaseTest, ThreadIdsAndLookup) {

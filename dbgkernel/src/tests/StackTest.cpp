@@ -10,9 +10,7 @@
 #include "IEvaluator.h"
 #include "IInspect.h"
 #include "ILinkUnit.h"
-#include "IdeDouble.h"
-#include "KernelFakes.h"
-#include "TraceFixture.h"
+#include "KernelFixture.h"
 
 using namespace dbk;
 using namespace dbktest;
@@ -73,33 +71,18 @@ public:
     std::vector<std::string> files_;
 };
 
-class StackTest : public TraceDir {
+class StackTest : public KernelFixture {
 protected:
     void SetUp() override {
-        TraceDir::SetUp();
-        s = new IDbk;
-        s->start(&ide.session);
-        p = new FakeProc(s, 1, &ide.proc);
+        KernelFixture::SetUp();
         t = p->addFakeThread(10);
         t->state = DbkTState_STOPPED;
-    }
-    void TearDown() override {
-        p->DbkRelease();
-        DbkRc rc;
-        s->destruct(&rc);
-        s->Release();
-        EXPECT_EQ(dbkLiveObjects().load(), 0);
-        EXPECT_EQ(ide.linkUnit.refs, 1u);
-        TraceDir::TearDown();
     }
     std::vector<uint32_t> addrs() {
         std::vector<uint32_t> v;
         for (auto& h : t->stack.headers()) v.push_back(h.frameAddr);
         return v;
     }
-    IdeDouble ide;
-    IDbk* s;
-    FakeProc* p;
     FakeThread* t;
 };
 
