@@ -204,6 +204,50 @@ TEST_F(W32ProcTest, StopARunningProgramAndRequestsThatCannotBeServed) {
     p->Release();
 }
 
+TEST_F(W32ProcTest, WhatTheIdeAnswersAtTheFirstInstruction) {
+    // stopOnFirstAddr 2 lets the program run to its end.
+    ide.proc.firstAddrAnswer = 2;
+    W32Proc* p = create("counter");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(ide.log.count("ntfyThread(2)"), 0u);
+    EXPECT_EQ(p->exitCode, 5u);
+    p->Release();
+
+    // Null thread callbacks: no ntfyThread at all, the stop still ends the wait.
+    ide.log.clear();
+    ide.proc.firstAddrAnswer = 1;
+    ide.proc.giveThreadOps = false;
+    p = create("counter");
+    ASSERT_NE(p, nullptr);
+    uint32_t made = 0;
+    for (int i = 0; i < 400 && !made; ++i) s->waitForNextCallback(50, &made);
+    EXPECT_EQ(made, 1u);
+    EXPECT_TRUE(ide.log.has("ntfyNewThread(2)"));  // thread ids count per session
+    EXPECT_EQ(ide.log.count("ntfyThread("), 0u);
+    ASSERT_NE(p->findThreadById(2), nullptr);
+    EXPECT_EQ(p->findThreadById(2)->state, DbkTState_STOPPED);
+    p->Release();
+
+    // No process callbacks: an internal error, and the program stays stopped there.
+    DbkProcId_t id = 0;
+    DbkRc rc;
+    s->createProcess(&id, nullptr, 0, debuggee("counter").c_str(), "", nullptr, nullptr, &rc);
+    ASSERT_TRUE(rc.isOk());
+    made = 0;
+    for (int i = 0; i < 400 && !made; ++i) s->waitForNextCallback(50, &made);
+    EXPECT_EQ(made, 1u);
+    bool boxed = false;
+    for (auto& b : boxes()) boxed |= b.find("process callBacks not defined") != std::string::npos;
+    EXPECT_TRUE(boxed);
+    IDbkProc* np = nullptr;
+    s->getProc(id, &np, &rc);
+    ASSERT_NE(np, nullptr);
+    ASSERT_NE(static_cast<W32Proc*>(np)->findThreadById(3), nullptr);
+    EXPECT_EQ(static_cast<W32Proc*>(np)->findThreadById(3)->state, DbkTState_STOPPED);
+    np->Release();
+}
+
 TEST_F(W32ProcTest, EndingTheSessionEndsARunningEmulator) {
     W32Proc* p = create("counter");
     ASSERT_NE(p, nullptr);
