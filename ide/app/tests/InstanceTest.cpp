@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "TestSupport.h"
 #include "ide/app/CommandLine.h"
@@ -115,6 +117,8 @@ TEST_F(Instance, AProcessOfAnotherUserIsRefused) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_TRUE(copies.empty());
     EXPECT_EQ(restores, 0);
+    // The server thread counts the refusal; the child may have gone before it did.
+    for (int i = 0; i < 5000 && server.RefusedPeers() == 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(server.RefusedPeers(), 1u);
 }
 
