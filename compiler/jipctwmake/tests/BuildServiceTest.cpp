@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
 
 #include "compiler/frontend/make/JavaMaker.h"
+#include "compiler/javaport/JavaCallStack.h"
 #include "compiler/jipctwmake/ComStorageWrapper.h"
 #include "compiler/jipctwmake/IdeBuildSystem_impl.h"
 #include "compiler/symtab/Proj.h"
@@ -79,9 +81,14 @@ public:
     uint32_t object;
 };
 
-void WriteFile(const fs::path& p, const std::string& text) {
+// Writes the file and dates it `seconds` after a fixed time an hour ago, so
+// that a change is seen whatever the clock's resolution.
+void WriteFile(const fs::path& p, const std::string& text, int seconds = 0) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
+    static const auto base = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) -
+                             std::chrono::hours(1);
+    fs::last_write_time(p, base + std::chrono::seconds(seconds));
 }
 
 std::string RunCommand(const std::string& command) {
@@ -208,7 +215,8 @@ TEST_F(BuildTree, MakesAMultiPackageTreeThatRuns) {
 
     // Messages and their counts arrive through the bridged log.
     WriteFile(src / "util/deep/Base.java", "package util.deep;\npublic class Base {\n    int x = y;\n"
-                                           "    public static final String NAME = \"base\";\n}\n");
+                                           "    public static final String NAME = \"base\";\n}\n",
+              10);
     TestLog* second = new TestLog();
     ComPtr<TestLog> keep2(second);
     service.make({path("util/deep/Base.java")}, out.string(), second);
@@ -417,4 +425,83 @@ TEST(BuildServiceSettings, LogCountsAndBlankTexts) {
     EXPECT_EQ(s.nwarnings(), 1);
     s.doEnd();
     EXPECT_EQ(s.nerrors(), 2);  // doEnd leaves the counts
+}
+
+TEST_F(BuildTree, CompileMarkDirtyAndExpression) {
+    ComPtr<TestLog> log(new TestLog());
+    // compile: the given sources without dependency checks.
+    auto r = service.call(14, [&](TJavaCallStack& s) {
+        PushList(s, List{path("util/deep/Base.java")});
+        PushList(s, std::nullopt);
+        PushList(s, std::nullopt);
+        s.PushString(out.string().c_str());
+        s.PushInterface(static_cast<bridge::ComLog*>(log.Get()), bridge::ComLog::IID);
+    });
+    ASSERT_EQ(r.rc, TW_VM_OK);
+    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_TRUE(fs::exists(out / "util/deep/Base.class"));
+    EXPECT_FALSE(fs::exists(out / "app/Main.class"));
+
+    service.make({path("app/Main.java")}, out.string(), log.Get());
+    env->asked.clear();
+    service.make({path("app/Main.java")}, out.string(), log.Get());
+    EXPECT_TRUE(env->asked.empty());
+    // A file the IDE has just saved is marked dirty: the next make compiles it.
+    WriteFile(src / "util/Text.java", "package util;\npublic class Text extends util.deep.Base {\n"
+                                      "    public static String greeting() { return \"saved \" + NAME; }\n}\n",
+              10);
+    service.ok(15, [&](TJavaCallStack& s) { PushList(s, List{path("util/Text.java")}); });
+    service.make({path("app/Main.java")}, out.string(), log.Get());
+    ASSERT_FALSE(env->asked.empty());
+    EXPECT_EQ(env->asked[0], path("util/Text.java"));
+    EXPECT_TRUE(log->errors.empty());
+    EXPECT_EQ(runMain(), "saved base\n");
+
+    // A debugger expression: its class is written into the IDE's in-memory target.
+    ComPtr<TestStorage> target(new TestStorage("expression", "", -1));
+    r = service.call(17, [&](TJavaCallStack& s) {
+        for (const char* t : {"app", "app.Main", "args.length + 1"}) s.PushString(t);
+        s.PushString(path("app/Main.java").c_str());
+        s.PushInt(4);
+        s.PushInterface(static_cast<bridge::ComStorage*>(target.Get()), bridge::ComStorage::IID);
+    });
+    ASSERT_EQ(r.rc, TW_VM_OK);
+    auto st = ResultStack(r);
+    std::string answer = st->PopString();
+    EXPECT_EQ(st->ReadPosition(), st->WritePosition());
+    if (answer.empty()) {
+        ASSERT_GE(target->written.size(), 4u);
+        EXPECT_EQ(target->written[0], 0xCA);  // a class file
+    } else {
+        EXPECT_TRUE(target->written.empty()) << answer;
+    }
+    EXPECT_EQ(target->closes, 0);  // the target stays the IDE's
+}
+
+TEST(JavaCallStack, GoldenWireForms) {
+    using javaport::JavaCallStack;
+    JavaCallStack s;
+    s.pushString("ab");
+    EXPECT_EQ(s.bytes(), (std::vector<uint8_t>{2, 6, 4, 0, 0, 0, 0x61, 0, 0x62, 0}));
+    s.clear();
+    s.callFailed("x");
+    EXPECT_EQ(s.bytes(), (std::vector<uint8_t>{7, 2, 6, 2, 0, 0, 0, 0x78, 0}));
+    s.clear();
+    s.pushStrings(std::vector<std::string>{"a", "b"});
+    s.pushStrings(std::nullopt);
+    s.pushStrings(std::vector<std::string>{});
+    EXPECT_EQ(s.popStrings(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(s.popStrings(), std::nullopt);
+    EXPECT_EQ(s.popStrings(), std::vector<std::string>{});
+    // The IDE's 8-bit strings are read too; a block that does not fit fails.
+    const uint8_t ide[] = {3, 6, 5, 0, 0, 0, 'R', 'E', 'S', 'E', 'T', 6, 3, 0, 0, 0, 1, 2, 3};
+    JavaCallStack in(std::vector<uint8_t>(std::begin(ide), std::end(ide)));
+    EXPECT_EQ(in.popString(), "RESET");
+    uint8_t two[2];
+    EXPECT_THROW(in.popBytesInto(two, 2), javaport::BridgeFailure);
+    uint8_t three[3];
+    in.popBytesInto(three, 3);
+    EXPECT_EQ(three[2], 3);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_THROW(in.popInt(), javaport::BridgeFailure);
 }

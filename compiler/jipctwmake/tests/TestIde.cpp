@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -38,6 +41,19 @@ int32_t DosDate(int seconds) {
     return date << 16 | time;
 }
 
+int32_t FileDosDate(const std::string& path) {
+    // As the IDE answers for a file: its last change in local time.
+    auto t = std::filesystem::last_write_time(path);
+    auto sys = std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        t - std::filesystem::file_time_type::clock::now());
+    std::time_t secs = std::chrono::system_clock::to_time_t(sys);
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    int32_t date = ((tm.tm_year + 1900 - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday;
+    int32_t time = (tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2);
+    return date << 16 | time;
+}
+
 ComPtr<bridge::ComStorage> TestEnv::sourceOf(const std::string& name) {
     auto it = buffers.find(name);
     if (it != buffers.end()) return ComPtr<bridge::ComStorage>(it->second.Get());
@@ -45,7 +61,7 @@ ComPtr<bridge::ComStorage> TestEnv::sourceOf(const std::string& name) {
     if (!in) return {};
     std::stringstream text;
     text << in.rdbuf();
-    return ComPtr<bridge::ComStorage>(new TestStorage(name, text.str(), diskDate ? diskDate : DosDate(0)));
+    return ComPtr<bridge::ComStorage>(new TestStorage(name, text.str(), FileDosDate(name)));
 }
 
 bool TestEnv::authorizeCompile(const std::string& path, const std::string&) {

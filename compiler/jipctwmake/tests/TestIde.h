@@ -73,11 +73,12 @@ public:
     std::map<std::string, ComPtr<TestStorage>> buffers;
     std::vector<std::string> asked;  // the paths the engine asked to compile
     int allowCompiles = 1 << 30;     // refuse once this many were allowed
-    int32_t diskDate = 0;
 };
 
 // The DOS date and time of 2020-01-01 10:00 plus `seconds`.
 int32_t DosDate(int seconds);
+// The DOS date and time of the file's last change.
+int32_t FileDosDate(const std::string& path);
 
 // The loaded library and its VM, one per process.
 class CompilerVmHost {
