@@ -457,7 +457,9 @@ TEST_F(BuildTree, CompileMarkDirtyAndExpression) {
     EXPECT_TRUE(log->errors.empty());
     EXPECT_EQ(runMain(), "saved base\n");
 
-    // A debugger expression: its class is written into the IDE's in-memory target.
+    // A debugger expression: the engine's answer comes back as the one result
+    // string. (This compiler has no expression code generator hooked in yet,
+    // so the answer is its error text and nothing reaches the target.)
     ComPtr<TestStorage> target(new TestStorage("expression", "", -1));
     r = service.call(17, [&](TJavaCallStack& s) {
         for (const char* t : {"app", "app.Main", "args.length + 1"}) s.PushString(t);
@@ -469,12 +471,8 @@ TEST_F(BuildTree, CompileMarkDirtyAndExpression) {
     auto st = ResultStack(r);
     std::string answer = st->PopString();
     EXPECT_EQ(st->ReadPosition(), st->WritePosition());
-    if (answer.empty()) {
-        ASSERT_GE(target->written.size(), 4u);
-        EXPECT_EQ(target->written[0], 0xCA);  // a class file
-    } else {
-        EXPECT_TRUE(target->written.empty()) << answer;
-    }
+    EXPECT_FALSE(answer.empty());
+    EXPECT_TRUE(target->written.empty()) << answer;
     EXPECT_EQ(target->closes, 0);  // the target stays the IDE's
 }
 
