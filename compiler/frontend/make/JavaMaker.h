@@ -239,6 +239,8 @@ private:
     void verifySourcePath(SourceNode* sn, PackageNode* pkg, const StorageList& projectSources);
     bool deleteOrphan(ClassNode* cn);
     std::string packageDir(Name* packageName) const;
+    // The package a path's place on the source path gives, or nullptr.
+    Name* packageOnSourcePath(const std::string& path) const;
 
     // Dependency-file primitives.
     void need(int32_t n) const;

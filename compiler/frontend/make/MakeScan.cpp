@@ -114,7 +114,21 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
     int64_t date = s->modDate();
     SourceNode* other = nullptr;
     if (sn->date != date) {
-        if (expected != nullptr) {
+        if (expected == nullptr) {
+            // A named source that lies on the source path below its package's
+            // directories takes its package's record of the same stamp, as a
+            // source found by scanning does, instead of being parsed again.
+            if (Name* guess = packageOnSourcePath(p)) {
+                SourceNode* record = packageNode(guess, reload)->sources.get(sn->name);
+                if (record != nullptr && record != sn && record->valid < startSession && record->date == date &&
+                    record->packageName == guess) {
+                    sn->packageName = record->packageName;
+                    sn->packageRefs = record->packageRefs;
+                    sn->classDefs = record->classDefs;
+                    sn->date = record->date;
+                }
+            }
+        } else {
             other = expected->sources.get(sn->name);
             if (other != nullptr && other->valid >= startSession) return nullptr;
             if (other != nullptr && other->date == date) {
@@ -167,6 +181,21 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
     pkg->sources.put(sn->name, sn);
     for (size_t i = sn->classDefs.size(); i-- > 0;) validateClass(sn->classDefs[i], pkg, sn);
     return sn;
+}
+
+Name* JavaMaker::packageOnSourcePath(const std::string& path) const {
+    for (const std::string& root : sourceCanonicalPath) {
+        if (root.empty() || path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 ||
+            path[root.size()] != fileSeparator)
+            continue;
+        std::string rel = path.substr(root.size() + 1);
+        size_t slash = rel.find_last_of(fileSeparator);
+        if (slash == std::string::npos) return UnnamedPackage();
+        std::string dir = rel.substr(0, slash);
+        std::replace(dir.begin(), dir.end(), fileSeparator, '.');
+        return Name::fromString(std::string_view(dir));
+    }
+    return nullptr;
 }
 
 ClassNode* JavaMaker::validateClass(Name* name, PackageNode* pkg, SourceNode* sn) {

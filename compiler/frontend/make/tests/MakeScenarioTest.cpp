@@ -80,9 +80,12 @@ TEST(MakeScenarios, EachChangeRecompilesWhatDependsOnIt) {
          },
          {}, {"A.java", "B.java", "C.java", "K.java", "L.java", "Leaf.java", "M1.java", "Sub.java", "U.java", "Z.java"}, true, {},
          {"A.java: class p.A not found on classpath", "Z.java: class q.Z not found on classpath"}, false, {}, nullptr},
-        {"nothing changed", nullptr, {}, {}, true, {}, {}, false, {}, nullptr},
+        // Named sources take their package's record of the same stamp: none is parsed.
+        {"nothing changed", nullptr, {}, {}, true, {}, {}, false, {},
+         [](SourceTree&, const MakeResult& r) { EXPECT_EQ(r.parses, 0); }},
         {"leaf source touched", [](SourceTree& t) { t.touch("p/Leaf.java"); }, {}, {"Leaf.java"}, true, {},
-         {"Leaf.java: date of source " + (tree.src() / "p/Leaf.java").string() + " has changed"}, false, {}, nullptr},
+         {"Leaf.java: date of source " + (tree.src() / "p/Leaf.java").string() + " has changed"}, false, {},
+         [](SourceTree&, const MakeResult& r) { EXPECT_EQ(r.parses, 1); }},
         // lib is no root here: its dependency file says stable, so the first
         // changed class marks it unstable and the make restarts once.
         {"source of a stable package touched", [](SourceTree& t) { t.touch("lib/L.java"); }, onlyRoots({"p/U.java"}),
