@@ -53,6 +53,19 @@ ErrorInfo Filled(const ErrorInfo& table, const std::string& text) {
     return ErrorInfo(table.getNumber(), text, table.getHelpContext(), false);
 }
 
+// The message of a request that failed outside the engine's own reporting:
+// 700 for a source the IDE cannot supply, else 2301.
+ErrorInfo FailureInfo(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MissingSource& e) {
+        return Filled(CompilerErrors::cannotReadSource, e.what());
+    } catch (...) {
+        return Filled(CompilerErrors::internalCompilerError,
+                      CompilerErrors::substitute(CompilerErrors::internalCompilerError, FailureOf(failure)));
+    }
+}
+
 }  // namespace
 
 void IdeBuildSystem_impl::newEngine() {
@@ -169,6 +182,15 @@ void IdeBuildSystem_impl::reportFailure(const ErrorInfo& info) {
     printError(nullptr, 0, info);
 }
 
+void IdeBuildSystem_impl::abandon(const std::shared_ptr<portal::ComLog>& log, std::exception_ptr failure) {
+    // The request does not run: the IDE's log says why.
+    Trace(FailureOf(failure));
+    setCurLog(log);
+    reportFailure(FailureInfo(failure));
+    clearCurLog();
+    clearUsedStores();
+}
+
 void IdeBuildSystem_impl::request(const std::string& outDir, std::shared_ptr<portal::ComLog> log, bool outDirFirst,
                                   const std::function<void()>& run) {
     try {
@@ -182,10 +204,8 @@ void IdeBuildSystem_impl::request(const std::string& outDir, std::shared_ptr<por
         Ftwmake->curLog(this);
         run();
     } catch (...) {
-        std::string text = FailureOf(std::current_exception());
-        Trace(text);
-        reportFailure(Filled(CompilerErrors::internalCompilerError,
-                             CompilerErrors::substitute(CompilerErrors::internalCompilerError, text)));
+        Trace(FailureOf(std::current_exception()));
+        reportFailure(FailureInfo(std::current_exception()));
     }
     clearCurLog();
     clearUsedStores();
@@ -203,22 +223,8 @@ void IdeBuildSystem_impl::make(const portal::StringList& makeSources, const port
             for (const std::string& p : *makePackages) Trace("Make package = " + p);
         Trace("Out Dir = " + outDir);
         if (!Ftwmake) throw std::runtime_error("build service not initialised");
-    } catch (const MissingSource& e) {
-        // The make does not run: the IDE's log says why.
-        Trace(e.what());
-        setCurLog(log);
-        reportFailure(Filled(CompilerErrors::cannotReadSource, e.what()));
-        clearCurLog();
-        clearUsedStores();
-        return;
     } catch (...) {
-        std::string text = FailureOf(std::current_exception());
-        Trace(text);
-        setCurLog(log);
-        reportFailure(Filled(CompilerErrors::internalCompilerError,
-                             CompilerErrors::substitute(CompilerErrors::internalCompilerError, text)));
-        clearCurLog();
-        clearUsedStores();
+        abandon(log, std::current_exception());
         return;
     }
     request(outDir, std::move(log), false, [&] {
@@ -236,27 +242,13 @@ void IdeBuildSystem_impl::compile(const portal::StringList& sources, const porta
         project = storagesOf(projectSources, nullptr, true);
         if (!Ftwmake) throw std::runtime_error("build service not initialised");
     } catch (...) {
-        std::string text = FailureOf(std::current_exception());
-        Trace(text);
-        bool missing = false;
-        try {
-            std::rethrow_exception(std::current_exception());
-        } catch (const MissingSource&) {
-            missing = true;
-        } catch (...) {
-        }
-        setCurLog(log);
-        reportFailure(missing ? Filled(CompilerErrors::cannotReadSource, text)
-                              : Filled(CompilerErrors::internalCompilerError,
-                                       CompilerErrors::substitute(CompilerErrors::internalCompilerError, text)));
-        clearCurLog();
-        clearUsedStores();
+        abandon(log, std::current_exception());
         return;
     }
     request(outDir, std::move(log), true, [&] { Ftwmake->compileSources(inputs, project, projectPackages); });
 }
 
-void IdeBuildSystem_impl::markDirty(const portal::StringList& names) {
+void IdeBuildSystem_impl::revalidate(const portal::StringList& names, bool close) {
     clearUsedStores();
     if (!Ftwmake) throw std::runtime_error("build service not initialised");
     std::vector<Storage*> list;
@@ -268,23 +260,8 @@ void IdeBuildSystem_impl::markDirty(const portal::StringList& names) {
             list.push_back(s);
         }
     Ftwmake->curLog(compiler::make<compiler::SystemLog>(Ftwmake->proj->encoding));
-    Ftwmake->markDirty(list, std::nullopt);
-    clearUsedStores();
-}
-
-void IdeBuildSystem_impl::closeGraph(const portal::StringList& names) {
-    clearUsedStores();
-    if (!Ftwmake) throw std::runtime_error("build service not initialised");
-    std::vector<Storage*> list;
-    if (names)
-        for (const std::string& name : *names) {
-            Storage* s = sourceOf(name);
-            if (!s) throw MissingSource(name);
-            Trace("Mark dirty: " + s->toString());
-            list.push_back(s);
-        }
-    Ftwmake->curLog(compiler::make<compiler::SystemLog>(Ftwmake->proj->encoding));
-    Ftwmake->closeGraph(list, std::nullopt);
+    if (close) Ftwmake->closeGraph(list, std::nullopt);
+    else Ftwmake->markDirty(list, std::nullopt);
     clearUsedStores();
 }
 

@@ -4,6 +4,7 @@
 // forwards every message to the IDE's log of the running request.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,8 +48,8 @@ public:
     void compile(const portal::StringList& sources, const portal::StringList& projectSources,
                  const portal::StringList& projectPackages, const std::string& outDir,
                  std::shared_ptr<portal::ComLog> log) override;
-    void markDirty(const portal::StringList& names) override;
-    void closeGraph(const portal::StringList& names) override;
+    void markDirty(const portal::StringList& names) override { revalidate(names, false); }
+    void closeGraph(const portal::StringList& names) override { revalidate(names, true); }
     std::optional<std::string> compileExpression(const std::string& packageName, const std::string& className,
                                                  const std::string& expression, const std::string& sourceName,
                                                  int32_t line, std::shared_ptr<portal::ComStorage> target) override;
@@ -85,6 +86,10 @@ private:
     // A failure outside the engine's own messages, reported to the request's
     // log so that the IDE never takes a make that did not run for a success.
     void reportFailure(const compiler::ErrorInfo& info);
+    // markDirty and closeGraph: the sources validated again, then the graph
+    // kept or dropped.
+    void revalidate(const portal::StringList& names, bool close);
+    void abandon(const std::shared_ptr<portal::ComLog>& log, std::exception_ptr failure);
     void request(const std::string& outDir, std::shared_ptr<portal::ComLog> log, bool outDirFirst,
                  const std::function<void()>& run);
 

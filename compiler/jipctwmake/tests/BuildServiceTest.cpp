@@ -503,3 +503,31 @@ TEST(JavaCallStack, GoldenWireForms) {
     EXPECT_TRUE(in.atEnd());
     EXPECT_THROW(in.popInt(), javaport::BridgeFailure);
 }
+
+TEST(CompilerVm, AbsentObjectsAreNoCrash) {
+    // An environment and a log that are absent (handle 0) on the wire.
+    Service s;
+    s.ok(1, [](TJavaCallStack& st) { st.PushInterface(nullptr, bridge::ComIdeEnv::IID); });
+    s.ok(13, [](TJavaCallStack& st) {
+        PushList(st, List{"/nowhere/A.java"});
+        for (int i = 0; i < 3; ++i) PushList(st, std::nullopt);
+        st.PushString("/nowhere/out");
+        st.PushInterface(nullptr, bridge::ComLog::IID);
+        st.PushInt(0);
+    });
+    // Saved-file requests need the sources: without them the call fails, with its text.
+    auto r = s.call(15, [](TJavaCallStack& st) { PushList(st, List{"/nowhere/A.java"}); });
+    ASSERT_EQ(r.rc, TW_VM_OK);
+    EXPECT_EQ(r.bytes.at(0), 7);
+}
+
+TEST(BuildServiceSettings, TraceLinesGoToTheErrorStream) {
+    jipctwmake::IdeBuildSystem_impl s;
+    s.Init(nullptr);
+    ::testing::internal::CaptureStderr();
+    s.setParameter("outDir", "/nowhere/out");
+    s.setSourcePath(std::vector<std::string>{"/nowhere/src"});
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("IdeBuildSystem_Impl: Setting outDir to /nowhere/out\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("IdeBuildSystem_Impl: Path Storage created for: /nowhere/src\n"), std::string::npos) << err;
+}
