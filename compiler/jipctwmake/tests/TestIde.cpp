@@ -25,8 +25,7 @@ std::string TestStorage::getName() {
 int32_t TestStorage::read(int32_t n, uint8_t* data) {
     // The IDE fills the whole block and answers how many bytes it has.
     std::memset(data, 0, size_t(n));
-    int32_t have = std::max<int32_t>(0, static_cast<int32_t>(text_.size()) - readShortBy);
-    int32_t got = std::min(n, have);
+    int32_t got = std::min(n, static_cast<int32_t>(text_.size()));
     std::memcpy(data, text_.data(), size_t(got));
     return got;
 }

@@ -34,7 +34,6 @@ public:
     std::string path_;
     std::string text_;
     int32_t date_;
-    int32_t readShortBy = 0;  // the buffer shrinks by this much between size and read
     int closes = 0;
     std::vector<uint8_t> written;
 };
