@@ -359,7 +359,8 @@ TEST(ComStorageWrapper, StringListPieces) {
         {"a;b", P{{"a", "b"}}},      {"a;;b", P{{"a", "", "b"}}}, {"a;", P{{"a"}}}, {";a", P{{"", "a"}}},
         {";", P{{""}}},              {"", P{std::vector<std::string>{}}},              {std::nullopt, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(jipctwmake::TStringList(c.text).GetStrings(), c.pieces) << c.text.value_or("null");
+    for (const auto& c : cases)
+        EXPECT_EQ(jipctwmake::TStringList(c.text).GetStrings(), c.pieces) << c.text.value_or("null");
 }
 
 TEST(BuildServiceSettings, SetParameterTable) {
@@ -530,4 +531,31 @@ TEST(BuildServiceSettings, TraceLinesGoToTheErrorStream) {
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("IdeBuildSystem_Impl: Setting outDir to /nowhere/out\n"), std::string::npos) << err;
     EXPECT_NE(err.find("IdeBuildSystem_Impl: Path Storage created for: /nowhere/src\n"), std::string::npos) << err;
+}
+
+TEST(CompilerVm, BadInitArgumentsAndARecreatedVm) {
+    auto& host = CompilerVmHost::get();
+    TwCompilerVM* vm = nullptr;
+    TwCompilerVMInitArgs wrong{0x00010002, 0, nullptr, &host.callbacks};
+    EXPECT_EQ(host.createFn(&vm, &wrong), TW_VM_EVERSION);
+    TwCompilerVMInitArgs none{TW_COMPILER_VM_VERSION_1, 0, nullptr, nullptr};
+    EXPECT_EQ(host.createFn(&vm, &none), TW_VM_EINVAL);
+    EXPECT_EQ(host.createFn(&vm, nullptr), TW_VM_EINVAL);
+
+    // Destroyed, the process may create its VM again; the old objects are gone.
+    uint32_t object = host.create(kService);
+    ASSERT_NE(object, 0u);
+    TwCompilerVM* old = host.vm();
+    ASSERT_EQ(old->functions->DestroyVM(old), TW_VM_OK);
+    const char* options[] = {"-Dtarnwick.test=1", "-Xmx64m", "-D=skipped"};
+    TwCompilerVMInitArgs args{TW_COMPILER_VM_VERSION_1, 3, options, &host.callbacks};
+    ASSERT_EQ(host.createFn(&vm, &args), TW_VM_OK);
+    std::vector<uint8_t> text;
+    auto sink = [](void* c, const uint8_t* d, int32_t n) {
+        auto* out = static_cast<std::vector<uint8_t>*>(c);
+        out->insert(out->end(), d, d + n);
+    };
+    EXPECT_EQ(vm->functions->Invoke(vm, object, 2, nullptr, 0, &text, sink), TW_VM_ERR);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "JavaPort: stale or unknown handle");
+    EXPECT_EQ(vm->functions->DestroyVM(vm), TW_VM_OK);
 }
