@@ -48,6 +48,7 @@ TEST(KernelLoader, CountsLoadsAndUnloads) {
 }
 
 TEST(KernelLoader, FailuresLeaveNothingLoaded) {
+    LibraryDir outer(TWEDIT_DIR);
     {
         LibraryDir d(WRONG_KERNEL_DIR);
         try {
@@ -82,6 +83,7 @@ TEST(KernelLoader, FailuresLeaveNothingLoaded) {
 }
 
 TEST(KernelLoader, CallbacksAndWordCharacters) {
+    LibraryDir d(TWEDIT_DIR);
     struct Case {
         unsigned codePage;
         int c;
