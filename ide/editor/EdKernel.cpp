@@ -20,8 +20,6 @@ int gLoadCount = 0;
 platform::CriticalSection gSection;
 std::unique_ptr<platform::DynamicLibrary> gKernelLib;
 std::string gLibraryDirectory;
-EdExtraLibraryHooks gHooks;
-bool gExtraLoaded = false;
 const CodePage* gCodePage = nullptr;
 uint8_t gWordChars[256];
 
@@ -74,13 +72,6 @@ void BuildWordChars() {
 }
 
 void FreeLoaded() {
-    if (gExtraLoaded && gHooks.unload) {
-        try {
-            gHooks.unload();
-        } catch (...) {
-        }
-    }
-    gExtraLoaded = false;
     delete gBinding.editorOptions;
     delete gBinding.searchOptions;
     gBinding.editorOptions = nullptr;
@@ -143,11 +134,6 @@ void DoLoad() {
         k->RegisterHighlighter(ReleaseNothing, PascalEndState, PascalScanAdapter, nullptr, 0, kHlPascal, k);
     gHighlighters[kHlSql] = k->RegisterHighlighter(ReleaseNothing, SqlEndState, SqlScanAdapter, nullptr, 0, kHlSql, k);
     BuildWordChars();
-
-    if (gHooks.load) {
-        gHooks.load();
-        gExtraLoaded = true;
-    }
 }
 
 }  // namespace
@@ -171,8 +157,6 @@ std::string EdLibraryDirectory() {
     size_t slash = program.rfind('/');
     return slash == std::string::npos ? std::string(".") : program.substr(0, slash);
 }
-
-void EdSetExtraLibraryHooks(EdExtraLibraryHooks hooks) { gHooks = hooks; }
 
 void EdKernelLoad() {
     if (gLoadCount != 0) {

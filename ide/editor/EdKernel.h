@@ -61,13 +61,5 @@ int EdToUpper(int c);
 // The highlighter record registered for an id while loaded (null otherwise).
 EkHighlighter* EdHighlighter(uint8_t id);
 
-// Extra libraries loaded with the kernel (the keyboard engine): a loader
-// hook called after the kernel is bound and an unloader called before it is
-// released. Either may raise; a raising loader fails the whole load.
-struct EdExtraLibraryHooks {
-    void (*load)() = nullptr;
-    void (*unload)() = nullptr;
-};
-void EdSetExtraLibraryHooks(EdExtraLibraryHooks hooks);
 
 }  // namespace ide::editor

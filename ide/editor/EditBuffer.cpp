@@ -10,6 +10,7 @@
 #include "ide/editor/EditorErrors.h"
 #include "ide/editor/EditorOptions.h"
 #include "ide/editor/EkCommands.h"
+#include "ide/editor/Keyboard.h"
 #include "ide/editor/Module.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/TextConv.h"
@@ -41,8 +42,15 @@ constexpr unsigned kOpenCreate = platform::file_mode::kCreate;
 void EditorsStartup() {
     EdKernelLoad();
     try {
+        KbdStart();
+    } catch (...) {
+        EdKernelUnload();
+        throw;
+    }
+    try {
         if (gStartupHooks.startup) gStartupHooks.startup();
     } catch (...) {
+        KbdStop();
         EdKernelUnload();
         throw;
     }
@@ -55,6 +63,7 @@ void EditorsShutdown() {
         } catch (...) {
         }
     }
+    KbdStop();
     EdKernelUnload();
 }
 

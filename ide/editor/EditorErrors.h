@@ -24,6 +24,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A resource of the program (a keymap, the command map) is missing.
+class EResNotFound : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // An invalid tab rack text.
 class ETabRackError : public std::runtime_error {
 public:
