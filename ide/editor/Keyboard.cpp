@@ -110,6 +110,8 @@ void OnKeymapChanged(void*, void* sender) {
 
 }  // namespace
 
+const KbdServices& KbdServiceTable() { return kServices; }
+
 std::string KbdResourcePath(const std::string& name) { return EdLibraryDirectory() + "/editor/" + name; }
 
 TIDEKBDFrameAPI* KbdFrame() { return gFrame; }

@@ -173,6 +173,9 @@ struct VirtualKey {
 };
 VirtualKey VirtualKeyOfQtKey(int qtKey, bool keypad);
 
+// The service table handed to the engine.
+const KbdServices& KbdServiceTable();
+
 // The key handler of ordinary bindings (service 18).
 int RunBinding(int probe, void* command, uint32_t key, void* target);
 
