@@ -79,6 +79,10 @@ struct BlockDesc {
   uint8_t* cachedLine;
   int32_t tabCount;
   uint8_t* data;
+  // The line found before the cached one: colouring looks at a line and the
+  // one above it, which would otherwise be walked to from the block start.
+  int32_t prevIdx;
+  uint8_t* prevLine;
 };
 
 class Buffer;
@@ -216,6 +220,7 @@ class LineStore {
   void materialise(size_t b);
   void invalidate(size_t b) {
     descs_[b].cachedIdx = -1;
+    descs_[b].prevIdx = -1;
     descs_[b].tabCount = -1;
   }
   void touch(size_t b);

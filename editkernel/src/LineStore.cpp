@@ -144,6 +144,7 @@ void LineStore::newBlock(size_t at) {
   BlockDesc& d = descs_[at];
   d = BlockDesc{};
   d.cachedIdx = -1;
+  d.prevIdx = -1;
   d.tabCount = -1;
   d.data = data;
   d.free = data;
@@ -191,9 +192,13 @@ void LineStore::materialise(size_t b) {
 uint8_t* LineStore::recAt(size_t b, int32_t idx) {
   BlockDesc& d = descs_[b];
   if (idx >= d.lineCount) return d.free;
+  if (idx == d.cachedIdx) return d.cachedLine;
   uint8_t* p;
   int32_t i;
-  if (d.cachedIdx >= 0 && idx >= d.cachedIdx) {
+  if (d.prevIdx >= 0 && idx >= d.prevIdx && (d.cachedIdx < 0 || idx < d.cachedIdx)) {
+    p = d.prevLine;
+    i = d.prevIdx;
+  } else if (d.cachedIdx >= 0 && idx > d.cachedIdx) {
     p = d.cachedLine;
     i = d.cachedIdx;
   } else {
@@ -204,7 +209,9 @@ uint8_t* LineStore::recAt(size_t b, int32_t idx) {
     p += recSize(reinterpret_cast<LineRec*>(p)->len);
     ++i;
   }
-  if (idx != d.cachedIdx) d.tabCount = -1;
+  d.tabCount = -1;
+  d.prevIdx = d.cachedIdx;
+  d.prevLine = d.cachedLine;
   d.cachedIdx = idx;
   d.cachedLine = p;
   return p;
