@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "ide/editor/EditorErrors.h"
+#include "ide/editor/Keyboard.h"
 #include "platform/Process.h"
 
 namespace ide::editor {
@@ -216,33 +217,6 @@ bool IsRackSeparator(char c) { return c == '\t' || c == ' ' || c == ',' || c == 
 
 [[noreturn]] void BadRack() { throw ETabRackError("Invalid tab rack"); }
 
-// The text-to-integer routine with base prefixes: "0x"/"$" hexadecimal,
-// a leading "0" octal.
-bool ReadNumber(const std::string& t, size_t& i, long& value) {
-    int base = 10;
-    if (t[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (t[i] == '0' && i + 1 < t.size() && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    } else if (t[i] == '0' && i + 1 < t.size() && std::isdigit(static_cast<unsigned char>(t[i + 1]))) {
-        base = 8;
-        ++i;
-    }
-    size_t start = i;
-    value = 0;
-    while (i < t.size()) {
-        int c = static_cast<unsigned char>(t[i]);
-        int d = std::isdigit(c) ? c - '0' : std::isxdigit(c) ? (std::tolower(c) - 'a' + 10) : 99;
-        if (d >= base) break;
-        value = value * base + d;
-        if (value > 100000) return false;
-        ++i;
-    }
-    return i > start;
-}
-
 }  // namespace
 
 TabRack ParseTabRack(const std::string& text) {
@@ -251,8 +225,11 @@ TabRack ParseTabRack(const std::string& text) {
     for (;;) {
         while (i < text.size() && IsRackSeparator(text[i])) ++i;
         if (i >= text.size()) break;
-        long v = 0;
-        if (!ReadNumber(text, i, v)) BadRack();
+        const char* from = text.c_str() + i;
+        const char* end = from;
+        long v = TextToInteger(from, &end, 0);
+        if (end == from) BadRack();
+        i = static_cast<size_t>(end - text.c_str());
         if (i < text.size() && !IsRackSeparator(text[i])) BadRack();
         if (v > 1024 || v <= (stops.empty() ? 0 : stops.back())) BadRack();
         if (stops.size() >= 128) BadRack();

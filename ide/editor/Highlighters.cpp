@@ -110,6 +110,45 @@ int ScanEscape(const uint8_t* t, int n, int i) {
 
 void Fill(uint8_t* attrs, int from, int to, uint8_t a) { std::memset(attrs + from, a, static_cast<size_t>(to - from)); }
 
+// The tokens the Java and IDL scans share: numbers, literals, comments,
+// escapes, symbols and bytes of no token. Answers the index after the token.
+int ScanCommonToken(uint8_t cls, const uint8_t* t, int n, int i, uint8_t* attrs, bool* inComment) {
+    int start = i;
+    switch (cls) {
+        case kDigit:
+            i = ScanNumber(t, n, i);
+            Fill(attrs, start, i, kAttrNumber);
+            break;
+        case kQuote:
+        case kDQuote:
+            i = SkipLiteral(t, n, i);
+            Fill(attrs, start, i, kAttrString);
+            break;
+        case kSlash:
+            if (i + 1 < n && t[i + 1] == '*') {
+                i = ScanBlockComment(t, n, i + 2, inComment);
+                Fill(attrs, start, i, kAttrComment);
+            } else if (i + 1 < n && t[i + 1] == '/') {
+                i = n;
+                Fill(attrs, start, i, kAttrComment);
+            } else {
+                attrs[i++] = kAttrSymbol;
+            }
+            break;
+        case kEscape:
+            i = ScanEscape(t, n, i);
+            Fill(attrs, start, i, kAttrSymbol);
+            break;
+        case kSymbol:
+            attrs[i++] = kAttrSymbol;
+            break;
+        default:
+            attrs[i++] = kAttrIllegal;
+            break;
+    }
+    return i;
+}
+
 bool UnresolvedName(const uint8_t* t, int from, int to) {
     if (!gHighlightErrors.load()) return false;
     std::function<int(const std::string&)> lookup;
@@ -200,7 +239,8 @@ uint8_t JavaScan(uint8_t* attrs, uint16_t length, const char* text, uint8_t stat
     while (i < n) {
         uint8_t c = t[i];
         int start = i;
-        switch (gJava[c]) {
+        uint8_t cls = gJava[c];
+        switch (cls) {
             case kBlank:
                 while (i < n && gJava[t[i]] == kBlank) ++i;
                 Fill(attrs, start, i, kAttrWhitespace);
@@ -223,48 +263,29 @@ uint8_t JavaScan(uint8_t* attrs, uint16_t length, const char* text, uint8_t stat
                 Fill(attrs, start, i, a);
                 break;
             }
-            case kDigit:
-                i = ScanNumber(t, n, i);
-                Fill(attrs, start, i, kAttrNumber);
-                break;
-            case kQuote:
-            case kDQuote:
-                i = SkipLiteral(t, n, i);
-                Fill(attrs, start, i, kAttrString);
-                break;
-            case kSlash:
-                if (i + 1 < n && t[i + 1] == '*') {
-                    i = ScanBlockComment(t, n, i + 2, &inComment);
-                    Fill(attrs, start, i, kAttrComment);
-                } else if (i + 1 < n && t[i + 1] == '/') {
-                    i = n;
-                    Fill(attrs, start, i, kAttrComment);
-                } else {
-                    attrs[i++] = kAttrSymbol;
-                }
-                break;
-            case kEscape:
-                i = ScanEscape(t, n, i);
-                Fill(attrs, start, i, kAttrSymbol);
-                break;
-            case kSymbol:
-                attrs[i++] = kAttrSymbol;
-                break;
             default:
-                attrs[i++] = kAttrIllegal;
+                i = ScanCommonToken(cls, t, n, i, attrs, &inComment);
                 break;
         }
     }
     return inComment ? 1 : 0;
 }
 
-uint8_t JavaEndState(uint16_t length, const char* text, uint8_t state) {
-    const auto* t = reinterpret_cast<const uint8_t*>(text);
-    const int n = length;
+namespace {
+
+bool EndsWithBackslash(const uint8_t* t, int n) { return n > 0 && t[n - 1] == '\\'; }
+
+// The end state of a Java or IDL line (IDL: preprocessor lines, state 2).
+uint8_t EndState(const uint8_t* t, int n, uint8_t state, bool idl) {
+    // A continued preprocessor line is preprocessor text throughout, as the
+    // scan colours it; it hands on state 2 only when it ends in a backslash.
+    if (idl && state == 2) return EndsWithBackslash(t, n) ? 2 : 0;
     bool inComment = state == 1;
+    bool onlyBlanks = true;
     int i = 0;
     while (i < n) {
         uint8_t c = t[i];
+        if (c != ' ' && c != '\t' && c != '#') onlyBlanks = false;
         if (!inComment && (c == '\'' || c == '"')) {
             i = SkipLiteral(t, n, i);
         } else if (inComment && c == '*' && i + 1 < n && t[i + 1] == '/') {
@@ -275,6 +296,8 @@ uint8_t JavaEndState(uint16_t length, const char* text, uint8_t state) {
         } else if (!inComment && c == '/' && i + 1 < n && t[i + 1] == '*') {
             inComment = true;
             i += 2;
+        } else if (idl && !inComment && c == '#' && onlyBlanks) {
+            return EndsWithBackslash(t, n) ? 2 : 0;
         } else {
             ++i;
         }
@@ -282,11 +305,13 @@ uint8_t JavaEndState(uint16_t length, const char* text, uint8_t state) {
     return inComment ? 1 : 0;
 }
 
-// ---- IDL ----
-
-namespace {
-bool EndsWithBackslash(const uint8_t* t, int n) { return n > 0 && t[n - 1] == '\\'; }
 }  // namespace
+
+uint8_t JavaEndState(uint16_t length, const char* text, uint8_t state) {
+    return EndState(reinterpret_cast<const uint8_t*>(text), length, state, false);
+}
+
+// ---- IDL ----
 
 uint8_t IdlScan(uint8_t* attrs, uint16_t length, const char* text, uint8_t state, EkHighlighter* h) {
     const auto* t = reinterpret_cast<const uint8_t*>(text);
@@ -336,35 +361,8 @@ uint8_t IdlScan(uint8_t* attrs, uint16_t length, const char* text, uint8_t state
                 }
                 attrs[i++] = kAttrSymbol;
                 break;
-            case kDigit:
-                i = ScanNumber(t, n, i);
-                Fill(attrs, start, i, kAttrNumber);
-                break;
-            case kQuote:
-            case kDQuote:
-                i = SkipLiteral(t, n, i);
-                Fill(attrs, start, i, kAttrString);
-                break;
-            case kSlash:
-                if (i + 1 < n && t[i + 1] == '*') {
-                    i = ScanBlockComment(t, n, i + 2, &inComment);
-                    Fill(attrs, start, i, kAttrComment);
-                } else if (i + 1 < n && t[i + 1] == '/') {
-                    i = n;
-                    Fill(attrs, start, i, kAttrComment);
-                } else {
-                    attrs[i++] = kAttrSymbol;
-                }
-                break;
-            case kEscape:
-                i = ScanEscape(t, n, i);
-                Fill(attrs, start, i, kAttrSymbol);
-                break;
-            case kSymbol:
-                attrs[i++] = kAttrSymbol;
-                break;
             default:
-                attrs[i++] = kAttrIllegal;
+                i = ScanCommonToken(cls, t, n, i, attrs, &inComment);
                 break;
         }
     }
@@ -372,34 +370,7 @@ uint8_t IdlScan(uint8_t* attrs, uint16_t length, const char* text, uint8_t state
 }
 
 uint8_t IdlEndState(uint16_t length, const char* text, uint8_t state) {
-    const auto* t = reinterpret_cast<const uint8_t*>(text);
-    const int n = length;
-    // A continued preprocessor line is preprocessor text throughout, as the
-    // scan colours it; it hands on state 2 only when it ends in a backslash.
-    if (state == 2) return EndsWithBackslash(t, n) ? 2 : 0;
-    bool inComment = state == 1;
-    bool onlyBlanks = true;
-    int i = 0;
-    while (i < n) {
-        uint8_t c = t[i];
-        if (c != ' ' && c != '\t' && c != '#') onlyBlanks = false;
-        if (!inComment && (c == '\'' || c == '"')) {
-            i = SkipLiteral(t, n, i);
-        } else if (inComment && c == '*' && i + 1 < n && t[i + 1] == '/') {
-            inComment = false;
-            i += 2;
-        } else if (!inComment && c == '/' && i + 1 < n && t[i + 1] == '/') {
-            break;
-        } else if (!inComment && c == '/' && i + 1 < n && t[i + 1] == '*') {
-            inComment = true;
-            i += 2;
-        } else if (!inComment && c == '#' && onlyBlanks) {
-            return EndsWithBackslash(t, n) ? 2 : 0;
-        } else {
-            ++i;
-        }
-    }
-    return inComment ? 1 : 0;
+    return EndState(reinterpret_cast<const uint8_t*>(text), length, state, true);
 }
 
 }  // namespace ide::editor
