@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Sync.h"
+
 #include "ide/editor/EdKernel.h"
 #include "ide/util/Stream.h"
 
@@ -268,6 +270,154 @@ int32_t EkBlockSize(EkView* v) {
 
 uint16_t EkRestartLineTracking(EkView* v) {
     return EkSeq().Op(EK_OP_StopTracking).Op(EK_OP_StartTracking).Op(EK_OP_CommitEnd).Run(v);
+}
+
+uint16_t EkCharRight(EkView* v) { return EkSimple(v, EK_OP_CursorCharRight); }
+uint16_t EkCharLeft(EkView* v) { return EkSimple(v, EK_OP_CursorCharLeft); }
+uint16_t EkHomeCursor(EkView* v) { return EkSimple(v, EK_OP_HomeCursor); }
+uint16_t EkEndCursor(EkView* v) { return EkSimple(v, EK_OP_EndCursor); }
+uint16_t EkDeleteBlock(EkView* v) { return EkSeq().Op(EK_OP_RemoveBlock).Arg<uint8_t>(0).Op(EK_OP_EndBranch).Run(v); }
+uint16_t EkFixScreenPos(EkView* v) { return EkSimple(v, EK_OP_FixScreenPos); }
+uint16_t EkCenterFixScreenPos(EkView* v) { return EkSimple(v, EK_OP_CenterFixScreenPos); }
+uint16_t EkLineToWindowTop(EkView* v) { return EkSimple(v, EK_OP_CursorLineToWindowTop); }
+uint16_t EkTypingGroup(EkView* v) { return EkSimple(v, EK_OP_BeginTyping, EK_OP_EndBranch); }
+uint16_t EkCenterLine(EkView* v) { return EkSimple(v, EK_OP_CenterLineInWindow); }
+uint16_t EkMarkCommand(EkView* v, uint8_t code) {
+    return EkSeq().Op(EK_OP_MarkOp).Arg(code).Op(EK_OP_EndBranch).Run(v);
+}
+uint16_t EkGotoTempMark(EkView* v) { return EkMarkCommand(v, 4); }
+uint16_t EkSetTempMark(EkView* v) { return EkSeq().Op(EK_OP_MarkOp).Arg<uint8_t>(20).Op(EK_OP_CommitEnd).Run(v); }
+uint16_t EkSetMarkAt(EkView* v, uint32_t id, EkPos position) {
+    return EkSeq().Op(EK_OP_SetPosition).Arg(id).Arg(position).Op(EK_OP_EndBranch).Run(v);
+}
+EkPos EkGetMarkPos(EkView* v, uint32_t id) {
+    EkPos p{0, 0};
+    EkSeq().Op(EK_OP_GetPosition).Arg(id).Ptr(&p).Op(EK_OP_EndBranch).Run(v);
+    return p;
+}
+EkPos EkGetTempPos(EkView* v) {
+    EkPos p{0, 0};
+    EkSeq().Op(EK_OP_GetPosition).Arg<uint32_t>(4).Ptr(&p).Op(EK_OP_CommitEnd).Run(v);
+    return p;
+}
+uint8_t EkReadTempChar(EkView* v) {
+    uint8_t c = 0;
+    EkSeq().Op(EK_OP_ReadNextChar).Ptr(&c).Op(EK_OP_CommitEnd).Run(v);
+    return c;
+}
+uint8_t EkLockBuffer(EkView* v, EkTextCursor* record) {
+    EkSeq s;
+    s.Op(EK_OP_LockBuffer).Ptr(record).Op(EK_OP_CommitEnd);
+    return static_cast<uint8_t>(s.Run(v) >> 8);
+}
+uint16_t EkUnlockBuffer(EkView* v) { return EkSimple(v, EK_OP_UnlockBuffer, EK_OP_EndBranch); }
+int32_t EkBookmarkMark(EkView* v, uint8_t n) {
+    uint32_t id = 0;
+    EkSeq().Op(EK_OP_GetMarkId).Arg(n).Ptr(&id).Op(EK_OP_EndBranch).Run(v);
+    return static_cast<int32_t>(id);
+}
+namespace {
+bool TestWith(EkView* v, uint8_t test, uint8_t end) {
+    uint8_t r = 0;
+    EkSeq().Op(EK_OP_Test).Arg(test).Arg<int16_t>(1).Ptr(&r).Op(end).Run(v);
+    return r != 0;
+}
+}  // namespace
+bool EkTest(EkView* v, uint8_t test) { return TestWith(v, test, EK_OP_EndBranch); }
+bool EkBlockMarked(EkView* v) { return TestWith(v, 8, EK_OP_CommitEnd); }
+bool EkCursorInBlock(EkView* v) { return TestWith(v, 14, EK_OP_EndBranch); }
+void EkSetModified(EkView* v) { v->buffer->stateWord |= EK_STATE_MODIFIED; }
+uint16_t EkSplitLine(EkView* v) {
+    return EkSeq()
+        .Op(EK_OP_ClearMatch)
+        .Op(EK_OP_InsertChar)
+        .Arg<uint16_t>(10)
+        .Op(EK_OP_CursorCharLeft)
+        .Op(EK_OP_EndBranch)
+        .Run(v);
+}
+uint16_t EkInsertTextNoLF(EkView* v, const std::string& text) {
+    std::string copy;
+    for (char c : text)
+        if (c != '\n') copy += c;
+    return EkSeq().Op(EK_OP_InsertText).Ptr(copy.c_str()).Op(EK_OP_CommitEnd).Run(v);
+}
+EkPos EkCharOffsetToPos(EkView* v, uint32_t offset) {
+    // The walk and the conversion run under the kernel section as one step.
+    platform::CriticalSectionLocker l(EdKernelSection());
+    EkTextCursor c{0, 0, 1, 0};
+    EkMovePos(v, &c, static_cast<int32_t>(offset), false);
+    EkPos text{c.column, c.line}, display{0, 0};
+    EkSeq().Op(EK_OP_ConvertPos).Arg<uint8_t>(0).Arg(text).Ptr(&display).Op(EK_OP_CommitEnd).Run(v);
+    return display;
+}
+uint16_t EkRepaintBookmark(EkView* v, uint8_t n) {
+    uint16_t r = EkSeq().Op(EK_OP_RepaintLine).Arg<int32_t>(v->cursorLine).Op(EK_OP_EndBranch).Run(v);
+    int32_t id = EkBookmarkMark(v, n);
+    if (id > 0) {
+        EkPos p = EkGetMarkPos(v, static_cast<uint32_t>(id));
+        r |= EkSeq().Op(EK_OP_RepaintLine).Arg<int32_t>(p.line).Op(EK_OP_EndBranch).Run(v);
+    }
+    return r;
+}
+void EkGetBookmarkLines(EkView* v, int32_t* lines, int last) {
+    for (int n = 0; n <= last; ++n) {
+        int32_t id = EkBookmarkMark(v, static_cast<uint8_t>(n));
+        lines[n] = id > 0 ? EkGetMarkPos(v, static_cast<uint32_t>(id)).line : 0;
+    }
+}
+uint8_t EkFetchDisplayLine(EkView* v, int32_t line, char* text, int16_t textCapacity, EkAttrRun* runs,
+                           int16_t runCapacity, EkDisplayLine* record) {
+    *record = EkDisplayLine{};
+    record->text = text;
+    record->textCapacity = textCapacity;
+    record->runs = runs;
+    record->runCapacity = runCapacity;
+    EkKernel* k = Binding().kernel;
+    k->QueryBlock(1, record, v);
+    int32_t count = std::max(1, v->buffer->lineCount);
+    line = std::clamp(line, 1, count);
+    return k->GetDisplayLine(record, line, v);
+}
+int EkCharTypeAt(EkView* v, int32_t line, int column) {
+    if (!Binding().kernel || !Binding().kernel->doubleByte || v->buffer->lineCount < 1) return 0;
+    std::vector<char> cells(EK_MAX_COLUMN + 1);
+    EkAttrRun runs[200];
+    EkDisplayLine d;
+    EkFetchDisplayLine(v, line, cells.data(), static_cast<int16_t>(cells.size()), runs, 200, &d);
+    const uint8_t* leads = Binding().kernel->leadByteTable;
+    int type = 0;
+    for (int i = 0; i < d.cellCount && i < column; ++i) {
+        type = type == 1 ? 2 : (leads[static_cast<uint8_t>(cells[static_cast<size_t>(i)])] ? 1 : 0);
+    }
+    return column > d.cellCount ? 0 : type;
+}
+void EkGetAttributeAt(EkView* v, EkPos position, bool margin, int* element, int* lineFlagElement) {
+    uint16_t column = v->cursorColumn;
+    int32_t line = v->cursorLine;
+    uint32_t mode = v->buffer->modeWord;
+    v->buffer->modeWord |= EK_MODE_NO_UNDO;
+    std::vector<char> cells(EK_MAX_COLUMN + 1);
+    EkAttrRun runs[256];
+    EkDisplayLine d;
+    EkFetchDisplayLine(v, position.line, cells.data(), static_cast<int16_t>(cells.size()), runs, 256, &d);
+    uint16_t flags = d.lineAttributes & 0x1FF;
+    *lineFlagElement = flags ? 29 + __builtin_ctz(flags) : 0;
+    if (margin && (position.column == v->buffer->rightMargin || position.column == v->buffer->rightMargin + 1)) {
+        *element = 38;
+    } else if (d.runCount < 2) {
+        *element = d.runCount ? runs[0].attr : 0;
+    } else {
+        *element = runs[d.runCount - 1].attr;
+        for (int i = 0; i < d.runCount; ++i)
+            if (runs[i].lastColumn >= position.column) {
+                *element = runs[i].mark == 2 ? 16 : runs[i].mark == 1 ? 15 : runs[i].attr;
+                break;
+            }
+    }
+    v->cursorColumn = column;
+    v->cursorLine = line;
+    v->buffer->modeWord = mode;
 }
 
 std::string EkLineText(EkView* v, int32_t line) {

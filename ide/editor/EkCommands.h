@@ -76,6 +76,54 @@ uint16_t EkInsertFromStream(EkView* v, VirtualStream& stream);
 int32_t EkCopyBlockOut(EkView* v, char* buffer, int32_t size);
 int32_t EkBlockSize(EkView* v);
 uint16_t EkRestartLineTracking(EkView* v);
+uint16_t EkCharRight(EkView* v);
+uint16_t EkCharLeft(EkView* v);
+uint16_t EkHomeCursor(EkView* v);
+uint16_t EkEndCursor(EkView* v);
+uint16_t EkDeleteBlock(EkView* v);
+uint16_t EkFixScreenPos(EkView* v);
+uint16_t EkCenterFixScreenPos(EkView* v);
+uint16_t EkLineToWindowTop(EkView* v);
+uint16_t EkTypingGroup(EkView* v);
+uint16_t EkCenterLine(EkView* v);
+// Code 0-15 moves the cursor to fixed position n, 16+n sets it at the cursor.
+uint16_t EkMarkCommand(EkView* v, uint8_t code);
+uint16_t EkGotoTempMark(EkView* v);
+uint16_t EkSetTempMark(EkView* v);
+uint16_t EkSetMarkAt(EkView* v, uint32_t id, EkPos position);
+EkPos EkGetMarkPos(EkView* v, uint32_t id);
+EkPos EkGetTempPos(EkView* v);
+// The character at the temporary position, which then moves on (a line end
+// reads CR then LF, the end of the text 0).
+uint8_t EkReadTempChar(EkView* v);
+// Raises the read-only count and resets the record to the start; the status.
+uint8_t EkLockBuffer(EkView* v, EkTextCursor* record);
+uint16_t EkUnlockBuffer(EkView* v);
+// The position id of numbered mark n (0 or less: not set).
+int32_t EkBookmarkMark(EkView* v, uint8_t n);
+bool EkTest(EkView* v, uint8_t test);
+bool EkBlockMarked(EkView* v);
+bool EkCursorInBlock(EkView* v);
+void EkSetModified(EkView* v);
+// Breaks the line at the cursor and steps back before the break.
+uint16_t EkSplitLine(EkView* v);
+// Inserts the text without its line feeds.
+uint16_t EkInsertTextNoLF(EkView* v, const std::string& text);
+// The line/column position of a character offset from the start.
+EkPos EkCharOffsetToPos(EkView* v, uint32_t offset);
+uint16_t EkRepaintBookmark(EkView* v, uint8_t n);
+// The line of numbered marks 0..last (0 when unset).
+void EkGetBookmarkLines(EkView* v, int32_t* lines, int last);
+// Fills the display line of `line` (clamped to 1..line count) with text
+// cells and attribute runs; the kernel's answer.
+uint8_t EkFetchDisplayLine(EkView* v, int32_t line, char* text, int16_t textCapacity, EkAttrRun* runs,
+                           int16_t runCapacity, EkDisplayLine* record);
+// In a double-byte locale: 0 single byte, 1 lead byte, 2 trail byte at the
+// column; 0 beyond the line.
+int EkCharTypeAt(EkView* v, int32_t line, int column);
+// The colour element under a position and the element of the line's flags.
+void EkGetAttributeAt(EkView* v, EkPos position, bool margin, int* element, int* lineFlagElement);
+
 // The text of a line (no terminator).
 std::string EkLineText(EkView* v, int32_t line);
 // The cursor as a text position (byte column from 0).
