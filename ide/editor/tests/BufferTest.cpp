@@ -325,6 +325,20 @@ TEST_F(BufferTest, OriginalAndCurrentLines) {
     EXPECT_EQ(b.KernelState().undoAvailable, 1);  // the lookups recorded nothing
 }
 
+TEST_F(BufferTest, OptionsChangesReachOpenBuffers) {
+    WriteFile(Path("O.sql"), "select 1\n");
+    TEditBuffer b(nullptr, true, "", Path("O.sql"));
+    EXPECT_EQ(b.HighlighterId(), 3);
+    EXPECT_EQ(b.KernelState().highlighterId, 3);
+    Options().rightMargin = 100;
+    Options().SetOption(kOptSyntaxHighlight, false);  // fires the change event
+    EXPECT_EQ(b.HighlighterId(), 0);
+    EXPECT_EQ(b.KernelState().rightMargin, 100);
+    EXPECT_EQ(b.KernelState().modeWord & 0x2000u, 0u);
+    Options().SetOption(kOptSyntaxHighlight, true);
+    EXPECT_EQ(b.HighlighterId(), 3);
+}
+
 TEST_F(BufferTest, ViewsAreNumbered) {
     struct View : IEditView {
         int number = -1;

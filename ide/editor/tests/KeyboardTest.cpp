@@ -312,6 +312,31 @@ TEST_F(KeyboardTest, HandlersOnARealBuffer) {
     CommandHandler(7)(0, &ctx);
     EXPECT_EQ(ctx.result, 0);
     CommandHandler(99)(0, &ctx);  // outside the table: nothing
+    // Block kind and the character at the cursor (a context value).
+    KbdFrame()->RunCommandName("SetColumnBlock", false);
+    CommandHandler(8)(2, &ctx);
+    EXPECT_EQ(ctx.result, 1);
+    CommandHandler(8)(0, &ctx);
+    EXPECT_EQ(ctx.result, 0);
+    KbdFrame()->RunCommandName("SetInclusiveBlock", false);
+    CommandHandler(8)(0, &ctx);
+    EXPECT_EQ(ctx.result, 1);
+    EkMoveCursorTo(buffer->MasterView(), 1, 2);
+    ctx.cellCount = 2;
+    ctx.cells[0] = 'b';
+    ctx.cells[1] = KBD_TAG_INTEGER;
+    CommandHandler(9)(0, &ctx);
+    EXPECT_EQ(ctx.result, 1);
+    ctx.cells[0] = 'x';
+    CommandHandler(9)(0, &ctx);
+    EXPECT_EQ(ctx.result, 0);
+    // Marks, undo grouping and the regular-expression switch.
+    EXPECT_EQ(KbdFrame()->RunCommandName("SetTempPos", false), 1);
+    EXPECT_EQ(int(EkGetTempPos(buffer->MasterView()).line), 1);
+    EXPECT_EQ(KbdFrame()->RunCommandName("UndoGroupWithNone", false), 1);
+    uint16_t regex = s.GetOptions() & kSearchRegex;
+    KbdFrame()->RunCommandName("ToggleRegExp", false);
+    EXPECT_NE(s.GetOptions() & kSearchRegex, regex);
 }
 
 TEST_F(KeyboardTest, TypingAndMacros) {
