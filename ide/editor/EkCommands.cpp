@@ -420,6 +420,40 @@ void EkGetAttributeAt(EkView* v, EkPos position, bool margin, int* element, int*
     v->buffer->modeWord = mode;
 }
 
+uint16_t EkSelectWordAtCursor(EkView* v) {
+    auto ifTest = [](EkSeq& q, uint8_t test, int16_t expected, uint8_t skip, uint8_t skipTrue) -> EkSeq& {
+        return q.Op(EK_OP_IfTest).Arg(test).Arg(expected).Arg(skip).Arg(skipTrue);
+    };
+    auto mark = [](EkSeq& q, uint8_t code) -> EkSeq& { return q.Op(EK_OP_MarkOp).Arg(code); };
+    auto skip = [](EkSeq& q, uint8_t cls) -> EkSeq& { return q.Op(EK_OP_SkipClass).Arg(cls); };
+    // Mark codes: 0x14 sets the temporary position, 0x12/0x13 the block's
+    // begin/end at the cursor, 3 moves to the block's end. Skip classes:
+    // 0x11 over non-word characters to the right, 0x10 over a word to the
+    // right, 0 over a word to the left.
+    EkSeq q;
+    ifTest(q, 0, 1, 9, 12);  // at the start of the line: from the first word on
+    q.Op(EK_OP_SetBlockKind).Arg<uint8_t>(3);
+    mark(q, 0x14);
+    q.Op(EK_OP_HideBlock);
+    skip(q, 0x11);
+    mark(q, 0x12);
+    skip(q, 0x10);
+    mark(q, 0x13);
+    q.Op(EK_OP_HighlightBlock).Op(EK_OP_FixScreenPos);
+    ifTest(q, 0x0D, 0, 0x0B, 0);  // not below the text: the word around the cursor
+    q.Op(EK_OP_SetBlockKind).Arg<uint8_t>(3);
+    mark(q, 0x14);
+    q.Op(EK_OP_HideBlock);
+    skip(q, 0);
+    skip(q, 0x10);
+    mark(q, 0x13);
+    skip(q, 0);
+    mark(q, 0x12);
+    mark(q, 3);
+    q.Op(EK_OP_HighlightBlock).Op(EK_OP_FixScreenPos).Op(EK_OP_EndBranch);
+    return q.Run(v);
+}
+
 std::string EkLineText(EkView* v, int32_t line) {
     std::vector<char> out(EK_MAX_LINE + 2, '\0');
     EkSeq()

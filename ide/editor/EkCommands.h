@@ -124,6 +124,10 @@ int EkCharTypeAt(EkView* v, int32_t line, int column);
 // The colour element under a position and the element of the line's flags.
 void EkGetAttributeAt(EkView* v, EkPos position, bool margin, int* element, int* lineFlagElement);
 
+// The word at or next to the cursor becomes the marked, highlighted block
+// (block mode 3); the cursor is left at its end.
+uint16_t EkSelectWordAtCursor(EkView* v);
+
 // The text of a line (no terminator).
 std::string EkLineText(EkView* v, int32_t line);
 // The cursor as a text position (byte column from 0).

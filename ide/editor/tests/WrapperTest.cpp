@@ -124,3 +124,20 @@ TEST_F(WrapperTest, LocksMarksAndAttributes) {
     EXPECT_EQ(element, 3);
     EXPECT_EQ(EkCharTypeAt(v(), 1, 1), 0);  // single-byte code page
 }
+
+TEST_F(WrapperTest, SelectWordAtCursor) {
+    struct Case {
+        int column;
+        const char* word;
+    };
+    for (Case c : {Case{6, "def"}, {1, "abc"}, {2, "abc"}, {9, "ghi"}}) {
+        Load("abc def ghi\n");
+        EkMoveCursorTo(v(), 1, static_cast<uint16_t>(c.column));
+        EkSelectWordAtCursor(v());
+        EXPECT_TRUE(EkBlockMarked(v())) << c.column;
+        char out[32] = {};
+        int32_t n = EkCopyBlockOut(v(), out, sizeof out - 1);
+        EXPECT_EQ(std::string(out, static_cast<size_t>(n)), c.word) << c.column;
+        EXPECT_EQ(int(EkGetBlockMode(v())), 3);
+    }
+}
