@@ -59,12 +59,19 @@ class FacadeExpressionTest : public AttrFixture {
 protected:
     fs::path dir;
     JavaCompiler* jc = nullptr;
+    // The services in place before the stand-ins, put back afterwards.
+    struct {
+        decltype(FrontEndServices::envat) envat;
+        decltype(FrontEndServices::genCode) genCode;
+        decltype(FrontEndServices::idat) idat;
+    } saved{};
 
     void SetUp() override {
         AttrFixture::SetUp();
         if (proj == nullptr) return;
         proj->switches->quiet = true;
         seen = Seen();
+        saved = {FrontEndServices::envat, FrontEndServices::genCode, FrontEndServices::idat};
         FrontEndServices::envat = envAtLine;
         FrontEndServices::genCode = classBytes;
         FrontEndServices::idat = firstClass;
@@ -84,9 +91,11 @@ protected:
         Report::init(&log);
     }
     void TearDown() override {
-        FrontEndServices::envat = nullptr;
-        FrontEndServices::genCode = nullptr;
-        FrontEndServices::idat = nullptr;
+        if (proj != nullptr) {
+            FrontEndServices::envat = saved.envat;
+            FrontEndServices::genCode = saved.genCode;
+            FrontEndServices::idat = saved.idat;
+        }
         AttrFixture::TearDown();
         if (!dir.empty()) fs::remove_all(dir);
     }
