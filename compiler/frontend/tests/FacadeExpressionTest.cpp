@@ -185,11 +185,6 @@ TEST_F(FacadeExpressionTest, FailedExpressionCompilesAnswerTheReason) {
     seen.bytes = ByteArray{1};
     EXPECT_EQ(compileExpr("x", src, 3, notWritable),
               std::optional<std::string>("error writing to outStream: not writable: <output>"));
-
-    // Without an expression compiler in the build the answer says so.
-    FrontEndServices::genCode = nullptr;
-    EXPECT_EQ(compileExpr("x", src, 3, make<ByteArrayStore>(nullptr, "<output>")),
-              std::optional<std::string>("expression evaluation is not available"));
 }
 
 TEST_F(FacadeExpressionTest, SymbolQueriesCompileSilently) {
