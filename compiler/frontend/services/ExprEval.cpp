@@ -10,6 +10,7 @@
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Scope.h"
 #include "compiler/util/Errors.h"
+#include "compiler/util/Hashtable.h"
 #include "compiler/util/Position.h"
 
 namespace compiler {
@@ -120,6 +121,9 @@ TopLevel* ExprEval::wrapInEvalClass(const std::string& packageName, const std::s
 TopLevel* ExprEval::makeFrame(const std::string& packageName, const std::string& className, AST* call) {
     auto* ret = static_cast<Return*>(make<MakeAST>()->newReturn(0, toAST("null")));
     TopLevel* unit = wrapInEvalClass(packageName, className, ret);
+    // The debugger asks under one class name each time: the class of the
+    // previous expression is no duplicate of this one.
+    Proj::cur->compiled->remove(nm(packageName + "." + className));
     unit->enter();
     unit->enterFields();
     unit->attr();

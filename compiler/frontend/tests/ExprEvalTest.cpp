@@ -9,6 +9,7 @@
 #include "AttrTestSupport.h"
 #include "JvmProgram.h"
 #include "compiler/frontend/JavaCompiler.h"
+#include "compiler/frontend/services/ExprEval.h"
 #include "compiler/storage/memory/ByteArrayStore.h"
 #include "compiler/storage/plain/PlainFile.h"
 
@@ -175,6 +176,25 @@ TEST_F(ExprEvalTest, EnvironmentAtLines) {
     for (const Case& c : cases) {
         auto [name, err] = compile(c.expr, c.line);
         EXPECT_EQ(!err.has_value(), c.ok) << c.expr << " at " << c.line << ": " << err.value_or("");
+    }
+}
+
+// The evaluation class is the one named, not another class the expression
+// made (an anonymous class's file may come first); one name serves again.
+TEST_F(ExprEvalTest, TheNamedClassIsAnswered) {
+    auto* out = make<ByteArrayStore>(nullptr, "<output>");
+    out->mkdir();
+    Storage* d = out->createDir("com")->createDir("x");
+    d->create("E$1.class")->write(ByteArray{1});
+    d->create("E.class")->write(ByteArray{2});
+    EXPECT_EQ(ExprEval::retrieveClassFile(out, "com.x", "E"), ByteArray{2});
+    EXPECT_FALSE(ExprEval::retrieveClassFile(out, "com.x", "F"));
+
+    for (int i = 0; i < 2; i++) {
+        auto* store = make<ByteArrayStore>(nullptr, "<output>");
+        std::optional<std::string> err = jc->compileExpression(kSupport, "Again", "x * 2", src, 15, store);
+        ASSERT_EQ(err, std::nullopt) << i << ": " << *err;
+        EXPECT_FALSE(store->read().empty());
     }
 }
 
