@@ -3,6 +3,7 @@
 #include "compiler/frontend/MakeAST.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/services/EvalContext.h"
+#include "compiler/frontend/services/TreeLists.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/storage/memory/ByteArrayStore.h"
 #include "compiler/storage/plain/PlainFile.h"
@@ -16,11 +17,6 @@
 namespace compiler {
 
 namespace {
-
-template <typename T>
-std::vector<AST*> asTrees(const std::vector<T*>& v) {
-    return std::vector<AST*>(v.begin(), v.end());
-}
 
 Name* nm(const std::string& s) { return Name::fromString(std::string_view(s)); }
 

@@ -1,16 +1,12 @@
 #include "compiler/frontend/services/XRef.h"
 
+#include "compiler/frontend/services/TreeLists.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/Name.h"
 
 namespace compiler {
 
 namespace {
-
-template <typename T>
-std::vector<AST*> asTrees(const std::vector<T*>& v) {
-    return std::vector<AST*>(v.begin(), v.end());
-}
 
 // The first of the candidates that yields a symbol.
 template <typename... Trees>
