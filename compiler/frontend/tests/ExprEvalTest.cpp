@@ -123,6 +123,10 @@ TEST_F(ExprEvalTest, ValuesOnTheJvm) {
         {"--x", "6 | x=6 d=2.5 count=5"},
         {"d = 1.5", "1.5 | x=7 d=1.5 count=5"},
         {"count = x", "7 | x=7 d=2.5 count=7"},
+        {"count++", "5 | x=7 d=2.5 count=6"},
+        {"count += x", "12 | x=7 d=2.5 count=12"},
+        {"a[0] = y", "14 | x=7 d=2.5 count=5"},
+        {"super.baseField", "3 | x=7 d=2.5 count=5"},
     };
     std::vector<std::string> names;
     std::vector<std::string> expected;

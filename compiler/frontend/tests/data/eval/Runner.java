@@ -35,13 +35,16 @@ public class Runner {
         public String toString() { return "handle " + get(); }
     }
     static Field field(Class<?> c, String n) {
-        try {
-            Field f = c.getDeclaredField(n);
-            f.setAccessible(true);
-            return f;
-        } catch (Exception e) {
-            throw new RuntimeException(e);
+        for (Class<?> k = c; k != null; k = k.getSuperclass()) {
+            try {
+                Field f = k.getDeclaredField(n);
+                f.setAccessible(true);
+                return f;
+            } catch (NoSuchFieldException e) {
+                // inherited, perhaps
+            }
         }
+        throw new RuntimeException("no field " + n);
     }
     static class ValueCell extends Cell {
         final Object v;

@@ -2,7 +2,7 @@ package t;
 
 import java.util.Vector;
 
-public class Target {
+public class Target extends Base {
     int count = 5;
     long big = 1099511627776L;
     int[] arr = {10, 20, 30};
@@ -34,4 +34,8 @@ public class Target {
     }
 
     public String toString() { return "target"; }
+}
+
+class Base {
+    int baseField = 3;
 }
