@@ -127,6 +127,7 @@ TEST_F(ExprEvalTest, ValuesOnTheJvm) {
         {"count += x", "12 | x=7 d=2.5 count=12"},
         {"a[0] = y", "14 | x=7 d=2.5 count=5"},
         {"super.baseField", "3 | x=7 d=2.5 count=5"},
+        {"\"s=\" + name + x", "s=tw7 | x=7 d=2.5 count=5"},
     };
     std::vector<std::string> names;
     std::vector<std::string> expected;

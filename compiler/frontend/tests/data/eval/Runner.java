@@ -32,7 +32,9 @@ public class Runner {
         public void setDoubleValue(double v) { set(v); }
         public void setBooleanValue(boolean v) { set(v); }
         public void setObjectValue(Object v) { set(v instanceof Cell ? ((Cell) v).get() : v); }
-        public String toString() { return "handle " + get(); }
+        // A handle of a reference value stands for that value in texts
+        // (string concatenation in an expression).
+        public String toString() { return String.valueOf(get()); }
     }
     static Field field(Class<?> c, String n) {
         for (Class<?> k = c; k != null; k = k.getSuperclass()) {
