@@ -313,8 +313,6 @@ Env* JavaCompiler::environment(Storage* source, int32_t line) {
         lastContent = std::move(content);
         lastTree = tree;
     }
-    // Without an expression compiler there is no environment to look for.
-    if (FrontEndServices::envat == nullptr) return nullptr;
     Env* env = lastTree != nullptr ? FrontEndServices::envat(lastTree, line) : nullptr;
     if (env == nullptr) Report::error(Position::pos(line, 1), CompilerErrors::notvalidLineForExpr);
     return env;
@@ -330,7 +328,7 @@ Obj* JavaCompiler::symbol(Storage* source, int32_t position) {
     makeQueues();
     toBeEntered->push_back(make<WorkItem>(tree, false));
     grindAway(make<NullStore>(), nullptr);
-    return FrontEndServices::idat != nullptr ? FrontEndServices::idat(tree, position) : nullptr;
+    return FrontEndServices::idat(tree, position);
 }
 
 ClassObj* JavaCompiler::loadClass(const std::string& name) {
@@ -369,8 +367,6 @@ std::optional<std::string> JavaCompiler::compileExpression(const std::string& pa
     } catch (const ProgramError&) {
         return std::string("compiler initialization error");
     }
-    if (FrontEndServices::envat == nullptr || FrontEndServices::genCode == nullptr)
-        return std::string("expression evaluation is not available");
     try {
         Env* env = environment(source, line);
         if (env == nullptr) return CompilerErrors::notvalidLineForExpr.getMessage();

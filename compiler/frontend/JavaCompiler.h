@@ -35,19 +35,19 @@ public:
 };
 
 // Entry points of passes that the facade hands work to but that live in
-// passes of their own: the cross-reference lookup and the debugger-expression
-// compiler install them. While one is unset the facade answers that the
-// service is missing instead of pretending.
+// passes of their own (compiler/frontend/services): the cross-reference
+// lookup and the debugger-expression compiler. Set to those passes at start;
+// tests may put stand-ins in their place.
 struct FrontEndServices {
     // The symbol under a source position of an attributed unit, or nullptr.
-    static inline Obj* (*idat)(TopLevel* unit, int32_t pos) = nullptr;
+    static Obj* (*idat)(TopLevel* unit, int32_t pos);
     // The innermost environment in effect at a line of an attributed unit
     // (given no outer environment), or nullptr.
-    static inline Env* (*envat)(TopLevel* unit, int32_t line) = nullptr;
+    static Env* (*envat)(TopLevel* unit, int32_t line);
     // The class-file bytes of the evaluation class around an expression, or
     // nullopt when no class resulted.
-    static inline std::optional<ByteArray> (*genCode)(const std::string& packageName, const std::string& className,
-                                                      AST* expression, Env* env) = nullptr;
+    static std::optional<ByteArray> (*genCode)(const std::string& packageName, const std::string& className,
+                                               AST* expression, Env* env);
 };
 
 class JavaCompiler : public Object {

@@ -4,6 +4,7 @@
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/gen/Gen.h"
 #include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/jni/IncludeFile.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/interfaces/Log.h"
 #include "compiler/interfaces/Storage.h"
@@ -38,12 +39,7 @@ Item* ClassDef::gen(Storage* out) {
     }
     if (errorCount() == before) {
         try {
-            if (Switches::genInclude) {
-                // The include-file writers are not part of this build: say so
-                // instead of writing a class without its header.
-                throw IOError("native include files (" + c->linkName(true)->toString() +
-                              ".h) cannot be written: not available in this build");
-            }
+            if (Switches::genInclude) IncludeFile::write(c);
             Storage* o = outStore(out, c);
             if (o == nullptr) throw IOError("cannot create output file");
             proj->classfile->writeClass(c, mods & ~SymTags::STRICTFP, o);

@@ -96,6 +96,9 @@ void FunDef::attrFun() {
         Typ* t = s->attr(localEnv, S::VAL, res);
         body->typ = Attr::join(s->pos, body->typ, t);
     }
+    // Kept for the debugger's expression compiler, which looks for the
+    // locals in effect at a line of the body.
+    body->localEnv = make<Env>(localEnv, body, localEnv->scope);
     localEnv->scope->leave();
     localEnv->scope = params;
 }

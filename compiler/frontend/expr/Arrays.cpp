@@ -81,9 +81,12 @@ Item* NewArray::gen() {
 }
 
 Item* Subscript::gen() {
-    struc->genLoad();
+    // The array's own item makes the element item: a debuggee's array is
+    // indexed through its handle, not with an array instruction.
+    Item* array = struc->gen();
+    array->load(struc->typ);
     index->genLoad();
-    return Item::stackItem()->index();
+    return array->index();
 }
 
 Item* Literal::gen() { return ImmediateItem::make(value); }

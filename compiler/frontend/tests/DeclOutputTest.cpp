@@ -111,14 +111,6 @@ TEST_F(DeclOutputTest, OutputDirectoryThatIsAFile) {
     EXPECT_EQ(compile({{"A.java", "class A {}"}}, out), "705 missing output directory: " + out->toString() + " @1:1\n");
 }
 
-TEST_F(DeclOutputTest, IncludeFilesAreRefusedClearly) {
-    Switches::genInclude = true;
-    std::string got = compile({{"A.java", "class A { native void n(); }"}}, outDir());
-    Switches::genInclude = false;
-    EXPECT_EQ(got, "701 error writing class A: native include files (A.h) cannot be written: not available in this build @1:1\n");
-    EXPECT_FALSE(has("out/A.class"));
-}
-
 TEST_F(DeclOutputTest, StrictClassFlagsLackTheStrictBit) {
     EXPECT_EQ(compile({{"S.java", "strictfp class S { double f(double a) { return a * 2; } }"}}, outDir()), "");
     std::string output;

@@ -61,12 +61,19 @@ class FacadeExpressionTest : public AttrFixture {
 protected:
     fs::path dir;
     JavaCompiler* jc = nullptr;
+    // The services in place before the stand-ins, put back afterwards.
+    struct {
+        decltype(FrontEndServices::envat) envat;
+        decltype(FrontEndServices::genCode) genCode;
+        decltype(FrontEndServices::idat) idat;
+    } saved{};
 
     void SetUp() override {
         AttrFixture::SetUp();
         if (proj == nullptr) return;
         proj->switches->quiet = true;
         seen = Seen();
+        saved = {FrontEndServices::envat, FrontEndServices::genCode, FrontEndServices::idat};
         FrontEndServices::envat = envAtLine;
         FrontEndServices::genCode = classBytes;
         FrontEndServices::idat = firstClass;
@@ -87,9 +94,11 @@ protected:
         Report::init(&log);
     }
     void TearDown() override {
-        FrontEndServices::envat = nullptr;
-        FrontEndServices::genCode = nullptr;
-        FrontEndServices::idat = nullptr;
+        if (proj != nullptr) {
+            FrontEndServices::envat = saved.envat;
+            FrontEndServices::genCode = saved.genCode;
+            FrontEndServices::idat = saved.idat;
+        }
         AttrFixture::TearDown();
         if (!dir.empty()) fs::remove_all(dir);
     }
@@ -179,11 +188,6 @@ TEST_F(FacadeExpressionTest, FailedExpressionCompilesAnswerTheReason) {
     seen.bytes = ByteArray{1};
     EXPECT_EQ(compileExpr("x", src, 3, notWritable),
               std::optional<std::string>("error writing to outStream: not writable: <output>"));
-
-    // Without an expression compiler in the build the answer says so.
-    FrontEndServices::genCode = nullptr;
-    EXPECT_EQ(compileExpr("x", src, 3, make<ByteArrayStore>(nullptr, "<output>")),
-              std::optional<std::string>("expression evaluation is not available"));
 }
 
 TEST_F(FacadeExpressionTest, SymbolQueriesCompileSilently) {

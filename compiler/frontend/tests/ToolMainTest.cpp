@@ -194,6 +194,23 @@ TEST_F(ToolMainTest, ACleanCompileWritesClassFilesThatRun) {
     EXPECT_EQ(ran, "B says 42\n");
 }
 
+TEST_F(ToolMainTest, IncludeSwitchWritesJniHeaders) {
+    if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+    write("src/p/N.java", "package p;\npublic class N {\n  static native int f(int[] a);\n}\n");
+    fs::create_directories(dir / "native");
+    std::string out;
+    int status = run({"-include", "-jni", "-n", "native", "-d", "out", "src/p/N.java"}, out);
+    Switches::genInclude = false;
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_TRUE(fs::exists(dir / "out/p/N.class")) << out;
+    std::ifstream in(dir / "native/p_N.h", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("    JNIEXPORT jint JNICALL Java_p_N_f(JNIEnv *, jclass, jintArray);\r\n"),
+              std::string::npos)
+        << text.str();
+}
+
 TEST(ToolRuntimeTest, AcceptsPropertiesAndMemorySettings) {
     struct Case {
         std::vector<std::string> options;

@@ -110,11 +110,11 @@ int Main::main(const std::vector<std::string>& args) {
                 sw->optimize = true;
             } else if (a == "-prompt") {
                 SystemLog::promptOnError = true;
-            } else if (nativeBackend && a == "-n") {
+            } else if (a == "-n") {
                 if (value(v)) p->nativeOutdir = Name::fromString(std::string_view(v));
             } else if (nativeBackend && a == "-native") {
                 sw->nativ = true;
-            } else if (nativeBackend && a == "-include") {
+            } else if (a == "-include") {
                 Switches::genInclude = true;
             } else if (nativeBackend && a == "-unsafe") {
                 sw->unsafeOpts = true;
@@ -132,7 +132,7 @@ int Main::main(const std::vector<std::string>& args) {
                 sw->dumpCG = true;
             } else if (nativeBackend && a == "-checkvmt") {
                 sw->checkVMT = true;
-            } else if (nativeBackend && a == "-jni") {
+            } else if (a == "-jni") {
                 sw->jni = true;
             } else if (nativeBackend && a == "-S") {
                 sw->outputAsm = true;

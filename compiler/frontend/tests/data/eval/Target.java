@@ -1,0 +1,41 @@
+package t;
+
+import java.util.Vector;
+
+public class Target extends Base {
+    int count = 5;
+    long big = 1099511627776L;
+    int[] arr = {10, 20, 30};
+    static String name = "tw";
+    static double ratio = 0.5;
+    static final int LIMIT = 100;
+
+    int m(int x, double d, int[] a) {
+        int y = x * 2;
+        return y + count;
+    }
+
+    int n(int k) {
+        try {
+            k++;
+        } catch (RuntimeException first) {
+            k--;
+        } catch (Error second) {
+            k = 0;
+        } finally {
+            int done = k;
+        }
+        {
+            int inner = k;
+        }
+
+        int later = 1;
+        return k + later;
+    }
+
+    public String toString() { return "target"; }
+}
+
+class Base {
+    int baseField = 3;
+}
