@@ -143,6 +143,8 @@ public:
     bool InProject() const { return inProject_; }
     bool CloseHandled() const { return closeHandled_; }
     void SetCloseHandled(bool b) { closeHandled_ = b; }
+    // Set while the node's run environment starts.
+    bool RunStarting = false;
 
 protected:
     // Changes the node's URL (callers uncache before and recache after).

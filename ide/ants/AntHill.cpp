@@ -1,6 +1,8 @@
 #include "ide/ants/AntHill.h"
 
+#include "ide/ants/AntFileSystem.h"
 #include "ide/ants/AntQueens.h"
+#include "ide/ants/RunEnv.h"
 #include "ide/ants/JavaLibrary.h"
 
 #include "ide/common/ShellServices.h"
@@ -14,6 +16,8 @@ TAntHill* gHill = nullptr;
 }
 
 TAntHill::TAntHill() {
+    runEnvs_ = std::make_unique<TAntRunEnvList>(this);
+    fileSystem_ = std::make_unique<TAntFileSystem>(*this);
     factory_ = std::make_unique<TAntFactory>(this);
     factory_->RegisterQueen(std::make_unique<TAntQueen_Moxet>(this));
     factory_->RegisterQueen(std::make_unique<TAntQueen_File>(this));
@@ -25,6 +29,8 @@ TAntHill::TAntHill() {
 
 TAntHill::~TAntHill() {
     if (gHill == this) gHill = previous_;
+    runEnvs_->TerminateAll();
+    runEnvs_.reset();
     factory_->FreeIdleNodes();
     factory_.reset();
     std::lock_guard g(urlLock_);

@@ -18,6 +18,8 @@ namespace ide::ants {
 
 class TAnt_Project;
 class TJavaPaths;
+class TAntFileSystem;
+class TAntRunEnvList;
 
 enum class AskAnswer { Yes, No, Cancel };
 
@@ -121,6 +123,9 @@ public:
     static uint32_t GetDosDateTime();
 
     TAntFactory& Factory() { return *factory_; }
+    // The model's file system (node names to disk files and archive entries).
+    TAntFileSystem& FileSystem() { return *fileSystem_; }
+    TAntRunEnvList& RunEnvs() { return *runEnvs_; }
     TAntBreakPointList& BreakPoints() { return breakPoints_; }
     TAntProjectList& ProjectList() { return projectList_; }
     TAntShellHooks& Hooks() { return hooks_; }
@@ -136,6 +141,8 @@ public:
     std::function<void(TAnt*, bool, int)> OnNotify;
 
 private:
+    std::unique_ptr<TAntFileSystem> fileSystem_;
+    std::unique_ptr<TAntRunEnvList> runEnvs_;
     std::unique_ptr<TAntFactory> factory_;
     std::mutex urlLock_;
     std::unordered_map<std::string, URLPtr> urlCache_;
