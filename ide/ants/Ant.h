@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,7 +34,30 @@ AntDate AntNow();
 // What a node stands for; the factory's makers pick the class by it.
 enum class AntKind {
     Unknown, Base, TextFile, JavaFile, Project, Container, Folder, Package, WorkSet, Directory, System,
-    HTMLFile, ImageFile, DeployableFile, BinaryDeployableFile, IDLFile
+    HTMLFile, ImageFile, DeployableFile, BinaryDeployableFile, IDLFile, Grep, SubDir
+};
+
+// A node's context menu as the model builds it (the shell shows it).
+struct TAntMenuItem {
+    std::string Caption;  // "-" is a separator
+    int Tag = 0;
+    bool Enabled = true;
+    bool Checked = false;
+    std::function<void()> OnClick;
+};
+
+struct TAntMenu {
+    std::vector<TAntMenuItem> Items;
+    TAntMenuItem& Add(std::string caption, std::function<void()> onClick = {}, int tag = 0) {
+        Items.push_back({std::move(caption), tag, true, false, std::move(onClick)});
+        return Items.back();
+    }
+    void DeleteTagged(int tag) { std::erase_if(Items, [tag](const TAntMenuItem& i) { return i.Tag == tag; }); }
+    const TAntMenuItem* Find(const std::string& caption) const {
+        for (auto& i : Items)
+            if (i.Caption == caption) return &i;
+        return nullptr;
+    }
 };
 
 // Change kinds of NotifyChanging / NotifyChanged.
@@ -101,6 +125,10 @@ public:
     virtual void preventUndo() {}
     virtual bool closeQuery();
     virtual void viewed() {}
+    // The text a drop of the node into an editor inserts; false when none.
+    virtual bool getDropText(std::string& /*text*/, bool& /*flag*/) { return false; }
+    // Adds the node's items; true when any was added.
+    virtual bool buildContextMenu(TAntMenu& /*menu*/, bool /*withCommands*/, TAnt* /*tagNode*/) { return false; }
     virtual AntKind Kind() const = 0;
 
     // ---- usage counts ----

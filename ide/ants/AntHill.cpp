@@ -2,6 +2,7 @@
 
 #include "ide/ants/AntFileSystem.h"
 #include "ide/ants/AntQueens.h"
+#include "ide/ants/FolderNodes.h"
 #include "ide/ants/RunEnv.h"
 #include "ide/ants/JavaLibrary.h"
 
@@ -16,6 +17,7 @@ TAntHill* gHill = nullptr;
 }
 
 TAntHill::TAntHill() {
+    RegisterFolderNodes();
     runEnvs_ = std::make_unique<TAntRunEnvList>(this);
     fileSystem_ = std::make_unique<TAntFileSystem>(*this);
     factory_ = std::make_unique<TAntFactory>(this);

@@ -35,6 +35,12 @@ struct TAntShellHooks {
     std::function<std::string(const std::string& className)> ResolveClassName;
     // The letter case stored on disk (Linux file systems keep the given case).
     std::function<std::string(const std::string& path)> MatchFileNameCase;
+    // The open-file dialog: (title, initial dir, filter, no-change-dir, must-exist) -> chosen paths.
+    std::function<std::vector<std::string>(const std::string& title, const std::string& dir, const std::string& filter,
+                                           bool noChangeDir, bool mustExist)>
+        ChooseOpenFiles;
+    // An input box: false when cancelled.
+    std::function<bool(const std::string& title, const std::string& prompt, std::string& value)> InputQuery;
     // The directory watcher around a save-all.
     std::function<void(bool suspend)> SuspendWatcher;
 };
