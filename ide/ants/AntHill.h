@@ -41,6 +41,8 @@ struct TAntShellHooks {
         ChooseOpenFiles;
     // An input box: false when cancelled.
     std::function<bool(const std::string& title, const std::string& prompt, std::string& value)> InputQuery;
+    // A line of the compile status window.
+    std::function<void(const std::string& line)> CompileStatusLine;
     // The directory watcher around a save-all.
     std::function<void(bool suspend)> SuspendWatcher;
 };
@@ -57,6 +59,13 @@ struct TEnvironmentDefaults {
     std::vector<std::string> Libraries;
     std::string BrowsePath;
     std::string ClassPath;
+    // Deployment targets and code style of the environment options.
+    std::string ServletDirectory, SHTMLDirectory, ClassesDirectory;
+    int BraceStyle = 0, EventStyle = 0;
+    bool EventMatch = false, Autosave = false, BeansInstantiate = false;
+    // The editor's options that projects show (tab characters, block indent).
+    bool EditorUseTabs = false;
+    int EditorBlockIndent = 2;
 };
 
 class TBPNotifyClass {

@@ -245,13 +245,11 @@ bool TAntRunEnvList::BuildJavaCommand(TAnt* node, TRunCommand& command) {
         hill_->ShowError(className + " not found in OutPath, ClassPath or SourcePath.");
         return false;
     }
-    TJdk* jdk = FindJdk(project ? project->Paths().Jdk : hill_->Defaults().DefaultJdk);
-    std::string dir = jdk ? ExtractFilePath(jdk->JavaExe) : std::string();
     bool useLog = project && project->GetSetting("UseExecutionLog") == "1";
     bool closeConsole = project && project->GetSetting("CloseConsole") == "1";
     // One java program serves both: Linux has no console-less variant.
-    std::string program = dir + "java";
-    if (!dir.empty() && !FileExists(program))
+    std::string program = GetJdkToolPath(project ? project->Paths().Jdk : hill_->Defaults().DefaultJdk, "java");
+    if (program.find('\\') != std::string::npos && !FileExists(program))
         hill_->ShowError("Cannot find java.exe on the path so this may fail (trying anyway)...");
     if (project && !useLog && !closeConsole) {
         IShellServices* shell = ShellServices();
