@@ -41,6 +41,12 @@ struct TAntShellHooks {
         ChooseOpenFiles;
     // An input box: false when cancelled.
     std::function<bool(const std::string& title, const std::string& prompt, std::string& value)> InputQuery;
+    // The project of the active browser window (null when there is none).
+    std::function<TAnt_Project*()> BrowserProject;
+    // True while a compile runs (commands that change files wait for it).
+    std::function<bool()> IsCompiling;
+    // An error line of the compile status window with the file it concerns.
+    std::function<void(const std::string& text, const std::string& file)> CompileStatusError;
     // A line of the compile status window.
     std::function<void(const std::string& line)> CompileStatusLine;
     // The directory watcher around a save-all.
