@@ -109,6 +109,7 @@ public:
     virtual void markBreakpoint(TAntBreakPoint*, bool /*isNew*/) {}
     virtual void unmarkBreakpoint(TAntBreakPoint*) {}
     virtual void markLine(int) {}
+    virtual void showExecutionPoint(int /*line*/, int /*column*/, bool /*refresh*/, int /*process*/) {}
     virtual void clearLineMarks() {}
     virtual void reload() { load(); }
     virtual bool isChangedOnDisk(bool& refreshViews) { refreshViews = false; return false; }

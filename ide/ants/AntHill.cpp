@@ -140,3 +140,102 @@ void TAntProjectList::SetActiveProject(TAnt_Project* project) {
 }
 
 }  // namespace ide::ants
+
+// ---- what the model root adds over nodes of later kinds ----
+
+#include "ide/ants/AntProject.h"
+#include "ide/ants/RunEnv.h"
+
+namespace ide::ants {
+
+void CollectSourceNodes(TAnt* container, AntKind kind, int depth, std::vector<TAnt*>& out) {
+    if (!container || depth < 0) return;
+    const std::vector<TAnt*>* children = container->getChildren();
+    if (!children) return;
+    for (TAnt* c : *children) {
+        if (c->Kind() == kind) {
+            if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+        } else if (depth > 0 && c->Kind() != AntKind::Package && dynamic_cast<TAnt_Container*>(c)) {
+            CollectSourceNodes(c, kind, depth - 1, out);
+        }
+    }
+}
+
+void TAntBreakPointList::ToggleBreakpointInFile(TAntHill& hill, const std::string& path, int line) {
+    std::string url = hill.Factory().CanonicalURL("file:///" + path);
+    TAnt* node = url.empty() ? nullptr : hill.Factory().FindAnt(url);
+    if (node && DebugController()) DebugController()->SyncBreakpoint(node, line, IndexOf(node, line) < 0);
+}
+
+void TAntBreakPointList::FileOpened(TAnt* node) {
+    if (auto* d = DebugController()) d->FileOpened(node);
+}
+void TAntBreakPointList::FileClosed(TAnt* node) {
+    if (auto* d = DebugController()) d->FileClosed(node);
+}
+void TAntBreakPointList::SourceChanged(TAnt* node) {
+    if (auto* d = DebugController()) d->SourceChanged(node);
+}
+void TAntBreakPointList::EditBreakpoint(TAnt* node, int line) {
+    if (auto* d = DebugController()) d->MoveBreakpoint(node, line);
+}
+void TAntBreakPointList::ShowExecutionPoint(TAnt* node, int line, int column, bool refresh, int process) {
+    node->showExecutionPoint(line, column, refresh, process);
+}
+
+std::vector<TAnt_Project*> TAntProjectList::GetOpenProjects() {
+    auto& f = hill_->Hooks().CollectBrowserProjects;
+    return f ? f() : std::vector<TAnt_Project*>();
+}
+
+namespace {
+// The project's node of that path among the collected ones.
+TAnt* NodeOfPath(const std::vector<TAnt*>& nodes, const std::string& path) {
+    for (TAnt* n : nodes)
+        if (n->ParsedURL()->GetLastTokenValue() == path) return n;
+    return nullptr;
+}
+}  // namespace
+
+TAnt* TAntProjectList::GetRunnableAnt() {
+    TAnt_Project* p = active_;
+    if (!p) return nullptr;
+    std::vector<TAnt*> nodes;
+    std::string runnable = p->GetDefaultRunnablePath();
+    if (!runnable.empty()) {
+        CollectSourceNodes(p, AntKind::JavaFile, 99, nodes);
+        CollectSourceNodes(p, AntKind::HTMLFile, 99, nodes);
+        if (TAnt* n = NodeOfPath(nodes, runnable)) return n;
+        nodes.clear();
+    }
+    CollectSourceNodes(p, AntKind::JavaFile, 1, nodes);
+    for (TAnt* n : nodes) {
+        n->viewed();  // parses it
+        if (n->isRunnable()) {
+            p->SetDefaultRunnablePath(n->ParsedURL()->GetLastTokenValue());
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+TAnt* TAntProjectList::GetRunnableHtml() {
+    TAnt_Project* p = active_;
+    if (!p) return nullptr;
+    std::vector<TAnt*> nodes;
+    std::string runnable = p->GetDefaultRunnablePath();
+    if (!runnable.empty()) {
+        CollectSourceNodes(p, AntKind::JavaFile, 99, nodes);
+        CollectSourceNodes(p, AntKind::HTMLFile, 99, nodes);
+        if (TAnt* n = NodeOfPath(nodes, runnable)) return n;
+        nodes.clear();
+    }
+    CollectSourceNodes(p, AntKind::HTMLFile, 1, nodes);
+    if (nodes.empty()) return nullptr;
+    std::string path = nodes.front()->ParsedURL()->GetLastTokenValue();
+    p->SetDefaultRunnablePath(path);
+    if (auto* d = DebugController()) d->SetRunTarget(path);
+    return nodes.front();
+}
+
+}  // namespace ide::ants

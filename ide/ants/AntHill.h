@@ -41,6 +41,10 @@ struct TAntShellHooks {
         ChooseOpenFiles;
     // An input box: false when cancelled.
     std::function<bool(const std::string& title, const std::string& prompt, std::string& value)> InputQuery;
+    // The projects of the main window's browser windows.
+    std::function<std::vector<TAnt_Project*>()> CollectBrowserProjects;
+    // Opens the files in the current browser window (not adding them to a project).
+    std::function<void(const std::vector<std::string>& files)> OpenSelectedFiles;
     // The project of the active browser window (null when there is none).
     std::function<TAnt_Project*()> BrowserProject;
     // True while a compile runs (commands that change files wait for it).
@@ -104,6 +108,16 @@ public:
     std::vector<TAntBreakPoint*> GetNodeBreakpoints(TAnt* node) const;
     void RefreshAll();
     int Count() const { return int(items_.size()); }
+    // The editor's gutter: toggles through the debugger when the file has a node.
+    void ToggleBreakpointInFile(TAntHill& hill, const std::string& path, int line);
+    // Forwarders to the debugger controller (nothing without one).
+    void FileOpened(TAnt* node);
+    void FileClosed(TAnt* node);
+    void SourceChanged(TAnt* node);
+    void EditBreakpoint(TAnt* node, int line);
+    void ShowExecutionPoint(TAnt* node, int line, int column, bool refresh, int process);
+    void MarkNode(TAnt* node, int line) { node->markLine(line); }
+    void ClearNodeMarks(TAnt* node) { node->clearLineMarks(); }
 
 private:
     std::vector<std::unique_ptr<TAntBreakPoint>> items_;
@@ -116,6 +130,12 @@ public:
     void SetActiveProject(TAnt_Project* project);
     void SetActiveProjectQuietly(TAnt_Project* project) { active_ = project; }
     void SaveActiveProject();
+    // The projects of the open browser windows.
+    std::vector<TAnt_Project*> GetOpenProjects();
+    // The active project's default runnable, else its first runnable source
+    // (which becomes the default); null when none.
+    TAnt* GetRunnableAnt();
+    TAnt* GetRunnableHtml();
     // Called when the active project changes (the code-completion reset and add-in event 301).
     std::function<void(TAnt_Project*)> OnActiveProjectChanged;
 
@@ -123,6 +143,10 @@ private:
     TAntHill* hill_;
     TAnt_Project* active_ = nullptr;
 };
+
+// The nodes of the kind among a container's children, through containers
+// (not packages) to the depth, each once, in order.
+void CollectSourceNodes(TAnt* container, AntKind kind, int depth, std::vector<TAnt*>& out);
 
 class TAntHill {
 public:

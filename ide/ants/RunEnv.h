@@ -37,6 +37,13 @@ public:
     // environment hears of the process and of its end through its callbacks.
     virtual IDebugProcess* StartProcess(const std::string& program, const std::vector<std::string>& parameters,
                                         TAntRunEnv* env) = 0;
+    // What the model tells the debugger of files and breakpoints.
+    virtual void FileOpened(TAnt*) {}
+    virtual void FileClosed(TAnt*) {}
+    virtual void SourceChanged(TAnt*) {}
+    virtual void MoveBreakpoint(TAnt*, int /*line*/) {}
+    virtual void SyncBreakpoint(TAnt*, int /*line*/, bool /*isNew*/) {}
+    virtual void SetRunTarget(const std::string&) {}
 };
 
 // The registered controller, or null (then debugger starts do nothing).
