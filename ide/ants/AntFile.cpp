@@ -16,18 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// True when `inner` lies below `outer`, both resolved through links.
-bool Below(const fs::path& outer, const fs::path& inner) {
-    std::error_code ec;
-    fs::path o = fs::weakly_canonical(outer, ec);
-    if (ec) return false;
-    fs::path i = fs::weakly_canonical(inner, ec);
-    if (ec || i == o) return false;
-    auto oi = o.begin(), ii = i.begin();
-    for (; oi != o.end(); ++oi, ++ii)
-        if (ii == i.end() || *oi != *ii) return false;
-    return true;
-}
+bool Below(const fs::path& outer, const fs::path& inner) { return IsNativePathWithin(outer, inner, false); }
 
 void MakeWritable(const fs::path& p) {
     std::error_code ec;

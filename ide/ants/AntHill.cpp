@@ -195,19 +195,23 @@ TAnt* NodeOfPath(const std::vector<TAnt*>& nodes, const std::string& path) {
         if (n->ParsedURL()->GetLastTokenValue() == path) return n;
     return nullptr;
 }
+
+// The project's Java source or HTML node of its default runnable path, or null.
+TAnt* DefaultRunnable(TAnt_Project* p) {
+    std::string runnable = p->GetDefaultRunnablePath();
+    if (runnable.empty()) return nullptr;
+    std::vector<TAnt*> nodes;
+    CollectSourceNodes(p, AntKind::JavaFile, 99, nodes);
+    CollectSourceNodes(p, AntKind::HTMLFile, 99, nodes);
+    return NodeOfPath(nodes, runnable);
+}
 }  // namespace
 
 TAnt* TAntProjectList::GetRunnableAnt() {
     TAnt_Project* p = active_;
     if (!p) return nullptr;
+    if (TAnt* n = DefaultRunnable(p)) return n;
     std::vector<TAnt*> nodes;
-    std::string runnable = p->GetDefaultRunnablePath();
-    if (!runnable.empty()) {
-        CollectSourceNodes(p, AntKind::JavaFile, 99, nodes);
-        CollectSourceNodes(p, AntKind::HTMLFile, 99, nodes);
-        if (TAnt* n = NodeOfPath(nodes, runnable)) return n;
-        nodes.clear();
-    }
     CollectSourceNodes(p, AntKind::JavaFile, 1, nodes);
     for (TAnt* n : nodes) {
         n->viewed();  // parses it
@@ -222,14 +226,8 @@ TAnt* TAntProjectList::GetRunnableAnt() {
 TAnt* TAntProjectList::GetRunnableHtml() {
     TAnt_Project* p = active_;
     if (!p) return nullptr;
+    if (TAnt* n = DefaultRunnable(p)) return n;
     std::vector<TAnt*> nodes;
-    std::string runnable = p->GetDefaultRunnablePath();
-    if (!runnable.empty()) {
-        CollectSourceNodes(p, AntKind::JavaFile, 99, nodes);
-        CollectSourceNodes(p, AntKind::HTMLFile, 99, nodes);
-        if (TAnt* n = NodeOfPath(nodes, runnable)) return n;
-        nodes.clear();
-    }
     CollectSourceNodes(p, AntKind::HTMLFile, 1, nodes);
     if (nodes.empty()) return nullptr;
     std::string path = nodes.front()->ParsedURL()->GetLastTokenValue();

@@ -60,18 +60,7 @@ fs::path SafeRelative(const std::string& entry) {
     return rel;
 }
 
-// True when `inner` lies at or below `outer`, both resolved through links.
-bool Within(const fs::path& outer, const fs::path& inner) {
-    std::error_code ec;
-    fs::path o = fs::weakly_canonical(outer, ec);
-    if (ec) return false;
-    fs::path i = fs::weakly_canonical(inner, ec);
-    if (ec) return false;
-    auto oi = o.begin(), ii = i.begin();
-    for (; oi != o.end(); ++oi, ++ii)
-        if (ii == i.end() || *oi != *ii) return false;
-    return true;
-}
+bool Within(const fs::path& outer, const fs::path& inner) { return IsNativePathWithin(outer, inner, true); }
 
 // Copies the regular files (never links) of `from` matching the mask flat
 // into `to`, replacing what is there without writing through a link.

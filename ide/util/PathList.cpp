@@ -227,6 +227,23 @@ std::string NormalizeArchivePath(std::string_view text) {
     return std::string(text);
 }
 
+bool IsNativePathWithin(const std::string& outer, const std::string& inner, bool allowSame) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path o = fs::weakly_canonical(outer, ec);
+    if (ec || o.empty()) return false;
+    fs::path i = fs::weakly_canonical(inner, ec);
+    if (ec) return false;
+    if (i == o) return allowSame;
+    auto ii = i.begin();
+    for (auto oi = o.begin(); oi != o.end(); ++oi, ++ii) {
+        // A trailing separator gives an empty last element.
+        if (oi->empty() && std::next(oi) == o.end()) break;
+        if (ii == i.end() || *oi != *ii) return false;
+    }
+    return true;
+}
+
 void RemoveDuplicateLines(std::vector<std::string>& list) {
     for (size_t i = 0; i < list.size(); ++i) {
         for (size_t j = i + 1; j < list.size(); ++j)

@@ -68,6 +68,11 @@ std::string FindFileInPathList(const std::string& fileName, const std::vector<st
 std::string FindFileOnPathString(const std::string& fileName, std::string_view pathString, bool refresh);
 
 std::string NormalizeArchivePath(std::string_view text);
+
+// True when the native path `inner` lies inside the native directory
+// `outer` (or is it, with allowSame), both resolved through links, so that
+// neither ".." nor a link on the way can lead outside.
+bool IsNativePathWithin(const std::string& outer, const std::string& inner, bool allowSame);
 void RemoveDuplicateLines(std::vector<std::string>& list);
 size_t PosOfNth(std::string_view text, std::string_view sub, int n);
 
