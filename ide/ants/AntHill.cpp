@@ -188,29 +188,10 @@ std::vector<TAnt_Project*> TAntProjectList::GetOpenProjects() {
     return f ? f() : std::vector<TAnt_Project*>();
 }
 
-namespace {
-// The project's node of that path among the collected ones.
-TAnt* NodeOfPath(const std::vector<TAnt*>& nodes, const std::string& path) {
-    for (TAnt* n : nodes)
-        if (n->ParsedURL()->GetLastTokenValue() == path) return n;
-    return nullptr;
-}
-
-// The project's Java source or HTML node of its default runnable path, or null.
-TAnt* DefaultRunnable(TAnt_Project* p) {
-    std::string runnable = p->GetDefaultRunnablePath();
-    if (runnable.empty()) return nullptr;
-    std::vector<TAnt*> nodes;
-    CollectSourceNodes(p, AntKind::JavaFile, 99, nodes);
-    CollectSourceNodes(p, AntKind::HTMLFile, 99, nodes);
-    return NodeOfPath(nodes, runnable);
-}
-}  // namespace
-
 TAnt* TAntProjectList::GetRunnableAnt() {
     TAnt_Project* p = active_;
     if (!p) return nullptr;
-    if (TAnt* n = DefaultRunnable(p)) return n;
+    if (TAnt* n = p->GetDefaultRunnable()) return n;
     std::vector<TAnt*> nodes;
     CollectSourceNodes(p, AntKind::JavaFile, 1, nodes);
     for (TAnt* n : nodes) {
@@ -226,7 +207,7 @@ TAnt* TAntProjectList::GetRunnableAnt() {
 TAnt* TAntProjectList::GetRunnableHtml() {
     TAnt_Project* p = active_;
     if (!p) return nullptr;
-    if (TAnt* n = DefaultRunnable(p)) return n;
+    if (TAnt* n = p->GetDefaultRunnable()) return n;
     std::vector<TAnt*> nodes;
     CollectSourceNodes(p, AntKind::HTMLFile, 1, nodes);
     if (nodes.empty()) return nullptr;

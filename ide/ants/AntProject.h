@@ -79,7 +79,27 @@ public:
 
     // ---- typed settings ----
     bool GetFlag(const std::string& key) { return GetSetting(key) == "1"; }
+    // Writes "1" or "0"; the keys that have one raise their settings event.
     void SetFlag(const std::string& key, bool on);
+    // Trimmed text settings ("ExcludeClass", "Encoding", ...).
+    void SetText(const std::string& key, const std::string& text);
+    // Add-in project event 302 with its detail code (1 class path, 2 paths
+    // stored, 3 output path, 4-13 and 17 typed settings, 14 generic writes).
+    static inline std::function<void(TAnt_Project*, int code)> OnSettingsEvent;
+
+    // ---- paths ----
+    std::string GetClassPath() { return paths_.GetClassPath(); }
+    std::string GetSourcePath() { return paths_.GetSourcePath(); }
+    std::string GetBrowsePath() { return paths_.GetBrowsePath(); }
+    std::string GetOutPath() { return paths_.OutPath; }
+    void SetClassPath(const std::string& classPath);
+    void SetSourcePath(const std::string& pathList);
+    // Creates the directory (with its parents) when it does not exist.
+    void SetOutPath(const std::string& directory);
+    void StorePaths();
+    // The project's Java source or HTML node of the default runnable path, or null.
+    TAnt* GetDefaultRunnable();
+    void SetDefaultRunnable(TAnt* node);
     std::string GetRunParameters();
     void SetRunParameters(const std::string& text);
     std::string GetJavaVmParameters();

@@ -116,6 +116,22 @@ bool TAnt_Project::ReadSettingByName(int category, const std::string& key, std::
     return tree_->ReadSettingByName(URL(), category, key, value);
 }
 
+namespace {
+void RaiseSettingsEvent(TAnt_Project* p, int code) {
+    if (TAnt_Project::OnSettingsEvent) TAnt_Project::OnSettingsEvent(p, code);
+}
+
+int EventCodeOf(const std::string& key) {
+    static const std::pair<const char*, int> kCodes[] = {
+        {"DebugInfo", 4}, {"CheckStable", 5}, {"ShowWarnings", 6}, {"ExcludeClass", 7}, {"Encoding", 8},
+        {"RunParameters", 9}, {"JavaVmParameters", 10}, {"CompileOnRun", 11}, {"CompileOnDebug", 12},
+        {"UseExecutionLog", 13}, {"CloseConsole", 17}};
+    for (auto& [k, code] : kCodes)
+        if (key == k) return code;
+    return 0;
+}
+}  // namespace
+
 void TAnt_Project::WriteSetting(int category, int key, const std::string& value) {
     auto& d = Hill()->Defaults();
     if (key == kEditorUseTabs) {
@@ -127,6 +143,7 @@ void TAnt_Project::WriteSetting(int category, int key, const std::string& value)
         return;
     }
     tree_->WriteSetting(URL(), category, value, key);
+    RaiseSettingsEvent(this, 14);
 }
 
 void TAnt_Project::WriteSettingByName(int category, const std::string& key, const std::string& value) {
@@ -136,7 +153,9 @@ void TAnt_Project::WriteSettingByName(int category, const std::string& key, cons
 }
 
 bool TAnt_Project::DeleteSetting(int category, int key) {
-    return tree_->DeleteSettingByName(URL(), category, GetSettingKeyName(key));
+    bool removed = tree_->DeleteSettingByName(URL(), category, GetSettingKeyName(key));
+    RaiseSettingsEvent(this, 14);
+    return removed;
 }
 
 bool TAnt_Project::ReadNodeSetting(const std::string& url, int category, int key, std::string& value) {
@@ -167,13 +186,65 @@ void TAnt_Project::setPropertyText(const std::string& text) {
 
 // ---- typed settings ----
 
-void TAnt_Project::SetFlag(const std::string& key, bool on) { SetSetting(key, BoolToSettingText(on)); }
+void TAnt_Project::SetFlag(const std::string& key, bool on) {
+    SetSetting(key, BoolToSettingText(on));
+    if (int code = EventCodeOf(key)) RaiseSettingsEvent(this, code);
+}
+
+void TAnt_Project::SetText(const std::string& key, const std::string& text) {
+    SetSetting(key, Trimmed(text));
+    if (int code = EventCodeOf(key)) RaiseSettingsEvent(this, code);
+}
+
+void TAnt_Project::SetClassPath(const std::string& classPath) {
+    if (paths_.SetFromClassPath(classPath)) SaveLibraryDefinitions(Hill()->ProgramDirectory());
+    paths_.StoreToProject(*this);
+    RaiseSettingsEvent(this, 1);
+    PathsChanged = true;
+}
+
+void TAnt_Project::SetSourcePath(const std::string& pathList) {
+    PathsChanged = true;
+    paths_.SetSourcePath(pathList);
+    paths_.StoreToProject(*this);
+}
+
+void TAnt_Project::SetOutPath(const std::string& directory) {
+    PathsChanged = true;
+    if (!directory.empty() && !DirectoryExists(directory)) ForceDirectoryPath(directory);
+    paths_.SetOutPath(directory);
+    paths_.StoreToProject(*this);
+    RaiseSettingsEvent(this, 3);
+}
+
+void TAnt_Project::StorePaths() {
+    paths_.StoreToProject(*this);
+    RaiseSettingsEvent(this, 2);
+}
+
+TAnt* TAnt_Project::GetDefaultRunnable() {
+    std::string path = GetDefaultRunnablePath();
+    if (path.empty()) return nullptr;
+    std::vector<TAnt*> nodes;
+    CollectSourceNodes(this, AntKind::JavaFile, 99, nodes);
+    CollectSourceNodes(this, AntKind::HTMLFile, 99, nodes);
+    for (TAnt* n : nodes)
+        if (n->ParsedURL()->GetLastTokenValue() == path) return n;
+    return nullptr;
+}
+
+void TAnt_Project::SetDefaultRunnable(TAnt* node) {
+    SetDefaultRunnablePath(node ? node->ParsedURL()->GetLastTokenValue() : std::string());
+}
 
 std::string TAnt_Project::GetRunParameters() {
     return Utf8ToAnsiString(TJavaSettings::CreateForProject(*Hill(), this)->GetRunParameters());
 }
 
-void TAnt_Project::SetRunParameters(const std::string& text) { SetSetting("RunParameters", AnsiToUtf8String(Trimmed(text))); }
+void TAnt_Project::SetRunParameters(const std::string& text) {
+    SetSetting("RunParameters", AnsiToUtf8String(Trimmed(text)));
+    RaiseSettingsEvent(this, 9);
+}
 
 std::string TAnt_Project::GetJavaVmParameters() {
     return Utf8ToAnsiString(TJavaSettings::CreateForProject(*Hill(), this)->GetJavaVmParameters());
@@ -181,6 +252,7 @@ std::string TAnt_Project::GetJavaVmParameters() {
 
 void TAnt_Project::SetJavaVmParameters(const std::string& text) {
     SetSetting("JavaVmParameters", AnsiToUtf8String(Trimmed(text)));
+    RaiseSettingsEvent(this, 10);
 }
 
 std::string TAnt_Project::GetGeneratedSourceRoot() {

@@ -152,3 +152,32 @@ TEST_F(ProjectSettingsTest, JarToolEntriesAreArgumentsNotShellLines) {
     ASSERT_EQ(status.size(), 2u);
     EXPECT_EQ(status[0].rfind("Unable to start " + (t / "nojdk/bin/jar").string() + ": ", 0), 0u) << status[0];
 }
+
+TEST_F(ProjectSettingsTest, PathSettersAndTheirSettingsEvents) {
+    Open("");
+    std::vector<int> codes;
+    TAnt_Project::OnSettingsEvent = [&](TAnt_Project*, int code) { codes.push_back(code); };
+    p->SetOutPath(t.Internal("w\\new\\classes"));
+    EXPECT_TRUE(fs::is_directory(t / "w/new/classes"));
+    EXPECT_EQ(p->GetOutPath(), t.Internal("w\\new\\classes"));
+    EXPECT_EQ(p->GetClassPath().rfind(t.Internal("w\\new\\classes"), 0), 0u);
+    p->SetSourcePath(t.Internal("w\\src") + ";" + t.Internal("w\\more"));
+    EXPECT_NE(p->GetSourcePath().find(t.Internal("w\\more")), std::string::npos);
+    p->StorePaths();
+    p->SetFlag("DebugInfo", true);
+    p->SetFlag("MakeStable", true);  // no event of its own
+    p->SetText("Encoding", "  UTF8 ");
+    p->WriteSetting(catSys, 22, "X");
+    EXPECT_EQ(p->GetSetting("Encoding"), "UTF8");
+    EXPECT_TRUE(p->GetFlag("DebugInfo"));
+    EXPECT_EQ(codes, (std::vector<int>{3, 2, 4, 8, 14}));
+    TAnt_Project::OnSettingsEvent = nullptr;
+
+    t.Write("w/src/Main.html", "<applet>");
+    p->InsertChild({}, "file:///" + t.Internal("w\\src\\Main.html"));
+    EXPECT_EQ(p->GetDefaultRunnable(), nullptr);
+    TAnt* html = p->FindChild("file:///" + t.Internal("w\\src\\Main.html"));
+    ASSERT_NE(html, nullptr);
+    p->SetDefaultRunnable(html);
+    EXPECT_EQ(p->GetDefaultRunnable(), html);
+}
