@@ -72,6 +72,18 @@ TEST_F(FolderNodesTest, PackagesShowTheirFilesAndSourcesHideClassFiles) {
     menu.Add("from elsewhere", {}, 999);
     p->buildContextMenu(menu, false, nullptr);
     EXPECT_EQ(menu.Find("from elsewhere"), nullptr);
+    // A change reported for the package's folder makes it list again.
+    int notices = 0;
+    hill.OnNotify = [&](TAnt* n, bool after, int kind) { notices += n == q && after && kind == ckChildren; };
+    t.Write("q/Z.java", "z");
+    auto folder = dirs.GetDirectory(t.Internal("q"));
+    ComPtr<ide::IDirChangeEvent> change;
+    ASSERT_EQ(folder.As(change), platform::S_OK);
+    change->DirectoryChanged(folder->GetPath());
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(q->ChildrenStale());
+    EXPECT_EQ(Names(q->getChildren()), std::vector<std::string>{"Z.java"});  // now a source hides the class files
+    hill.OnNotify = nullptr;
     // A package URL without its directory or its name makes no node.
     EXPECT_THROW(TAnt_JavaPackage("moxet:java:package///com.x", &hill, nullptr), EAntError);
 }
