@@ -96,6 +96,7 @@ public:
 
     struct Impl;
     explicit Canvas(std::unique_ptr<Impl> impl);
+    Impl* impl() const { return impl_.get(); }  // for drawing helpers inside ui
 
 private:
     std::unique_ptr<Impl> impl_;

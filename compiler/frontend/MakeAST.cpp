@@ -73,6 +73,10 @@ void MakeAST::beginClassDef(int32_t, Name* name, bool local) {
         }
         if (inAnonymous) {
             flat = flatnames[i]->toString() + "$" + s;
+            // A local class of the same number and name already holds that
+            // name: the member takes the next free one.
+            for (int k = 1; classpool.count(Name::fromString(flat)); k++)
+                flat = flatnames[i]->toString() + "$" + s + "$" + std::to_string(k);
         } else if (i == 0) {
             flat = hasPackage ? enclPackage + "." + s : s;
         } else {

@@ -20,6 +20,9 @@ class Parser : public Object {
 public:
     static constexpr int32_t TYPE = 1;
     static constexpr int32_t EXPR = 2;
+    // The last tag the factory noted after a term in parentheses: no tree
+    // has it, so a parenthesised term is taken for no statement or label.
+    static constexpr int32_t kParenthesised = -1;
     // Nesting deeper than this is reported and the construct skipped, so that
     // hostile input cannot exhaust the stack.
     static constexpr int32_t maxDepth = 400;

@@ -69,8 +69,9 @@ ASTS* Parser::addTopDef(ASTS* list) {
     return list;
 }
 
+// `mods`: the modifiers already read, with the mark of a documentation
+// comment before the first of them.
 ASTS* Parser::addClassOrInterfaceDef(int32_t mods, ASTS* list) {
-    mods |= modifiers();
     if (localDef) mods |= SymTags::LOCAL_CLASS;
     if (S->sym == ClassSy) F->append(list, classDef(mods));
     else if (S->sym == InterfaceSy) F->append(list, interfaceDef(mods));

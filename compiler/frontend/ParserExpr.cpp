@@ -257,8 +257,11 @@ AST* Parser::term4(int32_t mode) {
     int32_t pos = S->pos;
     int32_t termPos = pos;
     AST* t;
+    // A parenthesised expression is no name: it takes no .this or .super.
+    bool parenthesised = false;
     if (sym == Lparen && (mode & EXPR)) {
         t = parTerm(mode);
+        parenthesised = t != nullptr && t->tag != ASTTags::CAST;
     } else if (sym == Id || isPrimitiveOrVoid(sym)) {
         t = qualident(mode);
     } else if (mode & EXPR) {
@@ -298,6 +301,7 @@ AST* Parser::term4(int32_t mode) {
                 S->nextsym();
                 t = innerConstructor(t);
             } else if (S->sym == ThisSy || S->sym == SuperSy) {
+                if (parenthesised) Report::error(p, CompilerErrors::illegalStartOfExpr);
                 t = F->newSelf(p, S->sym == ThisSy ? ASTTags::THIS : ASTTags::SUPER, t);
                 S->nextsym();
             } else {
@@ -438,6 +442,12 @@ AST* Parser::parTerm(int32_t mode) {
             return F->newTypeop(pos, ASTTags::CAST, operand, t);
         }
     }
+    // What stands in parentheses is an expression: a type and super are none.
+    if (t != nullptr && t->tag != ASTTags::ERROR && (!F->isExpr || t->tag == ASTTags::SUPER))
+        syntaxError(pos, CompilerErrors::illegalStartOfExpr);
+    F->isType = false;
+    // Neither a statement expression nor a label.
+    F->lastTag = kParenthesised;
     return t;
 }
 

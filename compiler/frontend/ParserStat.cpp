@@ -138,12 +138,15 @@ ASTS* Parser::addStat(ASTS* list) {
             ncatch++;
         }
         AST* fin = nullptr;
-        if (S->sym == FinallySy) {
+        // The dependency scanner's factory builds no block, so whether a
+        // finally clause was there is kept apart from the tree.
+        bool hasFinally = S->sym == FinallySy;
+        if (hasFinally) {
             S->nextsym();
             fin = blockStat();
         }
         F->append(list, F->newTry(pos, body, catchers, fin));
-        if (ncatch == 0 && !fin) Report::error(pos, CompilerErrors::tryWithoutCatch);
+        if (ncatch == 0 && !hasFinally) Report::error(pos, CompilerErrors::tryWithoutCatch);
         break;
     }
     case SwitchSy: {
@@ -208,8 +211,10 @@ ASTS* Parser::addStat(ASTS* list) {
     }
     case ClassSy:
     case InterfaceSy:
-        return addClassOrInterfaceDef(0, list);
+        return addClassOrInterfaceDef(modifiers(), list);
     case Semicolon:
+        // The empty statement is a statement: it can be unreachable.
+        F->append(list, F->newBlock(pos, pos, 0, F->newASTS()));
         S->nextsym();
         break;
     case ElseSy:

@@ -206,6 +206,33 @@ bool Scanner::escapeAt(int32_t i, char16_t& c) const {
     return true;
 }
 
+bool Scanner::isDocSpace(int32_t c) { return c == ' ' || c == '\t' || c == '\f' || c == '\n' || c == '\r'; }
+
+bool Scanner::endsDocTag(int32_t p) const {
+    if (p >= buflen) return true;
+    int32_t c = at(p);
+    char16_t u = 0;
+    if (c == '*' && at(p + 1) == '/') return true;
+    if (c == '\\' && escapeAt(p, u)) {
+        c = u;
+    } else if (c >= 0x80) {
+        // One character of UTF-8.
+        int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+        if (n < 0) return false;
+        c &= 0x3F >> n;
+        for (int k = 1; k <= n; k++) {
+            int32_t b = at(p + k);
+            if ((b & 0xC0) != 0x80) return false;
+            c = (c << 6) | (b & 0x3F);
+        }
+    }
+    // The white space of the language's library: controls 9-13 and 28-31,
+    // the space, and the Unicode separators but the non-breaking ones.
+    if ((c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20)) return true;
+    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A && c != 0x2007) || c == 0x2028 || c == 0x2029 ||
+           c == 0x205F || c == 0x3000;
+}
+
 int32_t Scanner::scanUnicode(bool advanceRun) {
     if (bp < nextEscBp) {
         if (advanceRun) advance();
@@ -248,6 +275,8 @@ int32_t Scanner::scanUnicode(bool advanceRun) {
 
 void Scanner::nextsym() {
     lastpos = chPos();
+    // A documentation comment belongs to the token right after it only.
+    deprecatedFlag = false;
     for (;;) {
         escaped = false;
         pos = chPos();
@@ -609,6 +638,9 @@ bool Scanner::scanSlash(int32_t start) {
     if (ch == '*') {
         int32_t commentPos = pos;
         bool doc = at(bp + 1) == '*' && at(bp + 2) != '/';
+        // Only the last documentation comment before a token counts, the
+        // empty one "/**/" among them.
+        if (at(bp + 1) == '*') deprecatedFlag = false;
         bool lineStart = true;
         bool prevStar = false;
         advance();
@@ -635,9 +667,12 @@ bool Scanner::scanSlash(int32_t start) {
             }
             if (doc && lineStart && ch == '@' && e < 0) {
                 static const char dep[] = "@deprecated";
-                if (bp + 11 <= buflen && std::memcmp(&buf[static_cast<size_t>(bp)], dep, 11) == 0) deprecatedFlag = true;
+                if (bp + 11 <= buflen && std::memcmp(&buf[static_cast<size_t>(bp)], dep, 11) == 0 &&
+                    endsDocTag(bp + 11))
+                    deprecatedFlag = true;
                 lineStart = false;
-            } else if (!(ch <= ' ' || ch == '*')) {
+            } else if (!(isDocSpace(ch) || ch == '*')) {
+                // Only blanks, tabs, form feeds and stars may stand before a tag.
                 lineStart = false;
             }
             prevStar = ch == '*';

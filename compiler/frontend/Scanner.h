@@ -54,6 +54,9 @@ private:
     void setCh();
     // Decodes a Unicode escape at the backslash under bp; answers its offset or -1.
     int32_t scanUnicode(bool advanceRun);
+    // Whether the character at `p` ends a tag of a documentation comment.
+    bool endsDocTag(int32_t p) const;
+    static bool isDocSpace(int32_t c);
     // Whether a backslash at `at` starts a Unicode escape; its code in `c`. No state changes.
     bool escapeAt(int32_t at, char16_t& c) const;
 

@@ -154,6 +154,11 @@ public:
     void putChar(int32_t position, int32_t value);
     static void putChar(ByteArray& array, int32_t position, int32_t value);
 
+protected:
+    // Cuts a supertype chain of a class file that leads back to the class
+    // and fails the load; readers with their own openClass call it too.
+    void checkSupertypes(ClassObj* c);
+
 private:
     // Reader helpers.
     [[noreturn]] void badClassFile();
@@ -171,7 +176,6 @@ private:
     static int32_t sigLen(const int8_t* bytes, int32_t offset, int32_t length);
     VarObj* readField(ClassObj* c);
     FunObj* readMethod(ClassObj* c);
-    void checkSupertypes(ClassObj* c);
 
     // Writer helpers.
     void makeRoom(int32_t n);

@@ -47,6 +47,15 @@ private:
     uint8_t wasBusy_;
 };
 
+// A guarded method that only answers one value: under the guard, the value
+// goes to the out-parameter (when given); the method's result is 0.
+template <class T, class V>
+int32_t guardedAnswer(DbkSessionCore* session, const char* method, T* out, V value) {
+    DbkApiGuard g(session, method);
+    if (out) *out = T(value);
+    return 0;
+}
+
 // Starts a request that completes later: the next request number goes into
 // the completion record (kind pending, code 0, type NONE) and the result word.
 DbkRc makePending(DbkSessionCore& session, DbkErrInfo& completion);

@@ -146,6 +146,17 @@ int main() {
   // 100 MB load and save.
   std::string text = makeText(2200000, 3);
   std::printf("text: %.1f MB, %zu lines\n", static_cast<double>(text.size()) / 1e6, static_cast<size_t>(2200000));
+  // A load into memory the process has used before (no fresh pages).
+  for (int round = 0; round < 2; ++round) {
+    Buffer b(k);
+    Src src{&text, 0};
+    Seq load;
+    load.op(EK_OP_LoadText).arg(&readCb).arg<void*>(&src).op(EK_OP_NullCmd);
+    auto t0 = std::chrono::steady_clock::now();
+    b.run(load);
+    double tl = seconds(t0);
+    if (round == 1) std::printf("load again: %.3f s (%.0f MB/s)\n", tl, text.size() / 1e6 / tl);
+  }
   {
     Buffer b(k);
     Src src{&text, 0};

@@ -79,6 +79,10 @@ struct BlockDesc {
   uint8_t* cachedLine;
   int32_t tabCount;
   uint8_t* data;
+  // The line found before the cached one: colouring looks at a line and the
+  // one above it, which would otherwise be walked to from the block start.
+  int32_t prevIdx;
+  uint8_t* prevLine;
 };
 
 class Buffer;
@@ -153,7 +157,7 @@ class LineStore {
 
   // Primitives: no position adjustment.
   void insertLine(int32_t n, const char* text, int len, int kind, int32_t orig, uint16_t attrs);
-  void appendLine(const char* text, int len, int kind) { insertLine(total_ + 1, text, len, kind, 0, 0); }
+  void appendLine(const char* text, int len, int kind);
   void removeLines(int32_t n, int32_t count);
   void setText(int32_t n, const char* text, int len);
   void setHeader(int32_t n, int32_t orig, uint16_t kindAttr);
@@ -190,6 +194,13 @@ class LineStore {
   uint32_t blockSize() const { return blockSize_; }
   size_t blockCount() const { return used_; }
 
+  // From line n on, the first line up to `last` whose block may hold the
+  // bytes: a block whose raw data lacks them holds no line with them, so
+  // its lines are passed over without looking at each. last + 1 when none.
+  // With `fold` (an upper-case table) the bytes are given upper-cased and
+  // compared without case.
+  int32_t firstLineMayHold(int32_t n, int32_t last, const char* bytes, size_t len, const uint8_t* fold = nullptr);
+
   PositionList positions;
 
   // Lines whose text changed since the colouring last looked (first, last).
@@ -209,6 +220,7 @@ class LineStore {
   void materialise(size_t b);
   void invalidate(size_t b) {
     descs_[b].cachedIdx = -1;
+    descs_[b].prevIdx = -1;
     descs_[b].tabCount = -1;
   }
   void touch(size_t b);
@@ -217,6 +229,15 @@ class LineStore {
   int32_t fenPrefix(size_t b);  // lines in blocks [0, b)
   size_t fenFind(int32_t n);    // block holding line n
   size_t usedBytes(size_t b) const { return static_cast<size_t>(descs_[b].free - descs_[b].data); }
+
+  // The last line found by seek: the next or previous line is found from
+  // it without the tree. Valid while gen_ equals seekGen_; every change of a
+  // block's line count goes through the tree and bumps gen_.
+  uint64_t gen_ = 1;
+  uint64_t seekGen_ = 0;
+  int32_t seekN_ = 0;
+  size_t seekB_ = 0;
+  int32_t seekIdx_ = 0;
 
   Buffer* buf_ = nullptr;
   uint32_t blockSize_ = 8192;

@@ -10,10 +10,7 @@ constexpr int kFoldScratch = 64;  // case-folding scratch and keyword-file line 
 constexpr int kScanLimit = EK_MAX_LINE;
 
 #pragma pack(push, 1)
-struct ListNode {
-  ListNode* next;
-  EkHighlighter rec;
-};
+using ListNode = EkHighlighterNode;
 #pragma pack(pop)
 
 uint16_t hashOf(const uint8_t* w, int n, uint16_t mod) {

@@ -2,6 +2,7 @@
 #include "Buffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ek {
 
@@ -71,6 +72,7 @@ void LineStore::clear() {
 // --- Fenwick tree over the blocks' line counts ------------------------------
 
 void LineStore::fenRebuild() {
+  ++gen_;
   if (!fen_) return;
   for (size_t i = 0; i <= used_; ++i) fen_[i] = 0;
   for (size_t i = 1; i <= used_; ++i) {
@@ -81,6 +83,7 @@ void LineStore::fenRebuild() {
 }
 
 void LineStore::fenAdd(size_t b, int32_t d) {
+  ++gen_;
   for (size_t i = b + 1; i <= used_; i += i & (~i + 1)) fen_[i] += d;
 }
 
@@ -141,6 +144,7 @@ void LineStore::newBlock(size_t at) {
   BlockDesc& d = descs_[at];
   d = BlockDesc{};
   d.cachedIdx = -1;
+  d.prevIdx = -1;
   d.tabCount = -1;
   d.data = data;
   d.free = data;
@@ -152,6 +156,7 @@ void LineStore::newBlock(size_t at) {
   touch(at);
   if (at + 1 == used_ && !freshTree) {
     // Appended at the end: only the new node of the tree is computed.
+    ++gen_;
     size_t i = used_;
     size_t low = i & (~i + 1);
     fen_[i] = fenPrefix(i - 1) - fenPrefix(i - low);
@@ -187,9 +192,13 @@ void LineStore::materialise(size_t b) {
 uint8_t* LineStore::recAt(size_t b, int32_t idx) {
   BlockDesc& d = descs_[b];
   if (idx >= d.lineCount) return d.free;
+  if (idx == d.cachedIdx) return d.cachedLine;
   uint8_t* p;
   int32_t i;
-  if (d.cachedIdx >= 0 && idx >= d.cachedIdx) {
+  if (d.prevIdx >= 0 && idx >= d.prevIdx && (d.cachedIdx < 0 || idx < d.cachedIdx)) {
+    p = d.prevLine;
+    i = d.prevIdx;
+  } else if (d.cachedIdx >= 0 && idx > d.cachedIdx) {
     p = d.cachedLine;
     i = d.cachedIdx;
   } else {
@@ -200,7 +209,9 @@ uint8_t* LineStore::recAt(size_t b, int32_t idx) {
     p += recSize(reinterpret_cast<LineRec*>(p)->len);
     ++i;
   }
-  if (idx != d.cachedIdx) d.tabCount = -1;
+  d.tabCount = -1;
+  d.prevIdx = d.cachedIdx;
+  d.prevLine = d.cachedLine;
   d.cachedIdx = idx;
   d.cachedLine = p;
   return p;
@@ -228,9 +239,78 @@ void LineStore::splitBlockAt(size_t b, int32_t idx) {
 }
 
 void LineStore::seek(int32_t n, size_t* blk, int32_t* idx) {
+  if (seekGen_ == gen_) {
+    // Walks of neighbouring lines (searching, saving, colouring) skip the tree.
+    if (n == seekN_) {
+      *blk = seekB_;
+      *idx = seekIdx_;
+      return;
+    }
+    if (n == seekN_ + 1) {
+      size_t b = seekB_;
+      int32_t i = seekIdx_ + 1;
+      while (b < used_ && i >= descs_[b].lineCount) {
+        ++b;
+        i = 0;
+      }
+      if (b < used_) {
+        seekN_ = n;
+        *blk = seekB_ = b;
+        *idx = seekIdx_ = i;
+        return;
+      }
+    } else if (n == seekN_ - 1 && n >= 1) {
+      size_t b = seekB_;
+      int32_t i = seekIdx_ - 1;
+      while (i < 0 && b > 0) {
+        --b;
+        i = descs_[b].lineCount - 1;
+      }
+      if (i >= 0) {
+        seekN_ = n;
+        *blk = seekB_ = b;
+        *idx = seekIdx_ = i;
+        return;
+      }
+    }
+  }
   size_t b = fenFind(n);
   *blk = b;
   *idx = n - fenPrefix(b) - 1;
+  seekGen_ = gen_;
+  seekN_ = n;
+  seekB_ = b;
+  seekIdx_ = *idx;
+}
+
+namespace {
+// The bytes (given upper-cased) in [p, p + n) without regard to case.
+bool holdsFolded(const uint8_t* p, size_t n, const char* bytes, size_t len, const uint8_t* fold) {
+  if (len == 0) return true;
+  const uint8_t first = static_cast<uint8_t>(bytes[0]);
+  for (size_t i = 0; i + len <= n; ++i) {
+    if (fold[p[i]] != first) continue;
+    size_t k = 1;
+    while (k < len && fold[p[i + k]] == static_cast<uint8_t>(bytes[k])) ++k;
+    if (k == len) return true;
+  }
+  return false;
+}
+}  // namespace
+
+int32_t LineStore::firstLineMayHold(int32_t n, int32_t last, const char* bytes, size_t len, const uint8_t* fold) {
+  while (n >= 1 && n <= last && n <= total_) {
+    size_t b;
+    int32_t i;
+    seek(n, &b, &i);
+    const BlockDesc& d = descs_[b];
+    const uint8_t* from = recAt(b, i);
+    size_t avail = static_cast<size_t>(d.free - from);
+    bool may = fold ? holdsFolded(from, avail, bytes, len, fold) : (len == 0 || memmem(from, avail, bytes, len));
+    if (may) return n;
+    n += d.lineCount - i;
+  }
+  return last + 1;
 }
 
 LineRec* LineStore::fetch(int32_t n) {
@@ -321,6 +401,32 @@ void LineStore::insertLine(int32_t n, const char* text, int len, int kind, int32
   d.lineCount += 1;
   total_ += 1;
   invalidate(b);
+  fenAdd(b, 1);
+  touch(b);
+}
+
+// Loading appends line after line: while the last block has room the record
+// goes straight to its end (nothing before it moves, so its caches stay).
+void LineStore::appendLine(const char* text, int len, int kind) {
+  size_t need = recSize(len);
+  if (used_ == 0 || descs_[used_ - 1].origBase || blockSize_ - usedBytes(used_ - 1) < need) {
+    insertLine(total_ + 1, text, len, kind, 0, 0);
+    return;
+  }
+  size_t b = used_ - 1;
+  BlockDesc& d = descs_[b];
+  noteDirty(total_ + 1);
+  uint8_t* p = d.free;
+  LineRec* r = reinterpret_cast<LineRec*>(p);
+  r->len = static_cast<int16_t>(len);
+  r->orig = 0;
+  r->kindAttr = static_cast<uint16_t>(kind & 7);
+  r->state = 255;
+  if (len) std::memcpy(r->text, text, static_cast<size_t>(len));
+  if (need > kRecHeader + static_cast<size_t>(len)) p[need - 1] = 0;
+  d.free += need;
+  d.lineCount += 1;
+  total_ += 1;
   fenAdd(b, 1);
   touch(b);
 }

@@ -2,6 +2,8 @@
 // link, operand) and a backtracking matcher with a bound on its work.
 #include "Regex.h"
 
+#include <cstring>
+
 
 namespace ek {
 
@@ -626,8 +628,9 @@ EkRegex* rxCompile(Pool& pool, const char* pattern, bool forward) {
       const uint8_t* n = first + 3;
       if (n[0] == EXACTLY) re->first = static_cast<uint8_t>(*operand(n));
       if (n[0] == BOL && forward) re->anchored = 1;
-      bool startsRepeat = n[0] == STAR || n[0] == MINSTAR || n[0] == BRANCH;
-      if (startsRepeat && !emit.hasNewline()) {
+      // The longest literal every match must hold; searches look for it
+      // before they try the program.
+      if (!emit.hasNewline()) {
         const char* best = nullptr;
         size_t bestLen = 0;
         for (const uint8_t* m = n; m && m[0] != END; m = nextNode(m)) {
@@ -664,10 +667,16 @@ bool rxMatch(EkRegex* re, const RxEnv& env, const char* lineStart, const char* l
   if (re->must) {
     size_t n = static_cast<size_t>(re->mustLen);
     bool found = false;
-    for (const char* p = lo; p + n <= hi && !found; ++p) {
-      size_t i = 0;
-      while (i < n && fold(p[i]) == static_cast<uint8_t>(re->must[i])) ++i;
-      found = i == n;
+    if (!env.fold) {
+      found = n == 0 || (hi >= lo && memmem(lo, static_cast<size_t>(hi - lo), re->must, n) != nullptr);
+    } else {
+      found = n == 0;
+      for (const char* p = lo; p + n <= hi && !found; ++p) {
+        if (fold(*p) != static_cast<uint8_t>(re->must[0])) continue;
+        size_t i = 1;
+        while (i < n && fold(p[i]) == static_cast<uint8_t>(re->must[i])) ++i;
+        found = i == n;
+      }
     }
     if (!found) return false;
   }

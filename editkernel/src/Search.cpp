@@ -171,8 +171,16 @@ bool searchFrom(Buffer* bp, EkSearch& h, EkPos start) {
     }
   }
   Buffer& b = *bp;
+  // A pattern with a required string passes over whole blocks that do not
+  // hold it.
+  const bool skipBlocks = h.prog && h.prog->must && h.prog->mustLen > 0;
+  const uint8_t* fold = (h.options & SO_CaseSensitive) ? nullptr : h.kernel->upperTable;
   if (fwd) {
     for (int32_t L = start.line; L <= h.lastLine; ++L) {
+      if (skipBlocks && L > start.line) {
+        L = b.text.firstLineMayHold(L, h.lastLine, h.prog->must, static_cast<size_t>(h.prog->mustLen), fold);
+        if (L > h.lastLine) break;
+      }
       LineRec* r = b.text.fetch(L);
       if (!r) break;
       int lo, hi;

@@ -1,6 +1,10 @@
 // Text exchange: loading, inserting and saving through callbacks, the text
 // cursor walks (OffsetToPos, CopyOut) and ReadNextChar.
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Edit.h"
 
@@ -20,40 +24,48 @@ class LineReader {
   LineReader(EkReadProc cb, void* ctx) : cb_(cb), ctx_(ctx) {}
 
   // Delivers each line to sink(text, len, kind); answers false on a read failure.
+  // A line that lies within one chunk is handed over in place; only lines
+  // that cross a chunk boundary are gathered in `line`.
   template <class Sink>
   bool run(Sink sink) {
     char line[EK_MAX_LINE];
     int len = 0;
     for (;;) {
       if (pos_ == n_ && !fill()) break;
-      char c = buf_[pos_++];
-      if (c != '\r' && c != '\n') {
+      const char* p = buf_ + pos_;
+      const char* e = buf_ + n_;
+      const char* eol = findLineEnd(p, e);
+      int run = static_cast<int>(eol - p);
+      if (len == 0 && eol < e && run <= EK_MAX_LINE) {
+        pos_ += run;
+        if (eol + 1 < e) {
+          // The whole line and its terminator's first byte are in this chunk.
+          sink(p, run, terminator());
+          continue;
+        }
+        // The line end is the chunk's last byte: the next chunk replaces the
+        // buffer while the terminator is read, so the text is kept first.
+        std::memcpy(line, p, static_cast<size_t>(run));
+        int kind = terminator();
+        sink(line, run, kind < 0 ? lastKind_ : kind);
+        continue;
+      }
+      // Gather the bytes up to the line end (or the chunk's end).
+      while (p < eol) {
         if (len == EK_MAX_LINE) {
           sink(line, len, EK_TERM_CONTINUED);
           continued = true;
           len = 0;
         }
-        line[len++] = c;
-        // Copy the plain run up to the next line end in one go.
-        while (pos_ < n_ && len < EK_MAX_LINE) {
-          char d = buf_[pos_];
-          if (d == '\r' || d == '\n') break;
-          line[len++] = d;
-          ++pos_;
-        }
-        continue;
+        int k = vmin<int>(static_cast<int>(eol - p), EK_MAX_LINE - len);
+        std::memcpy(line + len, p, static_cast<size_t>(k));
+        len += k;
+        p += k;
       }
-      int kind = c == '\r' ? EK_TERM_CR : EK_TERM_LF;
-      if (pos_ < n_ || fill()) {
-        char d = buf_[pos_];
-        if (c == '\r' && d == '\n') {
-          kind = EK_TERM_CRLF;
-          ++pos_;
-        } else if (c == '\n' && d == '\r') {
-          kind = EK_TERM_LFCR;
-          ++pos_;
-        }
-      }
+      pos_ = static_cast<int>(p - buf_);
+      if (eol == e) continue;  // the line goes on in the next chunk
+      int kind = terminator();
+      if (kind < 0) kind = lastKind_;
       sink(line, len, kind);
       len = 0;
     }
@@ -69,6 +81,46 @@ class LineReader {
   bool ctrlZ = false;
 
  private:
+  // The first CR or LF in [p, e), or e.
+  static const char* findLineEnd(const char* p, const char* e) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    while (e - p >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+      if (m) return p + __builtin_ctz(static_cast<unsigned>(m));
+      p += 16;
+    }
+#endif
+    while (p < e && *p != '\r' && *p != '\n') ++p;
+    return p;
+  }
+
+  // Reads the terminator at pos_ (a CR or LF) and answers its kind; -1 when
+  // it is the last byte of the chunk and the next chunk decided it (the kind
+  // is then in lastKind_).
+  int terminator() {
+    char c = buf_[pos_++];
+    int kind = c == '\r' ? EK_TERM_CR : EK_TERM_LF;
+    if (pos_ < n_) {
+      char d = buf_[pos_];
+      if ((c == '\r' && d == '\n') || (c == '\n' && d == '\r')) {
+        ++pos_;
+        kind = c == '\r' ? EK_TERM_CRLF : EK_TERM_LFCR;
+      }
+      return kind;
+    }
+    if (fill()) {
+      char d = buf_[pos_];
+      if ((c == '\r' && d == '\n') || (c == '\n' && d == '\r')) {
+        ++pos_;
+        kind = c == '\r' ? EK_TERM_CRLF : EK_TERM_LFCR;
+      }
+    }
+    lastKind_ = kind;
+    return -1;
+  }
+
   bool fill() {
     if (eof_) return false;
     int32_t r = cb_(kChunk, buf_, ctx_);
@@ -85,6 +137,7 @@ class LineReader {
   void* ctx_;
   char buf_[kChunk];
   int n_ = 0, pos_ = 0;
+  int lastKind_ = EK_TERM_LF;
   bool eof_ = false, failed_ = false;
 };
 

@@ -1,6 +1,8 @@
 // Regular expressions and find/replace through the search commands.
 #include "KernelFixture.h"
 
+#include <tuple>
+
 using namespace ektest;
 
 namespace {
@@ -346,3 +348,40 @@ TEST(Search, QuietReplaceAllInBlock) {
 }
 
 }  // namespace
+
+// Searches with a required string pass over whole blocks without it; the
+// matches in later blocks, at block starts and without case are still found.
+TEST(Search, RequiredStringAcrossManyBlocks) {
+  std::string text;
+  for (int i = 1; i <= 6000; ++i) {
+    if (i == 4321)
+      text += "xx needle yy\n";
+    else if (i == 5000)
+      text += "NeEdLe\n";
+    else
+      text += "line " + std::to_string(i) + " of plain text\n";
+  }
+  Buf b;
+  b.load(text);
+  for (auto [opt, pattern, line] : {std::tuple{0x01 | 0x04 | 0x08, "needle", 4321},
+                                    {0x01 | 0x04 | 0x08 | 0x20, "ne+dle", 4321},
+                                    {0x01 | 0x04, "NEEDLE", 4321},
+                                    {0x01 | 0x04 | 0x08, "NeEdLe", 5000},
+                                    {0x01 | 0x04 | 0x08, "line 1 ", 1}}) {
+    b.moveTo(1, 1);
+    Search s{b};
+    EXPECT_EQ(s.begin(static_cast<uint16_t>(opt), pattern), 0) << pattern;
+    EXPECT_EQ(s.found, 1) << pattern;
+    EXPECT_EQ(int(b.v().cursorLine), line) << pattern;
+  }
+  Search none{b};
+  b.moveTo(1, 1);
+  none.begin(0x01 | 0x04 | 0x08, "needles");
+  EXPECT_EQ(none.found, 0);
+  // Without case the second one follows the first.
+  b.moveTo(1, 1);
+  Search both{b};
+  both.begin(0x01 | 0x04, "needle");
+  both.again();
+  EXPECT_EQ(int(b.v().cursorLine), 5000);
+}

@@ -45,6 +45,12 @@ std::optional<std::string> Environment::Get(const std::string& name) const {
     return it->second;
 }
 
+std::vector<std::string> CurrentEnvironmentLines() {
+    std::vector<std::string> lines;
+    for (char** p = environ; p && *p; ++p) lines.emplace_back(*p);
+    return lines;
+}
+
 std::vector<std::string> Environment::ToStrings() const {
     std::vector<std::string> out;
     out.reserve(vars_.size());
@@ -164,6 +170,17 @@ std::unique_ptr<Process> Process::Start(const ProcessOptions& o, std::string& er
 
     // The environment block.
     const Environment env = o.environment ? *o.environment : Environment::Current();
+    std::vector<std::string> envStrings = o.environmentLines ? *o.environmentLines : env.ToStrings();
+    std::optional<std::string> pathVar;
+    if (!o.environmentLines) {
+        pathVar = env.Get("PATH");
+    } else {
+        for (const auto& line : envStrings)
+            if (line.compare(0, 5, "PATH=") == 0) {
+                pathVar = line.substr(5);
+                break;
+            }
+    }
 
     // The program's path.
     std::string path;
@@ -191,7 +208,6 @@ std::unique_ptr<Process> Process::Start(const ProcessOptions& o, std::string& er
             return nullptr;
         }
     } else {
-        auto pathVar = env.Get("PATH");
         std::string dirs = pathVar ? *pathVar : "/usr/local/bin:/usr/bin:/bin";
         std::size_t start = 0;
         while (start <= dirs.size()) {
@@ -294,7 +310,6 @@ std::unique_ptr<Process> Process::Start(const ProcessOptions& o, std::string& er
     std::vector<char*> argv;
     for (auto& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStrings = env.ToStrings();
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -107,6 +107,11 @@ void Attr::warnDeprecated(int32_t pos, Obj* sym, const ErrorInfo& msg) {
     if (p->switches->deprecation) Report::warning(pos, msg, sym, sym->location());
 }
 
+void Attr::checkDeprecated(int32_t pos, Obj* sym) {
+    if (sym->kind == SymTags::TYP && sym->typ != nullptr && sym->typ->tag == SymTags::CLASS) sym->complete(pos);
+    if ((sym->modifiers & SymTags::DEPRECATED) != 0) warnDeprecated(pos, sym, CompilerErrors::isDeprecatedWarning);
+}
+
 void Attr::evalInit(VarObj* v) {
     auto* def = dynamic_cast<VarDef*>(v->initializer);
     if (def == nullptr) return;

@@ -130,7 +130,7 @@ Obj* Attr::resolveConstructor(int32_t pos, ClassObj* c, Env* env, const Typs* ar
     env->selectSuper = true;
     Obj* sym = access(findMethod(env, c, Basic::initS(), argtypes, pos), pos, c, Basic::initS(), argtypes);
     env->selectSuper = saved;
-    if ((sym->modifiers & DEPRECATED) != 0) warnDeprecated(pos, sym, CompilerErrors::isDeprecatedWarning);
+    checkDeprecated(pos, sym);
     return sym;
 }
 

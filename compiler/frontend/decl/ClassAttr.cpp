@@ -93,7 +93,9 @@ FunObj* ClassDef::firstUndef(ClassObj* c, ClassObj* d) {
     d->complete(c->pos);  // a class from a class file may not be read yet
     if ((d->modifiers & (SymTags::INTERFACE | SymTags::ABSTRACT)) == 0) return nullptr;
     FunObj* undef = d->locals != nullptr ? firstUndef(c, d->locals) : nullptr;
-    if (undef == nullptr && d->superclass != nullptr && d->superclass != d) undef = firstUndef(c, d->superclass);
+    // An interface's superclass is Object, which has no abstract methods.
+    if (undef == nullptr && (d->modifiers & SymTags::INTERFACE) == 0 && d->superclass != nullptr && d->superclass != d)
+        undef = firstUndef(c, d->superclass);
     for (size_t i = 0; undef == nullptr && i < d->interfaces.size(); i++) {
         if (d->interfaces[i] != d) undef = firstUndef(c, d->interfaces[i]);
     }

@@ -91,8 +91,13 @@ void ClassDef::enter(Env* env) {
             if (e->scope == env->scope && e->obj->kind == SymTags::TYP) declaredHere = true;
     }
     bool reused = false;
-    if (auto* old = dynamic_cast<ClassObj*>(proj->classes->get(c->flatname));
-        old != nullptr && old->kind == SymTags::TYP && !declaredHere) {
+    auto* old = dynamic_cast<ClassObj*>(proj->classes->get(c->flatname));
+    // A class that encloses this one (a local class whose anonymous class has
+    // a member of the same name) is no earlier version of it: taking it over
+    // would make the class its own owner.
+    for (Obj* o = owner; o != nullptr && old != nullptr; o = o->owner)
+        if (o == old) old = nullptr;
+    if (old != nullptr && old->kind == SymTags::TYP && !declaredHere) {
         old->modifiers = m;
         old->owner = owner;
         old->name = simple;
@@ -228,7 +233,12 @@ void ClassDef::enterFields(Env*) {
         ~TodoGuard() { todo()->remove(c); }
     } todoGuard{c};
 
-    if (extending == nullptr) {
+    // The root class has no supertypes: any that it names leads back to it.
+    if (c->isRoot() && (extending != nullptr || !implementing.empty())) {
+        Report::error(pos, CompilerErrors::cyclicInheritance, c);
+        repaired().insert(c);
+    }
+    if (extending == nullptr || c->isRoot()) {
         if (!c->isRoot()) {
             c->superclass = proj->objectClass;
             enterFields(proj->objectClass);
@@ -248,7 +258,7 @@ void ClassDef::enterFields(Env*) {
     if (!isInterface(c)) todo()->remove(c);
 
     std::vector<ClassObj*> is;
-    for (size_t n = 0; n < implementing.size(); n++) {
+    for (size_t n = 0; n < implementing.size() && !c->isRoot(); n++) {
         AST* tree = implementing[n];
         if (tree == nullptr) continue;
         ClassObj* i = classRef(localEnv, tree, true);

@@ -251,7 +251,7 @@ Typ* NewClass::attrClassName(Env* env, Typ* outerTyp, Name* name) {
         }
         env->selectSuper = false;
     }
-    if ((sym->modifiers & S::DEPRECATED) != 0) Attr::warnDeprecated(clazz->pos, sym, CompilerErrors::isDeprecatedWarning);
+    Attr::checkDeprecated(clazz->pos, sym);
     return Attr::checkTyp(clazz->pos, sym->typ != nullptr ? sym->typ : Predef::errTyp, Predef::anyTyp);
 }
 

@@ -89,6 +89,7 @@ Item* Conditional::gen() {
         chosen->genDrop();
         return Item::voidItem();
     }
+    if (isExpr && typ->tag == SymTags::BOOLEAN) return genCond();
     if (!isExpr) Gen::statBegin(pos);
     CondItem* c = cond->gen()->mkCond();
     Label* falseJumps = c->jumpFalse();
@@ -109,6 +110,25 @@ Item* Conditional::gen() {
         Gen::resolve(falseJumps);
     }
     return isExpr ? Item::stackItem() : Item::voidItem();
+}
+
+// A boolean conditional stays a pair of jump chains, as its arms are: what
+// is assigned when the whole is true or false follows each arm's own chains.
+CondItem* Conditional::genCond() {
+    CondItem* c = cond->gen()->mkCond();
+    Label* falseJumps = c->jumpFalse();
+    Label* trueOut = nullptr;
+    Label* falseOut = nullptr;
+    if (!(c->trueJumps == nullptr && c->opcode == Gen::dontgoto)) {
+        Gen::resolve(c->trueJumps);
+        CondItem* t = thenpart->gen()->mkCond();
+        trueOut = t->jumpTrue();
+        falseOut = Gen::mergeLabels(t->falseJumps, Gen::branch(ByteCodeTags::goto_));
+    }
+    if (falseJumps == nullptr) return CondItem::make(Gen::dontgoto, trueOut, falseOut);
+    Gen::resolve(falseJumps);
+    CondItem* e = elsepart->gen()->mkCond();
+    return CondItem::make(e->opcode, Gen::mergeLabels(trueOut, e->trueJumps), Gen::mergeLabels(falseOut, e->falseJumps));
 }
 
 Typ* Typeop::attr(Env* env, int32_t kind, Typ* pt) {

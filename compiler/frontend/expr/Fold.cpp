@@ -20,6 +20,13 @@ int64_t lwrap(uint64_t v) { return static_cast<int64_t>(v); }
 
 int32_t cmp3(bool less, bool equal) { return less ? -1 : equal ? 0 : 1; }
 
+// The remainder with the JVM's one NaN.
+template <typename F>
+F ieeeRem(F a, F b) {
+    F r = std::fmod(a, b);
+    return std::isnan(r) ? std::numeric_limits<F>::quiet_NaN() : r;
+}
+
 // IEEE division with the zero divisor spelled out (no reliance on the
 // floating-point environment or the sanitizers' view of it).
 template <typename F>
@@ -108,12 +115,16 @@ Typ* ConstantFolder::fold(int32_t pos, ConstTyp* l, ConstTyp* r, int32_t opcode,
         case B::fsub: return floatResult(restype, l->floatValue() - r->floatValue());
         case B::fmul: return floatResult(restype, l->floatValue() * r->floatValue());
         case B::fdiv: return floatResult(restype, ieeeDiv(l->floatValue(), r->floatValue()));
+        // Java's remainder truncates like C's fmod, which is exact; NaN,
+        // infinities and signed zeros come out as frem and drem give them.
+        case B::fmod: return floatResult(restype, ieeeRem(l->floatValue(), r->floatValue()));
         case B::fcmpl: return intResult(restype, fcmp(l->floatValue(), r->floatValue(), false));
         case B::fcmpg: return intResult(restype, fcmp(l->floatValue(), r->floatValue(), true));
         case B::dadd: return doubleResult(restype, l->doubleValue() + r->doubleValue());
         case B::dsub: return doubleResult(restype, l->doubleValue() - r->doubleValue());
         case B::dmul: return doubleResult(restype, l->doubleValue() * r->doubleValue());
         case B::ddiv: return doubleResult(restype, ieeeDiv(l->doubleValue(), r->doubleValue()));
+        case B::dmod: return doubleResult(restype, ieeeRem(l->doubleValue(), r->doubleValue()));
         case B::dcmpl: return intResult(restype, fcmp(l->doubleValue(), r->doubleValue(), false));
         case B::dcmpg: return intResult(restype, fcmp(l->doubleValue(), r->doubleValue(), true));
         case B::if_acmpeq:
@@ -122,7 +133,7 @@ Typ* ConstantFolder::fold(int32_t pos, ConstTyp* l, ConstTyp* r, int32_t opcode,
             return intResult(restype, b2i(opcode == B::if_acmpeq ? same : !same));
         }
         case OperatorObj::string_add: return StringConst::make(restype->tag, l->stringRepr() + r->stringRepr());
-        default: return restype;  // fmod, dmod and anything unknown
+        default: return restype;
     }
 }
 

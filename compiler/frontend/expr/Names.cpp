@@ -104,7 +104,7 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
                 Report::error(pos, CompilerErrors::referenceBeforeSuper, sym);
             }
         }
-        if ((sym->modifiers & S::DEPRECATED) != 0) Attr::warnDeprecated(pos, sym, CompilerErrors::isDeprecatedWarning);
+        Attr::checkDeprecated(pos, sym);
         if (sym->kind == S::VAR) {
             auto* v = static_cast<VarObj*>(sym);
             Scope* sc = env->scope;
@@ -205,7 +205,7 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
         if (!failed) recordConstantUse(env, v);
     }
     obj = sym;
-    if ((sym->modifiers & S::DEPRECATED) != 0) Attr::warnDeprecated(pos, sym, CompilerErrors::isDeprecatedWarning);
+    Attr::checkDeprecated(pos, sym);
     Typ* t = vartyp != nullptr ? vartyp : sym->typ != nullptr ? sym->typ : Predef::errTyp;
     return typ = Attr::checkTyp(pos, t, pt);
 }

@@ -72,7 +72,8 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
     bool hasFinal = finalizer != nullptr && tag != ASTTags::SYNCHRON;
     if (hasFinal) typ = Attr::join(finalizer->pos, typ, finalizer->attr(env, SymTags::VAL, pt));
     for (FunDef* c : catchers) tryEnv->reported = TypSet::incl(tryEnv->reported, caughtType(c));
-    bool finalThrows = hasFinal && finalizer->alive() == DEAD_THROW;
+    // A finally block that cannot complete normally discards what the body throws.
+    bool finalThrows = hasFinal && finalizer->alive() != ALIVE;
     if (finalThrows) tryEnv->reported = TypSet::incl(tryEnv->reported, p->throwableTyp);
     tryEnv->thrown = make<ThrownCell>();
     typ = body->attr(tryEnv, SymTags::VAL, pt);
@@ -98,7 +99,7 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
         }
         caught = TypSet::incl(caught, t);
     }
-    if (!(hasFinal && finalizer->alive() == DEAD_THROW)) {
+    if (!finalThrows) {
         for (TypSet* s = thrown; s != nullptr; s = s->next)
             if (!subtypeOfAny(s->typ, caught)) env->thrown->set = TypSet::incl(env->thrown->set, s->typ);
     }
@@ -106,16 +107,20 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
 }
 
 int Try::alive() {
+    int finalLive = finalizer != nullptr ? finalizer->alive() : ALIVE;
+    finalCompletes = finalLive == ALIVE;
     int live = body->alive();
     for (FunDef* c : catchers) live = std::max(live, c->body != nullptr ? c->body->alive() : ALIVE);
-    if (finalizer != nullptr) live = std::min(live, finalizer->alive());
-    return live;
+    return std::min(live, finalLive);
 }
 
 void Try::finalisation() {
     if (finalizer == nullptr || !Gen::alive) return;
     finalLabel = make<Label>(Gen::code->cp, finalLabel, 1, Gen::uninitSet(), Gen::initSet());
     Gen::emitJump(finalLabel, Gen::jsr);
+    // A finally block that cannot complete never returns here: what the jump
+    // or exit that called it would do next does not happen.
+    if (!finalCompletes) Gen::markDead();
 }
 
 void Try::genFinal() { stat::genStat(finalizer); }

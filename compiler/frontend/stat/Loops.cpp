@@ -77,7 +77,7 @@ Typ* WhileLoop::attr(Env* env, int32_t, Typ* pt) {
 
 int WhileLoop::alive() {
     if (isConstFalse(cond)) {
-        if (body->nonEmpty()) Report::error(body->pos, CompilerErrors::unreachableStatement);
+        Report::error(body->pos, CompilerErrors::unreachableStatement);
     } else {
         body->alive();
     }
@@ -158,7 +158,7 @@ Typ* ForLoop::attr(Env* env, int32_t, Typ* pt) {
 
 int ForLoop::alive() {
     if (isConstFalse(e2)) {
-        if (body->nonEmpty()) Report::error(body->pos, CompilerErrors::unreachableStatement);
+        Report::error(body->pos, CompilerErrors::unreachableStatement);
     } else {
         body->alive();
     }
@@ -205,7 +205,9 @@ Item* ForLoop::gen() {
 // ---- labels
 
 Typ* Labelled::attr(Env* env, int32_t kind, Typ* pt) {
-    if (stat->tag == ASTTags::VARDEF) Report::error(pos, CompilerErrors::misplacedLabel, label);
+    // Declarations are no statements: they take no label.
+    if (stat->tag == ASTTags::VARDEF || stat->tag == ASTTags::CLASSDEF)
+        Report::error(pos, CompilerErrors::misplacedLabel, label);
     for (Env* e = env; e != nullptr; e = e->next) {
         if (e->parent != nullptr && e->parent->tag == ASTTags::LABELLED &&
             static_cast<Labelled*>(e->parent)->label == label)
@@ -230,6 +232,14 @@ Item* Labelled::gen() {
 // ---- jumps
 
 void Jump::finalisation() { finalisation(finalizers); }
+
+// A jump reaches its target only when every finally block it passes can
+// complete normally.
+bool Jump::reachesTarget() const {
+    for (ASTList* l = finalizers; l != nullptr; l = l->tail)
+        if (!static_cast<Try*>(l->head)->finalCompletes) return false;
+    return true;
+}
 
 namespace {
 
@@ -295,7 +305,7 @@ Typ* Break::attr(Env* env, int32_t, Typ* pt) {
 }
 
 int Break::alive() {
-    if (target != nullptr) target->exited = true;
+    if (target != nullptr && reachesTarget()) target->exited = true;
     return DEAD_OTHER;
 }
 
@@ -317,7 +327,7 @@ Typ* Continue::attr(Env* env, int32_t, Typ* pt) {
 }
 
 int Continue::alive() {
-    if (target != nullptr && target->tag == ASTTags::DOLOOP) continued().insert(target);
+    if (target != nullptr && target->tag == ASTTags::DOLOOP && reachesTarget()) continued().insert(target);
     return DEAD_OTHER;
 }
 

@@ -3,6 +3,8 @@
 // answers, and the silent compile behind cross-reference queries. The passes
 // that find the environment, build the evaluation class and find a symbol
 // are stood in for by small functions; what is checked is the facade's part.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -70,7 +72,8 @@ protected:
         FrontEndServices::idat = firstClass;
         jc = make<JavaCompiler>();
         dir = fs::temp_directory_path() /
-              ("tw_facade_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tw_facade_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "support");
         // Expression compiles need the evaluator's context interface on the

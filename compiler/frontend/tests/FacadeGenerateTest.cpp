@@ -1,6 +1,8 @@
 // Class files through the facade: multi-file compiles whose classes run on
 // the JVM, the order in which units are written, and the error gate that
 // stops all output once any error is counted.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -24,7 +26,8 @@ protected:
         if (proj == nullptr) return;
         proj->switches->quiet = true;
         dir = fs::temp_directory_path() /
-              ("tw_facade_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tw_facade_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "src");
         fs::create_directories(dir / "out");

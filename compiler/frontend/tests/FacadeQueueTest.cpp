@@ -2,6 +2,8 @@
 // attributed, a unit asked for during the compile joins it, a failed join
 // abandons the compile and leaves the asking unit's source current, and the
 // result holds one package symbol per attributed unit.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -44,7 +46,8 @@ protected:
     // reader, as the command-line compiler finds them.
     void sourcePath(JavaCompiler* jc, const std::vector<std::pair<std::string, std::string>>& files) {
         dir = fs::temp_directory_path() /
-              ("tw_facade_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tw_facade_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         for (const auto& [name, text] : files) std::ofstream(dir / name) << text;

@@ -261,16 +261,19 @@ TEST_F(FoldTest, ResultTagsComeFromTheResultType) {
 }
 
 TEST_F(FoldTest, UnfoldedCodesAnswerTheResultType) {
-    auto* a = DoubleConst::make(DOUBLE, 5.5);
-    auto* b = DoubleConst::make(DOUBLE, 2.0);
-    EXPECT_EQ(ConstantFolder::fold(0, a, b, B::dmod, p->doubleTyp), p->doubleTyp);
-    auto* f = FloatConst::make(FLOAT, 5.5f);
-    EXPECT_EQ(ConstantFolder::fold(0, f, f, B::fmod, p->floatTyp), p->floatTyp);
     // Division by zero is an arithmetic failure even when called directly.
     EXPECT_EQ(ConstantFolder::fold(0, IntConst::make(INT, 1), IntConst::make(INT, 0), B::idiv, p->intTyp), p->intTyp);
     EXPECT_EQ(ConstantFolder::fold(0, LongConst::make(LONG, 1), LongConst::make(LONG, 0), B::lmod, p->longTyp),
               p->longTyp);
     EXPECT_EQ(ConstantFolder::fold(0, IntConst::make(INT, 1), B::i2l, p->longTyp), p->longTyp);
+}
+
+TEST_F(FoldTest, FloatingRemaindersFold) {
+    auto* a = DoubleConst::make(DOUBLE, -5.5);
+    auto* b = DoubleConst::make(DOUBLE, 2.0);
+    EXPECT_EQ(static_cast<ConstTyp*>(ConstantFolder::fold(0, a, b, B::dmod, p->doubleTyp))->doubleValue(), -1.5);
+    auto* f = FloatConst::make(FLOAT, 5.5f);
+    EXPECT_EQ(static_cast<ConstTyp*>(ConstantFolder::fold(0, f, f, B::fmod, p->floatTyp))->floatValue(), 0.0f);
 }
 
 TEST_F(FoldTest, NegationFlipsTheSignOfZero) {

@@ -42,7 +42,7 @@ TEST_F(StatCheckTest, ReachabilityTable) {
     std::vector<Row> rows = {
         {"while (false) x = 1;", [&] { return seq(1, {make<WhileLoop>(at(1), boolConst(1, false), stmt(2))}); },
          "550@2 "},
-        {"while (false) ;", [&] { return seq(1, {make<WhileLoop>(at(1), boolConst(1, false), emptyStmt(2))}); }, ""},
+        {"while (false) ;", [&] { return seq(1, {make<WhileLoop>(at(1), boolConst(1, false), emptyStmt(2))}); }, "550@2 "},  // an empty body is a statement too
         {"while (true) x; y;",
          [&] { return seq(1, {make<WhileLoop>(at(1), boolConst(1, true), stmt(2)), stmt(3)}); }, "550@3 "},
         {"while (true) break; y;",

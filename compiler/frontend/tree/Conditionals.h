@@ -5,6 +5,8 @@
 
 namespace compiler {
 
+class CondItem;
+
 class Conditional : public AST {
 public:
     Conditional(int32_t pos, int32_t tag, AST* cond, AST* thenpart, AST* elsepart)
@@ -20,6 +22,7 @@ public:
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     int alive() override;
     Item* gen() override;
+    CondItem* genCond();
     void print(int32_t prec) override;
     using AST::print;
 };

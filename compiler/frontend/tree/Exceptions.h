@@ -29,6 +29,9 @@ public:
     AST* body;
     std::vector<FunDef*> catchers;  // catch clauses: FunDef nodes tagged CATCH
     AST* finalizer;
+    // False when the finally block cannot complete normally: a break or
+    // continue inside the body then never reaches its target.
+    bool finalCompletes = true;
     int32_t startPc = 0;
     int32_t endPc = 0;
     Label* finalLabel = nullptr;

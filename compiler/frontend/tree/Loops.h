@@ -68,6 +68,8 @@ public:
     // Leaves the enclosing try and synchronized statements, innermost first.
     virtual void finalisation();
     virtual void finalisation(ASTList* list);
+    // Whether every finally block the jump passes can complete normally.
+    bool reachesTarget() const;
     // The statement a break or continue leaves or repeats; null after an error.
     virtual JumpTarget* findTarget(Env* env, Name* label);
 };

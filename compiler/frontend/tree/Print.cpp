@@ -18,11 +18,53 @@ void pr(AST* t, int32_t prec) {
 }
 void pr(AST* t) { pr(t, noPrec); }
 
+bool printsTerminated(AST* t);
+
+// Whether a body printed by printSubstat ends its statement by itself (in
+// '}' or in the ';' of an empty statement).
+bool substatTerminated(AST* t) {
+    auto* b = dynamic_cast<Block*>(t);
+    if (!b || b->mods != 0 || b->stats.size() > 1 || (b->stats.size() == 1 && b->stats[0]->tag == ASTTags::VARDEF))
+        return !(b && b->stats.size() > 1 && b->stats[0]->tag == ASTTags::VARDEF) && printsTerminated(t);
+    return b->stats.empty() || printsTerminated(b->stats[0]);
+}
+
+// Whether a statement's printed text ends the statement, so that no ';'
+// follows: another ';' would parse back as an empty statement of its own.
+bool printsTerminated(AST* t) {
+    if (!t) return false;
+    switch (t->tag) {
+    case ASTTags::BLOCK:
+    case ASTTags::SWITCH:
+    case ASTTags::TRY:
+    case ASTTags::SYNCHRON:
+    case ASTTags::CLASSDEF:
+        return true;
+    case ASTTags::CONDSTAT: {
+        auto* c = static_cast<Conditional*>(t);
+        return substatTerminated(c->elsepart ? c->elsepart : c->thenpart);
+    }
+    case ASTTags::WHILELOOP: return substatTerminated(static_cast<WhileLoop*>(t)->body);
+    case ASTTags::FORLOOP: return substatTerminated(static_cast<ForLoop*>(t)->body);
+    case ASTTags::LABELLED: return printsTerminated(static_cast<Labelled*>(t)->stat);
+    default: return false;
+    }
+}
+
+// Statements one per line, each ended by ';' where its text does not end it.
+void printStatList(const ASTArray& stats) {
+    for (AST* t : stats) {
+        P::align();
+        if (t) t->print();
+        P::print(printsTerminated(t) ? "\n" : ";\n");
+    }
+}
+
 // A nested statement list one indentation level deeper, closed by "}".
 void printBody(const ASTArray& stats) {
     P::print("{\n");
     P::indent();
-    AST::printStats(stats);
+    printStatList(stats);
     P::undent();
     P::align();
     P::print("}");
@@ -354,7 +396,7 @@ void Case::print(int32_t) {
     }
     P::print(":\n");
     P::indent();
-    printStats(stats);
+    printStatList(stats);
     P::undent();
 }
 

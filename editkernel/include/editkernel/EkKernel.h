@@ -177,6 +177,14 @@ typedef void (*EkReadKeywordFileProc)(EkKeywordTable** outTables, int16_t* outCo
                                       void* readContext, EkKeywordReadProc read, struct EkKernel* kernel);
 typedef void (*EkFreeKeywordTablesProc)(int16_t count, EkKeywordTable* tables, struct EkKernel* kernel);
 
+/* A node of the list of highlighters with ids 4 and up. The record and its
+ * nodes are allocated through the IDE's Alloc and hold no resource of the
+ * library: the IDE frees them with its Free once it is done with the kernel. */
+typedef struct EkHighlighterNode {
+  struct EkHighlighterNode* next;
+  EkHighlighter rec;
+} EkHighlighterNode;
+
 typedef struct EkKernel {
   uint32_t version;
   EkCreateBufferProc CreateBuffer;

@@ -37,6 +37,10 @@ private:
     std::map<std::string, std::string> vars_;
 };
 
+// This process's environment as "NAME=value" lines in the order the system keeps
+// them (lines that begin with '=' included).
+std::vector<std::string> CurrentEnvironmentLines();
+
 enum class StreamMode {
     Inherit,        // the child uses our stream
     Pipe,           // a pipe between us and the child
@@ -57,6 +61,9 @@ struct ProcessOptions {
     std::string argv0;
     // The child's environment; unset: a copy of ours.
     std::optional<Environment> environment;
+    // The child's environment as "NAME=value" lines, passed in this order;
+    // when set it takes the place of `environment` (also for the PATH search).
+    std::optional<std::vector<std::string>> environmentLines;
     // The child's working directory; empty: ours.
     std::string workingDirectory;
     StreamMode stdinMode = StreamMode::Inherit;

@@ -1,0 +1,275 @@
+// The make engine: a dependency graph of packages, sources and classes that
+// brings root sources, classes and packages up to date. It finds what changed
+// since the last build, compiles exactly the sources that must be compiled
+// through the compiler facade, and records the result per package in a
+// dependency file, so that the next build decides without compiling.
+//
+// Files: JavaMaker.cpp (construction, accessors, the make sequence),
+// MakeDecide.cpp (recompile decisions and fingerprints), MakeCompile.cpp
+// (compile batches, graph updates, lazy records), MakeScan.cpp (node lookup,
+// validation, package scanning), MakeDepFile.cpp (dependency files),
+// MakeDump.cpp (dumps and trace lines).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compiler/frontend/make/ClassGraph.h"
+#include "compiler/frontend/make/MakeRecords.h"
+#include "compiler/interfaces/Storage.h"
+#include "compiler/util/Object.h"
+
+namespace compiler {
+
+class ClassObj;
+class JavaCompiler;
+class Log;
+class MakerClassFile;
+class Name;
+class Obj;
+class Proj;
+class Switches;
+
+class JavaMaker : public Object, public ClassGraph {
+public:
+    // Session stamps: a pass advances `session` by sessionInc; a class node's
+    // state is session + 0 checked, + beingMade, + compiled, + upToDate.
+    static constexpr int32_t sessionInc = 4;
+    static constexpr int32_t beingMade = 1;
+    static constexpr int32_t compiled = 2;
+    static constexpr int32_t upToDate = 3;
+
+    static constexpr int32_t MOD_MASK = 0x0E5F;
+    static constexpr int32_t K = 0x19660D;
+    static constexpr int8_t FORMAT_VERSION = 4;
+    static constexpr int32_t BUF_SIZE = 65536;
+    // The print of a used member that has no definition record; no
+    // definition's print is ever this value.
+    static constexpr int32_t UndefinedPrint = INT32_MIN;
+
+    // Reason codes; negative ones keep the class file, 0..9 compile.
+    static constexpr int32_t ReasonNoCheckStable = -4;
+    static constexpr int32_t ReasonClassDateChangeNoSource = -3;
+    static constexpr int32_t ReasonFirstBuildNoSource = -2;
+    static constexpr int32_t ReasonNoChange = -1;
+    static constexpr int32_t ReasonRebuild = 0;
+    static constexpr int32_t ReasonFirstBuild = 1;
+    static constexpr int32_t ReasonNoClass = 2;
+    static constexpr int32_t ReasonSourceNameChange = 3;
+    static constexpr int32_t ReasonSourceDateChange = 4;
+    static constexpr int32_t ReasonClassDateChange = 5;
+    static constexpr int32_t ReasonSuperChange = 6;
+    static constexpr int32_t ReasonInterfaceChange = 7;
+    static constexpr int32_t ReasonImportChange = 8;
+    static constexpr int32_t ReasonAborted = 9;
+
+    static const char* const PackageFileExtString;          // ".dependency"
+    static const char* const UnnamedPackageFileNameString;  // "UnnamedPackage.dependency"
+
+    // The name "." of the unnamed package (also the package separator).
+    static Name* UnnamedPackage();
+    static Name* InnerClassSeparator();
+    // Two distinct empty storages used only as markers (compared by identity).
+    static Storage* nullStore();
+    static Storage* invalidOutDir();
+
+    JavaMaker(IdeEnv* ide, JavaCompiler* compiler);
+
+    // ClassGraph
+    ClassGraph* newGraph(IdeEnv* host, JavaCompiler* compiler) override;
+    std::vector<Storage*> classPath() override { return classPath_; }
+    void classPath(const std::vector<Storage*>& path) override;
+    std::vector<Storage*> sourcePath() override { return sourcePath_; }
+    void sourcePath(const std::vector<Storage*>& path) override;
+    Storage* outDir() override { return outdir; }
+    void outDir(Storage* dir) override { outdir = dir; }
+    // A directory name as the output directory: one missing level is made;
+    // a directory that cannot be made or written becomes `invalidOutDir`.
+    void outDir(const std::string& name);
+    // The directory's owner may write to it.
+    static bool writableDir(const std::string& path);
+    Log* curLog() override { return log; }
+    void curLog(Log* l) override { log = l; }
+    void makeSources(const StorageList& sources, const StorageList& projectSources, const NameList& projectPackages,
+                     bool rebuild) override;
+    void makeClasses(const NameList& classes, const StorageList& projectSources, const NameList& projectPackages,
+                     bool rebuild) override;
+    void makePackages(const NameList& packages, const StorageList& projectSources, const NameList& projectPackages,
+                      bool rebuild) override;
+    void compileSources(const StorageList& sources, const StorageList& projectSources,
+                        const NameList& projectPackages) override;
+    void makeThem(const StorageList& rootSources, const NameList& rootClasses, const NameList& rootPackages,
+                  const StorageList& inputSources, const StorageList& projectSources, const NameList& projectPackages,
+                  bool rebuild) override;
+    void markDirty(const StorageList& sources, const NameList& packages) override;
+    void closeGraph(const StorageList& sources, const NameList& packages) override;
+    std::optional<std::string> compileExpression(const std::string& packageName, const std::string& className,
+                                                 const std::string& expression, Storage* source, int32_t line,
+                                                 Storage* out) override;
+
+    // Callbacks of the class-file reader.
+    bool classListChanged(Name* packageName);
+    std::vector<Name*> listClasses(Name* packageName, bool& found);
+    bool classChanged(Name* className);
+    Storage* classStore(Name* className);
+    void outClassNotify(Storage* out, ClassObj* cls, Storage* source);
+    void cloneClassNotify(ClassObj* from, ClassObj* clone);
+    void classLoadedNotify(ClassObj* cls, bool keepPool);
+    [[noreturn]] void incompleteClass(Name* className, const std::string& why);
+
+    // Trace lines and dumps (standard output).
+    static void print(const std::string& text);
+    static void print(Name* name, const std::string& text);
+    static void print(ClassNode* node, const std::string& text);
+    static void print(PackageNode* node, const std::string& text);
+    static bool excluded(Name*) { return false; }
+    static bool excluded(const std::string&) { return false; }
+    static void prompt(const std::string& text);
+    std::vector<Object*> nodes();
+    std::string nodeName(Object* node);
+    int32_t nodeState(Object* node);
+    bool isUpToDate(Object* node);
+    void dumpPackage(const std::string& name);
+    void dumpPackage(Name* name);
+    void dumpPackage(PackageNode* p);
+    void dumpSourceInfo(SourceNode* s);
+    void dumpSymInfo(const SymTable* table, const std::string& indent);
+    void dumpClassInfo(ClassNode* c);
+    void dumpClassNode(const std::string& name);
+    void dumpClassNode(Name* name);
+    void dumpClassNode(ClassNode* c);
+
+    // The text of a reason code, with its arguments.
+    std::string recompileReason(ClassNode* cn, Imp* imp, Sym* sym);
+
+    // State, public for the hosts, the reader and tests.
+    Proj* proj = nullptr;
+    MakerClassFile* makerClassFile = nullptr;
+    IdeEnv* ide = nullptr;
+    JavaCompiler* jc = nullptr;
+    std::vector<Storage*> classPath_;
+    std::vector<Storage*> sourcePath_;
+    std::vector<std::string> sourceCanonicalPath;
+    Storage* outdir = nullptr;
+    Log* log = nullptr;
+    int32_t compileCount = 0;
+    int32_t maxCompileCount = -1;
+    OrderedTable<Name*, ClassNode*> classes;
+    OrderedTable<Name*, SourceNode*> sources;
+    OrderedTable<Name*, PackageNode*> packages;
+    std::vector<ClassNode*>* toBeUpdated = nullptr;
+    int32_t session = 0;
+    int32_t startSession = 0;
+    bool compiling = false;
+    bool loading = false;
+    bool rebuilding = false;
+    bool compileOccured = false;
+    bool remake = false;
+    ByteArray buf;
+    int32_t bp = 0;
+    int32_t bufLen = 0;  // bytes of the file being read
+
+    // Lookup (public for the reader and the tests).
+    ClassNode* classNode(Name* name);
+    SourceNode* sourceNode(Name* path);
+    PackageNode* packageNode(Name* name) { return packageNode(name, false); }
+    PackageNode* packageNode(Name* name, bool reload);
+    static std::string toLowerDrive(const std::string& s);
+    Storage* findClassStore(const std::string& className);
+    Storage* findPackageStore(const std::string& packageName);
+    Storage* searchClassPath(const std::string& what, const std::string& rel);
+
+    // Dependency files.
+    bool loadPackage(PackageNode* p, Storage* file, bool reload);
+    void storePackage(PackageNode* p);
+    Storage* createPackageFile(PackageNode* p);
+
+private:
+    Switches* sw() const;
+    void finishMake(const std::vector<PackageNode*>& rootPackages);
+    void reportEscaped(const std::exception* e);
+    // Runs one step of a make: the unwinding errors end it silently, any
+    // other failure is reported (900, 2301).
+    void guarded(const std::function<void()>& step);
+
+    // Decisions.
+    void makePackage(PackageNode* pn);
+    void makeSourceRefs(SourceNode* sn);
+    void makeSourceDefs(SourceNode* sn);
+    void makeClass(Name* name);
+    void makeClass(ClassNode* cn, PackageNode* pn);
+    bool classChanged(ClassNode* cn, PackageNode* pn);
+    Storage* classStore(ClassNode* cn, PackageNode* pn);
+    Sym* strictCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
+    Sym* looseCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
+    void cacheDefs(ClassNode* cn);
+    int32_t memberPrint(Object* member, int32_t classMods);
+
+    // Compiles and updates.
+    Storage* compileClass(ClassNode* cn) { return compileClass(cn, nullptr, nullptr); }
+    Storage* compileClass(ClassNode* cn, Imp* imp, Sym* sym);
+    void compileClasses(const std::vector<Storage*>& sources);
+    void updateClass(ClassNode* cn);
+    ClassObj* loadClass(ClassNode* cn, bool withPool);
+    void cacheImps(ClassNode* cn);
+    void cacheRefs(ClassNode* cn);
+    void cacheLooseRefs(ClassNode* cn);
+    void flushClass(ClassNode* cn) { flushClass(cn, nullptr, nullptr); }
+    void flushClass(ClassNode* cn, Imp* imp, Sym* sym);
+    void closeNodes(bool restarting);
+    void closePackage(PackageNode* pn);
+    void listUpdatedNodes();
+    [[noreturn]] void uncheckedClass(ClassNode* cn, const std::string& why);
+    void dropClassObjIfDone(ClassNode* cn);
+    // Every field or method the class's constant pool refers to, with the
+    // import of its owner; `check` names the internal check of an owner
+    // that is neither imported nor the class itself.
+    void forEachMemberRef(ClassNode* cn, const char* check, const std::function<void(Obj*, Imp*)>& visit);
+    std::unique_ptr<SymTable> refTable(const SymTable* defs);
+
+    // Scanning and validation.
+    SourceNode* validateSource(Storage* s, PackageNode* expected, bool reload, bool reportErrors);
+    ClassNode* validateClass(Name* name, PackageNode* pkg, SourceNode* sn);
+    ClassNode* validateClass(Name* name, PackageNode* pkg, Storage* classFile);
+    bool scanPackage(PackageNode* pn);
+    bool isSignatureClass(ClassNode* cn);
+    void verifySourcePath(SourceNode* sn, PackageNode* pkg, const StorageList& projectSources);
+    bool deleteOrphan(ClassNode* cn);
+    std::string packageDir(Name* packageName) const;
+    // The package a path's place on the source path gives, or nullptr.
+    Name* packageOnSourcePath(const std::string& path) const;
+
+    // Dependency-file primitives.
+    void need(int32_t n) const;
+    int8_t readByte();
+    int32_t readChar();
+    int32_t readInt();
+    int64_t readLong();
+    Name* readNameUTF();
+    void skipNameUTF();
+    Sym* readSymInfo();
+    void skipSymInfo();
+    Imp* readImpInfo(ClassNode* c, bool withRefs);
+    void skipImpInfo(ClassNode* c, bool withRefs);
+    ClassNode* readClassInfo(PackageNode* p);
+    SourceNode* readSourceInfo(PackageNode* p);
+    void doubleBuf();
+    void writeByte(int32_t b);
+    void writeBytes(const ByteArray& bytes, int32_t offset, int32_t length);
+    void writeChar(int32_t c);
+    void writeInt(int32_t i);
+    void writeLong(int64_t l);
+    void writeNameUTF(Name* n);
+    void writeSymInfo(Sym* y);
+    void writeImpInfo(ClassNode* c, Imp* i, int32_t kind);
+    void writeClassInfo(ClassNode* c);
+    void writeSourceInfo(SourceNode* s);
+
+    // Class nodes filled by the load in progress, reset when it fails.
+    std::vector<ClassNode*> loadedNodes_;
+};
+
+}  // namespace compiler

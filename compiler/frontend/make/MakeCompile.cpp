@@ -1,0 +1,403 @@
+// Compile batches, the callbacks of the class-file reader, the updates of the
+// graph after a compile, the lazily loaded records and the end of a make.
+#include <algorithm>
+#include <functional>
+
+#include "compiler/frontend/JavaCompiler.h"
+#include "compiler/frontend/make/JavaMaker.h"
+#include "compiler/frontend/make/MakerClassFile.h"
+#include "compiler/interfaces/Log.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/ObjRef.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Enumeration.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+Storage* JavaMaker::compileClass(ClassNode* cn, Imp* imp, Sym* sym) {
+    Basic::assertTrue(!sw()->loadXref && sw()->genXref, "jmk1602");
+    SourceNode* sn = cn->source;
+    std::string reason = recompileReason(cn, imp, sym);
+    Basic::assertTrue(sn == nullptr || sn->store != nullptr, "jmk1605");
+    if (sn == nullptr || !ide->authorizeCompile(this, sn->store, reason)) {
+        if (sn == nullptr) {
+            if (!compiling) Report::useSource(nullptr);
+            Report::error(0, CompilerErrors::cannotAccessClass, CompilerErrors::classString.getMessage(), cn,
+                          CompilerErrors::substitute(CompilerErrors::noSourceFound, reason));
+        }
+        throw DeepMakeError();
+    }
+    int32_t why = cn->recompileReason;
+    for (size_t i = sn->classDefs.size(); i-- > 0;) {
+        ClassNode* c = classNode(sn->classDefs[i]);
+        Basic::assertTrue(c->store != nullStore(), "jmk1619");
+        c->recompileReason = why;
+        flushClass(c, imp, sym);
+        c->store = nullStore();
+        c->state = session + beingMade;
+        Basic::assertTrue(c->source == sn, "jmk1624");
+    }
+    if (compiling) {
+        compileCount += 1;
+        maxCompileCount = std::max(maxCompileCount, compileCount);
+        jc->compileAlso(sn->store);
+        return nullStore();
+    }
+    compileClasses(std::vector<Storage*>{sn->store});
+    if (cn->store == nullStore()) {
+        Report::useSource(sn->store);
+        Report::error(0, CompilerErrors::cannotAccessClass, CompilerErrors::classString.getMessage(), cn,
+                      CompilerErrors::noExpectedClass.getMessage());
+        throw DeepMakeError();
+    }
+    return cn->store;
+}
+
+void JavaMaker::compileClasses(const std::vector<Storage*>& batch) {
+    Basic::assertTrue(!compiling, "jmk1647");
+    Basic::assertTrue(toBeUpdated == nullptr, "jmk1648");
+    toBeUpdated = new std::vector<ClassNode*>();
+    compiling = true;
+    int32_t savedCount = compileCount;
+    compileCount += static_cast<int32_t>(batch.size());
+    maxCompileCount = std::max(maxCompileCount, compileCount);
+    compileOccured = true;
+    try {
+        jc->compile(batch, outdir, log);
+    } catch (...) {
+        compileCount = savedCount;
+        throw;
+    }
+    compileCount = savedCount;
+    compiling = false;
+    std::vector<ClassNode*>* written = toBeUpdated;
+    toBeUpdated = nullptr;
+    while (!written->empty()) {
+        ClassNode* c = written->back();
+        written->pop_back();
+        try {
+            updateClass(c);
+        } catch (...) {
+            delete written;
+            throw;
+        }
+    }
+    delete written;
+    if (log->nerrors() > 0) throw DeepMakeError();
+}
+
+void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
+    ClassNode* cn = classNode(cls->flatname);
+    cn->state = session + compiled;
+    Basic::assertTrue(cls->pool != nullptr, "jmk2271");
+    // What was known of the old class file does not describe the new one
+    // (a class of an input source is not flushed before its compile).
+    cn->defsCached = false;
+    cn->vardefs.reset();
+    cn->fundefs.reset();
+    cn->impsCached = false;
+    cn->refsCached = false;
+    cn->imps.reset();
+    cn->superclass = nullptr;
+    cn->interfaces.reset();
+    cn->classObj = cls;
+    cn->store = out;
+    cn->date = out->modDate();
+    SourceNode* sn = nullptr;
+    if (source != nullptr) {
+        std::string path = toLowerDrive(source->getCanonicalPath());
+        sn = sources.get(Name::fromString(std::string_view(path)));
+    }
+    Basic::assertTrue(sn != nullptr && sn->store == source, "jmk2278");
+    cn->sourceName = sn->name;
+    cn->sourceDate = sn->date;
+    // A class the compiler adds to those the source declares (the parameter
+    // class of an access constructor) belongs to the package all the same,
+    // so that its dependency file names it with its source.
+    cn->valid = std::max(cn->valid, startSession);
+    if (PackageNode* pn = packages.get(cn->packageName)) pn->classes.put(cn->name, cn);
+    if (toBeUpdated != nullptr) toBeUpdated->push_back(cn);
+}
+
+void JavaMaker::cloneClassNotify(ClassObj* from, ClassObj* clone) {
+    (void)from;
+    if (clone == nullptr || clone->flatname == nullptr) return;
+    classNode(clone->flatname)->classObj = clone;
+}
+
+void JavaMaker::classLoadedNotify(ClassObj* cls, bool keepPool) {
+    Basic::assertTrue((cls->modifiers & Obj::INCOMPLETE) == 0, "jmk2304");
+    Pool* pool = cls->pool;
+    ClassObj* copy = cls->cloneClass();
+    copy->pool = keepPool ? pool : nullptr;
+    classNode(cls->flatname)->classObj = copy;
+}
+
+void JavaMaker::updateClass(ClassNode* cn) {
+    if (cn->state == session + compiled) {
+        if (!cn->impsCached) cacheImps(cn);
+        bool aborted = false;
+        for (Imp* imp : cn->imps->values()) {
+            ClassNode* ic = classNode(imp->name);
+            if (ic->store == nullStore()) {
+                Basic::assertTrue(log->nerrors() > 0, "jmk1693");
+                aborted = true;
+                continue;
+            }
+            if (!ic->defsCached) cacheDefs(ic);
+            imp->fprint = ic->fprint;
+            imp->date = ic->date;
+        }
+        if (aborted) return;
+        if (!cn->refsCached) cacheRefs(cn);
+    }
+    cn->state = session + upToDate;
+}
+
+ClassObj* JavaMaker::loadClass(ClassNode* cn, bool withPool) {
+    if (cn->classObj != nullptr && !(withPool && cn->classObj->pool == nullptr)) {
+        makerClassFile->completeClass(cn->classObj);
+        return cn->classObj;
+    }
+    Basic::assertTrue(!compiling, "jmk1534");
+    bool saved = loading;
+    loading = true;
+    try {
+        makerClassFile->forceLoad(cn->name, withPool);
+    } catch (const DeepMakeLoadError&) {
+        loading = saved;
+        throw;
+    } catch (const IOError& e) {
+        loading = saved;
+        incompleteClass(cn->name, *e.what() != '\0' ? std::string(e.what()) : std::string("IOException"));
+    } catch (...) {
+        loading = saved;
+        throw;
+    }
+    loading = saved;
+    Basic::assertTrue(cn->classObj != nullptr && (!withPool || cn->classObj->pool != nullptr), "jmk1547");
+    return cn->classObj;
+}
+
+void JavaMaker::dropClassObjIfDone(ClassNode* cn) {
+    if (cn->defsCached && cn->impsCached && cn->refsCached) cn->classObj = nullptr;
+}
+
+void JavaMaker::cacheImps(ClassNode* cn) {
+    Basic::assertTrue(packageNode(cn->packageName)->impsCached, "jmk1723");
+    ClassObj* c = loadClass(cn, true);
+    auto imps = std::make_unique<ImpTable>(31);
+    for (Enumeration* e = makerClassFile->references(c); e->hasMoreElements();) {
+        auto* ref = dynamic_cast<ObjRef*>(e->nextElement());
+        if (ref == nullptr || ref->obj == nullptr || ref->obj->kind != Obj::TYP) continue;
+        auto* k = dynamic_cast<ClassObj*>(ref->obj);
+        if (k == nullptr || k->flatname == nullptr || imps->containsKey(k->flatname)) continue;
+        Imp* i = make<Imp>();
+        i->name = k->flatname;
+        imps->put(i->name, i);
+    }
+    imps->remove(cn->name);
+    cn->superclass = c->superclass != nullptr ? imps->get(c->superclass->flatname) : nullptr;
+    cn->interfaces = std::make_unique<std::vector<Imp*>>();
+    cn->interfaces->reserve(3);
+    for (ClassObj* i : c->interfaces) {
+        if (i == nullptr) continue;
+        if (Imp* imp = imps->get(i->flatname)) cn->interfaces->push_back(imp);
+    }
+    cn->imps = std::move(imps);
+    cn->impsCached = true;
+    dropClassObjIfDone(cn);
+}
+
+std::unique_ptr<SymTable> JavaMaker::refTable(const SymTable* defs) {
+    size_t n = defs != nullptr ? defs->size() : 0;
+    if (n == 0) return nullptr;
+    return std::make_unique<SymTable>(static_cast<size_t>(static_cast<double>(n) / 0.75 + 2));
+}
+
+void JavaMaker::forEachMemberRef(ClassNode* cn, const char* check, const std::function<void(Obj*, Imp*)>& visit) {
+    ClassObj* c = loadClass(cn, true);
+    for (Enumeration* e = makerClassFile->references(c); e->hasMoreElements();) {
+        auto* ref = dynamic_cast<ObjRef*>(e->nextElement());
+        if (ref == nullptr || ref->obj == nullptr) continue;
+        Obj* m = ref->obj;
+        if (m->kind != Obj::VAR && m->kind != Obj::FUN) continue;
+        auto* owner = dynamic_cast<ClassObj*>(m->owner);
+        // Members of array classes (clone, length) belong to no class of the graph.
+        if (owner == nullptr || owner->flatname == nullptr) continue;
+        Imp* imp = cn->imps->get(owner->flatname);
+        if (imp == nullptr) {
+            Basic::assertTrue(owner->flatname == cn->name, check);
+            continue;
+        }
+        visit(m, imp);
+    }
+}
+
+void JavaMaker::cacheRefs(ClassNode* cn) {
+    Basic::assertTrue(cn->impsCached, "jmk1760");
+    Basic::assertTrue(packageNode(cn->packageName)->refsCached, "jmk1761");
+    for (Imp* imp : cn->imps->values()) {
+        ClassNode* ic = classNode(imp->name);
+        if (!ic->defsCached) cacheDefs(ic);
+        imp->varrefs = refTable(ic->vardefs.get());
+        imp->funrefs = refTable(ic->fundefs.get());
+    }
+    forEachMemberRef(cn, "jmk1802", [&](Obj* m, Imp* imp) {
+        ClassNode* ic = classNode(imp->name);
+        bool field = m->kind == Obj::VAR;
+        std::unique_ptr<SymTable>& refs = field ? imp->varrefs : imp->funrefs;
+        if (refs == nullptr) refs = std::make_unique<SymTable>();
+        if (refs->containsKey(m->name)) return;
+        const SymTable* defs = field ? ic->vardefs.get() : ic->fundefs.get();
+        Sym* d = defs != nullptr ? defs->get(m->name) : nullptr;
+        Sym* y = make<Sym>();
+        y->name = m->name;
+        // A used member without a definition record (one inherited by the
+        // used class) gets the print that no definition is given, so a
+        // later check recompiles the user instead of keeping it.
+        y->fprint = d != nullptr ? d->fprint : UndefinedPrint;
+        refs->put(m->name, y);
+    });
+    cn->refsCached = true;
+    dropClassObjIfDone(cn);
+}
+
+void JavaMaker::cacheLooseRefs(ClassNode* cn) {
+    Basic::assertTrue(cn->impsCached, "jmk1817");
+    for (Imp* imp : cn->imps->values()) {
+        ClassNode* ic = classNode(imp->name);
+        if (!ic->defsCached) cacheDefs(ic);
+        imp->varrefs = std::make_unique<SymTable>(
+            static_cast<size_t>(static_cast<double>(ic->vardefs ? ic->vardefs->size() : 0) / 0.75 + 2));
+        imp->funrefs = std::make_unique<SymTable>(
+            static_cast<size_t>(static_cast<double>(ic->fundefs ? ic->fundefs->size() : 0) / 0.75 + 2));
+    }
+    forEachMemberRef(cn, "jmk1852", [&](Obj* m, Imp* imp) {
+        SymTable& refs = m->kind == Obj::VAR ? *imp->varrefs : *imp->funrefs;
+        if (refs.containsKey(m->name)) return;
+        Sym* y = make<Sym>();
+        y->name = m->name;
+        refs.put(m->name, y);
+    });
+    cn->refsCached = true;
+    if (cn->defsCached) cn->classObj = nullptr;
+}
+
+void JavaMaker::flushClass(ClassNode* cn, Imp* imp, Sym* sym) {
+    cn->classObj = nullptr;
+    cn->imps.reset();
+    cn->superclass = nullptr;
+    cn->interfaces.reset();
+    cn->vardefs.reset();
+    cn->fundefs.reset();
+    cn->fprint = 0;
+    cn->impsCached = false;
+    cn->refsCached = false;
+    cn->inOutDir = false;
+    cn->defsCached = false;
+    PackageNode* pn = packages.get(cn->packageName);
+    if (pn != nullptr && pn->stable && !pn->unchecked && (cn->store != nullptr || cn->source != nullptr)) {
+        packageNode(pn->name, true);
+        std::string reason = recompileReason(cn, imp, sym);
+        Report::useSource(nullptr);
+        Report::warning(0, CompilerErrors::markingUnstableWarning, reason, pn);
+        remake = true;
+        throw DeepMakeError();
+    }
+}
+
+void JavaMaker::incompleteClass(Name* className, const std::string& why) {
+    ClassNode* cn = classNode(className);
+    PackageNode* pn = packages.get(cn->packageName);
+    if (pn == nullptr) pn = packageNode(cn->packageName);
+    pn->classes.remove(cn->name);
+    pn->unchecked = true;
+    flushClass(cn);
+    Report::useSource(nullptr);
+    Report::warning(0, CompilerErrors::cannotCheckClassWarning, cn, why, pn);
+    if (!pn->stable && !pn->classes.empty()) {
+        pn->stable = true;
+        storePackage(pn);
+    }
+    remake = true;
+    throw DeepMakeLoadError(why);
+}
+
+void JavaMaker::uncheckedClass(ClassNode* cn, const std::string& why) {
+    PackageNode* pn = packages.get(cn->packageName);
+    if (pn == nullptr) pn = packageNode(cn->packageName);
+    pn->unchecked = true;
+    flushClass(cn);
+    Report::useSource(nullptr);
+    Report::warning(0, CompilerErrors::cannotCheckClassWarning, cn,
+                    CompilerErrors::substitute(CompilerErrors::importProblem, why), pn);
+    if (!pn->stable && !pn->classes.empty()) {
+        pn->stable = true;
+        storePackage(pn);
+    }
+    remake = true;
+    throw DeepMakeError();
+}
+
+void JavaMaker::closeNodes(bool restarting) {
+    if (restarting) {
+        for (ClassNode* cn : classes.values()) {
+            if (cn->store == nullStore()) cn->store = nullptr;
+        }
+        return;
+    }
+    for (ClassNode* cn : classes.values()) {
+        cn->classObj = nullptr;
+        cn->store = nullptr;
+        cn->source = nullptr;
+    }
+    for (SourceNode* sn : sources.values()) sn->store = nullptr;
+    for (PackageNode* pn : packages.values()) {
+        if (pn->stable) continue;
+        if (pn->classes.empty()) packages.remove(pn->name);
+        else closePackage(pn);
+    }
+}
+
+void JavaMaker::closePackage(PackageNode* pn) {
+    Basic::assertTrue(!pn->stable, "jmk2074");
+    if (pn->classes.empty()) return;
+    for (ClassNode* cn : pn->classes.values()) {
+        if (cn->state < session + upToDate) return;
+    }
+    pn->stable = true;
+    storePackage(pn);
+    if (pn->isNew) {
+        pn->refsCached = false;
+        for (ClassNode* cn : pn->classes.values()) {
+            cn->refsCached = false;
+            if (cn->imps) {
+                for (Imp* imp : cn->imps->values()) {
+                    imp->varrefs.reset();
+                    imp->funrefs.reset();
+                }
+            }
+            if (sw()->noCheckStable) {
+                cn->impsCached = false;
+                cn->imps.reset();
+                cn->superclass = nullptr;
+                cn->interfaces.reset();
+            }
+        }
+        if (sw()->noCheckStable) pn->impsCached = false;
+    }
+}
+
+void JavaMaker::listUpdatedNodes() {
+    for (ClassNode* cn : classes.values()) {
+        if (cn->state == session + upToDate) ide->notifyClassUpToDate(this, cn->sname);
+    }
+}
+
+}  // namespace compiler

@@ -1,0 +1,418 @@
+// Recompile decisions: the walk over roots, packages and classes, the change
+// test with its reason codes, the member checks and the fingerprints.
+#include <cstring>
+
+#include "compiler/frontend/make/JavaMaker.h"
+#include "compiler/frontend/make/MakerClassFile.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/ConstTyp.h"
+#include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+
+uint32_t mix(uint32_t h, uint32_t v) { return h * static_cast<uint32_t>(JavaMaker::K) + v; }
+
+uint32_t fp(Name* n) { return n != nullptr ? static_cast<uint32_t>(n->fingerprint()) : 0u; }
+
+}  // namespace
+
+void JavaMaker::makePackage(PackageNode* pn) {
+    if (pn->stable && sw()->noCheckStable) return;
+    scanPackage(pn);
+    if (pn->state >= session + 1) return;
+    pn->state = session + 1;
+    for (SourceNode* sn : pn->sources.values()) makeSourceRefs(sn);
+    for (SourceNode* sn : pn->sources.values()) makeSourceDefs(sn);
+    for (ClassNode* cn : pn->classes.values()) makeClass(cn, pn);
+    if (!pn->stable && !compileOccured) closePackage(pn);
+}
+
+void JavaMaker::makeSourceRefs(SourceNode* sn) {
+    Basic::assertTrue(sn->valid >= startSession, "jmk954");
+    if (sw()->noMakeStable) return;
+    for (size_t i = sn->packageRefs.size(); i-- > 0;) {
+        PackageNode* q = packageNode(sn->packageRefs[i]);
+        if (q->name != sn->packageName && (q->makeAllCl || q->isNew) && q->name != UnnamedPackage()) makePackage(q);
+    }
+}
+
+void JavaMaker::makeSourceDefs(SourceNode* sn) {
+    Basic::assertTrue(sn->valid >= startSession, "jmk972");
+    std::vector<Name*> defs = sn->classDefs;
+    for (size_t i = defs.size(); i-- > 0;) makeClass(defs[i]);
+}
+
+void JavaMaker::makeClass(Name* name) {
+    ClassNode* cn = classNode(name);
+    if (cn->state < session + 1) makeClass(cn, packageNode(cn->packageName));
+}
+
+void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
+    Basic::assertTrue(!compiling && !loading, "jmk1261");
+    if (cn->state >= session + 1 || pn->unchecked) return;
+    if (classChanged(cn, pn) && cn->recompileReason >= 0) {
+        try {
+            classStore(cn, pn);
+        } catch (const LoadError& e) {
+            incompleteClass(cn->name, e.what());
+        }
+        return;
+    }
+    cn->state = session + 1;
+    if (pn->stable && sw()->noCheckStable) return;
+    try {
+        if (!cn->impsCached) cacheImps(cn);
+        for (Imp* imp : cn->imps->values()) {
+            ClassNode* ic = classNode(imp->name);
+            if (ic->state >= session + 1) continue;
+            PackageNode* ip = packageNode(ic->packageName);
+            if (!sw()->noMakeStable && ip != pn && (ip->makeAllCl || ip->isNew) && ip->name != UnnamedPackage())
+                makePackage(ip);
+            else
+                makeClass(ic, ip);
+        }
+        // A batch run for a dependency may have compiled this class as well.
+        if (cn->state > session + beingMade) return;
+        Basic::assertTrue(cn->impsCached && cn->imps != nullptr, "jmk1307");
+        if (cn->sourceName != nullptr) {
+            if (Imp* s = cn->superclass) {
+                ClassNode* sc = classNode(s->name);
+                if (s->date != sc->date) {
+                    if (!sc->defsCached) cacheDefs(sc);
+                    if (s->fprint != sc->fprint) {
+                        cn->recompileReason = ReasonSuperChange;
+                        compileClass(cn, s, nullptr);
+                        return;
+                    }
+                }
+            }
+            std::vector<Imp*> interfaces = cn->interfaces ? *cn->interfaces : std::vector<Imp*>();
+            for (Imp* i : interfaces) {
+                ClassNode* ic = classNode(i->name);
+                if (i->date != 0 && i->date != ic->date) {
+                    if (!ic->defsCached) cacheDefs(ic);
+                    if (i->fprint != ic->fprint) {
+                        cn->recompileReason = ReasonInterfaceChange;
+                        compileClass(cn, i, nullptr);
+                        return;
+                    }
+                }
+            }
+        }
+        for (Imp* imp : cn->imps->values()) {
+            ClassNode* ic = classNode(imp->name);
+            if (imp->date != 0 && imp->date == ic->date) continue;
+            if (!ic->defsCached) cacheDefs(ic);
+            if (imp->date != 0 && imp->fprint == ic->fprint) {
+                imp->date = ic->date;
+                continue;
+            }
+            if (cn->sourceName != nullptr && (cn->refsCached || cn->source != nullptr)) {
+                if (!cn->refsCached) {
+                    if (pn->stable && !pn->refsCached) {
+                        Basic::assertTrue(!sw()->noCheckStable, "jmk1363");
+                        packageNode(pn->name, true);
+                        remake = true;
+                        throw DeepMakeError();
+                    }
+                    cn->recompileReason = ReasonAborted;
+                    compileClass(cn);
+                    return;
+                }
+                if (Sym* changed = strictCheckRefs(cn, imp, ic)) {
+                    cn->recompileReason = ReasonImportChange;
+                    compileClass(cn, imp, changed);
+                    return;
+                }
+            } else {
+                if (Sym* changed = looseCheckRefs(cn, imp, ic)) {
+                    cn->recompileReason = ReasonImportChange;
+                    compileClass(cn, imp, changed);
+                    return;
+                }
+                if (cn->sourceName != nullptr) {
+                    Report::useSource(nullptr);
+                    Report::warning(0, CompilerErrors::missingSourceWarning, cn);
+                } else if (pn->isNew && !pn->sourceMissing) {
+                    pn->sourceMissing = true;
+                    Report::useSource(nullptr);
+                    Report::warning(0, CompilerErrors::assumingStableWarning, pn, cn);
+                }
+            }
+            imp->fprint = ic->fprint;
+            imp->date = ic->date;
+        }
+        updateClass(cn);
+    } catch (const DeepMakeLoadError& e) {
+        uncheckedClass(cn, e.what());
+    }
+}
+
+bool JavaMaker::classChanged(ClassNode* cn, PackageNode* pn) {
+    if (cn->state >= session) return false;
+    cn->state = session;
+    if (pn->stable && sw()->noCheckStable) {
+        cn->recompileReason = ReasonNoChange;
+        return false;
+    }
+    scanPackage(pn);
+    if (cn->store == nullptr) {
+        cn->recompileReason = ReasonNoClass;
+        flushClass(cn);
+        return true;
+    }
+    auto recompile = [&](int32_t reason) {
+        cn->recompileReason = reason;
+        cn->store = nullptr;
+        flushClass(cn);
+        return true;
+    };
+    if (SourceNode* sn = cn->source) {
+        if (rebuilding && !pn->stable) return recompile(ReasonRebuild);
+        if (cn->sourceName == nullptr) {
+            if (!pn->stable) return recompile(ReasonFirstBuild);
+        } else if (sn->name != cn->sourceName) {
+            return recompile(ReasonSourceNameChange);
+        } else if (sn->date != cn->sourceDate) {
+            return recompile(ReasonSourceDateChange);
+        }
+    }
+    int64_t date = cn->store->modDate();
+    if (date == cn->date) {
+        cn->recompileReason = ReasonNoChange;
+        return false;
+    }
+    if (cn->source != nullptr) return recompile(cn->date == 0 ? ReasonFirstBuild : ReasonClassDateChange);
+    cn->recompileReason = cn->date == 0 ? ReasonFirstBuildNoSource : ReasonClassDateChangeNoSource;
+    flushClass(cn);
+    cn->date = date;
+    cn->sourceName = nullptr;
+    cn->sourceDate = 0;
+    return true;
+}
+
+bool JavaMaker::classChanged(Name* className) {
+    ClassNode* cn = classNode(className);
+    if (cn->state >= session) return false;
+    PackageNode* pn = packageNode(cn->packageName);
+    if (pn->stable && sw()->noCheckStable) {
+        cn->state = session;
+        cn->recompileReason = ReasonNoCheckStable;
+        return false;
+    }
+    if (classChanged(cn, pn)) return true;
+    if (cn->store != nullStore() && compiling && cn->impsCached && cn->imps != nullptr) {
+        for (Imp* imp : cn->imps->values()) {
+            if (classChanged(imp->name)) makerClassFile->redoClass(imp->name);
+        }
+    }
+    return false;
+}
+
+Storage* JavaMaker::classStore(Name* className) {
+    ClassNode* cn = classNode(className);
+    PackageNode* pn = packageNode(cn->packageName);
+    classChanged(cn, pn);
+    return classStore(cn, pn);
+}
+
+Storage* JavaMaker::classStore(ClassNode* cn, PackageNode* pn) {
+    Basic::assertTrue(cn->state >= session, "jmk1206");
+    if (cn->store == nullStore()) return nullStore();
+    // Written in this pass: the new class file is the one to read.
+    if (cn->state >= session + compiled && cn->store != nullptr) return cn->store;
+    if (cn->recompileReason < 0) {
+        if (cn->store != nullptr) return cn->store;
+        if (pn->stable && sw()->noCheckStable) {
+            if (Storage* s = findClassStore(cn->sname)) return s;
+            throw LoadError(CompilerErrors::substitute(CompilerErrors::notFoundInStablePackage, cn->sname));
+        }
+        cn->recompileReason = ReasonNoClass;
+    }
+    if (cn->source != nullptr) return compileClass(cn);
+    if (cn->store != nullptr) throw LoadError(CompilerErrors::substitute(CompilerErrors::needToRecompile, cn->sname));
+    throw LoadError(CompilerErrors::substitute(CompilerErrors::classOrSourceNotFound, cn->sname));
+}
+
+Sym* JavaMaker::strictCheckRefs(ClassNode* c, Imp* i, ClassNode* ic) {
+    Basic::assertTrue(c->refsCached, "jmk1449");
+    if (!ic->defsCached) cacheDefs(ic);
+    if (i->varrefs) {
+        for (Sym* r : i->varrefs->values()) {
+            Sym* d = ic->vardefs ? ic->vardefs->get(r->name) : nullptr;
+            if (d == nullptr || d->fprint != r->fprint) return r;
+        }
+    }
+    if (i->funrefs) {
+        for (Sym* r : i->funrefs->values()) {
+            Sym* d = ic->fundefs ? ic->fundefs->get(r->name) : nullptr;
+            if (d == nullptr || d->fprint != r->fprint) return r;
+        }
+    }
+    return nullptr;
+}
+
+Sym* JavaMaker::looseCheckRefs(ClassNode* c, Imp* i, ClassNode* ic) {
+    if (!c->refsCached) cacheLooseRefs(c);
+    if (!ic->defsCached) cacheDefs(ic);
+    if (i->varrefs) {
+        for (Sym* r : i->varrefs->values()) {
+            if (ic->vardefs == nullptr || !ic->vardefs->containsKey(r->name)) return r;
+        }
+    }
+    if (i->funrefs) {
+        for (Sym* r : i->funrefs->values()) {
+            if (ic->fundefs == nullptr || !ic->fundefs->containsKey(r->name)) return r;
+        }
+    }
+    return nullptr;
+}
+
+std::string JavaMaker::recompileReason(ClassNode* cn, Imp* imp, Sym* sym) {
+    int32_t r = cn->recompileReason;
+    Basic::assertTrue(r >= ReasonClassDateChangeNoSource && r <= ReasonAborted && r != ReasonNoChange, "jmk1583");
+    try {
+        switch (r) {
+            case ReasonClassDateChangeNoSource:
+                return CompilerErrors::substitute(CompilerErrors::reasonClassDateChangeNoSource, cn);
+            case ReasonFirstBuildNoSource: return CompilerErrors::substitute(CompilerErrors::reasonFirstBuildNoSource, cn);
+            case ReasonRebuild: return CompilerErrors::substitute(CompilerErrors::reasonRebuild, cn);
+            case ReasonFirstBuild: return CompilerErrors::substitute(CompilerErrors::reasonFirstBuild, cn);
+            case ReasonNoClass: return CompilerErrors::substitute(CompilerErrors::reasonNoClass, cn);
+            case ReasonSourceNameChange:
+                if (cn->source == nullptr) throw CompilerError("no source");
+                return CompilerErrors::substitute(CompilerErrors::reasonSourceNameChange, cn->source->path);
+            case ReasonSourceDateChange:
+                if (cn->source == nullptr) throw CompilerError("no source");
+                return CompilerErrors::substitute(CompilerErrors::reasonSourceDateChange, cn->source->path);
+            case ReasonClassDateChange: return CompilerErrors::substitute(CompilerErrors::reasonClassDateChange, cn);
+            case ReasonSuperChange: return CompilerErrors::substitute(CompilerErrors::reasonSuperChange, imp, cn);
+            case ReasonInterfaceChange:
+                return CompilerErrors::substitute(CompilerErrors::reasonInterfaceChange, imp, cn);
+            case ReasonImportChange:
+                return CompilerErrors::substitute(CompilerErrors::reasonImportChange, imp,
+                                                  sym != nullptr ? MessageArg(sym->name) : MessageArg(nullptr), cn);
+            default: return CompilerErrors::substitute(CompilerErrors::reasonAborted, cn);
+        }
+    } catch (const std::exception&) {
+        return CompilerErrors::substitute(CompilerErrors::reasonClassDateChange, cn);
+    }
+}
+
+int32_t JavaMaker::memberPrint(Object* member, int32_t classMods) {
+    auto* o = static_cast<Obj*>(member);
+    uint32_t h = mix(fp(o->name), fp(Typ::typeSig(o->typ)));
+    h = mix(h, static_cast<uint32_t>(o->modifiers & MOD_MASK));
+    h = mix(h, static_cast<uint32_t>(classMods & MOD_MASK));
+    if (o->kind == Obj::VAR && o->typ != nullptr && o->typ->isConstant()) {
+        auto* k = static_cast<ConstTyp*>(o->typ);
+        int64_t c = 0;
+        switch (k->tag) {
+            case Obj::BYTE:
+            case Obj::CHAR:
+            case Obj::SHORT:
+            case Obj::INT:
+            case Obj::BOOLEAN: c = k->intValue(); break;
+            case Obj::LONG: c = k->longValue(); break;
+            case Obj::FLOAT: {
+                float f = k->floatValue();
+                int32_t bits;
+                std::memcpy(&bits, &f, sizeof bits);
+                c = bits;
+                break;
+            }
+            case Obj::DOUBLE: {
+                double d = k->doubleValue();
+                std::memcpy(&c, &d, sizeof c);
+                break;
+            }
+            case Obj::CLASS:
+                if (auto* s = dynamic_cast<StringConst*>(k)) c = static_cast<int32_t>(fp(Name::fromString(s->value)));
+                break;
+            default: break;
+        }
+        auto u = static_cast<uint64_t>(c);
+        h = mix(mix(h, static_cast<uint32_t>(u)), static_cast<uint32_t>(u >> 32));
+    }
+    if (o->kind == Obj::FUN) {
+        uint32_t t = 0;
+        if (o->typ != nullptr) {
+            for (TypSet* s = o->typ->thrownExcs(); s != nullptr; s = s->next) {
+                if (s->typ != nullptr && s->typ->obj != nullptr) t ^= fp(s->typ->obj->flatname);
+            }
+        }
+        h = mix(h, t);
+    }
+    return static_cast<int32_t>(h);
+}
+
+void JavaMaker::cacheDefs(ClassNode* cn) {
+    uint32_t superPrint = 0;
+    bool compute = false;
+    PackageNode* pn = packageNode(cn->packageName);
+    if (!pn->unchecked && !(pn->stable && sw()->noCheckStable) && cn->store != nullStore()) {
+        compute = true;
+        if (!cn->impsCached) cacheImps(cn);
+        if (cn->superclass != nullptr) {
+            ClassNode* s = classNode(cn->superclass->name);
+            if (s->store == nullStore()) {
+                compute = false;
+            } else {
+                if (!s->defsCached) cacheDefs(s);
+                superPrint = static_cast<uint32_t>(s->fprint);
+            }
+        }
+        if (cn->interfaces) {
+            for (Imp* i : *cn->interfaces) {
+                ClassNode* ic = classNode(i->name);
+                if (ic->store == nullStore()) {
+                    compute = false;
+                } else {
+                    if (!ic->defsCached) cacheDefs(ic);
+                    superPrint ^= static_cast<uint32_t>(ic->fprint);
+                }
+            }
+        }
+    }
+    ClassObj* c = loadClass(cn, false);
+    auto vardefs = std::make_unique<SymTable>(31);
+    auto fundefs = std::make_unique<SymTable>(31);
+    uint32_t classPrint = 0;
+    for (ScopeEntry* e = c->locals != nullptr ? c->locals->elems : nullptr; e != nullptr; e = e->sibling) {
+        Obj* m = e->obj;
+        if (m == nullptr || (m->kind != Obj::VAR && m->kind != Obj::FUN)) continue;
+        auto h = static_cast<uint32_t>(memberPrint(m, c->modifiers));
+        classPrint ^= h;
+        SymTable& table = m->kind == Obj::VAR ? *vardefs : *fundefs;
+        if (Sym* s = table.get(m->name)) {
+            s->fprint = static_cast<int32_t>(static_cast<uint32_t>(s->fprint) ^ h);
+        } else {
+            Sym* y = make<Sym>();
+            y->name = m->name;
+            y->fprint = static_cast<int32_t>(h);
+            table.put(m->name, y);
+        }
+    }
+    for (SymTable* t : {vardefs.get(), fundefs.get()}) {
+        for (Sym* y : t->values()) {
+            if (y->fprint == UndefinedPrint) y->fprint ^= 1;
+        }
+    }
+    if (compute) cn->fprint = static_cast<int32_t>(mix(superPrint, classPrint));
+    cn->vardefs = std::move(vardefs);
+    cn->fundefs = std::move(fundefs);
+    cn->defsCached = true;
+    dropClassObjIfDone(cn);
+}
+
+}  // namespace compiler

@@ -1,0 +1,404 @@
+// The per-package dependency file: a big-endian record of the package's
+// sources and classes with their stamps, fingerprints and imports.
+#include <algorithm>
+#include <iostream>
+
+#include "compiler/frontend/make/JavaMaker.h"
+#include "compiler/storage/plain/PlainFile.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Host.h"
+#include "compiler/util/Report.h"
+
+namespace compiler {
+
+namespace {
+
+// Damage of a dependency file: reported as "corrupted file".
+class DamagedFile : public std::exception {
+public:
+    const char* what() const noexcept override { return ""; }
+};
+
+size_t tableCapacity(int32_t n) { return static_cast<size_t>(static_cast<double>(n) / 0.75 + 2); }
+
+}  // namespace
+
+// Reading.
+
+void JavaMaker::need(int32_t n) const {
+    if (n < 0 || bp > bufLen - n) throw DamagedFile();
+}
+
+int8_t JavaMaker::readByte() {
+    need(1);
+    return buf[static_cast<size_t>(bp++)];
+}
+
+int32_t JavaMaker::readChar() {
+    need(2);
+    auto hi = static_cast<uint8_t>(buf[static_cast<size_t>(bp)]);
+    auto lo = static_cast<uint8_t>(buf[static_cast<size_t>(bp) + 1]);
+    bp += 2;
+    return hi << 8 | lo;
+}
+
+int32_t JavaMaker::readInt() {
+    need(4);
+    uint32_t v = 0;
+    for (int i = 0; i < 4; i++) v = v << 8 | static_cast<uint8_t>(buf[static_cast<size_t>(bp++)]);
+    return static_cast<int32_t>(v);
+}
+
+int64_t JavaMaker::readLong() {
+    auto hi = static_cast<uint64_t>(static_cast<uint32_t>(readInt()));
+    auto lo = static_cast<uint64_t>(static_cast<uint32_t>(readInt()));
+    return static_cast<int64_t>(hi << 32 | lo);
+}
+
+Name* JavaMaker::readNameUTF() {
+    int32_t l = readChar();
+    if (l == 0) return nullptr;
+    need(l);
+    Name* n = Name::fromUTF(buf.data(), bp, l);
+    bp += l;
+    return n;
+}
+
+void JavaMaker::skipNameUTF() {
+    int32_t l = readChar();
+    need(l);
+    bp += l;
+}
+
+Sym* JavaMaker::readSymInfo() {
+    Sym* y = make<Sym>();
+    y->name = readNameUTF();
+    y->fprint = readInt();
+    return y;
+}
+
+void JavaMaker::skipSymInfo() {
+    skipNameUTF();
+    readInt();
+}
+
+Imp* JavaMaker::readImpInfo(ClassNode* c, bool withRefs) {
+    Imp* i = make<Imp>();
+    i->name = readNameUTF();
+    int8_t kind = readByte();
+    if ((kind & 1) != 0) c->superclass = i;
+    if ((kind & 2) != 0 && c->interfaces) c->interfaces->push_back(i);
+    i->date = readLong();
+    i->fprint = readInt();
+    if (withRefs) {
+        for (std::unique_ptr<SymTable>* table : {&i->varrefs, &i->funrefs}) {
+            int32_t k = readChar();
+            if (k == 0) continue;
+            *table = std::make_unique<SymTable>(tableCapacity(k));
+            for (int32_t j = 0; j < k; j++) {
+                Sym* y = readSymInfo();
+                (*table)->put(y->name, y);
+            }
+        }
+    }
+    return i;
+}
+
+void JavaMaker::skipImpInfo(ClassNode*, bool withRefs) {
+    skipNameUTF();
+    readByte();
+    readLong();
+    readInt();
+    if (withRefs) {
+        for (int t = 0; t < 2; t++) {
+            int32_t k = readChar();
+            for (int32_t j = 0; j < k; j++) skipSymInfo();
+        }
+    }
+}
+
+ClassNode* JavaMaker::readClassInfo(PackageNode* p) {
+    Name* name = readNameUTF();
+    if (name == nullptr) throw DamagedFile();
+    ClassNode* c = classNode(name);
+    loadedNodes_.push_back(c);
+    c->state = 0;
+    int64_t d = readLong();
+    c->date = d != 0 ? d + p->dateOffset : 0;
+    c->fprint = readInt();
+    c->sourceName = readNameUTF();
+    d = readLong();
+    c->sourceDate = d != 0 ? d + p->dateOffset : 0;
+    c->defsCached = false;
+    c->vardefs.reset();
+    c->fundefs.reset();
+    c->superclass = nullptr;
+    c->imps.reset();
+    c->interfaces.reset();
+    c->impsCached = false;
+    c->refsCached = false;
+    int32_t n = readChar();
+    if (n > 0 && p->impsCached) {
+        c->impsCached = true;
+        c->interfaces = std::make_unique<std::vector<Imp*>>();
+        c->interfaces->reserve(static_cast<size_t>(readChar()));
+        bool withRefs = readByte() != 0;
+        c->refsCached = withRefs && p->refsCached;
+        c->imps = std::make_unique<ImpTable>(tableCapacity(n));
+        for (int32_t k = 0; k < n; k++) {
+            Imp* i = readImpInfo(c, withRefs);
+            if (i->name == nullptr) throw DamagedFile();
+            if (i->date != 0) i->date += p->dateOffset;
+            c->imps->put(i->name, i);
+        }
+        if (!c->refsCached) {
+            for (Imp* i : c->imps->values()) {
+                i->varrefs.reset();
+                i->funrefs.reset();
+            }
+        }
+    } else if (n > 0) {
+        readChar();
+        bool withRefs = readByte() != 0;
+        for (int32_t k = 0; k < n; k++) skipImpInfo(c, withRefs);
+    }
+    p->classes.put(c->name, c);
+    return c;
+}
+
+SourceNode* JavaMaker::readSourceInfo(PackageNode* p) {
+    SourceNode* s = make<SourceNode>();
+    s->name = readNameUTF();
+    if (s->name == nullptr) throw DamagedFile();
+    s->date = readLong();
+    for (std::vector<Name*>* list : {&s->classDefs, &s->packageRefs}) {
+        int32_t k = readChar();
+        list->reserve(static_cast<size_t>(k));
+        for (int32_t j = 0; j < k; j++) {
+            Name* n = readNameUTF();
+            if (n == nullptr) throw DamagedFile();
+            list->push_back(n);
+        }
+    }
+    s->packageName = p->name;
+    p->sources.put(s->name, s);
+    return s;
+}
+
+bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
+    p->classes.clear();
+    p->sources.clear();
+    loadedNodes_.clear();
+    try {
+        int32_t n = 0;
+        try {
+            n = file->read(buf);
+            if (n < 0) throw DamagedFile();
+            if (static_cast<size_t>(n) > buf.size()) {
+                buf = file->read();
+                n = static_cast<int32_t>(buf.size());
+            }
+            file->close();
+        } catch (...) {
+            file->close();
+            throw;
+        }
+        bufLen = n;
+        bp = 0;
+        if (readByte() != FORMAT_VERSION) throw IOError("bad format version");
+        Name* stated = readNameUTF();
+        if (stated != p->name) throw IOError("contains wrong package " + (stated ? stated->toString() : std::string("null")));
+        bool stored = readByte() != 0;
+        if (sw()->verbose) {
+            const ErrorInfo& state = stored ? (reload ? CompilerErrors::msgWasStable : CompilerErrors::msgStable)
+                                            : CompilerErrors::msgNotStable;
+            print(CompilerErrors::substitute(CompilerErrors::msgReading, file, state.getMessage()));
+        }
+        p->stable = stored && !reload;
+        p->impsCached = !p->stable || !sw()->noCheckStable;
+        p->refsCached = !p->stable;
+        int64_t written = readLong();
+        p->dateOffset = Host::timeStampOffset(file->modDate() - written);
+        int32_t k = readChar();
+        for (int32_t i = 0; i < k; i++) readSourceInfo(p);
+        k = readChar();
+        for (int32_t i = 0; i < k; i++) readClassInfo(p);
+        loadedNodes_.clear();
+        return true;
+    } catch (const std::exception& e) {
+        // Nothing read from a damaged file may stand for a built class: the
+        // classes it named are built again.
+        for (ClassNode* c : loadedNodes_) {
+            c->date = 0;
+            c->fprint = 0;
+            c->sourceName = nullptr;
+            c->sourceDate = 0;
+            c->defsCached = false;
+            c->vardefs.reset();
+            c->fundefs.reset();
+            c->impsCached = false;
+            c->refsCached = false;
+            c->imps.reset();
+            c->superclass = nullptr;
+            c->interfaces.reset();
+        }
+        loadedNodes_.clear();
+        std::string text = *e.what() != '\0' ? std::string(e.what()) : std::string("corrupted file");
+        Storage* previous = Report::useSource(nullptr);
+        Report::warning(0, CompilerErrors::badPackageFileWarning, p->sname, text);
+        Report::useSource(previous);
+        return false;
+    }
+}
+
+// Writing.
+
+void JavaMaker::doubleBuf() { buf.resize(buf.size() * 2, 0); }
+
+void JavaMaker::writeByte(int32_t b) {
+    if (static_cast<size_t>(bp) == buf.size()) doubleBuf();
+    buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(b);
+}
+
+void JavaMaker::writeBytes(const ByteArray& bytes, int32_t offset, int32_t length) {
+    while (static_cast<size_t>(bp) + static_cast<size_t>(length) > buf.size()) doubleBuf();
+    std::copy(bytes.begin() + offset, bytes.begin() + offset + length, buf.begin() + bp);
+    bp += length;
+}
+
+void JavaMaker::writeChar(int32_t c) {
+    // A count or name beyond the format's 16 bits would write a file that
+    // reads back wrong.
+    if (c < 0 || c > 0xFFFF) throw IOError("more than 65535 entries or bytes");
+    if (static_cast<size_t>(bp) + 2 > buf.size()) doubleBuf();
+    buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(c >> 8);
+    buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(c);
+}
+
+void JavaMaker::writeInt(int32_t i) {
+    if (static_cast<size_t>(bp) + 4 > buf.size()) doubleBuf();
+    auto u = static_cast<uint32_t>(i);
+    for (int s = 24; s >= 0; s -= 8) buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(u >> s);
+}
+
+void JavaMaker::writeLong(int64_t l) {
+    auto u = static_cast<uint64_t>(l);
+    writeInt(static_cast<int32_t>(static_cast<uint32_t>(u >> 32)));
+    writeInt(static_cast<int32_t>(static_cast<uint32_t>(u)));
+}
+
+void JavaMaker::writeNameUTF(Name* n) {
+    if (n == nullptr) {
+        writeChar(0);
+        return;
+    }
+    ByteArray bytes = n->toUTF();
+    writeChar(static_cast<int32_t>(bytes.size()));
+    writeBytes(bytes, 0, static_cast<int32_t>(bytes.size()));
+}
+
+void JavaMaker::writeSymInfo(Sym* y) {
+    writeNameUTF(y->name);
+    writeInt(y->fprint);
+}
+
+void JavaMaker::writeImpInfo(ClassNode* c, Imp* i, int32_t kind) {
+    writeNameUTF(i->name);
+    writeByte(kind);
+    writeLong(i->date);
+    writeInt(i->fprint);
+    if (c->refsCached) {
+        for (const std::unique_ptr<SymTable>* table : {&i->varrefs, &i->funrefs}) {
+            const SymTable* t = table->get();
+            writeChar(t != nullptr ? static_cast<int32_t>(t->size()) : 0);
+            if (t != nullptr) {
+                for (Sym* y : t->values()) writeSymInfo(y);
+            }
+        }
+    }
+}
+
+void JavaMaker::writeClassInfo(ClassNode* c) {
+    writeNameUTF(c->name);
+    writeLong(c->date);
+    writeInt(c->fprint);
+    writeNameUTF(c->sourceName);
+    writeLong(c->sourceDate);
+    if (!c->impsCached || c->imps == nullptr || c->imps->empty()) {
+        writeChar(0);
+        return;
+    }
+    writeChar(static_cast<int32_t>(c->imps->size()));
+    writeChar(c->interfaces ? static_cast<int32_t>(c->interfaces->size()) : 0);
+    writeByte(c->refsCached ? 1 : 0);
+    for (Imp* i : c->imps->values()) {
+        int32_t kind = i == c->superclass ? 1 : 0;
+        if (c->interfaces && std::find(c->interfaces->begin(), c->interfaces->end(), i) != c->interfaces->end())
+            kind += 2;
+        writeImpInfo(c, i, kind);
+    }
+}
+
+void JavaMaker::writeSourceInfo(SourceNode* s) {
+    writeNameUTF(s->name);
+    writeLong(s->date);
+    size_t k = s->date != 0 ? s->classDefs.size() : 0;
+    size_t m = s->date != 0 ? s->packageRefs.size() : 0;
+    writeChar(static_cast<int32_t>(k));
+    for (size_t i = 0; i < k; i++) writeNameUTF(s->classDefs[i]);
+    writeChar(static_cast<int32_t>(m));
+    for (size_t i = 0; i < m; i++) writeNameUTF(s->packageRefs[i]);
+}
+
+Storage* JavaMaker::createPackageFile(PackageNode* p) {
+    Storage* dir = outdir != nullptr ? outdir : make<PlainFile>(".");
+    std::string fileName;
+    if (p->name != UnnamedPackage()) {
+        size_t start = 0;
+        while (dir != nullptr) {
+            size_t dot = p->sname.find('.', start);
+            dir = dir->createDir(p->sname.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        if (dir == nullptr) return nullptr;
+        fileName = p->sname + PackageFileExtString;
+    } else {
+        fileName = UnnamedPackageFileNameString;
+    }
+    return dir->create(fileName);
+}
+
+void JavaMaker::storePackage(PackageNode* p) {
+    try {
+        Storage* file = createPackageFile(p);
+        if (sw()->verbose) {
+            const ErrorInfo& state = p->stable ? CompilerErrors::msgStable : CompilerErrors::msgNotStable;
+            print(CompilerErrors::substitute(CompilerErrors::msgWriting2, file, state.getMessage()));
+        }
+        if (file == nullptr) throw IOError("cannot create");
+        bp = 0;
+        writeByte(FORMAT_VERSION);
+        writeNameUTF(p->name);
+        writeByte(p->stable ? 1 : 0);
+        writeLong(Host::nowTimeStamp());
+        Basic::assertTrue(p->impsCached && p->refsCached, "jmk2940");
+        writeChar(static_cast<int32_t>(p->sources.size()));
+        for (SourceNode* s : p->sources.values()) writeSourceInfo(s);
+        writeChar(static_cast<int32_t>(p->classes.size()));
+        for (ClassNode* c : p->classes.values()) writeClassInfo(c);
+        file->write(buf, 0, bp);
+        file->close();
+    } catch (const IOError& e) {
+        Report::useSource(nullptr);
+        Report::error(0, CompilerErrors::writeError, CompilerErrors::substitute(CompilerErrors::depFileForPackage, p->sname),
+                      std::string(e.what()));
+        throw DeepMakeError();
+    }
+}
+
+}  // namespace compiler

@@ -1,0 +1,178 @@
+// The records of the make graph (packages, sources, classes, the classes a
+// class uses and the members it defines or uses) and the three errors that
+// unwind a make step after its failure was reported. The make engine and the
+// dependency-file reader and writer fill the fields directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "compiler/util/Object.h"
+
+namespace compiler {
+
+class Name;
+class Storage;
+class ClassObj;
+
+// A table keyed by pointer identity that keeps its entries in the order they
+// were first entered, so that dumps, messages and dependency files come out
+// the same from run to run.
+template <class K, class V>
+class OrderedTable {
+public:
+    OrderedTable() = default;
+    explicit OrderedTable(size_t capacity) {
+        entries_.reserve(capacity);
+        index_.reserve(capacity);
+    }
+
+    V get(K key) const {
+        auto it = index_.find(key);
+        return it == index_.end() ? V() : entries_[it->second].second;
+    }
+    bool containsKey(K key) const { return index_.count(key) != 0; }
+    void put(K key, V value) {
+        auto it = index_.find(key);
+        if (it != index_.end()) {
+            entries_[it->second].second = value;
+            return;
+        }
+        index_.emplace(key, entries_.size());
+        entries_.emplace_back(key, value);
+    }
+    void remove(K key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return;
+        size_t at = it->second;
+        index_.erase(it);
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+        for (size_t i = at; i < entries_.size(); i++) index_[entries_[i].first] = i;
+    }
+    void clear() {
+        entries_.clear();
+        index_.clear();
+    }
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    // A copy of the values, safe to walk while the table changes.
+    std::vector<V> values() const {
+        std::vector<V> r;
+        r.reserve(entries_.size());
+        for (const auto& e : entries_) r.push_back(e.second);
+        return r;
+    }
+    const std::vector<std::pair<K, V>>& entries() const { return entries_; }
+
+private:
+    std::vector<std::pair<K, V>> entries_;
+    std::unordered_map<K, size_t> index_;
+};
+
+// One member a class defines or uses, with its fingerprint.
+class Sym : public Object {
+public:
+    Name* name = nullptr;
+    int32_t fprint = 0;
+    std::string toString() const override;
+};
+
+using SymTable = OrderedTable<Name*, Sym*>;
+
+// One class that a class uses: its date and fingerprint when the user was
+// last compiled or checked against it, and the members the user refers to.
+class Imp : public Object {
+public:
+    Name* name = nullptr;
+    int64_t date = 0;
+    int32_t fprint = 0;
+    std::unique_ptr<SymTable> varrefs;
+    std::unique_ptr<SymTable> funrefs;
+    std::string toString() const override;
+};
+
+using ImpTable = OrderedTable<Name*, Imp*>;
+
+class SourceNode;
+
+class ClassNode : public Object {
+public:
+    int32_t state = 0;
+    int32_t valid = 0;
+    int32_t recompileReason = 0;
+    Name* name = nullptr;
+    std::string sname;
+    Name* shortName = nullptr;
+    Name* packageName = nullptr;
+    Storage* store = nullptr;
+    SourceNode* source = nullptr;
+    int64_t date = 0;
+    int64_t sourceDate = 0;
+    Name* sourceName = nullptr;
+    bool inOutDir = false;
+    ClassObj* classObj = nullptr;
+    bool defsCached = false;
+    int32_t fprint = 0;
+    std::unique_ptr<SymTable> vardefs;
+    std::unique_ptr<SymTable> fundefs;
+    bool impsCached = false;
+    bool refsCached = false;
+    std::unique_ptr<ImpTable> imps;
+    Imp* superclass = nullptr;
+    std::unique_ptr<std::vector<Imp*>> interfaces;
+    std::string toString() const override { return sname; }
+};
+
+class SourceNode : public Object {
+public:
+    int32_t valid = 0;
+    std::string path;
+    Name* name = nullptr;
+    Name* packageName = nullptr;
+    std::vector<Name*> classDefs;
+    std::vector<Name*> packageRefs;
+    Storage* store = nullptr;
+    int64_t date = 0;
+    std::string toString() const override { return path; }
+};
+
+class PackageNode : public Object {
+public:
+    int32_t state = 0;
+    bool found = false;
+    int32_t scanned = 0;
+    int32_t listed = 0;
+    bool stable = false;
+    bool unchecked = false;
+    int64_t dateOffset = 0;
+    bool impsCached = false;
+    bool refsCached = false;
+    bool isNew = false;
+    bool makeAllCl = false;
+    bool sourceMissing = false;
+    Name* name = nullptr;
+    std::string sname;
+    OrderedTable<Name*, SourceNode*> sources;
+    OrderedTable<Name*, ClassNode*> classes;
+    std::string toString() const override { return sname; }
+};
+
+// A make step that cannot go on after its failure was reported (or after a
+// refusal of the host); the make's top level ends the make without a message.
+class DeepMakeError : public std::exception {
+public:
+    const char* what() const noexcept override { return "DeepMakeError"; }
+};
+
+// A class that the engine could not load for its own analysis; carries why.
+class DeepMakeLoadError : public std::runtime_error {
+public:
+    explicit DeepMakeLoadError(const std::string& text) : std::runtime_error(text) {}
+};
+
+}  // namespace compiler

@@ -1,0 +1,422 @@
+// Node lookup, source validation, package scanning and the lookups of class
+// files and dependency files on the class path.
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "compiler/frontend/JavaCompiler.h"
+#include "compiler/frontend/JavaMakerAST.h"
+#include "compiler/frontend/make/JavaMaker.h"
+#include "compiler/interfaces/Log.h"
+#include "compiler/storage/plain/PlainFile.h"
+#include "compiler/symtab/Basic.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Errors.h"
+#include "compiler/util/Report.h"
+#include "compiler/util/SilentLog.h"
+#include "platform/FileTime.h"
+
+namespace compiler {
+
+namespace {
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool equalsIgnoreCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+ClassNode* JavaMaker::classNode(Name* name) {
+    if (ClassNode* cn = classes.get(name)) return cn;
+    ClassNode* cn = make<ClassNode>();
+    cn->name = name;
+    cn->sname = name->toString();
+    int32_t dot = name->lastPos('.');
+    if (dot < 0) {
+        cn->packageName = UnnamedPackage();
+        cn->shortName = name;
+    } else {
+        cn->packageName = name->subName(0, dot);
+        cn->shortName = name->subName(dot + 1, name->len);
+    }
+    classes.put(name, cn);
+    return cn;
+}
+
+SourceNode* JavaMaker::sourceNode(Name* path) {
+    if (SourceNode* sn = sources.get(path)) return sn;
+    SourceNode* sn = make<SourceNode>();
+    sn->path = path->toString();
+    size_t slash = sn->path.find_last_of(fileSeparator);
+    sn->name = slash == std::string::npos ? path : Name::fromString(std::string_view(sn->path).substr(slash + 1));
+    sources.put(path, sn);
+    return sn;
+}
+
+PackageNode* JavaMaker::packageNode(Name* name, bool reload) {
+    PackageNode* pn = packages.get(name);
+    if (pn != nullptr) {
+        bool enough = (!reload || (pn->impsCached && pn->refsCached)) && (pn->impsCached || sw()->noCheckStable);
+        if (enough) {
+            if (reload) {
+                pn->stable = false;
+                pn->unchecked = false;
+            }
+            return pn;
+        }
+        // Loaded again in place: callers holding the node (the roots of a
+        // make) keep seeing the package; whether it is a root stays.
+        bool makeAll = pn->makeAllCl;
+        pn->~PackageNode();
+        new (pn) PackageNode();
+        pn->makeAllCl = makeAll;
+    } else {
+        pn = make<PackageNode>();
+    }
+    pn->name = name;
+    pn->sname = name->toString();
+    packages.put(name, pn);
+    if (Storage* file = findPackageStore(pn->sname)) {
+        if (loadPackage(pn, file, reload)) return pn;
+    }
+    pn->classes.clear();
+    pn->sources.clear();
+    pn->stable = false;
+    pn->unchecked = false;
+    pn->impsCached = true;
+    pn->refsCached = true;
+    pn->isNew = true;
+    pn->sourceMissing = false;
+    return pn;
+}
+
+SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool reload, bool reportErrors) {
+    Basic::assertTrue(expected == nullptr || !expected->stable || !sw()->noCheckStable, "jmk648");
+    std::string p = s->getCanonicalPath();
+    if (p.empty()) {
+        Report::useSource(nullptr);
+        Report::error(0, CompilerErrors::cannotReadSource, s);
+        throw DeepMakeError();
+    }
+    p = toLowerDrive(p);
+    SourceNode* sn = sourceNode(Name::fromString(std::string_view(p)));
+    if (sn->valid >= startSession) return sn;
+    sn->store = s;
+    int64_t date = s->modDate();
+    SourceNode* other = nullptr;
+    if (sn->date != date) {
+        if (expected == nullptr) {
+            // A named source that lies on the source path below its package's
+            // directories takes its package's record of the same stamp, as a
+            // source found by scanning does, instead of being parsed again.
+            if (Name* guess = packageOnSourcePath(p)) {
+                SourceNode* record = packageNode(guess, reload)->sources.get(sn->name);
+                if (record != nullptr && record != sn && record->valid < startSession && record->date == date &&
+                    record->packageName == guess) {
+                    sn->packageName = record->packageName;
+                    sn->packageRefs = record->packageRefs;
+                    sn->classDefs = record->classDefs;
+                    sn->date = record->date;
+                }
+            }
+        } else {
+            other = expected->sources.get(sn->name);
+            if (other != nullptr && other->valid >= startSession) return nullptr;
+            if (other != nullptr && other->date == date) {
+                sn->packageName = other->packageName;
+                sn->packageRefs = other->packageRefs;
+                sn->classDefs = other->classDefs;
+                sn->date = other->date;
+            } else if (other == nullptr) {
+                other = sn;
+            }
+        }
+        if (sn->date != date) {
+            if (!ide->authorizeParsing(this, s)) throw DeepMakeError();
+            auto* factory = make<JavaMakerAST>(UnnamedPackage());
+            Log* parseLog = reportErrors ? log : make<SilentLog>();
+            int32_t before = parseLog->nerrors();
+            jc->parse(s, factory, parseLog);
+            Report::init(log);
+            if (reportErrors && log->nerrors() > before) {
+                sn->date = 0;
+                sn->store = nullptr;
+                sn->packageName = nullptr;
+                sn->packageRefs.clear();
+                sn->classDefs.clear();
+                throw DeepMakeError();
+            }
+            if (factory->classDefs.empty() && parseLog->nerrors() == before) {
+                Report::useSource(nullptr);
+                Report::warning(0, CompilerErrors::emptySourceWarning, s);
+            }
+            sn->packageName = factory->packageName != nullptr ? factory->packageName : UnnamedPackage();
+            sn->packageRefs = factory->packageRefs;
+            sn->classDefs = factory->classDefs;
+            sn->date = date;
+        }
+    }
+    if (sn->packageName == nullptr) sn->packageName = UnnamedPackage();
+    PackageNode* pkg = packageNode(sn->packageName, reload);
+    if (expected != nullptr && pkg != expected) {
+        Report::useSource(s);
+        bool caseOnly = equalsIgnoreCase(pkg->sname, expected->sname);
+        Report::error(0, caseOnly ? CompilerErrors::wrongPackageCase : CompilerErrors::wrongPackage, pkg, sn, expected);
+        throw DeepMakeError();
+    }
+    if (other == nullptr) {
+        other = pkg->sources.get(sn->name);
+        if (other != nullptr && other != sn && other->valid >= startSession) return nullptr;
+    }
+    sn->valid = session;
+    pkg->sources.put(sn->name, sn);
+    for (size_t i = sn->classDefs.size(); i-- > 0;) validateClass(sn->classDefs[i], pkg, sn);
+    return sn;
+}
+
+Name* JavaMaker::packageOnSourcePath(const std::string& path) const {
+    for (const std::string& root : sourceCanonicalPath) {
+        if (root.empty() || path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 ||
+            path[root.size()] != fileSeparator)
+            continue;
+        std::string rel = path.substr(root.size() + 1);
+        size_t slash = rel.find_last_of(fileSeparator);
+        if (slash == std::string::npos) return UnnamedPackage();
+        std::string dir = rel.substr(0, slash);
+        std::replace(dir.begin(), dir.end(), fileSeparator, '.');
+        return Name::fromString(std::string_view(dir));
+    }
+    return nullptr;
+}
+
+ClassNode* JavaMaker::validateClass(Name* name, PackageNode* pkg, SourceNode* sn) {
+    ClassNode* cn = classNode(name);
+    if (cn->valid < startSession) {
+        cn->valid = session;
+        cn->store = nullptr;
+        pkg->classes.put(cn->name, cn);
+    } else if (cn->source != nullptr && cn->source != sn) {
+        Report::useSource(sn->store);
+        Report::error(0, CompilerErrors::duplicateClassDefined, cn, sn->path, cn->source->path);
+        throw DeepMakeError();
+    }
+    cn->source = sn;
+    return cn;
+}
+
+ClassNode* JavaMaker::validateClass(Name* name, PackageNode* pkg, Storage* classFile) {
+    ClassNode* cn = classNode(name);
+    if (cn->valid < startSession) {
+        cn->valid = session;
+        cn->source = nullptr;
+        pkg->classes.put(cn->name, cn);
+    } else if (cn->store != nullptr) {
+        return nullptr;
+    }
+    cn->store = classFile;
+    return cn;
+}
+
+std::string JavaMaker::packageDir(Name* packageName) const {
+    if (packageName == UnnamedPackage()) return std::string();
+    std::string dir = packageName->toString();
+    std::replace(dir.begin(), dir.end(), '.', fileSeparator);
+    return dir;
+}
+
+bool JavaMaker::scanPackage(PackageNode* pn) {
+    if (pn->stable && sw()->noCheckStable) return true;
+    if (pn->scanned >= startSession) return pn->found;
+    pn->scanned = startSession;
+    pn->found = false;
+    std::string dir = packageDir(pn->name);
+    auto openPackageDir = [&](Storage* entry) -> Storage* {
+        if (entry == nullptr) return nullptr;
+        return dir.empty() ? entry : entry->openDir(dir);
+    };
+    for (Storage* entry : sourcePath_) {
+        try {
+            Storage* d = openPackageDir(entry);
+            if (d == nullptr) continue;
+            auto names = d->list();
+            if (!names) continue;
+            pn->found = true;
+            for (const std::string& n : *names) {
+                if (!endsWith(n, ".java")) continue;
+                if (Storage* f = d->open(n)) validateSource(f, pn, false, rebuilding);
+            }
+        } catch (const LoadError&) {
+        } catch (const IOError&) {
+        }
+    }
+    for (Storage* entry : classPath_) {
+        try {
+            bool isOut = entry != nullptr && outdir != nullptr && entry->equals(outdir);
+            Storage* d = openPackageDir(entry);
+            if (d == nullptr) continue;
+            auto names = d->list();
+            if (!names) continue;
+            pn->found = true;
+            for (const std::string& n : *names) {
+                if (!endsWith(n, ".class")) continue;
+                Storage* f = d->open(n);
+                if (f == nullptr) continue;
+                std::string base = n.substr(0, n.size() - 6);
+                std::string full = pn->name == UnnamedPackage() ? base : pn->sname + "." + base;
+                if (ClassNode* cn = validateClass(Name::fromString(std::string_view(full)), pn, f)) cn->inOutDir = isOut;
+            }
+        } catch (const IOError&) {
+        }
+    }
+    for (SourceNode* sn : pn->sources.values()) {
+        if (sn->valid < startSession) pn->sources.remove(sn->name);
+    }
+    for (ClassNode* cn : pn->classes.values()) {
+        // A class written by the compile of a source that is still there (a
+        // class the compiler adds, such as the parameter class of an access
+        // constructor) is no orphan, though the source does not declare it.
+        bool fromLiveSource = cn->sourceName != nullptr && pn->sources.containsKey(cn->sourceName);
+        if (cn->inOutDir && cn->store != nullptr && cn->source == nullptr && !isSignatureClass(cn) &&
+            !fromLiveSource && cn->valid >= startSession) {
+            if (sw()->syncOutdir && deleteOrphan(cn)) {
+                pn->classes.remove(cn->name);
+            } else {
+                Report::useSource(nullptr);
+                Report::warning(0, CompilerErrors::classfileNoSourceWarning, cn->store);
+            }
+        } else if (cn->valid < startSession) {
+            pn->classes.remove(cn->name);
+        }
+    }
+    return pn->found;
+}
+
+// Deletes the class file of an orphaned class: only a regular file (not a
+// link) whose directory lies, links resolved, in the canonical output
+// directory or below it.
+bool JavaMaker::deleteOrphan(ClassNode* cn) {
+    namespace fs = std::filesystem;
+    if (outdir == nullptr || cn->store == nullptr) return false;
+    std::string root = outdir->getCanonicalPath();
+    std::string path = cn->store->getPath();
+    if (root.empty() || path.empty()) return false;
+    std::error_code ec;
+    fs::path file(path);
+    auto status = fs::symlink_status(file, ec);
+    if (ec || !fs::is_regular_file(status)) return false;
+    fs::path dir = fs::canonical(file.parent_path().empty() ? fs::path(".") : file.parent_path(), ec);
+    if (ec) return false;
+    std::string d = dir.string();
+    if (d != root && (d.size() <= root.size() || d.compare(0, root.size(), root) != 0 || d[root.size()] != '/'))
+        return false;
+    return fs::remove(dir / file.filename(), ec) && !ec;
+}
+
+bool JavaMaker::isSignatureClass(ClassNode* cn) {
+    return cn != nullptr && cn->name != nullptr && cn->sname.find("$$") != std::string::npos;
+}
+
+void JavaMaker::verifySourcePath(SourceNode* sn, PackageNode* pkg, const StorageList& projectSources) {
+    if (projectSources) {
+        for (Storage* s : *projectSources) {
+            if (s == sn->store) return;
+        }
+    }
+    std::string suffix(1, fileSeparator);
+    if (pkg->name != UnnamedPackage()) suffix += packageDir(pkg->name) + fileSeparator;
+    suffix += sn->name->toString();
+    for (const std::string& root : sourceCanonicalPath) {
+        if (!root.empty() && root + suffix == sn->path) return;
+    }
+    Report::useSource(nullptr);
+    Report::warning(0, CompilerErrors::badSourcePathWarning, sn, suffix);
+}
+
+std::string JavaMaker::toLowerDrive(const std::string& s) {
+    if (s.size() > 1 && s[1] == ':') {
+        std::string r = s;
+        r[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(r[0])));
+        return r;
+    }
+    return s;
+}
+
+// The first class-path entry that holds the relative path; the storage is
+// only a handle and is closed.
+Storage* JavaMaker::searchClassPath(const std::string& what, const std::string& rel) {
+    bool trace = sw()->printSearch;
+    if (trace) std::cout << "looking for " << what << rel << std::endl;
+    for (Storage* entry : classPath_) {
+        if (entry == nullptr) continue;
+        if (trace) std::cout << " in " << entry->toString() << std::endl;
+        if (Storage* s = entry->open(rel)) {
+            s->close();
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+Storage* JavaMaker::findClassStore(const std::string& className) {
+    std::string rel = className;
+    std::replace(rel.begin(), rel.end(), '.', fileSeparator);
+    return searchClassPath("class ", rel + ".class");
+}
+
+Storage* JavaMaker::findPackageStore(const std::string& packageName) {
+    if (packageName == ".") return searchClassPath("package dependency file ", UnnamedPackageFileNameString);
+    std::string rel = packageName;
+    std::replace(rel.begin(), rel.end(), '.', fileSeparator);
+    return searchClassPath("package dependency file ", rel + fileSeparator + packageName + PackageFileExtString);
+}
+
+bool JavaMaker::classListChanged(Name* packageName) {
+    PackageNode* pn = packageNode(packageName);
+    scanPackage(pn);
+    return pn->listed < pn->scanned;
+}
+
+std::vector<Name*> JavaMaker::listClasses(Name* packageName, bool& found) {
+    PackageNode* pn = packageNode(packageName);
+    found = scanPackage(pn);
+    std::vector<Name*> names;
+    names.reserve(pn->classes.size());
+    for (ClassNode* cn : pn->classes.values()) names.push_back(cn->shortName);
+    pn->listed = startSession;
+    return names;
+}
+
+void JavaMaker::sourcePath(const std::vector<Storage*>& entries) {
+    sourcePath_ = entries;
+    sourceCanonicalPath.clear();
+    for (Storage* s : entries) {
+        std::string p = s != nullptr ? s->getCanonicalPath() : std::string();
+        if (!p.empty() && p.back() == fileSeparator) p.pop_back();
+        sourceCanonicalPath.push_back(p);
+    }
+}
+
+bool JavaMaker::writableDir(const std::string& path) { return !platform::IsFileReadOnly(path); }
+
+void JavaMaker::outDir(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(name, ec)) {
+        if (fs::create_directory(name, ec) && !ec) outdir = make<PlainFile>(name);
+        else outdir = invalidOutDir();
+        return;
+    }
+    bool writable = fs::is_directory(name, ec) && writableDir(name);
+    outdir = writable ? static_cast<Storage*>(make<PlainFile>(name)) : invalidOutDir();
+}
+
+}  // namespace compiler

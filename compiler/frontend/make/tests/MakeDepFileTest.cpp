@@ -1,0 +1,284 @@
+// Dependency files: a file built by hand from the format, with every kind of
+// record, reads into the graph and writes back byte for byte; damage and
+// truncation give warning 903, and the classes the file named are built
+// again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "compiler/frontend/JavaCompiler.h"
+#include "compiler/frontend/make/JavaMaker.h"
+#include "compiler/frontend/make/tests/MakeTestSupport.h"
+#include "compiler/storage/plain/PlainFile.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/symtab/SymtabReset.h"
+#include "compiler/util/Host.h"
+#include "compiler/util/Report.h"
+#include "platform/FileTime.h"
+
+namespace compiler::maketest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Big-endian writer of the format's primitives.
+class Bytes {
+public:
+    Bytes& u1(int v) {
+        b.push_back(static_cast<char>(v));
+        return *this;
+    }
+    Bytes& u2(int v) { return u1(v >> 8).u1(v); }
+    Bytes& u4(uint32_t v) { return u2(static_cast<int>(v >> 16)).u2(static_cast<int>(v & 0xFFFF)); }
+    Bytes& u8(int64_t v) {
+        auto u = static_cast<uint64_t>(v);
+        return u4(static_cast<uint32_t>(u >> 32)).u4(static_cast<uint32_t>(u));
+    }
+    Bytes& name(const std::string& s) {
+        u2(static_cast<int>(s.size()));
+        b += s;
+        return *this;
+    }
+    std::string b;
+};
+
+constexpr int64_t kWritten = 6611176800;
+
+// Package p, not stable: a source with classes and references, a source
+// with date 0 (no lists), a class without imports, a class whose imports
+// carry member lists (superclass, interface, plain import; a member list
+// that is empty), and a class whose imports carry none.
+std::string golden(int64_t written) {
+    Bytes f;
+    f.u1(4).name("p").u1(0).u8(written);
+    f.u2(2);
+    f.name("A.java").u8(6611170000).u2(2).name("p.A").name("p.A$In").u2(1).name("java.util");
+    f.name("Gone.java").u8(0).u2(0).u2(0);
+    f.u2(3);
+    f.name("p.A$In").u8(6611171000).u4(0x12345678).name("A.java").u8(6611170000).u2(0);
+    f.name("p.A").u8(6611172000).u4(0xFEDCBA98u).name("A.java").u8(6611170000);
+    f.u2(3).u2(1).u1(1);
+    f.name("java.lang.Object").u1(1).u8(500).u4(77).u2(0).u2(1).name("<init>").u4(0x80000000u);
+    f.name("java.lang.Runnable").u1(2).u8(501).u4(78).u2(0).u2(1).name("run").u4(5);
+    f.name("p.B").u1(0).u8(0).u4(0).u2(2).name("x").u4(1).name("y").u4(2).u2(0);
+    // p.B: never stamped, no source name (a null name is the length 0).
+    f.name("p.B").u8(0).u4(9).u2(0).u8(0);
+    f.u2(1).u2(0).u1(0);
+    f.name("java.lang.Object").u1(1).u8(502).u4(79);
+    return f.b;
+}
+
+class DepFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = Zone::setCurrent(&zone_);
+        resetCompilerState();
+        dir_ = fs::temp_directory_path() / ("tw_depfile_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "p");
+        engine = make<JavaMaker>(&env_, make<JavaCompiler>());
+        engine->classPath({make<PlainFile>(dir_.string())});
+        engine->outDir(make<PlainFile>(dir_.string()));
+        engine->curLog(&log);
+        Report::init(&log);
+    }
+    void TearDown() override {
+        Report::init(nullptr);
+        Proj::completeClassHook = nullptr;
+        Proj::initHook = nullptr;
+        resetCompilerState();
+        Zone::setCurrent(previous_);
+        fs::remove_all(dir_);
+    }
+    fs::path file() const { return dir_ / "p" / "p.dependency"; }
+    // Writes the bytes with a fixed file time; answers that time's stamp.
+    int64_t put(const std::string& bytes) {
+        std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes;
+        platform::SetFileDosDate(file().string(), platform::UnixToDosDateTime(1577880000));
+        return Host::fileTimeStamp(file().string());
+    }
+    std::string get() const {
+        std::ifstream in(file(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool load(PackageNode*& p, bool reload = false) {
+        p = make<PackageNode>();
+        p->name = Name::fromString("p");
+        p->sname = "p";
+        return engine->loadPackage(p, make<PlainFile>(file().string()), reload);
+    }
+    JavaMaker* engine = nullptr;
+    MakeLog log;
+
+private:
+    Zone zone_;
+    Zone* previous_ = nullptr;
+    RecordingEnv env_;
+    fs::path dir_;
+};
+
+TEST_F(DepFile, HandWrittenFileReadsAndWritesBackByteForByte) {
+    int64_t stamp = put(golden(kWritten));
+    std::string bytes = golden(stamp);  // offset 0: written when the file was last changed
+    put(bytes);
+    PackageNode* p = nullptr;
+    ASSERT_TRUE(load(p)) << (log.messages.empty() ? "" : log.messages[0].text);
+    EXPECT_EQ(p->dateOffset, 0);
+    EXPECT_FALSE(p->stable);
+    ASSERT_EQ(p->sources.size(), 2u);
+    ASSERT_EQ(p->classes.size(), 3u);
+    ClassNode* a = engine->classes.get(Name::fromString("p.A"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->fprint, static_cast<int32_t>(0xFEDCBA98u));
+    EXPECT_TRUE(a->impsCached);
+    EXPECT_TRUE(a->refsCached);
+    ASSERT_NE(a->superclass, nullptr);
+    EXPECT_EQ(a->superclass->name->toString(), "java.lang.Object");
+    ASSERT_EQ(a->interfaces->size(), 1u);
+    EXPECT_EQ((*a->interfaces)[0]->name->toString(), "java.lang.Runnable");
+    Imp* b = a->imps->get(Name::fromString("p.B"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->varrefs->size(), 2u);
+    EXPECT_EQ(b->funrefs, nullptr);
+    ClassNode* pb = engine->classes.get(Name::fromString("p.B"));
+    EXPECT_TRUE(pb->impsCached);
+    EXPECT_FALSE(pb->refsCached);
+    EXPECT_EQ(pb->sourceName, nullptr);
+    EXPECT_FALSE(engine->classes.get(Name::fromString("p.A$In"))->impsCached);
+
+    engine->storePackage(p);
+    std::string written = get();
+    ASSERT_EQ(written.size(), bytes.size());
+    // Only the moment of writing (8 bytes after version, name and stable flag) differs.
+    EXPECT_EQ(written.substr(0, 5), bytes.substr(0, 5));
+    EXPECT_EQ(written.substr(13), bytes.substr(13));
+}
+
+TEST_F(DepFile, StableFileUnderNoCheckStableSkipsImportsAndReloadClearsStable) {
+    std::string bytes = golden(kWritten);
+    bytes[4] = 1;  // stable
+    put(bytes);
+    engine->proj->switches->noCheckStable = true;
+    PackageNode* p = nullptr;
+    ASSERT_TRUE(load(p));
+    EXPECT_TRUE(p->stable);
+    EXPECT_FALSE(p->impsCached);
+    ClassNode* a = engine->classes.get(Name::fromString("p.A"));
+    EXPECT_FALSE(a->impsCached);
+    EXPECT_EQ(a->imps, nullptr);
+    EXPECT_EQ(a->fprint, static_cast<int32_t>(0xFEDCBA98u));
+    ASSERT_TRUE(load(p, true));
+    EXPECT_FALSE(p->stable);
+    EXPECT_TRUE(p->impsCached && p->refsCached);
+    EXPECT_TRUE(a->impsCached);
+}
+
+TEST_F(DepFile, ShiftedFileShiftsClassAndImportStampsButNotSourceStamps) {
+    int64_t stamp = put(golden(kWritten));
+    put(golden(stamp - 900));  // the file seems written 30 minutes before its time
+    PackageNode* p = nullptr;
+    ASSERT_TRUE(load(p));
+    EXPECT_EQ(p->dateOffset, 900);
+    EXPECT_EQ(engine->classes.get(Name::fromString("p.A"))->date, 6611172000 + 900);
+    EXPECT_EQ(engine->classes.get(Name::fromString("p.A"))->superclass->date, 500 + 900);
+    EXPECT_EQ(engine->classes.get(Name::fromString("p.B"))->date, 0);  // never stamped stays 0
+    EXPECT_EQ(p->sources.get(Name::fromString("A.java"))->date, 6611170000);
+}
+
+TEST_F(DepFile, EveryTruncationAndRandomDamageGivesWarning903AndNothingStale) {
+    std::string bytes = golden(kWritten);
+    for (size_t n = 0; n < bytes.size(); n++) {
+        SCOPED_TRACE(n);
+        put(bytes.substr(0, n));
+        log.messages.clear();
+        PackageNode* p = nullptr;
+        EXPECT_FALSE(load(p));
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_EQ(log.messages[0].number, 903);
+        // A class the file named keeps nothing that would stand for a build.
+        if (ClassNode* a = engine->classes.get(Name::fromString("p.A"))) {
+            EXPECT_EQ(a->sourceName, nullptr);
+            EXPECT_EQ(a->date, 0);
+        }
+    }
+    std::string version = bytes;
+    version[0] = 3;
+    put(version);
+    log.messages.clear();
+    PackageNode* p = nullptr;
+    EXPECT_FALSE(load(p));
+    EXPECT_NE(log.messages.at(0).text.find("bad format version"), std::string::npos);
+    std::string other = bytes;
+    other[3] = 'q';
+    put(other);
+    log.messages.clear();
+    EXPECT_FALSE(load(p));
+    EXPECT_NE(log.messages.at(0).text.find("contains wrong package q"), std::string::npos);
+
+    std::mt19937 random(4711);
+    for (int round = 0; round < 400; round++) {
+        std::string damaged = bytes;
+        int hits = 1 + static_cast<int>(random() % 4);
+        for (int h = 0; h < hits; h++) damaged[random() % damaged.size()] = static_cast<char>(random());
+        put(damaged);
+        log.messages.clear();
+        if (!load(p)) {
+            EXPECT_EQ(log.messages.at(0).number, 903);
+        }
+    }
+}
+
+TEST_F(DepFile, DumpShowsThePackage) {
+    int64_t stamp = put(golden(kWritten));
+    put(golden(stamp));
+    ::testing::internal::CaptureStdout();
+    engine->dumpPackage("p");
+    std::string text = ::testing::internal::GetCapturedStdout();
+    const char* expected =
+        "package: p not stable\n"
+        "p.dateOffset: 0\n"
+        "sources:\n"
+        "  name: A.java\n  date: 6611170000\n  classDefs:\n    p.A$In\n    p.A\n  packageRefs:\n    java.util\n\n"
+        "  name: Gone.java\n  date: 0\n  no classDefs\n  no packageRefs\n\n"
+        "classes:\n"
+        "  name: p.A$In\n  date (+offset): 6611171000\n  fprint: 305419896\n  sourceName: A.java\n"
+        "  sourceDate (+offset): 6611170000\n\n"
+        "  name: p.A\n  date (+offset): 6611172000\n  fprint: -19088744\n  sourceName: A.java\n"
+        "  sourceDate (+offset): 6611170000\n"
+        "  superclass:\n    java.lang.Object\n"
+        "  interfaces: \n    java.lang.Runnable\n"
+        "  imps:\n"
+        "    name: java.lang.Object\n    date: 500\n    fprint: 77\n    varrefs:\n    funrefs:\n"
+        "      name: <init>\n      fprint: -2147483648\n\n"
+        "    name: java.lang.Runnable\n    date: 501\n    fprint: 78\n    varrefs:\n    funrefs:\n"
+        "      name: run\n      fprint: 5\n\n"
+        "    name: p.B\n    date: 0\n    fprint: 0\n    varrefs:\n      name: x\n      fprint: 1\n"
+        "      name: y\n      fprint: 2\n    funrefs:\n\n\n"
+        "  name: p.B\n  date (+offset): 0\n  fprint: 9\n  sourceName: null\n  sourceDate (+offset): 0\n"
+        "  superclass:\n    java.lang.Object\n  interfaces: \n  imps:\n"
+        "    name: java.lang.Object\n    date: 502\n    fprint: 79\n\n\n";
+    EXPECT_EQ(text, expected);
+}
+
+// A damaged file in a real make: warning 903, and the package is built again.
+TEST(DepFileMake, TruncatedFileRebuildsItsPackage) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p/A.java", "package p; public class A { B b; }\n");
+    tree.write("p/B.java", "package p; public class B { }\n");
+    ASSERT_EQ(tree.make().errors, 0);
+    fs::path dep = tree.out() / "p" / "p.dependency";
+    ASSERT_TRUE(fs::exists(dep));
+    fs::resize_file(dep, fs::file_size(dep) / 2);
+    MakeResult r = tree.make();
+    EXPECT_TRUE(r.has(903));
+    EXPECT_EQ(r.compiled(), (std::vector<std::string>{"A.java", "B.java"}));
+    EXPECT_TRUE(tree.make().compiled().empty());
+}
+
+}  // namespace
+}  // namespace compiler::maketest

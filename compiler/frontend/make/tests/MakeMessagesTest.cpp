@@ -1,0 +1,214 @@
+// The engine's own diagnostics: each situation on a small tree and the
+// message it must give; and failures that the engine does not expect end the
+// make with a counted error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "compiler/frontend/make/JavaMaker.h"
+#include "compiler/frontend/make/tests/MakeTestSupport.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/storage/plain/PlainFile.h"
+#include "compiler/util/Errors.h"
+
+namespace compiler::maketest {
+namespace {
+
+struct Situation {
+    const char* name;
+    std::function<void(SourceTree&, MakeOptions&)> setUp;
+    int32_t number;
+    bool error;
+    const char* text;  // part of the message's text
+};
+
+TEST(MakeMessages, EachSituationGivesItsMessage) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    std::vector<Situation> situations = {
+        {"package statement does not match the directory",
+         [](SourceTree& t, MakeOptions& o) {
+             t.write("p/W.java", "package r; public class W { }\n");
+             o.packages = {"p"};
+         },
+         901, true, "package r stated in source"},
+        {"differs from the directory in case only",
+         [](SourceTree& t, MakeOptions& o) {
+             t.write("p/W.java", "package P; public class W { }\n");
+             o.packages = {"p"};
+         },
+         902, true, "(different in case only)"},
+        {"one class in two sources",
+         [](SourceTree& t, MakeOptions&) {
+             t.write("p/D1.java", "package p; class D { }\n");
+             t.write("p/D2.java", "package p; class D { }\n");
+         },
+         482, true, "duplicate definition of class p.D"},
+        {"source without classes",
+         [](SourceTree& t, MakeOptions&) { t.write("p/E.java", "package p;\n"); }, 909, false,
+         "does not define any classes"},
+        {"root source off the source path",
+         [](SourceTree& t, MakeOptions& o) {
+             std::filesystem::create_directories(t.root() / "elsewhere");
+             std::ofstream(t.root() / "elsewhere" / "O.java") << "public class O { }\n";
+             o.sources = {};
+             o.extraRoots = {(t.root() / "elsewhere" / "O.java").string()};
+         },
+         908, false, "check sourcepath"},
+        {"root source that cannot be read",
+         [](SourceTree& t, MakeOptions& o) { o.extraRoots = {(t.root() / "missing" / "N.java").string()}; }, 700, true,
+         "can't read"},
+        {"root package without classes",
+         [](SourceTree&, MakeOptions& o) { o.packages = {"nothere"}; }, 907, false, "package nothere does not exist"},
+        {"read-only output directory",
+         [](SourceTree& t, MakeOptions& o) {
+             std::filesystem::create_directories(t.root() / "ro");
+             std::filesystem::permissions(t.root() / "ro", std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+             std::string ro = (t.root() / "ro").string();
+             o.before = [ro](JavaMaker& m) { m.outDir(ro); };
+         },
+         911, true, "invalid output directory"},
+        {"sync without an output directory",
+         [](SourceTree&, MakeOptions& o) {
+             o.sync = true;
+             o.before = [](JavaMaker& m) { m.outDir(static_cast<Storage*>(nullptr)); };
+         },
+         912, true, "missing output directory"},
+        {"a failure the engine does not expect",
+         [](SourceTree&, MakeOptions& o) {
+             o.before = [](JavaMaker& m) { static_cast<CountingCompiler*>(m.jc)->failInCompile = true; };
+         },
+         2301, true, "internal compiler error: compiler failed"},
+    };
+    for (const Situation& s : situations) {
+        SCOPED_TRACE(s.name);
+        SourceTree tree;
+        tree.write("p/Ok.java", "package p; public class Ok { }\n");
+        MakeOptions options;
+        s.setUp(tree, options);
+        MakeResult r = tree.make(options);
+        bool found = false;
+        std::string all;
+        for (const Reported& m : r.messages) {
+            all += "#" + std::to_string(m.number) + " " + m.text + "\n";
+            if (m.number == s.number && m.error == s.error && m.text.find(s.text) != std::string::npos) found = true;
+        }
+        EXPECT_TRUE(found) << all;
+        if (s.error) {
+            EXPECT_GT(r.errors, 0);
+        }
+    }
+}
+
+// With -sync, only regular files below the output directory are deleted: a
+// class file that is a link stays, and so does what it points to.
+TEST(MakeSync, DeletesOnlyRegularOrphansInsideTheOutputDirectory) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    namespace fs = std::filesystem;
+    SourceTree tree;
+    tree.write("q/Y.java", "package q; public class Y { }\n");
+    tree.write("q/Z.java", "package q; public class Z { }\n");
+    MakeOptions first;
+    first.packages = {"q"};
+    ASSERT_EQ(tree.make(first).errors, 0);
+    ASSERT_TRUE(fs::exists(tree.out() / "q" / "Y.class"));
+    // Z.class becomes a link to a file outside the output tree.
+    fs::path outside = tree.root() / "precious.class";
+    fs::rename(tree.out() / "q" / "Z.class", outside);
+    fs::create_symlink(outside, tree.out() / "q" / "Z.class");
+    // Package r's directory in the output tree is a link to a directory
+    // outside it, holding a class file without source.
+    fs::create_directories(tree.root() / "elsewhere");
+    fs::copy_file(outside, tree.root() / "elsewhere" / "R.class");
+    fs::create_symlink(tree.root() / "elsewhere", tree.out() / "r");
+    tree.remove("q/Y.java");
+    tree.remove("q/Z.java");
+    MakeOptions sync;
+    sync.packages = {"q", "r"};
+    sync.sync = true;
+    MakeResult r = tree.make(sync);
+    EXPECT_FALSE(fs::exists(tree.out() / "q" / "Y.class"));
+    EXPECT_TRUE(fs::is_symlink(tree.out() / "q" / "Z.class"));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(tree.root() / "elsewhere" / "R.class"));
+    EXPECT_TRUE(r.has(913));
+}
+
+// One engine over several makes, as the build service keeps it.
+TEST(MakeEngine, SecondMakeInOneEngineCompilesNothingAndNotifiesEveryClass) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p/A.java", "package p; public class A { B b; }\n");
+    tree.write("p/B.java", "package p; public class B { }\n");
+    size_t batchesAfterFirst = 0;
+    std::vector<std::string> notified;
+    MakeOptions o;
+    o.before = [&](JavaMaker& m) {
+        StorageList roots = std::vector<Storage*>{};
+        m.makePackages(std::vector<std::string>{"p"}, std::nullopt, std::nullopt, false);
+        batchesAfterFirst = static_cast<CountingCompiler*>(m.jc)->batches.size();
+    };
+    o.packages = {"p"};
+    MakeResult r = tree.make(o);
+    EXPECT_GT(batchesAfterFirst, 0u);
+    EXPECT_EQ(r.batches.size(), batchesAfterFirst);
+    EXPECT_NE(std::find(r.upToDate.begin(), r.upToDate.end(), "p.A"), r.upToDate.end());
+    EXPECT_NE(std::find(r.upToDate.begin(), r.upToDate.end(), "p.B"), r.upToDate.end());
+}
+
+TEST(MakeEngine, CompileSourcesCompilesEvenWhenNothingChanged) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p/A.java", "package p; public class A { }\n");
+    ASSERT_EQ(tree.make().errors, 0);
+    MakeOptions o;
+    o.packages = {"nothere"};
+    std::string a = (tree.src() / "p" / "A.java").string();
+    o.before = [a](JavaMaker& m) {
+        m.compileSources(std::vector<Storage*>{make<PlainFile>(a)}, std::nullopt, std::nullopt);
+    };
+    MakeResult r = tree.make(o);
+    ASSERT_FALSE(r.batches.empty());
+    EXPECT_EQ(r.batches.front(), std::vector<std::string>{"A.java"});
+}
+
+TEST(MakeEngine, ExpressionCompileNeedsAClassPath) {
+    JavaCompiler compiler;
+    RecordingEnv env;
+    Zone zone;
+    Zone* previous = Zone::setCurrent(&zone);
+    JavaMaker m(&env, &compiler);
+    EXPECT_THROW(m.compileExpression("p", "E", "1", nullptr, 1, nullptr), CompilerError);
+    Proj::cur = nullptr;
+    Zone::setCurrent(previous);
+}
+
+}  // namespace
+}  // namespace compiler::maketest
+
+namespace compiler::maketest {
+namespace {
+
+// The compiler adds a class to those a source declares (the parameter class
+// of an access constructor): it belongs to the source, and -sync keeps it.
+TEST(MakeSync, KeepsClassesTheCompilerAddsToASource) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    namespace fs = std::filesystem;
+    SourceTree tree;
+    tree.write("q/Y.java", "package q; public class Y { private static class In { private In() { } } Object o = new In(); }\n");
+    MakeOptions sync;
+    sync.sync = true;
+    ASSERT_EQ(tree.make(sync).errors, 0);
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(tree.out() / "q")) before.push_back(e.path().filename().string());
+    ASSERT_GT(before.size(), 3u) << "no class added by the compiler";
+    tree.touch("q/Y.java");
+    MakeResult second = tree.make(sync);
+    MakeResult third = tree.make(sync);
+    EXPECT_FALSE(second.has(913) || third.has(913) || third.has(910));
+    for (const std::string& f : before) EXPECT_TRUE(fs::exists(tree.out() / "q" / f)) << f;
+}
+
+}  // namespace
+}  // namespace compiler::maketest

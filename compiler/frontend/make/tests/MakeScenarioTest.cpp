@@ -1,0 +1,172 @@
+// The make engine over real source trees: what each change recompiles, and why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "compiler/frontend/make/tests/MakeTestSupport.h"
+
+namespace compiler::maketest {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::string joined(const Names& v) {
+    std::string r;
+    for (const auto& s : v) r += (r.empty() ? "" : ", ") + s;
+    return r;
+}
+
+
+// One change to the tree and what the next make must do about it.
+struct Step {
+    const char* name;
+    std::function<void(SourceTree&)> change;
+    MakeOptions options;
+    // Sources compiled: exactly these when `exact`, else at least these.
+    std::vector<std::string> compiled;
+    bool exact;
+    // Sources that must not be compiled.
+    std::vector<std::string> notCompiled;
+    // Each text must appear in one compile question ("<file>: <reason>").
+    std::vector<std::string> reasons;
+    bool errors;
+    std::vector<int32_t> messages;
+    // Checks on the tree afterwards.
+    std::function<void(SourceTree&, const MakeResult&)> check;
+};
+
+bool asked(const MakeResult& r, const std::string& text) {
+    return std::any_of(r.asked.begin(), r.asked.end(), [&](const std::string& q) { return q.find(text) != std::string::npos; });
+}
+
+MakeOptions packagesOnly(std::vector<std::string> packages, bool sync) {
+    MakeOptions o;
+    o.packages = std::move(packages);
+    o.sync = sync;
+    return o;
+}
+
+MakeOptions onlyRoots(std::vector<std::string> sources) {
+    MakeOptions o;
+    o.sources = std::move(sources);
+    return o;
+}
+
+MakeOptions refusing() {
+    MakeOptions o;
+    o.refuseFrom = 0;
+    return o;
+}
+
+TEST(MakeScenarios, EachChangeRecompilesWhatDependsOnIt) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    const std::string B_f = "package p; public class B { public int f() { return 2; } public int g() { return 3; } }\n";
+    std::vector<Step> steps = {
+        {"first build",
+         [](SourceTree& t) {
+             t.write("p/K.java", "package p; public class K { public static final int X = 1; }\n");
+             t.write("p/C.java", "package p; public class C { public int get() { return K.X; } }\n");
+             t.write("p/B.java", "package p; public class B { public int f() { return 2; } public int g() { return 3; } }\n");
+             t.write("p/A.java", "package p; public class A { public int run() { return new B().f(); } }\n");
+             t.write("p/Sub.java", "package p; public class Sub extends B { }\n");
+             // A try with only a finally clause: the dependency scan must accept it.
+             t.write("p/Leaf.java", "package p; public class Leaf { int f() { try { return 1; } finally { } } }\n");
+             t.write("p/M1.java", "package p; public class M1 { } class M { int v() { return 1; } }\n");
+             t.write("q/Z.java", "package q; public class Z { }\n");
+             t.write("lib/L.java", "package lib; public class L { public static int v() { return 1; } }\n");
+             t.write("p/U.java", "package p; public class U { int u() { return lib.L.v(); } }\n");
+         },
+         {}, {"A.java", "B.java", "C.java", "K.java", "L.java", "Leaf.java", "M1.java", "Sub.java", "U.java", "Z.java"}, true, {},
+         {"A.java: class p.A not found on classpath", "Z.java: class q.Z not found on classpath"}, false, {}, nullptr},
+        // Named sources take their package's record of the same stamp: none is parsed.
+        {"nothing changed", nullptr, {}, {}, true, {}, {}, false, {},
+         [](SourceTree&, const MakeResult& r) { EXPECT_EQ(r.parses, 0); }},
+        {"leaf source touched", [](SourceTree& t) { t.touch("p/Leaf.java"); }, {}, {"Leaf.java"}, true, {},
+         {"Leaf.java: date of source " + (tree.src() / "p/Leaf.java").string() + " has changed"}, false, {},
+         [](SourceTree&, const MakeResult& r) { EXPECT_EQ(r.parses, 1); }},
+        // lib is no root here: its dependency file says stable, so the first
+        // changed class marks it unstable and the make restarts once.
+        {"source of a stable package touched", [](SourceTree& t) { t.touch("lib/L.java"); }, onlyRoots({"p/U.java"}),
+         {"L.java"}, true, {}, {"L.java: date of source"}, false, {906}, nullptr},
+        {"used source touched, same text", [](SourceTree& t) { t.touch("p/B.java"); }, {}, {"B.java"}, true, {},
+         {"B.java: date of source"}, false, {}, nullptr},
+        {"method body changed",
+         [](SourceTree& t) {
+             t.write("p/B.java", "package p; public class B { public int f() { return 5; } public int g() { return 3; } }\n");
+         },
+         {}, {"B.java"}, true, {}, {}, false, {}, nullptr},
+        {"constant changed",
+         [](SourceTree& t) { t.write("p/K.java", "package p; public class K { public static final int X = 2; }\n"); },
+         {}, {"C.java", "K.java"}, true, {}, {"C.java: p.K.X referenced by class p.C has changed"}, false, {}, nullptr},
+        {"superclass gains a field",
+         [](SourceTree& t) {
+             t.write("p/B.java",
+                     "package p; public class B { public int h; public int f() { return 5; } public int g() { return 3; } }\n");
+         },
+         {}, {"B.java", "Sub.java"}, true, {"A.java"}, {"Sub.java: superclass p.B of class p.Sub has changed"}, false, {},
+         nullptr},
+        {"used method removed",
+         [](SourceTree& t) { t.write("p/B.java", "package p; public class B { public int h; public int g() { return 3; } }\n"); },
+         {}, {"A.java", "B.java"}, false, {}, {"A.java: p.B.f referenced by class p.A has changed"}, true, {}, nullptr},
+        {"method restored", [&](SourceTree& t) { t.write("p/B.java", B_f); }, {}, {"A.java", "B.java"}, false, {},
+         {"A.java: superclass java.lang.Object of class p.A has changed"}, false, {}, nullptr},
+        {"class moved between files",
+         [](SourceTree& t) {
+             t.write("p/M1.java", "package p; public class M1 { }\n");
+             t.write("p/M2.java", "package p; public class M2 { } class M { int v() { return 1; } }\n");
+         },
+         {}, {"M1.java", "M2.java"}, true, {}, {"M2.java: name of source " + (tree.src() / "p/M2.java").string()}, false,
+         {}, nullptr},
+        {"package source deleted, no sync", [](SourceTree& t) { t.remove("q/Z.java"); }, packagesOnly({"q"}, false), {},
+         true, {}, {}, false, {913},
+         [](SourceTree& t, const MakeResult&) { EXPECT_TRUE(std::filesystem::exists(t.out() / "q" / "Z.class")); }},
+        {"package source deleted, sync", nullptr, packagesOnly({"q"}, true), {}, true, {}, {}, false, {907},
+         [](SourceTree& t, const MakeResult&) { EXPECT_FALSE(std::filesystem::exists(t.out() / "q" / "Z.class")); }},
+        {"mutual dependencies",
+         [](SourceTree& t) {
+             t.write("p/X.java", "package p; public class X { Y y; int a() { return y.b(); } int c() { return 1; } }\n");
+             t.write("p/Y.java", "package p; public class Y { X x; int b() { return x.c(); } }\n");
+         },
+         {}, {"X.java", "Y.java"}, true, {}, {}, false, {},
+         [](SourceTree&, const MakeResult& r) {
+             EXPECT_EQ(r.batches.size(), 1u);
+             EXPECT_EQ(r.also.size(), 1u);
+         }},
+        {"cancelled by the host",
+         [](SourceTree& t) {
+             t.touch("p/Leaf.java");
+             t.touch("p/K.java");
+         },
+         refusing(), {}, true, {}, {}, false, {},
+         [](SourceTree&, const MakeResult& r) { EXPECT_EQ(r.asked.size(), 1u); }},
+        {"after the cancel", nullptr, {}, {"K.java", "Leaf.java"}, true, {"C.java"}, {}, false, {}, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.change) step.change(tree);
+        MakeResult r = tree.make(step.options);
+        std::string detail = "compiled: " + joined(r.compiled()) + "\nasked: " + joined(r.asked);
+        for (const Reported& m : r.messages) detail += "\n#" + std::to_string(m.number) + " " + m.text;
+        const std::vector<std::string> compiled = r.compiled();
+        auto wasCompiled = [&](const std::string& s) { return std::count(compiled.begin(), compiled.end(), s) != 0; };
+        if (step.exact) {
+            EXPECT_EQ(compiled, step.compiled) << detail;
+        } else {
+            for (const std::string& s : step.compiled) {
+                EXPECT_TRUE(wasCompiled(s)) << s << "\n" << detail;
+            }
+        }
+        for (const std::string& s : step.notCompiled) {
+            EXPECT_FALSE(wasCompiled(s)) << s << "\n" << detail;
+        }
+        for (const std::string& reason : step.reasons) EXPECT_TRUE(asked(r, reason)) << reason << "\n" << detail;
+        EXPECT_EQ(r.errors > 0, step.errors) << detail;
+        for (int32_t n : step.messages) EXPECT_TRUE(r.has(n)) << n << "\n" << detail;
+        if (step.check) step.check(tree, r);
+    }
+}
+
+}  // namespace
+}  // namespace compiler::maketest

@@ -1,0 +1,278 @@
+// Rules of the language checked through the compiler tool, one table per kind
+// of rule: programs it must refuse (message numbers and lines), programs it
+// must accept, and programs whose run must print what the rule says.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "JvmProgram.h"
+
+namespace compiler::test {
+namespace {
+
+struct Reject {
+    const char* name;
+    const char* source;    // class A in A.java
+    const char* expected;  // "N text @line" per message
+};
+
+struct Accept {
+    const char* name;
+    const char* source;
+};
+
+struct Runs {
+    const char* name;
+    const char* source;  // class A with a main method
+    const char* output;
+};
+
+class LanguageRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
+    }
+
+    static void check(const Reject& c) {
+        JvmProgram prog;
+        prog.write("A.java", c.source);
+        std::string out;
+        int status = prog.compileWithOurs(out);
+        EXPECT_EQ(toolErrors(out), c.expected) << c.name << "\n" << out;
+        EXPECT_EQ(status, 1) << c.name;
+    }
+
+    static void check(const Accept& c) {
+        JvmProgram prog;
+        prog.write("A.java", c.source);
+        std::string out;
+        EXPECT_EQ(prog.compileWithOurs(out), 0) << c.name << "\n" << out;
+    }
+
+    static void check(const Runs& c) {
+        JvmProgram prog;
+        prog.write("A.java", c.source);
+        std::string out;
+        ASSERT_EQ(prog.compileWithOurs(out), 0) << c.name << "\n" << out;
+        std::string printed;
+        EXPECT_EQ(prog.run("ours", "A", printed), 0) << c.name << "\n" << printed;
+        EXPECT_EQ(printed, c.output) << c.name;
+    }
+};
+
+// A statement after one that cannot complete normally is an error, the empty
+// statement and the empty block included; a break or continue whose finally
+// block cannot complete never reaches its target; what a try block throws is
+// discarded by a finally block that cannot complete.
+TEST_F(LanguageRulesTest, Reachability) {
+    const Reject rejects[] = {
+        {"empty statement after return", "class A { void m() {\n return;\n ; } }", "550 statement not reachable @3\n"},
+        {"empty statement after a block that returns", "class A { void m() {\n { return; }\n ; } }",
+         "550 statement not reachable @3\n"},
+        {"empty statement after a labelled return", "class A { void m() {\n a: return;\n ; } }",
+         "550 statement not reachable @3\n"},
+        {"empty statement after throw", "class A { void m() {\n throw new Error();\n ; } }",
+         "550 statement not reachable @3\n"},
+        {"break stopped by a finally that returns", "class A { void m() {\n a: try { break a; } finally { return; }\n int i; } }",
+         "550 statement not reachable @3\n"},
+        {"break of a loop stopped by a finally that throws",
+         "class A { void m() {\n while (true) { try { break; } finally { throw new Error(); } }\n int i; } }",
+         "550 statement not reachable @3\n"},
+        {"continue stopped by a finally that returns",
+         "class A { void m() {\n do { try { continue; } finally { return; } } while (false);\n int i; } }",
+         "550 statement not reachable @3\n"},
+        {"empty body of while (false)", "class A { void m() {\n while (false) {} } }", "550 statement not reachable @2\n"},
+        {"empty statement as body of for with a false condition", "class A { void m() {\n for (; false; ) ; } }",
+         "550 statement not reachable @2\n"},
+        {"catch of what a finally discards",
+         "class A { void m() {\n try { try { throw new ClassNotFoundException(); } finally { return; } }\n"
+         " catch (ClassNotFoundException e) { } } }",
+         "556 exception java.lang.ClassNotFoundException is never thrown in the corresponding try block @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"break through a finally that completes", "class A { int m() { a: try { break a; } finally { } return 1; } }"},
+        {"empty statements where reachable", "class A { void m(boolean b) { ; if (b) return; ; class L {} ; } }"},
+        {"discarded exception needs no handler",
+         "class A { int m() { try { throw new Exception(); } finally { return 1; } } }"},
+        {"labelled loop left by a nested break", "class A { void m() { a: while (true) { while (true) break a; } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+// Definite assignment follows the jumps that really happen: a jump whose
+// finally block cannot complete never arrives, and a boolean conditional
+// keeps what each arm assigns when it is true and when it is false.
+TEST_F(LanguageRulesTest, DefiniteAssignmentThroughFinallyAndConditionals) {
+    const Accept accepts[] = {
+        {"break stopped by a finally that assigns and breaks",
+         "class A { int m() { int i; while (true) try { break; } finally { i = 1; break; } return i; } }"},
+        {"assigned when true by the only arm that can be true",
+         "class A { void m() { boolean a = true, x; if (a ? false : (x = true)) a = x; } }"},
+        {"assigned when false by the arm that can be false",
+         "class A { void m(boolean a) { boolean x; if (a ? (x = false) : true) ; else a = x; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    const Reject rejects[] = {
+        {"unassigned when the other arm may be true",
+         "class A { void m(boolean a) { boolean x;\n if (a ? true : (x = true)) a = x; } }",
+         "553 variable x might not have been initialized @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Runs runs[] = {
+        {"boolean conditionals as values and conditions",
+         "class A { static boolean t(String s) { System.out.print(s); return true; }\n"
+         " static boolean f(String s) { System.out.print(s); return false; }\n"
+         " public static void main(String[] x) {\n"
+         "  for (int i = 0; i < 4; i++) { boolean a = (i & 1) != 0, b = (i & 2) != 0;\n"
+         "   boolean v = a ? t(\"T\") : b ? f(\"F\") : t(\"t\");\n"
+         "   if (a ? !b : b && f(\"f\")) System.out.print(\"+\"); else System.out.print(\"-\");\n"
+         "   System.out.println(v + \" \" + (a ? b : !b)); } } }",
+         "t-true true\nT+true false\nFf-false false\nT-true true\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
+// What stands in parentheses is an expression: never a type, super, the
+// qualifier of this or super, a statement of its own or a label.
+TEST_F(LanguageRulesTest, ParenthesesHoldExpressions) {
+    const Reject rejects[] = {
+        {"parenthesised cast type", "class A { void m() {\n int i = ((int)) 1L; } }", "204 illegal start of expression @2\n"},
+        {"parenthesised super", "class B { int b() { return 1; } }\nclass A extends B {\n int i = (super).b(); }",
+         "204 illegal start of expression @3\n"},
+        {"parenthesised qualifier of this", "class A { int i; class I { I() {\n (A).this.i = 1; } } }",
+         "204 illegal start of expression @2\n"},
+        {"parenthesised statement expression", "class A { void f() {} void m() {\n (f()); } }",
+         "207 not an expression statement @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"parenthesised operands and selections",
+         "class A { int i; A a; int m(Object o) { (a).i = ((int) 1L); ((A) o).i++; return ((i)) + (a).m(null); } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+// Float and double remainders fold into constants (case labels among them)
+// with the values the JVM's frem and drem compute at run time.
+TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
+    JvmProgram prog;
+    prog.write("A.java",
+               "class A {\n"
+               " static float f(float a, float b) { return a % b; }\n"
+               " static double d(double a, double b) { return a % b; }\n"
+               " static void p(String what, boolean same) { System.out.println(what + (same ? \" ok\" : \" differs\")); }\n"
+               " public static void main(String[] args) {\n"
+               "  switch (0) { case (2.0F % 2.0F == 0.0F) ? 0 : 1: System.out.println(\"label\"); }\n"
+               "  float nf = 0.0F / 0.0F, inf = 1.0F / 0.0F;\n"
+               "  p(\"\" + 5.5F % 2F, 5.5F % 2F == f(5.5F, 2F));\n"
+               "  p(\"\" + -5.5F % 2F, -5.5F % 2F == f(-5.5F, 2F));\n"
+               "  p(\"\" + 0.0F / 0.0F % 1F, Float.isNaN(0.0F / 0.0F % 1F) && Float.isNaN(f(nf, 1F)));\n"
+               "  p(\"\" + 1.0F / 0.0F % 2F, Float.isNaN(1.0F / 0.0F % 2F) && Float.isNaN(f(inf, 2F)));\n"
+               "  p(\"\" + 3F % (1.0F / 0.0F), 3F % (1.0F / 0.0F) == f(3F, inf));\n"
+               "  p(\"\" + 1F % 0F, Float.isNaN(1F % 0F));\n"
+               "  p(\"\" + 1 / (-0.0F % 1F), 1 / (-0.0F % 1F) == 1 / f(-0.0F, 1F));\n"
+               "  p(\"\" + 1e30F % 1e-30F, 1e30F % 1e-30F == f(1e30F, 1e-30F));\n"
+               "  p(\"\" + 5.5 % -2.0, 5.5 % -2.0 == d(5.5, -2.0));\n"
+               "  p(\"\" + 1e308 % 1e-308, 1e308 % 1e-308 == d(1e308, 1e-308));\n"
+               "  p(\"\" + 4.9e-324 % 3.0, 4.9e-324 % 3.0 == d(4.9e-324, 3.0));\n"
+               "  p(\"\" + Double.doubleToLongBits(0.0 / 0.0 % 2.0), Double.doubleToRawLongBits(0.0 / 0.0 % 2.0) == 0x7ff8000000000000L);\n"
+               " }\n"
+               "}\n");
+    std::string out = prog.expectSameAsJavac("A");
+    EXPECT_EQ(out.find("differs"), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("label\n", 0), 0u) << out;
+}
+
+// Deprecation: a documentation comment with "@deprecated" as a tag, right
+// before a declaration, marks it (the Deprecated attribute of the class
+// file); with -deprecation every use from another class warns (368).
+TEST_F(LanguageRulesTest, DeprecatedUsesWarn) {
+    struct Case {
+        const char* name;
+        const char* library;  // D.java, compiled first, then removed
+        const char* user;     // E.java, compiled against D's class file
+        const char* expected; // "@line" of each warning 368
+    };
+    const Case cases[] = {
+        {"class in extends", "/** @deprecated */ class D {}", "class E extends D {}", "@1 "},
+        {"class in new and as a type", "/**@deprecated*/ class D {}", "class E {\n D d;\n Object o = new D(); }", "@2 @3 "},
+        {"class in an import", "package p;\n/** @deprecated */ public class D {}", "import p.D;\nclass E {}", "@1 "},
+        {"field, method and constructor",
+         "class D {\n /** @deprecated */ static int f;\n /** @deprecated */ static int m() { return 1; }\n"
+         " /** @deprecated */ D() {} }",
+         "class E {\n int i = D.f;\n int j = D.m();\n Object o = new D(); }", "@2 @3 @4 "},
+        {"tag after a star and blanks", "class D {\n /**\n  * text\n  *\t@deprecated\n  */ static int f; }",
+         "class E { int i = D.f; }", "@1 "},
+        {"tag ended by a tab or the comment's end", "class D {\n /** @deprecated\tnow */ static int f;\n"
+         " /** @deprecated*/ static int g; }",
+         "class E { int i = D.f + D.g; }", "@1 @1 "},
+        {"no tag: other text, escapes, wrong place",
+         "class D {\n /** @deprecatedly */ static int a;\n /** @deprecated\\u0008 */ static int b;\n"
+         " /** text @deprecated */ static int c;\n /* @deprecated */ static int d;\n"
+         " /** @deprecated\\u00a0 */ static int e; }",
+         "class E { int i = D.a + D.b + D.c + D.d + D.e; }", ""},
+        {"not right before the declaration", "class D {\n /** @deprecated */ ;\n static int f;\n"
+         " public /** @deprecated */ static int g; }",
+         "class E { int i = D.f + D.g; }", ""},
+        {"only the last comment counts", "class D {\n /** @deprecated */ /** other */ static int f;\n"
+         " /** @deprecated */ /**/ static int g;\n /** other */ /** @deprecated */ static int h; }",
+         "class E { int i = D.f + D.g + D.h; }", "@1 "},
+    };
+    for (const Case& c : cases) {
+        JvmProgram prog;
+        std::string lib = std::string(c.library).find("package p;") == 0 ? "p/D.java" : "D.java";
+        prog.write(lib, c.library);
+        std::string out;
+        ASSERT_EQ(prog.compileWithOurs(out, {}, {lib}), 0) << c.name << "\n" << out;
+        std::filesystem::remove(prog.src() / lib);
+        prog.write("E.java", c.user);
+        std::string ours = (prog.dir() / "ours").string();
+        EXPECT_EQ(prog.compileWithOurs(out, {"-deprecation", "-classpath", ours}, {"E.java"}), 0) << c.name << "\n" << out;
+        std::string found;
+        for (size_t at = 0; (at = out.find(": warning #368:", at)) != std::string::npos; at++) {
+            size_t colon = out.rfind(':', at - 1);
+            found += "@" + out.substr(colon + 1, at - colon - 1) + " ";
+        }
+        EXPECT_EQ(found, c.expected) << c.name << "\n" << out;
+    }
+}
+
+// Inputs that once ended the compiler by a signal or never finished: each
+// gets its message.
+TEST_F(LanguageRulesTest, InputsThatOnceCrashedOrHung) {
+    const Reject rejects[] = {
+        {"labelled local class", "class A { void m() {\n l: class C {} } }", "412 a declaration cannot be labeled: l @2\n"},
+        {"member of an anonymous class named as the enclosing local class",
+         "class A { void m() {\n class Local {\n Local(Object o) {}\n Local() { this(new Object() {\n class Local {} }); } } } }",
+         "474 class Local is already defined as a class enclosing this scope @5\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    // The root class declared with supertypes: one message, no endless walk
+    // through the hierarchy.
+    JvmProgram prog;
+    prog.write("java/lang/Object.java", "package java.lang;\ninterface I {}\npublic class Object implements I {\n}\n");
+    std::string out;
+    EXPECT_EQ(prog.compileWithOurs(out), 1);
+    EXPECT_EQ(toolErrors(out), "362 cyclic inheritance involving class java.lang.Object @3\n") << out;
+
+    const Runs runs[] = {
+        {"local class and a member of an anonymous class of one name",
+         "class A { public static void main(String[] a) {\n"
+         " class L { public String toString() { return \"local\"; } }\n"
+         " Object o = new Object() { class L { public String toString() { return \"member\"; } }\n"
+         " public String toString() { return new L().toString(); } };\n"
+         " System.out.println(new L() + \" \" + o); } }",
+         "local member\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
+}  // namespace
+}  // namespace compiler::test

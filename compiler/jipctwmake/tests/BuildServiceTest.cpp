@@ -1,0 +1,561 @@
+// The build service driven as the IDE drives it: through libjnitwmake.so's
+// compiler VM, by method number, with the IDE's call stacks; and its parts
+// (storage over IDE buffers, settings, path lists) directly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <chrono>
+#include <functional>
+
+#include "compiler/frontend/make/JavaMaker.h"
+#include "compiler/javaport/JavaCallStack.h"
+#include "compiler/jipctwmake/ComStorageWrapper.h"
+#include "compiler/jipctwmake/IdeBuildSystem_impl.h"
+#include "compiler/symtab/Proj.h"
+#include "compiler/util/ErrorInfo.h"
+#include "compiler/util/LocalConvert.h"
+#include "compiler/jipctwmake/tests/TestIde.h"
+
+namespace fs = std::filesystem;
+using namespace twtest;
+using bridge::ComPtr;
+using bridge::TJavaCallStack;
+
+namespace {
+
+constexpr const char* kService = "com/corvane/tarnwick/jipctwmake/IdeBuildSystem_impl";
+
+using Push = std::function<void(TJavaCallStack&)>;
+using List = std::vector<std::string>;
+
+void PushList(TJavaCallStack& s, const std::optional<List>& list) {
+    if (!list) {
+        s.PushInt(-1);
+        return;
+    }
+    s.PushInt(int32_t(list->size()));
+    for (const auto& e : *list) s.PushString(e.c_str());
+}
+
+// One build-service object in the compiler VM, called as the IDE calls it.
+class Service {
+public:
+    Service() { object = CompilerVmHost::get().create(kService); }
+    ~Service() {
+        auto* vm = CompilerVmHost::get().vm();
+        vm->functions->ReleaseObject(vm, object);
+    }
+    CompilerVmHost::Result call(int32_t method, const Push& push = {}) {
+        auto s = TJavaCallStack::Create(nullptr);
+        if (push) push(*s.Get());
+        return CompilerVmHost::get().invoke(object, method, *s.Get());
+    }
+    // A call that must succeed and answer nothing.
+    void ok(int32_t method, const Push& push = {}) {
+        auto r = call(method, push);
+        ASSERT_EQ(r.rc, TW_VM_OK) << r.text();
+        ASSERT_TRUE(r.bytes.empty()) << "answered " << r.bytes.size() << " bytes";
+    }
+    void init(TestEnv* env) {
+        ok(1, [&](TJavaCallStack& s) { s.PushInterface(static_cast<bridge::ComIdeEnv*>(env), bridge::ComIdeEnv::IID); });
+    }
+    void setParameter(const char* key, const char* value) {
+        ok(12, [&](TJavaCallStack& s) {
+            s.PushString(key);
+            s.PushString(value);
+        });
+    }
+    void make(const List& sources, const std::string& out, TestLog* log, bool rebuild = false) {
+        ok(13, [&](TJavaCallStack& s) {
+            PushList(s, sources);
+            PushList(s, std::nullopt);
+            PushList(s, std::nullopt);
+            PushList(s, std::nullopt);
+            s.PushString(out.c_str());
+            s.PushInterface(static_cast<bridge::ComLog*>(log), bridge::ComLog::IID);
+            s.PushInt(rebuild ? 2 : 0);  // any nonzero is true
+        });
+    }
+    uint32_t object;
+};
+
+// Writes the file and dates it `seconds` after a fixed time an hour ago, so
+// that a change is seen whatever the clock's resolution.
+void WriteFile(const fs::path& p, const std::string& text, int seconds = 0) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+    static const auto base = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) -
+                             std::chrono::hours(1);
+    fs::last_write_time(p, base + std::chrono::seconds(seconds));
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* f = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+std::string Java() {
+    if (const char* home = std::getenv("JAVA_HOME")) return std::string(home) + "/bin/java";
+    return "java";
+}
+
+// A project of three packages in a fresh directory; app.Main uses util.Text,
+// which uses util.deep.Base.
+class BuildTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(TW_JDK_STUBS)) GTEST_SKIP() << "no " << TW_JDK_STUBS;
+        root = fs::temp_directory_path() /
+               ("jipc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(getpid()));
+        fs::remove_all(root);
+        src = root / "src";
+        out = root / "out";
+        fs::create_directories(out);
+        WriteFile(src / "app/Main.java",
+                  "package app;\nimport util.Text;\npublic class Main {\n"
+                  "    public static void main(String[] args) { System.out.println(Text.greeting()); }\n}\n");
+        WriteFile(src / "util/Text.java",
+                  "package util;\npublic class Text extends util.deep.Base {\n"
+                  "    public static String greeting() { return \"from disk \" + NAME; }\n}\n");
+        WriteFile(src / "util/deep/Base.java", "package util.deep;\npublic class Base {\n"
+                                               "    public static final String NAME = \"base\";\n}\n");
+        env = new TestEnv();
+        service.init(env.Get());
+        service.ok(2);  // doStart
+        service.ok(4, [&](TJavaCallStack& s) { PushList(s, List{TW_JDK_STUBS, out.string()}); });
+        service.ok(5, [&](TJavaCallStack& s) { PushList(s, List{src.string()}); });
+    }
+    void TearDown() override {
+        if (!root.empty()) fs::remove_all(root);
+    }
+    std::string path(const char* rel) const { return (src / rel).string(); }
+    std::string runMain() const { return RunCommand(Java() + " -cp " + out.string() + " app.Main 2>&1"); }
+
+    fs::path root, src, out;
+    ComPtr<TestEnv> env;
+    Service service;
+};
+
+}  // namespace
+
+TEST(CompilerVm, OneVmPerProcessAndClassesByName) {
+    auto& host = CompilerVmHost::get();
+    TwCompilerVM* second = nullptr;
+    TwCompilerVMInitArgs args{TW_COMPILER_VM_VERSION_1, 0, nullptr, &host.callbacks};
+    EXPECT_EQ(host.createFn(&second, &args), TW_VM_EEXIST);
+    EXPECT_EQ(second, nullptr);
+    std::string failure;
+    EXPECT_EQ(host.create("com/corvane/NoSuchClass", &failure), 0u);
+    EXPECT_EQ(failure, "java.lang.ClassNotFoundException: com/corvane/NoSuchClass");
+    Service dotted;  // dots name the class as well as slashes
+    EXPECT_NE(host.create("com.corvane.tarnwick.jipctwmake.IdeBuildSystem_impl"), 0u);
+}
+
+TEST(CompilerVm, DispatcherNumbersNamesAndFailures) {
+    Service s;
+    auto* vm = CompilerVmHost::get().vm();
+    EXPECT_EQ(vm->functions->IdOfName(vm, s.object, "make"), 13);
+    EXPECT_EQ(vm->functions->IdOfName(vm, s.object, "compileExpression"), 17);
+    EXPECT_EQ(vm->functions->IdOfName(vm, s.object, "Init"), 1);
+    for (const char* n : {"Make", "init", ""}) EXPECT_EQ(vm->functions->IdOfName(vm, s.object, n), 0) << n;
+    // Numbers without a method leave the stack as it was: nothing comes back.
+    for (int32_t m : {0, 18, -1}) s.ok(m);
+
+    // A failure of the method: the failure mark and exactly one string.
+    auto r = s.call(12, [](TJavaCallStack& st) {
+        st.PushString("DebugInfo");
+        st.PushString("1");
+    });
+    ASSERT_EQ(r.rc, TW_VM_OK);
+    auto st = ResultStack(r);
+    EXPECT_TRUE(st->IsCallFailed());
+    EXPECT_EQ(r.bytes[0], 7);
+    st->Clear();
+    st->WriteRaw(r.bytes.data() + 1, r.bytes.size() - 1);
+    EXPECT_STREQ(st->PopString(), "build service not initialised");
+    EXPECT_EQ(st->ReadPosition(), st->WritePosition());
+
+    // Arguments of the wrong kind, or a count below -1: the call's pending exception.
+    r = s.call(12, [](TJavaCallStack& st2) { st2.PushInt(3); });
+    EXPECT_EQ(r.rc, TW_VM_ERR);
+    EXPECT_EQ(r.text(), "JavaPort: interface parameter mismatch");
+    r = s.call(4, [](TJavaCallStack& st2) { st2.PushInt(-2); });
+    EXPECT_EQ(r.rc, TW_VM_ERR);
+    // An interface handle that names nothing is refused, never followed.
+    r = s.call(1, [](TJavaCallStack& st2) {
+        uint8_t item[21] = {4};
+        std::memcpy(item + 1, &bridge::ComIdeEnv::IID, 16);
+        uint32_t forged = 0x12345678;
+        std::memcpy(item + 17, &forged, 4);
+        st2.WriteRaw(item, sizeof item);
+    });
+    EXPECT_EQ(r.rc, TW_VM_ERR);
+    EXPECT_EQ(r.text(), "JavaPort: stale or unknown handle");
+}
+
+TEST_F(BuildTree, MakesAMultiPackageTreeThatRuns) {
+    TestLog* log = new TestLog();
+    ComPtr<TestLog> keep(log);
+    service.make({path("app/Main.java")}, out.string(), log);
+    EXPECT_TRUE(log->errors.empty()) << log->errors[0].text;
+    for (const char* c : {"app/Main.class", "util/Text.class", "util/deep/Base.class"})
+        EXPECT_TRUE(fs::exists(out / c)) << c;
+    EXPECT_EQ(runMain(), "from disk base\n");
+    EXPECT_EQ(env->asked.size(), 3u);
+    // The VM gave the request's log and storages back.
+    EXPECT_EQ(CompilerVmHost::get().adopted(), 1u);  // the environment only
+
+    // Messages and their counts arrive through the bridged log.
+    WriteFile(src / "util/deep/Base.java", "package util.deep;\npublic class Base {\n    int x = y;\n"
+                                           "    public static final String NAME = \"base\";\n}\n",
+              10);
+    TestLog* second = new TestLog();
+    ComPtr<TestLog> keep2(second);
+    service.make({path("util/deep/Base.java")}, out.string(), second);
+    ASSERT_EQ(second->errors.size(), 1u);
+    EXPECT_EQ(second->errors[0].file, path("util/deep/Base.java"));
+    EXPECT_EQ(second->errors[0].line, 3);
+    EXPECT_GT(second->errors[0].number, 0);
+    EXPECT_NE(second->errors[0].text.find('y'), std::string::npos) << second->errors[0].text;
+}
+
+TEST_F(BuildTree, CompilesTheOpenBufferNotTheFile) {
+    auto buffer = ComPtr<TestStorage>(new TestStorage(
+        path("util/Text.java"),
+        "package util;\npublic class Text extends util.deep.Base {\n"
+        "    public static String greeting() { return \"from buffer \" + NAME; }\n}\n",
+        DosDate(4)));
+    env->buffers[path("util/Text.java")] = buffer;
+    ComPtr<TestLog> log(new TestLog());
+    service.make({path("app/Main.java"), path("util/Text.java")}, out.string(), log.Get());
+    EXPECT_TRUE(log->errors.empty());
+    EXPECT_EQ(runMain(), "from buffer base\n");
+    EXPECT_GE(buffer->closes, 1);  // the request closed what it used
+}
+
+TEST_F(BuildTree, CancelThroughAuthorizeCompileThenReuseTheGraph) {
+    env->allowCompiles = 0;
+    ComPtr<TestLog> log(new TestLog());
+    service.make({path("app/Main.java")}, out.string(), log.Get());
+    ASSERT_EQ(env->asked.size(), 1u);  // the first refusal ended the make
+    EXPECT_FALSE(fs::exists(out / "app/Main.class"));
+
+    env->allowCompiles = 1 << 30;
+    env->asked.clear();
+    service.make({path("app/Main.java")}, out.string(), log.Get());
+    EXPECT_EQ(env->asked.size(), 3u);
+    EXPECT_TRUE(fs::exists(out / "app/Main.class"));
+
+    // Nothing changed: the loaded dependency information answers, nothing is compiled.
+    env->asked.clear();
+    service.make({path("app/Main.java")}, out.string(), log.Get());
+    EXPECT_TRUE(env->asked.empty());
+    EXPECT_TRUE(log->errors.empty());
+    EXPECT_EQ(runMain(), "from disk base\n");
+}
+
+TEST_F(BuildTree, AMakeThatCannotRunSaysSoInTheLog) {
+    ComPtr<TestLog> log(new TestLog());
+    std::string missing = path("app/Missing.java");
+    service.make({missing}, out.string(), log.Get());
+    ASSERT_EQ(log->errors.size(), 1u);
+    EXPECT_EQ(log->errors[0].number, 700);
+    EXPECT_EQ(log->errors[0].text, "can't read: " + missing);
+    EXPECT_TRUE(env->asked.empty());
+
+    // compileExpression of a source without storage answers the failure, one string.
+    auto r = service.call(17, [&](TJavaCallStack& s) {
+        for (const char* t : {"app", "Main", "1+1"}) s.PushString(t);
+        s.PushString(missing.c_str());
+        s.PushInt(3);
+        ComPtr<TestStorage> target(new TestStorage("expr", "", -1));
+        s.PushInterface(static_cast<bridge::ComStorage*>(target.Get()), bridge::ComStorage::IID);
+    });
+    ASSERT_EQ(r.rc, TW_VM_OK);
+    auto st = ResultStack(r);
+    EXPECT_EQ(std::string(st->PopString()), "can't read: " + missing);
+    EXPECT_EQ(st->ReadPosition(), st->WritePosition());
+}
+
+// ---- the parts, directly ---------------------------------------------------
+
+namespace {
+class FakeStorage final : public jipctwmake::portal::ComStorage {
+public:
+    std::string asString() override { return "text"; }
+    int32_t modDate() override { return date; }
+    std::string getName() override { return "A.java"; }
+    std::string getPath() override { return "/p/A.java"; }
+    int32_t getAvailable() override { return int32_t(content.size()); }
+    int32_t read(uint8_t* buffer, int32_t length) override {
+        int32_t n = std::min<int32_t>(length, int32_t(content.size()) - shrink);
+        std::memcpy(buffer, content.data(), size_t(n));
+        return n;
+    }
+    void write(const uint8_t*, int32_t size, int32_t length, int32_t offset) override {
+        sent = {size, length, offset};
+    }
+    void close() override { ++closes; }
+    std::string content = "hello";
+    int32_t date = -1;
+    int32_t shrink = 0;
+    int closes = 0;
+    std::vector<int32_t> sent;
+};
+}  // namespace
+
+TEST(ComStorageWrapper, AnswersOfALeafOverTheIdeStorage) {
+    auto fake = std::make_shared<FakeStorage>();
+    jipctwmake::ComStorageWrapper w(fake);
+    EXPECT_EQ(w.modDate(), -1);  // no content: passed on, not converted
+    fake->date = DosDate(0);
+    EXPECT_GT(w.modDate(), 0);
+    EXPECT_EQ(w.getName(), "A.java");
+    EXPECT_EQ(w.getCanonicalPath(), "/p/A.java");
+    EXPECT_EQ(w.toString(), "/p/A.java");
+    EXPECT_EQ(w.getParent(), "");
+    EXPECT_FALSE(w.isDirectory());
+    EXPECT_FALSE(w.list());
+    for (const char* n : {"x", ""}) {
+        EXPECT_EQ(w.open(n), nullptr);
+        EXPECT_EQ(w.openDir(n), nullptr);
+        EXPECT_EQ(w.create(n), nullptr);
+        EXPECT_EQ(w.createDir(n), nullptr);
+    }
+    // A buffer that shrank between its size and its read: no NUL padding.
+    fake->shrink = 2;
+    auto bytes = w.read();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hel");
+    compiler::ByteArray small(2);
+    fake->shrink = 0;
+    EXPECT_EQ(w.read(small), 5);  // a full buffer answers the whole length
+    // write (buffer, offset 2, length 8) reaches the IDE as length 8, offset 2.
+    w.write(compiler::ByteArray(10), 2, 8);
+    EXPECT_EQ(fake->sent, (std::vector<int32_t>{10, 8, 2}));
+
+    jipctwmake::ComStorageWrapper other(fake);
+    EXPECT_TRUE(w.equals(&w));
+    EXPECT_FALSE(w.equals(&other));
+    EXPECT_FALSE(w.equals(nullptr));
+    w.close();
+    EXPECT_EQ(fake->closes, 1);
+    EXPECT_TRUE(w.read().empty());  // closed: nothing more reaches the IDE
+}
+
+TEST(ComStorageWrapper, StringListPieces) {
+    using P = std::optional<std::vector<std::string>>;
+    struct Case {
+        std::optional<std::string> text;
+        P pieces;
+    } cases[] = {
+        {"a;b", P{{"a", "b"}}},      {"a;;b", P{{"a", "", "b"}}}, {"a;", P{{"a"}}}, {";a", P{{"", "a"}}},
+        {";", P{{""}}},              {"", P{std::vector<std::string>{}}},              {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jipctwmake::TStringList(c.text).GetStrings(), c.pieces) << c.text.value_or("null");
+}
+
+TEST(BuildServiceSettings, SetParameterTable) {
+    jipctwmake::IdeBuildSystem_impl s;
+    s.Init(nullptr);
+    auto sw = [&] { return s.maker()->proj->switches; };
+    EXPECT_TRUE(sw()->debugInfo);  // on after Init
+    s.setParameter("debuginfo", "0");
+    EXPECT_TRUE(sw()->debugInfo);  // keys are exact
+    for (auto [value, nowarn] : {std::pair{"1", false}, {"0", true}, {"", true}, {"yes", true}}) {
+        s.setParameter("Warnings", value);
+        EXPECT_EQ(sw()->nowarn, nowarn) << value;
+    }
+    s.setParameter("ExcludeClass", "a.B");
+    ASSERT_NE(sw()->excludeClass, nullptr);
+    s.setParameter("ExcludeClass", "");
+    EXPECT_EQ(sw()->excludeClass, nullptr);
+    s.setParameter("Encoding", "UTF-8");
+    EXPECT_EQ(s.maker()->proj->encoding, "UTF-8");
+    for (const char* none : {"none", ""}) {
+        s.setParameter("Encoding", none);
+        EXPECT_EQ(s.maker()->proj->encoding, compiler::LocalConvert::getEncoding("default")) << none;
+    }
+    s.setParameter("NoCheckStable", "1");
+    EXPECT_TRUE(sw()->noCheckStable);
+    auto* before = s.maker();
+    s.setParameter("RESET", "1");
+    EXPECT_NE(s.maker(), before);
+    EXPECT_FALSE(sw()->debugInfo);  // a new engine with default switches
+    EXPECT_FALSE(sw()->noCheckStable);
+}
+
+TEST(BuildServiceSettings, ArchivesOfPathListsAreOpenedOnceAndKept) {
+    auto dir = fs::temp_directory_path() / ("jipc_paths_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    jipctwmake::IdeBuildSystem_impl s;
+    s.Init(nullptr);
+    std::vector<std::string> list{(dir / "LIB.ZIP").string(), dir.string()};
+    s.setClassPath(list);
+    auto first = s.maker()->classPath();
+    s.setClassPath(list);
+    auto second = s.maker()->classPath();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], second[0]);  // the archive is reused
+    EXPECT_NE(first[1], second[1]);  // the plain directory is made anew
+    s.clearAll();
+    EXPECT_TRUE(s.maker()->classPath().empty());
+    s.setClassPath(std::vector<std::string>{"A_B_C_D_E_F_G_H_I_J_K_L_DOESNTEXIST"});
+    ASSERT_EQ(s.maker()->classPath().size(), 1u);
+    EXPECT_EQ(s.maker()->classPath()[0]->open("x/Y.class"), nullptr);
+    fs::remove_all(dir);
+}
+
+TEST(BuildServiceSettings, LogCountsAndBlankTexts) {
+    jipctwmake::IdeBuildSystem_impl s;
+    s.Init(nullptr);
+    s.doStart();
+    compiler::ErrorInfo info(5, "", "", false);
+    s.printError(nullptr, 0, info);  // no current log: still counted
+    s.printError(nullptr, 0, info);
+    s.printWarning(nullptr, 0, info);
+    EXPECT_EQ(s.nerrors(), 2);
+    EXPECT_EQ(s.nwarnings(), 1);
+    s.doEnd();
+    EXPECT_EQ(s.nerrors(), 2);  // doEnd leaves the counts
+}
+
+TEST_F(BuildTree, CompileMarkDirtyAndExpression) {
+    ComPtr<TestLog> log(new TestLog());
+    // compile: the given sources without dependency checks.
+    auto r = service.call(14, [&](TJavaCallStack& s) {
+        PushList(s, List{path("util/deep/Base.java")});
+        PushList(s, std::nullopt);
+        PushList(s, std::nullopt);
+        s.PushString(out.string().c_str());
+        s.PushInterface(static_cast<bridge::ComLog*>(log.Get()), bridge::ComLog::IID);
+    });
+    ASSERT_EQ(r.rc, TW_VM_OK);
+    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_TRUE(fs::exists(out / "util/deep/Base.class"));
+    EXPECT_FALSE(fs::exists(out / "app/Main.class"));
+
+    service.make({path("app/Main.java")}, out.string(), log.Get());
+    env->asked.clear();
+    service.make({path("app/Main.java")}, out.string(), log.Get());
+    EXPECT_TRUE(env->asked.empty());
+    // A file the IDE has just saved is marked dirty: the next make compiles it.
+    WriteFile(src / "util/Text.java", "package util;\npublic class Text extends util.deep.Base {\n"
+                                      "    public static String greeting() { return \"saved \" + NAME; }\n}\n",
+              10);
+    service.ok(15, [&](TJavaCallStack& s) { PushList(s, List{path("util/Text.java")}); });
+    service.make({path("app/Main.java")}, out.string(), log.Get());
+    ASSERT_FALSE(env->asked.empty());
+    EXPECT_EQ(env->asked[0], path("util/Text.java"));
+    EXPECT_TRUE(log->errors.empty());
+    EXPECT_EQ(runMain(), "saved base\n");
+
+    // A debugger expression: the engine's answer comes back as the one result
+    // string. (This compiler has no expression code generator hooked in yet,
+    // so the answer is its error text and nothing reaches the target.)
+    ComPtr<TestStorage> target(new TestStorage("expression", "", -1));
+    r = service.call(17, [&](TJavaCallStack& s) {
+        for (const char* t : {"app", "app.Main", "args.length + 1"}) s.PushString(t);
+        s.PushString(path("app/Main.java").c_str());
+        s.PushInt(4);
+        s.PushInterface(static_cast<bridge::ComStorage*>(target.Get()), bridge::ComStorage::IID);
+    });
+    ASSERT_EQ(r.rc, TW_VM_OK);
+    auto st = ResultStack(r);
+    std::string answer = st->PopString();
+    EXPECT_EQ(st->ReadPosition(), st->WritePosition());
+    EXPECT_FALSE(answer.empty());
+    EXPECT_TRUE(target->written.empty()) << answer;
+    EXPECT_EQ(target->closes, 0);  // the target stays the IDE's
+}
+
+TEST(JavaCallStack, GoldenWireForms) {
+    using javaport::JavaCallStack;
+    JavaCallStack s;
+    s.pushString("ab");
+    EXPECT_EQ(s.bytes(), (std::vector<uint8_t>{2, 6, 4, 0, 0, 0, 0x61, 0, 0x62, 0}));
+    s.clear();
+    s.callFailed("x");
+    EXPECT_EQ(s.bytes(), (std::vector<uint8_t>{7, 2, 6, 2, 0, 0, 0, 0x78, 0}));
+    s.clear();
+    s.pushStrings(std::vector<std::string>{"a", "b"});
+    s.pushStrings(std::nullopt);
+    s.pushStrings(std::vector<std::string>{});
+    EXPECT_EQ(s.popStrings(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(s.popStrings(), std::nullopt);
+    EXPECT_EQ(s.popStrings(), std::vector<std::string>{});
+    // The IDE's 8-bit strings are read too; a block that does not fit fails.
+    const uint8_t ide[] = {3, 6, 5, 0, 0, 0, 'R', 'E', 'S', 'E', 'T', 6, 3, 0, 0, 0, 1, 2, 3};
+    JavaCallStack in(std::vector<uint8_t>(std::begin(ide), std::end(ide)));
+    EXPECT_EQ(in.popString(), "RESET");
+    uint8_t two[2];
+    EXPECT_THROW(in.popBytesInto(two, 2), javaport::BridgeFailure);
+    uint8_t three[3];
+    in.popBytesInto(three, 3);
+    EXPECT_EQ(three[2], 3);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_THROW(in.popInt(), javaport::BridgeFailure);
+}
+
+TEST(CompilerVm, AbsentObjectsAreNoCrash) {
+    // An environment and a log that are absent (handle 0) on the wire.
+    Service s;
+    s.ok(1, [](TJavaCallStack& st) { st.PushInterface(nullptr, bridge::ComIdeEnv::IID); });
+    s.ok(13, [](TJavaCallStack& st) {
+        PushList(st, List{"/nowhere/A.java"});
+        for (int i = 0; i < 3; ++i) PushList(st, std::nullopt);
+        st.PushString("/nowhere/out");
+        st.PushInterface(nullptr, bridge::ComLog::IID);
+        st.PushInt(0);
+    });
+    // Saved-file requests need the sources: without them the call fails, with its text.
+    auto r = s.call(15, [](TJavaCallStack& st) { PushList(st, List{"/nowhere/A.java"}); });
+    ASSERT_EQ(r.rc, TW_VM_OK);
+    EXPECT_EQ(r.bytes.at(0), 7);
+}
+
+TEST(BuildServiceSettings, TraceLinesGoToTheErrorStream) {
+    jipctwmake::IdeBuildSystem_impl s;
+    s.Init(nullptr);
+    ::testing::internal::CaptureStderr();
+    s.setParameter("outDir", "/nowhere/out");
+    s.setSourcePath(std::vector<std::string>{"/nowhere/src"});
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("IdeBuildSystem_Impl: Setting outDir to /nowhere/out\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("IdeBuildSystem_Impl: Path Storage created for: /nowhere/src\n"), std::string::npos) << err;
+}
+
+TEST(CompilerVm, BadInitArgumentsAndARecreatedVm) {
+    auto& host = CompilerVmHost::get();
+    TwCompilerVM* vm = nullptr;
+    TwCompilerVMInitArgs wrong{0x00010002, 0, nullptr, &host.callbacks};
+    EXPECT_EQ(host.createFn(&vm, &wrong), TW_VM_EVERSION);
+    TwCompilerVMInitArgs none{TW_COMPILER_VM_VERSION_1, 0, nullptr, nullptr};
+    EXPECT_EQ(host.createFn(&vm, &none), TW_VM_EINVAL);
+    EXPECT_EQ(host.createFn(&vm, nullptr), TW_VM_EINVAL);
+
+    // Destroyed, the process may create its VM again; the old objects are gone.
+    uint32_t object = host.create(kService);
+    ASSERT_NE(object, 0u);
+    TwCompilerVM* old = host.vm();
+    ASSERT_EQ(old->functions->DestroyVM(old), TW_VM_OK);
+    const char* options[] = {"-Dtarnwick.test=1", "-Xmx64m", "-D=skipped"};
+    TwCompilerVMInitArgs args{TW_COMPILER_VM_VERSION_1, 3, options, &host.callbacks};
+    ASSERT_EQ(host.createFn(&vm, &args), TW_VM_OK);
+    std::vector<uint8_t> text;
+    auto sink = [](void* c, const uint8_t* d, int32_t n) {
+        auto* out = static_cast<std::vector<uint8_t>*>(c);
+        out->insert(out->end(), d, d + n);
+    };
+    EXPECT_EQ(vm->functions->Invoke(vm, object, 2, nullptr, 0, &text, sink), TW_VM_ERR);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "JavaPort: stale or unknown handle");
+    EXPECT_EQ(vm->functions->DestroyVM(vm), TW_VM_OK);
+}

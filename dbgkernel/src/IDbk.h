@@ -1,0 +1,142 @@
+// The debugging session (IDbkSession), root of the kernel: processes, the
+// synchronisation queue through which debug events reach the IDE's thread,
+// the continue parameters, options, the last-error record and the session
+// lock. Its auxiliary object (IDbkAux) lets the IDE hold process events back.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "CircList.h"
+#include "CrossProcStepMap.h"
+#include "DbkApi.h"
+#include "DbkCom.h"
+#include "DbkIntf.h"
+#include "DbkSynchWnd.h"
+
+namespace dbk {
+
+class IProc;
+class IThread;
+class IDbk;
+class DbgEvThread;
+
+// Session option ids.
+enum : uint32_t {
+    DbkOpt_MONITOR_SPAWNED_PROCS = 1, DbkOpt_JAVA_VM_PARAMS = 2, DbkOpt_JAVA_LAUNCHER_PATH = 3,
+    DbkOpt_JAVA_EVALUATOR_KIND = 12, DbkOpt_JAVA_VM_IGNOREDPACKAGES = 17,
+};
+
+class DbkAux : public IDbkAux, public DbkCom {
+public:
+    explicit DbkAux(IDbk* session) : session(session) {}
+    DBK_COM_FORWARD
+    void setBlockProcEvents(uint32_t block) override;
+    IInterface* findInterface(const Guid& iid) override;
+    IDbk* session;
+};
+
+// What the event threads continue with: the values recorded while the IDE
+// thread handles an event, taken in order by the event thread.
+class ContinueParms {
+public:
+    struct Entry { IProc* proc; uint32_t cont; };
+    void set(IProc* proc, uint32_t cont);
+    void setNoContinue(IThread* thread);
+    bool take(Entry& e);
+    bool noContinue() const { return noContinue_; }
+    void clearNoContinue() { noContinue_ = false; }
+
+private:
+    std::mutex lock_;
+    std::deque<Entry> entries_;
+    bool noContinue_ = false;
+};
+
+// Starts a local process: builds the process object for the id and creates
+// (or attaches to) the debuggee. The native debuggee layer installs these;
+// Java programs go to the Java starter when one is installed.
+using LocalCreateFn = DbkRc (*)(IDbk* session, DbkProcId_t id, IDbkProcClntOps* ops, const char* exe,
+                                const char* args, const char* env, const char* dir, bool java,
+                                IProc** out);
+using LocalAttachFn = DbkRc (*)(IDbk* session, DbkProcId_t id, IDbkProcClntOps* ops, uint32_t osPid,
+                                uintptr_t takenOverEvent, IProc** out);
+void dbkSetNativeStarters(LocalCreateFn create, LocalAttachFn attach);
+void dbkSetJavaStarter(LocalCreateFn create);
+
+class IDbk : public IDbkSession, public DbkCom, public DbkSessionCore {
+public:
+    IDbk();
+    ~IDbk() override;
+    DBK_COM_FORWARD
+
+    HRESULT start(IDbkSessionClntOps* ops) override;
+    HRESULT createProcess(DbkProcId_t* id, IDbkProcClntOps* ops, DbkHostId_t host, const char* exe,
+                          const char* args, const char* env, const char* dir, DbkRc* rc) override;
+    HRESULT attachProcess(DbkProcId_t* id, IDbkProcClntOps* ops, DbkHostId_t host, uint32_t osPid,
+                          uintptr_t takenOverEvent, DbkRc* rc) override;
+    HRESULT destroyProcess(DbkProcId_t id, DbkRc* rc) override;
+    HRESULT getProcIds(DbkProcId_t* ids, uint32_t len, uint32_t* count, DbkRc* rc) override;
+    HRESULT getProc(DbkProcId_t id, IDbkProc** proc, DbkRc* rc) override;
+    HRESULT getLastErrInfo(DbkErrInfo* info, DbkRc* rc) override;
+    HRESULT destruct(DbkRc* rc) override;
+    HRESULT evaluate(const char* expr, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5,
+                     uint32_t v6, uint32_t v7, uint32_t* result, DbkRc* rc) override;
+    HRESULT getOpt(DbkOpt* opt, DbkRc* rc) override;
+    HRESULT setOpt(DbkOpt* opt, DbkRc* rc) override;
+    HRESULT waitForNextCallback(uint32_t timeoutMs, uint32_t* made) override;
+    HRESULT connectToHost(const char* host, const char* clientText, DbkHostId_t* id, DbkRc* rc) override;
+    HRESULT getConnectionInfo(DbkHostId_t id, const char** hostName, DbkRc* rc) override;
+    HRESULT enumerateOSProcs(DbkHostId_t host, uint32_t* count, DbkRc* rc) override;
+
+    IInterface* findInterface(const Guid& iid) override;
+    bool apiComplete(DbkErrInfo* completion) override;
+
+    // Process bookkeeping.
+    void removeProcess(IProc* proc);
+    bool hasNativeProcess();
+    IProc* findProc(DbkProcId_t id);
+    IProc* findProcByOsPid(uint32_t osPid);
+    // Hands the process to its event thread and waits until it was started
+    // or attached (the thread sets the process's init event).
+    void waitOnInit(IProc* proc);
+    // Installs the handler of a kernel message number on the queue.
+    void setMessageHandler(uint32_t msg, std::function<void(uintptr_t, uintptr_t)> fn);
+    // Queues a kernel message for the IDE thread.
+    bool postMessage(uint32_t msg, uintptr_t w = 0, uintptr_t l = 0);
+    // Marks that a thread-stop callback was made (ends waitForNextCallback).
+    void noteCallbackMade() { callbackMade = 1; }
+    DbkThreadId_t nextThreadId() { return ++threadIdCounter; }
+
+    DbkAux* aux = nullptr;
+    CrossProcStepMap stepMap;
+    CircList procs;                    // IProc links, in creation order
+    DbgEvThread* evThreads[2] = {nullptr, nullptr};
+    DbgEvThread* currentEvThread = nullptr;
+    ContinueParms continueParms;
+    IDbkSessionClntOps* clntOps = nullptr;
+    uint32_t callbackMade = 0;
+    std::unique_ptr<DbkSynchWnd> synchWnd;
+    uint32_t ntFlag = 1;
+    uint32_t blockProcEvents = 0;
+    uint32_t procIdCounter = 0;
+    uint32_t hostIdCounter = 0;
+    uint32_t threadIdCounter = 0;
+    bool started = false;
+    bool destructed = false;
+
+    // Options.
+    uint32_t monitorSpawned = 1;
+    std::string javaVmParams, javaLauncherPath, javaIgnoredPackages;
+    uint32_t javaEvaluatorKind = 1;
+
+private:
+    void handleMessage(uint32_t msg, uintptr_t w, uintptr_t l);
+    std::map<uint32_t, std::function<void(uintptr_t, uintptr_t)>> handlers_;
+};
+
+}  // namespace dbk

@@ -1,0 +1,48 @@
+// Base of a process's evaluators (one per language or symbol-table kind):
+// kind, the link units it made, and the IDE's notifications about them.
+#pragma once
+
+#include <cstdint>
+
+#include "CircList.h"
+#include "DbkCom.h"
+#include "DbkIntf.h"
+
+namespace dbk {
+
+class IProc;
+class ILinkUnit;
+
+class IEvaluator : public IDbkEvaluator, public DbkCom, public ListLink {
+public:
+    IEvaluator(IProc* proc, uint32_t kind) : kind(kind), proc_(proc) {}
+    DBK_COM_FORWARD
+
+    HRESULT evalTy(uint32_t* k) override;
+    HRESULT getLinkUnitIds(uint32_t* ids, uint32_t len, uint32_t* count) override;
+    HRESULT isClassDerived(uint32_t, uint32_t, uint32_t* result) override;
+
+    // Kind-specific operations.
+    virtual uint32_t bindThread(class IThread*) { return 0; }
+    virtual void handleNewPEFile(void* module) {}
+    virtual void dropUnits(uint32_t flag) { if (!flag) freeAllLinkUnits(); }
+    virtual void addLinkUnit(ILinkUnit* unit);
+    virtual void removeLinkUnit(ILinkUnit* unit);
+    virtual IProc* process() { return proc_; }
+    void DbkRelease() override;
+    IInterface* findInterface(const Guid& iid) override;
+
+    void freeAllLinkUnits();
+    ILinkUnit* findLinkUnitByKey(uint32_t key);
+
+    uint32_t kind;
+    ILinkUnit* lastFound = nullptr;
+    RefList linkUnits;            // ILinkUnit*
+    uint32_t linkUnitCount = 0;
+    IDbkEvaluatorClntOps* clntOps = nullptr;
+
+private:
+    IProc* proc_;
+};
+
+}  // namespace dbk

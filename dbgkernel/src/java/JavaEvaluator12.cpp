@@ -1,0 +1,221 @@
+#include "JavaEvaluator12.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "DbkHooks.h"
+#include "DbkTrace.h"
+#include "JavaClassFile.h"
+
+namespace jvmdbk {
+
+namespace {
+
+std::string findOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (!path) return {};
+    std::string p = path;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find(':', start);
+        if (end == std::string::npos) end = p.size();
+        std::string dir = p.substr(start, end - start);
+        if (!dir.empty() && dir[0] == '/') {
+            std::string full = dir + "/" + name;
+            struct stat st {};
+            if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(full.c_str(), X_OK) == 0)
+                return full;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+bool endsWithNoCase(const std::string& s, const char* ext) {
+    size_t n = std::strlen(ext);
+    return s.size() >= n && strncasecmp(s.c_str() + s.size() - n, ext, n) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> splitArgumentText(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool inQuotes = false, any = false;
+    for (char c : text) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            any = true;
+        } else if ((c == ' ' || c == '\t') && !inQuotes) {
+            if (any) out.push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+            any = true;
+        }
+    }
+    if (any) out.push_back(cur);
+    return out;
+}
+
+std::unique_ptr<JavaEvaluator12> JavaEvaluator12::create(JavaHostProcess* process, const JavaLaunchOptions& options,
+                                                         std::string& error) {
+    std::string launcher = options.launcherPath.empty() ? findOnPath("java") : options.launcherPath;
+    if (launcher.empty()) {
+        DBK_COMMON_FAIL("launcherFName");
+        error = "cannot debug a Java program: no Java launcher (JAVA_LAUNCHER_PATH is empty and no 'java' is on PATH)";
+        return nullptr;
+    }
+    if (launcher.size() >= 520) {
+        error = "the Java launcher path is too long";
+        return nullptr;
+    }
+    return std::unique_ptr<JavaEvaluator12>(new JavaEvaluator12(process, std::move(launcher), options));
+}
+
+JavaEvaluator12::JavaEvaluator12(JavaHostProcess* process, std::string launcher, JavaLaunchOptions options)
+    : JavaEvaluator(EvaluatorKind::Jdk12, process), launcher_(std::move(launcher)), options_(std::move(options)) {
+    stream_.setStringCallback([this](const char* text, uint32_t) {
+        return transient_ ? tempPool_.dup(text) : namePool_.intern(text);
+    });
+    if (dbk::dbkLoggingFlag) dbk::dbkLog("JavaEvaluator12::JavaEvaluator12()");
+}
+
+JavaEvaluator12::~JavaEvaluator12() {
+    if (vm_ && vm_->IsRunning()) vm_->Terminate(9);
+    if (vm_) vm_->Wait();
+}
+
+bool JavaEvaluator12::checkPathArgs(const std::string& path, const std::string& args, JavaLaunch& launch,
+                                    std::string& error) {
+    if (dbk::dbkLoggingFlag) dbk::dbkLog("JavaEvaluator12::checkPathArgs path:%s args:%s", path.c_str(), args.c_str());
+    error.clear();
+    if (path.empty()) {
+        DBK_COMMON_FAIL("path && *path");
+        error = "no program to debug";
+        return false;
+    }
+    // The VM parameters lose "-classic": JDK 17 refuses it.
+    std::vector<std::string> vmParams;
+    for (auto& a : splitArgumentText(options_.vmParams))
+        if (a != "-classic") vmParams.push_back(a);
+
+    if (endsWithNoCase(path, ".html") || endsWithNoCase(path, ".htm")) {
+        error = "cannot debug the applet page '" + path + "': JDK 17 has no applet viewer (sun.applet.AppletViewer)";
+        return false;
+    }
+    if (!endsWithNoCase(path, ".class")) return false;
+
+    JavaClassFile cf(path);
+    if (!cf.loaded()) {
+        error = "cannot debug '" + path + "': the class file cannot be read";
+        return false;
+    }
+    if (cf.className().empty()) {
+        error = "cannot debug '" + path + "': " + (cf.error().empty() ? "the file names no class" : cf.error());
+        return false;
+    }
+    launch = JavaLaunch{};
+    launch.program = launcher_;
+    launch.mainClassName = cf.className();
+    for (char& c : launch.mainClassName)
+        if (c == '/') c = '.';
+    launch.hasMain = cf.hasMainMethod();
+    launch.arguments = {"-Djava.compiler=NONE", "-Xdebug", "-Xnoagent"};
+    launch.arguments.insert(launch.arguments.end(), vmParams.begin(), vmParams.end());
+    launch.arguments.push_back(launch.mainClassName);
+    for (auto& a : splitArgumentText(args)) launch.arguments.push_back(a);
+    mainClass_ = launch.mainClassName;
+    hasMain_ = launch.hasMain;
+    applet_ = false;
+    return true;
+}
+
+bool JavaEvaluator12::start(const JavaLaunch& launch, platform::ProcessOptions base, std::string& error) {
+    if (options_.agentPath.empty() || options_.agentPath[0] != '/') {
+        error = "the debug agent's path must be absolute";
+        return false;
+    }
+    segment_ = AgentSegment::Create(true, error);
+    if (!segment_) return false;
+    channel_ = std::make_unique<CallJVMDIApi>(*segment_);
+    base.program = launch.program;
+    base.arguments.clear();
+    base.arguments.push_back("-agentpath:" + options_.agentPath + "=" +
+                             segment_->agentOptions(launch.applet ? "Nh" : "N") +
+                             (options_.reportConsole ? ",console" : ""));
+    base.arguments.insert(base.arguments.end(), launch.arguments.begin(), launch.arguments.end());
+    vm_ = platform::Process::Start(base, error);
+    if (!vm_) return false;
+    return segment_->watchPeer(vm_->Pid(), error);
+}
+
+bool JavaEvaluator12::waitOnLoad(uint32_t timeoutMs, std::string& error) {
+    switch (segment_->waitReport(timeoutMs)) {
+    case AgentSegment::Wait::Report:
+        break;
+    case AgentSegment::Wait::TimedOut:
+        error = "the debug agent did not report from the Java VM";
+        return false;
+    case AgentSegment::Wait::PeerGone:
+        error = "the Java VM ended before the debug agent reported";
+        return false;
+    }
+    uint32_t kind = getU32(segment_->mailbox(), mb::Kind);
+    if (kind != EV_ONLOAD) {
+        error = "the debug agent's first report is " + std::to_string(kind) + ", not ONLOAD";
+        return false;
+    }
+    segment_->unlinkName();  // the agent has the segment open
+    segment_->answer(CMD_NONE_ANSWER);
+    return true;
+}
+
+JavaThread12* JavaEvaluator12::newThread(JsStreamReader& stream, std::string& error) {
+    JSThreadData d;
+    if (!d.read(stream)) {
+        error = "bad thread record: " + stream.error();
+        return nullptr;
+    }
+    JavaHostThread* host = process() ? process()->findThreadByOsThread(d.osTid) : nullptr;
+    if (!host) {
+        DBK_COMMON_FAIL("hostThread");
+        error = "the agent reported a thread unknown to the process (" + std::to_string(d.osTid) + ")";
+        return nullptr;
+    }
+    threads_.push_back(std::make_unique<JavaThread12>(host, d));
+    return threads_.back().get();
+}
+
+JsStreamReader* JavaEvaluator12::attachStream(uint32_t token, std::string& error) {
+    if (!segment_) {
+        error = "no agent";
+        return nullptr;
+    }
+    if (!segment_->attachStream(token, stream_, error)) return nullptr;
+    transient_ = false;
+    return &stream_;
+}
+
+void JavaEvaluator12::processExit(bool first) {
+    if (first && channel_) channel_->setReady(false);
+}
+
+void JavaEvaluator12::resumeBlockedThreads() {
+    if (!segment_) return;
+    channel_->setReady(false);
+    uint8_t* m = segment_->mailbox();
+    putU32(m, mb::Cmd, CMD_RESUME);
+    putU32(m, mb::ReportCaught, reportCaught_ ? 1 : 0);
+    segment_->event(EVW_BLOCK).Set();
+    if (dbk::dbkLoggingFlag) dbk::dbkLog("JavaEvaluator12::resumeBlockedThreads() rc %d", 1);
+    tempPool_.freeAll();
+    for (auto it = listeners_.begin(); it != listeners_.end();)
+        it = (*it)() ? std::next(it) : listeners_.erase(it);
+}
+
+}  // namespace jvmdbk

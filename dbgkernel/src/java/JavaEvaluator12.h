@@ -1,0 +1,118 @@
+// The JDK 1.2 evaluator's launch and life cycle: it turns a class file path
+// into the VM command line that loads the debug agent, starts the VM with the
+// agent's control segment, takes the agent's ONLOAD report, creates the Java
+// threads the agent reports, attaches to the agent's stream and lets the VM
+// run again after every stop.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AgentSegment.h"
+#include "CallJVMDIApi.h"
+#include "JavaBase.h"
+#include "StringPool.h"
+#include "platform/Process.h"
+#include "stream/JsRecords.h"
+
+namespace jvmdbk {
+
+struct JavaLaunchOptions {
+    std::string launcherPath;  // JAVA_LAUNCHER_PATH; empty: "java" found on PATH
+    std::string vmParams;      // JAVA_VM_PARAMS text
+    std::string agentPath;     // absolute path of libvmprobe42.so
+    bool reportConsole = true; // TRACED_EVENTS_MASK has 0x8000 or 0x10000
+};
+
+// What checkPathArgs makes of a program path: the program and its argv.
+struct JavaLaunch {
+    std::string program;                 // the launcher
+    std::vector<std::string> arguments;  // after argv[0]
+    std::string mainClassName;           // dotted
+    bool hasMain = false;
+    bool applet = false;
+};
+
+class JavaThread12 : public JavaThread {
+public:
+    JavaThread12(JavaHostThread* host, const JSThreadData& d)
+        : JavaThread(host), threadRef(d.threadRef), name(d.name), group(d.group), daemon(d.daemon != 0) {}
+    uint32_t threadRef;
+    std::string name, group;
+    bool daemon;
+};
+
+// Splits an argument text at blanks; double quotes group.
+std::vector<std::string> splitArgumentText(const std::string& text);
+
+class JavaEvaluator12 : public JavaEvaluator {
+public:
+    // Null with error when no launcher can be found.
+    static std::unique_ptr<JavaEvaluator12> create(JavaHostProcess* process, const JavaLaunchOptions& options,
+                                                   std::string& error);
+    ~JavaEvaluator12() override;
+
+    // True when the path names a Java program (".class" in any case; applet
+    // pages are refused with a clear error, JDK 17 has no applet viewer).
+    // Fills `launch`; false with error when it is one but cannot be started.
+    bool checkPathArgs(const std::string& path, const std::string& args, JavaLaunch& launch, std::string& error);
+
+    // Creates the control segment and starts the VM. `base` gives the child's
+    // environment, working directory and streams.
+    bool start(const JavaLaunch& launch, platform::ProcessOptions base, std::string& error);
+    // Waits for the agent's first report, which must be ONLOAD, and answers it.
+    bool waitOnLoad(uint32_t timeoutMs, std::string& error);
+
+    platform::Process* vmProcess() { return vm_.get(); }
+    AgentSegment* segment() { return segment_.get(); }
+    CallJVMDIApi* channel() { return channel_.get(); }
+    const std::string& launcherPath() const { return launcher_; }
+
+    // Reads one JSThreadData and creates its Java thread; null (error set) when
+    // the record is bad or its OS thread is unknown.
+    JavaThread12* newThread(JsStreamReader& stream, std::string& error);
+    const std::vector<std::unique_ptr<JavaThread12>>& threads() const { return threads_; }
+
+    // The reader of the agent's data announced with `token`; null with error.
+    JsStreamReader* attachStream(uint32_t token, std::string& error);
+    // While set, strings read go to the temporary pool (freed at each resume).
+    void setReadingTransient(bool on) { transient_ = on; }
+    dbk::StringPool& temporaryPool() { return tempPool_; }
+    dbk::HashedStringPool& namePool() { return namePool_; }
+
+    // Resume listeners: told after each resume; false removes the listener.
+    void addResumeListener(std::function<bool()> listener) { listeners_.push_back(std::move(listener)); }
+    // An exception breakpoint with flag 0x2 turns caught-exception reports off.
+    void setReportCaught(bool on) { reportCaught_ = on; }
+
+    void processExit(bool first) override;
+    void resumeBlockedThreads() override;
+    bool isJavaProgram() const override { return true; }
+    bool hasMain() const override { return hasMain_; }
+    const std::string& mainClassName() const { return mainClass_; }
+
+private:
+    JavaEvaluator12(JavaHostProcess* process, std::string launcher, JavaLaunchOptions options);
+
+    std::string launcher_;
+    JavaLaunchOptions options_;
+    bool hasMain_ = false;
+    bool applet_ = false;
+    std::string mainClass_;
+    std::unique_ptr<AgentSegment> segment_;
+    std::unique_ptr<CallJVMDIApi> channel_;
+    std::unique_ptr<platform::Process> vm_;
+    JsStreamReader stream_;
+    bool transient_ = false;
+    dbk::StringPool tempPool_;
+    dbk::HashedStringPool namePool_{8191, nullptr};
+    std::vector<std::unique_ptr<JavaThread12>> threads_;
+    std::list<std::function<bool()>> listeners_;
+    bool reportCaught_ = true;
+};
+
+}  // namespace jvmdbk

@@ -1,0 +1,644 @@
+#include "W32Proc.h"
+
+#include <cstring>
+
+#include "DbkTrace.h"
+#include "IDbk.h"
+#include "IEvaluator.h"
+#include "W32EvThread.h"
+#include "W32Thread.h"
+
+namespace dbk {
+
+using namespace w32;
+
+namespace {
+
+// "a b \"c d\"" -> {a, b, c d}
+std::vector<std::string> splitArguments(const char* args) {
+    std::vector<std::string> out;
+    if (!args) return out;
+    std::string cur;
+    bool quoted = false, any = false;
+    for (const char* p = args; *p; ++p) {
+        if (*p == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if ((*p == ' ' || *p == '\t') && !quoted) {
+            if (any) out.push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += *p;
+            any = true;
+        }
+    }
+    if (any) out.push_back(cur);
+    return out;
+}
+
+// A Win32 environment block: "NAME=value\0...\0\0".
+std::optional<platform::Environment> environmentBlock(const char* env) {
+    if (!env) return std::nullopt;
+    platform::Environment e;
+    for (const char* p = env; *p; p += std::strlen(p) + 1) {
+        const char* eq = std::strchr(p + 1, '=');
+        if (eq) e.Set(std::string(p, size_t(eq - p)), eq + 1);
+    }
+    return e;
+}
+
+const char* accessText(uint32_t kind) { return kind ? "write" : "read"; }
+
+DbkRc w32Create(IDbk* s, DbkProcId_t id, IDbkProcClntOps* ops, const char* exe, const char* args, const char* env,
+                const char* dir, bool java, IProc** out) {
+    auto* p = new W32Proc(s, id, ops);
+    *out = p;
+    // Java programs need the Java evaluator, which a Java starter brings.
+    if (java) return DbkRc::error(DBKERR_JAVA_PATH);
+    return p->initCreate(exe, args, env, dir);
+}
+
+DbkRc w32Attach(IDbk*, DbkProcId_t, IDbkProcClntOps*, uint32_t osPid, uintptr_t, IProc** out) {
+    // The emulator's debug stub cannot take over a program already running.
+    DBK_LOG("W32Proc::initAttach(%u): attaching is not possible under the emulator", osPid);
+    *out = nullptr;
+    return DbkRc::error(DBKERR_OS_PROCESS);
+}
+
+}  // namespace
+
+void dbkInstallNativeDebuggee() { dbkSetNativeStarters(w32Create, w32Attach); }
+
+W32Proc::W32Proc(IDbk* session, DbkProcId_t id, IDbkProcClntOps* ops) : IProc(session, id, ops) {}
+
+W32Proc::~W32Proc() {
+    platform::CriticalSectionLocker g(debugLock);
+    debuggee_.reset();
+}
+
+DbkRc W32Proc::initCreate(const char* exe, const char* args, const char* env, const char* dir) {
+    howObtained = DbkPHow_CREATED;
+    if (dir) directory = dir;
+    path = exe ? exe : "";
+    const char* slash = std::strrchr(path.c_str(), '/');
+    moduleBaseName = slash ? slash + 1 : path;
+    if (args && *args) commandLine = "\"" + path + "\" " + args;
+    argv_ = splitArguments(args);
+    if (env) {
+        environment_ = environmentBlock(env);
+    }
+    evThread = W32EvThread::of(session);
+    if (!evThread) return DbkRc::error(DBKERR_OS_PROCESS);
+    session->waitOnInit(this);
+    if (createError) {
+        session->lastErr.clear();
+        session->lastErr.kind = DbkRc::ERROR;
+        session->lastErr.errCode = DBKERR_OS_PROCESS;
+        session->lastErr.infoTy = ERRINFO_OS_ERR;
+        session->lastErr.details[0] = createError;
+        return DbkRc::error(DBKERR_OS_PROCESS, true);
+    }
+    return DbkRc::ok();
+}
+
+uint32_t W32Proc::doInit() {
+    DBK_LOG("W32Proc::doInit attachPid 0x%x path %s args %s", 0u, path.c_str(), commandLine.c_str());
+    CreateOptions o;
+    o.path = path;
+    o.arguments = argv_;
+    o.environment = environment_;
+    o.directory = directory;
+    std::string error;
+    {
+        platform::CriticalSectionLocker g(debugLock);
+        debuggee_ = Debuggee::Create(o, error);
+        if (debuggee_) {
+            pid_ = debuggee_->pid();
+            createError = 0;
+        } else {
+            createError = 2;  // the program could not be started
+            createErrorText = error;
+        }
+    }
+    DBK_LOG("W32Proc::doInit createErr %d %s", int(createError), error.c_str());
+    initEvent.Set();
+    return createError;
+}
+
+bool W32Proc::waitEvent(DebugEvent& ev, uint32_t ms) {
+    platform::CriticalSectionLocker g(debugLock);
+    return debuggee_ && debuggee_->waitForDebugEvent(ev, ms);
+}
+
+bool W32Proc::exited() {
+    platform::CriticalSectionLocker g(debugLock);
+    return !debuggee_ || debuggee_->exited();
+}
+
+void W32Proc::applyContinue() { applyContinueValue(CONT_CONTINUE); }
+
+void W32Proc::applyContinueValue(uint32_t cont) {
+    if (cont != CONT_CONTINUE && cont != CONT_EXCPT_CONTINUE) return;
+    platform::CriticalSectionLocker g(debugLock);
+    DBK_LOG("W32Proc::applyContinue -> %s for pId 0x%x tId 0x%x ",
+            cont == CONT_CONTINUE ? "DBG_CONTINUE" : "DBG_EXCEPTION_NOT_HANDLED", pid_, topBlockingThread());
+    if (cache_) cache_->flush();
+    if (debuggee_ && !debuggee_->continueDebugEvent(cont == CONT_CONTINUE ? DBG_CONTINUE : DBG_EXCEPTION_NOT_HANDLED))
+        DBK_LOG("ContinueDebugEvent failed");
+    if (blockDepth > 0) popBlockingThread();
+}
+
+// ---- events, on the IDE thread ----------------------------------------------
+
+void W32Proc::handleEvent(const DebugEvent& ev) {
+    platform::CriticalSectionLocker lock(session->lock);
+    uint32_t cont = CONT_CONTINUE;
+    W32Thread* t = nullptr;
+    switch (ev.code) {
+        case CREATE_PROCESS_DEBUG_EVENT: handleCreateProcess(ev); break;
+        case EXIT_PROCESS_DEBUG_EVENT: handleExitProcess(ev); return;
+        case EXCEPTION_DEBUG_EVENT:
+            t = static_cast<W32Thread*>(findThreadByOsThread(ev.tid));
+            if (!t && threads.first()) t = static_cast<W32Thread*>(threads.first());
+            if (t) {
+                suspendedByEvent(t->osThreadId());
+                pushBlockingThread(t->osThreadId());
+                t->markSuspended(TSUSP_EVENT_REPORTED);
+                cont = handleException(t, ev);
+            }
+            break;
+        default: break;
+    }
+    if (ev.code == CREATE_PROCESS_DEBUG_EVENT) t = static_cast<W32Thread*>(threads.first());
+    if (cont != CONT_NO_CONTINUE && t) {
+        if (ev.code == CREATE_PROCESS_DEBUG_EVENT) pushBlockingThread(t->osThreadId());
+        resumeFromEvent(cont, t);
+    } else if (!t) {
+        session->continueParms.set(this, cont == CONT_NO_CONTINUE ? CONT_CONTINUE : cont);
+    }
+}
+
+void W32Proc::handleCreateProcess(const DebugEvent& ev) {
+    std::string err;
+    elf_ = ElfImage::Read(path, err);
+    procType_ = DbkPType_CONSOLE;
+    imageBase_ = ev.create.imageBase;
+    auto* t = new W32Thread(this, session->nextThreadId(), ev.tid);
+    addThread(t);
+    t->whySuspend = TSUSP_EVENT_REPORTED;
+    t->state = DbkTState_STOPPED;
+    t->changeWhyStopped(DbkTStop_TINIT);
+    firstInstrAddr = ev.create.startAddress;
+    if (firstInstrAddr) plantBreak(firstInstrAddr);
+    alive = 1;
+    if (clntOps) {
+        DBK_LOGCAT(cat::ClntOp | cat::Thread, "ntfyNewThread osTid:%lu dbkTid:%lu", (unsigned long)ev.tid,
+                   (unsigned long)t->dbkThreadId_);
+        IDbkThreadClntOps* ops = nullptr;
+        clntOps->ntfyNewThread(t->dbkThreadId_, &ops);
+        t->clntOps = ops;
+        if (ops) {
+            DBK_LOGCAT(cat::ClntOp | cat::Thread, "ntfyThread CREATE");
+            ops->ntfyThread(ThreadEv_CREATED);
+        }
+    }
+}
+
+uint32_t W32Proc::handleException(W32Thread* t, const DebugEvent& ev) {
+    auto* ctx = static_cast<W32TContext*>(t->context());
+    ctx->invalidate();
+    const uint32_t addr = ev.exception.address;
+    traceException(ev.exception.code, addr, ev.exception.info[0], ev.exception.info[1]);
+    switch (ev.exception.code) {
+        case EXC_BREAKPOINT:
+            if (breaks_.count(addr)) {
+                ctx->adjustIpForAddrBreak();
+                ctx->set();
+            }
+            if (addr == firstInstrAddr) {
+                DBK_LOG("firstInstrHndlr stopped at 0x%x", addr);
+                removeBreak(addr);
+                firstInstrAddr = 0;
+                if (!clntOps) {
+                    DBK_ASSERT_TEXT("process callBacks not defined");
+                    stopThread(t, DbkTStop_TINIT, CONT_NO_CONTINUE, ev);
+                    return CONT_NO_CONTINUE;
+                }
+                uint32_t answer = 0;
+                clntOps->stopOnFirstAddr(addr, t, &answer);
+                DBK_LOG("firstInstrHndlr stopOnFirstAddr rc %d", int(answer));
+                if (answer != 1) return CONT_CONTINUE;
+                stopThread(t, DbkTStop_TINIT, CONT_NO_CONTINUE, ev);
+                return CONT_NO_CONTINUE;
+            }
+            stopThread(t, DbkTStop_AT_BP, CONT_NO_CONTINUE, ev);
+            return CONT_NO_CONTINUE;
+        case EXC_SINGLE_STEP:
+            if (stepping_ == t) {
+                stepping_ = nullptr;
+                if (replantAt_) {
+                    plantBreak(replantAt_);
+                    replantAt_ = 0;
+                }
+                if (continueAfterStep_) {
+                    continueAfterStep_ = false;
+                    return CONT_CONTINUE;
+                }
+                stopThread(t, DbkTStop_STEP_DONE, CONT_NO_CONTINUE, ev);
+                return CONT_NO_CONTINUE;
+            }
+            return CONT_CONTINUE;
+        case EXC_ACCESS_VIOLATION:
+            if (stopRequested_ && ev.exception.firstChance) {
+                stopRequested_ = false;
+                stopThread(t, DbkTStop_UNKNOWN, CONT_NO_CONTINUE, ev);
+                return CONT_NO_CONTINUE;
+            }
+            t->setFaultString("Access violation at 0x%08X: %s of address 0x%08X", addr,
+                              accessText(ev.exception.info[0]), ev.exception.info[1]);
+            break;
+        case EXC_INT_DIVIDE_BY_ZERO: t->setFaultString("Integer divide by zero at 0x%08X", addr); break;
+        case EXC_ILLEGAL_INSTRUCTION: t->setFaultString("Illegal instruction at 0x%08X", addr); break;
+        default: t->setFaultString("Exception 0x%08X at 0x%08X", ev.exception.code, addr); break;
+    }
+    ctx->faultCode_ = ev.exception.code;
+    lastWasFault_ = true;
+    stopThread(t, DbkTStop_FAULT | (ev.exception.firstChance ? uint32_t(DbkTStop_1STCHANCE) : 0u), CONT_NO_CONTINUE, ev);
+    return CONT_NO_CONTINUE;
+}
+
+void W32Proc::stopThread(W32Thread* t, uint32_t why, uint32_t, const DebugEvent&) {
+    t->markSuspended(TSUSP_EVENT_REPORTED);
+    t->changeWhyStopped(why);
+    t->pendingNotification = 1;
+    completePending(0);
+    if (t->clntOps) t->clntOps->ntfyThread(ThreadEv_STOP);
+    session->noteCallbackMade();
+}
+
+void W32Proc::handleExitProcess(const DebugEvent& ev) {
+    alive = 0;
+    exitCode = ev.exitCode;
+    W32Thread* t = static_cast<W32Thread*>(findThreadByOsThread(ev.tid));
+    if (!t && threads.first()) t = static_cast<W32Thread*>(threads.first());
+    if (t) t->state = DbkTState_EXITED;
+    terminateRequested_ = false;
+    completePending(0);
+    if (clntOps) {
+        if (t) clntOps->ntfyThreadGone(t->dbkThreadId_);
+        DBK_LOGCAT(cat::ClntOp, "ntfyProcGone");
+        clntOps->ntfyProcGone();
+    }
+    session->noteCallbackMade();
+}
+
+void W32Proc::procExitCleanup() {
+    while (ListLink* l = threads.first()) delThread(static_cast<IThread*>(l));
+    breaks_.clear();
+    firstInstrAddr = 0;
+}
+
+void W32Proc::DbkRelease() {
+    DBK_LOG(" W32Proc::DbkRelease()");
+    if (auto* t = dynamic_cast<W32EvThread*>(evThread)) t->forget(this);
+    {
+        platform::CriticalSectionLocker g(debugLock);
+        debuggee_.reset();  // ends the emulator
+        cache_.reset();
+    }
+    IProc::DbkRelease();
+}
+
+// ---- requests ---------------------------------------------------------------
+
+DbkRc W32Proc::startPending() {
+    pending_.clear();
+    pendingActive_ = true;
+    return makePending(*session, pending_);
+}
+
+void W32Proc::completePending(uint32_t errCode) {
+    if (!pendingActive_) return;
+    pendingActive_ = false;
+    pending_.kind = errCode ? DbkRc::ERROR : DbkRc::OK;
+    pending_.errCode = errCode;
+    completeRequest(*session, pending_, true);
+}
+
+namespace {
+bool anyStopped(CircList& threads) {
+    CircList::Iter it(threads);
+    while (ListLink* l = it.next())
+        if (static_cast<IThread*>(l)->state == DbkTState_STOPPED) return true;
+    return false;
+}
+}  // namespace
+
+DbkRc W32Proc::runAll() {
+    if (!alive) return DbkRc::error(DBKERR_THREAD_STATE);
+    if (!anyStopped(threads) || pendingActive_) return DbkRc::error(DBKERR_RUN_CMD);
+    auto* t = static_cast<W32Thread*>(findThreadByOsThread(topBlockingThread()));
+    if (!t) t = static_cast<W32Thread*>(threads.first());
+    // Standing on one of the kernel's int3s: step over it alone first.
+    const uint32_t eip = t->context()->eip();
+    DbkRc rc = startPending();
+    if (breaks_.count(eip)) {
+        replantAt_ = eip;
+        removeBreak(eip);
+        continueAfterStep_ = true;
+        stepping_ = t;
+        t->context()->setTraceFlag(true);
+        t->context()->set();
+    }
+    const uint32_t cont = lastWasFault_ ? CONT_EXCPT_CONTINUE : CONT_CONTINUE;
+    lastWasFault_ = false;
+    resumeFromEvent(cont, t);
+    evThread->wake.Set();
+    return rc;
+}
+
+DbkRc W32Proc::stepThread(W32Thread* t) {
+    if (!alive || t->state != DbkTState_STOPPED) return DbkRc::error(DBKERR_THREAD_STATE);
+    if (pendingActive_) return DbkRc::error(DBKERR_RUN_CMD);
+    const uint32_t eip = t->context()->eip();
+    if (breaks_.count(eip)) {
+        replantAt_ = eip;
+        removeBreak(eip);
+    }
+    t->context()->setTraceFlag(true);
+    if (!t->context()->set()) return DbkRc::error(DBKERR_OS_CALL);
+    stepping_ = t;
+    continueAfterStep_ = false;
+    DbkRc rc = startPending();
+    lastWasFault_ = false;
+    resumeFromEvent(CONT_CONTINUE, t);
+    evThread->wake.Set();
+    return rc;
+}
+
+HRESULT W32Proc::run(DbkRc* rc) {
+    DbkApiGuard g(session, "W32Proc::run");
+    *rc = runAll();
+    return 0;
+}
+
+HRESULT W32Proc::stop(DbkRc* rc) {
+    DbkApiGuard g(session, "W32Proc::stop");
+    if (!alive || anyStopped(threads)) {
+        *rc = DbkRc::error(DBKERR_THREAD_STATE);
+        return 0;
+    }
+    platform::CriticalSectionLocker l(debugLock);
+    stopRequested_ = true;
+    // A run already under way gives way to the stop.
+    completePending(0);
+    *rc = startPending();
+    if (!debuggee_ || !debuggee_->debugBreak()) {
+        pendingActive_ = false;
+        stopRequested_ = false;
+        *rc = DbkRc::error(DBKERR_OS_CALL);
+    }
+    return 0;
+}
+
+HRESULT W32Proc::runToFirstSource(DbkRc* rc) {
+    // Needs the line tables of the symbol readers.
+    *rc = DbkRc::error(DBKERR_INVALID);
+    return 0;
+}
+
+HRESULT W32Proc::terminate(uint32_t, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Proc::terminate");
+    if (!alive) {
+        *rc = DbkRc::error(DBKERR_TERMINATE);
+        return 0;
+    }
+    completePending(0);
+    *rc = startPending();
+    bool ok;
+    {
+        platform::CriticalSectionLocker l(debugLock);
+        terminateRequested_ = true;
+        ok = debuggee_ && debuggee_->terminate(99);
+    }
+    if (!ok) {
+        pendingActive_ = false;
+        *rc = DbkRc::error(DBKERR_TERMINATE);
+        return 0;
+    }
+    // A stopped debuggee: the event thread now waits for its end.
+    if (blockDepth > 0) popBlockingThread();
+    evThread->wake.Set();
+    return 0;
+}
+
+HRESULT W32Proc::reStart(const char*, DbkRc* rc) {
+    *rc = DbkRc::error(DBKERR_INVALID);
+    return 0;
+}
+
+HRESULT W32Proc::procOsInfo(uint32_t* hProcess, uint32_t* osPid, uint32_t* imageBase, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Proc::procOsInfo");
+    if (hProcess) *hProcess = 0;
+    if (osPid) *osPid = pid_;
+    if (imageBase) *imageBase = imageBase_;
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+// ---- memory -----------------------------------------------------------------
+
+HRESULT W32Proc::getMem(uint32_t addr, uint32_t n, void* buf, uint32_t* done, DbkRc* rc) {
+    *done = 0;
+    platform::CriticalSectionLocker l(debugLock);
+    if (!debuggee_ || debuggee_->exited()) {
+        *rc = DbkRc::error(DBKERR_MEMORY);
+        return 0;
+    }
+    if (!cache_)
+        cache_ = std::make_unique<MemCache>(
+            [this](uint32_t a, void* b, uint32_t c) { return debuggee_ ? debuggee_->readMemory(a, b, c) : 0u; });
+    if (cache_->read(addr, buf, n)) *done = n;
+    else *done = debuggee_->readMemory(addr, buf, n);
+    hideKernelBreaks(addr, static_cast<uint8_t*>(buf), *done, breaks_);
+    *rc = *done == n ? DbkRc::ok() : DbkRc::error(DBKERR_MEMORY);
+    return 0;
+}
+
+HRESULT W32Proc::setMem(uint32_t addr, uint32_t n, const void* buf, uint32_t* done, DbkRc* rc) {
+    *done = 0;
+    platform::CriticalSectionLocker l(debugLock);
+    if (cache_) cache_->flush();
+    if (!debuggee_ || debuggee_->exited() || !debuggee_->writeMemory(addr, buf, n)) {
+        DBK_LOG("W32Proc::setMem addr 0x%x nask %d nWrit %d ERR %d", addr, int(n), 0, 0);
+        *rc = DbkRc::error(DBKERR_MEMORY);
+        return 0;
+    }
+    *done = n;
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+HRESULT W32Proc::getMemPAddr(uint32_t off, uint32_t kind, uint32_t n, void* buf, uint32_t* done, DbkRc* rc) {
+    const uint32_t wire[2] = {off, kind};
+    DbkAddr a;
+    a.set(wire);
+    return getMem(a.linear(), n, buf, done, rc);
+}
+
+HRESULT W32Proc::setMemPAddr(uint32_t off, uint32_t kind, uint32_t n, const void* buf, uint32_t* done, DbkRc* rc) {
+    const uint32_t wire[2] = {off, kind};
+    DbkAddr a;
+    a.set(wire);
+    return setMem(a.linear(), n, buf, done, rc);
+}
+
+bool W32Proc::plantBreak(uint32_t addr) {
+    if (breaks_.count(addr)) return true;
+    platform::CriticalSectionLocker l(debugLock);
+    if (!debuggee_) return false;
+    uint8_t orig = 0;
+    if (debuggee_->readMemory(addr, &orig, 1) != 1) return false;
+    const uint8_t cc = 0xCC;
+    if (cache_) cache_->flush();
+    if (!debuggee_->writeMemory(addr, &cc, 1)) return false;
+    breaks_[addr] = orig;
+    return true;
+}
+
+bool W32Proc::removeBreak(uint32_t addr) {
+    auto it = breaks_.find(addr);
+    if (it == breaks_.end()) return false;
+    platform::CriticalSectionLocker l(debugLock);
+    const uint8_t orig = it->second;
+    breaks_.erase(it);
+    if (cache_) cache_->flush();
+    return debuggee_ && debuggee_->writeMemory(addr, &orig, 1);
+}
+
+// ---- symbols, evaluators -----------------------------------------------------
+
+HRESULT W32Proc::findLineCodes(uint32_t, uint32_t, uint32_t, uint32_t* r) {
+    *r = 0;
+    return 0;
+}
+
+HRESULT W32Proc::findSourceLine(uint32_t, uint32_t, uint32_t, CodePos* p) {
+    *p = CodePos{};
+    return 0;
+}
+
+HRESULT W32Proc::getSrcLines(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) {
+    *r = 0;
+    return 0;
+}
+
+HRESULT W32Proc::getNearestSymName(uint32_t addr, char* buf, uint32_t size, uint32_t* r) {
+    *r = 0;
+    const ElfImage::Symbol* s = elf_ ? elf_->nearest(addr) : nullptr;
+    if (!s || !buf || size == 0) return 0;
+    if (addr == s->value) std::snprintf(buf, size, "%s", s->name.c_str());
+    else std::snprintf(buf, size, "%s+0x%x", s->name.c_str(), addr - s->value);
+    *r = 1;
+    return 0;
+}
+
+HRESULT W32Proc::getLinkName(uint32_t addr, char* buf, uint32_t size, uint32_t* r) {
+    *r = 0;
+    const ElfImage::Symbol* s = elf_ ? elf_->nearest(addr) : nullptr;
+    if (s && addr == s->value && buf && size) {
+        std::snprintf(buf, size, "%s", s->name.c_str());
+        *r = 1;
+    }
+    return 0;
+}
+
+HRESULT W32Proc::disasmAt(uint32_t off, uint32_t kind, uint32_t* len, uint32_t* flags, char* buf, uint32_t size,
+                          uint32_t, DbkRc* rc) {
+    const uint32_t wire[2] = {off, kind};
+    DbkAddr a;
+    a.set(wire);
+    *len = 0;
+    *flags = 0;
+    if (!disasm || !buf || size == 0) {
+        *rc = DbkRc::error(DBKERR_INVALID);
+        return 0;
+    }
+    disasm->formatAt(a, buf, size);
+    InstrDesc& d = disasm->decoder();
+    if (!d.isValid()) {
+        *rc = DbkRc::error(DBKERR_INVALID);
+        return 0;
+    }
+    *len = uint32_t(d.length());
+    *flags = d.isCallLike() ? 1 : 0;
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+HRESULT W32Proc::getEvaluatorIds(uint32_t* ids, uint32_t capacity, uint32_t* count, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Proc::getEvaluatorIds");
+    uint32_t n = 0;
+    CircList::Iter it(evaluators);
+    ListLink* l = nullptr;
+    while ((l = it.next()) && n < capacity) ids[n++] = static_cast<IEvaluator*>(l)->kind;
+    // More evaluators than room: one more than written.
+    *count = (l && n == capacity) ? capacity + 1 : n;
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+HRESULT W32Proc::getEvaluator(uint32_t kind, IDbkEvaluator** e) {
+    DbkApiGuard g(session, "W32Proc::getEvaluator");
+    IEvaluator* ev = findEvaluator(kind, true);
+    if (ev) ev->AddRef();
+    *e = ev;
+    return 0;
+}
+
+HRESULT W32Proc::newSrcBkPt(IDbkSrcBkPtClntOps*, uint32_t, IDbkSrcBkPt** b) {
+    *b = nullptr;
+    return 0;
+}
+HRESULT W32Proc::setXEvBkPt(IDbkBkPtClntOps*, IDbkXEvBkPt** b) {
+    *b = nullptr;
+    return 0;
+}
+HRESULT W32Proc::setOrbEvBkPt(IDbkBkPtClntOps*, IDbkOrbEvBkPt** b) {
+    *b = nullptr;
+    return 0;
+}
+HRESULT W32Proc::isEvaluatorBusy(uint32_t* bits) {
+    *bits = 0;
+    return 0;
+}
+
+HRESULT W32Proc::addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) {
+    const ElfImage::Symbol* s = elf_ ? elf_->nearest(addr) : nullptr;
+    *start = s && s->type == 2 ? s->value : 0;
+    return 0;
+}
+
+IEvaluator* W32Proc::makeEvaluator(uint32_t kind) {
+    return kind == DbkEval_ASM ? new IEvaluator(this, kind) : nullptr;
+}
+
+void W32Proc::addModule(ModuleRecord* m, IEvaluator* eval) { modules_.emplace_back(m, eval); }
+
+// On i386 Linux the program's own code, its libraries and its stack lie
+// above 0x80000000 too (0xF7..., 0xFF...), so an address goes to the module
+// that covers it first; only an address no module covers is the Java
+// evaluator's when its top bit is set.
+IEvaluator* W32Proc::evaluatorAtAddr(uint32_t addr) {
+    for (auto& [m, eval] : modules_) {
+        const uint32_t end = m->base + m->size;
+        if (addr >= m->base && addr < end && eval) return eval;
+    }
+    if (javaEvaluator && (addr & 0x80000000u)) return javaEvaluator;
+    IEvaluator* e = findEvaluator(DbkEval_ASM, false);
+    if (!e) DBK_ASSERT_TEXT("W32Proc::evaluatorAtAddr");
+    return e;
+}
+
+}  // namespace dbk

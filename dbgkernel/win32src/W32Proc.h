@@ -1,0 +1,131 @@
+// A native debuggee: a 32-bit x86 program under the emulator. It starts the
+// program on the session's event thread, turns the debug events the IDE
+// thread hands it into thread and process state and IDE callbacks, keeps the
+// kernel's own int3s, serves memory through the page cache, and runs, stops,
+// steps and terminates the program. Ending the object ends the emulator.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <platform/Sync.h>
+
+#include "ElfImage.h"
+#include "ILinkUnit.h"
+#include "IProc.h"
+#include "MemCache.h"
+#include "Win32Debug.h"
+
+namespace dbk {
+
+class W32Thread;
+class W32EvThread;
+
+// Message after a debuggee's exit was continued: the process object is done.
+inline constexpr uint32_t DBK_EV_PROC_DONE = 0x721;
+
+// Makes the session start native programs as W32Proc objects.
+void dbkInstallNativeDebuggee();
+
+class W32Proc : public IProc {
+public:
+    W32Proc(IDbk* session, DbkProcId_t id, IDbkProcClntOps* ops);
+    ~W32Proc() override;
+
+    // Prepares and starts the program on the event thread; error 1 (with the
+    // reason in the session's error record) when it cannot be started.
+    DbkRc initCreate(const char* path, const char* args, const char* env, const char* dir);
+    // Runs on the event thread: creates the debuggee. Answers 0 or an error.
+    uint32_t doInit();
+
+    // The event thread's side.
+    bool waitEvent(w32::DebugEvent& ev, uint32_t ms);
+    void applyContinue() override;
+    void applyContinueValue(uint32_t cont);
+    bool exited();
+
+    // The IDE thread's side: one debug event.
+    void handleEvent(const w32::DebugEvent& ev);
+
+    // The kernel's own int3s: planted through setMem, their bytes hidden.
+    bool plantBreak(uint32_t addr);
+    bool removeBreak(uint32_t addr);
+    const std::map<uint32_t, uint8_t>& kernelBreaks() const { return breaks_; }
+    // Which evaluator serves an address (see the README's note on the Java rule).
+    IEvaluator* evaluatorAtAddr(uint32_t addr);
+    void addModule(ModuleRecord* m, IEvaluator* eval);
+
+    uint32_t osPid() override { return pid_; }
+    // The assembler-level evaluator needs no symbol reader; the others come
+    // from the symbol readers.
+    IEvaluator* makeEvaluator(uint32_t kind) override;
+    void DbkRelease() override;
+    void procExitCleanup() override;
+
+    HRESULT procOsInfo(uint32_t* hProcess, uint32_t* osPid, uint32_t* imageBase, DbkRc* rc) override;
+    HRESULT stop(DbkRc* rc) override;
+    HRESULT run(DbkRc* rc) override;
+    HRESULT runToFirstSource(DbkRc* rc) override;
+    HRESULT terminate(uint32_t flag, DbkRc* rc) override;
+    HRESULT reStart(const char* args, DbkRc* rc) override;
+    HRESULT getMem(uint32_t addr, uint32_t n, void* buf, uint32_t* done, DbkRc* rc) override;
+    HRESULT setMem(uint32_t addr, uint32_t n, const void* buf, uint32_t* done, DbkRc* rc) override;
+    HRESULT getMemPAddr(uint32_t off, uint32_t kind, uint32_t n, void* buf, uint32_t* done, DbkRc* rc) override;
+    HRESULT setMemPAddr(uint32_t off, uint32_t kind, uint32_t n, const void* buf, uint32_t* done, DbkRc* rc) override;
+    HRESULT findLineCodes(uint32_t, uint32_t, uint32_t, uint32_t* r) override;
+    HRESULT findSourceLine(uint32_t, uint32_t, uint32_t, CodePos* p) override;
+    HRESULT getSrcLines(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) override;
+    HRESULT getNearestSymName(uint32_t addr, char* buf, uint32_t size, uint32_t* r) override;
+    HRESULT getLinkName(uint32_t addr, char* buf, uint32_t size, uint32_t* r) override;
+    HRESULT disasmAt(uint32_t off, uint32_t kind, uint32_t* len, uint32_t* flags, char* buf, uint32_t size,
+                     uint32_t value, DbkRc* rc) override;
+    HRESULT getEvaluatorIds(uint32_t* ids, uint32_t capacity, uint32_t* count, DbkRc* rc) override;
+    HRESULT getEvaluator(uint32_t kind, IDbkEvaluator** e) override;
+    HRESULT newSrcBkPt(IDbkSrcBkPtClntOps*, uint32_t, IDbkSrcBkPt** b) override;
+    HRESULT setXEvBkPt(IDbkBkPtClntOps*, IDbkXEvBkPt** b) override;
+    HRESULT setOrbEvBkPt(IDbkBkPtClntOps*, IDbkOrbEvBkPt** b) override;
+    HRESULT isEvaluatorBusy(uint32_t* bits) override;
+    HRESULT addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) override;
+
+    // Thread requests: one instruction of the thread, then stop.
+    DbkRc stepThread(W32Thread* t);
+    DbkRc runAll();
+    w32::Debuggee* debuggee() { return debuggee_.get(); }
+    platform::CriticalSection debugLock;   // the debuggee link, shared with the event thread
+    std::string path, commandLine, moduleBaseName, directory;
+    IEvaluator* javaEvaluator = nullptr;
+    uint32_t firstInstrAddr = 0;
+    uint32_t exitCode = 0;
+
+private:
+    void stopThread(W32Thread* t, uint32_t why, uint32_t cont, const w32::DebugEvent& ev);
+    uint32_t handleException(W32Thread* t, const w32::DebugEvent& ev);
+    void handleCreateProcess(const w32::DebugEvent& ev);
+    void handleExitProcess(const w32::DebugEvent& ev);
+    void completePending(uint32_t errCode);
+    DbkRc startPending();
+
+    std::unique_ptr<w32::Debuggee> debuggee_;
+    std::unique_ptr<ElfImage> elf_;
+    std::unique_ptr<MemCache> cache_;
+    std::map<uint32_t, uint8_t> breaks_;
+    std::vector<std::pair<ModuleRecord*, IEvaluator*>> modules_;
+    std::vector<std::string> argv_;
+    uint32_t pid_ = 0;
+    uint32_t imageBase_ = 0;
+    std::optional<platform::Environment> environment_;
+    std::string createErrorText;
+    uint32_t replantAt_ = 0;
+    bool continueAfterStep_ = false;
+    bool lastWasFault_ = false;
+    bool pendingActive_ = false;
+    DbkErrInfo pending_;
+    W32Thread* stepping_ = nullptr;
+    bool stopRequested_ = false;
+    bool terminateRequested_ = false;
+};
+
+}  // namespace dbk

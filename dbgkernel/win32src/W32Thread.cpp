@@ -1,0 +1,141 @@
+#include "W32Thread.h"
+
+#include <cstring>
+
+#include "DbkTrace.h"
+#include "IDbk.h"
+#include "W32Proc.h"
+
+namespace dbk {
+
+W32TContext::W32TContext(W32Thread* t) : ITContext(t), owner_(t) {}
+
+bool W32TContext::get() {
+    if (haveRegs) return true;
+    W32Proc* p = owner_->w32proc;
+    platform::CriticalSectionLocker g(p->debugLock);
+    if (!p->debuggee() || !p->debuggee()->getContext(regs_)) return false;
+    read_ = regs_;
+    haveRegs = true;
+    return true;
+}
+
+bool W32TContext::set() {
+    if (!haveRegs) return true;
+    if (std::memcmp(&regs_, &read_, sizeof regs_) == 0) return true;  // unchanged: nothing written
+    W32Proc* p = owner_->w32proc;
+    platform::CriticalSectionLocker g(p->debugLock);
+    if (!p->debuggee() || !p->debuggee()->setContext(regs_)) return false;
+    read_ = regs_;
+    ++writes_;
+    return true;
+}
+
+HRESULT W32TContext::regs(DbkRegs** r) {
+    *r = get() ? &regs_ : nullptr;
+    return 0;
+}
+
+HRESULT W32TContext::faultNo(uint32_t* n) {
+    *n = faultCode_;
+    return 0;
+}
+
+HRESULT W32TContext::currAddr(uint32_t* a) {
+    *a = eip();
+    return 0;
+}
+
+bool W32TContext::isTraceFlag() { return get() && (regs_.EFLAGS & w32::kTraceFlag); }
+
+void W32TContext::setTraceFlag(bool on) {
+    if (!get()) return;
+    regs_.EFLAGS = on ? (regs_.EFLAGS | w32::kTraceFlag) : (regs_.EFLAGS & ~w32::kTraceFlag);
+}
+
+void W32TContext::adjustIpForAddrBreak() {
+    if (get()) --regs_.EIP;
+}
+
+uint32_t W32TContext::eip() { return get() ? regs_.EIP : 0; }
+
+W32Thread::W32Thread(W32Proc* proc, DbkThreadId_t id, uint32_t osTid)
+    : IThread(proc, DbkTType_WIN32), w32proc(proc), osTid_(osTid), ctx_(new W32TContext(this)) {
+    dbkThreadId_ = id;
+}
+
+W32Thread::~W32Thread() { ctx_->Release(); }
+
+namespace {
+HRESULT refuse(DbkRc* rc, uint32_t code = DBKERR_INVALID) {
+    *rc = DbkRc::error(code);
+    return 0;
+}
+}  // namespace
+
+HRESULT W32Thread::threadOsInfo(void*, DbkRc* rc) { return refuse(rc); }
+
+HRESULT W32Thread::run(DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::run");
+    *rc = w32proc->runAll();
+    return 0;
+}
+
+HRESULT W32Thread::stop(DbkRc* rc) { return w32proc->stop(rc); }
+
+// Statement steps and returns need the line tables of the symbol readers.
+HRESULT W32Thread::stmtStep(uint32_t, DbkRc* rc) { return refuse(rc); }
+HRESULT W32Thread::stmtStepOver(uint32_t, DbkRc* rc) { return refuse(rc); }
+
+HRESULT W32Thread::instrStep(DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::instrStep");
+    *rc = w32proc->stepThread(this);
+    return 0;
+}
+
+HRESULT W32Thread::instrStepOver(DbkRc* rc) { return instrStep(rc); }
+HRESULT W32Thread::returnFromFunction(DbkRc* rc) { return refuse(rc); }
+
+HRESULT W32Thread::evaluate(const char*, char* buf, uint32_t size, uint32_t* result, uint32_t, uint32_t, uint32_t,
+                            uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t*, DbkRc* rc) {
+    if (buf && size) buf[0] = 0;
+    if (result) *result = 0;
+    return refuse(rc, DBKERR_EVAL_LIB);
+}
+
+HRESULT W32Thread::modify(const char*, char* buf, uint32_t size, uint32_t*, DbkRc* rc) {
+    if (buf && size) buf[0] = 0;
+    return refuse(rc, DBKERR_EVAL_LIB);
+}
+
+HRESULT W32Thread::evalCondition(const char*, const char*, uint32_t, uint32_t* r, DbkRc* rc) {
+    if (r) *r = 0;
+    return refuse(rc, DBKERR_EVAL_LIB);
+}
+
+HRESULT W32Thread::newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** i) {
+    *i = nullptr;
+    return 0;
+}
+HRESULT W32Thread::subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** i) {
+    *i = nullptr;
+    return 0;
+}
+HRESULT W32Thread::delInsp(IDbkInspect* i) {
+    if (i) ReleaseDbkIntf(i);
+    return 0;
+}
+HRESULT W32Thread::getScopes(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) {
+    *r = 0;
+    return 0;
+}
+HRESULT W32Thread::getVariableInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) {
+    *r = 0;
+    return 0;
+}
+HRESULT W32Thread::newInspLocals(const CodePos*, uint32_t, IDbkInspect** i) {
+    *i = nullptr;
+    return 0;
+}
+
+}  // namespace dbk

@@ -1,0 +1,74 @@
+// A thread of a native debuggee and its register context. The context reads
+// the registers from the debuggee on first use after a stop and writes them
+// back only when they were changed; the trace flag (0x100) makes the next
+// continue run one instruction.
+#pragma once
+
+#include <cstdint>
+
+#include "IThread.h"
+#include "ITContext.h"
+
+namespace dbk {
+
+class W32Proc;
+class W32Thread;
+
+class W32TContext : public ITContext {
+public:
+    explicit W32TContext(W32Thread* t);
+    HRESULT regs(DbkRegs** r) override;
+    HRESULT faultNo(uint32_t* n) override;
+    HRESULT currAddr(uint32_t* a) override;
+    bool get() override;
+    bool set() override;
+    bool isTraceFlag() override;
+    void setTraceFlag(bool on) override;
+    // After an int3, EIP stands one past it.
+    void adjustIpForAddrBreak() override;
+    uint32_t eip() override;
+    DbkRegs* registers() override { return get() ? &regs_ : nullptr; }
+    void invalidate() override { haveRegs = false; }
+    uint32_t writes() const { return writes_; }
+
+private:
+    W32Thread* owner_;
+    DbkRegs regs_{};
+    DbkRegs read_{};
+    uint32_t writes_ = 0;
+};
+
+class W32Thread : public IThread {
+public:
+    W32Thread(W32Proc* proc, DbkThreadId_t id, uint32_t osTid);
+    ~W32Thread() override;
+    uint32_t osThreadId() override { return osTid_; }
+    ITContext* context() override { return ctx_; }
+
+    HRESULT threadOsInfo(void* record, DbkRc* rc) override;
+    HRESULT run(DbkRc* rc) override;
+    HRESULT stop(DbkRc* rc) override;
+    HRESULT stmtStep(uint32_t, DbkRc* rc) override;
+    HRESULT stmtStepOver(uint32_t, DbkRc* rc) override;
+    HRESULT instrStep(DbkRc* rc) override;
+    HRESULT instrStepOver(DbkRc* rc) override;
+    HRESULT returnFromFunction(DbkRc* rc) override;
+    HRESULT evaluate(const char*, char*, uint32_t, uint32_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                     uint32_t*, uint32_t*, uint32_t*, DbkRc* rc) override;
+    HRESULT modify(const char*, char*, uint32_t, uint32_t*, DbkRc* rc) override;
+    HRESULT evalCondition(const char*, const char*, uint32_t, uint32_t*, DbkRc* rc) override;
+    HRESULT newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** i) override;
+    HRESULT subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** i) override;
+    HRESULT delInsp(IDbkInspect* i) override;
+    HRESULT getScopes(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) override;
+    HRESULT getVariableInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) override;
+    HRESULT newInspLocals(const CodePos*, uint32_t, IDbkInspect** i) override;
+
+    W32Proc* w32proc;
+
+private:
+    uint32_t osTid_;
+    W32TContext* ctx_;
+};
+
+}  // namespace dbk

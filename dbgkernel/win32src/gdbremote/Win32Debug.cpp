@@ -1,0 +1,328 @@
+#include "Win32Debug.h"
+
+#include <csignal>
+#include <cstring>
+
+#include "DbkTrace.h"
+#include "ElfImage.h"
+#include "InstrDesc.h"
+
+namespace dbk::w32 {
+
+namespace {
+
+// Decodes the faulting instruction to find the memory it touched.
+class FaultDecoder : public InstrDesc {
+public:
+    FaultDecoder(Debuggee& d, const uint32_t* regs) : d_(d), regs_(regs) {}
+    const uint8_t* readCode(const DbkAddr& a, uint32_t* count) override {
+        *count = d_.readMemory(a.offset, code_, std::min<uint32_t>(*count, sizeof code_));
+        return code_;
+    }
+    uint32_t registerValue(int n) override {
+        // Decoder numbering: 1-8 byte, 9-16 word, 17-24 dword registers in
+        // encoding order, which is the stub's order too.
+        if (n >= 1 && n <= 8) {
+            const uint32_t v = regs_[(n - 1) & 3];
+            return n <= 4 ? (v & 0xFF) : ((v >> 8) & 0xFF);
+        }
+        if (n >= 9 && n <= 16) return regs_[n - 9] & 0xFFFF;
+        if (n >= 17 && n <= 24) return regs_[n - 17];
+        return 0;
+    }
+    bool codeReadable() override { return true; }
+    DbkAddr regionStart(const DbkAddr& a) override { return a; }
+    bool symbolName(const DbkAddr&, int, char*, size_t) override { return false; }
+    const char* hexPrefix() override { return nullptr; }
+
+private:
+    Debuggee& d_;
+    const uint32_t* regs_;
+    uint8_t code_[16] = {};
+};
+
+// Whether the instruction writes its memory operand (the stores and the
+// read-modify-write forms of the one-byte map).
+bool writesMemory(const uint8_t* code, uint32_t n) {
+    uint32_t i = 0;
+    while (i < n && (code[i] == 0x66 || code[i] == 0x67 || code[i] == 0xF0 || code[i] == 0xF2 || code[i] == 0xF3 ||
+                     code[i] == 0x26 || code[i] == 0x2E || code[i] == 0x36 || code[i] == 0x3E || code[i] == 0x64 ||
+                     code[i] == 0x65))
+        ++i;
+    if (i >= n) return false;
+    const uint8_t op = code[i];
+    const uint8_t reg = i + 1 < n ? uint8_t((code[i + 1] >> 3) & 7) : 0;
+    if (op < 0x40 && (op & 7) <= 1 && (op & 0x38) != 0x38) return true;  // ALU r/m, reg (not cmp)
+    switch (op) {
+        case 0x86: case 0x87: case 0x88: case 0x89: case 0x8C: case 0xC6: case 0xC7:
+        case 0xA4: case 0xA5: case 0xAA: case 0xAB: case 0xD0: case 0xD1: case 0xD2: case 0xD3:
+        case 0xC0: case 0xC1: case 0x8F: return true;
+        case 0x80: case 0x81: case 0x83: return reg != 7;
+        case 0xFE: case 0xFF: return reg <= 1;
+        case 0xF6: case 0xF7: return reg == 2 || reg == 3;
+        default: return false;
+    }
+}
+
+uint32_t signalCode(int sig) {
+    switch (sig) {
+        case SIGSEGV: return EXC_ACCESS_VIOLATION;
+        case SIGFPE: return EXC_INT_DIVIDE_BY_ZERO;
+        case SIGILL: return EXC_ILLEGAL_INSTRUCTION;
+        case SIGBUS: return EXC_DATATYPE_MISALIGNMENT;
+        default: return 0;
+    }
+}
+}  // namespace
+
+std::unique_ptr<Debuggee> Debuggee::Create(const CreateOptions& o, std::string& error) {
+    std::string elfError;
+    auto elf = ElfImage::Read(o.path, elfError);
+    if (!elf) {
+        error = elfError;
+        return nullptr;
+    }
+    gdb::LaunchOptions lo;
+    lo.program = o.path;
+    lo.arguments = o.arguments;
+    lo.environment = o.environment;
+    lo.workingDirectory = o.directory;
+    lo.stdoutMode = o.stdoutMode;
+    std::unique_ptr<Debuggee> d(new Debuggee);
+    d->gdb_ = gdb::GdbRemote::Launch(lo, error);
+    if (!d->gdb_) return nullptr;
+    d->pid_ = uint32_t(d->gdb_->emulatorPid());
+    d->tid_ = d->gdb_->initialStop().thread ? d->gdb_->initialStop().thread : d->pid_;
+    d->entry_ = elf->entry();
+    d->base_ = elf->imageBase();
+    for (auto [t, v] : d->gdb_->auxv()) {
+        if (t == 9) d->entry_ = v;                              // AT_ENTRY
+        if (t == 3 && elf->isLibrary()) d->base_ = v & ~0xFFFu; // AT_PHDR of a relocated program
+    }
+    d->waitingContinue_ = true;
+    return d;
+}
+
+Debuggee::~Debuggee() {
+    if (gdb_) gdb_->kill();
+}
+
+bool Debuggee::fetchRegs() {
+    if (!haveRegs_) haveRegs_ = gdb_->readRegisters(regs_);
+    return haveRegs_;
+}
+
+void Debuggee::exceptionEvent(DebugEvent& ev, uint32_t code, uint32_t address, uint32_t firstChance) {
+    ev.code = EXCEPTION_DEBUG_EVENT;
+    ev.exception.code = code;
+    ev.exception.address = address;
+    ev.exception.firstChance = firstChance;
+}
+
+void Debuggee::faultEvent(DebugEvent& ev, int signal) {
+    const uint32_t eip = regs_[gdb::EIP];
+    exceptionEvent(ev, signalCode(signal), eip, 0);
+    if (signal != SIGSEGV) return;
+    // The access: the memory operand of the instruction, or the instruction
+    // itself when it cannot be fetched. Readable memory means a write fault.
+    uint32_t target = eip, size = 0, kind = 0;
+    FaultDecoder dec(*this, regs_);
+    DbkAddr a;
+    a.kind = DbkAddr::FLAT32;
+    a.offset = eip;
+    if (dec.decodeAt(a) && dec.memoryOperand(&target, &size)) {
+        uint8_t code[16];
+        const uint32_t got = gdb_->readMemory(eip, code, sizeof code);
+        uint8_t probe;
+        // A store, or any access to memory that can be read, is a write fault.
+        kind = writesMemory(code, got) || gdb_->readMemory(target, &probe, 1) == 1 ? 1 : 0;
+    }
+    ev.exception.nParams = 2;
+    ev.exception.info[0] = kind;
+    ev.exception.info[1] = target;
+}
+
+bool Debuggee::exitEvent(DebugEvent& ev, uint32_t code) {
+    ev.code = EXIT_PROCESS_DEBUG_EVENT;
+    ev.exitCode = terminating_ ? terminateCode_ : code;
+    exited_ = true;
+    waitingContinue_ = false;
+    return true;
+}
+
+bool Debuggee::waitForDebugEvent(DebugEvent& ev, uint32_t ms) {
+    ev = DebugEvent{};
+    ev.pid = pid_;
+    ev.tid = tid_;
+    if (exited_) return false;
+    if (pendingCreate_) {
+        pendingCreate_ = false;
+        ev.code = CREATE_PROCESS_DEBUG_EVENT;
+        ev.create.imageBase = base_;
+        ev.create.startAddress = entry_;
+        return true;
+    }
+    for (;;) {
+        if (!running_) return false;
+        gdb::Stop stop;
+        if (!gdb_->waitStop(stop, ms)) return false;
+        running_ = false;
+        haveRegs_ = false;
+        int3Adjust_ = false;
+        waitingContinue_ = true;
+        if (stop.kind == gdb::Stop::EXITED) return exitEvent(ev, uint32_t(stop.exitCode));
+        if (stop.kind == gdb::Stop::KILLED) {
+            const uint32_t code = signalCode(stop.signal);
+            return exitEvent(ev, code ? code : uint32_t(128 + stop.signal));
+        }
+        if (stop.kind == gdb::Stop::LOST) return exitEvent(ev, uint32_t(stop.exitCode));
+        if (stop.thread) ev.tid = tid_ = stop.thread;
+        lastSignal_ = stop.signal;
+        if (!fetchRegs()) return exitEvent(ev, 0);
+        const uint32_t eip = regs_[gdb::EIP];
+        if (terminating_) {
+            gdb_->kill();
+            return exitEvent(ev, terminateCode_);
+        }
+        if (stop.signal == SIGTRAP) {
+            lastSignal_ = 0;
+            if (stepping_) {
+                stepping_ = false;
+                virtualFlags_ &= ~kTraceFlag;  // the trap clears the flag
+                exceptionEvent(ev, EXC_SINGLE_STEP, eip, 1);
+            } else if (breaks_.count(eip)) {
+                int3Adjust_ = true;
+                exceptionEvent(ev, EXC_BREAKPOINT, eip, 1);
+            } else {
+                exceptionEvent(ev, EXC_BREAKPOINT, eip - 1, 1);  // the program's own int3
+            }
+            return true;
+        }
+        if (stop.signal == SIGINT && breakRequested_) {
+            breakRequested_ = false;
+            lastSignal_ = 0;
+            exceptionEvent(ev, EXC_ACCESS_VIOLATION, eip, 1);
+            ev.exception.nParams = 2;
+            ev.exception.info[1] = eip;
+            return true;
+        }
+        if (signalCode(stop.signal)) {
+            faultEvent(ev, stop.signal);
+            return true;
+        }
+        // Other signals belong to the program: hand them on and wait on.
+        running_ = gdb_->resume(false, stop.signal);
+        waitingContinue_ = false;
+    }
+}
+
+bool Debuggee::continueDebugEvent(uint32_t status) {
+    if (!waitingContinue_ || exited_) return false;
+    if (int3Adjust_) {
+        // Nobody moved EIP back over the int3: go on after it, as the real
+        // instruction would have.
+        if (fetchRegs()) gdb_->writeRegister(gdb::EIP, regs_[gdb::EIP] + 1);
+        int3Adjust_ = false;
+    }
+    const int sig = status == DBG_EXCEPTION_NOT_HANDLED ? lastSignal_ : 0;
+    stepping_ = (virtualFlags_ & kTraceFlag) != 0;
+    haveRegs_ = false;
+    waitingContinue_ = false;
+    running_ = gdb_->resume(stepping_, sig);
+    if (running_ && breakRequested_) gdb_->interrupt();
+    return running_;
+}
+
+bool Debuggee::getContext(DbkRegs& r) {
+    if (!fetchRegs()) return false;
+    r.EAX = regs_[gdb::EAX];
+    r.ECX = regs_[gdb::ECX];
+    r.EDX = regs_[gdb::EDX];
+    r.EBX = regs_[gdb::EBX];
+    r.ESP = regs_[gdb::ESP];
+    r.EBP = regs_[gdb::EBP];
+    r.ESI = regs_[gdb::ESI];
+    r.EDI = regs_[gdb::EDI];
+    r.EIP = regs_[gdb::EIP] + (int3Adjust_ ? 1 : 0);
+    r.EFLAGS = (regs_[gdb::EFLAGS] & ~kTraceFlag) | virtualFlags_;
+    r.CS = uint16_t(regs_[gdb::CS]);
+    r.SS = uint16_t(regs_[gdb::SS]);
+    r.DS = uint16_t(regs_[gdb::DS]);
+    r.ES = uint16_t(regs_[gdb::ES]);
+    r.FS = uint16_t(regs_[gdb::FS]);
+    r.GS = uint16_t(regs_[gdb::GS]);
+    return true;
+}
+
+bool Debuggee::setContext(const DbkRegs& r) {
+    if (!fetchRegs() || running_) return false;
+    const uint32_t want[gdb::kRegCount] = {r.EAX, r.ECX, r.EDX, r.EBX, r.ESP, r.EBP, r.ESI, r.EDI, r.EIP,
+                                           (r.EFLAGS & ~kTraceFlag) | (regs_[gdb::EFLAGS] & kTraceFlag),
+                                           r.CS, r.SS, r.DS, r.ES, r.FS, r.GS};
+    int3Adjust_ = false;
+    virtualFlags_ = r.EFLAGS & kTraceFlag;
+    bool ok = true;
+    // Segment registers are the emulator's; only the general ones are written.
+    for (int i = 0; i <= gdb::EFLAGS; ++i) {
+        if (want[i] == regs_[i]) continue;
+        ok = gdb_->writeRegister(gdb::Reg(i), want[i]) && ok;
+        regs_[i] = want[i];
+    }
+    return ok;
+}
+
+uint32_t Debuggee::readMemory(uint32_t addr, void* buf, uint32_t n) {
+    const uint32_t got = gdb_->readMemory(addr, buf, n);
+    auto* b = static_cast<uint8_t*>(buf);
+    for (auto it = breaks_.lower_bound(addr); it != breaks_.end() && it->first - addr < got; ++it)
+        b[it->first - addr] = 0xCC;
+    return got;
+}
+
+bool Debuggee::writeMemory(uint32_t addr, const void* buf, uint32_t n) {
+    const auto* b = static_cast<const uint8_t*>(buf);
+    if (gdb_->writeMemory(addr, buf, n)) {
+        for (uint32_t i = 0; i < n; ++i)
+            if (auto it = breaks_.find(addr + i); it != breaks_.end()) {
+                gdb_->removeBreak(addr + i);
+                breaks_.erase(it);
+            }
+        return true;
+    }
+    // Code that the stub cannot write: one int3 becomes a stub breakpoint,
+    // its original byte written back removes it.
+    if (n != 1) return false;
+    auto it = breaks_.find(addr);
+    if (b[0] == 0xCC) {
+        if (it != breaks_.end()) return true;
+        uint8_t orig = 0;
+        if (gdb_->readMemory(addr, &orig, 1) != 1 || !gdb_->insertBreak(addr)) return false;
+        breaks_[addr] = orig;
+        return true;
+    }
+    if (it != breaks_.end() && it->second == b[0]) {
+        breaks_.erase(it);
+        return gdb_->removeBreak(addr);
+    }
+    return false;
+}
+
+bool Debuggee::debugBreak() {
+    if (exited_) return false;
+    breakRequested_ = true;
+    // Not resumed yet: the continue interrupts at once.
+    return !running_ || gdb_->interrupt();
+}
+
+bool Debuggee::terminate(uint32_t exitCode) {
+    if (exited_) return false;
+    terminating_ = true;
+    terminateCode_ = exitCode;
+    if (running_) return gdb_->interrupt();
+    // Stopped: the exit event is handed out by the next wait.
+    gdb_->kill();
+    running_ = true;
+    return true;
+}
+
+}  // namespace dbk::w32

@@ -1,0 +1,125 @@
+// The Win32 debugging calls the native debuggee classes were written
+// against, over qemu-i386's debug stub: create a debuggee, wait for its debug
+// events, continue them, read and write its memory and registers, suspend
+// counts, break in and terminate. What the stub does not report is derived:
+// the process-creation event (entry from the program's auxiliary vector, base
+// from its ELF file), breakpoint events for the int3 bytes the kernel writes
+// (kept as stub breakpoints, since code pages are not writable through the
+// stub; reads show 0xCC there and EIP one past the int3, as after a real
+// int3), and the address and access kind of a faulting access (by decoding
+// the faulting instruction).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DbkIntf.h"
+#include "GdbRemote.h"
+
+namespace dbk::w32 {
+
+enum : uint32_t {
+    EXCEPTION_DEBUG_EVENT = 1, CREATE_THREAD_DEBUG_EVENT = 2, CREATE_PROCESS_DEBUG_EVENT = 3,
+    EXIT_THREAD_DEBUG_EVENT = 4, EXIT_PROCESS_DEBUG_EVENT = 5, LOAD_DLL_DEBUG_EVENT = 6,
+    UNLOAD_DLL_DEBUG_EVENT = 7, OUTPUT_DEBUG_STRING_EVENT = 8, RIP_EVENT = 9,
+};
+enum : uint32_t {
+    EXC_DATATYPE_MISALIGNMENT = 0x80000002, EXC_BREAKPOINT = 0x80000003, EXC_SINGLE_STEP = 0x80000004,
+    EXC_ACCESS_VIOLATION = 0xC0000005, EXC_ILLEGAL_INSTRUCTION = 0xC000001D, EXC_INT_DIVIDE_BY_ZERO = 0xC0000094,
+    EXC_PRIV_INSTRUCTION = 0xC0000096, EXC_CONTROL_C = 0x40010005,
+};
+enum : uint32_t { DBG_CONTINUE = 0x00010002, DBG_EXCEPTION_NOT_HANDLED = 0x80010001 };
+inline constexpr uint32_t kTraceFlag = 0x100;
+
+struct DebugEvent {
+    uint32_t code = 0;
+    uint32_t pid = 0;
+    uint32_t tid = 0;
+    struct {
+        uint32_t code = 0, address = 0, firstChance = 0, nParams = 0;
+        uint32_t info[2] = {};
+    } exception;
+    struct {
+        uint32_t imageBase = 0, startAddress = 0;
+    } create;
+    uint32_t exitCode = 0;
+};
+
+struct CreateOptions {
+    std::string path;                      // the program, absolute
+    std::vector<std::string> arguments;
+    std::optional<platform::Environment> environment;
+    std::string directory;
+    platform::StreamMode stdoutMode = platform::StreamMode::Inherit;
+};
+
+class Debuggee {
+public:
+    // Starts the program under the emulator, stopped before its first
+    // instruction; the first debug event is CREATE_PROCESS_DEBUG_EVENT.
+    // Null with error (the reason) when it cannot be started.
+    static std::unique_ptr<Debuggee> Create(const CreateOptions& options, std::string& error);
+    // Ends the emulator if it still runs.
+    ~Debuggee();
+
+    // Waits up to ms for the next event; false on time-out. After the exit
+    // event there are no more events.
+    bool waitForDebugEvent(DebugEvent& ev, uint32_t ms);
+    // Resumes after the event last handed out: DBG_CONTINUE, or
+    // DBG_EXCEPTION_NOT_HANDLED to let the program have its signal. A set
+    // trace flag makes it run one instruction. False when nothing waits for
+    // a continue or the stub is gone.
+    bool continueDebugEvent(uint32_t status);
+    bool getContext(DbkRegs& regs);
+    bool setContext(const DbkRegs& regs);
+    uint32_t readMemory(uint32_t addr, void* buf, uint32_t n);
+    bool writeMemory(uint32_t addr, const void* buf, uint32_t n);
+    // Suspend counts (the previous count is answered, as by the system).
+    uint32_t suspendThread() { return suspendCount_++; }
+    uint32_t resumeThread() { return suspendCount_ ? suspendCount_-- : 0; }
+    // Makes the debuggee stop once it runs: a first-chance access violation
+    // {0, EIP}. A debuggee waiting for its continue stops right after it.
+    bool debugBreak();
+    // Ends the debuggee; its exit event carries the code.
+    bool terminate(uint32_t exitCode);
+
+    uint32_t pid() const { return pid_; }
+    uint32_t mainThread() const { return tid_; }
+    bool exited() const { return exited_; }
+    const std::map<uint32_t, uint8_t>& plantedBreaks() const { return breaks_; }
+    gdb::GdbRemote& stub() { return *gdb_; }
+
+private:
+    Debuggee() = default;
+    bool fetchRegs();
+    void exceptionEvent(DebugEvent& ev, uint32_t code, uint32_t address, uint32_t firstChance);
+    void faultEvent(DebugEvent& ev, int signal);
+    bool exitEvent(DebugEvent& ev, uint32_t code);
+
+    std::unique_ptr<gdb::GdbRemote> gdb_;
+    uint32_t pid_ = 0, tid_ = 0;
+    uint32_t regs_[gdb::kRegCount] = {};
+    bool haveRegs_ = false;
+    bool pendingCreate_ = true;
+    bool waitingContinue_ = false;
+    bool running_ = false;
+    bool stepping_ = false;
+    bool breakRequested_ = false;
+    bool terminating_ = false;
+    uint32_t terminateCode_ = 0;
+    bool exited_ = false;
+    int lastSignal_ = 0;
+    // A stub breakpoint reported as an int3: EIP is shown one further until
+    // the context is written.
+    bool int3Adjust_ = false;
+    uint32_t virtualFlags_ = 0;    // the trace flag as the kernel set it
+    uint32_t suspendCount_ = 0;
+    uint32_t entry_ = 0, base_ = 0;
+    std::map<uint32_t, uint8_t> breaks_;   // planted int3: address -> byte under it
+};
+
+}  // namespace dbk::w32

@@ -1,0 +1,315 @@
+// The native debuggee through the session, as the IDE drives it: a real -m32
+// program under the emulator stops at its first instruction, runs to an int3
+// the kernel planted at a function found through the ELF symbols, shows its
+// registers and stack, steps one instruction, has a variable changed and ends
+// with it as exit code; a faulting program stops with the access violation.
+#include <gtest/gtest.h>
+
+#include "Debuggees.h"
+
+#include <fstream>
+
+#include "ElfImage.h"
+#include "IDbk.h"
+#include "IEvaluator.h"
+#include "IdeDouble.h"
+#include "TraceFixture.h"
+#include "W32Proc.h"
+#include "W32Thread.h"
+
+using namespace dbk;
+using namespace dbktest;
+
+using dbktest::debuggee;
+
+namespace {
+
+class W32ProcTest : public TraceDir {
+protected:
+    void SetUp() override {
+        TraceDir::SetUp();
+        if (!DBK_HAVE_QEMU) GTEST_SKIP() << "no qemu-i386";
+        dbkInstallNativeDebuggee();
+        s = new IDbk;
+        s->start(&ide.session);
+    }
+    void TearDown() override {
+        if (s) {
+            DbkRc rc;
+            s->destruct(&rc);
+            s->Release();
+            EXPECT_EQ(dbkLiveObjects().load(), 0);
+        }
+        dbkSetNativeStarters(nullptr, nullptr);
+        TraceDir::TearDown();
+    }
+    // Serves kernel messages until the log has an entry starting with text.
+    bool waitFor(const std::string& text) {
+        for (int i = 0; i < 400; ++i) {
+            if (ide.log.count(text)) return true;
+            uint32_t made = 0;
+            s->waitForNextCallback(50, &made);
+        }
+        return ide.log.count(text) != 0;
+    }
+    W32Proc* create(const char* name) {
+        DbkProcId_t id = 0;
+        DbkRc rc;
+        s->createProcess(&id, &ide.proc, 0, debuggee(name).c_str(), "", nullptr, nullptr, &rc);
+        EXPECT_TRUE(rc.isOk()) << rc.code();
+        IDbkProc* p = nullptr;
+        s->getProc(id, &p, &rc);
+        return static_cast<W32Proc*>(p);  // the test holds a reference
+    }
+    IdeDouble ide;
+    IDbk* s = nullptr;
+};
+
+TEST_F(W32ProcTest, FirstInstructionBreakpointStepMemoryAndExit) {
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("counter"), err);
+    ASSERT_TRUE(elf) << err;
+    W32Proc* p = create("counter");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    EXPECT_TRUE(ide.log.has("ntfyNewThread(1)"));
+    EXPECT_TRUE(ide.log.has("ntfyThread(0)"));
+    EXPECT_TRUE(ide.log.has(fmt("stopOnFirstAddr(0x%x)", elf->entry())));
+    auto* t = static_cast<W32Thread*>(p->findThreadById(1));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->state, DbkTState_STOPPED);
+    EXPECT_EQ(t->context()->eip(), elf->entry());
+    uint32_t type = 0, how = 0;
+    p->procType(&type, &how);
+    EXPECT_EQ(type, DbkPType_CONSOLE);
+    EXPECT_EQ(how, DbkPHow_CREATED);
+
+    // An int3 at add(), hidden from memory reads.
+    const uint32_t add = elf->find("add")->value;
+    uint8_t before = 0, after = 0;
+    uint32_t n = 0;
+    DbkRc rc;
+    p->getMem(add, 1, &before, &n, &rc);
+    ASSERT_TRUE(p->plantBreak(add));
+    p->getMem(add, 1, &after, &n, &rc);
+    EXPECT_EQ(after, before);
+    char name[32] = {};
+    uint32_t r = 0;
+    p->getNearestSymName(add + 1, name, sizeof name, &r);
+    EXPECT_STREQ(name, "add+0x1");
+
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    EXPECT_TRUE(ide.log.has("ntfyThread(3)"));  // reported stopped, ran again
+    EXPECT_EQ(ide.log.count("apiComplete"), 1u);
+    EXPECT_EQ(t->whyStopped, DbkTStop_AT_BP);
+    DbkRegs* regs = nullptr;
+    t->context()->regs(&regs);
+    ASSERT_NE(regs, nullptr);
+    EXPECT_EQ(regs->EIP, add);  // back on the int3's address
+    uint32_t stack[3] = {};
+    p->getMem(regs->ESP, sizeof stack, stack, &n, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_EQ(stack[1], 5u);
+    EXPECT_EQ(stack[2], 2u);
+
+    ide.log.clear();
+    t->instrStep(&rc);
+    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    EXPECT_EQ(t->whyStopped, DbkTStop_STEP_DONE);
+    EXPECT_EQ(t->context()->eip(), add + 1);
+    EXPECT_FALSE(t->context()->isTraceFlag());
+
+    const uint32_t value = 42;
+    p->setMem(elf->find("counter")->value, 4, &value, &n, &rc);
+    ASSERT_TRUE(rc.isOk());
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_TRUE(ide.log.has("ntfyProcGone"));
+    EXPECT_TRUE(ide.log.has("ntfyThreadGone(1)"));
+    EXPECT_EQ(p->exitCode, 42u);
+    const int pid = int(p->osPid());
+    p->Release();
+    EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat").good());
+}
+
+TEST_F(W32ProcTest, AFaultStopsTheThreadWithTheAccessViolation) {
+    W32Proc* p = create("fault");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    auto* t = static_cast<W32Thread*>(p->findThreadById(1));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->whyStopped & DbkTStop_FAULT);
+    EXPECT_NE(std::string(t->fault).find("write of address 0x00000010"), std::string::npos) << t->fault;
+    uint32_t code = 0;
+    t->context()->faultCode(&code);
+    EXPECT_EQ(code, 0xC0000005u);
+
+    // Terminating it ends the emulator; the process object goes.
+    const int pid = int(p->osPid());
+    p->terminate(0, &rc);
+    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->exitCode, 99u);
+    p->Release();
+    EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat").good());
+}
+
+TEST_F(W32ProcTest, StopARunningProgramAndRequestsThatCannotBeServed) {
+    W32Proc* p = create("spin");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    DbkRc rc;
+    p->stop(&rc);
+    EXPECT_EQ(rc.code(), DBKERR_THREAD_STATE);  // already stopped
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(rc.isPending());
+    p->run(&rc);
+    EXPECT_EQ(rc.code(), DBKERR_RUN_CMD);  // running: nothing to run
+    // The run request gives way to the stop, which completes when the program stands.
+    p->stop(&rc);
+    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    EXPECT_EQ(ide.log.count("apiComplete"), 2u);
+    auto* t = static_cast<W32Thread*>(p->findThreadById(1));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->state, DbkTState_STOPPED);
+    EXPECT_EQ(t->whyStopped, DbkTStop_UNKNOWN);
+    uint32_t spins = 0, n = 0;
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("spin"), err);
+    ASSERT_TRUE(elf) << err;
+    p->getMem(elf->find("spins")->value, 4, &spins, &n, &rc);
+    EXPECT_TRUE(rc.isOk());
+    ide.log.clear();
+    t->instrStep(&rc);
+    ASSERT_TRUE(rc.isPending());
+    t->instrStep(&rc);
+    EXPECT_EQ(rc.code(), DBKERR_THREAD_STATE);
+    ASSERT_TRUE(waitFor("apiComplete"));
+    p->terminate(0, &rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    p->terminate(0, &rc);
+    EXPECT_EQ(rc.code(), DBKERR_TERMINATE);
+    p->Release();
+}
+
+TEST_F(W32ProcTest, WhatTheIdeAnswersAtTheFirstInstruction) {
+    // stopOnFirstAddr 2 lets the program run to its end.
+    ide.proc.firstAddrAnswer = 2;
+    W32Proc* p = create("counter");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(ide.log.count("ntfyThread(2)"), 0u);
+    EXPECT_EQ(p->exitCode, 5u);
+    p->Release();
+
+    // Null thread callbacks: no ntfyThread at all, the stop still ends the wait.
+    ide.log.clear();
+    ide.proc.firstAddrAnswer = 1;
+    ide.proc.giveThreadOps = false;
+    p = create("counter");
+    ASSERT_NE(p, nullptr);
+    uint32_t made = 0;
+    for (int i = 0; i < 400 && !made; ++i) s->waitForNextCallback(50, &made);
+    EXPECT_EQ(made, 1u);
+    EXPECT_TRUE(ide.log.has("ntfyNewThread(2)"));  // thread ids count per session
+    EXPECT_EQ(ide.log.count("ntfyThread("), 0u);
+    ASSERT_NE(p->findThreadById(2), nullptr);
+    EXPECT_EQ(p->findThreadById(2)->state, DbkTState_STOPPED);
+    p->Release();
+
+    // No process callbacks: an internal error, and the program stays stopped there.
+    DbkProcId_t id = 0;
+    DbkRc rc;
+    s->createProcess(&id, nullptr, 0, debuggee("counter").c_str(), "", nullptr, nullptr, &rc);
+    ASSERT_TRUE(rc.isOk());
+    made = 0;
+    for (int i = 0; i < 400 && !made; ++i) s->waitForNextCallback(50, &made);
+    EXPECT_EQ(made, 1u);
+    bool boxed = false;
+    for (auto& b : boxes()) boxed |= b.find("process callBacks not defined") != std::string::npos;
+    EXPECT_TRUE(boxed);
+    IDbkProc* np = nullptr;
+    s->getProc(id, &np, &rc);
+    ASSERT_NE(np, nullptr);
+    ASSERT_NE(static_cast<W32Proc*>(np)->findThreadById(3), nullptr);
+    EXPECT_EQ(static_cast<W32Proc*>(np)->findThreadById(3)->state, DbkTState_STOPPED);
+    np->Release();
+}
+
+TEST_F(W32ProcTest, EndingTheSessionEndsARunningEmulator) {
+    W32Proc* p = create("counter");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    const int pid = int(p->osPid());
+    p->Release();
+    DbkRc rc;
+    s->destruct(&rc);
+    s->Release();
+    s = nullptr;
+    EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat").good());
+    EXPECT_EQ(dbkLiveObjects().load(), 0);
+}
+
+TEST_F(W32ProcTest, AProgramThatCannotStartIsAnOsError) {
+    DbkProcId_t id = 5;
+    DbkRc rc;
+    // The header of a real program without the program: the emulator cannot load it.
+    std::ifstream in(debuggee("counter"), std::ios::binary);
+    char header[52];
+    in.read(header, sizeof header);
+    const std::string cut = (dir_ / "cut").string();
+    std::ofstream(cut, std::ios::binary).write(header, sizeof header);
+    s->createProcess(&id, &ide.proc, 0, cut.c_str(), "", nullptr, nullptr, &rc);
+    EXPECT_EQ(rc.code(), DBKERR_OS_PROCESS);
+    EXPECT_EQ(id, 0u);
+    DbkErrInfo info;
+    s->getLastErrInfo(&info, &rc);
+    EXPECT_TRUE(rc.isOk());
+    EXPECT_EQ(info.infoTy, uint32_t(ERRINFO_OS_ERR));
+    s->attachProcess(&id, &ide.proc, 0, 1, 0, &rc);
+    EXPECT_EQ(rc.code(), DBKERR_OS_PROCESS);
+}
+
+TEST_F(W32ProcTest, EvaluatorsByAddressAndTheirIds) {
+    auto* p = new W32Proc(s, 9, nullptr);
+    auto* native = new IEvaluator(p, DbkEval_QCC);
+    auto* java = new IEvaluator(p, DbkEval_JAVA12);
+    p->addEvaluator(native);
+    p->addEvaluator(java);
+    p->javaEvaluator = java;
+    ModuleRecord lib;
+    lib.base = 0xF7F00000;  // where i386 Linux maps libraries: bit 31 set
+    lib.size = 0x10000;
+    p->addModule(&lib, native);
+    EXPECT_EQ(p->evaluatorAtAddr(0xF7F00010), native);
+    EXPECT_EQ(p->evaluatorAtAddr(0x90000000), java);   // no module there
+    IEvaluator* low = p->evaluatorAtAddr(0x08049000);
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->kind, DbkEval_ASM);
+    p->javaEvaluator = nullptr;
+    EXPECT_EQ(p->evaluatorAtAddr(0x90000000), low);
+
+    uint32_t ids[3] = {}, n = 0;
+    DbkRc rc;
+    p->getEvaluatorIds(ids, 1, &n, &rc);
+    EXPECT_EQ(n, 2u);  // one written, more left
+    EXPECT_EQ(ids[0], DbkEval_QCC);
+    p->getEvaluatorIds(ids, 3, &n, &rc);
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(ids[2], DbkEval_ASM);
+    p->DbkRelease();
+}
+
+}  // namespace

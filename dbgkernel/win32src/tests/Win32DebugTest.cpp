@@ -1,0 +1,158 @@
+// The Win32 debugging calls over the emulator, on real -m32 programs: the
+// creation event at the program's entry, an int3 at a function found through
+// the ELF symbols, registers and the stack there, a single step, a variable
+// changed in memory and seen by the program, the exit code, a faulting write
+// reported with its address, break-in and termination.
+#include <gtest/gtest.h>
+
+#include "Debuggees.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "ElfImage.h"
+#include "Win32Debug.h"
+
+using namespace dbk;
+using namespace dbk::w32;
+
+using dbktest::debuggee;
+
+namespace {
+
+struct Started {
+    std::unique_ptr<ElfImage> elf;
+    std::unique_ptr<Debuggee> d;
+    DebugEvent create;
+};
+
+Started start(const char* name, platform::StreamMode out = platform::StreamMode::Null) {
+    Started s;
+    std::string err;
+    s.elf = ElfImage::Read(debuggee(name), err);
+    EXPECT_TRUE(s.elf) << err;
+    CreateOptions o;
+    o.path = debuggee(name);
+    o.stdoutMode = out;
+    s.d = Debuggee::Create(o, err);
+    EXPECT_TRUE(s.d) << err;
+    if (s.d) {
+        EXPECT_TRUE(s.d->waitForDebugEvent(s.create, 0));
+    }
+    return s;
+}
+
+DebugEvent next(Debuggee& d) {
+    DebugEvent ev;
+    EXPECT_TRUE(d.waitForDebugEvent(ev, 20000));
+    return ev;
+}
+
+TEST(Win32DebugTest, BreakpointRegistersStepMemoryAndExitCode) {
+    NEED_QEMU();
+    Started s = start("counter", platform::StreamMode::Pipe);
+    ASSERT_TRUE(s.d);
+    Debuggee& d = *s.d;
+    EXPECT_EQ(s.create.code, CREATE_PROCESS_DEBUG_EVENT);
+    EXPECT_EQ(s.create.create.startAddress, s.elf->entry());
+    EXPECT_EQ(s.create.create.imageBase, 0x8048000u);
+
+    const uint32_t add = s.elf->find("add")->value;
+    const uint32_t counter = s.elf->find("counter")->value;
+    uint8_t orig = 0;
+    ASSERT_EQ(d.readMemory(add, &orig, 1), 1u);
+    const uint8_t cc = 0xCC;
+    ASSERT_TRUE(d.writeMemory(add, &cc, 1));
+    uint8_t seen = 0;
+    d.readMemory(add, &seen, 1);
+    EXPECT_EQ(seen, 0xCC);  // as a real int3 would show
+
+    ASSERT_TRUE(d.continueDebugEvent(DBG_CONTINUE));
+    DebugEvent ev = next(d);
+    ASSERT_EQ(ev.code, EXCEPTION_DEBUG_EVENT);
+    EXPECT_EQ(ev.exception.code, EXC_BREAKPOINT);
+    EXPECT_EQ(ev.exception.address, add);
+    DbkRegs r{};
+    ASSERT_TRUE(d.getContext(r));
+    EXPECT_EQ(r.EIP, add + 1);  // after the int3
+    uint32_t stack[3] = {};
+    ASSERT_EQ(d.readMemory(r.ESP, stack, sizeof stack), sizeof stack);
+    const uint32_t mainAddr = s.elf->find("main")->value;
+    EXPECT_GT(stack[0], mainAddr);  // the return address into main
+    EXPECT_LT(stack[0], mainAddr + s.elf->find("main")->size);
+    EXPECT_EQ(stack[1], 5u);        // add(counter, 2)
+    EXPECT_EQ(stack[2], 2u);
+
+    // Back over the int3, its byte restored, one instruction with the trace flag.
+    r.EIP = add;
+    r.EFLAGS |= kTraceFlag;
+    ASSERT_TRUE(d.setContext(r));
+    ASSERT_TRUE(d.writeMemory(add, &orig, 1));
+    EXPECT_TRUE(d.plantedBreaks().empty());
+    ASSERT_TRUE(d.continueDebugEvent(DBG_CONTINUE));
+    ev = next(d);
+    EXPECT_EQ(ev.exception.code, EXC_SINGLE_STEP);
+    ASSERT_TRUE(d.getContext(r));
+    EXPECT_EQ(r.EIP, add + 1);  // push %ebp
+    EXPECT_EQ(r.EFLAGS & kTraceFlag, 0u);
+
+    const uint32_t value = 42;
+    ASSERT_TRUE(d.writeMemory(counter, &value, 4));
+    ASSERT_TRUE(d.continueDebugEvent(DBG_CONTINUE));
+    ev = next(d);
+    EXPECT_EQ(ev.code, EXIT_PROCESS_DEBUG_EVENT);
+    EXPECT_EQ(ev.exitCode, 42u);
+    EXPECT_FALSE(d.continueDebugEvent(DBG_CONTINUE));
+    EXPECT_FALSE(d.waitForDebugEvent(ev, 0));
+}
+
+TEST(Win32DebugTest, AFaultingWriteIsAnAccessViolationAtItsAddress) {
+    NEED_QEMU();
+    Started s = start("fault");
+    ASSERT_TRUE(s.d);
+    Debuggee& d = *s.d;
+    ASSERT_TRUE(d.continueDebugEvent(DBG_CONTINUE));
+    DebugEvent ev = next(d);
+    ASSERT_EQ(ev.code, EXCEPTION_DEBUG_EVENT);
+    EXPECT_EQ(ev.exception.code, EXC_ACCESS_VIOLATION);
+    EXPECT_EQ(ev.exception.firstChance, 0u);
+    EXPECT_EQ(ev.exception.nParams, 2u);
+    EXPECT_EQ(ev.exception.info[0], 1u);     // a write
+    EXPECT_EQ(ev.exception.info[1], 0x10u);  // the address written to
+    const auto* main = s.elf->find("main");
+    EXPECT_GE(ev.exception.address, main->value);
+    EXPECT_LT(ev.exception.address, main->value + main->size);
+    // Not handled: the program dies of it.
+    ASSERT_TRUE(d.continueDebugEvent(DBG_EXCEPTION_NOT_HANDLED));
+    ev = next(d);
+    EXPECT_EQ(ev.code, EXIT_PROCESS_DEBUG_EVENT);
+    EXPECT_EQ(ev.exitCode, EXC_ACCESS_VIOLATION);
+}
+
+TEST(Win32DebugTest, TerminateAStoppedDebuggeeAndSuspendCounts) {
+    NEED_QEMU();
+    Started s = start("counter");
+    ASSERT_TRUE(s.d);
+    Debuggee& d = *s.d;
+    EXPECT_EQ(d.suspendThread(), 0u);
+    EXPECT_EQ(d.suspendThread(), 1u);
+    EXPECT_EQ(d.resumeThread(), 2u);
+    EXPECT_EQ(d.resumeThread(), 1u);
+    EXPECT_EQ(d.resumeThread(), 0u);
+    const int pid = d.stub().emulatorPid();
+    ASSERT_TRUE(d.terminate(99));
+    DebugEvent ev = next(d);
+    EXPECT_EQ(ev.code, EXIT_PROCESS_DEBUG_EVENT);
+    EXPECT_EQ(ev.exitCode, 99u);
+    EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat").good());
+}
+
+TEST(Win32DebugTest, CreateRefusesWhatIsNoI386Program) {
+    std::string err;
+    CreateOptions o;
+    o.path = "/bin/true";
+    EXPECT_FALSE(Debuggee::Create(o, err));
+    EXPECT_NE(err.find("not a 32-bit x86 ELF file"), std::string::npos);
+}
+
+}  // namespace

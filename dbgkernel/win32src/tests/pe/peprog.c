@@ -1,0 +1,2 @@
+/* A program without exports. */
+int main(void) { return 3; }

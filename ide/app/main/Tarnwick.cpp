@@ -1,0 +1,12 @@
+// tarnwick: the IDE program.
+#include "ide/app/Program.h"
+#include "ide/app/vm/BridgeVmHost.h"
+
+int main(int argc, char** argv) {
+    ide::app::ProgramOptions options;
+    options.args.assign(argv, argv + argc);
+    options.seams = ide::app::DefaultShellSeams();
+    ide::app::BridgeVmHost vmHost;
+    options.seams.vmHost = &vmHost;
+    return ide::app::RunTarnwick(options);
+}

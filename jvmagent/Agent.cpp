@@ -1,0 +1,511 @@
+// The debug agent vmprobe42: loaded by the VM with -agentpath, it reports the
+// program's classes, threads, breakpoints and console output through the
+// mailbox and serves the kernel's commands while a thread is stopped.
+#include <fcntl.h>
+#include <jni.h>
+#include <jvmti.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "AgentMailbox.h"
+#include "AgentSupport.h"
+#include "Jvmdi.h"
+#include "platform/ConsoleTee.h"
+#include "platform/HostProcess.h"
+
+using namespace jvmdbk;
+
+// The mailbox record: stub bytes, then zeros. With a kernel the record in the
+// control segment takes its place.
+extern "C" {
+JNIEXPORT uint8_t _JVMDBK_EVENT[kMailboxSize] = {0xCC, 0xC3};
+}
+
+namespace vmprobe {
+
+namespace {
+
+struct JSClass {
+    jclass ref = nullptr;  // global reference
+    uint32_t id = 0;       // the class reference on the wire
+    std::string sig, source;
+    bool prepared = false, reported = false, isInterface = false;
+};
+
+struct JSThread {
+    jthread ref = nullptr;
+    uint32_t id = 0;
+    std::string name, group;
+    bool daemon = false;
+    uint32_t osTid = 0;
+    bool started = false, ended = false, startReported = false, endReported = false, service = false;
+};
+
+class JVMDIWrapper {
+public:
+    explicit JVMDIWrapper(const AgentOptions& o) : opt(o) {
+        if (opt.trace) traceFd = ::open("./js.out", O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0644);
+    }
+    ~JVMDIWrapper() {
+        if (traceFd >= 0) ::close(traceFd);
+    }
+
+    platform::CriticalSection lock;
+    AgentMailbox mbx{_JVMDBK_EVENT};
+    std::unique_ptr<Jvmdi> di;
+    AgentOptions opt;
+    JNIEnv* env = nullptr;  // the current event's thread's; valid under the lock
+    std::vector<JSClass> classes;
+    std::vector<jmethodID> methodIds;
+    std::unordered_map<jmethodID, uint32_t> methodIndex;
+    std::vector<JSThread> threads;
+    std::vector<std::string> notifyFiles, ignoredPackages;
+    int unreported = 0;
+    bool serviceStarted = false;
+    jobject serviceThreadObj = nullptr;
+    std::mutex initM;
+    std::condition_variable initCv;
+    bool initDone = false;
+    int traceFd = -1;
+    platform::ConsoleTee tee;
+    AgentMailbox::CommandHandler handler = [this](uint32_t cmd) { execute(cmd); };
+
+    JSThread& threadRecord(uint32_t tid) {
+        for (auto& t : threads)
+            if (t.osTid == tid) return t;
+        threads.push_back(JSThread{});
+        threads.back().osTid = tid;
+        threads.back().id = static_cast<uint32_t>(threads.size());
+        return threads.back();
+    }
+
+    void startThread(JSThread& t, jthread thread) {
+        if (t.started) return;
+        t.started = true;
+        t.ended = t.startReported = t.endReported = false;
+        if (env && thread) t.ref = env->NewGlobalRef(thread);
+        JvmdiThreadInfo info;
+        if (di && di->GetThreadInfo(thread, &info) == JVMDI_ERROR_NONE) {
+            t.name = info.name ? info.name : "";
+            t.daemon = info.daemon;
+            di->Deallocate(info.name);
+            char* g = nullptr;
+            if (info.group && di->GetThreadGroupName(info.group, &g) == JVMDI_ERROR_NONE) t.group = g ? g : "";
+            di->Deallocate(g);
+            if (env && info.group) env->DeleteLocalRef(info.group);
+        }
+        t.service = t.name == "dbk thread";
+    }
+
+    uint32_t methodId(jmethodID m) {
+        auto it = methodIndex.find(m);
+        if (it != methodIndex.end()) return it->second;
+        methodIds.push_back(m);
+        uint32_t id = static_cast<uint32_t>(methodIds.size());
+        methodIndex[m] = id;
+        return id;
+    }
+
+    bool isUserClass(const std::string& sig) const {
+        std::string pkg;
+        size_t slash = sig.rfind('/');
+        if (sig.size() > 1 && slash != std::string::npos) pkg = sig.substr(1, slash - 1);
+        std::replace(pkg.begin(), pkg.end(), '/', '.');
+        for (const auto& p : ignoredPackages)
+            if (!pkg.empty() && (pkg == p || pkg.rfind(p + ".", 0) == 0)) return false;
+        return true;
+    }
+
+    bool refreshPrepared(JSClass& c) {
+        if (c.prepared) return true;
+        int st = 0;
+        if (di->GetClassStatus(c.ref, &st) == JVMDI_ERROR_NONE && (st & JVMTI_CLASS_STATUS_PREPARED)) {
+            c.prepared = true;
+            bool itf = false;
+            di->IsInterface(c.ref, &itf);
+            c.isInterface = itf;
+            char* src = nullptr;
+            if (di->GetSourceFileName(c.ref, &src) == JVMDI_ERROR_NONE && src) c.source = src;
+            di->Deallocate(src);
+        }
+        return c.prepared;
+    }
+
+    // Adds a class; answers its record, or null for a class of no interest.
+    JSClass* addClass(jclass cls, bool* added) {
+        *added = false;
+        int64_t tag = 0;
+        if (di->GetTag(cls, &tag) == JVMDI_ERROR_NONE && tag > 0 && tag <= static_cast<int64_t>(classes.size()))
+            return &classes[tag - 1];
+        char* sig = nullptr;
+        if (di->GetClassSignature(cls, &sig) != JVMDI_ERROR_NONE) VMPROBE_FAIL("could not obtain class signature");
+        std::string s = sig ? sig : "";
+        di->Deallocate(sig);
+        if (s.empty() || s[0] != 'L') return nullptr;
+        JSClass c;
+        c.ref = static_cast<jclass>(env->NewGlobalRef(cls));
+        c.id = static_cast<uint32_t>(classes.size() + 1);
+        c.sig = s;
+        di->SetTag(c.ref, c.id);
+        classes.push_back(std::move(c));
+        refreshPrepared(classes.back());
+        *added = true;
+        return &classes.back();
+    }
+
+    uint32_t classId(jclass cls) {
+        int64_t tag = 0;
+        if (cls && di->GetTag(cls, &tag) == JVMDI_ERROR_NONE && tag > 0 && tag <= static_cast<int64_t>(classes.size()))
+            return static_cast<uint32_t>(tag);
+        return 0;
+    }
+
+    void writeClass(JSClass& c) {
+        JsStreamWriter& s = mbx.stream();
+        s.putU8(0);
+        s.putU8(c.isInterface ? 1 : 0);
+        s.putU32(c.id);
+        jclass sup = env ? env->GetSuperclass(c.ref) : nullptr;
+        s.putU32(classId(sup));
+        if (sup) env->DeleteLocalRef(sup);
+        s.putString(c.sig.c_str());
+        s.putString(c.source.c_str());
+        std::vector<jmethodID> ms;
+        di->GetClassMethods(c.ref, ms);
+        s.putU32(static_cast<uint32_t>(ms.size()));
+        bool user = isUserClass(c.sig);
+        for (jmethodID m : ms) {
+            JSMethodData md;
+            char* name = nullptr;
+            char* sig = nullptr;
+            di->GetMethodName(c.ref, m, &name, &sig);
+            md.name = name;
+            md.sig = sig;
+            md.id = methodId(m);
+            int mods = 0;
+            di->GetMethodModifiers(c.ref, m, &mods);
+            md.access = static_cast<uint32_t>(mods);
+            md.nLines = 0;
+            if (user) {
+                std::vector<JvmdiLine> lines;
+                if (di->GetLineNumberTable(c.ref, m, lines) == JVMDI_ERROR_NONE)
+                    for (auto& l : lines) md.lines.push_back({static_cast<uint64_t>(l.location), static_cast<uint32_t>(l.line)});
+                md.nLines = static_cast<uint32_t>(md.lines.size());
+            }
+            md.nLocals = kNotLoaded;
+            md.write(s);
+            di->Deallocate(name);
+            di->Deallocate(sig);
+        }
+        s.putU32(kNotLoaded);  // fields are collected on request
+    }
+
+    void writeThread(const JSThread& t) {
+        JSThreadData d{t.id, t.name.c_str(), t.group.c_str(), t.daemon ? 1u : 0u, t.osTid};
+        d.write(mbx.stream());
+    }
+
+    // ---- reports ----
+
+    void reportInit() {
+        if (!mbx.isActive()) return;
+        mbx.announceAndResetStream();
+        uint32_t n = 0;
+        for (auto& c : classes)
+            if (refreshPrepared(c)) {
+                writeClass(c);
+                c.reported = true;
+                ++n;
+            }
+        putU32(mbx.record(), mb::Payload, n);
+        unreported = 0;
+        uint32_t nt = 0;
+        for (auto& t : threads)
+            if (t.started && !t.ended && !t.service) {
+                writeThread(t);
+                ++nt;
+            }
+        putU32(mbx.record(), mb::Payload + 4, nt);
+        mbx.reportDebugEvent(EV_INTERP_INIT, handler);
+    }
+
+    void reportClassLoad() {
+        if (!mbx.isActive()) return;
+        mbx.announceAndResetStream();
+        uint32_t n = 0;
+        for (auto& c : classes)
+            if (refreshPrepared(c) && !c.reported) {
+                writeClass(c);
+                c.reported = true;
+                ++n;
+            }
+        if (static_cast<int>(n) != unreported) trace("class load count %u, expected %d", n, unreported);
+        unreported = 0;
+        putU32(mbx.record(), mb::Payload, n);
+        mbx.reportDebugEvent(EV_CLASS_LOAD, handler);
+    }
+
+    void reportThreadDelta(JSThread& t, bool isStart) {
+        if (!mbx.isActive()) return;
+        mbx.announceAndResetStream();
+        putU32(mbx.record(), mb::Payload, isStart ? 1 : 0);
+        if (isStart) writeThread(t);
+        mbx.reportDebugEvent(EV_THREAD_DELTA, handler);
+    }
+
+    void classesFirst() {
+        if (unreported != 0) reportClassLoad();
+    }
+
+    // ---- commands ----
+
+    std::string nameArg(uint32_t lenOffset, bool countsNul) {
+        const uint8_t* r = mbx.record() + mb::CmdRecord;
+        uint32_t len = getU32(r, lenOffset);
+        if (countsNul && len > 0) --len;
+        len = std::min<uint32_t>(len, 259);
+        const char* p = reinterpret_cast<const char*>(r + 4);
+        return std::string(p, strnlen(p, len));
+    }
+
+    void execute(uint32_t cmd) {
+        uint8_t* r = mbx.record() + mb::CmdRecord;
+        switch (cmd) {
+        case CMD_IGNORE_PACKAGE:
+            ignoredPackages.push_back(nameArg(0, true));
+            break;
+        case CMD_SET_BREAKPOINT: {
+            uint32_t cls = getU32(r, 0), m = getU32(r, 4);
+            uint64_t loc = getU64(r, 8);
+            bool set = getU32(r, 0x10) != 0;
+            // Unknown ids from the kernel are refused, not fatal.
+            if (cls == 0 || cls > classes.size() || m == 0 || m > methodIds.size()) {
+                trace("breakpoint with unknown class %u or method %u", cls, m);
+                break;
+            }
+            jclass c = classes[cls - 1].ref;
+            int rc = set ? di->SetBreakpoint(c, methodIds[m - 1], static_cast<int64_t>(loc))
+                         : di->ClearBreakpoint(c, methodIds[m - 1], static_cast<int64_t>(loc));
+            trace("breakpoint rc %d", rc);
+            break;
+        }
+        case CMD_NOTIFY_IF_FILE_LOADED:
+            notifyFiles.push_back(nameArg(0, false));
+            break;
+        default:
+            // Frames, values, steps and the rest come with the command loop's
+            // full set; until then the result words keep the kernel's presets.
+            trace("command %u not served", cmd);
+            break;
+        }
+    }
+};
+
+JVMDIWrapper* gAgent = nullptr;
+
+// ---- JVMTI callbacks ----
+
+void JNICALL serviceThreadStart(jvmtiEnv*, JNIEnv* jni, void* arg) {
+    auto* a = static_cast<JVMDIWrapper*>(arg);
+    a->lock.Enter();
+    a->env = jni;
+    JSThread& t = a->threadRecord(platform::CurrentThreadId());
+    t.started = true;
+    t.service = true;
+    t.name = "dbk thread";
+    a->serviceStarted = true;
+    std::vector<jclass> loaded;
+    a->di->GetLoadedClasses(loaded);
+    for (jclass c : loaded) {
+        bool added = false;
+        a->addClass(c, &added);
+        jni->DeleteLocalRef(c);
+    }
+    a->reportInit();
+    a->lock.Leave();
+    {
+        std::lock_guard<std::mutex> l(a->initM);
+        a->initDone = true;
+    }
+    a->initCv.notify_all();
+    for (;;) {
+        if (a->mbx.waitInterrupt() != platform::SharedEvent::WaitResult::Set) return;
+        a->mbx.resetInterrupt();
+        platform::CriticalSectionLocker l(a->lock);
+        a->env = jni;
+        if (!a->mbx.isActive()) continue;
+        a->classesFirst();
+        a->mbx.reportDebugEvent(EV_DBK_INTERRUPT, a->handler);
+    }
+}
+
+void JNICALL onVMInit(jvmtiEnv*, JNIEnv* jni, jthread thread) {
+    JVMDIWrapper* a = gAgent;
+    {
+        platform::CriticalSectionLocker l(a->lock);
+        a->env = jni;
+        a->startThread(a->threadRecord(platform::CurrentThreadId()), thread);
+        jclass threadClass = jni->FindClass("java/lang/Thread");
+        VMPROBE_ASSERT(threadClass);
+        jmethodID init = jni->GetMethodID(threadClass, "<init>", "(Ljava/lang/String;)V");
+        jstring name = jni->NewStringUTF("dbk thread");
+        jobject threadObj = jni->NewObject(threadClass, init, name);
+        VMPROBE_ASSERT(threadObj);
+        a->serviceThreadObj = jni->NewGlobalRef(threadObj);
+        VMPROBE_ASSERT(a->serviceThreadObj);
+        int createThreadErr = a->di->RunDebugThread(static_cast<jthread>(a->serviceThreadObj), serviceThreadStart, a,
+                                                    JVMTI_THREAD_NORM_PRIORITY);
+        VMPROBE_ASSERT(createThreadErr == JVMDI_ERROR_NONE);
+    }
+    // The VM's initialising thread waits until INTERP_INIT has been reported.
+    std::unique_lock<std::mutex> l(a->initM);
+    a->initCv.wait(l, [&] { return a->initDone; });
+}
+
+void JNICALL onThreadStart(jvmtiEnv*, JNIEnv* jni, jthread thread) {
+    JVMDIWrapper* a = gAgent;
+    platform::CriticalSectionLocker l(a->lock);
+    a->env = jni;
+    JSThread& t = a->threadRecord(platform::CurrentThreadId());
+    a->startThread(t, thread);
+    if (!a->serviceStarted || t.service || t.startReported) return;
+    t.startReported = true;
+    a->reportThreadDelta(t, true);
+}
+
+void JNICALL onThreadEnd(jvmtiEnv*, JNIEnv* jni, jthread) {
+    JVMDIWrapper* a = gAgent;
+    platform::CriticalSectionLocker l(a->lock);
+    a->env = jni;
+    JSThread& t = a->threadRecord(platform::CurrentThreadId());
+    t.ended = true;
+    if (a->serviceStarted && !t.service && t.startReported && !t.endReported) {
+        t.endReported = true;
+        a->reportThreadDelta(t, false);
+    }
+    if (t.ref) jni->DeleteGlobalRef(t.ref);
+    t = JSThread{nullptr, t.id, {}, {}, false, t.osTid};  // reused if the OS reuses the id
+}
+
+void JNICALL onClassPrepare(jvmtiEnv*, JNIEnv* jni, jthread, jclass klass) {
+    JVMDIWrapper* a = gAgent;
+    platform::CriticalSectionLocker l(a->lock);
+    if (!a->serviceStarted) return;  // GetLoadedClasses finds it at start-up
+    a->env = jni;
+    bool added = false;
+    JSClass* c = a->addClass(klass, &added);
+    if (!c || !added) return;
+    if (c->prepared) ++a->unreported;
+    auto it = std::find(a->notifyFiles.begin(), a->notifyFiles.end(), c->source);
+    if (!c->source.empty() && it != a->notifyFiles.end()) {
+        a->notifyFiles.erase(it);
+        a->reportClassLoad();
+    }
+}
+
+void JNICALL onBreakpoint(jvmtiEnv*, JNIEnv* jni, jthread thread, jmethodID method, jlocation location) {
+    JVMDIWrapper* a = gAgent;
+    platform::CriticalSectionLocker l(a->lock);
+    a->env = jni;
+    JSThread& t = a->threadRecord(platform::CurrentThreadId());
+    a->startThread(t, thread);
+    jclass cls = nullptr;
+    a->di->GetMethodClass(method, &cls);
+    uint32_t classRef = a->classId(cls);
+    if (cls) jni->DeleteLocalRef(cls);
+    VMPROBE_ASSERT(classRef != 0);  // "jsClass"
+    a->classesFirst();
+    a->mbx.reportBreak(EV_BREAK, t.id, classRef, a->methodId(method), static_cast<uint64_t>(location), a->handler);
+}
+
+void JNICALL onVMDeath(jvmtiEnv*, JNIEnv*) {
+    JVMDIWrapper* a = gAgent;
+    // The rest of the output reaches the kernel before the process ends.
+    a->tee.Stop();
+    platform::CriticalSectionLocker l(a->lock);
+    if (a->traceFd >= 0) ::close(a->traceFd);
+    a->traceFd = -1;
+}
+
+// Reports console output (the caller's bytes are only read).
+void reportConsole(JVMDIWrapper* a, bool isErr, const char* data, size_t n) {
+    platform::CriticalSectionLocker l(a->lock);
+    forEachConsoleSegment(data, n, [&](const char* seg, size_t len) {
+        a->mbx.reportConsoleOutput(isErr, seg, len, a->handler);
+    });
+}
+
+jint onLoad(JavaVM* vm, char* options, bool jvmti) {
+    AgentOptions opt = parseOptions(options);
+    auto* a = new JVMDIWrapper(opt);
+    gAgent = a;
+    setInternalErrorSink([a](const char* text) { a->tee.WriteReal(2, text, std::strlen(text)); });
+    if (!opt.mailbox.empty()) {
+        std::string err;
+        if (!a->mbx.attach(opt.mailbox, err)) {
+            std::string text = "vmprobe42: " + err + "\n";
+            platform::WriteAllToFile(2, text.data(), text.size());
+        }
+    }
+    jvmtiEnv* env = nullptr;
+    if (jvmti && vm->GetEnv(reinterpret_cast<void**>(&env), JVMTI_VERSION_11) == JNI_OK && env) {
+        a->di = std::make_unique<Jvmdi>(env);
+        jvmtiEventCallbacks cb{};
+        cb.VMInit = onVMInit;
+        cb.VMDeath = onVMDeath;
+        cb.ThreadStart = onThreadStart;
+        cb.ThreadEnd = onThreadEnd;
+        cb.ClassPrepare = onClassPrepare;
+        cb.Breakpoint = onBreakpoint;
+        if (a->di->init(cb) == JVMDI_ERROR_NONE) {
+            for (jvmtiEvent e : {JVMTI_EVENT_VM_INIT, JVMTI_EVENT_VM_DEATH, JVMTI_EVENT_THREAD_START,
+                                 JVMTI_EVENT_THREAD_END, JVMTI_EVENT_CLASS_PREPARE, JVMTI_EVENT_BREAKPOINT})
+                a->di->enableEvent(e);
+        } else {
+            a->di.reset();
+        }
+    }
+    if (opt.console && a->mbx.attached()) {
+        std::string err;
+        a->tee.Start([a](int stream, const char* data, size_t n) { reportConsole(a, stream == 2, data, n); }, err);
+    }
+    a->mbx.reportOnLoad();
+    return JNI_OK;
+}
+
+}  // namespace
+
+}  // namespace vmprobe
+
+extern "C" {
+
+JNIEXPORT jint JNICALL Agent_OnLoad(JavaVM* vm, char* options, void*) { return vmprobe::onLoad(vm, options, true); }
+
+// Loaded with -Xrun the VM gives no debugging interface: the agent only
+// reports ONLOAD.
+JNIEXPORT jint JNICALL JVM_OnLoad(JavaVM* vm, char* options, void*) { return vmprobe::onLoad(vm, options, false); }
+
+// The console write with reporting: each line of a write to standard output
+// or error is reported before the bytes reach the console.
+JNIEXPORT int dbkWriteFile(intptr_t handle, const void* buffer, uint32_t count, uint32_t* written, void*) {
+    vmprobe::JVMDIWrapper* a = vmprobe::gAgent;
+    bool console = handle == 1 || handle == 2;
+    if (a && console) vmprobe::reportConsole(a, handle == 2, static_cast<const char*>(buffer), count);
+    if (a && console) {
+        a->tee.WriteReal(static_cast<int>(handle), buffer, count);
+    } else {
+        platform::WriteAllToFile(static_cast<int>(handle), static_cast<const char*>(buffer), count);
+    }
+    if (written) *written = count;
+    return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,3 @@
+#include "envlaunch/EnvLauncher.h"
+
+int main(int argc, char** argv) { return launchers::RunEnvLaunch(argc, argv); }

@@ -1,0 +1,69 @@
+// Standard controls and dialog helpers that forms are built of: push buttons,
+// a multi-line memo, a one-column list, modal showing, the save-file prompt and
+// opening a web address.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/Form.h"
+
+namespace ui {
+
+class Button : public Control {
+public:
+    explicit Button(Control* parent);
+    ~Button() override;
+    void SetCaption(const std::string& caption);  // "&" marks the accelerator
+    std::string Caption() const;
+    void SetEnabled(bool enabled);
+    bool Enabled() const;
+    void SetDefault(bool isDefault);
+    int modalResult = 0;
+    void Click();  // as the user would
+    std::function<void(Button&)> OnClick;
+};
+
+// Multi-line text with both scroll bars; line breaks may be CR LF, LF or CR.
+class Memo : public Control {
+public:
+    explicit Memo(Control* parent);
+    ~Memo() override;
+    void SetText(const std::string& text);
+    std::string Text() const;  // lines joined by "\n"
+    std::vector<std::string> Lines() const;
+    void SetReadOnly(bool readOnly);
+};
+
+// A one-column list without headers.
+class ListBox : public Control {
+public:
+    explicit ListBox(Control* parent);
+    ~ListBox() override;
+    void AddItem(const std::string& text);
+    std::vector<std::string> Items() const;
+    void ClickItem(int index);  // as the user would
+    std::function<void(ListBox&, int)> OnItemClick;
+};
+
+// Shows the form modal to the application and runs the event loop until it closes.
+void ShowModal(Form& form);
+void SetStayOnTop(Form& form, bool onTop);
+void SetMinimumSize(Form& form, int width, int height);
+
+// The save-file prompt; filter as "Text (*.log)|*.log". False when cancelled.
+// Tests answer it through SetSaveFilePrompt.
+struct SaveFileRequest {
+    std::string title, defaultName, filter, directory;
+};
+bool PromptForSaveFile(const SaveFileRequest& request, std::string& path);
+void SetSaveFilePrompt(std::function<bool(const SaveFileRequest&, std::string&)> prompt);
+
+// True once the application object exists (forms can be made).
+bool ApplicationExists();
+
+// Opens an address in the user's web browser; false with a text on failure.
+bool OpenUrl(const std::string& url, std::string& error);
+
+}  // namespace ui
