@@ -8,14 +8,12 @@
 #include "ide/util/PathForm.h"
 #include "ide/util/PathList.h"
 #include "ide/util/TextConv.h"
+#include "platform/FloatingPoint.h"
 
 namespace ide::ants {
 
 void ResetFpuControlWord() {
-#if defined(__x86_64__) || defined(__i386__)
-    uint16_t word = 0x127F;
-    asm volatile("fldcw %0" : : "m"(word));
-#endif
+    platform::SetX87ControlWord(0x127F, 0xFFFF);
     std::fesetround(FE_TONEAREST);
     std::feclearexcept(FE_ALL_EXCEPT);
 }

@@ -8,6 +8,7 @@
 #include "ide/ants/Directory.h"
 #include "ide/ants/ProjectHelpers.h"
 #include "ide/common/ShellServices.h"
+#include "platform/FloatingPoint.h"
 
 using namespace ide::ants;
 using treefixture::Tree;
@@ -38,6 +39,9 @@ TEST(ProjectHelpers, PathsCharactersAndNulLists) {
     EXPECT_EQ(opened, (std::vector<std::string>{"\\p\\A.java", "\\p\\B.java"}));
 
     ResetFpuControlWord();
+    if (platform::HasX87ControlWord()) {
+        EXPECT_EQ(platform::X87ControlWord(), 0x127F);
+    }
     volatile double zero = 0.0;
     EXPECT_TRUE(std::isinf(1.0 / zero));  // masked: no trap
     EXPECT_EQ(std::nearbyint(2.5), 2.0);
