@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,7 +34,30 @@ AntDate AntNow();
 // What a node stands for; the factory's makers pick the class by it.
 enum class AntKind {
     Unknown, Base, TextFile, JavaFile, Project, Container, Folder, Package, WorkSet, Directory, System,
-    HTMLFile, ImageFile, DeployableFile, BinaryDeployableFile, IDLFile
+    HTMLFile, ImageFile, DeployableFile, BinaryDeployableFile, IDLFile, Grep, SubDir
+};
+
+// A node's context menu as the model builds it (the shell shows it).
+struct TAntMenuItem {
+    std::string Caption;  // "-" is a separator
+    int Tag = 0;
+    bool Enabled = true;
+    bool Checked = false;
+    std::function<void()> OnClick;
+};
+
+struct TAntMenu {
+    std::vector<TAntMenuItem> Items;
+    TAntMenuItem& Add(std::string caption, std::function<void()> onClick = {}, int tag = 0) {
+        Items.push_back({std::move(caption), tag, true, false, std::move(onClick)});
+        return Items.back();
+    }
+    void DeleteTagged(int tag) { std::erase_if(Items, [tag](const TAntMenuItem& i) { return i.Tag == tag; }); }
+    const TAntMenuItem* Find(const std::string& caption) const {
+        for (auto& i : Items)
+            if (i.Caption == caption) return &i;
+        return nullptr;
+    }
 };
 
 // Change kinds of NotifyChanging / NotifyChanged.
@@ -85,6 +109,7 @@ public:
     virtual void markBreakpoint(TAntBreakPoint*, bool /*isNew*/) {}
     virtual void unmarkBreakpoint(TAntBreakPoint*) {}
     virtual void markLine(int) {}
+    virtual void showExecutionPoint(int /*line*/, int /*column*/, bool /*refresh*/, int /*process*/) {}
     virtual void clearLineMarks() {}
     virtual void reload() { load(); }
     virtual bool isChangedOnDisk(bool& refreshViews) { refreshViews = false; return false; }
@@ -101,6 +126,10 @@ public:
     virtual void preventUndo() {}
     virtual bool closeQuery();
     virtual void viewed() {}
+    // The text a drop of the node into an editor inserts; false when none.
+    virtual bool getDropText(std::string& /*text*/, bool& /*flag*/) { return false; }
+    // Adds the node's items; true when any was added.
+    virtual bool buildContextMenu(TAntMenu& /*menu*/, bool /*withCommands*/, TAnt* /*tagNode*/) { return false; }
     virtual AntKind Kind() const = 0;
 
     // ---- usage counts ----
@@ -143,6 +172,8 @@ public:
     bool InProject() const { return inProject_; }
     bool CloseHandled() const { return closeHandled_; }
     void SetCloseHandled(bool b) { closeHandled_ = b; }
+    // Set while the node's run environment starts.
+    bool RunStarting = false;
 
 protected:
     // Changes the node's URL (callers uncache before and recache after).

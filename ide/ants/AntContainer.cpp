@@ -214,3 +214,58 @@ std::string TAnt_Container::ResolveChildURL(const std::string& urlText) {
 }
 
 }  // namespace ide::ants
+
+namespace ide::ants {
+
+void TAnt_Container::AddFiles(const std::string& before) {
+    CheckWritable();
+    addFiles(before);
+}
+
+void TAnt_Container::addFiles(const std::string& before) {
+    auto& choose = Hill()->Hooks().ChooseOpenFiles;
+    if (!choose) return;
+    std::vector<std::string> files = choose("Add files to " + DisplayName(), getDefaultDir(), FileFilter, NoChangeDir, MustExist);
+    if (files.empty()) return;
+    NotifyChanging(ckChildren);
+    SuspendNotifications();
+    struct Resume {
+        TAnt_Container* c;
+        ~Resume() { c->ResumeNotifications(); }
+    } resume{this};
+    for (std::string path : files) {
+        // A name typed without extension means the Java source of that name.
+        if (ExtractFileName(path).find('.') == std::string::npos && !FileExists(path) && FileExists(path + ".java"))
+            path += ".java";
+        std::string url = Hill()->Factory().CanonicalURL("file:///" + path);
+        if (SameURL(url, URL())) {
+            Hill()->ShowError("Cannot add project to itself!");
+            continue;
+        }
+        InsertChild(before, url);
+    }
+    NotifyChanged(ckChildren);
+}
+
+bool TAnt_Container::buildContextMenu(TAntMenu& menu, bool withCommands, TAnt* tagNode) {
+    bool added = TAnt_Base::buildContextMenu(menu, withCommands, tagNode);
+    if (withCommands && Kind() == AntKind::Project) {
+        menu.Add("Add Folder...", [this] {
+            std::string name;
+            auto& ask = Hill()->Hooks().InputQuery;
+            if (!ask || !ask("Add Folder", "Enter Folder Name", name) || name.empty()) return;
+            std::string url = "moxet:project:folder//" + ParsedURL()->GetLastTokenValue() + "/" + name;
+            if (HasChild(url)) Hill()->ShowError("Duplicate folder names are not allowed.");
+            else InsertChild({}, url);
+        });
+        added = true;
+    }
+    if (tagNode && tagNode->Kind() == AntKind::Folder && HasChild(tagNode->URL())) {
+        std::string url = tagNode->URL();
+        menu.Add("Remove Folder", [this, url] { RemoveChild(url); });
+        added = true;
+    }
+    return added;
+}
+
+}  // namespace ide::ants

@@ -43,12 +43,16 @@ public:
     virtual void addChildren(const std::string& before, const std::vector<std::string>& urls);
     virtual void removeChild(const std::string& url);
     virtual void addChildNode(TAnt* node, bool allowDuplicate);
+    // Asks the user for files (the shell's open dialog) and adds them before `before`.
+    virtual void addFiles(const std::string& before);
+    bool buildContextMenu(TAntMenu& menu, bool withCommands, TAnt* tagNode) override;
 
     // Guarded entry points: "Container is readonly" on a read-only container.
     void InsertChild(const std::string& before, const std::string& url);
     void AddChildren(const std::string& before, const std::vector<std::string>& urls);
     void AddChildNode(TAnt* node, bool allowDuplicate);
     void RemoveChild(const std::string& url);
+    void AddFiles(const std::string& before);
 
     bool HasChild(const std::string& url) const;
     TAnt* FindChild(const std::string& url) const;
@@ -60,6 +64,8 @@ public:
     bool FireAddinEvents = true;
     bool NoChangeDir = false;
     bool MustExist = false;
+    // Filter of the add-files dialog ("Text (*.txt)|*.txt|...").
+    std::string FileFilter = "Project Files (*.jpr)|*.jpr|Java Source (*.java)|*.java|All Files (*.*)|*.*";
 
     // Called for add-in container events 200 (added) and 201 (removed).
     static inline std::function<void(int event, TAnt_Container*, TAnt*)> OnAddinEvent;
@@ -70,6 +76,8 @@ protected:
     void ReleaseChildren();
     // Lists a node without notices or events (projects linking their file).
     void AppendChildRaw(const std::string& url, TAnt* node);
+    // Makes the (empty) child list when there is none.
+    void EnsureChildList() { hasChildren_ = true; }
 
 private:
     int IndexOfChild(const std::string& url) const;

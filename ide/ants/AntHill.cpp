@@ -1,6 +1,9 @@
 #include "ide/ants/AntHill.h"
 
+#include "ide/ants/AntFileSystem.h"
 #include "ide/ants/AntQueens.h"
+#include "ide/ants/FolderNodes.h"
+#include "ide/ants/RunEnv.h"
 #include "ide/ants/JavaLibrary.h"
 
 #include "ide/common/ShellServices.h"
@@ -14,6 +17,9 @@ TAntHill* gHill = nullptr;
 }
 
 TAntHill::TAntHill() {
+    RegisterFolderNodes();
+    runEnvs_ = std::make_unique<TAntRunEnvList>(this);
+    fileSystem_ = std::make_unique<TAntFileSystem>(*this);
     factory_ = std::make_unique<TAntFactory>(this);
     factory_->RegisterQueen(std::make_unique<TAntQueen_Moxet>(this));
     factory_->RegisterQueen(std::make_unique<TAntQueen_File>(this));
@@ -25,6 +31,8 @@ TAntHill::TAntHill() {
 
 TAntHill::~TAntHill() {
     if (gHill == this) gHill = previous_;
+    runEnvs_->TerminateAll();
+    runEnvs_.reset();
     factory_->FreeIdleNodes();
     factory_.reset();
     std::lock_guard g(urlLock_);
@@ -129,6 +137,84 @@ void TAntProjectList::SetActiveProject(TAnt_Project* project) {
     if (project == active_) return;
     active_ = project;
     if (OnActiveProjectChanged) OnActiveProjectChanged(project);
+}
+
+}  // namespace ide::ants
+
+// ---- what the model root adds over nodes of later kinds ----
+
+#include "ide/ants/AntProject.h"
+#include "ide/ants/RunEnv.h"
+
+namespace ide::ants {
+
+void CollectSourceNodes(TAnt* container, AntKind kind, int depth, std::vector<TAnt*>& out) {
+    if (!container || depth < 0) return;
+    const std::vector<TAnt*>* children = container->getChildren();
+    if (!children) return;
+    for (TAnt* c : *children) {
+        if (c->Kind() == kind) {
+            if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+        } else if (depth > 0 && c->Kind() != AntKind::Package && dynamic_cast<TAnt_Container*>(c)) {
+            CollectSourceNodes(c, kind, depth - 1, out);
+        }
+    }
+}
+
+void TAntBreakPointList::ToggleBreakpointInFile(TAntHill& hill, const std::string& path, int line) {
+    std::string url = hill.Factory().CanonicalURL("file:///" + path);
+    TAnt* node = url.empty() ? nullptr : hill.Factory().FindAnt(url);
+    if (node && DebugController()) DebugController()->SyncBreakpoint(node, line, IndexOf(node, line) < 0);
+}
+
+void TAntBreakPointList::FileOpened(TAnt* node) {
+    if (auto* d = DebugController()) d->FileOpened(node);
+}
+void TAntBreakPointList::FileClosed(TAnt* node) {
+    if (auto* d = DebugController()) d->FileClosed(node);
+}
+void TAntBreakPointList::SourceChanged(TAnt* node) {
+    if (auto* d = DebugController()) d->SourceChanged(node);
+}
+void TAntBreakPointList::EditBreakpoint(TAnt* node, int line) {
+    if (auto* d = DebugController()) d->MoveBreakpoint(node, line);
+}
+void TAntBreakPointList::ShowExecutionPoint(TAnt* node, int line, int column, bool refresh, int process) {
+    node->showExecutionPoint(line, column, refresh, process);
+}
+
+std::vector<TAnt_Project*> TAntProjectList::GetOpenProjects() {
+    auto& f = hill_->Hooks().CollectBrowserProjects;
+    return f ? f() : std::vector<TAnt_Project*>();
+}
+
+TAnt* TAntProjectList::GetRunnableAnt() {
+    TAnt_Project* p = active_;
+    if (!p) return nullptr;
+    if (TAnt* n = p->GetDefaultRunnable()) return n;
+    std::vector<TAnt*> nodes;
+    CollectSourceNodes(p, AntKind::JavaFile, 1, nodes);
+    for (TAnt* n : nodes) {
+        n->viewed();  // parses it
+        if (n->isRunnable()) {
+            p->SetDefaultRunnablePath(n->ParsedURL()->GetLastTokenValue());
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+TAnt* TAntProjectList::GetRunnableHtml() {
+    TAnt_Project* p = active_;
+    if (!p) return nullptr;
+    if (TAnt* n = p->GetDefaultRunnable()) return n;
+    std::vector<TAnt*> nodes;
+    CollectSourceNodes(p, AntKind::HTMLFile, 1, nodes);
+    if (nodes.empty()) return nullptr;
+    std::string path = nodes.front()->ParsedURL()->GetLastTokenValue();
+    p->SetDefaultRunnablePath(path);
+    if (auto* d = DebugController()) d->SetRunTarget(path);
+    return nodes.front();
 }
 
 }  // namespace ide::ants

@@ -18,6 +18,8 @@ namespace ide::ants {
 
 class TAnt_Project;
 class TJavaPaths;
+class TAntFileSystem;
+class TAntRunEnvList;
 
 enum class AskAnswer { Yes, No, Cancel };
 
@@ -33,6 +35,24 @@ struct TAntShellHooks {
     std::function<std::string(const std::string& className)> ResolveClassName;
     // The letter case stored on disk (Linux file systems keep the given case).
     std::function<std::string(const std::string& path)> MatchFileNameCase;
+    // The open-file dialog: (title, initial dir, filter, no-change-dir, must-exist) -> chosen paths.
+    std::function<std::vector<std::string>(const std::string& title, const std::string& dir, const std::string& filter,
+                                           bool noChangeDir, bool mustExist)>
+        ChooseOpenFiles;
+    // An input box: false when cancelled.
+    std::function<bool(const std::string& title, const std::string& prompt, std::string& value)> InputQuery;
+    // The projects of the main window's browser windows.
+    std::function<std::vector<TAnt_Project*>()> CollectBrowserProjects;
+    // Opens the files in the current browser window (not adding them to a project).
+    std::function<void(const std::vector<std::string>& files)> OpenSelectedFiles;
+    // The project of the active browser window (null when there is none).
+    std::function<TAnt_Project*()> BrowserProject;
+    // True while a compile runs (commands that change files wait for it).
+    std::function<bool()> IsCompiling;
+    // An error line of the compile status window with the file it concerns.
+    std::function<void(const std::string& text, const std::string& file)> CompileStatusError;
+    // A line of the compile status window.
+    std::function<void(const std::string& line)> CompileStatusLine;
     // The directory watcher around a save-all.
     std::function<void(bool suspend)> SuspendWatcher;
 };
@@ -49,6 +69,13 @@ struct TEnvironmentDefaults {
     std::vector<std::string> Libraries;
     std::string BrowsePath;
     std::string ClassPath;
+    // Deployment targets and code style of the environment options.
+    std::string ServletDirectory, SHTMLDirectory, ClassesDirectory;
+    int BraceStyle = 0, EventStyle = 0;
+    bool EventMatch = false, Autosave = false, BeansInstantiate = false;
+    // The editor's options that projects show (tab characters, block indent).
+    bool EditorUseTabs = false;
+    int EditorBlockIndent = 2;
 };
 
 class TBPNotifyClass {
@@ -81,6 +108,16 @@ public:
     std::vector<TAntBreakPoint*> GetNodeBreakpoints(TAnt* node) const;
     void RefreshAll();
     int Count() const { return int(items_.size()); }
+    // The editor's gutter: toggles through the debugger when the file has a node.
+    void ToggleBreakpointInFile(TAntHill& hill, const std::string& path, int line);
+    // Forwarders to the debugger controller (nothing without one).
+    void FileOpened(TAnt* node);
+    void FileClosed(TAnt* node);
+    void SourceChanged(TAnt* node);
+    void EditBreakpoint(TAnt* node, int line);
+    void ShowExecutionPoint(TAnt* node, int line, int column, bool refresh, int process);
+    void MarkNode(TAnt* node, int line) { node->markLine(line); }
+    void ClearNodeMarks(TAnt* node) { node->clearLineMarks(); }
 
 private:
     std::vector<std::unique_ptr<TAntBreakPoint>> items_;
@@ -93,6 +130,12 @@ public:
     void SetActiveProject(TAnt_Project* project);
     void SetActiveProjectQuietly(TAnt_Project* project) { active_ = project; }
     void SaveActiveProject();
+    // The projects of the open browser windows.
+    std::vector<TAnt_Project*> GetOpenProjects();
+    // The active project's default runnable, else its first runnable source
+    // (which becomes the default); null when none.
+    TAnt* GetRunnableAnt();
+    TAnt* GetRunnableHtml();
     // Called when the active project changes (the code-completion reset and add-in event 301).
     std::function<void(TAnt_Project*)> OnActiveProjectChanged;
 
@@ -100,6 +143,10 @@ private:
     TAntHill* hill_;
     TAnt_Project* active_ = nullptr;
 };
+
+// The nodes of the kind among a container's children, through containers
+// (not packages) to the depth, each once, in order.
+void CollectSourceNodes(TAnt* container, AntKind kind, int depth, std::vector<TAnt*>& out);
 
 class TAntHill {
 public:
@@ -121,6 +168,9 @@ public:
     static uint32_t GetDosDateTime();
 
     TAntFactory& Factory() { return *factory_; }
+    // The model's file system (node names to disk files and archive entries).
+    TAntFileSystem& FileSystem() { return *fileSystem_; }
+    TAntRunEnvList& RunEnvs() { return *runEnvs_; }
     TAntBreakPointList& BreakPoints() { return breakPoints_; }
     TAntProjectList& ProjectList() { return projectList_; }
     TAntShellHooks& Hooks() { return hooks_; }
@@ -136,6 +186,8 @@ public:
     std::function<void(TAnt*, bool, int)> OnNotify;
 
 private:
+    std::unique_ptr<TAntFileSystem> fileSystem_;
+    std::unique_ptr<TAntRunEnvList> runEnvs_;
     std::unique_ptr<TAntFactory> factory_;
     std::mutex urlLock_;
     std::unordered_map<std::string, URLPtr> urlCache_;

@@ -64,6 +64,68 @@ public:
     bool LoadedOldFormat() const { return loadedOldFormat_; }
     bool Untitled() const { return untitled_; }
 
+    // ---- settings by key number or name (editor keys 43 and 44 live in the editor options) ----
+    bool ReadSetting(int category, int key, std::string& value);
+    bool ReadSettingByName(int category, const std::string& key, std::string& value);
+    void WriteSetting(int category, int key, const std::string& value);
+    void WriteSettingByName(int category, const std::string& key, const std::string& value);
+    bool DeleteSetting(int category, int key);
+    bool ReadNodeSetting(const std::string& url, int category, int key, std::string& value);
+    void WriteNodeSetting(const std::string& url, int category, const std::string& value, int key);
+    bool DeleteNodeSettingByName(const std::string& url, int category, const std::string& key);
+    bool FindNodeSettingByMask(const std::string& url, int category, std::string& value, std::string& key, int& index,
+                               const std::string& mask);
+    void setPropertyText(const std::string& text) override;
+
+    // ---- typed settings ----
+    bool GetFlag(const std::string& key) { return GetSetting(key) == "1"; }
+    // Writes "1" or "0"; the keys that have one raise their settings event.
+    void SetFlag(const std::string& key, bool on);
+    // Trimmed text settings ("ExcludeClass", "Encoding", ...).
+    void SetText(const std::string& key, const std::string& text);
+    // Add-in project event 302 with its detail code (1 class path, 2 paths
+    // stored, 3 output path, 4-13 and 17 typed settings, 14 generic writes).
+    static inline std::function<void(TAnt_Project*, int code)> OnSettingsEvent;
+
+    // ---- paths ----
+    std::string GetClassPath() { return paths_.GetClassPath(); }
+    std::string GetSourcePath() { return paths_.GetSourcePath(); }
+    std::string GetBrowsePath() { return paths_.GetBrowsePath(); }
+    std::string GetOutPath() { return paths_.OutPath; }
+    void SetClassPath(const std::string& classPath);
+    void SetSourcePath(const std::string& pathList);
+    // Creates the directory (with its parents) when it does not exist.
+    void SetOutPath(const std::string& directory);
+    void StorePaths();
+    // The project's Java source or HTML node of the default runnable path, or null.
+    TAnt* GetDefaultRunnable();
+    void SetDefaultRunnable(TAnt* node);
+    std::string GetRunParameters();
+    void SetRunParameters(const std::string& text);
+    std::string GetJavaVmParameters();
+    void SetJavaVmParameters(const std::string& text);
+    std::string GetDefaultRunnablePath() { return GetSetting("DefaultRunnablePath"); }
+    void SetDefaultRunnablePath(const std::string& path) { SetSetting("DefaultRunnablePath", path); }
+    bool GetGenerateToOutDir() { return GetSetting("GenerateSourceToOutDir") == "true"; }
+    std::string GetGeneratedSourceRoot();
+    std::string MapGeneratedFilePath(const std::string& path, size_t position);
+    std::string GetPackageDir();
+    std::string GetServletDirectory();
+    void SetServletDirectory(const std::string& dir);
+    std::string GetSHTMLDirectory();
+    void SetSHTMLDirectory(const std::string& dir);
+    std::string GetClassesDirectory();
+    void SetClassesDirectory(const std::string& dir);
+
+    // ---- deployment: the compile thread's second build hook ----
+    void prepareBuild();
+    void RunJarTool();
+    void DeployFiles();
+    // Copies the class files of each package directory of the output path
+    // into the same directory below the target. Entries that would leave the
+    // target (absolute, "..") are skipped, and links are never written through.
+    void CopyPackageClasses(const std::string& target, const std::string& list);
+
     // The name of the backup of an older-format file ("Hello-v1.0.~jp").
     static std::string OldFormatBackupName(const std::string& projectPath);
 
@@ -73,6 +135,8 @@ private:
     void LinkChildNodes(TTaggedPropertyGroup* group, TAnt_Container* container);
     void ReadOldFormat(const std::string& text);
     void FillDefaults();
+    std::string DirectorySetting(const std::string& key, const std::string& fallback);
+    void SetDirectorySetting(const std::string& key, const std::string& dir);
 
     bool loadedOldFormat_ = false;
     bool untitled_ = false;

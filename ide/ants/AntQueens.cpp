@@ -93,7 +93,7 @@ std::string TAntQueen_File::CanonicalURL(const std::string& urlText) {
 }
 
 std::string TAntQueen_File::ResolveReference(TAnt* node, bool) {
-    if (node && node->Kind() == AntKind::Directory) return node->URL();
+    if (node && (node->Kind() == AntKind::Directory || node->Kind() == AntKind::SubDir)) return node->URL();
     return {};
 }
 

@@ -386,4 +386,10 @@ bool TJavaPaths::SetFromClassPath(const std::string& classPath) {
     return defined;
 }
 
+std::string GetJdkToolPath(const std::string& jdkName, const std::string& tool) {
+    TJdk* jdk = FindJdk(jdkName);
+    if (!jdk || jdk->JavaExe.empty()) return tool;
+    return ExtractFilePath(jdk->JavaExe) + tool;
+}
+
 }  // namespace ide::ants

@@ -62,6 +62,9 @@ bool LoadLibraryDefinitions(const std::string& programDir, std::string& error);
 void SaveLibraryDefinitions(const std::string& programDir);
 void FreeLibraryDefinitions();
 TJdk* FindJdk(const std::string& name);
+// A tool of the JDK of that name ("jar", "javap", ...): beside its java
+// program; the bare tool name (found on the PATH) when the JDK is unknown.
+std::string GetJdkToolPath(const std::string& jdkName, const std::string& tool);
 TJavaLibrary* FindJavaLibrary(const std::string& name);
 TJavaLibrary* FindLibraryIgnoringVersion(const std::string& name);
 std::string StripVersionSuffix(const std::string& name);

@@ -15,6 +15,7 @@ namespace ide {
 namespace {
 
 std::atomic<IPathServices*> g_pathServices{nullptr};
+std::atomic<IDirectoryCache*> g_directoryCache{nullptr};
 
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -63,6 +64,8 @@ std::string ExtractFileName(const std::string& path) {
 }  // namespace
 
 IPathServices* PathServices() { return g_pathServices.load(std::memory_order_acquire); }
+IDirectoryCache* DirectoryCache() { return g_directoryCache.load(std::memory_order_acquire); }
+void SetDirectoryCache(IDirectoryCache* cache) { g_directoryCache.store(cache, std::memory_order_release); }
 void SetPathServices(IPathServices* services) { g_pathServices.store(services, std::memory_order_release); }
 
 void ForceDirectoryPath(std::string_view directory) {
@@ -179,23 +182,24 @@ std::string MakePathStringRelative(std::string_view base, std::string_view pathS
 }
 
 std::string FindFileInPathList(const std::string& fileName, const std::vector<std::string>& directories, bool refresh) {
+    IDirectoryCache* cache = DirectoryCache();
+    if (!cache || fileName.empty()) return {};
     IPathServices* services = PathServices();
-    if (!services || fileName.empty()) return {};
     std::string subPath = RemoveTrailingBackslash(ExtractFilePath(fileName));
     std::string bare = ExtractFileName(fileName);
     for (const auto& entry : directories) {
-        auto dir = services->GetDirectory(entry);
+        auto dir = cache->GetDirectory(entry);
         if (!dir) continue;
-        if (refresh) dir->Refresh();
+        if (refresh) dir->Refresh(true);
         if (!subPath.empty()) {
             dir = dir->GetSubdirectory(subPath);
             if (!dir) continue;
-            if (refresh) dir->Refresh();
+            if (refresh) dir->Refresh(true);
         }
-        std::string full = AddTrailingBackslash(dir->Path()) + bare;
+        std::string full = AddTrailingBackslash(dir->GetPath()) + bare;
         if (dir->IsFileInDir(bare)) return full;
         std::string nodeName;
-        if (services->FindFileAnt(full, nodeName) && nodeName == bare) return full;
+        if (services && services->FindFileAnt(full, nodeName) && nodeName == bare) return full;
     }
     return {};
 }
@@ -223,6 +227,23 @@ std::string NormalizeArchivePath(std::string_view text) {
     return std::string(text);
 }
 
+bool IsNativePathWithin(const std::string& outer, const std::string& inner, bool allowSame) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path o = fs::weakly_canonical(outer, ec);
+    if (ec || o.empty()) return false;
+    fs::path i = fs::weakly_canonical(inner, ec);
+    if (ec) return false;
+    if (i == o) return allowSame;
+    auto ii = i.begin();
+    for (auto oi = o.begin(); oi != o.end(); ++oi, ++ii) {
+        // A trailing separator gives an empty last element.
+        if (oi->empty() && std::next(oi) == o.end()) break;
+        if (ii == i.end() || *oi != *ii) return false;
+    }
+    return true;
+}
+
 void RemoveDuplicateLines(std::vector<std::string>& list) {
     for (size_t i = 0; i < list.size(); ++i) {
         for (size_t j = i + 1; j < list.size(); ++j)
@@ -248,14 +269,14 @@ size_t PosOfNth(std::string_view text, std::string_view sub, int n) {
 
 namespace {
 std::unique_ptr<VirtualStream> OpenBracketed(const std::string& name) {
-    IPathServices* services = PathServices();
-    if (!services) return nullptr;
+    IDirectoryCache* cache = DirectoryCache();
+    if (!cache) return nullptr;
     size_t slash = name.find_last_of('\\');
     if (slash == std::string::npos) return nullptr;
-    auto dir = services->GetDirectory(name.substr(0, slash));
+    auto dir = cache->GetDirectory(name.substr(0, slash));
     std::string file = name.substr(slash + 1);
     if (!dir || !dir->IsFileInDir(file)) return nullptr;
-    IStream* s = dir->OpenFile(file);
+    IStream* s = dir->OpenFile(file, true);
     return s ? std::make_unique<VirtualStream>(s) : nullptr;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ide/util/Directory.h"
 #include "ide/util/Stream.h"
 #include "platform/Com.h"
 
@@ -22,25 +23,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A folder of the class-path directory cache as these helpers use it.
-struct IPathDirectory : platform::IInterface {
-    static constexpr platform::Guid IID = platform::MakeGuid("{E020EE01-6CD6-11D0-83FE-444553540000}");
-    // The folder's path (internal form, no trailing backslash).
-    virtual std::string Path() = 0;
-    virtual void Refresh() = 0;
-    // A sub-folder by relative path, or null.
-    virtual platform::ComPtr<IPathDirectory> GetSubdirectory(const std::string& relativePath) = 0;
-    virtual bool IsFileInDir(const std::string& fileName) = 0;
-    // A new stream of a listed file (the caller owns the reference), or null.
-    virtual IStream* OpenFile(const std::string& fileName) = 0;
-};
-
-// The directory cache and the node factory as these helpers use them.
+// The node factory and the URL cache as these helpers use them; folders come
+// from the directory cache (Directory.h).
 class IPathServices {
 public:
     virtual ~IPathServices() = default;
-    // The cached folder or archive folder of a path, or null.
-    virtual platform::ComPtr<IPathDirectory> GetDirectory(const std::string& path) = 0;
     // True when a loaded node exists for the full name; its own file name in `nodeFileName`.
     virtual bool FindFileAnt(const std::string& fullName, std::string& nodeFileName) = 0;
     // The "filename" and "#" token values of a node URL (the model root's URL cache).
@@ -81,6 +68,11 @@ std::string FindFileInPathList(const std::string& fileName, const std::vector<st
 std::string FindFileOnPathString(const std::string& fileName, std::string_view pathString, bool refresh);
 
 std::string NormalizeArchivePath(std::string_view text);
+
+// True when the native path `inner` lies inside the native directory
+// `outer` (or is it, with allowSame), both resolved through links, so that
+// neither ".." nor a link on the way can lead outside.
+bool IsNativePathWithin(const std::string& outer, const std::string& inner, bool allowSame);
 void RemoveDuplicateLines(std::vector<std::string>& list);
 size_t PosOfNth(std::string_view text, std::string_view sub, int n);
 

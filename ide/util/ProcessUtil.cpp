@@ -306,6 +306,7 @@ void LoggingRunner::Run() {
                 if (n <= 0) break;
                 for (const auto& line : SplitPiece(std::string_view(buf, static_cast<size_t>(n)))) LogLine(line);
             }
+            if (auto status = p->Wait()) exitCode_.store(status->Code());
         }
     }
     (void)started;

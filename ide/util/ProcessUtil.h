@@ -118,6 +118,9 @@ public:
     bool Terminate();
     // Waits until reading ended (not for a runner that frees itself).
     void Join();
+    // The program's exit code once it ended (after Join); -1 before, or when
+    // it could not be started.
+    int ExitCode() const { return exitCode_.load(); }
 
     // Splits a piece of output at every CR and LF, dropping empty lines.
     static std::vector<std::string> SplitPiece(std::string_view piece);
@@ -131,6 +134,7 @@ private:
     bool freeWhenDone_ = false;
     std::atomic<bool> running_{false};
     std::atomic<pid_t> pid_{0};
+    std::atomic<int> exitCode_{-1};
     std::unique_ptr<LoggingStrs> ring_;
     std::thread thread_;
     std::mutex processMutex_;

@@ -112,14 +112,25 @@ TEST(PathList, SmallHelpers) {
 
 namespace {
 
-class FakeDir : public platform::ComObject<IPathDirectory> {
+class FakeDir : public platform::ComObject<IDirectory> {
 public:
     FakeDir(std::string path, std::vector<std::string> files) : path_(std::move(path)), files_(std::move(files)) {}
-    std::string Path() override { return path_; }
-    void Refresh() override { ++refreshes; }
-    platform::ComPtr<IPathDirectory> GetSubdirectory(const std::string& rel) override;
+    std::string GetPath() override { return path_; }
+    void GetFileNames(StringList&) override {}
+    void GetFileNamesWithExtensions(const StringList&, StringList&, bool) override {}
+    void GetFileNamesWithExtension(const std::string&, StringList&) override {}
+    void GetSubdirectoryNames(StringList&) override {}
+    bool HasSubdirectory(const std::string& n) override { return subs.count(n) != 0; }
+    bool SubdirectoryExists(const std::string& n) override { return subs.count(n) != 0; }
+    bool HasFileWithExtension(const std::string&) override { return false; }
+    int32_t GetFileDate(const std::string&) override { return -1; }
+    void* GetObject() override { return this; }
+    void AddChangeListener(ChangeHandler, void*) override {}
+    void RemoveChangeListener(ChangeHandler, void*) override {}
+    void Refresh(bool) override { ++refreshes; }
+    platform::ComPtr<IDirectory> GetSubdirectory(const std::string& rel) override;
     bool IsFileInDir(const std::string& f) override { return std::find(files_.begin(), files_.end(), f) != files_.end(); }
-    IStream* OpenFile(const std::string& f) override {
+    IStream* OpenFile(const std::string& f, bool) override {
         auto* m = new MemoryStream();
         std::string text = "contents of " + path_ + "\\" + f;
         m->Write(text.data(), static_cast<long>(text.size()));
@@ -127,22 +138,22 @@ public:
         return m;
     }
     int refreshes = 0;
-    std::map<std::string, platform::ComPtr<IPathDirectory>> subs;
+    std::map<std::string, platform::ComPtr<IDirectory>> subs;
 
 private:
     std::string path_;
     std::vector<std::string> files_;
 };
 
-platform::ComPtr<IPathDirectory> FakeDir::GetSubdirectory(const std::string& rel) {
+platform::ComPtr<IDirectory> FakeDir::GetSubdirectory(const std::string& rel) {
     auto it = subs.find(rel);
     return it == subs.end() ? nullptr : it->second;
 }
 
-struct FakeServices : IPathServices, IShellServices {
-    std::map<std::string, platform::ComPtr<IPathDirectory>> dirs;
+struct FakeServices : IPathServices, IShellServices, IDirectoryCache {
+    std::map<std::string, platform::ComPtr<IDirectory>> dirs;
     std::string unsavedNode;
-    platform::ComPtr<IPathDirectory> GetDirectory(const std::string& path) override {
+    platform::ComPtr<IDirectory> GetDirectory(const std::string& path, const std::string&) override {
         auto it = dirs.find(path);
         return it == dirs.end() ? nullptr : it->second;
     }
@@ -177,6 +188,7 @@ TEST(PathList, FindFileAndHelpStreamsThroughTheDirectoryCache) {
     services.unsavedNode = "\\p\\a\\New.java";
     SetPathServices(&services);
     SetShellServices(&services);
+    SetDirectoryCache(&services);
 
     EXPECT_EQ(FindFileOnPathString("X.java", "\\missing;\\p\\a;\\p\\b", true), "\\p\\a\\X.java");
     EXPECT_EQ(a->refreshes, 1);
@@ -208,4 +220,5 @@ TEST(PathList, FindFileAndHelpStreamsThroughTheDirectoryCache) {
               "name:\\doc\\guide\\html\\i.html#top;]");
     SetPathServices(nullptr);
     SetShellServices(nullptr);
+    SetDirectoryCache(nullptr);
 }

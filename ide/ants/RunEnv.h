@@ -1,0 +1,121 @@
+// Run environments: a runnable node (a Java source with a main class, an HTML
+// page) is started either through the debugger controller, which keeps one
+// environment per node while its process lives, or as a plain run: the java
+// program started from an argument vector (program, -classpath, VM options,
+// class, parameters), never through a shell.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ide/util/ProcessUtil.h"
+
+namespace ide::ants {
+
+class TAnt;
+class TAntHill;
+class TAntRunEnv;
+
+// The debugger's process object as run environments use it.
+class IDebugProcess {
+public:
+    virtual ~IDebugProcess() = default;
+    virtual void AddRef() = 0;
+    virtual void Release() = 0;
+    virtual void Run() = 0;
+    virtual void Reset() = 0;
+};
+
+// The debugger controller as run environments use it.
+class IDebugController {
+public:
+    virtual ~IDebugController() = default;
+    virtual IDebugProcess* GetCurrentProcess() = 0;
+    // Starts a process for the program (class file or HTML page); the
+    // environment hears of the process and of its end through its callbacks.
+    virtual IDebugProcess* StartProcess(const std::string& program, const std::vector<std::string>& parameters,
+                                        TAntRunEnv* env) = 0;
+    // What the model tells the debugger of files and breakpoints.
+    virtual void FileOpened(TAnt*) {}
+    virtual void FileClosed(TAnt*) {}
+    virtual void SourceChanged(TAnt*) {}
+    virtual void MoveBreakpoint(TAnt*, int /*line*/) {}
+    virtual void SyncBreakpoint(TAnt*, int /*line*/, bool /*isNew*/) {}
+    virtual void SetRunTarget(const std::string&) {}
+};
+
+// The registered controller, or null (then debugger starts do nothing).
+IDebugController* DebugController();
+void SetDebugController(IDebugController* controller);
+
+// The package a Java source declares ("" for the default package). The Java
+// file node registers its own; the default reads the source's package clause.
+std::string PackageNameOfNode(TAnt* node);
+void SetPackageNameProvider(std::function<std::string(TAnt*)> provider);
+// The package clause of Java source text (comments skipped).
+std::string ScanPackageName(const std::string& source);
+
+class TAntRunEnv {
+public:
+    TAntRunEnv(TAntHill* hill, TAnt* node) : hill_(hill), node_(node) {}
+    ~TAntRunEnv();
+
+    // The class file of the node along out path, source folder and class path.
+    bool FindClassFile(std::string& path);
+    void Start();
+    // Debugger callbacks.
+    void ProcessChanged(IDebugProcess* process);
+    void ProcessEnded();
+
+    TAnt* Node() const { return node_; }
+    IDebugProcess* Process() const { return process_; }
+    std::vector<std::string> Parameters;
+
+private:
+    IDebugProcess* process_ = nullptr;
+    TAntHill* hill_;
+    TAnt* node_;
+};
+
+// What a plain run starts.
+struct TRunCommand {
+    std::vector<std::string> argv;
+    std::string className;
+    bool useExecutionLog = false;
+    bool closeConsole = false;
+};
+
+class TAntRunEnvList {
+public:
+    explicit TAntRunEnvList(TAntHill* hill) : hill_(hill) {}
+    ~TAntRunEnvList();
+
+    int IndexOf(TAnt* node) const;
+    bool IsIdle() const { return starting_ == 0; }
+    void StartRunEnv(TAnt* node, std::vector<std::string> parameters);
+    void Remove(TAnt* node);
+    void TerminateAll();
+    int Count() const { return static_cast<int>(items_.size()); }
+
+    // The plain run's command for the node; false (after the error box) when
+    // its class file cannot be found.
+    bool BuildJavaCommand(TAnt* node, TRunCommand& command);
+    // Starts the plain run. With the execution log the output lines go to the
+    // debugger's log; otherwise the program gets a terminal window.
+    void RunJavaFile(TAnt* node);
+    // The runner of the latest plain run (kept until TerminateAll).
+    ide::LoggingRunner* LastRunner() const { return runners_.empty() ? nullptr : runners_.back().get(); }
+
+private:
+    TAntHill* hill_;
+    std::vector<std::unique_ptr<TAntRunEnv>> items_;
+    int starting_ = 0;
+    std::vector<std::unique_ptr<ide::LoggingRunner>> runners_;
+};
+
+// The native form of an internal ";" class path (":" separated).
+std::string NativeClassPath(const std::string& internalPathList);
+
+}  // namespace ide::ants

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "TreeFixture.h"
+#include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
+#include "ide/ants/Directory.h"
+#include "ide/ants/JavaLibrary.h"
+#include "ide/ants/RunEnv.h"
+#include "ide/common/DebuggerServices.h"
+
+using namespace ide::ants;
+using treefixture::Tree;
+
+namespace {
+
+struct LogSink : ide::IDebuggerServices {
+    std::mutex m;
+    std::vector<std::string> lines;
+    void PostToLog(ide::IndexedString* tag, ide::IndexedString* line) override {
+        std::lock_guard<std::mutex> g(m);
+        lines.push_back(line->Text());
+        if (tag->Release()) delete tag;
+        if (line->Release()) delete line;
+    }
+    std::string DebugWorkingDirectory() override { return {}; }
+};
+
+class RunEnvTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.Mkdir("prog");
+        t.Write("src/com/acme/Hello.java",
+                "/* a comment */ package com.acme;\n"
+                "public class Hello {\n"
+                "  public static void main(String[] a) {\n"
+                "    System.out.println(\"Hello from \" + System.getProperty(\"who\"));\n"
+                "    for (int i = 0; i < a.length; i++) System.out.println(\"arg \" + a[i]);\n"
+                "    System.exit(3);\n"
+                "  }\n"
+                "}\n");
+        t.Mkdir("out");
+        std::string out;
+        ASSERT_EQ(treefixture::Run({TW_TWCOMP, "-bootclasspath", TW_JDKSTUBS_JAR, "-d", (t / "out").string(),
+                                    (t / "src/com/acme/Hello.java").string()},
+                                   {}, &out),
+                  0)
+            << out;
+        auto jdk = std::make_unique<TJdk>();
+        jdk->Name = "JDK 17";
+        jdk->JavaExe = ide::ToInternalPath(treefixture::JdkTool("java"));
+        jdk->ClassEntries = {ide::ToInternalPath(TW_JDKSTUBS_JAR)};
+        Jdks().push_back(std::move(jdk));
+        SetJdkStubArchive(ide::ToInternalPath(TW_JDKSTUBS_JAR));
+        hill.SetProgramDirectory(t.Internal("prog"));
+        hill.Hooks().ShowError = [this](const std::string& e) { errors.push_back(e); };
+        ide::SetDebuggerServices(&sink);
+    }
+    void TearDown() override {
+        ide::SetDebuggerServices(nullptr);
+        SetJdkStubArchive("");
+        FreeLibraryDefinitions();
+    }
+    TAnt_Project* OpenProject(const std::string& extra) {
+        t.Write("P.jpr", ";Tarnwick -- PROJECT FILE VERSION {2.00} - do not alter this line!\r\n"
+                         "#0=P.jpr\r\n"
+                         "sys[0].JDK=JDK 17\r\n"
+                         "sys[0].OutPath=" + t.Internal("out") + "\r\n" + extra);
+        auto* p = dynamic_cast<TAnt_Project*>(hill.Factory().GetAnt("moxet:project//" + t.Internal("P.jpr")));
+        p->IncUsage();
+        hill.ProjectList().SetActiveProjectQuietly(p);
+        return p;
+    }
+    Tree t;
+    TDirectoryManager dirs;
+    TAntHill hill;
+    LogSink sink;
+    std::vector<std::string> errors;
+};
+
+}  // namespace
+
+TEST_F(RunEnvTest, HelloMadeByTheCompilerRunsOnTheJvmWithOutputAndExitCode) {
+    TAnt_Project* p = OpenProject("sys[0].UseExecutionLog=1\r\n"
+                                  "sys[0].JavaVmParameters=-Dwho=tw\r\n"
+                                  "sys[0].RunParameters=one \"two words\" $HOME;rm\r\n");
+    TAnt* node = hill.Factory().GetAnt("moxet:java//" + t.Internal("src\\com\\acme\\Hello.java"));
+    node->IncUsage();
+    TRunCommand cmd;
+    ASSERT_TRUE(hill.RunEnvs().BuildJavaCommand(node, cmd));
+    // The stub archive of the compiler never reaches the VM.
+    EXPECT_EQ(cmd.argv, (std::vector<std::string>{treefixture::JdkTool("java"), "-classpath", (t / "out").string(),
+                                                   "-Dwho=tw", "com.acme.Hello", "one", "two words", "$HOME;rm"}));
+    EXPECT_TRUE(cmd.useExecutionLog);
+
+    hill.RunEnvs().RunJavaFile(node);
+    ide::LoggingRunner* r = hill.RunEnvs().LastRunner();
+    ASSERT_NE(r, nullptr);
+    r->Join();
+    EXPECT_EQ(r->ExitCode(), 3);
+    std::lock_guard<std::mutex> g(sink.m);
+    ASSERT_GE(sink.lines.size(), 4u);
+    std::vector<std::string> tail(sink.lines.end() - 4, sink.lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Hello from tw", "arg one", "arg two words", "arg $HOME;rm"}));
+    EXPECT_TRUE(errors.empty());
+    node->DecUsage();
+    hill.ProjectList().SetActiveProjectQuietly(nullptr);
+    p->DecUsage();
+}
+
+TEST_F(RunEnvTest, ClassNamesAndMissingClassFiles) {
+    TAnt_Project* p = OpenProject("");
+    // A source in the default package, its name cut at the first ".java".
+    t.Write("src/Plain.java.bak", "class Plain {}");
+    TAnt* bak = hill.Factory().GetAnt("file:///" + t.Internal("src\\Plain.java.bak"));
+    TRunCommand cmd;
+    EXPECT_FALSE(hill.RunEnvs().BuildJavaCommand(bak, cmd));
+    EXPECT_EQ(errors, std::vector<std::string>{"Plain not found in OutPath, ClassPath or SourcePath."});
+    // Without parameters nothing is added, not even an empty word.
+    TAnt* hello = hill.Factory().GetAnt("moxet:java//" + t.Internal("src\\com\\acme\\Hello.java"));
+    ASSERT_TRUE(hill.RunEnvs().BuildJavaCommand(hello, cmd));
+    EXPECT_EQ(cmd.argv, (std::vector<std::string>{treefixture::JdkTool("java"), "-classpath", (t / "out").string(),
+                                                   "com.acme.Hello"}));
+    hill.ProjectList().SetActiveProjectQuietly(nullptr);
+    p->DecUsage();
+
+    EXPECT_EQ(ScanPackageName("// x\n/* y */ package a.b . c ;"), "a.b.c");
+    EXPECT_EQ(ScanPackageName("import x; package a;"), "");
+    EXPECT_EQ(ScanPackageName("packagex;"), "");
+    EXPECT_EQ(ScanPackageName(""), "");
+}
+
+namespace {
+struct FakeProcess : IDebugProcess {
+    int refs = 0, runs = 0, resets = 0;
+    void AddRef() override { ++refs; }
+    void Release() override { --refs; }
+    void Run() override { ++runs; }
+    void Reset() override { ++resets; }
+};
+struct FakeController : IDebugController {
+    FakeProcess process;
+    IDebugProcess* current = nullptr;
+    std::vector<std::string> started;
+    IDebugProcess* GetCurrentProcess() override { return current; }
+    IDebugProcess* StartProcess(const std::string& program, const std::vector<std::string>&, TAntRunEnv* env) override {
+        started.push_back(program);
+        env->ProcessChanged(&process);
+        current = &process;
+        return &process;
+    }
+};
+}  // namespace
+
+TEST_F(RunEnvTest, DebuggerStartsKeepOneEnvironmentWhileItsProcessLives) {
+    TAnt_Project* p = OpenProject("");
+    FakeController dbg;
+    SetDebugController(&dbg);
+    TAnt* hello = hill.Factory().GetAnt("moxet:java//" + t.Internal("src\\com\\acme\\Hello.java"));
+    hill.RunEnvs().StartRunEnv(hello, {"x"});
+    EXPECT_EQ(dbg.started, std::vector<std::string>{t.Internal("out\\com\\acme\\Hello.class")});
+    EXPECT_EQ(hill.RunEnvs().Count(), 1);
+    EXPECT_TRUE(hill.RunEnvs().IsIdle());
+    EXPECT_FALSE(hello->RunStarting);
+    // A second run of the same node resumes its process.
+    hill.RunEnvs().StartRunEnv(hello, {});
+    EXPECT_EQ(dbg.process.runs, 1);
+    EXPECT_EQ(dbg.started.size(), 1u);
+    EXPECT_EQ(dbg.process.refs, 1);
+    hill.RunEnvs().TerminateAll();
+    EXPECT_EQ(dbg.process.resets, 1);
+    // The process ends: its environment goes and releases it.
+    hill.RunEnvs().Remove(hello);
+    EXPECT_EQ(hill.RunEnvs().Count(), 0);
+    EXPECT_EQ(dbg.process.refs, 0);
+    SetDebugController(nullptr);
+    hill.ProjectList().SetActiveProjectQuietly(nullptr);
+    p->DecUsage();
+}
