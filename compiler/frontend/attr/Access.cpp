@@ -86,6 +86,12 @@ Obj* Attr::findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t 
         for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
             Obj* f = x->obj;
             if (f->kind != VAR || (f->modifiers & SYNTHETIC) != 0) continue;
+            if ((f->modifiers & PRIVATE) != 0 && f->owner != c) {
+                // A private field is no member of a subclass, and it hides the
+                // fields of the same name further up.
+                if (result->kind > HIDDEN) result = make<AccessError>(f);
+                break;
+            }
             if (accessible(env, site, f)) {
                 return (f->modifiers & POT_AMBI) != 0 ? checkNotInterfaceField(env, site, c, f, pos) : f;
             }

@@ -187,7 +187,11 @@ Obj* Attr::findVar(Env* env, Name* name, int32_t pos) {
     Obj* best = NameError::varNotFound();
     for (Env* e = env; e != nullptr;) {
         for (ScopeEntry* x = e->scope->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
-            if (x->obj->kind == VAR && (x->obj->modifiers & SYNTHETIC) == 0) return x->obj;
+            if (x->obj->kind != VAR || (x->obj->modifiers & SYNTHETIC) != 0) continue;
+            // A field is looked up as a member of the class below, where the
+            // rules of inheritance apply.
+            if (x->obj->owner != nullptr && x->obj->owner->kind == TYP && classOf(e) != nullptr) break;
+            return x->obj;
         }
         if (ClassObj* c = classOf(e)) {
             Obj* r = findField(e, c, c, name, pos);

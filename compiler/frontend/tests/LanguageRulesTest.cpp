@@ -158,6 +158,20 @@ TEST_F(LanguageRulesTest, ParenthesesHoldExpressions) {
     for (const Accept& c : accepts) check(c);
 }
 
+// Private fields are not inherited: a subclass's name does not find them,
+// and they hide the fields of the same name further up.
+TEST_F(LanguageRulesTest, PrivateFieldsAreNotInherited) {
+    const Reject rejects[] = {
+        {"through this in a subclass", "class A { private int i;\n class I extends A {\n int j = this.i; } }",
+         "306 variable i has private access in class A @3\n"},
+        {"a private field hides the one further up",
+         "class A { int i;\n class One extends A { private int i; }\n class Two extends One {\n Two() { A.this.super(); }\n"
+         " int j = this.i; } }",
+         "306 variable i has private access in class A.One @5\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
