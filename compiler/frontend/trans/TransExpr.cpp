@@ -13,6 +13,7 @@
 #include "compiler/symtab/FunTyp.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Scope.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Typ.h"
 #include "compiler/util/CompilerErrors.h"
@@ -32,6 +33,24 @@ bool isTopLevel(const Obj* c) { return c->owner == nullptr || c->owner->kind == 
 ClassObj* classOfMember(const Obj* sym) { return static_cast<ClassObj*>(sym->owner); }
 
 bool isSubclass(const Obj* c, const Obj* of) { return c != nullptr && c->kind == SymTags::TYP && c->subclass(of); }
+
+// Whether the field is a member of class c: declared there, or inherited,
+// that is neither private nor hidden by a field of its name on the way up.
+bool hasField(const Obj* c, const Obj* field) {
+    if (!isSubclass(c, field->owner)) return false;
+    int32_t steps = 0;
+    for (auto* k = static_cast<const ClassObj*>(c); k != nullptr && steps < ClassObj::kMaxHierarchyDepth;
+         k = k->superclass, steps++) {
+        if (k->locals == nullptr) continue;
+        for (ScopeEntry* x = k->locals->lookup(field->name); x->scope != nullptr; x = x->next()) {
+            const Obj* f = x->obj;
+            if (f->kind != SymTags::VAR || f->owner != k || (f->modifiers & SymTags::SYNTHETIC) != 0) continue;
+            return f == field && (k == c || (f->modifiers & SymTags::PRIVATE) == 0);
+        }
+        if (k == field->owner) return false;
+    }
+    return false;
+}
 
 Obj* packageOfClass(Obj* c) {
     ClassObj* top = c->outermostClass();
@@ -281,8 +300,11 @@ AST* TransInner::transNewClass(NewClass* n, Env* env) {
 
 // Outer instances.
 
-AST* TransInner::walkThis(int32_t pos, ClassObj* c, bool members) {
-    auto reached = [c, members](Obj* cur) { return members ? isSubclass(cur, c) : cur == c; };
+AST* TransInner::walkThis(int32_t pos, ClassObj* c, bool members, Obj* field) {
+    auto reached = [c, members, field](Obj* cur) {
+        if (field != nullptr) return hasField(cur, field);
+        return members ? isSubclass(cur, c) : cur == c;
+    };
     Obj* cur = M().owner;
     if (reached(cur)) return M().This(static_cast<ClassObj*>(cur));
     auto notEnclosing = [pos, c]() {
@@ -309,6 +331,8 @@ AST* TransInner::makeThisForMembers(int32_t pos, ClassObj* c) { return walkThis(
 
 AST* TransInner::accessBase(int32_t pos, Obj* sym) {
     if ((sym->modifiers & STATIC) != 0) return QualType(classOfMember(sym));
+    // A field belongs to the innermost enclosing instance that has it as a member.
+    if (sym->kind == VAR) return walkThis(pos, classOfMember(sym), true, sym);
     return makeThisForMembers(pos, classOfMember(sym));
 }
 
@@ -333,7 +357,8 @@ AST* TransInner::accessMember(IdRef* t, Env* env) {
         return call;
     }
     if (t->tag == ASTTags::IDENT && sym->owner != Proj::cur->rootClass && sym->owner != nullptr &&
-        sym->owner->kind == TYP && cur != sym->owner && !isSubclass(cur, sym->owner)) {
+        sym->owner->kind == TYP && cur != sym->owner &&
+        (sym->kind == VAR && (sym->modifiers & STATIC) == 0 ? !hasField(cur, sym) : !isSubclass(cur, sym->owner))) {
         compiler::Select* s = M().Select(accessBase(t->pos, sym), sym);
         s->typ = t->typ != nullptr ? t->typ : sym->typ;
         return s;
