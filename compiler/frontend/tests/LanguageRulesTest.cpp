@@ -165,6 +165,8 @@ TEST_F(LanguageRulesTest, PrivateFieldsAreNotInherited) {
     const Reject rejects[] = {
         {"through this in a subclass", "class A { private int i;\n class I extends A {\n int j = this.i; } }",
          "306 variable i has private access in class A @3\n"},
+        {"a static subclass reaches no enclosing instance", "class A { private int i;\n static class I extends A {\n int j = i; } }",
+         "308 non-static variable i cannot be referenced from a static context @3\n"},
         {"a private field hides the one further up",
          "class A { int i;\n class One extends A { private int i; }\n class Two extends One {\n Two() { A.this.super(); }\n"
          " int j = this.i; } }",

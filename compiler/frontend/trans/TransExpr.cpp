@@ -4,6 +4,7 @@
 // call; constructor calls and creations are queued for parameter passing.
 #include <string>
 
+#include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/trans/TransInner.h"
 #include "compiler/frontend/trans/TransState.h"
@@ -34,23 +35,6 @@ ClassObj* classOfMember(const Obj* sym) { return static_cast<ClassObj*>(sym->own
 
 bool isSubclass(const Obj* c, const Obj* of) { return c != nullptr && c->kind == SymTags::TYP && c->subclass(of); }
 
-// Whether the field is a member of class c: declared there, or inherited,
-// that is neither private nor hidden by a field of its name on the way up.
-bool hasField(const Obj* c, const Obj* field) {
-    if (!isSubclass(c, field->owner)) return false;
-    int32_t steps = 0;
-    for (auto* k = static_cast<const ClassObj*>(c); k != nullptr && steps < ClassObj::kMaxHierarchyDepth;
-         k = k->superclass, steps++) {
-        if (k->locals == nullptr) continue;
-        for (ScopeEntry* x = k->locals->lookup(field->name); x->scope != nullptr; x = x->next()) {
-            const Obj* f = x->obj;
-            if (f->kind != SymTags::VAR || f->owner != k || (f->modifiers & SymTags::SYNTHETIC) != 0) continue;
-            return f == field && (k == c || (f->modifiers & SymTags::PRIVATE) == 0);
-        }
-        if (k == field->owner) return false;
-    }
-    return false;
-}
 
 Obj* packageOfClass(Obj* c) {
     ClassObj* top = c->outermostClass();
@@ -302,7 +286,7 @@ AST* TransInner::transNewClass(NewClass* n, Env* env) {
 
 AST* TransInner::walkThis(int32_t pos, ClassObj* c, bool members, Obj* field) {
     auto reached = [c, members, field](Obj* cur) {
-        if (field != nullptr) return hasField(cur, field);
+        if (field != nullptr) return Attr::hasField(cur, field);
         return members ? isSubclass(cur, c) : cur == c;
     };
     Obj* cur = M().owner;
@@ -358,7 +342,7 @@ AST* TransInner::accessMember(IdRef* t, Env* env) {
     }
     if (t->tag == ASTTags::IDENT && sym->owner != Proj::cur->rootClass && sym->owner != nullptr &&
         sym->owner->kind == TYP && cur != sym->owner &&
-        (sym->kind == VAR && (sym->modifiers & STATIC) == 0 ? !hasField(cur, sym) : !isSubclass(cur, sym->owner))) {
+        (sym->kind == VAR && (sym->modifiers & STATIC) == 0 ? !Attr::hasField(cur, sym) : !isSubclass(cur, sym->owner))) {
         compiler::Select* s = M().Select(accessBase(t->pos, sym), sym);
         s->typ = t->typ != nullptr ? t->typ : sym->typ;
         return s;
