@@ -128,12 +128,30 @@ Obj* Attr::checkNotInterfaceField(Env* env, ClassObj* site, ClassObj* c, Obj* sy
 
 Obj* Attr::findIn(ClassObj* c, Name* name) { return access(findField(nullptr, c, c, name, 0), 0, c, name, nullptr); }
 
-bool Attr::existsStatic(Env* env, Obj* c) {
+// Whether the field is a member of class c: declared there, or inherited,
+// that is neither private nor hidden by a field of its name on the way up.
+bool Attr::hasField(const Obj* c, const Obj* field) {
+    if (c == nullptr || c->kind != TYP || !c->subclass(field->owner)) return false;
+    int32_t steps = 0;
+    for (auto* k = static_cast<const ClassObj*>(c); k != nullptr && steps < ClassObj::kMaxHierarchyDepth;
+         k = k->superclass, steps++) {
+        if (k->locals == nullptr) continue;
+        for (ScopeEntry* x = k->locals->lookup(field->name); x->scope != nullptr; x = x->next()) {
+            const Obj* f = x->obj;
+            if (f->kind != VAR || f->owner != k || (f->modifiers & SYNTHETIC) != 0) continue;
+            return f == field && (k == c || (f->modifiers & PRIVATE) == 0);
+        }
+        if (k == field->owner) return false;
+    }
+    return false;
+}
+
+bool Attr::existsStatic(Env* env, Obj* c, Obj* field) {
     if (env->isStatic) return true;
     for (Env* e = env; e->outer != nullptr && e->outer->outer != nullptr; e = e->outer) {
         ClassObj* k = classOf(e);
         if (k == nullptr) continue;
-        if (k->subclass(c)) return false;
+        if (field != nullptr ? hasField(k, field) : k->subclass(c)) return false;
         if ((k->modifiers & STATIC) != 0) return true;
     }
     return false;

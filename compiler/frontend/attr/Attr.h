@@ -61,7 +61,12 @@ public:
     static Obj* findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos);
     static Obj* checkNotInterfaceField(Env* env, ClassObj* site, ClassObj* c, Obj* sym, int32_t pos);
     static Obj* findIn(ClassObj* c, Name* name);
-    static bool existsStatic(Env* env, Obj* c);
+    // Whether a static class or context lies between env and the class that
+    // has c (or, given, the field) as a member.
+    static bool existsStatic(Env* env, Obj* c, Obj* field = nullptr);
+    // Whether the field is a member of class c: declared there, or inherited
+    // (neither private nor hidden by a field of its name on the way up).
+    static bool hasField(const Obj* c, const Obj* field);
     static Obj* checkStatic(int32_t pos, Obj* sym);
     static Obj* checkNonAbstract(int32_t pos, Obj* sym);
     static bool frozen(Env* env, Obj* v);

@@ -98,7 +98,7 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
         sym = Attr::resolveIdent(pos, name, env, kind, argsOf(pt));
         checkHiding(pos, sym, env);
         if ((sym->modifiers & S::STATIC) == 0 && isClass(sym->owner) && sym->kind < S::BAD) {
-            if (Attr::existsStatic(env, sym->owner)) {
+            if (Attr::existsStatic(env, sym->owner, sym->kind == S::VAR ? sym : nullptr)) {
                 sym = Attr::checkStatic(pos, sym);
             } else if (env->isSelfCall) {
                 Report::error(pos, CompilerErrors::referenceBeforeSuper, sym);

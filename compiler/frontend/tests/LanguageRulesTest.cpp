@@ -159,17 +159,32 @@ TEST_F(LanguageRulesTest, ParenthesesHoldExpressions) {
 }
 
 // Private fields are not inherited: a subclass's name does not find them,
-// and they hide the fields of the same name further up.
+// they hide the fields of the same name further up, and a simple name then
+// reaches the enclosing instance's field.
 TEST_F(LanguageRulesTest, PrivateFieldsAreNotInherited) {
     const Reject rejects[] = {
         {"through this in a subclass", "class A { private int i;\n class I extends A {\n int j = this.i; } }",
          "306 variable i has private access in class A @3\n"},
+        {"a static subclass reaches no enclosing instance", "class A { private int i;\n static class I extends A {\n int j = i; } }",
+         "308 non-static variable i cannot be referenced from a static context @3\n"},
         {"a private field hides the one further up",
          "class A { int i;\n class One extends A { private int i; }\n class Two extends One {\n Two() { A.this.super(); }\n"
          " int j = this.i; } }",
          "306 variable i has private access in class A.One @5\n"},
     };
     for (const Reject& c : rejects) check(c);
+
+    const Runs runs[] = {
+        {"the simple name reaches the enclosing instance's field",
+         "class A { static int init; public int i = ++init;\n"
+         " class One extends A { private Object i; }\n"
+         " class Two extends One { Two() { A.this.super(); }\n"
+         "  int j = i; int k = ((A) this).i; Object l = super.i; }\n"
+         " public static void main(String[] args) { Two t = new A().new Two();\n"
+         "  System.out.println(t.j + \" \" + t.k + \" \" + t.l); } }",
+         "1 2 null\n"},
+    };
+    for (const Runs& c : runs) check(c);
 }
 
 // Float and double remainders fold into constants (case labels among them)

@@ -4,6 +4,7 @@
 // call; constructor calls and creations are queued for parameter passing.
 #include <string>
 
+#include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/trans/TransInner.h"
 #include "compiler/frontend/trans/TransState.h"
@@ -13,6 +14,7 @@
 #include "compiler/symtab/FunTyp.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Scope.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Typ.h"
 #include "compiler/util/CompilerErrors.h"
@@ -32,6 +34,7 @@ bool isTopLevel(const Obj* c) { return c->owner == nullptr || c->owner->kind == 
 ClassObj* classOfMember(const Obj* sym) { return static_cast<ClassObj*>(sym->owner); }
 
 bool isSubclass(const Obj* c, const Obj* of) { return c != nullptr && c->kind == SymTags::TYP && c->subclass(of); }
+
 
 Obj* packageOfClass(Obj* c) {
     ClassObj* top = c->outermostClass();
@@ -281,8 +284,11 @@ AST* TransInner::transNewClass(NewClass* n, Env* env) {
 
 // Outer instances.
 
-AST* TransInner::walkThis(int32_t pos, ClassObj* c, bool members) {
-    auto reached = [c, members](Obj* cur) { return members ? isSubclass(cur, c) : cur == c; };
+AST* TransInner::walkThis(int32_t pos, ClassObj* c, bool members, Obj* field) {
+    auto reached = [c, members, field](Obj* cur) {
+        if (field != nullptr) return Attr::hasField(cur, field);
+        return members ? isSubclass(cur, c) : cur == c;
+    };
     Obj* cur = M().owner;
     if (reached(cur)) return M().This(static_cast<ClassObj*>(cur));
     auto notEnclosing = [pos, c]() {
@@ -309,6 +315,8 @@ AST* TransInner::makeThisForMembers(int32_t pos, ClassObj* c) { return walkThis(
 
 AST* TransInner::accessBase(int32_t pos, Obj* sym) {
     if ((sym->modifiers & STATIC) != 0) return QualType(classOfMember(sym));
+    // A field belongs to the innermost enclosing instance that has it as a member.
+    if (sym->kind == VAR) return walkThis(pos, classOfMember(sym), true, sym);
     return makeThisForMembers(pos, classOfMember(sym));
 }
 
@@ -333,7 +341,8 @@ AST* TransInner::accessMember(IdRef* t, Env* env) {
         return call;
     }
     if (t->tag == ASTTags::IDENT && sym->owner != Proj::cur->rootClass && sym->owner != nullptr &&
-        sym->owner->kind == TYP && cur != sym->owner && !isSubclass(cur, sym->owner)) {
+        sym->owner->kind == TYP && cur != sym->owner &&
+        (sym->kind == VAR && (sym->modifiers & STATIC) == 0 ? !Attr::hasField(cur, sym) : !isSubclass(cur, sym->owner))) {
         compiler::Select* s = M().Select(accessBase(t->pos, sym), sym);
         s->typ = t->typ != nullptr ? t->typ : sym->typ;
         return s;

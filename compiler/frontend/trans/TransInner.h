@@ -101,7 +101,8 @@ private:
     static void passNewClass(NewClass* n, Env* env);
     static void passApply(compiler::Apply* a, Env* env);
     static void retargetQueues();
-    static AST* walkThis(int32_t pos, ClassObj* c, bool members);
+    // With a field: to the innermost instance that has the field as a member.
+    static AST* walkThis(int32_t pos, ClassObj* c, bool members, Obj* field = nullptr);
 };
 
 }  // namespace compiler
