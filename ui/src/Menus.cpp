@@ -23,9 +23,16 @@ Action::Action() : action_(new QAction()) {
     });
 }
 Action::~Action() { delete action_; }
-void Action::SetCaption(const std::string& c) { action_->setText(QString::fromStdString(c)); }
+// Setters change only what differs: each change repaints the menus and tool
+// buttons, and the idle pass sets every action again.
+void Action::SetCaption(const std::string& c) {
+    QString text = QString::fromStdString(c);
+    if (action_->text() != text) action_->setText(text);
+}
 std::string Action::Caption() const { return action_->text().toStdString(); }
 void Action::SetHint(const std::string& h) {
+    if (action_->property("tw_hint").toString() == QString::fromStdString(h) && action_->property("tw_hint").isValid())
+        return;
     action_->setToolTip(QString::fromStdString(h));
     action_->setStatusTip(QString::fromStdString(h));
     action_->setProperty("tw_hint", QString::fromStdString(h));
