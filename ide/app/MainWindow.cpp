@@ -282,8 +282,14 @@ void TTarnwick::OpenDesktop() {
         if (frame_) frame_->LayoutBars();
         if (!desktop->Restore(files.empty())) {
             ui::Rect work = ui::ScreenWorkArea();
-            SetBounds(work.left, work.top, work.Width(), work.Height());
-            ui::ShowMaximized(*this);
+            if (frame_) {
+                // Maximised, the main window is a strip across the top of the work area.
+                SetBounds(work.left, work.top, work.Width(), frame_->HeightNeeded());
+                Show();
+            } else {
+                SetBounds(work.left, work.top, work.Width(), work.Height());
+                ui::ShowMaximized(*this);
+            }
         }
         Trace("desktop restored");
         if (!files.empty()) {
