@@ -129,6 +129,9 @@ private:
 
 // Runs the handler after each resize of the control.
 void SetResizeHandler(Control& control, std::function<void()> handler);
+// Runs the handler after each move or resize of a top-level form by the
+// window system (a drag by the user comes as a series of these).
+void SetMoveResizeHandler(Form& form, std::function<void()> handler);
 
 // Window state and the normal (restored) rectangle of a top-level form.
 enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };

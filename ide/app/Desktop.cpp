@@ -60,11 +60,34 @@ void SetImmediateDesktop(bool on) {
 
 // ---- TDesktopForm ------------------------------------------------------------------
 
+namespace {
+// How long a window must stand still before a drag counts as ended.
+constexpr int kSettleMs = 300;
+}  // namespace
+
 TDesktopForm::TDesktopForm(ui::Form& form, std::string section) : form_(form), section_(std::move(section)) {
     if (loadDepth > 0) Defer();
+    settle_.SetInterval(kSettleMs);
+    settle_.OnTimer = [this] { FlushPlacement(); };
+    ui::SetMoveResizeHandler(form_, [this] { WindowMovedOrSized(); });
+}
+
+void TDesktopForm::WindowMovedOrSized() {
+    if (!form_.Visible()) return;
+    if (sizeMove_ == 0) ++sizeMove_;
+    settle_.SetEnabled(true);  // restarts the wait
+}
+
+bool TDesktopForm::PlacementPending() const { return settle_.Enabled(); }
+
+void TDesktopForm::FlushPlacement() {
+    if (!settle_.Enabled()) return;
+    settle_.SetEnabled(false);
+    ExitSizeMove();
 }
 
 TDesktopForm::~TDesktopForm() {
+    ui::SetMoveResizeHandler(form_, {});
     std::lock_guard<std::recursive_mutex> lock(deferredLock);
     deferredForms.erase(std::remove(deferredForms.begin(), deferredForms.end(), this), deferredForms.end());
 }

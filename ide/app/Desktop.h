@@ -11,6 +11,7 @@
 
 #include "ide/app/BrowserSeam.h"
 #include "platform/IniFile.h"
+#include "ui/Control.h"
 #include "ui/Form.h"
 #include "ui/Types.h"
 
@@ -50,6 +51,11 @@ public:
     bool Deferred() const { return deferred_; }
     bool PlacementRead() const { return placementRead_; }
     bool WasMaximisedByDesktop() const { return wasMaximised_; }
+    // A move or resize by the window system: the placement change follows
+    // once the window has stood still for a moment (one change per drag).
+    void WindowMovedOrSized();
+    bool PlacementPending() const;
+    void FlushPlacement();  // the pending change now
     bool InSizeMove() const { return sizeMove_ > 0; }
     void EnterSizeMove() { ++sizeMove_; }
     void ExitSizeMove();
@@ -68,6 +74,7 @@ private:
     bool wantVisible_ = false;
     int state_ = 0;
     ui::Rect rect_;
+    ui::Timer settle_;
 };
 
 // Writes a desktop file safely: everything goes to "<name>.$$$" first; only

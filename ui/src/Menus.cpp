@@ -249,27 +249,35 @@ int Notebook::PageIndex() const { return static_cast<QStackedWidget*>(outerWidge
 // ---- helpers -----------------------------------------------------------------------
 
 namespace {
-class ResizeFilter : public QObject {
+class GeometryFilter : public QObject {
 public:
-    ResizeFilter(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {
-        setObjectName(kName);
+    GeometryFilter(QObject* parent, const char* name, bool moves, std::function<void()> fn)
+        : QObject(parent), moves_(moves), fn_(std::move(fn)) {
+        setObjectName(name);
     }
-    static constexpr const char* kName = "tw_resize_filter";
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Resize && fn_) fn_();
+        if ((e->type() == QEvent::Resize || (moves_ && e->type() == QEvent::Move)) && fn_) fn_();
         return false;
     }
+    bool moves_;
     std::function<void()> fn_;
 };
-}  // namespace
 
-void SetResizeHandler(Control& c, std::function<void()> handler) {
-    QWidget* w = c.outerWidget();
-    for (QObject* old : w->findChildren<QObject*>(ResizeFilter::kName, Qt::FindDirectChildrenOnly)) {
+void InstallGeometryFilter(QWidget* w, const char* name, bool moves, std::function<void()> handler) {
+    for (QObject* old : w->findChildren<QObject*>(name, Qt::FindDirectChildrenOnly)) {
         w->removeEventFilter(old);
         delete old;
     }
-    if (handler) w->installEventFilter(new ResizeFilter(w, std::move(handler)));
+    if (handler) w->installEventFilter(new GeometryFilter(w, name, moves, std::move(handler)));
+}
+}  // namespace
+
+void SetResizeHandler(Control& c, std::function<void()> handler) {
+    InstallGeometryFilter(c.outerWidget(), "tw_resize_filter", false, std::move(handler));
+}
+
+void SetMoveResizeHandler(Form& f, std::function<void()> handler) {
+    InstallGeometryFilter(f.outerWidget(), "tw_move_resize_filter", true, std::move(handler));
 }
 
 WindowState GetWindowState(Form& f) {

@@ -200,5 +200,26 @@ TEST_F(DesktopTest, SecondBrowserCascadesFromTheCurrentOne) {
     EXPECT_EQ(r.top, std::min(100 + ui::CaptionHeight(), work.bottom));
 }
 
+TEST_F(DesktopTest, ADragFiresOnePlacementChangeAtItsEnd) {
+    ui::Form f;
+    TDesktopForm d(f, "Browser");
+    int changes = 0;
+    d.OnPlacementChanged = [&](TDesktopForm&) { ++changes; };
+    f.Show();
+    ui::ProcessEvents();
+    d.FlushPlacement();
+    changes = 0;
+    for (int x : {10, 20, 30}) {
+        f.SetBounds(x, 40, 300, 200);
+        ui::ProcessEvents();
+    }
+    EXPECT_EQ(changes, 0);  // still moving
+    EXPECT_TRUE(d.InSizeMove());
+    EXPECT_TRUE(d.PlacementPending());
+    d.FlushPlacement();  // the window has stood still
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(d.InSizeMove());
+}
+
 }  // namespace
 }  // namespace ide::app
