@@ -62,6 +62,13 @@ int main(int argc, char** argv) {
     std::string config = ::mkdtemp(templ);
     fs::create_directories(config + "/tarnwick");
     fs::copy_file(std::string(TW_BIN_DIR) + "/Tarnwick.INI", config + "/tarnwick/Tarnwick.INI");
+    // A desktop to restore: the main window's place (browser windows have no project to reopen here).
+    {
+        FILE* dsk = std::fopen((config + "/tarnwick/Tarnwick.DSK").c_str(), "w");
+        std::fputs("[MainWindow]\nCreate=1\nVisible=1\nState=0\nLeft=0\nTop=0\nWidth=1024\nHeight=96\n"
+                   "[Browsers]\nCount=0\n", dsk);
+        std::fclose(dsk);
+    }
     std::vector<double> ms;
     for (int run = 0; run < 6; ++run) {  // the first run warms the caches and is not counted
         std::string cmd = std::string("'") + argv[0] + "' --child '" + config + "/tarnwick'";
