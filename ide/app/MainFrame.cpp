@@ -4,9 +4,13 @@
 #include <map>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 #include "ide/app/EnvOpts.h"
+#include "ide/ants/JavaLibrary.h"
+#include "ide/util/PathForm.h"
+#include "ide/util/PathList.h"
 #include "platform/Assert.h"
 #include "ui/AppEvents.h"
 
@@ -491,7 +495,26 @@ void TMainFrame::SaveActiveProject() {
 void TMainFrame::ProjectProperties(int page) {
     if (hooks_.projectProperties) hooks_.projectProperties(page);
 }
-std::string TMainFrame::DefaultProjectDir() { return {}; }
+std::string TMainFrame::DefaultProjectDir() {
+    std::string dir;
+    if (options_.DefaultPaths && !options_.DefaultPaths->SourceEntries.empty())
+        dir = ToNativePath(options_.DefaultPaths->SourceEntries.front());
+    else
+        dir = ToNativePath(MakePathAbsolute(options_.RootDirectory, "..\\myprojects"));
+    if (!current_) return dir;
+    TNodeInfo node;
+    std::string path;
+    if (current_->CurrentNode(node))
+        path = node.fileName;
+    else if (current_->HasProject())
+        path = current_->ProjectFile();
+    if (path.empty()) return dir;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) path = std::filesystem::path(path).parent_path().string();
+    // A file inside an archive has no directory to offer.
+    if (path.find('[') != std::string::npos) return dir;
+    return path;
+}
 
 bool TMainFrame::DeleteFile(const std::string& path, std::string& error) {
     if (::unlink(path.c_str()) == 0) return true;

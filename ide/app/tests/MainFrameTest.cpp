@@ -340,5 +340,18 @@ TEST_F(MainFrameTest, ScreenshotOfTheStrip) {
     EXPECT_TRUE(shot.SavePng(std::string(TW_SCREENSHOT_DIR) + "/mainwindow.png"));
 }
 
+TEST_F(MainFrameTest, DefaultProjectDirectoryFollowsTheCurrentNode) {
+    // The root directory is "bin": its "../myprojects".
+    EXPECT_EQ(frame->DefaultProjectDir(), (dir.path() / "myprojects").string());
+    FakeBrowser* b = Open("P");
+    fs::create_directories(dir.path() / "p" / "src");
+    EXPECT_EQ(frame->DefaultProjectDir(), dir.path().string());  // the project's directory
+    b->hasNode = true;
+    b->node.fileName = (dir.path() / "p" / "src" / "A.java").string();
+    EXPECT_EQ(frame->DefaultProjectDir(), (dir.path() / "p" / "src").string());
+    b->node.fileName = (dir.path() / "p" / "src").string();
+    EXPECT_EQ(frame->DefaultProjectDir(), (dir.path() / "p" / "src").string());
+}
+
 }  // namespace
 }  // namespace ide::app
