@@ -21,6 +21,7 @@ constexpr int kBevelHeight = 2;
 constexpr int kStatusBarHeight = 22;
 constexpr int kDividerWidth = 4;
 constexpr int kPaletteHeight = 48;
+constexpr int kDividerMinimum = 23;
 
 const std::vector<std::string> kPaletteHidden = {
     "FileOpen",  "FileClose",   "FileSave",      "FileSaveAll", "EditUndo", "EditRedo",          "SearchFind",
@@ -69,6 +70,22 @@ TMainFrame::TMainFrame(ui::Form& form, TEnvOpts& options, bool withAddins, TFram
     panelStatusText_->color = compilerStatus_->color = toolBar_->color = ui::SystemColor(ui::SysColor::Control);
     palette_->Hide();
     divider_->Hide();
+    // Dragging the divider sizes the speed bar in whole buttons.
+    divider_->OnMouseDown = [this](ui::Control&, ui::MouseButton b, ui::ShiftState, int x, int) {
+        if (b == ui::MouseButton::Left) dragFrom_ = x;
+    };
+    divider_->OnMouseMove = [this](ui::Control&, ui::ShiftState, int x, int) {
+        if (dragFrom_ < 0) return;
+        int bw = toolBar_->ButtonWidth();
+        int width = SnapDividerWidth(options_.SpeedBarWidth * bw + (x - dragFrom_), bw, kDividerMinimum, 14 * bw);
+        options_.SpeedBarWidth = width / bw;
+        Realign();
+    };
+    divider_->OnMouseUp = [this](ui::Control&, ui::MouseButton, ui::ShiftState, int, int) {
+        if (dragFrom_ < 0) return;
+        dragFrom_ = -1;
+        if (OnPlacementChanged) OnPlacementChanged();
+    };
     BuildMenus();
     ui::SetResizeHandler(*statusBar_, [this] { Realign(); });
     ui::SetResizeHandler(form_, [this] { Realign(); });

@@ -113,6 +113,8 @@ public:
     bool DeleteFile(const std::string& path, std::string& error) override;
 
     int CommandLineRequests() const { return cmdLineRequests_; }
+    // The divider was released: the main window's placement changed.
+    std::function<void()> OnPlacementChanged;
 
 private:
     void BuildMenus();
@@ -141,6 +143,7 @@ private:
     bool closing_ = false;
     bool statusBarShown_ = true;
     int cmdLineRequests_ = 0;
+    int dragFrom_ = -1;
     int paletteMinHeight_ = 0;
     int speedBarMinHeight_ = 0;
     IDebugControl* debugger_ = nullptr;

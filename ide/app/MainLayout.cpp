@@ -167,6 +167,11 @@ std::string RunCaption(bool debug, IBrowserWindow* b) {
     return base;
 }
 
+int SnapDividerWidth(int width, int buttonWidth, int minimum, int toolBarWidth) {
+    int w = buttonWidth > 0 ? (width / buttonWidth) * buttonWidth + 1 : width;
+    return std::max(minimum, std::min(w, toolBarWidth + 1));
+}
+
 int StripHeight(const TStripHeights& h) {
     int height = h.nonClient;
     if (h.statusBarVisible) height += h.statusBar;

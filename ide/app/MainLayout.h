@@ -58,4 +58,8 @@ struct TStripHeights {
 };
 int StripHeight(const TStripHeights& h);
 
+// The speed bar's width while the divider is dragged: whole buttons plus 1,
+// not below the divider's minimum size, not above the tool bar's width + 1.
+int SnapDividerWidth(int width, int buttonWidth, int minimum, int toolBarWidth);
+
 }  // namespace ide::app

@@ -146,6 +146,7 @@ void TTarnwick::CreationHandler() {
     };
     frame_ = std::make_unique<TMainFrame>(*this, options, !switches_.noAddins, std::move(hooks));
     placement_ = std::make_unique<TDesktopForm>(*this, "MainWindow");
+    frame_->OnPlacementChanged = [this] { placement_->PlacementChanged(); };
     SetImmediateDesktop(switches_.showAtOnce);
     OnDeactivate = [this](ui::Form&) {
         if (frame_) frame_->Deactivated();

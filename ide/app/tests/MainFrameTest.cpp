@@ -208,6 +208,12 @@ TEST_F(MainFrameTest, ArrangeAllForTwoAndFiveAndCascade) {
     auto cascade = CascadeRects(work, {-50, 100}, 3, 16, 20);
     EXPECT_EQ(cascade, (std::vector<ui::Rect>{{0, 100, 968, 860}, {16, 120, 984, 880}, {32, 140, 1000, 900}}));
     EXPECT_EQ(CascadeFrom({900, 850, 1100, 950}, work, 16, 20), (ui::Rect{916, 870, 1000, 900}));
+    // The divider snaps to whole buttons plus 1, between its minimum and the tool bar's width + 1.
+    struct Snap {
+        int width, expected;
+    };
+    for (Snap k : {Snap{100, 93}, Snap{91, 70}, Snap{5, 23}, Snap{1000, 309}})
+        EXPECT_EQ(SnapDividerWidth(k.width, 23, 23, 308), k.expected) << k.width;
 }
 
 TEST_F(MainFrameTest, WindowMenuListsBrowsersInCreationOrderAndChecksTheCurrentOne) {
