@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "ide/app/About.h"
 #include "ide/app/HelpTopics.h"
 #include "ide/app/Splash.h"
 #include "ide/common/MainWindow.h"
@@ -12,6 +13,7 @@
 #include "ui/AppEvents.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
+#include "ui/StdCtrls.h"
 
 namespace ide::app {
 
@@ -133,6 +135,22 @@ void TTarnwick::CreationHandler() {
         if (!err) openedStderr_ = platform::RedirectStandardStream(2, log, error);
     }
     Trace("log");
+    // The strip: menus, tool bar and status line over the actions.
+    TFrameHooks hooks;
+    hooks.exit = [this] { Exit(); };
+    hooks.postReset = [this] { ui::PostMessage(*this, WM_RESET_DEBUG); };
+    hooks.help = [this](int context) { HelpRequest(context); };
+    hooks.about = [this] {
+        TAboutTarnwick about(ToNativePath(ctx_.options->ProgramDirectory));
+        ui::ShowModal(about);
+    };
+    frame_ = std::make_unique<TMainFrame>(*this, options, !switches_.noAddins, std::move(hooks));
+    placement_ = std::make_unique<TDesktopForm>(*this, "MainWindow");
+    frame_->OnPlacementChanged = [this] { placement_->PlacementChanged(); };
+    SetImmediateDesktop(switches_.showAtOnce);
+    OnDeactivate = [this](ui::Form&) {
+        if (frame_) frame_->Deactivated();
+    };
     // 14.
     if (switches_.optit) {
         options.ChildEnvironment.Set("DISABLE_CLASS_GC", "1");
@@ -214,6 +232,7 @@ bool TTarnwick::HandleMessage(ui::Message& m) {
         case WM_REALIGN:
             ui::RemovePostedMessages(*this, WM_REALIGN);
             ++realigns_;
+            if (frame_) frame_->Realign();
             return true;
         case WM_OPEN_QUEUED:
             OpenQueuedRequests();
@@ -261,10 +280,17 @@ void TTarnwick::OpenDesktop() {
     try {
         addinEventsGate_ = false;
         std::vector<std::string> files = CollectFileArguments(ctx_.args);
+        if (frame_) frame_->LayoutBars();
         if (!desktop->Restore(files.empty())) {
             ui::Rect work = ui::ScreenWorkArea();
-            SetBounds(work.left, work.top, work.Width(), work.Height());
-            ui::ShowMaximized(*this);
+            if (frame_) {
+                // Maximised, the main window is a strip across the top of the work area.
+                SetBounds(work.left, work.top, work.Width(), frame_->HeightNeeded());
+                Show();
+            } else {
+                SetBounds(work.left, work.top, work.Width(), work.Height());
+                ui::ShowMaximized(*this);
+            }
         }
         Trace("desktop restored");
         if (!files.empty()) {
@@ -344,6 +370,7 @@ void TTarnwick::Idle() {
     std::string caption = ui::ApplicationTitle();
     if (caption != caption_) SetCaption(caption);  // a new title wakes the loop: only on a change
     caption_ = caption;
+    if (frame_) frame_->Commands().UpdateAll();
 }
 
 // ---- shutdown ------------------------------------------------------------------------------
@@ -440,6 +467,8 @@ TTarnwick::~TTarnwick() {
     }
     // The exit procedure: the VMs, the compiler's first.
     ShutdownVms();
+    placement_.reset();
+    frame_.reset();
     receiver_.reset();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     ui::SetIdleHandler({});

@@ -16,7 +16,9 @@
 
 #include "ide/app/CommandLine.h"
 #include "ide/app/EnvOpts.h"
+#include "ide/app/Desktop.h"
 #include "ide/app/EnvironmentOptions.h"
+#include "ide/app/MainFrame.h"
 #include "ide/app/ShellSeams.h"
 #include "ide/app/SingleInstance.h"
 #include "ide/util/Event.h"
@@ -114,6 +116,12 @@ public:
 
     ui::Bitmap Grab() { return ui::Form::Grab(); }
 
+    // The strip (menus, tool bar, status line, browser registry) once the
+    // options are read; null before.
+    TMainFrame* Frame() { return frame_.get(); }
+    TDesktopForm* Placement() { return placement_.get(); }
+    TEnvOpts& Options() { return *ctx_.options; }
+
 private:
     void Trace(const std::string& step);
     void CreationHandler();
@@ -130,6 +138,8 @@ private:
     std::unique_ptr<TMainWindowDispatcher> dispatcher_;
     std::unique_ptr<ui::MessageReceiver> receiver_;
     std::unique_ptr<TEnvironmentOptions> environmentOptions_;
+    std::unique_ptr<TMainFrame> frame_;
+    std::unique_ptr<TDesktopForm> placement_;
     std::unique_ptr<IJavaVm> mainVm_, compilerVm_;
     std::vector<std::string> openQueue_;
     bool startingUp_ = false;

@@ -1,4 +1,5 @@
 // tarnwick: the IDE program.
+#include "ide/app/FrameDesktop.h"
 #include "ide/app/Program.h"
 #include "ide/app/vm/BridgeVmHost.h"
 
@@ -8,5 +9,7 @@ int main(int argc, char** argv) {
     options.seams = ide::app::DefaultShellSeams();
     ide::app::BridgeVmHost vmHost;
     options.seams.vmHost = &vmHost;
+    ide::app::TFrameDesktop desktop;
+    options.seams.desktop = &desktop;
     return ide::app::RunTarnwick(options);
 }

@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "ide/app/EncodingList.h"
+#include "ide/app/FrameDesktop.h"
 #include "ide/app/MainWindow.h"
 #include "ide/common/MainWindow.h"
 #include "ide/util/Event.h"
@@ -334,6 +335,44 @@ TEST(Encodings, FilteredByTheVmAndAppendedAfterTheCallersItems) {
     EXPECT_EQ(filtered.front(), "(default)");
     EXPECT_EQ(filtered.back(), "UTF8");
     EXPECT_EQ(filtered.size(), 1u + 134u - 3u);
+}
+
+TEST_F(Startup, TheMainWindowIsAStripWithMenusToolBarAndStatusLineAndItsDesktopIsKept) {
+    TFrameDesktop desktop;
+    ShellSeams seams = fakes.Seams();
+    seams.desktop = &desktop;
+    Start({"/usr/bin/tarnwick", "/noaddins"}, &seams);
+    RunToDesktop();
+    ASSERT_NE(window->Frame(), nullptr);
+    TMainFrame& frame = *window->Frame();
+    std::vector<std::string> menus;
+    for (ui::Menu* m : frame.MainMenu().Menus())
+        if (m->Visible()) menus.push_back(m->Caption());
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Search", "&View", "&Project", "&Run", "&Tools",
+                                               "&Window", "&Help"}));
+    window->Idle();  // the idle pass sets the actions
+    EXPECT_FALSE(frame.Commands()["FileClose"].Enabled());
+    EXPECT_TRUE(frame.Commands()["ViewCommandLine"].Enabled());
+    EXPECT_FALSE(frame.Commands()["ViewComponentPalette"].Visible());  // "/noaddins"
+    frame.ShowStatusText("Ready:", "no project open");
+    ui::ProcessEvents();
+    ui::Bitmap shot = window->Grab();
+    EXPECT_EQ(shot.Height(), frame.HeightNeeded());
+    EXPECT_TRUE(shot.SavePng(std::string(TW_SCREENSHOT_DIR) + "/tarnwick.png"));
+
+    // Closing writes "Tarnwick.DSK" beside the options file; the next start puts the window back.
+    window->SetBounds(30, 20, 900, window->BoundsRect().Height());
+    ui::ProcessEvents();
+    EXPECT_TRUE(window->CloseQuery());
+    window.reset();
+    fs::path dsk = dir.path() / "config" / "Tarnwick.DSK";
+    ASSERT_TRUE(fs::exists(dsk));
+    EXPECT_NE(ReadFile(dsk).find("[MainWindow]\nCreate=1\nVisible=1\n"), std::string::npos);
+    Start({"/usr/bin/tarnwick", "/noaddins"}, &seams);
+    RunToDesktop();
+    EXPECT_EQ(window->BoundsRect().left, 30);
+    EXPECT_EQ(window->BoundsRect().top, 20);
+    EXPECT_EQ(window->BoundsRect().Width(), 900);
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// A browser window for the main window's tests: a real form whose queries
+// answer what the test sets.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "ide/app/BrowserSeam.h"
+#include "ui/Form.h"
+
+namespace ide::app::testing {
+
+class FakeBrowser : public IBrowserWindow {
+public:
+    std::function<void(FakeBrowser&)> onClose;
+    ui::Form form;
+    std::string project, projectFile, display;
+    bool hasNode = false;
+    TNodeInfo node;
+    bool refuseClose = false;
+    int messages = 0;
+    int tabKind = 0;
+    bool debugTab = false;
+    std::string savedAs;     // the name a Save As or Rename writes to
+    bool writeFails = false; // the save writes nothing and reports failure
+    int closes = 0;
+    std::string desktopValue;
+
+    ui::Form& Window() override { return form; }
+    bool HasProject() override { return !project.empty(); }
+    std::string ProjectName() override { return project; }
+    std::string ProjectFile() override { return projectFile; }
+    std::string DefaultRunnable() override { return {}; }
+    bool RemoteDebugging() override { return false; }
+    bool CurrentNode(TNodeInfo& n) override {
+        if (hasNode) n = node;
+        return hasNode;
+    }
+    std::string DisplayName() override { return display.empty() ? project : display; }
+    bool Printing() override { return false; }
+    bool CanGoHome() override { return hasNode; }
+    bool CanGoBack() override { return hasNode; }
+    bool CanGoForward() override { return false; }
+    bool CanRefresh() override { return true; }
+    std::string BackDescription() override { return "Back to " + node.name; }
+    std::string ForwardDescription() override { return "Forward"; }
+    bool CanAddToProject() override { return HasProject(); }
+    bool CanRemoveFromProject() override { return HasProject() && hasNode; }
+    bool IsDebugTabActive() override { return debugTab; }
+    bool CurtainDown() override { return false; }
+    bool MessagePaneShown() override { return messages > 0; }
+    bool NavigationPaneShown() override { return true; }
+    bool StructurePaneShown() override { return true; }
+    bool HasTab(int kind) override { return kind <= 1; }
+    int CurrentTabKind() override { return tabKind; }
+    int MessageCount() override { return messages; }
+    bool EditorViewerOnCurrentTab() override { return hasNode; }
+    bool Close() override {
+        ++closes;
+        if (refuseClose) return false;
+        if (onClose) onClose(*this);
+        return true;
+    }
+    void Print() override {}
+    void GoHome() override {}
+    void GoBack() override {}
+    void GoForward() override {}
+    void Refresh() override {}
+    void AddToProject() override {}
+    void RemoveFromProject() override {}
+    void ToggleCurtain() override {}
+    void NextPage(bool) override {}
+    void NextMessage(bool) override {}
+    void ToggleMessagePane() override {}
+    void ToggleNavigationPane() override {}
+    void ToggleStructurePane() override {}
+    void ActivateTab(int kind) override { tabKind = kind; }
+    void FocusNextPane(bool) override {}
+    void ShowUrl(const std::string&) override {}
+    bool SaveCurrentNode(TSaveKind kind, std::string& newFileName, std::string& error) override {
+        std::string target = kind == TSaveKind::Save || savedAs.empty() ? node.fileName : savedAs;
+        if (writeFails) {
+            error = "disk full";
+            return false;
+        }
+        std::ofstream(target) << "class A {}\n";
+        newFileName = target;
+        node.fileName = target;
+        return true;
+    }
+    void NodeSaved() override {}
+    void WriteDesktop(platform::IniFile& ini) override {
+        if (!desktopValue.empty()) ini.WriteString("Browser", "Tab", desktopValue);
+    }
+    void ReadDesktop(const platform::IniFile& ini) override { desktopValue = ini.ReadString("Browser", "Tab"); }
+};
+
+}  // namespace ide::app::testing
