@@ -124,7 +124,12 @@ void Binop::mkString(Typ* t) {
     if (t->isConstant()) t = t->tag == SymTags::CLASS ? p->stringTyp : p->typOfTag[t->tag];
     if (t->tag == SymTags::NULLTYP || t->tag == SymTags::ARRAY) t = p->objectTyp;
     Obj* valueOf = Attr::findIn(p->stringClass, Name::fromString("valueOf"), t);
-    if (valueOf != nullptr && valueOf->kind == FUN) BasedItem::make(Gen::statPos, valueOf)->invoke();
+    if (valueOf == nullptr || valueOf->kind != FUN) return;
+    BasedItem::make(Gen::statPos, valueOf)->invoke();
+    // An object's toString() may answer null, which concatenates as "null":
+    // converting the result once more turns it into that text.
+    bool object = (t->tag == SymTags::CLASS && t->obj != p->stringClass) || t == p->objectTyp;
+    if (object) BasedItem::make(Gen::statPos, valueOf)->invoke();
 }
 
 Item* Binop::gen() {

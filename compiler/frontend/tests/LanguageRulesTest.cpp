@@ -187,6 +187,20 @@ TEST_F(LanguageRulesTest, PrivateFieldsAreNotInherited) {
     for (const Runs& c : runs) check(c);
 }
 
+// String conversion: an object whose toString() answers null concatenates
+// as "null", in + and in +=.
+TEST_F(LanguageRulesTest, NullFromToStringConcatenatesAsNull) {
+    const Runs runs[] = {
+        {"toString answering null",
+         "class A { public String toString() { return null; }\n"
+         " public static void main(String[] args) { A a = new A(); Object o = a; String s = \"s\";\n"
+         "  s += a; s += o;\n"
+         "  System.out.println(\"x\" + a + o + s + (a + \"y\") + null + (String) null); } }",
+         "xnullnullsnullnullnullynullnull\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
