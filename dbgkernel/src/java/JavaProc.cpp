@@ -77,6 +77,11 @@ uint32_t JavaProc::osPid() {
     return vm ? uint32_t(vm->Pid()) : 0;
 }
 
+bool JavaProc::addEvaluator(dbk::IEvaluator* eval) {
+    if (!eval_) eval_ = dynamic_cast<JavaEvaluator12*>(eval);
+    return IProc::addEvaluator(eval);
+}
+
 DbkRc JavaProc::initCreate(const char* exe, const char* args, const char* env, const char* dir,
                            const std::string& agentPath) {
     howObtained = dbk::DbkPHow_CREATED;
@@ -87,13 +92,13 @@ DbkRc JavaProc::initCreate(const char* exe, const char* args, const char* env, c
     o.agentPath = agentPath;
     o.reportConsole = (opts.tracedEventsMask & 0x18000) != 0;
     std::string err;
-    eval_ = JavaEvaluator12::create(this, o, err);
-    if (!eval_) {
+    JavaEvaluator12* ev = JavaEvaluator12::create(this, o, err);
+    if (!ev) {
         DBK_LOG("ERROR JavaProc::initCreate: %s", err.c_str());
         createErrorText_ = err;
         return DbkRc::error(dbk::DBKERR_JAVA_PATH);
     }
-    addEvaluator(eval_);
+    addEvaluator(ev);
     if (!eval_->checkPathArgs(exe ? exe : "", args ? args : "", launch_, err)) {
         DBK_LOG("ERROR JavaProc::initCreate: %s", err.c_str());
         createErrorText_ = err.empty() ? "not a Java program" : err;

@@ -65,6 +65,8 @@ public:
 
     // IProc.
     uint32_t osPid() override;
+    // The process's JDK 1.2 evaluator is the first one added.
+    bool addEvaluator(dbk::IEvaluator* eval) override;
     void procExitCleanup() override;
     dbk::HRESULT procOsInfo(uint32_t* hProcess, uint32_t* pid, uint32_t* imageBase, dbk::DbkRc* rc) override;
     dbk::HRESULT stop(dbk::DbkRc* rc) override;
