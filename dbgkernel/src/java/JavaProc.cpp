@@ -16,7 +16,12 @@ using dbk::HRESULT;
 
 namespace {
 
-std::string g_agentPath;
+// Set from the module's load-time constructor, so it must not wait for the
+// static initialisation of this unit.
+std::string& agentPath() {
+    static std::string path;
+    return path;
+}
 
 // How long the VM may take from its start to the agent's ONLOAD report.
 constexpr uint32_t kOnLoadWaitMs = 60000;
@@ -28,7 +33,7 @@ DbkRc javaCreate(dbk::IDbk* s, dbk::DbkProcId_t id, dbk::IDbkProcClntOps* ops, c
                  const char* env, const char* dir, bool, dbk::IProc** out) {
     auto* p = new JavaProc(s, id, ops);
     *out = p;
-    return p->initCreate(exe, args, env, dir, g_agentPath);
+    return p->initCreate(exe, args, env, dir, agentPath());
 }
 
 HRESULT answerError(dbk::IDbk* s, const char* method, DbkRc* rc, uint32_t code) {
@@ -47,8 +52,8 @@ std::vector<std::string> environmentLines(const char* env) {
 
 }  // namespace
 
-void dbkInstallJavaDebuggee(const std::string& agentPath) {
-    g_agentPath = agentPath;
+void dbkInstallJavaDebuggee(const std::string& path) {
+    jvmdbk::agentPath() = path;
     dbk::dbkSetJavaStarter(javaCreate);
 }
 
