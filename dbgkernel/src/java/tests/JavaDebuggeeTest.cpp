@@ -2,6 +2,7 @@
 // starts a real JVM 17 with the agent, and the first events reach the IDE.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -146,4 +147,17 @@ TEST_F(JavaDebuggee, RefusedJavaProgramsAreClearErrors) {
     dbk::DbkRc rc;
     s->getProcIds(nullptr, 0, &n, &rc);
     EXPECT_EQ(n, 0u);
+}
+
+TEST_F(JavaDebuggee, AVmStillRunningEndsWithTheSession) {
+    dbk::DbkProcId_t id = 0;
+    ASSERT_TRUE(create(kClasses + "/Debuggee.class", "", &id).isOk());
+    auto* proc = dynamic_cast<JavaProc*>(s->findProc(id));
+    ASSERT_TRUE(proc);
+    const std::string procDir = "/proc/" + std::to_string(proc->osPid());
+    ASSERT_TRUE(std::filesystem::exists(procDir));
+    // The agent waits on its report of INTERP_INIT: nobody handles it.
+    dbk::DbkRc rc;
+    s->destruct(&rc);
+    EXPECT_FALSE(std::filesystem::exists(procDir)) << "the VM is ended and reaped with its process";
 }
