@@ -1,6 +1,10 @@
 // The kernel module: the server's entry points come from the session
 // library; this unit keeps them in the shared object.
+#include <string>
+
 #include "DbkServer.h"
+#include "JavaProc.h"
+#include "platform/ComServer.h"
 
 namespace dbk {
 void dbkInstallNativeDebuggee();
@@ -15,5 +19,12 @@ namespace {
 };
 }  // namespace
 
-// Native programs are started by the native debuggee layer.
-__attribute__((constructor)) static void installDebuggees() { dbk::dbkInstallNativeDebuggee(); }
+// Native programs are started by the native debuggee layer, Java programs
+// under the debug agent that sits next to this module.
+__attribute__((constructor)) static void installDebuggees() {
+    dbk::dbkInstallNativeDebuggee();
+    std::string dir = platform::ModuleFileName(reinterpret_cast<const void*>(&installDebuggees));
+    const size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash);
+    if (!dir.empty()) jvmdbk::dbkInstallJavaDebuggee(dir + "/libvmprobe42.so");
+}

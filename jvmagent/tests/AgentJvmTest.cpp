@@ -11,27 +11,31 @@
 #include <map>
 
 #include "JavaEvaluator12.h"
+#include "JavaProc.h"
 
 using namespace jvmdbk;
 
 namespace {
 
-class AnyThread : public JavaHostThread {
-public:
-    uint32_t osThreadId() const override { return tid; }
-    uint32_t tid = 0;
-};
-
-// The kernel's process as far as these tests need it: every OS thread exists.
-class Host : public JavaHostProcess {
-public:
-    JavaHostThread* findThreadByOsThread(uint32_t osTid) override {
-        auto& t = threads[osTid];
-        t.tid = osTid;
-        return &t;
+// The kernel's process of the VM, in a session without an IDE.
+struct Host {
+    Host() {
+        session->start(nullptr);
+        proc = new JavaProc(session, 1, nullptr);
     }
-    bool terminating() const override { return false; }
-    std::map<uint32_t, AnyThread> threads;
+    ~Host() {
+        proc->DbkRelease();
+        dbk::DbkRc rc;
+        session->destruct(&rc);
+        session->Release();
+    }
+    // The process owns the evaluator from now on.
+    JavaEvaluator12* adopt(JavaEvaluator12* ev) {
+        if (ev) proc->addEvaluator(ev);
+        return ev;
+    }
+    dbk::IDbk* session = new dbk::IDbk;
+    JavaProc* proc;
 };
 
 const std::string kClasses = TW_JAVA_TEST_CLASSES;
@@ -75,7 +79,7 @@ TEST(AgentJvm, RunsAProgramUnderTheAgent) {
     std::string err;
     JavaLaunchOptions opts;
     opts.agentPath = TW_AGENT_PATH;
-    auto ev = JavaEvaluator12::create(&host, opts, err);
+    JavaEvaluator12* ev = host.adopt(JavaEvaluator12::create(host.proc, opts, err));
     ASSERT_TRUE(ev) << err;
     JavaLaunch launch;
     ASSERT_TRUE(ev->checkPathArgs(kClasses + "/Debuggee.class", "5", launch, err)) << err;
@@ -248,7 +252,7 @@ namespace {
     JavaLaunchOptions opts;
     opts.agentPath = TW_AGENT_PATH;
     opts.reportConsole = false;
-    auto ev = JavaEvaluator12::create(&host, opts, err);
+    JavaEvaluator12* ev = host.adopt(JavaEvaluator12::create(host.proc, opts, err));
     JavaLaunch launch;
     if (!ev || !ev->checkPathArgs(kClasses + "/Debuggee.class", "", launch, err)) ::_exit(11);
     platform::ProcessOptions base = childOptions();

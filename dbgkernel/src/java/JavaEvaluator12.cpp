@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DbkApi.h"
+#include "DbkClntOps.h"
 #include "DbkHooks.h"
 #include "DbkTrace.h"
+#include "IDbk.h"
 #include "JavaClassFile.h"
 
 namespace jvmdbk {
@@ -62,8 +65,8 @@ std::vector<std::string> splitArgumentText(const std::string& text) {
     return out;
 }
 
-std::unique_ptr<JavaEvaluator12> JavaEvaluator12::create(JavaHostProcess* process, const JavaLaunchOptions& options,
-                                                         std::string& error) {
+JavaEvaluator12* JavaEvaluator12::create(JavaHostProcess* process, const JavaLaunchOptions& options,
+                                         std::string& error) {
     std::string launcher = options.launcherPath.empty() ? findOnPath("java") : options.launcherPath;
     if (launcher.empty()) {
         DBK_COMMON_FAIL("launcherFName");
@@ -74,7 +77,7 @@ std::unique_ptr<JavaEvaluator12> JavaEvaluator12::create(JavaHostProcess* proces
         error = "the Java launcher path is too long";
         return nullptr;
     }
-    return std::unique_ptr<JavaEvaluator12>(new JavaEvaluator12(process, std::move(launcher), options));
+    return new JavaEvaluator12(process, std::move(launcher), options);
 }
 
 JavaEvaluator12::JavaEvaluator12(JavaHostProcess* process, std::string launcher, JavaLaunchOptions options)
@@ -85,9 +88,36 @@ JavaEvaluator12::JavaEvaluator12(JavaHostProcess* process, std::string launcher,
     if (dbk::dbkLoggingFlag) dbk::dbkLog("JavaEvaluator12::JavaEvaluator12()");
 }
 
-JavaEvaluator12::~JavaEvaluator12() {
+JavaEvaluator12::~JavaEvaluator12() { endVm(); }
+
+// A VM still running when its evaluator goes is ended (by its own pid).
+void JavaEvaluator12::endVm() {
     if (vm_ && vm_->IsRunning()) vm_->Terminate(9);
     if (vm_) vm_->Wait();
+}
+
+void JavaEvaluator12::DbkRelease() {
+    if (dbk::dbkLoggingFlag) dbk::dbkLog("JavaEvaluator12::DbkRelease()");
+    if (channel_) channel_->setReady(false);
+    tempPool_.freeAll();
+    listeners_.clear();
+    linkUnit_ = nullptr;  // freed with the evaluator's link units
+    dropUnits(0);
+    IEvaluator::DbkRelease();
+}
+
+bool JavaEvaluator12::agentLoaded() {
+    if (linkUnit_) {
+        DBK_COMMON_FAIL("(ourLinkUnit == NULL)");
+        return false;
+    }
+    linkUnit_ = new JavaLinkUnit12(this);
+    addLinkUnit(linkUnit_);
+    return true;
+}
+
+dbk::HRESULT JavaLinkUnit12::moduleName(const char** text) {
+    return dbk::guardedAnswer(proc->session, "ILinkUnit::moduleName", text, "JVM_SYMBOL_TABLE");
 }
 
 bool JavaEvaluator12::checkPathArgs(const std::string& path, const std::string& args, JavaLaunch& launch,
@@ -181,14 +211,27 @@ JavaThread12* JavaEvaluator12::newThread(JsStreamReader& stream, std::string& er
         error = "bad thread record: " + stream.error();
         return nullptr;
     }
-    JavaHostThread* host = process() ? process()->findThreadByOsThread(d.osTid) : nullptr;
+    JavaHostThread* host = this->host()->findThreadByOsThread(d.osTid);
     if (!host) {
         DBK_COMMON_FAIL("hostThread");
         error = "the agent reported a thread unknown to the process (" + std::to_string(d.osTid) + ")";
         return nullptr;
     }
-    threads_.push_back(std::make_unique<JavaThread12>(host, d));
-    return threads_.back().get();
+    dbk::IProc* p = process();
+    auto* t = new JavaThread12(p, host, d);
+    t->dbkThreadId_ = p->session->nextThreadId();
+    this->host()->setInterpThread(host, t);
+    t->setSuspendSetting(dbk::TSUSP_EVENT_REPORTED);
+    t->changeWhyStopped(dbk::DbkTStop_TINIT);
+    if (p->clntOps) {
+        dbk::IDbkThreadClntOps* ops = nullptr;
+        DBK_LOGCAT(dbk::cat::ClntOp | dbk::cat::Thread, "ntfyNewThread osTid:%lu dbkTid:%lu", (unsigned long)d.osTid,
+                   (unsigned long)t->dbkThreadId_);
+        p->clntOps->ntfyNewThread(t->dbkThreadId_, &ops);
+        t->clntOps = ops;
+        if (ops) ops->ntfyThread(dbk::ThreadEv_CREATED);
+    }
+    return t;
 }
 
 JsStreamReader* JavaEvaluator12::attachStream(uint32_t token, std::string& error) {
@@ -208,14 +251,18 @@ void JavaEvaluator12::processExit(bool first) {
 void JavaEvaluator12::resumeBlockedThreads() {
     if (!segment_) return;
     channel_->setReady(false);
+    dbk::CircList::Iter it(process()->threads);
+    while (dbk::ListLink* l = it.next())
+        if (auto* j = dynamic_cast<JavaThread*>(static_cast<dbk::IThread*>(l)->interpThread()))
+            j->setSuspendSetting(dbk::TSUSP_NOT_SUSPENDED);
     uint8_t* m = segment_->mailbox();
     putU32(m, mb::Cmd, CMD_RESUME);
     putU32(m, mb::ReportCaught, reportCaught_ ? 1 : 0);
     segment_->event(EVW_BLOCK).Set();
     if (dbk::dbkLoggingFlag) dbk::dbkLog("JavaEvaluator12::resumeBlockedThreads() rc %d", 1);
     tempPool_.freeAll();
-    for (auto it = listeners_.begin(); it != listeners_.end();)
-        it = (*it)() ? std::next(it) : listeners_.erase(it);
+    for (auto li = listeners_.begin(); li != listeners_.end();)
+        li = (*li)() ? std::next(li) : listeners_.erase(li);
 }
 
 }  // namespace jvmdbk

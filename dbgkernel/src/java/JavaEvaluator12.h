@@ -39,11 +39,18 @@ struct JavaLaunch {
 
 class JavaThread12 : public JavaThread {
 public:
-    JavaThread12(JavaHostThread* host, const JSThreadData& d)
-        : JavaThread(host), threadRef(d.threadRef), name(d.name), group(d.group), daemon(d.daemon != 0) {}
+    JavaThread12(dbk::IProc* proc, JavaHostThread* host, const JSThreadData& d)
+        : JavaThread(proc, host), threadRef(d.threadRef), name(d.name), group(d.group), daemon(d.daemon != 0) {}
     uint32_t threadRef;
     std::string name, group;
     bool daemon;
+};
+
+// The link unit of all classes of a JDK 1.2 VM.
+class JavaLinkUnit12 : public JavaLinkUnit {
+public:
+    explicit JavaLinkUnit12(dbk::IEvaluator* eval) : JavaLinkUnit(eval, 1) {}
+    dbk::HRESULT moduleName(const char** text) override;
 };
 
 // Splits an argument text at blanks; double quotes group.
@@ -51,10 +58,12 @@ std::vector<std::string> splitArgumentText(const std::string& text);
 
 class JavaEvaluator12 : public JavaEvaluator {
 public:
-    // Null with error when no launcher can be found.
-    static std::unique_ptr<JavaEvaluator12> create(JavaHostProcess* process, const JavaLaunchOptions& options,
-                                                   std::string& error);
+    // Null with error when no launcher can be found. The new evaluator holds
+    // one reference; the process it is added to (IProc::addEvaluator) gives
+    // it back with DbkRelease.
+    static JavaEvaluator12* create(JavaHostProcess* process, const JavaLaunchOptions& options, std::string& error);
     ~JavaEvaluator12() override;
+    void DbkRelease() override;
 
     // True when the path names a Java program (".class" in any case; applet
     // pages are refused with a clear error, JDK 17 has no applet viewer).
@@ -66,16 +75,22 @@ public:
     bool start(const JavaLaunch& launch, platform::ProcessOptions base, std::string& error);
     // Waits for the agent's first report, which must be ONLOAD, and answers it.
     bool waitOnLoad(uint32_t timeoutMs, std::string& error);
+    // The agent is loaded into the VM: makes the Java link unit (the IDE
+    // hears of it). A second call is refused.
+    bool agentLoaded();
+    JavaLinkUnit12* linkUnit() const { return linkUnit_; }
 
     platform::Process* vmProcess() { return vm_.get(); }
+    // Ends a VM that still runs (by its own pid) and reaps it.
+    void endVm();
     AgentSegment* segment() { return segment_.get(); }
     CallJVMDIApi* channel() { return channel_.get(); }
     const std::string& launcherPath() const { return launcher_; }
 
-    // Reads one JSThreadData and creates its Java thread; null (error set) when
-    // the record is bad or its OS thread is unknown.
+    // Reads one JSThreadData and creates its Java thread as the interpreted
+    // thread of its native thread; null (error set) when the record is bad or
+    // its OS thread is unknown. The IDE hears of the new thread.
     JavaThread12* newThread(JsStreamReader& stream, std::string& error);
-    const std::vector<std::unique_ptr<JavaThread12>>& threads() const { return threads_; }
 
     // The reader of the agent's data announced with `token`; null with error.
     JsStreamReader* attachStream(uint32_t token, std::string& error);
@@ -110,7 +125,7 @@ private:
     bool transient_ = false;
     dbk::StringPool tempPool_;
     dbk::HashedStringPool namePool_{8191, nullptr};
-    std::vector<std::unique_ptr<JavaThread12>> threads_;
+    JavaLinkUnit12* linkUnit_ = nullptr;
     std::list<std::function<bool()>> listeners_;
     bool reportCaught_ = true;
 };

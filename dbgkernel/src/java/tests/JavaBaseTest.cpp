@@ -6,6 +6,8 @@
 #include "JavaBase.h"
 #include "JavaClassFile.h"
 #include "JavaEvaluator12.h"
+#include "JavaProc.h"
+#include "KernelFixture.h"
 
 using namespace jvmdbk;
 
@@ -31,9 +33,6 @@ TEST(JavaBase, AlignAndCodeAddresses) {
     // Numbers that do not fit their bits give no address rather than another one.
     EXPECT_EQ(javaCodeAddress(0x8000, 1), 0u);
     EXPECT_EQ(javaCodeAddress(1, 0x10000), 0u);
-    JavaLinkUnit lu;
-    EXPECT_STREQ(lu.moduleName(), "JVM_SYMBOL_TABLE");
-    EXPECT_EQ(lu.entryPoint(), 0u);
 }
 
 TEST(JavaClassFile, ModernClassFilesFromJavac) {
@@ -71,14 +70,101 @@ TEST(JavaClassFile, TruncatedAndBrokenFilesNameNoClass) {
     EXPECT_EQ(missing.loaded(), 0);
 }
 
-TEST(JavaEvaluator12, CheckPathArgsBuildsTheVmArguments) {
+// A Java process of a session with the recording IDE, given back at the end.
+class JavaSessionTest : public dbktest::KernelFixture {
+protected:
+    void SetUp() override {
+        KernelFixture::SetUp();
+        jp = new JavaProc(s, 2, &ide.proc);
+    }
+    void TearDown() override {
+        jp->DbkRelease();
+        KernelFixture::TearDown();
+    }
+    JavaProc* jp = nullptr;
+};
+
+TEST_F(JavaSessionTest, TheJavaObjectsAreTheSessionsObjects) {
+    std::string err;
+    JavaLaunchOptions o;
+    o.launcherPath = "/usr/bin/java";
+    JavaEvaluator12* ev = JavaEvaluator12::create(jp, o, err);
+    ASSERT_TRUE(ev) << err;
+    ASSERT_TRUE(jp->addEvaluator(ev));
+    ide.proc.ntfyEvaluatorDelta(6, 1, &ev->clntOps);
+
+    // The COM faces: kind 6, no derived classes whatever the classes.
+    dbk::IDbkEvaluator* face = nullptr;
+    ASSERT_EQ(jp->getEvaluator(dbk::DbkEval_JAVA12, &face), 0);
+    ASSERT_EQ(face, static_cast<dbk::IDbkEvaluator*>(ev));
+    uint32_t v = 0;
+    face->evalTy(&v);
+    EXPECT_EQ(v, 6u);
+    v = 1;
+    face->isClassDerived(1, 2, &v);
+    EXPECT_EQ(v, 0u);
+    face->Release();
+    uint32_t ids[4] = {}, n = 0;
+    dbk::DbkRc rc;
+    jp->getEvaluatorIds(ids, 4, &n, &rc);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(ids[0], 6u);
+
+    // The agent's load makes the one link unit of all classes; the IDE hears of it.
+    ASSERT_TRUE(ev->agentLoaded());
+    JavaLinkUnit12* lu = ev->linkUnit();
+    ASSERT_TRUE(lu);
+    EXPECT_TRUE(ide.log.has(dbktest::fmt("ntfyLinkUnitDelta(0x%x,1,1)", lu->id))) << ide.log.entries().size();
+    const char* text = nullptr;
+    lu->moduleName(&text);
+    EXPECT_STREQ(text, "JVM_SYMBOL_TABLE");
+    uint32_t addr = 1, mtime = 1;
+    lu->entryPoint(&addr);
+    EXPECT_EQ(addr, 0u);
+    lu->baseAddress(&addr);
+    EXPECT_EQ(addr, 0u);
+    lu->pathName(&text, &mtime);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(jp->findLinkUnitById(lu->id), lu);
+    EXPECT_FALSE(ev->agentLoaded()) << "a second load of the agent makes no second unit";
+
+    // Without a VM there are no native threads to find.
+    EXPECT_EQ(jp->findThreadByOsThread(12345), nullptr);
+}
+
+TEST_F(JavaSessionTest, AJavaThreadRunsOnItsHostThread) {
+    auto* host = new JvmThread(jp, 777);
+    host->dbkThreadId_ = s->nextThreadId();
+    jp->addThread(host);
+    auto* t = new JavaThread(jp, host);
+    jp->setInterpThread(host, t);
+    EXPECT_EQ(host->interpThread(), t);
+    EXPECT_EQ(t->threadType(), 2u);
+    EXPECT_EQ(t->osThreadId(), 777u);
+    dbk::IDbkThread* h = nullptr;
+    t->getInterpHostThread(&h);
+    EXPECT_EQ(h, static_cast<dbk::IDbkThread*>(host));
+    if (h) h->Release();
+    dbk::IDbkInspect* insp = reinterpret_cast<dbk::IDbkInspect*>(1);
+    EXPECT_EQ(t->newInspLocals(nullptr, 0, &insp), platform::E_NOTIMPL);
+    EXPECT_EQ(insp, nullptr);
+    dbk::DbkRc rc;
+    t->run(&rc);
+    EXPECT_TRUE(rc.isError());
+    // A new Java thread on the same OS thread takes the old one's place.
+    jp->setInterpThread(host, new JavaThread(jp, host));
+    EXPECT_NE(host->interpThread(), t);
+}
+
+TEST_F(JavaSessionTest, CheckPathArgsBuildsTheVmArguments) {
     std::string err;
     JavaLaunchOptions o;
     o.launcherPath = "/usr/bin/java";
     o.vmParams = "-classic -Xmx64m \"-Dname=a b\"";
     o.agentPath = "/opt/libvmprobe42.so";
-    auto ev = JavaEvaluator12::create(nullptr, o, err);
+    JavaEvaluator12* ev = JavaEvaluator12::create(jp, o, err);
     ASSERT_TRUE(ev) << err;
+    jp->addEvaluator(ev);
     EXPECT_EQ(ev->evalTy(), EvaluatorKind::Jdk12);
     EXPECT_TRUE(ev->isJava());
     EXPECT_TRUE(ev->isJavaProgram());

@@ -1,0 +1,442 @@
+#include "JavaProc.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "DbkApi.h"
+#include "DbkClntOps.h"
+#include "DbkSynchWnd.h"
+#include "DbkTrace.h"
+
+namespace jvmdbk {
+
+using dbk::DbkRc;
+using dbk::HRESULT;
+
+namespace {
+
+// Set from the module's load-time constructor, so it must not wait for the
+// static initialisation of this unit.
+std::string& agentPath() {
+    static std::string path;
+    return path;
+}
+
+// How long the VM may take from its start to the agent's ONLOAD report.
+constexpr uint32_t kOnLoadWaitMs = 60000;
+
+// What the Java event thread hands to the IDE thread.
+enum : uintptr_t { kReport = 0, kVmGone = 1 };
+
+DbkRc javaCreate(dbk::IDbk* s, dbk::DbkProcId_t id, dbk::IDbkProcClntOps* ops, const char* exe, const char* args,
+                 const char* env, const char* dir, bool, dbk::IProc** out) {
+    auto* p = new JavaProc(s, id, ops);
+    *out = p;
+    return p->initCreate(exe, args, env, dir, agentPath());
+}
+
+HRESULT answerError(dbk::IDbk* s, const char* method, DbkRc* rc, uint32_t code) {
+    dbk::DbkApiGuard g(s, method);
+    *rc = DbkRc::error(code);
+    return 0;
+}
+
+// A Win32 environment block: "NAME=value\0...\0\0".
+std::vector<std::string> environmentLines(const char* env) {
+    std::vector<std::string> lines;
+    for (const char* p = env; *p; p += std::strlen(p) + 1)
+        if (std::strchr(p + 1, '=')) lines.emplace_back(p);
+    return lines;
+}
+
+}  // namespace
+
+void dbkInstallJavaDebuggee(const std::string& path) {
+    jvmdbk::agentPath() = path;
+    dbk::dbkSetJavaStarter(javaCreate);
+}
+
+// ---- the VM's native threads --------------------------------------------------
+
+void JvmThread::setInterp(JavaThread* t) {
+    if (interp_) interp_->DbkRelease();
+    interp_ = t;
+}
+
+void JvmThread::DbkRelease() {
+    setInterp(nullptr);
+    IThread::DbkRelease();
+}
+
+// ---- process ------------------------------------------------------------------
+
+JavaProc::JavaProc(dbk::IDbk* session, dbk::DbkProcId_t id, dbk::IDbkProcClntOps* ops) : IProc(session, id, ops) {}
+
+JavaProc::~JavaProc() {
+    if (auto* t = dynamic_cast<JavaEvThread*>(evThread)) t->forget(this);
+}
+
+uint32_t JavaProc::osPid() {
+    platform::Process* vm = eval_ ? eval_->vmProcess() : nullptr;
+    return vm ? uint32_t(vm->Pid()) : 0;
+}
+
+bool JavaProc::addEvaluator(dbk::IEvaluator* eval) {
+    if (!eval_) eval_ = dynamic_cast<JavaEvaluator12*>(eval);
+    return IProc::addEvaluator(eval);
+}
+
+DbkRc JavaProc::initCreate(const char* exe, const char* args, const char* env, const char* dir,
+                           const std::string& agentPath) {
+    howObtained = dbk::DbkPHow_CREATED;
+    procType_ = dbk::DbkPType_CONSOLE;
+    JavaLaunchOptions o;
+    o.launcherPath = session->javaLauncherPath;
+    o.vmParams = session->javaVmParams;
+    o.agentPath = agentPath;
+    o.reportConsole = (opts.tracedEventsMask & 0x18000) != 0;
+    std::string err;
+    JavaEvaluator12* ev = JavaEvaluator12::create(this, o, err);
+    if (!ev) {
+        DBK_LOG("ERROR JavaProc::initCreate: %s", err.c_str());
+        createErrorText_ = err;
+        return DbkRc::error(dbk::DBKERR_JAVA_PATH);
+    }
+    addEvaluator(ev);
+    if (!eval_->checkPathArgs(exe ? exe : "", args ? args : "", launch_, err)) {
+        DBK_LOG("ERROR JavaProc::initCreate: %s", err.c_str());
+        createErrorText_ = err.empty() ? "not a Java program" : err;
+        return DbkRc::error(dbk::DBKERR_JAVA_PATH);
+    }
+    if (env) base_.environmentLines = environmentLines(env);
+    if (dir) base_.workingDirectory = dir;
+    if (clntOps) clntOps->ntfyEvaluatorDelta(dbk::DbkEval_JAVA12, 1, &eval_->clntOps);
+
+    evThread = JavaEvThread::of(session);
+    if (!evThread) return DbkRc::error(dbk::DBKERR_OS_PROCESS);
+    session->waitOnInit(this);
+    if (createError) {
+        session->lastErr.clear();
+        session->lastErr.kind = DbkRc::ERROR;
+        session->lastErr.errCode = dbk::DBKERR_OS_PROCESS;
+        session->lastErr.infoTy = dbk::ERRINFO_OS_ERR;
+        session->lastErr.details[0] = createError;
+        return DbkRc::error(dbk::DBKERR_OS_PROCESS, true);
+    }
+    alive = 1;
+    // The agent is in the VM: the Java link unit, which the IDE hears of.
+    eval_->agentLoaded();
+    return DbkRc::ok();
+}
+
+uint32_t JavaProc::doInit() {
+    DBK_LOG("JavaProc::doInit %s", launch_.mainClassName.c_str());
+    std::string err;
+    if (eval_->start(launch_, base_, err) && eval_->waitOnLoad(kOnLoadWaitMs, err)) {
+        createError = 0;
+    } else {
+        DBK_LOG("ERROR JavaProc::doInit: %s", err.c_str());
+        createError = 2;  // the VM could not be started with the agent
+        createErrorText_ = err;
+        eval_->endVm();
+    }
+    initEvent.Set();
+    return createError;
+}
+
+AgentSegment::Wait JavaProc::waitReport(uint32_t ms) {
+    AgentSegment* seg = eval_ ? eval_->segment() : nullptr;
+    return seg ? seg->waitReport(ms) : AgentSegment::Wait::PeerGone;
+}
+
+JavaHostThread* JavaProc::findThreadByOsThread(uint32_t osTid) {
+    if (dbk::IThread* t = IProc::findThreadByOsThread(osTid)) return t;
+    const uint32_t pid = osPid();
+    if (!pid || osTid == 0) return nullptr;
+    // A thread the VM has, seen here for the first time.
+    std::error_code ec;
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(osTid);
+    if (!std::filesystem::exists(task, ec)) return nullptr;
+    auto* t = new JvmThread(this, osTid);
+    t->dbkThreadId_ = session->nextThreadId();
+    addThread(t);
+    return t;
+}
+
+void JavaProc::setInterpThread(JavaHostThread* host, JavaThread* t) {
+    if (auto* h = dynamic_cast<JvmThread*>(host)) h->setInterp(t);
+    else if (t) t->DbkRelease();
+}
+
+void JavaProc::handleReport() {
+    AgentSegment* seg = eval_->segment();
+    uint8_t* m = seg->mailbox();
+    const uint32_t kind = getU32(m, mb::Kind);
+    DBK_LOG("JavaProc::handleReport kind %u", kind);
+    std::string err;
+    switch (kind) {
+    case EV_INTERP_INIT: {
+        // The classes loaded so far, then the VM's threads.
+        const uint32_t nClasses = getU32(m, mb::Payload), nThreads = getU32(m, mb::Payload + 4);
+        if (JsStreamReader* r = eval_->attachStream(getU32(m, mb::Stream), err)) {
+            for (uint32_t i = 0; i < nClasses && !r->failed(); ++i) {
+                JSClassData c;
+                if (!c.read(*r)) break;
+            }
+            for (uint32_t i = 0; i < nThreads && !r->failed(); ++i)
+                if (!eval_->newThread(*r, err)) DBK_LOG("ERROR INTERP_INIT thread: %s", err.c_str());
+        } else {
+            DBK_LOG("ERROR INTERP_INIT stream: %s", err.c_str());
+        }
+        seg->answer(CMD_NONE);
+        eval_->channel()->setReady(true);
+        eval_->resumeBlockedThreads();
+        session->noteCallbackMade();
+        break;
+    }
+    case EV_THREAD_DELTA:
+        if (getU32(m, mb::Payload) == 1) {
+            if (JsStreamReader* r = eval_->attachStream(getU32(m, mb::Stream), err)) {
+                if (eval_->newThread(*r, err)) session->noteCallbackMade();
+            }
+            if (!err.empty()) DBK_LOG("ERROR THREAD_DELTA: %s", err.c_str());
+        }
+        seg->answer(CMD_NONE_ANSWER);
+        break;
+    default:
+        // Class loads, stops and console lines are the event handler's; until
+        // it is there the VM goes on.
+        seg->answer(CMD_NONE_ANSWER);
+        break;
+    }
+}
+
+void JavaProc::handleVmGone() {
+    DBK_LOG("JavaProc::handleVmGone");
+    alive = 0;
+    if (platform::Process* vm = eval_->vmProcess())
+        if (auto st = vm->Wait(5000)) exitCode_ = st->Code();
+    if (clntOps) {
+        dbk::CircList::Iter it(threads);
+        while (dbk::ListLink* l = it.next()) {
+            auto* t = static_cast<dbk::IThread*>(l);
+            t->state = dbk::DbkTState_EXITED;
+            if (dbk::IThread* j = t->interpThread()) clntOps->ntfyThreadGone(j->dbkThreadId_);
+        }
+        DBK_LOGCAT(dbk::cat::ClntOp, "ntfyProcGone");
+        clntOps->ntfyProcGone();
+    }
+    session->noteCallbackMade();
+    procExitCleanup();
+    session->removeProcess(this);
+}
+
+void JavaProc::procExitCleanup() {
+    for (bool first : {true, false}) {
+        dbk::CircList::Iter e(evaluators);
+        while (dbk::ListLink* l = e.next())
+            if (auto* j = dynamic_cast<JavaEvaluator*>(static_cast<dbk::IEvaluator*>(l))) j->processExit(first);
+    }
+    while (dbk::ListLink* l = threads.first()) delThread(static_cast<dbk::IThread*>(l));
+}
+
+// ---- IDbkProc slots -----------------------------------------------------------
+
+HRESULT JavaProc::procOsInfo(uint32_t* hProcess, uint32_t* pid, uint32_t* imageBase, DbkRc* rc) {
+    dbk::DbkApiGuard g(session, "JavaProc::procOsInfo");
+    if (hProcess) *hProcess = 0;
+    if (pid) *pid = osPid();
+    if (imageBase) *imageBase = 0;
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+// Run control of the VM belongs to the event handler, which is not here yet.
+HRESULT JavaProc::stop(DbkRc* rc) { return answerError(session, "JavaProc::stop", rc, dbk::DBKERR_JAVA_RUN); }
+HRESULT JavaProc::run(DbkRc* rc) { return answerError(session, "JavaProc::run", rc, dbk::DBKERR_JAVA_RUN); }
+HRESULT JavaProc::runToFirstSource(DbkRc* rc) {
+    return answerError(session, "JavaProc::runToFirstSource", rc, dbk::DBKERR_JAVA_RUN);
+}
+HRESULT JavaProc::reStart(const char*, DbkRc* rc) { return answerError(session, "JavaProc::reStart", rc, dbk::DBKERR_JAVA_RUN); }
+
+HRESULT JavaProc::terminate(uint32_t, DbkRc* rc) {
+    dbk::DbkApiGuard g(session, "JavaProc::terminate");
+    platform::Process* vm = eval_ ? eval_->vmProcess() : nullptr;
+    if (!vm || !vm->IsRunning()) {
+        *rc = DbkRc::error(dbk::DBKERR_TERMINATE);
+        return 0;
+    }
+    terminating_ = true;
+    // The VM's end reaches the IDE as ntfyProcGone through the event thread.
+    *rc = vm->Terminate(9) ? DbkRc::ok() : DbkRc::error(dbk::DBKERR_TERMINATE);
+    return 0;
+}
+
+// A VM's memory is not read: the kernel does not trace a JVM.
+HRESULT JavaProc::getMem(uint32_t, uint32_t, void*, uint32_t* done, DbkRc* rc) {
+    *done = 0;
+    return answerError(session, "JavaProc::getMem", rc, dbk::DBKERR_MEMORY);
+}
+HRESULT JavaProc::setMem(uint32_t, uint32_t, const void*, uint32_t* done, DbkRc* rc) {
+    *done = 0;
+    return answerError(session, "JavaProc::setMem", rc, dbk::DBKERR_MEMORY);
+}
+HRESULT JavaProc::getMemPAddr(uint32_t, uint32_t, uint32_t, void*, uint32_t* done, DbkRc* rc) {
+    *done = 0;
+    return answerError(session, "JavaProc::getMemPAddr", rc, dbk::DBKERR_MEMORY);
+}
+HRESULT JavaProc::setMemPAddr(uint32_t, uint32_t, uint32_t, const void*, uint32_t* done, DbkRc* rc) {
+    *done = 0;
+    return answerError(session, "JavaProc::setMemPAddr", rc, dbk::DBKERR_MEMORY);
+}
+HRESULT JavaProc::findLineCodes(uint32_t, uint32_t, uint32_t, uint32_t* r) {
+    return dbk::guardedAnswer(session, "JavaProc::findLineCodes", r, 0);
+}
+HRESULT JavaProc::findSourceLine(uint32_t, uint32_t, uint32_t, dbk::CodePos* p) {
+    return dbk::guardedAnswer(session, "JavaProc::findSourceLine", p, dbk::CodePos{});
+}
+HRESULT JavaProc::getSrcLines(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) {
+    return dbk::guardedAnswer(session, "JavaProc::getSrcLines", r, 0);
+}
+HRESULT JavaProc::getNearestSymName(uint32_t, char*, uint32_t, uint32_t* r) {
+    return dbk::guardedAnswer(session, "JavaProc::getNearestSymName", r, 0);
+}
+HRESULT JavaProc::getLinkName(uint32_t, char*, uint32_t, uint32_t* r) {
+    return dbk::guardedAnswer(session, "JavaProc::getLinkName", r, 0);
+}
+HRESULT JavaProc::disasmAt(uint32_t, uint32_t, uint32_t*, uint32_t*, char*, uint32_t, uint32_t, DbkRc* rc) {
+    return answerError(session, "JavaProc::disasmAt", rc, dbk::DBKERR_MEMORY);
+}
+
+HRESULT JavaProc::getEvaluatorIds(uint32_t* ids, uint32_t capacity, uint32_t* count, DbkRc* rc) {
+    dbk::DbkApiGuard g(session, "JavaProc::getEvaluatorIds");
+    uint32_t n = 0;
+    dbk::CircList::Iter it(evaluators);
+    while (dbk::ListLink* l = it.next()) {
+        if (ids && n < capacity) ids[n] = static_cast<dbk::IEvaluator*>(l)->kind;
+        ++n;
+    }
+    *count = n;
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+HRESULT JavaProc::getEvaluator(uint32_t kind, dbk::IDbkEvaluator** e) {
+    dbk::DbkApiGuard g(session, "JavaProc::getEvaluator");
+    dbk::IEvaluator* found = findEvaluator(kind, false);
+    if (found) found->AddRef();
+    *e = found;
+    return 0;
+}
+
+HRESULT JavaProc::newSrcBkPt(dbk::IDbkSrcBkPtClntOps*, uint32_t, dbk::IDbkSrcBkPt** b) {
+    return dbk::guardedAnswer(session, "JavaProc::newSrcBkPt", b, nullptr);
+}
+HRESULT JavaProc::setXEvBkPt(dbk::IDbkBkPtClntOps*, dbk::IDbkXEvBkPt** b) {
+    return dbk::guardedAnswer(session, "JavaProc::setXEvBkPt", b, nullptr);
+}
+HRESULT JavaProc::setOrbEvBkPt(dbk::IDbkBkPtClntOps*, dbk::IDbkOrbEvBkPt** b) {
+    return dbk::guardedAnswer(session, "JavaProc::setOrbEvBkPt", b, nullptr);
+}
+HRESULT JavaProc::isEvaluatorBusy(uint32_t* b) { return dbk::guardedAnswer(session, "JavaProc::isEvaluatorBusy", b, 0); }
+HRESULT JavaProc::addrOfEnclosingProcedure(uint32_t, uint32_t* s) {
+    return dbk::guardedAnswer(session, "JavaProc::addrOfEnclosingProcedure", s, 0);
+}
+
+// ---- the Java event thread ----------------------------------------------------
+
+JavaEvThread::JavaEvThread(dbk::IDbk* session) : DbgEvThread(session, "evjava", 3, main) {}
+
+JavaEvThread::~JavaEvThread() { shutdown(); }
+
+JavaEvThread* JavaEvThread::of(dbk::IDbk* s) {
+    for (dbk::DbgEvThread* t : s->evThreads)
+        if (auto* j = dynamic_cast<JavaEvThread*>(t)) return j;
+    for (dbk::DbgEvThread*& slot : s->evThreads) {
+        if (slot) continue;
+        auto* t = new JavaEvThread(s);
+        slot = t;
+        s->setMessageHandler(dbk::DBK_EV_JAVA, [t](uintptr_t w, uintptr_t) { t->handleOnIdeThread(w); });
+        return t;
+    }
+    DBK_ASSERT_TEXT("no free event-thread slot");
+    return nullptr;
+}
+
+void JavaEvThread::main(dbk::DbgEvThread* self) { static_cast<JavaEvThread*>(self)->loop(); }
+
+void JavaEvThread::forget(JavaProc* p) {
+    platform::CriticalSectionLocker g(lock1);
+    monitored_.erase(std::remove(monitored_.begin(), monitored_.end(), p), monitored_.end());
+    if (current_ == p) current_ = nullptr;
+}
+
+void JavaEvThread::loop() {
+    running = 1;
+    for (;;) {
+        if (!keepRunning()) {
+            DBK_LOG("evThreadMain(%s) exiting", name.c_str());
+            return;
+        }
+        if (dbk::IProc* p = procToInit.exchange(nullptr)) {
+            auto* j = static_cast<JavaProc*>(p);
+            platform::CriticalSectionLocker g(lock1);
+            if (j->doInit() == 0) monitored_.push_back(j);
+        }
+        if (handling_) {
+            // The IDE thread handles a report; look at the token now and then.
+            if (handled_.Wait(30)) {
+                handled_.Reset();
+                handling_ = false;
+            }
+            continue;
+        }
+        platform::CriticalSectionLocker g(lock1);
+        if (monitored_.empty()) {
+            lock1.Leave();
+            wake.Wait(30);
+            wake.Reset();
+            lock1.Enter();
+            continue;
+        }
+        const uint32_t ms = std::max<uint32_t>(1, 30 / uint32_t(monitored_.size()));
+        for (auto it = monitored_.begin(); it != monitored_.end(); ++it) {
+            JavaProc* j = *it;
+            const AgentSegment::Wait w = j->waitReport(ms);
+            if (w == AgentSegment::Wait::TimedOut) continue;
+            const uintptr_t what = w == AgentSegment::Wait::Report ? kReport : kVmGone;
+            if (what == kVmGone) monitored_.erase(it);
+            current_ = j;
+            handling_ = true;
+            if (!session->postMessage(dbk::DBK_EV_JAVA, what)) {
+                DBK_LOG("PostMessageFailed on synch : %d", 0);
+                handling_ = false;
+                current_ = nullptr;
+            }
+            break;
+        }
+    }
+}
+
+void JavaEvThread::handleOnIdeThread(uintptr_t what) {
+    JavaProc* p;
+    {
+        platform::CriticalSectionLocker g(lock1);
+        p = current_;
+    }
+    if (!p || session->findProc(p->dbkProcId_) != p) {
+        DBK_LOG("report of an unknown process dropped");
+    } else if (what == kReport) {
+        p->handleReport();
+    } else {
+        p->handleVmGone();
+    }
+    {
+        platform::CriticalSectionLocker g(lock1);
+        current_ = nullptr;
+    }
+    handled_.Set();
+}
+
+}  // namespace jvmdbk

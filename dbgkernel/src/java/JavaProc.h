@@ -1,0 +1,128 @@
+// A Java debuggee of the session: the process that runs the VM with the
+// debug agent. The session's Java start path makes it; it owns the JDK 1.2
+// evaluator, keeps the VM's native threads (made as the agent names them:
+// the kernel never traces a JVM) and hands the agent's reports, which the
+// Java event thread receives, to the IDE thread.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "DbgEvThread.h"
+#include "IDbk.h"
+#include "IProc.h"
+#include "JavaEvaluator12.h"
+
+namespace jvmdbk {
+
+// Makes the session start Java programs (".class" paths) under the agent at
+// `agentPath` (absolute).
+void dbkInstallJavaDebuggee(const std::string& agentPath);
+
+// A native thread of the VM; it runs at most one Java thread.
+class JvmThread : public VmThread {
+public:
+    JvmThread(dbk::IProc* proc, uint32_t osTid) : VmThread(proc, dbk::DbkTType_WIN32), osTid_(osTid) {}
+    uint32_t osThreadId() override { return osTid_; }
+    dbk::IThread* interpThread() override { return interp_; }
+    void setInterp(JavaThread* t);
+    void DbkRelease() override;
+
+private:
+    uint32_t osTid_;
+    JavaThread* interp_ = nullptr;
+};
+
+class JavaProc : public dbk::IProc, public JavaHostProcess {
+public:
+    JavaProc(dbk::IDbk* session, dbk::DbkProcId_t id, dbk::IDbkProcClntOps* ops);
+    ~JavaProc() override;
+
+    // The start path, on the IDE thread: the evaluator, the VM's arguments,
+    // then the VM started by the Java event thread (waitOnInit) up to the
+    // agent's ONLOAD report.
+    dbk::DbkRc initCreate(const char* exe, const char* args, const char* env, const char* dir,
+                          const std::string& agentPath);
+    // On the Java event thread: starts the VM and waits for ONLOAD; 0 or the
+    // creation error. Sets the init event.
+    uint32_t doInit();
+    // On the IDE thread: the agent's report now in the mailbox; the VM's end.
+    void handleReport();
+    void handleVmGone();
+
+    JavaEvaluator12* javaEvaluator() { return eval_; }
+    AgentSegment::Wait waitReport(uint32_t ms);
+    const std::string& createErrorText() const { return createErrorText_; }
+    int exitCode() const { return exitCode_; }
+
+    // JavaHostProcess.
+    dbk::IProc* proc() override { return this; }
+    // The process's thread, or a new one when the VM has a thread of that id.
+    JavaHostThread* findThreadByOsThread(uint32_t osTid) override;
+    void setInterpThread(JavaHostThread* host, JavaThread* t) override;
+    bool terminating() const override { return terminating_; }
+
+    // IProc.
+    uint32_t osPid() override;
+    // The process's JDK 1.2 evaluator is the first one added.
+    bool addEvaluator(dbk::IEvaluator* eval) override;
+    void procExitCleanup() override;
+    dbk::HRESULT procOsInfo(uint32_t* hProcess, uint32_t* pid, uint32_t* imageBase, dbk::DbkRc* rc) override;
+    dbk::HRESULT stop(dbk::DbkRc* rc) override;
+    dbk::HRESULT run(dbk::DbkRc* rc) override;
+    dbk::HRESULT runToFirstSource(dbk::DbkRc* rc) override;
+    dbk::HRESULT terminate(uint32_t flag, dbk::DbkRc* rc) override;
+    dbk::HRESULT reStart(const char* args, dbk::DbkRc* rc) override;
+    dbk::HRESULT getMem(uint32_t, uint32_t, void*, uint32_t* done, dbk::DbkRc* rc) override;
+    dbk::HRESULT setMem(uint32_t, uint32_t, const void*, uint32_t* done, dbk::DbkRc* rc) override;
+    dbk::HRESULT getMemPAddr(uint32_t, uint32_t, uint32_t, void*, uint32_t* done, dbk::DbkRc* rc) override;
+    dbk::HRESULT setMemPAddr(uint32_t, uint32_t, uint32_t, const void*, uint32_t* done, dbk::DbkRc* rc) override;
+    dbk::HRESULT findLineCodes(uint32_t, uint32_t, uint32_t, uint32_t* r) override;
+    dbk::HRESULT findSourceLine(uint32_t, uint32_t, uint32_t, dbk::CodePos* p) override;
+    dbk::HRESULT getSrcLines(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) override;
+    dbk::HRESULT getNearestSymName(uint32_t, char*, uint32_t, uint32_t* r) override;
+    dbk::HRESULT getLinkName(uint32_t, char*, uint32_t, uint32_t* r) override;
+    dbk::HRESULT disasmAt(uint32_t, uint32_t, uint32_t*, uint32_t*, char*, uint32_t, uint32_t, dbk::DbkRc* rc) override;
+    dbk::HRESULT getEvaluatorIds(uint32_t* ids, uint32_t capacity, uint32_t* count, dbk::DbkRc* rc) override;
+    dbk::HRESULT getEvaluator(uint32_t kind, dbk::IDbkEvaluator** e) override;
+    dbk::HRESULT newSrcBkPt(dbk::IDbkSrcBkPtClntOps*, uint32_t, dbk::IDbkSrcBkPt** b) override;
+    dbk::HRESULT setXEvBkPt(dbk::IDbkBkPtClntOps*, dbk::IDbkXEvBkPt** b) override;
+    dbk::HRESULT setOrbEvBkPt(dbk::IDbkBkPtClntOps*, dbk::IDbkOrbEvBkPt** b) override;
+    dbk::HRESULT isEvaluatorBusy(uint32_t* b) override;
+    dbk::HRESULT addrOfEnclosingProcedure(uint32_t, uint32_t* s) override;
+
+private:
+    JavaEvaluator12* eval_ = nullptr;
+    JavaLaunch launch_;
+    platform::ProcessOptions base_;
+    std::string createErrorText_;
+    bool terminating_ = false;
+    int exitCode_ = -1;
+};
+
+// The session's event thread of Java debuggees ("evjava"): starts VMs, waits
+// (at most 30 ms at a time) for their agents' reports and hands one at a time
+// to the IDE thread, waiting until it was handled.
+class JavaEvThread : public dbk::DbgEvThread {
+public:
+    explicit JavaEvThread(dbk::IDbk* session);
+    ~JavaEvThread() override;
+    // The session's Java event thread, made on first use; null when the
+    // session has no free event-thread slot.
+    static JavaEvThread* of(dbk::IDbk* session);
+    // Drops a process whose object goes.
+    void forget(JavaProc* p);
+
+private:
+    static void main(dbk::DbgEvThread* self);
+    void loop();
+    void handleOnIdeThread(uintptr_t what);
+
+    platform::Event handled_{true, false};
+    std::vector<JavaProc*> monitored_;
+    JavaProc* current_ = nullptr;
+    bool handling_ = false;
+};
+
+}  // namespace jvmdbk

@@ -1,0 +1,163 @@
+// Java debuggees started through the session: createProcess on a class file
+// starts a real JVM 17 with the agent, and the first events reach the IDE.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "JavaProc.h"
+#include "KernelFixture.h"
+#include "platform/Process.h"
+
+using namespace jvmdbk;
+using dbktest::fmt;
+
+namespace {
+
+const std::string kClasses = TW_JAVA_TEST_CLASSES;
+
+// The environment block of the debuggee: ours, the test classes on the class
+// path and, under the sanitizers, their run-times first (the VM has none).
+std::string environmentBlock() {
+    platform::Environment env = platform::Environment::Current();
+    env.Set("CLASSPATH", kClasses);
+#ifdef TW_SANITIZER_PRELOAD
+    if (std::string(TW_SANITIZER_PRELOAD).size()) {
+        env.Set("LD_PRELOAD", TW_SANITIZER_PRELOAD);
+        env.Set("ASAN_OPTIONS", "detect_leaks=0:handle_segv=0");
+    }
+#endif
+    std::string block;
+    for (const std::string& line : env.ToStrings()) block += line + '\0';
+    return block + '\0';
+}
+
+class JavaDebuggee : public dbktest::KernelFixture {
+protected:
+    void SetUp() override {
+#ifndef TW_AGENT_PATH
+        GTEST_SKIP() << "the debug agent is not built";
+#else
+        KernelFixture::SetUp();
+        dbkInstallJavaDebuggee(TW_AGENT_PATH);
+#endif
+    }
+    void TearDown() override {
+#ifdef TW_AGENT_PATH
+        dbk::dbkSetJavaStarter(nullptr);
+        KernelFixture::TearDown();
+#endif
+    }
+    dbk::DbkRc create(const std::string& path, const char* args, dbk::DbkProcId_t* id) {
+        const std::string env = environmentBlock();
+        dbk::DbkRc rc;
+        s->createProcess(id, &ide.proc, 0, path.c_str(), args, env.c_str(), nullptr, &rc);
+        return rc;
+    }
+    // Lets the IDE thread handle kernel messages until `entry` is logged
+    // (bounded, so that a VM that never ends fails the test).
+    bool runUntil(const std::string& entry) {
+        for (int i = 0; i < 600 && !ide.log.has(entry); ++i) {
+            uint32_t made = 0;
+            s->waitForNextCallback(200, &made);
+        }
+        return ide.log.has(entry);
+    }
+};
+
+size_t indexOf(const std::vector<std::string>& log, const std::string& entry) {
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i] == entry) return i;
+    return log.size();
+}
+
+}  // namespace
+
+TEST_F(JavaDebuggee, CreateProcessStartsTheVmUnderTheAgentAndReportsToTheIde) {
+    dbk::DbkProcId_t id = 0;
+    dbk::DbkRc rc = create(kClasses + "/Debuggee.class", "5", &id);
+    ASSERT_TRUE(rc.isOk()) << "code " << rc.code();
+    ASSERT_NE(id, 0u);
+    dbk::IDbkProc* face = nullptr;
+    s->getProc(id, &face, &rc);
+    ASSERT_TRUE(face);
+    auto* proc = dynamic_cast<JavaProc*>(face);
+    ASSERT_TRUE(proc);
+    EXPECT_NE(proc->osPid(), 0u);
+    uint32_t type = 0, how = 0;
+    proc->procType(&type, &how);
+    EXPECT_EQ(how, dbk::DbkPHow_CREATED);
+
+    // ONLOAD has arrived: the evaluator and its link unit are known to the IDE.
+    JavaEvaluator12* ev = proc->javaEvaluator();
+    ASSERT_TRUE(ev && ev->linkUnit());
+    EXPECT_TRUE(ide.log.has("ntfyEvaluatorDelta(6,1)"));
+    EXPECT_TRUE(ide.log.has(fmt("ntfyLinkUnitDelta(0x%x,1,1)", ev->linkUnit()->id)));
+    EXPECT_EQ(ev->mainClassName(), "Debuggee");
+
+    // INTERP_INIT brings the VM's Java threads; the VM then runs to its end.
+    ASSERT_TRUE(runUntil("ntfyProcGone"));
+    auto log = ide.log.entries();
+    const size_t gone = indexOf(log, "ntfyProcGone");
+    size_t firstThread = log.size();
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].rfind("ntfyNewThread(", 0) == 0) {
+            firstThread = i;
+            break;
+        }
+    ASSERT_LT(firstThread, gone) << "no Java thread reached the IDE";
+    EXPECT_EQ(log[firstThread + 1], "ntfyThread(0)");
+    EXPECT_GE(ide.log.count("ntfyThreadGone("), 1u);
+    EXPECT_TRUE(ide.log.has("ntfyProcObjectDeleted"));
+    EXPECT_EQ(proc->exitCode(), 5);
+    uint32_t n = 9;
+    s->getProcIds(nullptr, 0, &n, &rc);
+    EXPECT_EQ(n, 0u) << "the ended process has left the session";
+    face->Release();
+}
+
+TEST_F(JavaDebuggee, RefusedJavaProgramsAreClearErrors) {
+    const std::string page = (dir_ / "page.htm").string(), broken = (dir_ / "Broken.class").string();
+    std::ofstream(page) << "<applet code=Debuggee.class></applet>";
+    std::ofstream(broken) << "not a class file";
+    struct Case {
+        std::string path;
+        const char* launcher;
+        uint32_t code;
+    } cases[] = {
+        // An applet page: JDK 17 has no applet viewer.
+        {page, nullptr, dbk::DBKERR_JAVA_PATH},
+        // A class file that names no class is never run without the agent.
+        {broken, nullptr, dbk::DBKERR_JAVA_PATH},
+        // No launcher at that path: the VM cannot start.
+        {kClasses + "/Debuggee.class", "/nonexistent/java", dbk::DBKERR_OS_PROCESS},
+        // A launcher that ends before any agent reports.
+        {kClasses + "/Debuggee.class", "/bin/true", dbk::DBKERR_OS_PROCESS},
+    };
+    for (const Case& c : cases) {
+        s->javaLauncherPath = c.launcher ? c.launcher : "";
+        dbk::DbkProcId_t id = 7;
+        dbk::DbkRc rc = create(c.path, "", &id);
+        EXPECT_TRUE(rc.isError()) << c.path;
+        EXPECT_EQ(rc.code(), c.code) << c.path << " " << (c.launcher ? c.launcher : "");
+        EXPECT_EQ(id, 0u);
+    }
+    uint32_t n = 9;
+    dbk::DbkRc rc;
+    s->getProcIds(nullptr, 0, &n, &rc);
+    EXPECT_EQ(n, 0u);
+}
+
+TEST_F(JavaDebuggee, AVmStillRunningEndsWithTheSession) {
+    dbk::DbkProcId_t id = 0;
+    ASSERT_TRUE(create(kClasses + "/Debuggee.class", "", &id).isOk());
+    auto* proc = dynamic_cast<JavaProc*>(s->findProc(id));
+    ASSERT_TRUE(proc);
+    const std::string procDir = "/proc/" + std::to_string(proc->osPid());
+    ASSERT_TRUE(std::filesystem::exists(procDir));
+    // The agent waits on its report of INTERP_INIT: nobody handles it.
+    dbk::DbkRc rc;
+    s->destruct(&rc);
+    EXPECT_FALSE(std::filesystem::exists(procDir)) << "the VM is ended and reaped with its process";
+}
