@@ -147,8 +147,18 @@ void Item::invoke() { throw CompilerError("invoke"); }
 
 Item* Item::select(int32_t pos, Obj* member) {
     Typ* base = member->owner->typ;
-    if ((member->modifiers & STATIC) != 0) drop(base);
-    else load(base);
+    if ((member->modifiers & STATIC) != 0) {
+        // The qualifying expression is evaluated, exceptions and all, and its
+        // value discarded: an element or a field is read before it is dropped.
+        if (mode == INDEXEDmode || mode == FIELDmode) {
+            load(base);
+            Gen::emitop(pop);
+        } else {
+            drop(base);
+        }
+    } else {
+        load(base);
+    }
     int32_t flags = mode == SUPERmode ? BasedItem::NON_VIRTUAL : mode == THISmode ? BasedItem::SELF_REF : 0;
     return BasedItem::make(pos, member, flags);
 }

@@ -201,6 +201,24 @@ TEST_F(LanguageRulesTest, NullFromToStringConcatenatesAsNull) {
     for (const Runs& c : runs) check(c);
 }
 
+// A static member reached through an expression: the expression is
+// evaluated first, with its exceptions, then discarded.
+TEST_F(LanguageRulesTest, StaticMembersThroughExpressionsEvaluateThem) {
+    const Runs runs[] = {
+        {"field access and array element before a static member",
+         "class A { static int i; static A t; A t1; static void m() { i += 10; }\n"
+         " public static void main(String[] args) { A[] ta = {};\n"
+         "  try { t.t1.i++; } catch (NullPointerException e) { System.out.print(\"1 \"); }\n"
+         "  try { ta[0].i++; } catch (ArrayIndexOutOfBoundsException e) { System.out.print(\"2 \"); }\n"
+         "  try { t.t1.m(); } catch (NullPointerException e) { System.out.print(\"3 \"); }\n"
+         "  try { ta[1].m(); } catch (ArrayIndexOutOfBoundsException e) { System.out.print(\"4 \"); }\n"
+         "  t = new A(); t.t1 = t; ta = new A[] {t}; t.t1.i++; ta[0].m(); t.i++;\n"
+         "  System.out.println(i); } }",
+         "1 2 3 4 12\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
