@@ -138,8 +138,7 @@ TEST_F(LanguageRulesTest, DefiniteAssignmentThroughFinallyAndConditionals) {
 }
 
 // What stands in parentheses is an expression: never a type, super, the
-// qualifier of this or super, a statement of its own or a label. (Also here:
-// a final variable is never incremented or compound-assigned.)
+// qualifier of this or super, a statement of its own or a label.
 TEST_F(LanguageRulesTest, ParenthesesHoldExpressions) {
     const Reject rejects[] = {
         {"parenthesised cast type", "class A { void m() {\n int i = ((int)) 1L; } }", "204 illegal start of expression @2\n"},
@@ -147,10 +146,6 @@ TEST_F(LanguageRulesTest, ParenthesesHoldExpressions) {
          "204 illegal start of expression @3\n"},
         {"parenthesised qualifier of this", "class A { int i; class I { I() {\n (A).this.i = 1; } } }",
          "204 illegal start of expression @2\n"},
-        {"increment of a final in unreached code", "class A { void m() { final int i;\n if (false) i--; } }",
-         "350 variable i is declared final; cannot be assigned @2\n"},
-        {"compound assignment of a final parameter", "class A { void m(final int p) {\n if (false) p += 1; } }",
-         "350 variable p is declared final; cannot be assigned @2\n"},
         {"parenthesised statement expression", "class A { void f() {} void m() {\n (f()); } }",
          "207 not an expression statement @2\n"},
     };
@@ -222,6 +217,18 @@ TEST_F(LanguageRulesTest, StaticMembersThroughExpressionsEvaluateThem) {
          "1 2 3 4 12\n"},
     };
     for (const Runs& c : runs) check(c);
+}
+
+// A final variable is never incremented or compound-assigned, in code that
+// runs or not.
+TEST_F(LanguageRulesTest, FinalsAreNeverIncremented) {
+    const Reject rejects[] = {
+        {"increment of a final in unreached code", "class A { void m() { final int i;\n if (false) i--; } }",
+         "350 variable i is declared final; cannot be assigned @2\n"},
+        {"compound assignment of a final parameter", "class A { void m(final int p) {\n if (false) p += 1; } }",
+         "350 variable p is declared final; cannot be assigned @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
 }
 
 // Float and double remainders fold into constants (case labels among them)
