@@ -114,7 +114,10 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
                 Report::error(pos, CompilerErrors::illegalForwardRef);
             }
             Attr::evalInit(v);
-            if ((v->modifiers & S::FINAL) != 0 && kind == S::VAR && Attr::frozen(env, v)) {
+            // Incrementing or compound-assigning a final variable is always an
+            // error, reached or not; a plain assignment is one where frozen.
+            if ((v->modifiers & S::FINAL) != 0 && kind == S::VAR &&
+                (Ident::assignedNow != this || Attr::frozen(env, v))) {
                 Report::error(pos, CompilerErrors::finalCannotBeAssigned, v);
             } else {
                 recordConstantUse(env, v);

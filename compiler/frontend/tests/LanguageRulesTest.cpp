@@ -219,6 +219,18 @@ TEST_F(LanguageRulesTest, StaticMembersThroughExpressionsEvaluateThem) {
     for (const Runs& c : runs) check(c);
 }
 
+// A final variable is never incremented or compound-assigned, in code that
+// runs or not.
+TEST_F(LanguageRulesTest, FinalsAreNeverIncremented) {
+    const Reject rejects[] = {
+        {"increment of a final in unreached code", "class A { void m() { final int i;\n if (false) i--; } }",
+         "350 variable i is declared final; cannot be assigned @2\n"},
+        {"compound assignment of a final parameter", "class A { void m(final int p) {\n if (false) p += 1; } }",
+         "350 variable p is declared final; cannot be assigned @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
