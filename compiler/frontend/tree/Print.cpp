@@ -107,27 +107,6 @@ void printVarDefs(const ASTArray& defs) {
     }
 }
 
-// Whether a statement printed without its ';' must get one before more text follows.
-bool needsSemi(AST* t) {
-    if (!t) return true;
-    switch (t->tag) {
-    case ASTTags::BLOCK:
-    case ASTTags::SWITCH:
-    case ASTTags::TRY:
-    case ASTTags::SYNCHRON:
-    case ASTTags::CLASSDEF:
-        return false;
-    case ASTTags::CONDSTAT: {
-        auto* c = static_cast<Conditional*>(t);
-        return needsSemi(c->elsepart ? c->elsepart : c->thenpart);
-    }
-    case ASTTags::WHILELOOP: return needsSemi(static_cast<WhileLoop*>(t)->body);
-    case ASTTags::FORLOOP: return needsSemi(static_cast<ForLoop*>(t)->body);
-    case ASTTags::LABELLED: return needsSemi(static_cast<Labelled*>(t)->stat);
-    default: return true;
-    }
-}
-
 // The body of if, else, for, while and do: the parser wraps a single statement
 // in a block, so the wrapper prints as the statement it holds. `more`: text
 // follows on the same statement (an else, or the while of a do).
@@ -140,7 +119,7 @@ void printSubstat(AST* t, bool more) {
             return;
         }
         pr(t);
-        if (more && needsSemi(t)) P::print(";");
+        if (more && !printsTerminated(t)) P::print(";");
         return;
     }
     if (b->stats.empty()) {
@@ -153,7 +132,7 @@ void printSubstat(AST* t, bool more) {
         return;
     }
     pr(inner);
-    if (more && needsSemi(inner)) P::print(";");
+    if (more && !printsTerminated(inner)) P::print(";");
 }
 }  // namespace
 
