@@ -164,7 +164,7 @@ std::vector<Obj*> chain(Scope* s, Name* name) {
 // scope and while shared with a duplicate; every chain keeps its entries and
 // their order, and a table others lead into is never rehashed.
 TEST_F(ScopeTest, GrownTablesKeepEveryChain) {
-    constexpr int kBase = 3000, kOwn = 5000;
+    constexpr int kBase = 3000, kOwn = 10000;
     auto name = [this](const char* prefix, int i) { return n((prefix + std::to_string(i)).c_str()); };
     Scope* base = make<Scope>(nullptr, object);
     std::vector<std::pair<FunObj*, FunObj*>> baseFuns;
