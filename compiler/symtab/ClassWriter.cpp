@@ -287,6 +287,7 @@ void ClassFile::writeMethod(Pool* pool, FunObj* f) {
               (deprecated(f) ? 1 : 0));
     if (f->code != nullptr) {
         writeCode(pool, f->code);
+        f->code->releaseBuffers();
         f->code = nullptr;
     }
     if (thrown != nullptr) {

@@ -1,6 +1,7 @@
 #include "compiler/symtab/Code.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
@@ -30,6 +31,23 @@ Code::Code(Obj* owner, bool isStatic, bool fatCode)
       lvar_start_pc(4, 0),
       lvar_end_pc(4, 0),
       lvar(4, nullptr) {}
+
+void Code::releaseBuffers() {
+    auto drop = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
+    drop(adrmap);
+    drop(code);
+    drop(exc_start_pc);
+    drop(exc_end_pc);
+    drop(exc_handler_pc);
+    drop(exc_catch_type);
+    drop(line_start_pc);
+    drop(line_number);
+    drop(lvar_reg);
+    drop(lvar_start_pc);
+    drop(lvar_end_pc);
+    drop(lvar);
+    cp = ncatches = nlines = nvars = 0;
+}
 
 void Code::addCode(int8_t b) {
     if (static_cast<size_t>(cp) == code.size()) grow(code);

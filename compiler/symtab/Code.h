@@ -46,6 +46,10 @@ public:
 
     Code(Obj* owner, bool isStatic, bool fatCode);
 
+    // Gives back the buffers once the method's Code attribute is written;
+    // the object itself lives on with its zone.
+    void releaseBuffers();
+
     void addCode(int8_t b);
     void addCatch(int32_t startPc, int32_t endPc, int32_t handlerPc, int32_t catchType);
     void addLineNumber(int32_t startPc, int32_t line);

@@ -299,6 +299,19 @@ void ClassObj::copyFields(ClassObj* t) const {
     t->makerSession = makerSession;
 }
 
+const std::vector<VarObj*>& ClassObj::localVars() {
+    ScopeEntry* head = locals != nullptr ? locals->elems : nullptr;
+    if (locals != localVarsScope_ || head != localVarsHead_) {
+        localVars_.clear();
+        for (ScopeEntry* e = head; e != nullptr; e = e->sibling) {
+            if (auto* v = dynamic_cast<VarObj*>(e->obj)) localVars_.push_back(v);
+        }
+        localVarsScope_ = locals;
+        localVarsHead_ = head;
+    }
+    return localVars_;
+}
+
 bool ClassObj::isInner() const {
     if (owner != nullptr && owner->kind == PCK) return false;
     return (modifiers & STATIC) == 0;

@@ -17,6 +17,8 @@ namespace compiler {
 
 class Typ;
 class Scope;
+class ScopeEntry;
+class VarObj;
 class Pool;
 class Code;
 class ClassObj;
@@ -110,6 +112,13 @@ public:
 
     static Name* objectS();
 
+private:
+    std::vector<VarObj*> localVars_;
+    Scope* localVarsScope_ = nullptr;
+    ScopeEntry* localVarsHead_ = nullptr;
+
+public:
+
     ClassObj(int32_t modifiers, int32_t kind, Name* name, Typ* typ, Obj* owner);
 
     static ClassObj* newClass(int32_t modifiers, Name* name, Obj* owner);
@@ -135,6 +144,11 @@ public:
     static constexpr int32_t kMaxHierarchyDepth = 64;
     bool subclass(const Obj* c, int32_t depth) const;
     bool subclassOnGraph(const Obj* c) const;
+
+    // The variables among the entries of `locals`, newest first. Kept until
+    // an entry is added, so that walks over a class's fields made once per
+    // method do not visit every method too.
+    const std::vector<VarObj*>& localVars();
 
     ClassObj* cloneClass();
     void copyFields(ClassObj* target) const;

@@ -21,14 +21,45 @@ ScopeEntry* ScopeEntry::next(int32_t pos) {
     return e;
 }
 
+Scope::Table::Table(size_t size) : buckets(size, Scope::sentinel()) {}
+
+ScopeEntry*& Scope::Table::at(const Name* n) { return buckets[static_cast<size_t>(n->index) & mask()]; }
+
 Scope::Scope(Scope* next, Obj* owner, std::shared_ptr<Table> table)
     : next(next), owner(owner), hashtable(std::move(table)) {}
 
 Scope::Scope(Scope* next, Obj* owner)
-    : next(next), owner(owner), hashtable(std::make_shared<Table>(HASH_SIZE, sentinel())) {
+    : next(next), owner(owner),
+      hashtable(std::make_shared<Table>(next != nullptr && next->hashtable ? next->hashtable->buckets.size()
+                                                                           : static_cast<size_t>(HASH_SIZE))) {
     if (next != nullptr && next->hashtable) {
-        for (int32_t i = 0; i < HASH_SIZE; i++) (*hashtable)[i] = (*next->hashtable)[i];
+        hashtable->buckets = next->hashtable->buckets;
+        next->hashtable->frozen = true;
     }
+}
+
+void Scope::rehash(size_t size) {
+    Table& t = *hashtable;
+    const size_t oldSize = t.buckets.size();
+    std::vector<ScopeEntry*> grown(size, sentinel());
+    std::vector<ScopeEntry*> own;
+    for (size_t i = 0; i < oldSize; i++) {
+        // The entries of this table come first in each chain, newest first;
+        // what follows belongs to other tables and stays as it is.
+        own.clear();
+        ScopeEntry* e = t.buckets[i];
+        while (e->scope != nullptr && e->scope->hashtable.get() == &t) {
+            own.push_back(e);
+            e = e->shadowed;
+        }
+        for (size_t j = i; j < size; j += oldSize) grown[j] = e;
+        for (auto it = own.rbegin(); it != own.rend(); ++it) {
+            ScopeEntry*& head = grown[static_cast<size_t>((*it)->obj->name->index) & (size - 1)];
+            (*it)->shadowed = head;
+            head = *it;
+        }
+    }
+    t.buckets = std::move(grown);
 }
 
 Scope* Scope::duplicate() {
@@ -43,19 +74,21 @@ void Scope::leave() {
     if (next != nullptr) next->buried = false;
     valid = false;
     for (ScopeEntry* e = elems; e != nullptr; e = e->sibling) {
-        int32_t i = e->obj->name->index & HASH_MASK;
-        Basic::assertTrue((*hashtable)[i] == e, "scp94");
-        (*hashtable)[i] = e->shadowed;
+        ScopeEntry*& head = hashtable->at(e->obj->name);
+        Basic::assertTrue(head == e, "scp94");
+        head = e->shadowed;
         e->shadowed = nullptr;
+        hashtable->live--;
     }
 }
 
 void Scope::restoreEntry(ScopeEntry* e) {
     if (e == nullptr || e->shadowed != nullptr) return;
     restoreEntry(e->sibling);
-    int32_t i = e->obj->name->index & HASH_MASK;
-    e->shadowed = (*hashtable)[i];
-    (*hashtable)[i] = e;
+    ScopeEntry*& head = hashtable->at(e->obj->name);
+    e->shadowed = head;
+    head = e;
+    hashtable->live++;
 }
 
 void Scope::restore() {
@@ -67,9 +100,14 @@ void Scope::restore() {
 
 void Scope::enter(Obj* o) {
     Basic::assertTrue(valid && !buried, "scp125");
-    int32_t i = o->name->index & HASH_MASK;
-    ScopeEntry* e = make<ScopeEntry>(o, (*hashtable)[i], elems, this);
-    (*hashtable)[i] = e;
+    Table& t = *hashtable;
+    // Chains stay short: four times the buckets once there are twice as
+    // many entries as buckets.
+    if (!t.frozen && static_cast<size_t>(t.live) >= 2 * t.buckets.size()) rehash(4 * t.buckets.size());
+    ScopeEntry*& head = t.at(o->name);
+    ScopeEntry* e = make<ScopeEntry>(o, head, elems, this);
+    head = e;
+    t.live++;
     elems = e;
     if (o->owner == nullptr) o->owner = owner;
 }
@@ -89,11 +127,20 @@ void Scope::include(Scope* s) {
 
 void Scope::baseOn(Scope* s) {
     if (s != nullptr) {
-        for (int32_t i = 0; i < HASH_SIZE; i++) {
-            ScopeEntry* head = (*hashtable)[i];
-            ScopeEntry* base = (*s->hashtable)[i];
+        Table& t = *hashtable;
+        Table& b = *s->hashtable;
+        // Each chain here ends in the base chain of its bucket, so there must
+        // be at least as many buckets here as in the base.
+        if (t.buckets.size() < b.buckets.size()) {
+            Basic::assertTrue(!t.frozen, "scp108");
+            rehash(b.buckets.size());
+        }
+        b.frozen = true;
+        for (size_t i = 0; i < t.buckets.size(); i++) {
+            ScopeEntry* head = t.buckets[i];
+            ScopeEntry* base = b.buckets[i & b.mask()];
             if (head == sentinel()) {
-                (*hashtable)[i] = base;
+                t.buckets[i] = base;
             } else {
                 ScopeEntry* e = head;
                 while (e->shadowed != sentinel()) e = e->shadowed;
@@ -106,14 +153,14 @@ void Scope::baseOn(Scope* s) {
 
 ScopeEntry* Scope::lookupWithoutCompleting(Name* n) {
     Basic::assertTrue(valid && !buried, "scp198");
-    ScopeEntry* e = (*hashtable)[n->index & HASH_MASK];
+    ScopeEntry* e = hashtable->at(n);
     while (e->scope != nullptr && e->obj->name != n) e = e->shadowed;
     return e;
 }
 
 ScopeEntry* Scope::lookup(Name* n, int32_t pos) {
     Basic::assertTrue(valid && !buried, "scp181");
-    ScopeEntry* e = (*hashtable)[n->index & HASH_MASK];
+    ScopeEntry* e = hashtable->at(n);
     while (e->scope != nullptr && e->obj->name != n) e = e->shadowed;
     if (e->obj != nullptr && (e->obj->modifiers & SymTags::INCOMPLETE) != 0) e->obj->complete(pos);
     return e;

@@ -1,6 +1,7 @@
-// Scopes map names to symbols through 128 buckets whose chains may continue
-// into enclosing, duplicated or base scopes. Precondition failures raise
-// CompilerError "assertion failed: scpNN".
+// Scopes map names to symbols through buckets whose chains may continue into
+// enclosing, duplicated or base scopes. A table starts with 16 buckets and
+// grows as entries are added, until another scope's chains lead into it.
+// Precondition failures raise CompilerError "assertion failed: scpNN".
 #pragma once
 
 #include <cstdint>
@@ -34,10 +35,20 @@ public:
 
 class Scope : public Object, public Enumeration {
 public:
-    static constexpr int32_t HASH_SIZE = 128;
-    static constexpr int32_t HASH_MASK = 127;
+    static constexpr int32_t HASH_SIZE = 16;
 
-    using Table = std::vector<ScopeEntry*>;
+    // The buckets shared by a scope and its duplicates. `live` counts the
+    // entries of those scopes now in the chains; `frozen` is set once a
+    // chain of another table leads into these buckets, after which they are
+    // never rehashed.
+    struct Table {
+        std::vector<ScopeEntry*> buckets;
+        int32_t live = 0;
+        bool frozen = false;
+        explicit Table(size_t size);
+        size_t mask() const { return buckets.size() - 1; }
+        ScopeEntry*& at(const Name* n);
+    };
 
     Scope* next;
     Obj* owner;
@@ -68,6 +79,9 @@ public:
 private:
     ScopeEntry* lookupWithoutCompleting(Name* n);
     void restoreEntry(ScopeEntry* e);
+    // Rehashes the shared table into `size` buckets (a multiple of the old
+    // count); chains that lead on into other tables keep their tails.
+    void rehash(size_t size);
 };
 
 }  // namespace compiler

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,11 @@ public:
 
 // Owner of compiler objects. One process-wide zone is current at a time; a
 // tool may install its own for one compile and drop it afterwards.
+//
+// Objects made by the zone are placed one after the other in large blocks of
+// its own rather than allocated one by one: a compile makes millions of small
+// objects that all die together, so the blocks save the allocator's work and
+// its per-object overhead. Each object is still destroyed by its destructor.
 class Zone {
 public:
     Zone() = default;
@@ -37,13 +44,33 @@ public:
     Zone& operator=(const Zone&) = delete;
     ~Zone() { reset(); }
 
+    // Takes over an object allocated with new.
     template <class T>
     T* adopt(T* object) {
-        objects_.emplace_back(object);
-        return object;
+        std::unique_ptr<T> owned(object);
+        objects_.push_back(reinterpret_cast<uintptr_t>(static_cast<Object*>(object)));
+        return owned.release();
     }
 
-    // Destroys every object, newest first.
+    // Constructs a T in the zone's blocks.
+    template <class T, class... Args>
+    T* create(Args&&... args) {
+        if constexpr (alignof(T) > kAlign || sizeof(T) > kLargest) {
+            return adopt(new T(std::forward<Args>(args)...));
+        } else {
+            void* place = allocate(sizeof(T));
+            T* object = new (place) T(std::forward<Args>(args)...);
+            try {
+                objects_.push_back(reinterpret_cast<uintptr_t>(static_cast<Object*>(object)) | kInBlock);
+            } catch (...) {
+                object->~T();
+                throw;
+            }
+            return object;
+        }
+    }
+
+    // Destroys every object, newest first, and gives back the blocks.
     void reset();
     size_t size() const { return objects_.size(); }
 
@@ -52,12 +79,24 @@ public:
     static Zone* setCurrent(Zone* zone);
 
 private:
-    std::vector<std::unique_ptr<Object>> objects_;
+    static constexpr size_t kAlign = 16;
+    static constexpr size_t kBlock = 256 * 1024;
+    static constexpr size_t kLargest = 4096;
+    static constexpr uintptr_t kInBlock = 1;  // low bit of an entry: placed in a block, not allocated
+
+    void* allocate(size_t size);
+
+    // Every object, oldest first, as its address with kInBlock set when it
+    // lives in a block (a deque: it grows without copying).
+    std::deque<uintptr_t> objects_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;
+    char* end_ = nullptr;
 };
 
 template <class T, class... Args>
 T* make(Args&&... args) {
-    return Zone::current().adopt(new T(std::forward<Args>(args)...));
+    return Zone::current().create<T>(std::forward<Args>(args)...);
 }
 
 }  // namespace compiler

@@ -1,5 +1,6 @@
 // Class declarations: entering the class symbol, then its supertypes and
 // members, with the checks of inheritance and of inner classes.
+#include <algorithm>
 #include <unordered_set>
 
 #include "compiler/frontend/attr/Attr.h"
@@ -310,7 +311,15 @@ void ClassDef::enterFields(Env*) {
             }
         }
     }
-    if (!isInterface(c) && (c->modifiers & SymTags::ABSTRACT) != 0) implementInterfaceMethods(c);
+    if (!isInterface(c) && (c->modifiers & SymTags::ABSTRACT) != 0) {
+        // The stubs are appended while they are made and then moved to the
+        // front, the newest first, as if each had been put there in turn.
+        size_t before = body->stats.size();
+        implementInterfaceMethods(c);
+        auto first = body->stats.begin() + static_cast<std::ptrdiff_t>(before);
+        std::reverse(first, body->stats.end());
+        std::rotate(body->stats.begin(), first, body->stats.end());
+    }
     if (c->owner != nullptr && c->owner->kind == SymTags::PCK && unit->namedImportScope != nullptr) {
         for (ScopeEntry* e = unit->namedImportScope->lookup(c->name, pos); e->scope != nullptr; e = e->next(pos)) {
             if (e->scope == unit->namedImportScope) {
@@ -397,7 +406,7 @@ void ClassDef::addAbstractMethod(FunObj* f) {
     for (TypSet* s = f->typ ? f->typ->thrownExcs() : nullptr; s != nullptr; s = s->next) thrown->append(toAST(pos, s->typ));
     AST* res = f->typ && f->typ->resTyp() ? toAST(pos, f->typ->resTyp()) : nullptr;
     auto* def = make<FunDef>(pos, ASTTags::FUNDEF, f->name, SymTags::ABSTRACT | SymTags::PUBLIC, res, params, thrown, nullptr);
-    body->stats.insert(body->stats.begin(), def);
+    body->stats.push_back(def);
     def->enterFields(localEnv);
     if (def->obj != nullptr && def->obj->kind == SymTags::FUN) stubs_.insert(static_cast<FunObj*>(def->obj));
 }

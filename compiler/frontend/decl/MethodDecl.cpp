@@ -34,9 +34,8 @@ template <class F>
 void eachFinalField(Obj* method, F f) {
     auto* c = method != nullptr ? dynamic_cast<ClassObj*>(method->owner) : nullptr;
     if (c == nullptr || c->locals == nullptr) return;
-    for (ScopeEntry* e = c->locals->elems; e != nullptr; e = e->sibling) {
-        auto* v = dynamic_cast<VarObj*>(e->obj);
-        if (v != nullptr && v->owner == c && (v->modifiers & S::FINAL) != 0) f(v);
+    for (VarObj* v : c->localVars()) {
+        if (v->owner == c && (v->modifiers & S::FINAL) != 0) f(v);
     }
 }
 

@@ -221,6 +221,24 @@ TEST_F(ObjTest, CompletionGoesThroughTheClassFileHandler) {
     EXPECT_EQ(completed, loaded);
 }
 
+// The variables of a class's scope, newest first, follow every entry added
+// and every change of scope.
+TEST_F(ObjTest, LocalVarsFollowTheScope) {
+    EXPECT_TRUE(a->localVars().empty());
+    VarObj* x = make<VarObj>(FINAL, n("x"), proj->intTyp, a);
+    a->locals->enter(x);
+    method("m", a, {});
+    EXPECT_EQ(a->localVars(), std::vector<VarObj*>{x});
+    VarObj* y = make<VarObj>(0, n("y"), proj->intTyp, a);
+    a->locals->enter(y);
+    EXPECT_EQ(a->localVars(), (std::vector<VarObj*>{y, x}));
+    Scope* before = a->locals;
+    a->locals = make<Scope>(nullptr, a);
+    EXPECT_TRUE(a->localVars().empty());
+    a->locals = before;
+    EXPECT_EQ(a->localVars(), (std::vector<VarObj*>{y, x}));
+}
+
 TEST_F(ObjTest, CloningAndFinals) {
     a->nextanonnum = 4;
     a->nextlocalnum = 7;

@@ -4,6 +4,8 @@
 #include "compiler/util/Errors.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace compiler {
 namespace {
@@ -149,6 +151,81 @@ TEST_F(ScopeTest, BaseOnChainsToTheSuperclassScope) {
     EXPECT_EQ(own->lookup(n("other"))->obj, ownOther);
     own->baseOn(nullptr);
     EXPECT_EQ(own->next, nullptr);
+}
+
+// The chain of entries a lookup of `name` walks, newest first.
+std::vector<Obj*> chain(Scope* s, Name* name) {
+    std::vector<Obj*> found;
+    for (ScopeEntry* e = s->lookup(name); e->scope != nullptr; e = e->next()) found.push_back(e->obj);
+    return found;
+}
+
+// Tables grow as entries are added, before and after being based on another
+// scope and while shared with a duplicate; every chain keeps its entries and
+// their order, and a table others lead into is never rehashed.
+TEST_F(ScopeTest, GrownTablesKeepEveryChain) {
+    constexpr int kBase = 3000, kOwn = 10000;
+    auto name = [this](const char* prefix, int i) { return n((prefix + std::to_string(i)).c_str()); };
+    Scope* base = make<Scope>(nullptr, object);
+    std::vector<std::pair<FunObj*, FunObj*>> baseFuns;
+    for (int i = 0; i < kBase; i++) {
+        FunObj* first = make<FunObj>(0, name("m", i), nullptr, object);
+        FunObj* second = make<FunObj>(0, name("m", i), nullptr, object);
+        base->enter(first);
+        base->enter(second);
+        baseFuns.emplace_back(first, second);
+    }
+    ASSERT_GT(base->hashtable->buckets.size(), static_cast<size_t>(Scope::HASH_SIZE));
+
+    Scope* own = make<Scope>(nullptr, a);
+    FunObj* early = fun("m7", a);
+    own->enter(early);
+    own->baseOn(base);
+    EXPECT_TRUE(base->hashtable->frozen);
+    EXPECT_GE(own->hashtable->buckets.size(), base->hashtable->buckets.size());
+    std::vector<VarObj*> ownVars;
+    for (int i = 0; i < kOwn; i++) {
+        ownVars.push_back(make<VarObj>(0, name(i % 2 ? "m" : "v", i), proj->intTyp, a));
+        own->enter(ownVars.back());
+    }
+    size_t grown = own->hashtable->buckets.size();
+    EXPECT_GT(grown, base->hashtable->buckets.size());
+
+    // Frozen: more entries in the base leave its buckets as they were.
+    size_t baseSize = base->hashtable->buckets.size();
+    for (int i = 0; i < 4 * kBase; i++) base->enter(make<VarObj>(0, name("late", i), proj->intTyp, object));
+    EXPECT_EQ(base->hashtable->buckets.size(), baseSize);
+
+    // A duplicate grows the shared table; its entries come first, and leaving
+    // it shows the outer chains again.
+    Scope* inner = own->duplicate();
+    std::vector<VarObj*> innerVars;
+    for (int i = 0; i < 3 * kOwn; i++) {
+        innerVars.push_back(make<VarObj>(0, name("m", i), proj->intTyp, a));
+        inner->enter(innerVars.back());
+    }
+    EXPECT_GT(inner->hashtable->buckets.size(), grown);
+    auto expectOuter = [&](Scope* s, int i, std::vector<Obj*> before) {
+        std::vector<Obj*> want = std::move(before);
+        if (i < kOwn && i % 2 == 1) want.push_back(ownVars[i]);
+        if (i == 7) want.push_back(early);
+        if (i < kBase) {
+            want.push_back(baseFuns[i].second);
+            want.push_back(baseFuns[i].first);
+        }
+        ASSERT_EQ(chain(s, name("m", i)), want) << i;
+    };
+    for (int i = 0; i < 3 * kOwn; i += 7) expectOuter(inner, i, {innerVars[i]});
+    EXPECT_EQ(chain(inner, name("v", 10)), std::vector<Obj*>{ownVars[10]});
+    inner->leave();
+    for (int i = 0; i < 3 * kOwn; i += 7) expectOuter(own, i, {});
+    inner->restore();
+    for (int i = 0; i < 3 * kOwn; i += 11) expectOuter(inner, i, {innerVars[i]});
+
+    // A scope made over another copies its buckets as they are and freezes them.
+    Scope* over = make<Scope>(base, nullptr);
+    EXPECT_EQ(over->hashtable->buckets.size(), baseSize);
+    EXPECT_EQ(chain(over, name("m", 5)), (std::vector<Obj*>{baseFuns[5].second, baseFuns[5].first}));
 }
 
 TEST_F(ScopeTest, OwnersAndInclude) {

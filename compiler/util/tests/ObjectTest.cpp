@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace compiler {
 namespace {
 
@@ -22,6 +24,65 @@ TEST(Zone, OwnsObjectsUntilReset) {
     EXPECT_EQ(a->hashCode(), a->hashCode());
     zone.reset();
     EXPECT_EQ(live, 0);
+    Zone::setCurrent(previous);
+}
+
+struct Ordered : Object {
+    Ordered(std::vector<int>* order, int id) : order(order), id(id) {}
+    ~Ordered() override { order->push_back(id); }
+    std::vector<int>* order;
+    int id;
+};
+
+struct Large : Ordered {
+    using Ordered::Ordered;
+    char payload[8192] = {};
+};
+
+struct Throwing : Object {
+    explicit Throwing(int* live) { if (*live >= 0) throw 1; }
+};
+
+// Objects placed in blocks, large ones allocated alone and adopted ones are
+// destroyed together, newest first, however many blocks they fill.
+TEST(Zone, DestroysEveryKindNewestFirst) {
+    Zone zone;
+    Zone* previous = Zone::setCurrent(&zone);
+    std::vector<int> order;
+    std::vector<Ordered*> made;
+    for (int i = 0; i < 30000; i++) {
+        if (i % 1000 == 7) {
+            made.push_back(make<Large>(&order, i));
+        } else if (i % 1000 == 9) {
+            made.push_back(zone.adopt(new Ordered(&order, i)));
+        } else {
+            made.push_back(make<Ordered>(&order, i));
+        }
+    }
+    for (int i = 0; i < 30000; i++) {
+        ASSERT_EQ(made[i]->id, i);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(made[i]) % alignof(Ordered), 0u);
+    }
+    EXPECT_EQ(zone.size(), 30000u);
+    zone.reset();
+    ASSERT_EQ(order.size(), 30000u);
+    for (int i = 0; i < 30000; i++) ASSERT_EQ(order[i], 29999 - i);
+    // The zone serves again after a reset.
+    order.clear();
+    make<Ordered>(&order, 1);
+    zone.reset();
+    EXPECT_EQ(order, std::vector<int>{1});
+    Zone::setCurrent(previous);
+}
+
+// A constructor that throws leaves nothing to destroy.
+TEST(Zone, ThrowingConstructorLeavesNoObject) {
+    Zone zone;
+    Zone* previous = Zone::setCurrent(&zone);
+    int live = 0;
+    EXPECT_THROW(make<Throwing>(&live), int);
+    EXPECT_EQ(zone.size(), 0u);
+    zone.reset();
     Zone::setCurrent(previous);
 }
 
