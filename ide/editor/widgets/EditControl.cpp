@@ -12,7 +12,9 @@
 #include "ide/editor/EkCommands.h"
 #include "ide/editor/Module.h"
 #include "ide/editor/widgets/EditWindow.h"
+#include "ide/editor/widgets/IncrementalSearch.h"
 #include "ide/editor/widgets/SearchCommands.h"
+#include "ide/editor/widgets/SearchDialogs.h"
 #include "ide/util/Stream.h"
 #include "platform/FileTime.h"
 #include "ui/Application.h"
@@ -428,10 +430,10 @@ void TEditControl::EditorAction(int action, intptr_t lParam, bool) {
         case 20: PasteBlock(); break;
         case 21: AppendBlockToClipboard(); break;
         case 22: DeleteMarkedBlock(); break;
-        case 26: if (onFindDialog) onFindDialog(); break;
-        case 27: if (onReplaceDialog) onReplaceDialog(); break;
+        case 26: RunFindAction(*this); break;
+        case 27: RunReplaceAction(*this); break;
         case 28: SearchAgain(); break;
-        case 29: if (onGotoDialog) onGotoDialog(); break;
+        case 29: RunGotoAction(*this); break;
         case 30: buffer_->ToggleBreakpoint(kview_->cursorLine); break;
         case 31:
             if (popupMenu) popupMenu->Popup(ClientToScreen({(kview_->cursorColumn - kview_->leftColumn) * cellWidth_ + origin_,
@@ -448,7 +450,7 @@ void TEditControl::ShowRecording(bool on) {
     if (status_) status_->SetRecording(on);
 }
 void TEditControl::StartIncrementalSearch() {
-    if (onIncrementalSearch) onIncrementalSearch();
+    ISearchStart(*this);
 }
 void TEditControl::UpdateCursor() {
     if (buffer_)
@@ -477,7 +479,11 @@ void TEditControl::KeyDown(uint16_t& key, ui::ShiftState shift) {
     if (KbdFrame()->FocusedControl() != this) child_.Focus(this);
     bool extended = (key >= 33 && key <= 46) || key == ui::keys::Return;
     unsigned message = (shift & ui::ssAlt) ? kWmSysKeyDown : kWmKeyDown;
-    if (child_.KeyEvent(message, key, extended ? 0x0100 : 0, 1)) key = 0;
+    bool searching = ISearchActive();
+    int r = child_.KeyEvent(message, key, extended ? 0x0100 : 0, 1);
+    // A key that ended an incremental search does its own work next.
+    if (!r && searching && !ISearchActive()) r = child_.KeyEvent(message, key, extended ? 0x0100 : 0, 1);
+    if (r) key = 0;
 }
 
 void TEditControl::KeyPress(char& key) {
@@ -487,7 +493,10 @@ void TEditControl::KeyPress(char& key) {
     if (c < 32) return;  // Enter and Escape are keys
     if (KbdFrame()->FocusedControl() != this) child_.Focus(this);
     uint32_t code = KbdEngine()->KeyCodeOfChar(c, 0);
-    if (KbdFrame()->RunKeyCode(code, false)) key = 0;
+    bool searching = ISearchActive();
+    int r = KbdFrame()->RunKeyCode(code, false);
+    if (!r && searching && !ISearchActive()) r = KbdFrame()->RunKeyCode(code, false);
+    if (r) key = 0;
     UpdateCursor();
 }
 
@@ -528,6 +537,7 @@ void TEditControl::DoEnter() {
 void TEditControl::DoExit() {
     focused_ = false;
     EndMouse(true);
+    ISearchLeave(*this);
     if (status_) {
         status_->SetSearching(false);
         status_->SetRecording(false);
@@ -554,6 +564,7 @@ void TEditControl::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x
     SetFocus();
     Cell c = CellAt(x, y);
     if (!c.valid) return;
+    ISearchLeave(*this);
     if (status_) status_->SetSearching(false);
     if (x < origin_ && caretless_ != 1) {
         if (x < origin_ / 2) {

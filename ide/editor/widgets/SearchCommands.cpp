@@ -99,12 +99,13 @@ uint16_t EndSearch(EkView* view, SearchRun& run) {
 }
 
 void ShowMatch(EkView* view, bool forward) {
-    // Both ends in turn, so that the screen shows the whole match; the moves
-    // are kept out of the undo list.
+    // Both ends in turn, so that the screen shows the whole match, ending at
+    // the far end in the search direction (a repeated search then moves on);
+    // the moves are kept out of the undo list.
     uint32_t saved = view->buffer->modeWord;
     view->buffer->modeWord |= EK_MODE_NO_UNDO;
-    EkSeq().Op(EK_OP_MatchCursor).Arg<uint8_t>(!forward).Op(EK_OP_FixScreenPos).Op(EK_OP_EndBranch).Run(view);
     EkSeq().Op(EK_OP_MatchCursor).Arg<uint8_t>(forward).Op(EK_OP_FixScreenPos).Op(EK_OP_EndBranch).Run(view);
+    EkSeq().Op(EK_OP_MatchCursor).Arg<uint8_t>(!forward).Op(EK_OP_FixScreenPos).Op(EK_OP_EndBranch).Run(view);
     view->buffer->modeWord = saved;
 }
 
@@ -123,6 +124,10 @@ void ShowSearchError(int status, bool reportNotFound, const std::string& searchT
     } else {
         return;
     }
+    ShowSearchMessage(caption, text);
+}
+
+void ShowSearchMessage(const std::string& caption, const std::string& text) {
     if (gMessage)
         gMessage(caption, text);
     else

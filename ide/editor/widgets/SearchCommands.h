@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <editkernel/EkKernel.h>
@@ -32,6 +33,7 @@ void ShowMatch(EkView* view, bool forward);
 // not-found message. Shown through the error display hook.
 void ShowSearchError(int status, bool reportNotFound, const std::string& searchText);
 // Where search messages go (tests and the shell set it): caption and text.
+void ShowSearchMessage(const std::string& caption, const std::string& text);
 void SetSearchMessageHandler(std::function<void(const std::string& caption, const std::string& text)> handler);
 
 }  // namespace ide::editor

@@ -92,6 +92,7 @@ const char* kJava =
 TEST_F(EditControlTest, TypingWithJavaColoursAndBreakpointGlyph) {
     TEditControl& e = Open("Hello.java", kJava);
     ASSERT_EQ(e.LineCount(), 8);
+    EXPECT_EQ(e.ScrollPosition(ui::ScrollBarKind::Vertical), 0);
     // Type at the end of line 4 and on a new line.
     e.GotoPos(4, 1);
     Key(ui::keys::End);
