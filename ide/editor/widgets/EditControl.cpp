@@ -15,7 +15,11 @@
 #include "ide/editor/widgets/IncrementalSearch.h"
 #include "ide/editor/widgets/SearchCommands.h"
 #include "ide/editor/widgets/SearchDialogs.h"
+#include "ide/util/History.h"
 #include "ide/util/Stream.h"
+#include "ide/util/TextConv.h"
+#include "ui/StdCtrls.h"
+#include "platform/FileHandle.h"
 #include "platform/FileTime.h"
 #include "ui/Application.h"
 #include "ui/ClipboardFormats.h"
@@ -422,9 +426,86 @@ void TEditControl::PasteBlock() {
 
 // ---- editor actions ----
 
+TEditActionHooks& EditActionHooks() {
+    static TEditActionHooks hooks;
+    return hooks;
+}
+
+int CompletionKind(int trigger) {
+    switch (trigger) {
+        case 1: return 2;
+        case 2: return 6;
+        case ' ': case '.': return 4;
+        case '(': return 3;
+        default: return 1;
+    }
+}
+
+int64_t TEditControl::ToolQuery(int which, int32_t line, std::string* text) {
+    if (!kview_) return -1;
+    switch (which) {
+        case 0: return kview_->cursorColumn;
+        case 1: return kview_->cursorLine;
+        case 3: return LineCount();
+        case 4: return LinesInWindow();
+        case 5: if (text) *text = LineText(); return 0;
+        case 6: return kview_->topLine;
+        case 7: return Options().Keymap();
+        case 8: if (text) *text = GetLine(line); return 0;
+        default: return -1;
+    }
+}
+
+void TEditControl::WriteBlock() {
+    if (!kview_ || !EkBlockMarked(kview_)) return;
+    ui::SaveFileRequest request{"Write Block to File", "", "", ""};
+    std::string path;
+    if (!ui::PromptForSaveFile(request, path)) return;
+    int32_t size = EkBlockSize(kview_);
+    std::string block(static_cast<size_t>(std::max(size, 0)), '\0');
+    block.resize(static_cast<size_t>(EkCopyBlockOut(kview_, block.data(), size)));
+    try {
+        VirtualStream out(new FileStream(path, platform::file_mode::kCreate));
+        if (out.Write(block.data(), static_cast<long>(block.size())) != static_cast<long>(block.size()))
+            throw EEditorError("Cannot save file");
+    } catch (const EFOpenError&) {
+        throw EEditorError("Cannot save file");
+    }
+    AddHistoryItem(hiWriteBlock, AnsiLowerCase(path));
+}
+
+void TEditControl::ReadBlock() {
+    if (!kview_ || !EditActionHooks().promptReadBlock) return;
+    std::string path;
+    if (!EditActionHooks().promptReadBlock(path)) return;
+    std::string text;
+    try {
+        VirtualStream in(new FileStream(path, platform::file_mode::kOpenRead));
+        text = in.ReadAll();
+    } catch (const EFOpenError&) {
+        throw EEditorError("Cannot load file");
+    }
+    InsertStreamAsBlock(text, EkGetBlockMode(kview_) == 2 ? 3 : EkGetBlockMode(kview_));
+    EkCenterFixScreenPos(kview_);
+    AddHistoryItem(hiReadBlock, AnsiLowerCase(path));
+    UpdateScreen(false);
+}
+
 void TEditControl::EditorAction(int action, intptr_t lParam, bool) {
     if (!kview_ || action < 12 || action > 47) return;
+    TEditActionHooks& hooks = EditActionHooks();
+    auto complete = [&](int kind, int trigger) {
+        if (hooks.completion) hooks.completion(*this, kind, trigger);
+    };
     switch (action) {
+        case 12: if (hooks.helpTopics) hooks.helpTopics(); break;
+        case 13: complete(5, 0); break;
+        case 17: if (hooks.save) hooks.save(); break;
+        case 23: complete(1, 0); break;
+        case 24: ReadBlock(); break;
+        case 25: WriteBlock(); break;
+        case 39: if (hooks.print) hooks.print(); break;
+        case 47: complete(CompletionKind(static_cast<int>(lParam & 0xFF)), static_cast<int>(lParam & 0xFF)); break;
         case 18: CutBlock(); break;
         case 19: CopyBlock(); break;
         case 20: PasteBlock(); break;
@@ -441,7 +522,6 @@ void TEditControl::EditorAction(int action, intptr_t lParam, bool) {
             break;
         default: break;
     }
-    (void)lParam;
     UpdateScreen(false);
 }
 

@@ -56,6 +56,20 @@ struct ScrollScale {
     int32_t FromBar(int bar) const;
 };
 
+// What the edit control asks of the rest of the IDE; the shell fills it.
+// Unset members do nothing.
+struct TEditActionHooks {
+    std::function<void()> helpTopics, save, print;
+    // A code-completion request: kind (1-6), trigger character.
+    std::function<void(TEditControl&, int kind, int trigger)> completion;
+    // The file to read into the text (Read Block); false when cancelled.
+    std::function<bool(std::string& path)> promptReadBlock;
+};
+TEditActionHooks& EditActionHooks();
+// The request kind of a completion trigger byte: 1 -> 2, 2 -> 6, space and
+// "." -> 4 (members), "(" -> 3 (parameters), anything else 1.
+int CompletionKind(int trigger);
+
 // The name of the clipboard format that carries the block mode.
 extern const char* const kBlockTypeMime;
 
@@ -95,6 +109,15 @@ public:
     int TextOrigin() const { return origin_; }
     // Runs a named keyboard command (not without a view or when caretless).
     bool RunCommand(const std::string& name);
+
+    // What outside tools may ask, answered inside the process only: 0 caret
+    // column, 1 caret line, 3 line count, 4 lines in window, 5 the cursor
+    // line's text, 6 top line, 7 the keymap, 8 the text of `line`; -1 else.
+    int64_t ToolQuery(int which, int32_t line, std::string* text);
+
+    // Block files: the marked block to a file, a file into the text.
+    void WriteBlock();
+    void ReadBlock();
 
     // Clipboard actions.
     void CopyBlock();

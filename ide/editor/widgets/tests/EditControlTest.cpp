@@ -8,10 +8,12 @@
 
 #include "EditorFixture.h"
 #include "ide/editor/EditReader.h"
+#include "ide/editor/EditorErrors.h"
 #include "ide/editor/EkCommands.h"
 #include "ide/editor/widgets/EditWindow.h"
 #include "ui/Application.h"
 #include "ui/ClipboardFormats.h"
+#include "ui/StdCtrls.h"
 
 using namespace ide::editor;
 
@@ -245,4 +247,46 @@ TEST(ScrollScaleTest, RoundTrips) {
     EXPECT_EQ(big.ToBar(1'000'000), ScrollScale::kBarMax);
     EXPECT_EQ(big.FromBar(ScrollScale::kBarMax), 1'000'000);
     EXPECT_NEAR(big.FromBar(big.ToBar(500'000)), 500'000, 31);
+}
+
+TEST_F(EditControlTest, ActionsForToolsCompletionAndBlockFiles) {
+    TEditControl& e = Open("Act.java", "first\nsecond\n");
+    // Tool queries answer inside the process; unknown ones -1.
+    std::string text;
+    EXPECT_EQ(e.ToolQuery(1, 0, nullptr), 1);
+    EXPECT_EQ(e.ToolQuery(3, 0, nullptr), 3);
+    EXPECT_EQ(e.ToolQuery(8, 2, &text), 0);
+    EXPECT_EQ(text, "second");
+    for (int which : {2, 9, -1}) EXPECT_EQ(e.ToolQuery(which, 0, &text), -1) << which;
+    // Completion triggers: "." and space ask for members, "(" for parameters.
+    std::vector<std::pair<int, int>> asked;
+    EditActionHooks().completion = [&](TEditControl&, int kind, int trigger) { asked.push_back({kind, trigger}); };
+    for (int t : {int('.'), int(' '), int('('), int('x'), 1, 2}) e.EditorAction(47, t, true);
+    Key(ui::keys::Space, ui::ssCtrl);  // the CodeCompletion key of the default map
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{4, '.'}, {4, ' '}, {3, '('}, {1, 'x'}, {2, 1}, {6, 2}, {1, 0}}));
+    EditActionHooks() = {};
+    // Write the marked block to a file and read it back in as a block.
+    e.SelectAll();
+    ui::SetSaveFilePrompt([&](const ui::SaveFileRequest& r, std::string& path) {
+        EXPECT_EQ(r.title, "Write Block to File");
+        path = Path("block.txt");
+        return true;
+    });
+    e.EditorAction(25, 0, false);
+    ui::SetSaveFilePrompt(nullptr);
+    std::ifstream in(Path("block.txt"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "first\nsecond\n");
+    EditActionHooks().promptReadBlock = [&](std::string& path) {
+        path = Path("block.txt");
+        return true;
+    };
+    Key(ui::keys::End, ui::ssCtrl);
+    e.EditorAction(24, 0, false);
+    EXPECT_EQ(Text(), "first\nsecond\nfirst\nsecond\n");
+    EditActionHooks().promptReadBlock = [&](std::string& path) {
+        path = Path("missing.txt");
+        return true;
+    };
+    EXPECT_THROW(e.EditorAction(24, 0, false), EEditorError);
+    EditActionHooks() = {};
 }
