@@ -11,17 +11,13 @@
 namespace ui {
 
 namespace {
-// Qt controls keep their own painting and mouse handling.
+// Qt controls keep their own painting, mouse and keys.
 template <class Base>
-class Native : public Bridged<Base> {
+class Native : public QtMouseBridged<Base> {
 public:
-    using Bridged<Base>::Bridged;
+    using QtMouseBridged<Base>::QtMouseBridged;
 
 protected:
-    void paintEvent(QPaintEvent* e) override { Base::paintEvent(e); }
-    void mousePressEvent(QMouseEvent* e) override { Base::mousePressEvent(e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { Base::mouseReleaseEvent(e); }
-    void mouseMoveEvent(QMouseEvent* e) override { Base::mouseMoveEvent(e); }
     void keyPressEvent(QKeyEvent* e) override { Base::keyPressEvent(e); }
 };
 QWidget* ParentOf(Control* parent) { return parent ? parent->clientWidget() : nullptr; }

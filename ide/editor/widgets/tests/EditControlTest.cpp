@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "EditorFixture.h"
+#include "WidgetFixture.h"
 #include "ide/editor/EditReader.h"
 #include "ide/editor/EditorErrors.h"
 #include "ide/editor/EkCommands.h"
@@ -19,41 +19,8 @@ using namespace ide::editor;
 
 namespace {
 
-class EditControlTest : public edtest::EditorTest {
+class EditControlTest : public edtest::WidgetTest {
 protected:
-    void SetUp() override {
-        ui::InitApplication();
-        EditorTest::SetUp();
-        Options().SetKeymap(0);
-        KbdSelectKeymap(0);
-    }
-    void TearDown() override {
-        window.reset();
-        EditorTest::TearDown();
-    }
-    // Writes the file and opens it in a shown editor window with the focus.
-    TEditControl& Open(const std::string& name, const std::string& text, int width = 560, int height = 300) {
-        std::ofstream(Path(name), std::ios::binary) << text;
-        window.reset(OpenEditorWindow(Path(name)));
-        window->SetBounds(50, 50, width, height);
-        window->Activate();
-        window->Editor().SetFocus();
-        ui::ProcessEvents();
-        return window->Editor();
-    }
-    std::string Text() {
-        auto r = window->Buffer()->CreateReader();
-        return std::string(r->Text().begin(), r->Text().end());
-    }
-    void Type(const std::string& s) {
-        for (char c : s) {
-            if (c == '\n')
-                ui::input::PressKey(window->Editor(), ui::keys::Return);
-            else
-                ui::input::TypeChar(window->Editor(), c);
-        }
-    }
-    void Key(uint16_t key, ui::ShiftState shift = 0) { ui::input::PressKey(window->Editor(), key, shift); }
     // Presses the key until the text is as expected (at most five times).
     bool KeyUntil(uint16_t key, ui::ShiftState shift, const std::string& expected) {
         for (int i = 0; i < 5 && Text() != expected; ++i) Key(key, shift);
@@ -65,19 +32,12 @@ protected:
         return {e.TextOrigin() + (column - e.LeftColumn()) * e.CellWidth() + 1,
                 (line - e.TopLine()) * e.CellHeight() + e.CellHeight() / 2};
     }
-    ui::Bitmap Shot(const std::string& name) {
-        ui::Bitmap b = window->Editor().Grab();
-        std::filesystem::create_directories(TW_SHOT_DIR);
-        b.SavePng(std::string(TW_SHOT_DIR) + "/" + name + ".png");
-        return b;
-    }
     static bool HasColour(const ui::Bitmap& b, ui::Color c, ui::Rect r) {
         for (int y = std::max(0, r.top); y < std::min(b.Height(), r.bottom); ++y)
             for (int x = std::max(0, r.left); x < std::min(b.Width(), r.right); ++x)
                 if (b.Pixel(x, y) == c) return true;
         return false;
     }
-    std::unique_ptr<TEditWindow> window;
 };
 
 const char* kJava =

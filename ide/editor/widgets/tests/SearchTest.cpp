@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "EditorFixture.h"
+#include "WidgetFixture.h"
 #include "ide/editor/EditReader.h"
 #include "ide/editor/widgets/EditWindow.h"
 #include "ide/editor/widgets/IncrementalSearch.h"
@@ -19,12 +19,10 @@ using namespace ide::editor;
 
 namespace {
 
-class SearchTest : public edtest::EditorTest {
+class SearchTest : public edtest::WidgetTest {
 protected:
     void SetUp() override {
-        ui::InitApplication();
-        EditorTest::SetUp();
-        KbdSelectKeymap(0);
+        WidgetTest::SetUp();
         ide::ClearHistoryTable();
         *Binding().searchOptions = TSearchOptions{};
         SetSearchMessageHandler([this](const std::string& caption, const std::string& text) {
@@ -34,32 +32,11 @@ protected:
     void TearDown() override {
         SetDialogExecutor(nullptr);
         SetSearchMessageHandler(nullptr);
-        window.reset();
         ide::FreeHistoryLists();
-        EditorTest::TearDown();
+        WidgetTest::TearDown();
     }
-    TEditControl& Open(const std::string& text) {
-        std::ofstream(Path("S.java"), std::ios::binary) << text;
-        window.reset(OpenEditorWindow(Path("S.java")));
-        window->SetBounds(50, 50, 520, 260);
-        window->Activate();
-        window->Editor().SetFocus();
-        ui::ProcessEvents();
-        return window->Editor();
-    }
-    std::string Text() {
-        auto r = window->Buffer()->CreateReader();
-        return std::string(r->Text().begin(), r->Text().end());
-    }
-    void Key(uint16_t key, ui::ShiftState shift = 0) { ui::input::PressKey(window->Editor(), key, shift); }
-    void Type(const std::string& s) {
-        for (char c : s) ui::input::TypeChar(window->Editor(), c);
-    }
-    void Shot(const std::string& name) {
-        std::filesystem::create_directories(TW_SHOT_DIR);
-        window->Grab().SavePng(std::string(TW_SHOT_DIR) + "/" + name + ".png");
-    }
-    std::unique_ptr<TEditWindow> window;
+    TEditControl& Open(const std::string& text) { return WidgetTest::Open("S.java", text, 520, 260); }
+    void Shot(const std::string& name) { WidgetTest::Shot(name, window.get()); }
     std::vector<std::string> messages;
 };
 
