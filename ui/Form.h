@@ -12,7 +12,8 @@ namespace ui {
 // A top-level window. A borderless popup closes when the user clicks elsewhere.
 class Form : public Control {
 public:
-    enum class Style { Normal, BorderlessPopup };
+    // Hint: a frameless window on top that does not take the focus.
+    enum class Style { Normal, BorderlessPopup, Hint };
     explicit Form(Style style = Style::Normal);
     void SetCaption(const std::string& caption);
     void Close();  // hides the form and fires OnClose

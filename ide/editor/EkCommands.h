@@ -19,6 +19,7 @@ namespace ide::editor {
 // little-endian and unaligned.
 class EkSeq {
 public:
+    EkSeq() { bytes_.reserve(64); }  // most sequences fit without growing
     EkSeq& Op(uint8_t code) {
         bytes_.push_back(code);
         bytes_.push_back(0);

@@ -145,4 +145,18 @@ protected:
 
 using ControlWidget = Bridged<QWidget>;
 
+// Qt controls that paint and take the mouse as Qt does; keys still reach the control.
+template <class Base>
+class QtMouseBridged : public Bridged<Base> {
+public:
+    using Bridged<Base>::Bridged;
+
+protected:
+    void paintEvent(QPaintEvent* e) override { Base::paintEvent(e); }
+    void mousePressEvent(QMouseEvent* e) override { Base::mousePressEvent(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Base::mouseReleaseEvent(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { Base::mouseMoveEvent(e); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { Base::mouseDoubleClickEvent(e); }
+};
+
 }  // namespace ui

@@ -25,6 +25,10 @@ const KeyPair kKeys[] = {
     {Qt::Key_Right, keys::Right},    {Qt::Key_Down, keys::Down},     {Qt::Key_Insert, keys::Insert},
     {Qt::Key_Delete, keys::Delete},  {Qt::Key_Menu, keys::Apps},     {Qt::Key_Plus, keys::Add},
     {Qt::Key_Minus, keys::Subtract}, {Qt::Key_Asterisk, keys::Multiply}, {Qt::Key_F1, keys::F1},
+    {Qt::Key_F2, keys::F1 + 1},      {Qt::Key_F3, keys::F1 + 2},     {Qt::Key_F4, keys::F1 + 3},
+    {Qt::Key_F5, keys::F1 + 4},      {Qt::Key_F6, keys::F1 + 5},     {Qt::Key_F7, keys::F1 + 6},
+    {Qt::Key_F8, keys::F1 + 7},      {Qt::Key_F9, keys::F1 + 8},     {Qt::Key_F10, keys::F1 + 9},
+    {Qt::Key_F11, keys::F1 + 10},    {Qt::Key_F12, keys::F1 + 11},
 };
 }  // namespace
 

@@ -31,7 +31,9 @@ public:
 }  // namespace
 
 Form::Form(Style style)
-    : Control(new FormWidget(this, style == Style::BorderlessPopup ? Qt::Popup | Qt::FramelessWindowHint : Qt::Window),
+    : Control(new FormWidget(this, style == Style::BorderlessPopup ? Qt::Popup | Qt::FramelessWindowHint
+                                   : style == Style::Hint          ? Qt::ToolTip | Qt::FramelessWindowHint
+                                                                   : Qt::Window),
               nullptr) {
     SetClient(outerWidget());
     outerWidget()->setAttribute(Qt::WA_OpaquePaintEvent);

@@ -18,21 +18,8 @@ class ButtonWidget : public Bridged<QPushButton> {
 public:
     using Bridged::Bridged;
 };
-// Scroll-area controls paint and take the mouse as Qt does; keys still reach the control.
-template <class Base>
-class ScrollControl : public Bridged<Base> {
-public:
-    using Bridged<Base>::Bridged;
-
-protected:
-    void paintEvent(QPaintEvent* e) override { Base::paintEvent(e); }
-    void mousePressEvent(QMouseEvent* e) override { Base::mousePressEvent(e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { Base::mouseReleaseEvent(e); }
-    void mouseMoveEvent(QMouseEvent* e) override { Base::mouseMoveEvent(e); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { Base::mouseDoubleClickEvent(e); }
-};
-using MemoWidget = ScrollControl<QPlainTextEdit>;
-using ListWidget = ScrollControl<QListWidget>;
+using MemoWidget = QtMouseBridged<QPlainTextEdit>;
+using ListWidget = QtMouseBridged<QListWidget>;
 QWidget* ParentWidget(Control* parent) { return parent ? parent->clientWidget() : nullptr; }
 std::function<bool(const SaveFileRequest&, std::string&)> g_savePrompt;
 }  // namespace

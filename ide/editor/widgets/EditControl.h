@@ -1,0 +1,220 @@
+// The editor on screen: a view of a buffer (its own kernel cursor and scroll
+// record in the buffer's ring of views) and the control that paints it from
+// the kernel's display lines, routes keys through the keyboard engine, turns
+// mouse actions into kernel commands and talks to the clipboard.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <editkernel/EkKernel.h>
+
+#include "ide/editor/EditBuffer.h"
+#include "ide/editor/Keyboard.h"
+#include "ui/ScrollingControl.h"
+
+namespace ide::editor {
+
+class TEditControl;
+class TStatus;
+
+// One view of a buffer: an EkView linked into the buffer's ring just before
+// the master view, sharing its kernel buffer.
+class TEditView : public IEditView {
+public:
+    explicit TEditView(TEditBuffer* buffer);
+    ~TEditView() override;
+    TEditView(const TEditView&) = delete;
+    TEditView& operator=(const TEditView&) = delete;
+
+    EkView* KernelView() override { return view_; }
+    void UpdateView(bool full) override;
+    void SetCaptionNumber(int number) override;
+    TEditBuffer* Buffer() const { return buffer_; }
+    int Number() const { return number_; }
+    TEditControl* Control() const { return control_; }
+    void SetControl(TEditControl* c) { control_ = c; }
+    // Called when an edit through this view changed the text.
+    void Modified();
+    std::function<void()> OnModified;
+    std::function<void(int)> OnCaptionNumber;
+
+private:
+    TEditBuffer* buffer_;
+    EkView* view_;
+    TEditControl* control_ = nullptr;
+    int number_ = 0;
+};
+
+// The scale of a scroll bar over more positions than a bar holds.
+struct ScrollScale {
+    static constexpr int kBarMax = 32766;
+    int32_t limit = 0;  // the largest position
+    int ToBar(int32_t position) const;
+    int32_t FromBar(int bar) const;
+};
+
+// What the edit control asks of the rest of the IDE; the shell fills it.
+// Unset members do nothing.
+struct TEditActionHooks {
+    std::function<void()> helpTopics, save, print;
+    // A code-completion request: kind (1-6), trigger character.
+    std::function<void(TEditControl&, int kind, int trigger)> completion;
+    // The file to read into the text (Read Block); false when cancelled.
+    std::function<bool(std::string& path)> promptReadBlock;
+};
+TEditActionHooks& EditActionHooks();
+// The request kind of a completion trigger byte: 1 -> 2, 2 -> 6, space and
+// "." -> 4 (members), "(" -> 3 (parameters), anything else 1.
+int CompletionKind(int trigger);
+
+// The name of the clipboard format that carries the block mode.
+extern const char* const kBlockTypeMime;
+
+class TEditControl : public ui::ScrollingControl, public IKeyControl {
+public:
+    explicit TEditControl(ui::Control* parent);
+    ~TEditControl() override;
+
+    void SetView(TEditView* view);
+    TEditView* View() const { return view_; }
+    TEditBuffer* Buffer() const { return buffer_; }
+    void SetStatus(TStatus* status) { status_ = status; }
+    // 1: a read-only display without caret or editing by mouse.
+    void SetCaretlessMode(int mode);
+    int CaretlessMode() const { return caretless_; }
+
+    // Text interface.
+    void GotoPos(int32_t line, int column, unsigned flags = 0);
+    void InsertText(const std::string& text);
+    void SelectAll();
+    std::string GetLine(int32_t line);
+    int32_t LineCount() const;
+    int CaretX() const;
+    int32_t CaretY() const;
+    int32_t TopLine() const;
+    int LeftColumn() const;
+    int LinesInWindow() const;
+    std::string LineText();
+    // line × 65536 + column of the block's ends, 0 without a block.
+    int64_t BlockBegin();
+    int64_t BlockAfter();
+    // Client point to text position (display column, line).
+    int XToColumn(int x) const;
+    int32_t YToLine(int y) const;
+    int CellWidth() const { return cellWidth_; }
+    int CellHeight() const { return cellHeight_; }
+    int TextOrigin() const { return origin_; }
+    // Runs a named keyboard command (not without a view or when caretless).
+    bool RunCommand(const std::string& name);
+
+    // What outside tools may ask, answered inside the process only: 0 caret
+    // column, 1 caret line, 3 line count, 4 lines in window, 5 the cursor
+    // line's text, 6 top line, 7 the keymap, 8 the text of `line`; -1 else.
+    int64_t ToolQuery(int which, int32_t line, std::string* text);
+
+    // Block files: the marked block to a file, a file into the text.
+    void WriteBlock();
+    void ReadBlock();
+
+    // Clipboard actions.
+    void CopyBlock();
+    void CutBlock();
+    void PasteBlock();
+    void AppendBlockToClipboard();
+    void DeleteMarkedBlock();
+
+    // After a command: the screen, the scroll bars and the status follow.
+    void UpdateScreen(bool full);
+    void UpdateStatus();
+
+    // Search actions (the dialogs fill the search options first).
+    bool Find();
+    int Replace();
+    bool SearchAgain();
+    // Prompts go through this hook (tests answer it): 0 yes, 1 no, 2 cancel, 3 all.
+    std::function<int(const std::string& text)> replacePrompt;
+
+    // The events.
+    std::function<void()> OnTextChanged, OnLineChanged, OnColumnChanged, OnClick;
+
+    // IKeyControl.
+    EkView* KernelView() override { return kview_; }
+    void EditorAction(int action, intptr_t lParam, bool post) override;
+    void FormCommand(int command, bool post) override;
+    void ApplyColors() override;
+    void ShowRecording(bool on) override;
+    void StartIncrementalSearch() override;
+    void UpdateCursor() override;
+
+    // ui handlers.
+    void Paint(ui::Canvas& canvas, const ui::Rect& dirty) override;
+    void MouseDown(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
+    void MouseMove(ui::ShiftState shift, int x, int y) override;
+    void MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
+    void DblClick() override;
+    void KeyDown(uint16_t& key, ui::ShiftState shift) override;
+    void KeyPress(char& key) override;
+    void KeyUp(uint16_t& key, ui::ShiftState shift) override;
+    void DoEnter() override;
+    void DoExit() override;
+    void Resized() override;
+    void Scrolled(ui::ScrollBarKind bar, ui::ScrollCode code, int position) override;
+    void MouseWheel(int steps, ui::ShiftState shift) override;
+    void InputMethodCommit(const std::string& text) override;
+    ui::Rect InputMethodCursor() const override;
+
+    // Vertical and horizontal scrolling by lines and columns (clamped).
+    void ScrollLines(int32_t delta);
+    void ScrollColumns(int delta);
+
+    // Screen rows painted by the last paint (for checks of flat painting).
+    int RowsPainted() const { return rowsPainted_; }
+    bool Selecting() const { return selecting_; }
+    bool DraggingBlock() const { return draggingBlock_; }
+
+private:
+    struct Cell {
+        int column;
+        int32_t line;
+        bool valid;
+    };
+    Cell CellAt(int x, int y);
+    void InsertStreamAsBlock(const std::string& text, uint8_t mode);
+    void InsertColumns(const std::string& text);
+    void SetScrollBars();
+    void SyncFromView();
+    void MetricsFromFont();
+    void EndMouse(bool cancel);
+    void PaintRow(ui::Canvas& canvas, int row, int32_t line, const int32_t* bookmarks);
+    void PaintGutter(ui::Canvas& canvas, const ui::Rect& r, uint16_t flags, int32_t line, const int32_t* bookmarks);
+    void PaintCaret(ui::Canvas& canvas);
+    uint32_t SaveModeBit(uint32_t bit);
+    void RestoreMode(uint32_t saved);
+
+    TStatus* status_ = nullptr;
+    TEditView* view_ = nullptr;
+    TEditBuffer* buffer_ = nullptr;
+    EkView* kview_ = nullptr;
+    TIDEKBDChildAPI child_;
+    int caretless_ = 0;
+    bool focused_ = false;
+    int origin_ = 19;
+    int cellWidth_ = 8, cellHeight_ = 16;
+    ui::Font font_;
+    int32_t lastLine_ = -1;
+    int lastColumn_ = -1;
+    int32_t lastLineCount_ = -1;
+    uint16_t prevState_ = 0;
+    ui::ShiftState mods_ = 0;
+    // Mouse state.
+    bool mouseDown_ = false, selecting_ = false, pressedInBlock_ = false, draggingBlock_ = false;
+    int downX_ = 0, downY_ = 0;
+    uint32_t savedMode_ = 0;
+    EkPos pressCursor_{};
+    int rowsPainted_ = 0;
+};
+
+}  // namespace ide::editor

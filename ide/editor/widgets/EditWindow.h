@@ -1,0 +1,120 @@
+// The editor form: one edit control filling it over a status line, the
+// status record that feeds that line (or a host's status bar), the hook list
+// that lets popups see the control's keys first, and the list of open editor
+// windows, most recently activated first.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ide/editor/widgets/EditControl.h"
+#include "ui/Form.h"
+
+namespace ide::editor {
+
+class TEditWindow;
+
+// Where the status goes: the host's status bar, or the window's own line.
+class IEditStatusBar {
+public:
+    virtual ~IEditStatusBar() = default;
+    virtual void SetPositionText(const std::string& text) = 0;
+    virtual void SetModeText(const std::string& text) = 0;
+    virtual void SetModifiedText(const std::string& text) = 0;
+    virtual void SetMessageText(const std::string& text) = 0;
+    // Width of the message panel in pixels and of a text in its font.
+    virtual int MessageWidth() = 0;
+    virtual int TextWidth(const std::string& text) = 0;
+};
+
+class TStatus {
+public:
+    enum Mode { kOverwrite = 0, kInsert = 1, kReadOnly = 2 };
+    void SetBar(IEditStatusBar* bar);
+    void SetPosition(int column, int32_t line);
+    void SetMode(int mode);
+    void SetModified(bool modified);
+    void SetSearching(bool searching);
+    void SetRecording(bool recording);
+    void SetText(const std::string& text);  // the incremental search text, cached
+    const std::string& Text() const { return text_; }
+    bool Searching() const { return searching_; }
+    bool Recording() const { return recording_; }
+    int Mode() const { return mode_; }
+    bool Modified() const { return modified_; }
+
+private:
+    void ShowPosition();
+    void ShowMode();
+    void ShowModified();
+    void ShowSearch();
+    IEditStatusBar* bar_ = nullptr;
+    int column_ = 0;
+    int32_t line_ = 0;
+    int mode_ = -1;
+    bool modified_ = false, searching_ = false, recording_ = false;
+    std::string text_;
+};
+
+// Controls that see the edit control's keys before it does (popups); the
+// newest first. A handler answering true consumes the key.
+class THookControlList {
+public:
+    using Handler = std::function<bool(unsigned message, unsigned key)>;
+    void Add(void* owner, Handler handler);
+    void Remove(void* owner);
+    bool Empty() const { return hooks_.empty(); }
+    bool Dispatch(unsigned message, unsigned key);
+    void CancelMode();
+
+private:
+    std::vector<std::pair<void*, Handler>> hooks_;
+};
+
+class TEditWindow : public ui::Form {
+public:
+    TEditWindow();
+    ~TEditWindow() override;
+    TEditControl& Editor() { return *editor_; }
+    TStatus& Status() { return status_; }
+    // The host's status bar replaces the window's own line (null: the line again).
+    void SetStatusBar(IEditStatusBar* bar);
+    // Opens a new view of the buffer in this window.
+    void ShowBuffer(TEditBuffer* buffer);
+    TEditView* View() const { return view_.get(); }
+    TEditBuffer* Buffer() const;
+    int Number() const { return number_; }
+    THookControlList& Hooks() { return hooks_; }
+    // The status line's texts (the window's own line): position, mode, modified, message.
+    std::vector<std::string> StatusTexts() const;
+    void Resized() override;
+    void DoEnter() override;
+
+    struct OwnBar;
+
+private:
+    void UpdateCaption();
+    int number_;
+    TStatus status_;
+    THookControlList hooks_;
+    std::unique_ptr<TEditControl> editor_;
+    std::unique_ptr<ui::Label> statusLine_;
+    std::unique_ptr<OwnBar> ownBar_;
+    std::unique_ptr<TEditView> view_;
+    std::unique_ptr<TEditBuffer> ownedBuffer_;
+    friend TEditWindow* OpenEditorWindow(const std::string&, int, int);
+};
+
+// The open editor windows, most recently activated first.
+const std::vector<TEditWindow*>& EditWindows();
+TEditWindow* TopEditWindow();
+
+// Opens a file in a new editor window (an already open buffer of that file
+// is shown again in a new view) and puts the cursor at line:column when
+// line > 0. The window is shown; the caller owns it. Needs the editor
+// subsystem started (EditorsAddRef). Raises what opening the file raises.
+TEditWindow* OpenEditorWindow(const std::string& fileName, int line = 0, int column = 1);
+
+}  // namespace ide::editor

@@ -1,0 +1,52 @@
+// The choice controls dialogs are built of: check boxes, radio buttons
+// (exclusive among those of one parent), group boxes and an editable combo
+// box with a drop-down list.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/Control.h"
+
+namespace ui {
+
+class CheckBox : public Control {
+public:
+    explicit CheckBox(Control* parent);
+    ~CheckBox() override;
+    void SetCaption(const std::string& caption);  // "&" marks the accelerator
+    bool Checked() const;
+    void SetChecked(bool checked);
+    void Click();  // as the user would
+};
+
+class RadioButton : public Control {
+public:
+    explicit RadioButton(Control* parent);
+    ~RadioButton() override;
+    void SetCaption(const std::string& caption);
+    bool Checked() const;
+    void SetChecked(bool checked);
+    void Click();
+};
+
+// A framed group with a caption; its children go inside.
+class GroupBox : public Control {
+public:
+    explicit GroupBox(Control* parent);
+    ~GroupBox() override;
+    void SetCaption(const std::string& caption);
+};
+
+class ComboBox : public Control {
+public:
+    explicit ComboBox(Control* parent);
+    ~ComboBox() override;
+    void SetItems(const std::vector<std::string>& items);
+    std::vector<std::string> Items() const;
+    void SetText(const std::string& text);
+    std::string Text() const;
+};
+
+}  // namespace ui

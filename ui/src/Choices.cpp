@@ -1,0 +1,83 @@
+#include "ui/Choices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "Bridge.h"
+
+namespace ui {
+
+namespace {
+// Qt controls keep their own painting, mouse and keys.
+template <class Base>
+class Native : public QtMouseBridged<Base> {
+public:
+    using QtMouseBridged<Base>::QtMouseBridged;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { Base::keyPressEvent(e); }
+};
+QWidget* ParentOf(Control* parent) { return parent ? parent->clientWidget() : nullptr; }
+template <class W>
+W* Widget(const Control* c) {
+    return static_cast<W*>(c->outerWidget());
+}
+template <class W>
+void Detach(Control* c) {
+    static_cast<Native<W>*>(c->outerWidget())->detach();
+}
+}  // namespace
+
+CheckBox::CheckBox(Control* parent) : Control(new Native<QCheckBox>(this, ParentOf(parent)), nullptr) {
+    SetClient(outerWidget());
+}
+CheckBox::~CheckBox() { Detach<QCheckBox>(this); }
+void CheckBox::SetCaption(const std::string& c) { Widget<QCheckBox>(this)->setText(QString::fromStdString(c)); }
+bool CheckBox::Checked() const { return Widget<QCheckBox>(this)->isChecked(); }
+void CheckBox::SetChecked(bool on) { Widget<QCheckBox>(this)->setChecked(on); }
+void CheckBox::Click() { Widget<QCheckBox>(this)->click(); }
+
+RadioButton::RadioButton(Control* parent) : Control(new Native<QRadioButton>(this, ParentOf(parent)), nullptr) {
+    SetClient(outerWidget());
+}
+RadioButton::~RadioButton() { Detach<QRadioButton>(this); }
+void RadioButton::SetCaption(const std::string& c) {
+    Widget<QRadioButton>(this)->setText(QString::fromStdString(c));
+}
+bool RadioButton::Checked() const { return Widget<QRadioButton>(this)->isChecked(); }
+void RadioButton::SetChecked(bool on) { Widget<QRadioButton>(this)->setChecked(on); }
+void RadioButton::Click() { Widget<QRadioButton>(this)->click(); }
+
+GroupBox::GroupBox(Control* parent) : Control(new Native<QGroupBox>(this, ParentOf(parent)), nullptr) {
+    SetClient(outerWidget());
+}
+GroupBox::~GroupBox() { Detach<QGroupBox>(this); }
+void GroupBox::SetCaption(const std::string& c) { Widget<QGroupBox>(this)->setTitle(QString::fromStdString(c)); }
+
+ComboBox::ComboBox(Control* parent) : Control(new Native<QComboBox>(this, ParentOf(parent)), nullptr) {
+    SetClient(outerWidget());
+    auto* box = Widget<QComboBox>(this);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+}
+ComboBox::~ComboBox() { Detach<QComboBox>(this); }
+void ComboBox::SetItems(const std::vector<std::string>& items) {
+    auto* box = Widget<QComboBox>(this);
+    QString text = box->currentText();
+    box->clear();
+    for (const auto& i : items) box->addItem(QString::fromStdString(i));
+    box->setEditText(text);
+}
+std::vector<std::string> ComboBox::Items() const {
+    std::vector<std::string> out;
+    auto* box = Widget<QComboBox>(this);
+    for (int i = 0; i < box->count(); ++i) out.push_back(box->itemText(i).toStdString());
+    return out;
+}
+void ComboBox::SetText(const std::string& t) { Widget<QComboBox>(this)->setEditText(QString::fromStdString(t)); }
+std::string ComboBox::Text() const { return Widget<QComboBox>(this)->currentText().toStdString(); }
+
+}  // namespace ui
