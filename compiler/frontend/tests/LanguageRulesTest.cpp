@@ -316,6 +316,21 @@ TEST_F(LanguageRulesTest, DeprecatedUsesWarn) {
     }
 }
 
+// -nowarn drops warnings, the deprecation note among them.
+TEST_F(LanguageRulesTest, NowarnDropsWarnings) {
+    JvmProgram prog;
+    prog.write("D.java", "class D {\n /** @deprecated */ static int f; }");
+    std::string out;
+    ASSERT_EQ(prog.compileWithOurs(out, {}, {"D.java"}), 0) << out;
+    std::filesystem::remove(prog.src() / "D.java");
+    prog.write("E.java", "class E { int i = D.f; }");
+    std::string ours = (prog.dir() / "ours").string();
+    EXPECT_EQ(prog.compileWithOurs(out, {"-classpath", ours}, {"E.java"}), 0) << out;
+    EXPECT_NE(out.find("warning #370"), std::string::npos) << out;
+    EXPECT_EQ(prog.compileWithOurs(out, {"-nowarn", "-classpath", ours}, {"E.java"}), 0) << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+}
+
 // Inputs that once ended the compiler by a signal or never finished: each
 // gets its message.
 TEST_F(LanguageRulesTest, InputsThatOnceCrashedOrHung) {

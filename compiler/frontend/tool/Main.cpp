@@ -14,6 +14,7 @@
 #include "compiler/symtab/Proj.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/LocalConvert.h"
+#include "compiler/util/Report.h"
 #include "compiler/util/SystemLog.h"
 #include "compiler/util/SystemProperties.h"
 
@@ -53,6 +54,8 @@ int Main::main(const std::vector<std::string>& args) {
         std::vector<Storage*> savedClassPath = compiler->classPath();
         Storage* savedDir = compiler->currentDir();
         Switches* sw = p->switches;
+        // -nowarn drops warnings in the reporting front.
+        Report::nowarn = [] { return Proj::cur != nullptr && Proj::cur->switches->nowarn; };
 
         std::vector<Storage*> sources;
         sources.reserve(args.size());
