@@ -5,6 +5,7 @@
 // (a default either does nothing or reports its step as not available).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/IniFile.h"
 
 namespace ide::app {
+
+class IBuildService;
 
 // A hosted Java VM (the main VM, or the compiler's second VM).
 class IJavaVm {
@@ -125,6 +128,8 @@ struct ShellSeams {
     IDebuggerFrontEnd* debugger = nullptr;  // may be absent
     IDesktop* desktop = nullptr;
     IHelpSystem* help = nullptr;  // none: help pages are not shown
+    // Makes the make road's build service on the first make (empty: none).
+    std::function<std::unique_ptr<IBuildService>(std::string& error)> makeBuildService;
 };
 
 // The defaults: no VM hosting (its step fails with a clear error), an editor
