@@ -28,8 +28,11 @@ std::vector<std::string> NativeList(const std::string& internalList) {
     return out;
 }
 
+// The file behind a node: a file node's name, a Java node's source.
 std::string FileOf(ants::TAnt* node) {
-    std::string f = node->ParsedURL() ? node->ParsedURL()->GetToken(ants::tkFilename) : std::string();
+    if (!node->ParsedURL()) return {};
+    std::string f = node->ParsedURL()->GetToken(ants::tkFilename);
+    if (f.empty()) f = node->ParsedURL()->GetToken(ants::tkJava);
     return f.empty() ? std::string() : ToNativePath(f);
 }
 
@@ -78,7 +81,7 @@ bool CollectBuildRequest(ants::TAntHill& hill, IBrowserWindow* browser, bool who
     }
     auto settings = ants::TJavaSettings::CreateForProject(hill, project);
     request = {};
-    request.project = project ? FileOf(project) : std::string();
+    request.project = project ? project->URL() : std::string();
     request.rebuild = rebuild;
     request.kind = kind;
     request.sourcePath = NativeList(settings->GetSourcePath());
@@ -184,7 +187,7 @@ bool TCompileDriver::Start(TBuildRequest request, bool saveFirst) {
     bool reset = firstBuild_ || request.project != lastProject_ || request.pathsChanged;
     firstBuild_ = false;
     lastProject_ = request.project;
-    if (reset) request.parameters.insert(request.parameters.begin(), {"RESET", "1"});
+    request.reset = reset;
     compiling_ = true;
     if (hooks_.compiling) hooks_.compiling(true);
     thread_ = std::thread([this, r = std::move(request)]() mutable { Run(std::move(r)); });
@@ -198,6 +201,8 @@ void TCompileDriver::Run(TBuildRequest request) {
         if (!service_) throw std::runtime_error("no build service is running");
         ThreadLog log(*this);
         service_->DoStart();
+        // A reset makes a new engine: it comes before the paths it is given.
+        if (request.reset) service_->SetParameter("RESET", "1");
         auto orPlaceholder = [](std::vector<std::string> list) {
             if (list.empty()) list.push_back(kEmptyPathEntry);
             return list;

@@ -64,7 +64,7 @@ enum class TCompileKind { Build = 0, Run = 1, Debug = 2 };
 
 // One request, collected on the main thread (paths native).
 struct TBuildRequest {
-    std::string project;     // the project file, empty without one
+    std::string project;     // the project node's URL, empty without one
     std::string targetName;  // what the status line names
     std::vector<std::string> sourcePath, classPath;
     std::string outDir;
@@ -72,6 +72,7 @@ struct TBuildRequest {
     // Parameters in the order they are sent.
     std::vector<std::pair<std::string, std::string>> parameters;
     bool pathsChanged = false;
+    bool reset = false;  // set by the driver: the service starts afresh
     bool rebuild = false;
     TCompileKind kind = TCompileKind::Build;
 };

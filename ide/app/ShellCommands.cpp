@@ -8,7 +8,9 @@
 #include "ide/ants/AntProject.h"
 #include "ide/ants/JavaSettings.h"
 #include "ide/ants/RunEnv.h"
+#include "ide/ants/Url.h"
 #include "ide/util/PathForm.h"
+#include "ide/util/PathList.h"
 #include "ui/Application.h"
 
 namespace ide::app {
@@ -191,7 +193,16 @@ void TShellCommands::Run() {
 void TShellCommands::RunNode(ants::TAnt* node) {
     ants::TAntHill* hill = ants::TAntHill::Instance();
     if (!hill || !node) return;
-    frame_.ShowStatusText("Running:", node->DisplayName());
+    // The class files of a build that just ended are newer than the
+    // directory cache's listing: read the class's folder again.
+    auto settings = ants::TJavaSettings::Create(*hill);
+    std::string package = ants::PackageNameOfNode(node);
+    std::string base = ants::ExtractFileName(node->DisplayName());
+    if (size_t dot = base.rfind(".java"); dot != std::string::npos) base.erase(dot);
+    for (char& c : package)
+        if (c == '.') c = '\\';
+    FindFileOnPathString((package.empty() ? "" : package + "\\") + base + ".class", settings->GetOutPath(), true);
+    frame_.ShowStatusText("Running:", base + ".java");
     hill->RunEnvs().RunJavaFile(node);
 }
 

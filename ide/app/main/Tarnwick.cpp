@@ -1,4 +1,5 @@
 // tarnwick: the IDE program.
+#include "ide/app/DirectoryLayer.h"
 #include "ide/app/EditorLayer.h"
 #include "ide/app/FrameDesktop.h"
 #include "ide/app/Program.h"
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     options.seams.vmHost = &vmHost;
     ide::app::TEditorLayer editorLayer;
     options.seams.editor = &editorLayer;
+    ide::app::TDirectoryLayer directories;
+    options.seams.directories = &directories;
     ide::app::TFrameDesktop desktop;
     options.seams.desktop = &desktop;
     options.seams.makeBuildService = [](std::string&) -> std::unique_ptr<ide::app::IBuildService> {
