@@ -293,6 +293,14 @@ TEST_F(ShellCommandsTest, MakeReportsMessagesOnTheStatusLineAndCompilesWhatTheEd
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+TEST_F(ShellCommandsTest, AProjectWithNothingToBuildStartsNoCompile) {
+    OpenProject({});
+    frame->Commands().Execute("ProjectProjectMake");
+    EXPECT_FALSE(frame->IsCompiling());
+    EXPECT_EQ(messages, std::vector<std::string>{"No Public or Package local classes found to build!"});
+    EXPECT_EQ(frame->StatusTextShown(), "Compiler:  Not started, no classes found");
+}
+
 TEST_F(ShellCommandsTest, RunBuildsFirstAndStartsJavaWhoseOutputReachesTheLog) {
     ExecutionLog log;
     SetDebuggerServices(&log);
