@@ -65,16 +65,8 @@ protected:
         editor::KbdSelectKeymap(0);
         ClearHistoryTable();
         dirs = std::make_unique<ants::TDirectoryManager>();
-        fs::create_directories(dir.path() / "bin");
-        options = std::make_unique<TEnvOpts>(
-            OptionsLocations{AddTrailingBackslash(ToInternalPath((dir.path() / "bin").string())),
-                             AddTrailingBackslash(ToInternalPath((dir.path() / "config").string()))});
-        options->Palette = false;
-        hooks.createBrowser = [this](const std::string&) {
-            auto b = std::make_unique<FakeBrowser>();
-            b->onClose = [this](FakeBrowser& self) { frame->BrowserClosed(&self); };
-            return b;
-        };
+        options = testing::StripOptions(dir.path());
+        testing::UseFakeBrowsers(hooks, [this] { return frame.get(); });
         TShellCommands::BindHooks(hooks, [this] { return shell.get(); });
         form = std::make_unique<ui::Form>();
         form->SetCaption("Tarnwick");
