@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <editkernel/EkKernel.h>
 
@@ -70,6 +71,17 @@ TEditActionHooks& EditActionHooks();
 // "." -> 4 (members), "(" -> 3 (parameters), anything else 1.
 int CompletionKind(int trigger);
 
+// The word around the cursor of the view (the topmost editor window's when
+// none): characters before the cursor while `backward` accepts them (with
+// skipOneWord the walk runs a second time from where the first stopped, after
+// forgetting what it read), then characters from the cursor on while
+// `forward` accepts them and the word is shorter than maxLength. A lead byte
+// brings its trail byte. The cursor and the scroll position stay; the
+// temporary position is left at the word start.
+using CharTest = std::function<bool(uint8_t)>;
+std::string GetWordAtCursor(TEditView* view, int maxLength, const CharTest& backward, bool skipOneWord,
+                            const CharTest& forward);
+
 // The name of the clipboard format that carries the block mode.
 extern const char* const kBlockTypeMime;
 
@@ -107,6 +119,30 @@ public:
     int CellWidth() const { return cellWidth_; }
     int CellHeight() const { return cellHeight_; }
     int TextOrigin() const { return origin_; }
+    // The cursor to a character offset from the start of the text, its line
+    // at the window top; a negative offset centres the cursor line.
+    void GotoOffset(int64_t offset);
+
+    // The text interface of code completion.
+    struct InsertOptions {
+        bool update = true;
+        bool selectWord = false;   // the word at the cursor is replaced
+        bool deleteBlock = false;  // a marked block is replaced
+        bool keepColumn = false;   // lines after the first start at the cursor column, else at 1
+        int columnOffset = 0;      // the cursor ends at (line + lineOffset, start column + columnOffset)
+        int32_t lineOffset = 0;
+    };
+    // Inserts the lines at the cursor, each but the last followed by a line end.
+    void InsertLines(const std::vector<std::string>& lines, const InsertOptions& options);
+    // A single text: the cursor line is never broken first.
+    void InsertLines(const std::string& text, const InsertOptions& options);
+    // Replaces the columns first..last of the cursor line by the text; the
+    // cursor ends after it.
+    void ReplaceColumns(const std::string& text, int firstColumn, bool update, int lastColumn);
+    // Inserts the text at column 1 of the line (at most the last line) and
+    // keeps the view where it was, moved down by lineShift lines.
+    void InsertAtLine(const std::string& text, int32_t line, bool update, int32_t lineShift);
+
     // Runs a named keyboard command (not without a view or when caretless).
     bool RunCommand(const std::string& name);
 

@@ -243,16 +243,8 @@ bool TGotoLineDialog::Accept() {
 // ---- the actions ----
 
 std::string WordAtCursor(TEditControl& control) {
-    EkView* v = control.KernelView();
-    if (!v) return "";
-    std::string line = EkLineText(v, v->cursorLine);
-    EkPos at = EkCursorTextPos(v);
-    size_t c = std::min<size_t>(at.column, line.size());
-    size_t b = c;
-    while (b > 0 && IsWordChar(static_cast<unsigned char>(line[b - 1]))) --b;
-    size_t e = c;
-    while (e < line.size() && IsWordChar(static_cast<unsigned char>(line[e])) && e - b < 255) ++e;
-    return line.substr(b, e - b);
+    if (!control.View()) return "";
+    return GetWordAtCursor(control.View(), 255, IsWordChar, false, IsWordChar);
 }
 
 namespace {
