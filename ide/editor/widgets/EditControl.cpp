@@ -34,7 +34,10 @@ TEditorOptions& Options() { return *Binding().editorOptions; }
 
 constexpr uint32_t kModeSyntax = 1u << kOptSyntaxHighlight;
 constexpr uint32_t kModeRightMargin = 1u << kOptVisibleRightMargin;
-constexpr int kElementWhite = 0, kElementPlain = 14, kElementBlock = 15, kElementMatch = 16, kElementMargin = 38;
+constexpr int kElementWhite = 0, kElementIdentifier = 3, kElementPlain = 14, kElementBlock = 15, kElementMatch = 16,
+              kElementHotLink = 17, kElementMargin = 38;
+// A dropped file name longer than this is skipped rather than cut short.
+constexpr size_t kMaxDroppedName = 4096;
 constexpr int kRunCapacity = 1024;
 
 struct Colours {
@@ -163,6 +166,8 @@ void TEditView::Modified() {
 TEditControl::TEditControl(ui::Control* parent) : ui::ScrollingControl(parent), child_("editor") {
     MetricsFromFont();
     color = ElementColours(kElementWhite, false).bg;
+    AcceptFiles(true);
+    timer_.OnTimer = [this] { MouseTimer(); };
 }
 
 TEditControl::~TEditControl() {
@@ -204,7 +209,7 @@ void TEditControl::SetView(TEditView* view) {
 
 void TEditControl::SetCaretlessMode(int mode) {
     caretless_ = mode;
-    SetIBeamCursor(mode != 1);
+    SetCursorShape(mode == 1 ? ui::CursorShape::Arrow : ui::CursorShape::IBeam);
     Invalidate();
 }
 
@@ -550,6 +555,7 @@ void TEditControl::KeyDown(uint16_t& key, ui::ShiftState shift) {
         key = 0;
         return;
     }
+    if (draggingBlock_ && key == ui::keys::Control) DragCursor();
     if (key == ui::keys::Shift || key == ui::keys::Control || key == ui::keys::Alt) return;
     bool ctrlAlt = shift & (ui::ssCtrl | ui::ssAlt);
     // Characters come with the key press, in the user's layout.
@@ -583,6 +589,7 @@ void TEditControl::KeyPress(char& key) {
 void TEditControl::KeyUp(uint16_t& key, ui::ShiftState shift) {
     mods_ = shift;
     ui::ScrollingControl::KeyUp(key, shift);
+    if (draggingBlock_ && key == ui::keys::Control) DragCursor();
 }
 
 void TEditControl::InputMethodCommit(const std::string& text) {
@@ -616,6 +623,7 @@ void TEditControl::DoEnter() {
 
 void TEditControl::DoExit() {
     focused_ = false;
+    DropHover();
     EndMouse(true);
     ISearchLeave(*this);
     if (status_) {
@@ -639,8 +647,11 @@ void TEditControl::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x
         MouseUp(ui::MouseButton::Left, shift & ~ui::ssRight, x, y);
         return;
     }
+    doubleClicked_ = (shift & ui::ssDouble) != 0;
     // The second press of a double click: the word selection stands.
     if (button != ui::MouseButton::Left || (shift & ui::ssDouble)) return;
+    mouseX_ = x;
+    mouseY_ = y;
     SetFocus();
     Cell c = CellAt(x, y);
     if (!c.valid) return;
@@ -700,6 +711,7 @@ void TEditControl::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x
     if (blockShown && EkCursorInBlock(kview_)) {
         pressedInBlock_ = true;
         mouseDown_ = true;
+        StartMouseTimer(1000);  // held this long, the press drags the block
         UpdateScreen(false);
         return;
     }
@@ -713,40 +725,131 @@ void TEditControl::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x
 
 void TEditControl::MouseMove(ui::ShiftState shift, int x, int y) {
     ui::ScrollingControl::MouseMove(shift, x, y);
-    if (!kview_ || !mouseDown_ || !(shift & ui::ssLeft)) return;
+    if (!kview_) return;
     mods_ = shift;
+    mouseX_ = x;
+    mouseY_ = y;
+    if (!mouseDown_) {
+        HoverAt(shift, x, y);
+        return;
+    }
+    if (!(shift & ui::ssLeft)) return;
+    // A small jitter of a press on the block is not yet a drag.
+    if (pressedInBlock_ && !draggingBlock_ && std::abs(x - downX_) + std::abs(y - downY_) <= 3) return;
+    DragTo(x, y, false);
+}
+
+// The cursor follows the mouse while the button is down; outside the window
+// only the timer moves it (a line per tick at the edge), so the view scrolls
+// at a steady pace.
+void TEditControl::DragTo(int x, int y, bool forced) {
+    bool inside = x >= 0 && y >= 0 && x < ClientWidth() && y < ClientHeight();
     Cell c = CellAt(std::max(x, origin_), std::clamp(y, 0, std::max(0, ClientHeight() - 1)));
-    // Beyond the top or bottom edge the view follows the mouse.
     if (y < 0) c.line = std::max(1, kview_->topLine - 1);
     if (y >= ClientHeight()) c.line = std::min(LineCount(), kview_->topLine + ClientHeight() / cellHeight_);
-    if (pressedInBlock_) {
-        if (std::abs(x - downX_) + std::abs(y - downY_) > 3) draggingBlock_ = true;
-        if (draggingBlock_) {
+    if (inside || forced) {
+        if (pressedInBlock_) {
+            draggingBlock_ = true;
+            DragCursor();
             EkSeq().Op(EK_OP_MoveCursorTo).Arg(static_cast<uint16_t>(c.column)).Arg(c.line).Op(EK_OP_FixScreenPos)
                 .Op(EK_OP_EndBranch).Run(kview_);
             UpdateScreen(false);
+        } else if (caretless_ != 1) {
+            EkSeq()
+                .Op(EK_OP_ExtendBlockBeg)
+                .Op(EK_OP_MoveCursorTo)
+                .Arg(static_cast<uint16_t>(c.column))
+                .Arg(c.line)
+                .Op(EK_OP_FixScreenPos)
+                .Op(EK_OP_ExtendBlockEnd)
+                .Op(EK_OP_HighlightBlock)
+                .Op(EK_OP_EndBranch)
+                .Run(kview_);
+            selecting_ = true;
+            UpdateScreen(false);
         }
-        return;
+        if (inside && OnClick) OnClick();
     }
+    if (!inside && !timerRunning_) StartMouseTimer(100);
+}
+
+void TEditControl::StartMouseTimer(int ms) {
+    timer_.SetEnabled(false);
+    timer_.SetInterval(ms);
+    timer_.SetEnabled(true);
+    timerRunning_ = true;
+}
+
+void TEditControl::StopMouseTimer() {
+    timer_.SetEnabled(false);
+    timerRunning_ = false;
+}
+
+void TEditControl::MouseTimer() {
+    timerRunning_ = false;
+    if (mouseDown_ && pressedInBlock_ && !draggingBlock_) {
+        selecting_ = draggingBlock_ = true;
+        DragCursor();
+    }
+    StopMouseTimer();
+    if (mouseDown_ && kview_) DragTo(mouseX_, mouseY_, true);
+}
+
+void TEditControl::DragCursor() {
+    SetCursorShape((mods_ & ui::ssCtrl) ? ui::CursorShape::CopyDrag : ui::CursorShape::Drag);
+}
+
+// Without a button: Ctrl over an identifier makes it a hot link (hand cursor,
+// link colour); over the marked block and the gutter the arrow shows.
+void TEditControl::HoverAt(ui::ShiftState shift, int x, int y) {
     if (caretless_ == 1) return;
-    EkSeq()
-        .Op(EK_OP_ExtendBlockBeg)
-        .Op(EK_OP_MoveCursorTo)
-        .Arg(static_cast<uint16_t>(c.column))
-        .Arg(c.line)
-        .Op(EK_OP_FixScreenPos)
-        .Op(EK_OP_ExtendBlockEnd)
-        .Op(EK_OP_HighlightBlock)
-        .Op(EK_OP_EndBranch)
-        .Run(kview_);
-    selecting_ = true;
-    UpdateScreen(false);
-    if (OnClick) OnClick();
+    bool gutter = x < origin_;
+    int column = kview_->leftColumn + std::max(0, x - origin_) / cellWidth_;
+    int32_t line = YToLine(y);
+    if ((shift & ui::ssCtrl) && !gutter && line <= LineCount()) {
+        int element = 0, lineElement = 0;
+        EkGetAttributeAt(kview_, EkPos{static_cast<uint16_t>(column), line}, true, &element, &lineElement);
+        if (element == kElementIdentifier) {
+            if (line != hoverLine_ || column != hoverColumn_) {
+                hoverLine_ = line;
+                hoverColumn_ = column;
+                Invalidate();
+            }
+            SetCursorShape(ui::CursorShape::Hand);
+            return;
+        }
+    }
+    DropHover();
+    bool overBlock = false;
+    if (!gutter && EkBlockMarked(kview_)) {
+        int64_t b = BlockBegin(), a = BlockAfter(), p = static_cast<int64_t>(line) * 65536 + column;
+        if (EkGetBlockMode(kview_) == 2)
+            overBlock = line >= (b >> 16) && line <= (a >> 16) && column >= (b & 0xFFFF) && column < (a & 0xFFFF);
+        else
+            overBlock = p >= b && p < a;
+    }
+    SetCursorShape(gutter || overBlock ? ui::CursorShape::Arrow : ui::CursorShape::IBeam);
+}
+
+void TEditControl::DropHover() {
+    if (hoverLine_ < 0) return;
+    hoverLine_ = -1;
+    SetCursorShape(caretless_ == 1 ? ui::CursorShape::Arrow : ui::CursorShape::IBeam);
+    Invalidate();
+}
+
+void TEditControl::FilesDropped(const std::vector<std::string>& paths, int, int) {
+    std::vector<std::string> names;
+    for (const std::string& p : paths)
+        if (!p.empty() && p.size() <= kMaxDroppedName) names.push_back(p);
+    if (!names.empty() && EditActionHooks().openFiles) EditActionHooks().openFiles(names);
 }
 
 void TEditControl::MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, int y) {
     ui::ScrollingControl::MouseUp(button, shift, x, y);
     if (!kview_ || button != ui::MouseButton::Left || !mouseDown_) return;
+    StopMouseTimer();
+    bool ctrlClick = (shift & ui::ssCtrl) && !doubleClicked_ && hoverLine_ >= 0 && !draggingBlock_;
     if (pressedInBlock_) {
         bool inside = EkCursorInBlock(kview_) || x < 0 || y < 0 || x >= ClientWidth() || y >= ClientHeight();
         if (!draggingBlock_ || inside) {
@@ -765,11 +868,18 @@ void TEditControl::MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, 
         if (!EkBlockMarked(kview_)) EkHideBlock(kview_);
     }
     mouseDown_ = selecting_ = pressedInBlock_ = draggingBlock_ = false;
+    SetCursorShape(caretless_ == 1 ? ui::CursorShape::Arrow : ui::CursorShape::IBeam);
     UpdateScreen(false);
+    if (ctrlClick) {
+        DropHover();
+        UpdateScreen(false);
+        if (OnCtrlClick) OnCtrlClick();
+    }
 }
 
 void TEditControl::EndMouse(bool cancel) {
     if (!mouseDown_) return;
+    StopMouseTimer();
     if (cancel && kview_) {
         EkSeq().Op(EK_OP_ExtendBlockBeg).Op(EK_OP_ExtendBlockEnd).Op(EK_OP_HighlightBlock).Op(EK_OP_CommitEnd)
             .Run(kview_);
@@ -994,7 +1104,7 @@ void TEditControl::PaintRow(ui::Canvas& c, int row, int32_t line, const int32_t*
     int painted = origin_;
     for (int i = 0; i < rec.runCount; ++i) {
         const EkAttrRun& r = runs[i];
-        int runLast = r.lastColumn;
+        int runLast = r.lastColumn, runFirst = start;
         int a = std::max(start, left), b = std::min(runLast, left + cols - 1);
         start = runLast + 1;
         if (a > b) continue;
@@ -1008,7 +1118,8 @@ void TEditControl::PaintRow(ui::Canvas& c, int row, int32_t line, const int32_t*
         } else if (r.mark == 2) {
             col = ElementColours(kElementMatch, focused_);
         } else {
-            col = ElementColours(element, focused_);
+            bool hover = line == hoverLine_ && hoverColumn_ >= runFirst && hoverColumn_ <= runLast;
+            col = ElementColours(hover ? kElementHotLink : element, focused_);
         }
         int x = origin_ + (a - left) * cellWidth_;
         int x2 = (i == rec.runCount - 1) ? ClientWidth() : origin_ + (b - left + 1) * cellWidth_;

@@ -65,6 +65,8 @@ struct TEditActionHooks {
     std::function<void(TEditControl&, int kind, int trigger)> completion;
     // The file to read into the text (Read Block); false when cancelled.
     std::function<bool(std::string& path)> promptReadBlock;
+    // Files dropped on an editor: the IDE opens them.
+    std::function<void(const std::vector<std::string>& paths)> openFiles;
 };
 TEditActionHooks& EditActionHooks();
 // The request kind of a completion trigger byte: 1 -> 2, 2 -> 6, space and
@@ -175,6 +177,8 @@ public:
 
     // The events.
     std::function<void()> OnTextChanged, OnLineChanged, OnColumnChanged, OnClick;
+    // A click with Ctrl held on a hot link (an identifier under the mouse).
+    std::function<void()> OnCtrlClick;
 
     // IKeyControl.
     EkView* KernelView() override { return kview_; }
@@ -200,6 +204,7 @@ public:
     void Scrolled(ui::ScrollBarKind bar, ui::ScrollCode code, int position) override;
     void MouseWheel(int steps, ui::ShiftState shift) override;
     void InputMethodCommit(const std::string& text) override;
+    void FilesDropped(const std::vector<std::string>& paths, int x, int y) override;
     ui::Rect InputMethodCursor() const override;
 
     // Vertical and horizontal scrolling by lines and columns (clamped).
@@ -210,6 +215,14 @@ public:
     int RowsPainted() const { return rowsPainted_; }
     bool Selecting() const { return selecting_; }
     bool DraggingBlock() const { return draggingBlock_; }
+    // The mouse timer: a held press on the block starts dragging it after a
+    // second; a drag past the window's edge scrolls every 100 ms.
+    void MouseTimer();
+    bool MouseTimerRunning() const { return timerRunning_; }
+    int MouseTimerInterval() const { return timer_.Interval(); }
+    // The Ctrl-hover hot link: line -1 when none.
+    int32_t HoverLine() const { return hoverLine_; }
+    int HoverColumn() const { return hoverColumn_; }
 
 private:
     struct Cell {
@@ -224,6 +237,12 @@ private:
     void SyncFromView();
     void MetricsFromFont();
     void EndMouse(bool cancel);
+    void DragTo(int x, int y, bool forced);
+    void StartMouseTimer(int ms);
+    void StopMouseTimer();
+    void HoverAt(ui::ShiftState shift, int x, int y);
+    void DropHover();
+    void DragCursor();
     void PaintRow(ui::Canvas& canvas, int row, int32_t line, const int32_t* bookmarks);
     void PaintGutter(ui::Canvas& canvas, const ui::Rect& r, uint16_t flags, int32_t line, const int32_t* bookmarks);
     void PaintCaret(ui::Canvas& canvas);
@@ -250,6 +269,12 @@ private:
     int downX_ = 0, downY_ = 0;
     uint32_t savedMode_ = 0;
     EkPos pressCursor_{};
+    int mouseX_ = 0, mouseY_ = 0;
+    bool doubleClicked_ = false;
+    ui::Timer timer_;
+    bool timerRunning_ = false;
+    int32_t hoverLine_ = -1;
+    int hoverColumn_ = 0;
     int rowsPainted_ = 0;
 };
 

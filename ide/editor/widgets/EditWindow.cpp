@@ -161,6 +161,7 @@ TEditWindow::TEditWindow() : number_(TakeNumber()) {
     editor_ = std::make_unique<TEditControl>(this);
     editor_->name = "Editor";
     editor_->SetStatus(&status_);
+    editor_->OnCtrlClick = [this] { BrowseSymbolAtCursor(); };
     statusLine_ = std::make_unique<ui::Label>(this);
     statusLine_->color = ui::SystemColor(ui::SysColor::Control);
     ownBar_ = std::make_unique<OwnBar>(*statusLine_);
@@ -200,6 +201,10 @@ void TEditWindow::DoEnter() {
     if (it != gWindows.end()) std::rotate(gWindows.begin(), it, it + 1);
     editor_->SetFocus();
     ui::Form::DoEnter();
+}
+
+void TEditWindow::BrowseSymbolAtCursor() {
+    if (view_ && EditActionHooks().completion) EditActionHooks().completion(*editor_, 0, 0);
 }
 
 TEditBuffer* TEditWindow::Buffer() const { return view_ ? view_->Buffer() : nullptr; }

@@ -91,6 +91,8 @@ public:
     std::vector<std::string> StatusTexts() const;
     void Resized() override;
     void DoEnter() override;
+    // Asks code completion to browse the symbol at the cursor (a Ctrl-click).
+    void BrowseSymbolAtCursor();
 
     struct OwnBar;
 

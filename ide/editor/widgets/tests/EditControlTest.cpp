@@ -250,3 +250,101 @@ TEST_F(EditControlTest, ActionsForToolsCompletionAndBlockFiles) {
     EXPECT_THROW(e.EditorAction(24, 0, false), EEditorError);
     EditActionHooks() = {};
 }
+
+TEST_F(EditControlTest, CtrlHoverMakesALinkAndCtrlClickBrowses) {
+    TEditControl& e = Open("Link.java", kJava);
+    std::vector<std::pair<int, std::string>> asked;
+    EditActionHooks().completion = [&](TEditControl& c, int kind, int) { asked.push_back({kind, c.LineText()}); };
+    // "count" on line 4 (columns 13-17) is an identifier; "int" is a keyword.
+    ui::Point word = At(14, 4), keyword = At(10, 4);
+    ui::input::MouseMove(e, word.x, word.y, ui::ssCtrl);
+    EXPECT_EQ(e.HoverLine(), 4);
+    EXPECT_EQ(e.GetCursorShape(), ui::CursorShape::Hand);
+    ui::Bitmap b = Shot("hot-link");
+    const ColourEntry& link = (*Options().GetColorSet())[17];
+    EXPECT_TRUE(HasColour(b, link.foreground, {At(13, 4).x, 3 * e.CellHeight(), At(18, 4).x, 4 * e.CellHeight()}));
+    EXPECT_FALSE(HasColour(b, link.foreground, {At(1, 4).x, 3 * e.CellHeight(), At(12, 4).x, 4 * e.CellHeight()}));
+    struct Move {
+        ui::Point at;
+        ui::ShiftState shift;
+        ui::CursorShape shape;
+    };
+    for (const Move& m : {Move{keyword, ui::ssCtrl, ui::CursorShape::IBeam}, Move{word, 0, ui::CursorShape::IBeam},
+                          Move{{2, word.y}, ui::ssCtrl, ui::CursorShape::Arrow}}) {
+        ui::input::MouseMove(e, m.at.x, m.at.y, m.shift);
+        EXPECT_EQ(e.HoverLine(), -1);
+        EXPECT_EQ(e.GetCursorShape(), m.shape);
+    }
+    // A plain click on the word browses nothing; a Ctrl-click on the link does.
+    ui::input::Click(e, word.x, word.y);
+    EXPECT_TRUE(asked.empty());
+    ui::input::MouseMove(e, word.x, word.y, ui::ssCtrl);
+    ui::input::MouseDown(e, ui::MouseButton::Left, word.x, word.y, ui::ssCtrl);
+    ui::input::MouseUp(e, ui::MouseButton::Left, word.x, word.y, ui::ssCtrl);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>>{{0, "        int count = 42;"}}));
+    EXPECT_EQ(e.HoverLine(), -1);
+    EXPECT_EQ(Text(), kJava);
+    EditActionHooks() = {};
+}
+
+TEST_F(EditControlTest, DroppedFilesAreOpened) {
+    TEditControl& e = Open("Drop.java", "text\n");
+    std::vector<std::vector<std::string>> opened;
+    EditActionHooks().openFiles = [&](const std::vector<std::string>& paths) { opened.push_back(paths); };
+    // Local files of the list, decoded; other schemes and overlong names are left out.
+    ui::input::DropUris(e, {"file:///tmp/My%20Sources/A.java", "http://example.org/B.java", "file:///tmp/C.java",
+                            "file:///" + std::string(5000, 'x')},
+                        20, 10);
+    ui::input::DropUris(e, {"https://example.org/only"}, 20, 10);
+    EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"/tmp/My Sources/A.java", "/tmp/C.java"}}));
+    EXPECT_EQ(Text(), "text\n");
+    EditActionHooks() = {};
+}
+
+TEST_F(EditControlTest, HeldPressDragsTheBlockAndTheEdgeScrolls) {
+    std::string text;
+    for (int i = 1; i <= 100; ++i) text += "row " + std::to_string(i) + "\n";
+    TEditControl& e = Open("Hold.java", "one two three\n" + text, 400, 200);
+    ui::Point a = At(5, 1), z = At(8, 1), in = At(6, 1), end = At(14, 1);
+    ui::input::MouseDown(e, ui::MouseButton::Left, a.x, a.y);
+    ui::input::MouseMove(e, z.x, z.y, ui::ssLeft);
+    ui::input::MouseUp(e, ui::MouseButton::Left, z.x, z.y);
+    // A press on the block starts the second's timer; when it fires the
+    // press is a drag without any move, and Ctrl shows the copy cursor.
+    ui::input::MouseDown(e, ui::MouseButton::Left, in.x, in.y);
+    EXPECT_TRUE(e.MouseTimerRunning());
+    EXPECT_EQ(e.MouseTimerInterval(), 1000);
+    EXPECT_FALSE(e.DraggingBlock());
+    e.MouseTimer();
+    EXPECT_TRUE(e.DraggingBlock());
+    EXPECT_EQ(e.GetCursorShape(), ui::CursorShape::Drag);
+    // As the window system reports it: the state before the key changed
+    // (the toolkit turns it into the state after).
+    ui::input::KeyDown(e, ui::keys::Control, 0);
+    EXPECT_EQ(e.GetCursorShape(), ui::CursorShape::CopyDrag);
+    ui::input::KeyUp(e, ui::keys::Control, ui::ssCtrl);
+    EXPECT_EQ(e.GetCursorShape(), ui::CursorShape::Drag);
+    ui::input::MouseMove(e, end.x, end.y, ui::ssLeft);
+    ui::input::MouseUp(e, ui::MouseButton::Left, end.x, end.y);
+    EXPECT_EQ(e.GetLine(1), "one  threetwo");
+    EXPECT_FALSE(e.MouseTimerRunning());
+    // Selecting past the bottom edge: nothing moves until the 100 ms timer
+    // ticks, then each tick scrolls a line and extends the selection.
+    ui::Point from = At(1, 2);
+    ui::input::MouseDown(e, ui::MouseButton::Left, from.x, from.y);
+    ui::input::MouseMove(e, from.x, e.ClientHeight() + 20, ui::ssLeft);
+    EXPECT_TRUE(e.MouseTimerRunning());
+    EXPECT_EQ(e.MouseTimerInterval(), 100);
+    EXPECT_EQ(e.TopLine(), 1);
+    int32_t before = e.CaretY();
+    for (int i = 0; i < 5; ++i) e.MouseTimer();
+    EXPECT_GE(e.TopLine(), 5);
+    EXPECT_GE(e.CaretY(), before + 5);
+    EXPECT_TRUE(e.MouseTimerRunning());
+    Shot("auto-scroll");
+    int32_t last = e.CaretY();
+    ui::input::MouseUp(e, ui::MouseButton::Left, from.x, e.ClientHeight() + 20);
+    EXPECT_FALSE(e.MouseTimerRunning());
+    EXPECT_EQ(e.BlockBegin() >> 16, 2);
+    EXPECT_EQ(e.BlockAfter() >> 16, last);
+}
