@@ -63,6 +63,8 @@ public:
     void delPEFile(uint32_t bias);
     // The loaded module that covers addr, or null.
     const ModuleRecord* moduleAt(uint32_t addr) const;
+    // The module map: {module, evaluator} in load order.
+    const std::vector<std::pair<ModuleRecord*, IEvaluator*>>& moduleMap() const { return modules_; }
     // Longest module name read from the debuggee, in bytes.
     static constexpr uint32_t kMaxImageName = 511;
 

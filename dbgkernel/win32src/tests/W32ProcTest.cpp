@@ -7,6 +7,7 @@
 
 #include "Debuggees.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "ElfImage.h"
@@ -25,7 +26,7 @@ using dbktest::debuggee;
 namespace {
 
 class W32ProcTest : public TraceDir {
-protected:
+public:
     void SetUp() override {
         TraceDir::SetUp();
         if (!DBK_HAVE_QEMU) GTEST_SKIP() << "no qemu-i386";
@@ -52,10 +53,20 @@ protected:
         }
         return ide.log.count(text) != 0;
     }
-    W32Proc* create(const char* name) {
+    // Serves kernel messages until a thread stops (true) or the program ends.
+    bool waitForStop() {
+        for (int i = 0; i < 400; ++i) {
+            if (ide.log.count("ntfyThread(2)")) return true;
+            if (ide.log.count("ntfyProcGone")) return false;
+            uint32_t made = 0;
+            s->waitForNextCallback(50, &made);
+        }
+        return false;
+    }
+    W32Proc* create(const char* name, const std::string& args = "") {
         DbkProcId_t id = 0;
         DbkRc rc;
-        s->createProcess(&id, &ide.proc, 0, debuggee(name).c_str(), "", nullptr, nullptr, &rc);
+        s->createProcess(&id, &ide.proc, 0, debuggee(name).c_str(), args.c_str(), nullptr, nullptr, &rc);
         EXPECT_TRUE(rc.isOk()) << rc.code();
         IDbkProc* p = nullptr;
         s->getProc(id, &p, &rc);
@@ -136,6 +147,93 @@ TEST_F(W32ProcTest, FirstInstructionBreakpointStepMemoryAndExit) {
     const int pid = int(p->osPid());
     p->Release();
     EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat").good());
+}
+
+// Runs the program on from stop to stop until its thread stops for why with
+// the newest module named name (the names of the other load stops are
+// collected); false when the program ends first.
+bool runToModuleStop(W32ProcTest* f, W32Proc* p, uint32_t why, const std::string& name,
+                     std::vector<std::string>* loads = nullptr) {
+    for (int i = 0; i < 20; ++i) {
+        if (!f->waitForStop()) return false;
+        auto* t = static_cast<W32Thread*>(p->threads.first());
+        const std::string newest = p->moduleMap().empty() ? "" : p->moduleMap().back().first->moduleName;
+        if (t->whyStopped == why && newest == name) return true;
+        if (loads && t->whyStopped == DbkTStop_DLL_LOAD) loads->push_back(newest);
+        f->ide.log.clear();
+        DbkRc rc;
+        p->run(&rc);
+        if (!rc.isPending()) return false;
+    }
+    return false;
+}
+
+// A library the program loads becomes a module of the process, with its
+// symbols at its load address; the stop options stop the loading thread at
+// loads and unloads; a name longer than the bound is read up to it.
+TEST_F(W32ProcTest, LibrariesBecomeModulesAndStopTheThreadWhenAsked) {
+    std::string err;
+    const std::string lib = debuggee("libshared.so");
+    auto libElf = ElfImage::Read(lib, err);
+    ASSERT_TRUE(libElf) << err;
+    W32Proc* p = create("loader", lib);
+    ASSERT_NE(p, nullptr);
+    DbkOpt opt;
+    opt.id = DbkProcOpt_STOP_ON_DLL_LOAD;
+    opt.value = 1;
+    DbkRc rc;
+    p->setOpt(&opt, &rc);
+    std::vector<std::string> loads;
+    ASSERT_TRUE(runToModuleStop(this, p, DbkTStop_DLL_LOAD, "libshared.so", &loads));
+    ASSERT_GE(loads.size(), 2u);  // the loader's own libraries, before the program ran
+    EXPECT_EQ(loads[0], "libc.so.6");
+    EXPECT_EQ(p->moduleMap().front().first->moduleName, "loader");
+    const ModuleRecord* m = p->moduleMap().back().first;
+    EXPECT_EQ(m->fullPath, lib);
+    const uint32_t square = m->base + libElf->find("shared_square")->value;
+    EXPECT_EQ(p->moduleAt(square), m);
+    char name[64] = {};
+    uint32_t r = 0;
+    p->getNearestSymName(square + 2, name, sizeof name, &r);
+    EXPECT_STREQ(name, "shared_square+0x2");
+    EXPECT_EQ(p->evaluatorAtAddr(square)->kind, DbkEval_ASM);
+
+    opt.id = DbkProcOpt_STOP_ON_DLL_UNLOAD;
+    p->setOpt(&opt, &rc);
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(runToModuleStop(this, p, DbkTStop_DLL_UNLOAD, "ld-linux.so.2"));
+    EXPECT_EQ(p->moduleAt(square), nullptr);
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->exitCode, 36u);
+    EXPECT_TRUE(p->moduleMap().empty());
+    p->Release();
+
+    // The same library by a path of more than 511 bytes.
+    std::filesystem::path longDir = dir_;
+    while (longDir.string().size() < 600) longDir /= std::string(100, 'd');
+    std::filesystem::create_directories(longDir);
+    const std::string longPath = (longDir / "libshared.so").string();
+    std::filesystem::copy_file(lib, longPath);
+    ide.log.clear();
+    p = create("loader", longPath);
+    ASSERT_NE(p, nullptr);
+    opt.id = DbkProcOpt_STOP_ON_DLL_LOAD;
+    p->setOpt(&opt, &rc);
+    const std::string cut = longPath.substr(0, W32Proc::kMaxImageName);
+    const std::string cutName = cut.substr(cut.rfind('/') + 1);
+    ASSERT_TRUE(runToModuleStop(this, p, DbkTStop_DLL_LOAD, cutName));
+    EXPECT_EQ(p->moduleMap().back().first->fullPath, cut);
+    EXPECT_EQ(p->moduleMap().back().first->size, 0u);  // no file by that name
+    opt.value = 0;
+    p->setOpt(&opt, &rc);
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->exitCode, 36u);
+    p->Release();
 }
 
 TEST_F(W32ProcTest, AFaultStopsTheThreadWithTheAccessViolation) {
