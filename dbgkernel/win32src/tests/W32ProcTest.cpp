@@ -236,6 +236,39 @@ TEST_F(W32ProcTest, LibrariesBecomeModulesAndStopTheThreadWhenAsked) {
     p->Release();
 }
 
+// A position-independent program: its symbols are found at the address the
+// loader placed it, and an int3 planted there is hit.
+TEST_F(W32ProcTest, APositionIndependentProgramIsPlacedByItsLoadAddress) {
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("counter.pie"), err);
+    ASSERT_TRUE(elf) << err;
+    W32Proc* p = create("counter.pie");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    const ModuleRecord* m = p->moduleMap().front().first;
+    ASSERT_NE(m->base, 0u);
+    auto* t = static_cast<W32Thread*>(p->threads.first());
+    EXPECT_EQ(t->context()->eip(), m->base + elf->entry());
+    char name[64] = {};
+    uint32_t r = 0;
+    p->getNearestSymName(m->base + elf->entry(), name, sizeof name, &r);
+    EXPECT_STREQ(name, "_start");
+    const uint32_t add = m->base + elf->find("add")->value;
+    uint32_t start = 0;
+    p->addrOfEnclosingProcedure(add + 3, &start);
+    EXPECT_EQ(start, add);
+    ASSERT_TRUE(p->plantBreak(add));
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(waitForStop());
+    EXPECT_EQ(t->whyStopped, DbkTStop_AT_BP);
+    EXPECT_EQ(t->context()->eip(), add);
+    p->terminate(0, &rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    p->Release();
+}
+
 TEST_F(W32ProcTest, AFaultStopsTheThreadWithTheAccessViolation) {
     W32Proc* p = create("fault");
     ASSERT_NE(p, nullptr);
