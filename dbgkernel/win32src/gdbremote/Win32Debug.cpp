@@ -147,23 +147,21 @@ void Debuggee::libraryEvents(const DebugEvent& like) {
         first = false;
         lm = rec[3];
     }
-    for (auto [lm, bias] : libraries_) {
-        auto it = now.find(lm);
-        if (it != now.end() && it->second == bias) continue;
+    auto kept = [](const std::map<uint32_t, uint32_t>& in, uint32_t lm, uint32_t bias) {
+        auto it = in.find(lm);
+        return it != in.end() && it->second == bias;
+    };
+    auto queue = [&](uint32_t code, uint32_t bias, uint32_t imageName) {
         DebugEvent ev = like;
-        ev.code = UNLOAD_DLL_DEBUG_EVENT;
+        ev.code = code;
         ev.dll.base = bias;
+        ev.dll.imageName = imageName;
         queued_.push_back(ev);
-    }
-    for (auto [lm, bias] : order) {
-        auto it = libraries_.find(lm);
-        if (it != libraries_.end() && it->second == bias) continue;
-        DebugEvent ev = like;
-        ev.code = LOAD_DLL_DEBUG_EVENT;
-        ev.dll.base = bias;
-        ev.dll.imageName = lm + 4;  // &l_name
-        queued_.push_back(ev);
-    }
+    };
+    for (auto [lm, bias] : libraries_)
+        if (!kept(now, lm, bias)) queue(UNLOAD_DLL_DEBUG_EVENT, bias, 0);
+    for (auto [lm, bias] : order)
+        if (!kept(libraries_, lm, bias)) queue(LOAD_DLL_DEBUG_EVENT, bias, lm + 4);  // &l_name
     libraries_ = std::move(now);
 }
 

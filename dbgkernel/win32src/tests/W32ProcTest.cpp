@@ -44,24 +44,23 @@ public:
         dbkSetNativeStarters(nullptr, nullptr);
         TraceDir::TearDown();
     }
-    // Serves kernel messages until the log has an entry starting with text.
-    bool waitFor(const std::string& text) {
-        for (int i = 0; i < 400; ++i) {
-            if (ide.log.count(text)) return true;
+    // Serves kernel messages until done() holds (at most 400 rounds).
+    template <class Done>
+    bool serve(Done done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
             uint32_t made = 0;
             s->waitForNextCallback(50, &made);
         }
-        return ide.log.count(text) != 0;
+        return done();
     }
-    // Serves kernel messages until a thread stops (true) or the program ends.
+    // ... until the log has an entry starting with text.
+    bool waitFor(const std::string& text) {
+        return serve([&] { return ide.log.count(text) != 0; });
+    }
+    // ... until a thread stops (true) or the program ends.
     bool waitForStop() {
-        for (int i = 0; i < 400; ++i) {
-            if (ide.log.count("ntfyThread(2)")) return true;
-            if (ide.log.count("ntfyProcGone")) return false;
-            uint32_t made = 0;
-            s->waitForNextCallback(50, &made);
-        }
-        return false;
+        serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); });
+        return ide.log.count("ntfyThread(2)") != 0;
     }
     W32Proc* create(const char* name, const std::string& args = "") {
         DbkProcId_t id = 0;
