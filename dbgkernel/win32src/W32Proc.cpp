@@ -155,18 +155,28 @@ void W32Proc::handleEvent(const DebugEvent& ev) {
     platform::CriticalSectionLocker lock(session->lock);
     uint32_t cont = CONT_CONTINUE;
     W32Thread* t = nullptr;
+    // The thread an event of a running program stopped: it waits for the
+    // event's continue.
+    auto eventThread = [&] {
+        t = static_cast<W32Thread*>(findThreadByOsThread(ev.tid));
+        if (!t && threads.first()) t = static_cast<W32Thread*>(threads.first());
+        if (!t) return false;
+        suspendedByEvent(t->osThreadId());
+        pushBlockingThread(t->osThreadId());
+        t->markSuspended(TSUSP_EVENT_REPORTED);
+        return true;
+    };
     switch (ev.code) {
         case CREATE_PROCESS_DEBUG_EVENT: handleCreateProcess(ev); break;
         case EXIT_PROCESS_DEBUG_EVENT: handleExitProcess(ev); return;
         case EXCEPTION_DEBUG_EVENT:
-            t = static_cast<W32Thread*>(findThreadByOsThread(ev.tid));
-            if (!t && threads.first()) t = static_cast<W32Thread*>(threads.first());
-            if (t) {
-                suspendedByEvent(t->osThreadId());
-                pushBlockingThread(t->osThreadId());
-                t->markSuspended(TSUSP_EVENT_REPORTED);
-                cont = handleException(t, ev);
-            }
+            if (eventThread()) cont = handleException(t, ev);
+            break;
+        case LOAD_DLL_DEBUG_EVENT:
+            if (eventThread()) cont = handleLoadDll(t, ev);
+            break;
+        case UNLOAD_DLL_DEBUG_EVENT:
+            if (eventThread()) cont = handleUnloadDll(t, ev);
             break;
         default: break;
     }
@@ -180,10 +190,9 @@ void W32Proc::handleEvent(const DebugEvent& ev) {
 }
 
 void W32Proc::handleCreateProcess(const DebugEvent& ev) {
-    std::string err;
-    elf_ = ElfImage::Read(path, err);
     procType_ = DbkPType_CONSOLE;
     imageBase_ = ev.create.imageBase;
+    addPEFile(imageBase_, path, true);
     auto* t = new W32Thread(this, session->nextThreadId(), ev.tid);
     addThread(t);
     t->whySuspend = TSUSP_EVENT_REPORTED;
@@ -277,6 +286,96 @@ void W32Proc::stopThread(W32Thread* t, uint32_t why, uint32_t, const DebugEvent&
     session->noteCallbackMade();
 }
 
+bool W32Proc::readDword(uint32_t addr, uint32_t& value) {
+    uint32_t n = 0;
+    DbkRc rc;
+    getMem(addr, 4, &value, &n, &rc);
+    return n == 4;
+}
+
+uint32_t W32Proc::handleLoadDll(W32Thread* t, const DebugEvent& ev) {
+    // The event holds the address of a pointer to the name; the name is read
+    // a byte at a time up to its end or the bound, whichever comes first.
+    std::string name;
+    uint32_t at = 0;
+    if (ev.dll.imageName && readDword(ev.dll.imageName, at) && at) {
+        for (uint32_t i = 0; i < kMaxImageName; ++i) {
+            char c = 0;
+            uint32_t n = 0;
+            DbkRc rc;
+            getMem(at + i, 1, &c, &n, &rc);
+            if (n != 1 || c == 0) break;
+            name += c;
+        }
+    }
+    DBK_LOG(" uniRC %d strCount %d imageName(0x%x)<%s> base 0x%x fUnicode %d", 1, int(name.size()), at,
+            name.c_str(), ev.dll.base, int(ev.dll.unicode));
+    addPEFile(ev.dll.base, name);
+    if (!opts.stopOnDllLoad) return CONT_CONTINUE;
+    stopThread(t, DbkTStop_DLL_LOAD, CONT_NO_CONTINUE, ev);
+    return CONT_NO_CONTINUE;
+}
+
+uint32_t W32Proc::handleUnloadDll(W32Thread* t, const DebugEvent& ev) {
+    delPEFile(ev.dll.base);
+    if (!opts.stopOnDllUnload) return CONT_CONTINUE;
+    stopThread(t, DbkTStop_DLL_UNLOAD, CONT_NO_CONTINUE, ev);
+    return CONT_NO_CONTINUE;
+}
+
+ModuleRecord* W32Proc::addPEFile(uint32_t bias, const std::string& file, bool program) {
+    LoadedModule m;
+    m.record = std::make_unique<ModuleRecord>();
+    ModuleRecord& r = *m.record;
+    r.fullPath = file;
+    const size_t slash = file.rfind('/');
+    r.moduleName = slash == std::string::npos ? file : file.substr(slash + 1);
+    std::string err;
+    if (!file.empty()) m.elf = ElfImage::Read(file, err);
+    // A program is placed by its image base; a library by its load bias.
+    if (program && m.elf) bias -= m.elf->imageBase();
+    m.bias = bias;
+    m.program = program;
+    r.base = bias + (m.elf ? m.elf->imageBase() : 0);
+    r.size = m.elf ? m.elf->imageEnd() - m.elf->imageBase() : 0;
+    // The native symbol readers are not part of the kernel: every module is
+    // served by the assembler-level evaluator.
+    IEvaluator* eval = findEvaluator(DbkEval_ASM, true);
+    DBK_LOG("W32Proc::addPEFile %s base 0x%x size 0x%x %s", r.fullPath.c_str(), r.base, r.size,
+            m.elf ? "" : err.c_str());
+    ModuleRecord* rec = m.record.get();
+    if (program) elf_ = m.elf.get();
+    loaded_.push_back(std::move(m));
+    addModule(rec, eval);
+    return rec;
+}
+
+void W32Proc::delPEFile(uint32_t bias) {
+    for (auto it = loaded_.begin(); it != loaded_.end(); ++it) {
+        if (it->bias != bias || it->program) continue;
+        DBK_LOG("W32Proc::delPEFile %s", it->record->fullPath.c_str());
+        ModuleRecord* rec = it->record.get();
+        std::erase_if(modules_, [rec](const auto& m) { return m.first == rec; });
+        loaded_.erase(it);
+        return;
+    }
+}
+
+const ModuleRecord* W32Proc::moduleAt(uint32_t addr) const {
+    for (const LoadedModule& m : loaded_)
+        if (addr - m.record->base < m.record->size) return m.record.get();
+    return nullptr;
+}
+
+const ElfImage::Symbol* W32Proc::symbolAt(uint32_t addr, uint32_t& bias) const {
+    for (const LoadedModule& m : loaded_)
+        if (m.elf && addr - m.record->base < m.record->size) {
+            bias = m.bias;
+            return m.elf->nearest(addr - m.bias);
+        }
+    return nullptr;
+}
+
 void W32Proc::handleExitProcess(const DebugEvent& ev) {
     alive = 0;
     exitCode = ev.exitCode;
@@ -295,6 +394,9 @@ void W32Proc::handleExitProcess(const DebugEvent& ev) {
 
 void W32Proc::procExitCleanup() {
     while (ListLink* l = threads.first()) delThread(static_cast<IThread*>(l));
+    modules_.clear();
+    loaded_.clear();
+    elf_ = nullptr;
     breaks_.clear();
     firstInstrAddr = 0;
 }
@@ -536,18 +638,21 @@ HRESULT W32Proc::getSrcLines(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r
 
 HRESULT W32Proc::getNearestSymName(uint32_t addr, char* buf, uint32_t size, uint32_t* r) {
     *r = 0;
-    const ElfImage::Symbol* s = elf_ ? elf_->nearest(addr) : nullptr;
+    uint32_t bias = 0;
+    const ElfImage::Symbol* s = symbolAt(addr, bias);
     if (!s || !buf || size == 0) return 0;
-    if (addr == s->value) std::snprintf(buf, size, "%s", s->name.c_str());
-    else std::snprintf(buf, size, "%s+0x%x", s->name.c_str(), addr - s->value);
+    const uint32_t at = s->value + bias;
+    if (addr == at) std::snprintf(buf, size, "%s", s->name.c_str());
+    else std::snprintf(buf, size, "%s+0x%x", s->name.c_str(), addr - at);
     *r = 1;
     return 0;
 }
 
 HRESULT W32Proc::getLinkName(uint32_t addr, char* buf, uint32_t size, uint32_t* r) {
     *r = 0;
-    const ElfImage::Symbol* s = elf_ ? elf_->nearest(addr) : nullptr;
-    if (s && addr == s->value && buf && size) {
+    uint32_t bias = 0;
+    const ElfImage::Symbol* s = symbolAt(addr, bias);
+    if (s && addr == s->value + bias && buf && size) {
         std::snprintf(buf, size, "%s", s->name.c_str());
         *r = 1;
     }
@@ -615,8 +720,9 @@ HRESULT W32Proc::isEvaluatorBusy(uint32_t* bits) {
 }
 
 HRESULT W32Proc::addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) {
-    const ElfImage::Symbol* s = elf_ ? elf_->nearest(addr) : nullptr;
-    *start = s && s->type == 2 ? s->value : 0;
+    uint32_t bias = 0;
+    const ElfImage::Symbol* s = symbolAt(addr, bias);
+    *start = s && s->type == 2 ? s->value + bias : 0;
     return 0;
 }
 

@@ -57,6 +57,16 @@ public:
     // Which evaluator serves an address (see the README's note on the Java rule).
     IEvaluator* evaluatorAtAddr(uint32_t addr);
     void addModule(ModuleRecord* m, IEvaluator* eval);
+    // A module the loader mapped (the program, a library): its record, its
+    // symbols when its file can be read, the evaluator that serves it.
+    ModuleRecord* addPEFile(uint32_t bias, const std::string& path, bool program = false);
+    void delPEFile(uint32_t bias);
+    // The loaded module that covers addr, or null.
+    const ModuleRecord* moduleAt(uint32_t addr) const;
+    // The module map: {module, evaluator} in load order.
+    const std::vector<std::pair<ModuleRecord*, IEvaluator*>>& moduleMap() const { return modules_; }
+    // Longest module name read from the debuggee, in bytes.
+    static constexpr uint32_t kMaxImageName = 511;
 
     uint32_t osPid() override { return pid_; }
     // The assembler-level evaluator needs no symbol reader; the others come
@@ -105,11 +115,24 @@ private:
     uint32_t handleException(W32Thread* t, const w32::DebugEvent& ev);
     void handleCreateProcess(const w32::DebugEvent& ev);
     void handleExitProcess(const w32::DebugEvent& ev);
+    uint32_t handleLoadDll(W32Thread* t, const w32::DebugEvent& ev);
+    uint32_t handleUnloadDll(W32Thread* t, const w32::DebugEvent& ev);
+    bool readDword(uint32_t addr, uint32_t& value);
+    // The symbol nearest addr in the module that covers it, and that
+    // module's load bias.
+    const ElfImage::Symbol* symbolAt(uint32_t addr, uint32_t& bias) const;
     void completePending(uint32_t errCode);
     DbkRc startPending();
 
     std::unique_ptr<w32::Debuggee> debuggee_;
-    std::unique_ptr<ElfImage> elf_;
+    struct LoadedModule {
+        std::unique_ptr<ModuleRecord> record;
+        std::unique_ptr<ElfImage> elf;   // null when the file cannot be read
+        uint32_t bias = 0;
+        bool program = false;
+    };
+    std::vector<LoadedModule> loaded_;   // in load order; the program first
+    const ElfImage* elf_ = nullptr;      // the program's, while it is loaded
     std::unique_ptr<MemCache> cache_;
     std::map<uint32_t, uint8_t> breaks_;
     std::vector<std::pair<ModuleRecord*, IEvaluator*>> modules_;
