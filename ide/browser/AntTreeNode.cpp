@@ -101,7 +101,9 @@ std::string NodeFilePath(TAnt* node) {
 
 std::string NodeName(TAnt* node) {
     if (!node) return {};
-    if (!node->DisplayName().empty()) return node->DisplayName();
+    const std::string& d = node->DisplayName();
+    // File nodes carry their whole path as the display name; a row shows the file's name.
+    if (!d.empty()) return d.find('\\') != std::string::npos ? ants::ExtractFileName(d) : d;
     return ants::ExtractFileName(node->URL());
 }
 

@@ -35,6 +35,29 @@ ants::TAntFactory* Factory() {
 bool Compiling() { return BrowserHost().isCompiling && BrowserHost().isCompiling(); }
 }  // namespace
 
+void ShowFilePosition(const std::string& file, int line, int column, bool open) {
+    TBrowseForm* b = BrowserHost().currentBrowser ? BrowserHost().currentBrowser() : nullptr;
+    ants::TAntFactory* f = Factory();
+    if (!b || !f || file.empty()) return;
+    TAnt* node = f->GetFileAnt(ToInternalPath(file));
+    if (!node) return;
+    node->IncUsage();
+    TBrowseFormIntf& w = b->Intf();
+    if (!w.IsMessagePaneVisible()) w.ShowMessagePane(true);
+    if (open || w.GetContextCurrent() == node) {
+        std::string url = node->URL();
+        if (!w.SelectUrl(url, kSelSearchTrees | kSelRootMode, true) && !w.OpenInOpened(url, 0))
+            w.SelectUrl(url, kSelRootMode, true);
+        TBrowserTab* tab = w.GetCurrentTab();
+        if (TEditorViewer* e = tab ? tab->Editor() : nullptr; e && line > 0) {
+            e->Editor().GotoPos(line, std::max(1, column), 128 | 64);
+            e->Buffer()->SetMessageLine(line);
+            e->Editor().UpdateScreen(false);
+        }
+    }
+    node->DecUsage();
+}
+
 // ---- tab strip -------------------------------------------------------------------------------
 
 TTabStrip::TTabStrip(ui::Control* parent) : ui::Control(parent) { color = ui::SystemColor(ui::SysColor::Control); }
@@ -767,6 +790,7 @@ TBrowseForm::TBrowseForm(const std::string& url) {
         creating_ = false;
         throw;
     }
+    if (!MessageLines().ShowPosition) MessageLines().ShowPosition = ShowFilePosition;
     ui::SetCloseQuery(*this, [this] { return CloseQuery(); });
     OnClose = [this](ui::Form&) { Closed(); };
     OnDeactivate = [this](ui::Form&) {

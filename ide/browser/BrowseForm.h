@@ -270,4 +270,8 @@ private:
     ComPtr<TBrowseFormIntf> intf_;
 };
 
+// Shows a message's file position in the current browser (opening the file
+// when `open`, else only when it is the browser's current node already).
+void ShowFilePosition(const std::string& file, int line, int column, bool open);
+
 }  // namespace ide::browser

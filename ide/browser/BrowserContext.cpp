@@ -43,7 +43,7 @@ bool FindState(ITreeNodeState* state, const std::string& url, bool prefix, std::
         if (hit) return true;
     }
     auto* t = static_cast<TTreeNodeState*>(state);
-    if (t->ChildrenLoaded()) {
+    if (t->ChildrenLoaded() != 2) {  // 2: never listed
         ComPtr<ITreeStateList> kids = state->GetChildren();
         for (int i = 0; kids && i < kids->GetCount(); ++i) {
             ComPtr<ITreeNodeState> k = kids->Get(i);
@@ -601,7 +601,7 @@ void TBrowserBaseContext::ForEachNode(void* argument, bool (*callback)(void*, TA
     std::function<bool(ITreeNodeState*)> walk = [&](ITreeNodeState* s) {
         if (TAnt* n = NodeOfState(s); n && callback(argument, n)) return true;
         auto* t = static_cast<TTreeNodeState*>(s);
-        if (!t->ChildrenLoaded()) return false;
+        if (t->ChildrenLoaded() == 2) return false;
         ComPtr<ITreeStateList> kids = s->GetChildren();
         for (int i = 0; kids && i < kids->GetCount(); ++i) {
             ComPtr<ITreeNodeState> k = kids->Get(i);
@@ -761,7 +761,8 @@ void TBrowserBaseContext::PopupTreeMenu(int x, int y, TMVCTree& tree) {
         if (BrowserHost().executeAction) BrowserHost().executeAction(hide);
     }, 25630);
     popup_ = std::make_unique<ui::PopupMenu>();
-    for (auto& item : menu_.items) popup_->AddItem(item.caption, item.onClick);
+    for (auto& item : menu_.items)
+        if (item.caption != "-") popup_->AddItem(item.caption, item.onClick);
     popup_->Popup(tree.ClientToScreen({x, y}));
 }
 

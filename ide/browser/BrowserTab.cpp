@@ -24,6 +24,7 @@ TEditorViewer::TEditorViewer(TAnt* node, ui::Control* parent, const std::string&
     control_->SetStatus(&status_);
     view_ = std::make_unique<TEditView>(buffer_);
     control_->SetView(view_.get());
+    node->IncUsage();
     node->AddViewer();
 }
 
@@ -34,6 +35,7 @@ TEditorViewer::~TEditorViewer() {
     control_.reset();
     owned_.reset();
     Node()->RemoveViewer();
+    Node()->DecUsage();
 }
 
 void TEditorViewer::SetReadOnly(bool readOnly) {

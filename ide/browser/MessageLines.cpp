@@ -17,7 +17,7 @@ TFileMessageLine::TFileMessageLine(std::string fileName, std::string message, in
     : fileName_(std::move(fileName)), message_(std::move(message)), column_(column), line_(line) {}
 
 void TFileMessageLine::Show(bool open) {
-    auto& show = MessageLines().ShowPosition;
+    auto& show = (owner ? *owner : MessageLines()).ShowPosition;
     if (show && !fileName_.empty()) show(fileName_, line_, column_, open);
 }
 
@@ -46,6 +46,7 @@ std::string TCompilerMsgLine::DrawText() const {
 
 void TLineBuffer::Add(std::unique_ptr<TLine> line) {
     if (!line) return;
+    line->owner = this;
     lines_.push_back(std::move(line));
     Changed();
 }

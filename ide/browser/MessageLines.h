@@ -10,6 +10,8 @@
 
 namespace ide::browser {
 
+class TLineBuffer;
+
 class TLine {
 public:
     virtual ~TLine() = default;
@@ -20,6 +22,8 @@ public:
     virtual void TrackSource() {}
     virtual bool HasFile() const { return !GetFileName().empty(); }
     virtual std::string GetText() const = 0;
+    // The list that holds the line (set when it is added).
+    TLineBuffer* owner = nullptr;
 };
 
 // A line about a place in a file.
