@@ -133,7 +133,9 @@ TBrowserBaseContext::TBrowserBaseContext(TBrowseForm* form, TBrowserTab* tab) : 
         toolbar_->SetButtonAction(static_cast<int>(i), buttons[i].first, buttons[i].second);
     toolbar_->Arrange(0);
     ui::SetResizeHandler(*tab->BrowseToolbarPage(), [this] {
-        toolbar_->SetBounds(0, 0, tab_ ? tab_->BrowseToolbarPage()->ClientWidth() : 0, 23);
+        if (!tab_) return;
+        toolbar_->SetBounds(0, 0, tab_->BrowseToolbarPage()->ClientWidth(), tab_->BrowseToolbarPage()->ClientHeight());
+        toolbar_->Arrange(0);
     });
 
     navigation_ = std::make_unique<TMVCTree>(tab->NavigationPage());
@@ -577,6 +579,9 @@ void TBrowserBaseContext::RealignNavigation() { ApplyLayout(); }
 
 void TBrowserBaseContext::ApplyLayout() {
     if (!tab_) return;
+    ui::Control* bar = tab_->BrowseToolbarPage();
+    toolbar_->SetBounds(0, 0, bar->ClientWidth(), bar->ClientHeight());
+    toolbar_->Arrange(0);
     ui::Control* page = tab_->NavigationPage();
     int w = page->ClientWidth(), h = page->ClientHeight();
     TBrowseFormIntf& b = form_->Intf();
