@@ -144,6 +144,10 @@ void TTarnwick::CreationHandler() {
         TAboutTarnwick about(ToNativePath(ctx_.options->ProgramDirectory));
         ui::ShowModal(about);
     };
+    hooks.createBrowser = BrowserFactoryHook();
+    hooks.reopen = [this](const TReOpenBase& item) {
+        if (item.group <= 1 && ctx_.seams.desktop) ctx_.seams.desktop->OpenFiles({item.entry});
+    };
     frame_ = std::make_unique<TMainFrame>(*this, options, !switches_.noAddins, std::move(hooks));
     placement_ = std::make_unique<TDesktopForm>(*this, "MainWindow");
     frame_->OnPlacementChanged = [this] { placement_->PlacementChanged(); };

@@ -5,10 +5,12 @@
 // (a default either does nothing or reports its step as not available).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ide/app/BrowserSeam.h"
 #include "platform/IniFile.h"
 
 namespace ide::app {
@@ -126,6 +128,10 @@ struct ShellSeams {
     IDesktop* desktop = nullptr;
     IHelpSystem* help = nullptr;  // none: help pages are not shown
 };
+
+// The program's maker of browser windows on a URL; while it is empty no
+// browser opens.
+std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)>& BrowserFactoryHook();
 
 // The defaults: no VM hosting (its step fails with a clear error), an editor
 // layer, build environment, directory manager, add-ins and desktop that do

@@ -2,6 +2,7 @@
 #include "ide/app/FrameDesktop.h"
 #include "ide/app/Program.h"
 #include "ide/app/vm/BridgeVmHost.h"
+#include "ide/browser/program/BrowserProgram.h"
 
 int main(int argc, char** argv) {
     ide::app::ProgramOptions options;
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
     options.seams.vmHost = &vmHost;
     ide::app::TFrameDesktop desktop;
     options.seams.desktop = &desktop;
+    ide::browser::JoinBrowsersToProgram();
     return ide::app::RunTarnwick(options);
 }
