@@ -1,7 +1,8 @@
 // Start-up of the IDE, whole process: the parent starts this program again as
 // a child five times and takes the time from the start of each child until the
 // child reports its main window shown with the desktop restored (the main Java
-// VM created on the way). Prints each run and the median.
+// VM created on the way) and an editor window open and painted on a source of
+// the sample. Prints each run and the median.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,10 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ide/app/DirectoryLayer.h"
+#include "ide/app/EditorLayer.h"
 #include "ide/app/EnvOpts.h"
 #include "ide/app/FrameDesktop.h"
 #include "ide/app/MainWindow.h"
 #include "ide/app/vm/BridgeVmHost.h"
+#include "ide/editor/EdKernel.h"
+#include "ide/editor/widgets/EditWindow.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/TextConv.h"
 #include "platform/Dispatcher.h"
@@ -39,15 +44,27 @@ int Child(const std::string& configDir) {
     SetEnvOpts(&options);
     BridgeVmHost vmHost;
     TFrameDesktop desktop;
+    TEditorLayer editorLayer;
+    TDirectoryLayer directories;
+    ide::editor::EdSetLibraryDirectory(TW_BIN_DIR);
     TStartupContext context;
     context.args = {std::string(TW_BIN_DIR) + "/tarnwick", "/multi", "/noaddins"};
     context.options = &options;
     context.seams = DefaultShellSeams();
     context.seams.vmHost = &vmHost;
     context.seams.desktop = &desktop;
+    context.seams.editor = &editorLayer;
+    context.seams.directories = &directories;
     TTarnwick window(context);
     if (window.StartupFailed()) return 1;
     if (!ui::RunUntil([&] { return window.DesktopOpened() && window.Visible(); }, 60000)) return 2;
+    // One editor on a source of the sample, as File Open opens it, painted.
+    window.Shell()->OpenFiles({TW_SAMPLE_SOURCE}, false);
+    if (window.Shell()->Editors().Windows().empty()) return 3;
+    ide::editor::TEditWindow* editor = window.Shell()->Editors().Windows().front().get();
+    if (!ui::RunUntil([&] { return editor->Visible(); }, 60000)) return 4;
+    (void)editor->Grab();  // paints the window as the screen would
+    ui::ProcessEvents();
     std::printf("shown\n");
     std::fflush(stdout);
     // The measurement ends here; the shutdown is not part of it.
@@ -89,7 +106,7 @@ int main(int argc, char** argv) {
         }
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("start to main window shown (desktop restored, VM created), median of 5: %.0f ms\n", ms[2]);
+    std::printf("start to main window shown (desktop restored, VM created, one editor open), median of 5: %.0f ms\n", ms[2]);
     fs::remove_all(config);
     return 0;
 }

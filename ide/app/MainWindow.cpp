@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "ide/ants/JavaLibrary.h"
 #include "ide/app/About.h"
 #include "ide/app/HelpTopics.h"
 #include "ide/app/Splash.h"
@@ -148,7 +149,15 @@ void TTarnwick::CreationHandler() {
     hooks.reopen = [this](const TReOpenBase& item) {
         if (item.group <= 1 && ctx_.seams.desktop) ctx_.seams.desktop->OpenFiles({item.entry});
     };
+    TShellCommands::BindHooks(hooks, [this] { return shell_.get(); });
     frame_ = std::make_unique<TMainFrame>(*this, options, !switches_.noAddins, std::move(hooks));
+    TShellCommandSeams shellSeams;
+    shellSeams.openProjects = [this](const std::vector<std::string>& files) { ctx_.seams.desktop->OpenFiles(files); };
+    shellSeams.makeBuildService = ctx_.seams.makeBuildService;
+    shellSeams.stubArchive = ants::JdkStubArchive().empty()
+                                 ? ToNativePath(options.ProgramDirectory + "..\\lib\\jdkstubs.jar")
+                                 : ToNativePath(ants::JdkStubArchive());
+    shell_ = std::make_unique<TShellCommands>(*frame_, *dispatcher_, std::move(shellSeams));
     placement_ = std::make_unique<TDesktopForm>(*this, "MainWindow");
     frame_->OnPlacementChanged = [this] { placement_->PlacementChanged(); };
     SetImmediateDesktop(switches_.showAtOnce);
@@ -453,6 +462,9 @@ TTarnwick::~TTarnwick() {
             }
         }
     }
+    // The compile thread ends and the editor windows close before the
+    // services they use go.
+    shell_.reset();
     // 7. The debugger front end.
     if (ctx_.seams.debugger) ctx_.seams.debugger->Free();
     // 10. The directory manager.

@@ -19,6 +19,7 @@
 #include "ide/app/Desktop.h"
 #include "ide/app/EnvironmentOptions.h"
 #include "ide/app/MainFrame.h"
+#include "ide/app/ShellCommands.h"
 #include "ide/app/ShellSeams.h"
 #include "ide/app/SingleInstance.h"
 #include "ide/util/Event.h"
@@ -90,7 +91,7 @@ public:
     bool Closing() const { return closing_; }
 
     // The compile state (the make driver sets it).
-    bool IsCompiling() const { return compiling_; }
+    bool IsCompiling() const { return compiling_ || (frame_ && frame_->IsCompiling()); }
     void SetCompiling(bool running) { compiling_ = running; }
 
     // WM_COPYDATA from a second instance: the NUL-separated names, opened at once.
@@ -119,6 +120,8 @@ public:
     // The strip (menus, tool bar, status line, browser registry) once the
     // options are read; null before.
     TMainFrame* Frame() { return frame_.get(); }
+    // File Open, Save All, make and Run; null before the frame.
+    TShellCommands* Shell() { return shell_.get(); }
     TDesktopForm* Placement() { return placement_.get(); }
     TEnvOpts& Options() { return *ctx_.options; }
 
@@ -140,6 +143,7 @@ private:
     std::unique_ptr<TEnvironmentOptions> environmentOptions_;
     std::unique_ptr<TMainFrame> frame_;
     std::unique_ptr<TDesktopForm> placement_;
+    std::unique_ptr<TShellCommands> shell_;
     std::unique_ptr<IJavaVm> mainVm_, compilerVm_;
     std::vector<std::string> openQueue_;
     bool startingUp_ = false;

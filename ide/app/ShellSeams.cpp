@@ -69,7 +69,7 @@ ShellSeams DefaultShellSeams() {
     static NoDirectories directories;
     static NoAddins addins;
     static NoDesktop desktop;
-    return ShellSeams{&vm, &editor, &build, &directories, &addins, nullptr, &desktop};
+    return ShellSeams{&vm, &editor, &build, &directories, &addins, nullptr, &desktop, nullptr, {}};
 }
 
 std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)>& BrowserFactoryHook() {

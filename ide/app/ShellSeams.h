@@ -15,6 +15,8 @@
 
 namespace ide::app {
 
+class IBuildService;
+
 // A hosted Java VM (the main VM, or the compiler's second VM).
 class IJavaVm {
 public:
@@ -127,6 +129,8 @@ struct ShellSeams {
     IDebuggerFrontEnd* debugger = nullptr;  // may be absent
     IDesktop* desktop = nullptr;
     IHelpSystem* help = nullptr;  // none: help pages are not shown
+    // Makes the make road's build service on the first make (empty: none).
+    std::function<std::unique_ptr<IBuildService>(std::string& error)> makeBuildService;
 };
 
 // The program's maker of browser windows on a URL; while it is empty no

@@ -1,8 +1,12 @@
 // tarnwick: the IDE program.
+#include "ide/app/DirectoryLayer.h"
+#include "ide/app/EditorLayer.h"
 #include "ide/app/FrameDesktop.h"
 #include "ide/app/Program.h"
+#include "ide/app/build/CompilerVmService.h"
 #include "ide/app/vm/BridgeVmHost.h"
 #include "ide/browser/program/BrowserProgram.h"
+#include "platform/HostProcess.h"
 
 int main(int argc, char** argv) {
     ide::app::ProgramOptions options;
@@ -10,8 +14,15 @@ int main(int argc, char** argv) {
     options.seams = ide::app::DefaultShellSeams();
     ide::app::BridgeVmHost vmHost;
     options.seams.vmHost = &vmHost;
+    ide::app::TEditorLayer editorLayer;
+    options.seams.editor = &editorLayer;
+    ide::app::TDirectoryLayer directories;
+    options.seams.directories = &directories;
     ide::app::TFrameDesktop desktop;
     options.seams.desktop = &desktop;
     ide::browser::JoinBrowsersToProgram();
+    options.seams.makeBuildService = [](std::string&) -> std::unique_ptr<ide::app::IBuildService> {
+        return std::make_unique<ide::app::CompilerVmService>(ide::app::CompilerVmLibraryPath());
+    };
     return ide::app::RunTarnwick(options);
 }

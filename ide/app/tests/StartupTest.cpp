@@ -110,7 +110,7 @@ struct Fakes : IVmHost, IEditorSubsystem, IBuildEnvironment, IAddins, IDesktop {
     }
     bool RunEnvironmentStarting() override { return false; }
 
-    ShellSeams Seams() { return ShellSeams{this, this, this, &directories, this, nullptr, this, &help}; }
+    ShellSeams Seams() { return ShellSeams{this, this, this, &directories, this, nullptr, this, &help, {}}; }
 };
 
 class Startup : public ::testing::Test {

@@ -1,0 +1,55 @@
+// File Open and Save All of the main window: the IDE's open-file dialog with
+// the project filter, the chosen files opened (projects through the desktop,
+// other files in editor windows), and every modified editor buffer saved.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ide::editor {
+class TEditWindow;
+}
+
+namespace ide::app {
+
+// The filter of the open dialogs: "Tarnwick Files" with every kind's
+// patterns, one entry per kind, then "All Files (*.*)".
+const std::string& OpenFileFilter();
+
+struct TOpenRequest {
+    std::string initialDir;
+    bool addEnabled = false;  // the current browser shows a project
+    bool addChecked = false;
+};
+
+// Shows the open dialog; on OK calls open with the chosen files and the state
+// of the "&Add to Project" box. Answers whether OK was pressed.
+bool ShowOpenFileDialog(const TOpenRequest& request,
+                        const std::function<void(const std::vector<std::string>&, bool add)>& open);
+
+// Whether the file is a project file (opened in a browser, not an editor).
+bool IsProjectFile(const std::string& path);
+
+// The editor windows the main window opened; closing the main window closes them.
+class TEditorWindows {
+public:
+    TEditorWindows();
+    ~TEditorWindows();
+    // Opens the file in an editor window (a new view of an open buffer) and
+    // records it in the open-files history. Raises what opening raises.
+    editor::TEditWindow* Open(const std::string& path, int line = 0, int column = 1);
+    const std::vector<std::unique_ptr<editor::TEditWindow>>& Windows() const { return windows_; }
+    void CloseAll();
+
+private:
+    std::vector<std::unique_ptr<editor::TEditWindow>> windows_;
+};
+
+// Saves every modified editor buffer. A buffer that cannot be saved stays
+// modified and its message is collected; the others are saved all the same.
+// Answers the number saved.
+int SaveAllBuffers(std::vector<std::string>& errors);
+
+}  // namespace ide::app

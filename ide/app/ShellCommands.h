@@ -1,0 +1,63 @@
+// The main window's commands that reach beyond the strip: File Open, Save
+// All, make and rebuild through the compile driver, and Run. The program's
+// main window and the tests bind the frame's hooks to one of these.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ide/app/CompileDriver.h"
+#include "ide/app/FileCommands.h"
+#include "ide/app/MainFrame.h"
+
+namespace ide::ants {
+class TAnt;
+}
+
+namespace ide::app {
+
+struct TShellCommandSeams {
+    // Opens project files (in a browser); empty: they open in editors.
+    std::function<void(const std::vector<std::string>&)> openProjects;
+    // Makes the build service on the first make; null with error when none.
+    std::function<std::unique_ptr<IBuildService>(std::string& error)> makeBuildService;
+    // The compiler's class library (native path), put on the class path.
+    std::string stubArchive;
+};
+
+class TShellCommands {
+public:
+    TShellCommands(TMainFrame& frame, platform::Dispatcher& mainThread, TShellCommandSeams seams);
+    ~TShellCommands();
+
+    // Fills the frame hooks these commands carry out.
+    static void BindHooks(TFrameHooks& hooks, const std::function<TShellCommands*()>& commands);
+
+    void OpenFileDialog(bool withoutSender = false);
+    void OpenFiles(const std::vector<std::string>& files, bool addToProject);
+    void SaveAll();
+    // Make or rebuild of the current file (project false) or the project.
+    void CompileTarget(bool project, bool rebuild, TCompileKind kind = TCompileKind::Build);
+    void Run();
+    void RunNode(ants::TAnt* node);
+
+    TEditorWindows& Editors() { return editors_; }
+    TCompileDriver* Compiler() { return compiler_.get(); }
+    // Waits for a running compile's thread (at close and in tests).
+    void JoinCompile();
+
+private:
+    bool EnsureCompiler();
+
+    TMainFrame& frame_;
+    platform::Dispatcher& main_;
+    TShellCommandSeams seams_;
+    TEditorWindows editors_;
+    std::unique_ptr<IBuildService> service_;
+    std::unique_ptr<TCompileDriver> compiler_;
+    ants::TAnt* runTarget_ = nullptr;
+};
+
+}  // namespace ide::app

@@ -1,0 +1,331 @@
+// The main window's commands that reach the rest of the IDE, on real parts:
+// the open dialog answered as a user would, editor windows over the editor
+// kernel, the build service in the compiler VM, and a java child process.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "FakeBrowser.h"
+#include "TestSupport.h"
+#include "ide/ants/AntContainer.h"
+#include "ide/ants/AntFactory.h"
+#include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
+#include "ide/ants/Directory.h"
+#include "ide/ants/RunEnv.h"
+#include "ide/app/EnvOpts.h"
+#include "ide/app/ShellCommands.h"
+#include "ide/app/build/CompilerVmService.h"
+#include "ide/common/DebuggerServices.h"
+#include "ide/editor/EdKernel.h"
+#include "ide/editor/EditBuffer.h"
+#include "ide/editor/EditReader.h"
+#include "ide/editor/Keyboard.h"
+#include "ide/editor/widgets/EditWindow.h"
+#include "ide/util/History.h"
+#include "ide/util/PathForm.h"
+#include "ide/util/TextConv.h"
+#include "ui/Canvas.h"
+#include "ui/FileDialogs.h"
+
+namespace ide::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeBrowser;
+
+// The execution log window as far as a run's output goes: the lines it gets.
+struct ExecutionLog : IDebuggerServices {
+    std::mutex m;
+    std::vector<std::string> lines;
+    void PostToLog(IndexedString* tag, IndexedString* line) override {
+        std::lock_guard<std::mutex> g(m);
+        lines.push_back(line->Text());
+        if (tag->Release()) delete tag;
+        if (line->Release()) delete line;
+    }
+    std::string DebugWorkingDirectory() override { return {}; }
+    bool Has(const std::string& text) {
+        std::lock_guard<std::mutex> g(m);
+        for (const auto& l : lines)
+            if (l == text) return true;
+        return false;
+    }
+};
+
+class ShellCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::EnsureApplication();
+        editor::EdSetLibraryDirectory(TWEDIT_DIR);
+        editor::EditorsAddRef();
+        editor::KbdSelectKeymap(0);
+        ClearHistoryTable();
+        dirs = std::make_unique<ants::TDirectoryManager>();
+        fs::create_directories(dir.path() / "bin");
+        options = std::make_unique<TEnvOpts>(
+            OptionsLocations{AddTrailingBackslash(ToInternalPath((dir.path() / "bin").string())),
+                             AddTrailingBackslash(ToInternalPath((dir.path() / "config").string()))});
+        options->Palette = false;
+        hooks.createBrowser = [this](const std::string&) {
+            auto b = std::make_unique<FakeBrowser>();
+            b->onClose = [this](FakeBrowser& self) { frame->BrowserClosed(&self); };
+            return b;
+        };
+        TShellCommands::BindHooks(hooks, [this] { return shell.get(); });
+        form = std::make_unique<ui::Form>();
+        form->SetCaption("Tarnwick");
+        form->SetBounds(0, 0, 820, 100);
+        frame = std::make_unique<TMainFrame>(*form, *options, false, hooks);
+        frame->LayoutBars();
+        TShellCommandSeams seams;
+        seams.openProjects = [this](const std::vector<std::string>& f) { projectsOpened = f; };
+        seams.makeBuildService = [](std::string&) -> std::unique_ptr<IBuildService> {
+            return std::make_unique<CompilerVmService>(TW_JNITWMAKE);
+        };
+        seams.stubArchive = TW_JDK_STUBS;
+        shell = std::make_unique<TShellCommands>(*frame, *platform::MainDispatcher(), seams);
+        ui::SetMessageHandler([this](const std::string& text) { messages.push_back(text); });
+    }
+    void TearDown() override {
+        ui::SetOpenDialogShownHandler({});
+        ui::SetMessageHandler({});
+        SetDebuggerServices(nullptr);
+        shell.reset();
+        frame.reset();
+        form.reset();
+        if (project) project->DecUsage();
+        for (ants::TAnt* n : nodes) n->DecUsage();
+        hill.reset();
+        dirs.reset();
+        editor::EditorsRelease();
+    }
+    std::string Write(const std::string& rel, const std::string& text) {
+        fs::path p = dir.path() / rel;
+        fs::create_directories(p.parent_path());
+        testing::WriteFile(p, text);
+        return p.string();
+    }
+    std::string Internal(const std::string& rel) { return ToInternalPath((dir.path() / rel).string()); }
+    // A project over src/ with its output in out/, its sources listed, made
+    // active in the model and shown by an open browser.
+    FakeBrowser* OpenProject(const std::vector<std::string>& sources, const std::string& extra = "") {
+        fs::create_directories(dir.path() / "out");
+        hill = std::make_unique<ants::TAntHill>();
+        hill->SetProgramDirectory(Internal("bin"));
+        Write("P.jpr", ";Tarnwick -- PROJECT FILE VERSION {2.00} - do not alter this line!\r\n"
+                       "#0=P.jpr\r\n"
+                       "sys[0].OutPath=" + Internal("out") + "\r\n"
+                       "sys[0].SourcePath=" + Internal("src") + "\r\n" + extra);
+        project = dynamic_cast<ants::TAnt_Project*>(hill->Factory().GetAnt("moxet:project//" + Internal("P.jpr")));
+        EXPECT_NE(project, nullptr);
+        project->IncUsage();
+        for (const std::string& s : sources) {
+            ants::TAnt* n = hill->Factory().GetFileAnt(Internal(s));
+            n->IncUsage();
+            nodes.push_back(n);
+            project->AddChildNode(n, false);
+        }
+        hill->ProjectList().SetActiveProjectQuietly(project);
+        auto* b = static_cast<FakeBrowser*>(frame->OpenBrowser("", false));
+        b->project = "P";
+        b->projectFile = (dir.path() / "P.jpr").string();
+        return b;
+    }
+    void SelectNode(FakeBrowser* b, ants::TAnt* n, bool runnable) {
+        b->hasNode = true;
+        b->node = {};
+        b->node.name = n->DisplayName();
+        b->node.url = n->URL();
+        b->node.isJava = b->node.canBuild = b->node.runnable = runnable;
+    }
+    void WaitForCompile() {
+        ASSERT_TRUE(ui::RunUntil([&] { return !frame->IsCompiling(); }, 60000));
+        shell->JoinCompile();
+    }
+    std::string BufferText(editor::TEditWindow* w) {
+        auto r = w->Buffer()->CreateReader();
+        return std::string(r->Text().begin(), r->Text().end());
+    }
+    bool Modified(editor::TEditWindow* w) { return w->Buffer()->GetState().stateWord & 1; }
+    void Type(editor::TEditWindow* w, const std::string& text) {
+        w->Activate();
+        w->Editor().SetFocus();
+        ui::ProcessEvents();
+        for (char c : text) ui::input::TypeChar(w->Editor(), c);
+    }
+
+    testing::TempDir dir;
+    std::unique_ptr<TEnvOpts> options;
+    TFrameHooks hooks;
+    std::unique_ptr<ui::Form> form;
+    std::unique_ptr<TMainFrame> frame;
+    std::unique_ptr<TShellCommands> shell;
+    std::unique_ptr<ants::TDirectoryManager> dirs;
+    std::unique_ptr<ants::TAntHill> hill;
+    ants::TAnt_Project* project = nullptr;
+    std::vector<ants::TAnt*> nodes;
+    std::vector<std::string> projectsOpened, messages;
+};
+
+const std::string kSampleMain = std::string(TW_SAMPLES_DIR) + "/src/sample/calc/Main.java";
+
+TEST_F(ShellCommandsTest, FileOpenShowsTheDialogAndOpensTheChosenFilesInEditors) {
+    // The dialog as a user meets it: title, the IDE's filters, the add box
+    // disabled without a project; the user picks the sample's main class.
+    std::vector<std::string> filters;
+    bool addEnabled = true;
+    ui::SetOpenDialogShownHandler([&](ui::OpenDialog& d) {
+        filters = d.FilterNames();
+        addEnabled = d.CheckBoxEnabled();
+        EXPECT_EQ(d.Title, "Open");
+        d.SelectFiles({kSampleMain});
+        d.Accept();
+    });
+    ASSERT_TRUE(frame->Commands().Execute("FileOpen"));
+    ASSERT_FALSE(filters.empty());
+    EXPECT_EQ(filters.front().rfind("Tarnwick Files (*.jpr *.java", 0), 0u) << filters.front();
+    EXPECT_EQ(filters.back(), "All Files (*)");
+    EXPECT_FALSE(addEnabled);
+    ASSERT_EQ(shell->Editors().Windows().size(), 1u);
+    editor::TEditWindow* w = shell->Editors().Windows().front().get();
+    EXPECT_NE(BufferText(w).find("package sample.calc;"), std::string::npos);
+    EXPECT_EQ(GetHistoryList(hiOpenFiles).Get(0), kSampleMain);
+
+    // The picture: the strip with the editor window below it.
+    w->SetBounds(0, 100, 820, 420);
+    ui::ProcessEvents();
+    frame->ShowStatusText("Opened:", "Main.java");
+    ui::Bitmap strip = form->Grab(), edit = w->Grab();
+    ui::Bitmap shot(std::max(strip.Width(), edit.Width()), strip.Height() + edit.Height());
+    shot.Fill(ui::Color(0x808080));
+    ui::Canvas canvas(shot);
+    canvas.Draw(0, 0, strip);
+    canvas.Draw(0, strip.Height(), edit);
+    EXPECT_TRUE(shot.SavePng(std::string(TW_SCREENSHOT_DIR) + "/mainwindow-editor.png"));
+
+    // Cancelled: nothing opens. Several files at once, a project among them:
+    // the sources open in editors, the project goes to a browser.
+    ui::SetOpenDialogShownHandler([](ui::OpenDialog& d) { d.Cancel(); });
+    frame->Commands().Execute("FileOpen");
+    EXPECT_EQ(shell->Editors().Windows().size(), 1u);
+    std::string a = Write("more/A.java", "class A {}\n"), t = Write("more/notes.txt", "notes\n"),
+                p = Write("more/Q.jpr", "");
+    ui::SetOpenDialogShownHandler([&](ui::OpenDialog& d) {
+        d.SelectFiles({a, t, p});
+        d.Accept();
+    });
+    frame->Commands().Execute("FileOpen");
+    EXPECT_EQ(shell->Editors().Windows().size(), 3u);
+    EXPECT_EQ(projectsOpened, std::vector<std::string>{p});
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(ShellCommandsTest, SaveAllWritesEveryModifiedBufferAndKeepsGoingPastOneThatFails) {
+    std::string a = Write("a.txt", "alpha\n"), b = Write("b.txt", "beta\n"), c = Write("c.txt", "gamma\n");
+    // Keys go to the newest editor window: each is typed into as it opens.
+    auto* wa = shell->Editors().Open(a);
+    Type(wa, "A");
+    auto* wb = shell->Editors().Open(b);
+    auto* wc = shell->Editors().Open(c);
+    Type(wc, "C");
+    ASSERT_TRUE(Modified(wa));
+    ASSERT_FALSE(Modified(wb));
+    // Save All wants a browser window (and no compile running).
+    frame->Commands().UpdateAll();
+    EXPECT_FALSE(frame->Commands()["FileSaveAll"].Enabled());
+    frame->OpenBrowser("", false);
+    fs::permissions(c, fs::perms::owner_read);
+    ASSERT_TRUE(frame->Commands().Execute("FileSaveAll"));
+    EXPECT_EQ(testing::ReadFile(a), "Aalpha\n");
+    EXPECT_EQ(testing::ReadFile(b), "beta\n");
+    EXPECT_FALSE(Modified(wa));
+    // The read-only file: its message is shown, its text stays in the buffer.
+    EXPECT_EQ(testing::ReadFile(c), "gamma\n");
+    EXPECT_TRUE(Modified(wc));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("read-only"), std::string::npos) << messages[0];
+}
+
+const char* kMain = "package app;\npublic class Main {\n"
+                    "    public static void main(String[] args) { System.out.println(Greeting.text()); }\n}\n";
+const char* kGreetingBad = "package app;\nclass Greeting {\n    static String text() { return 42; }\n}\n";
+const char* kGreetingGood = "package app;\nclass Greeting {\n    static String text() { return \"hello from main\"; }\n}\n";
+
+TEST_F(ShellCommandsTest, MakeReportsMessagesOnTheStatusLineAndCompilesWhatTheEditorShows) {
+    // Without a browser there is nothing to make.
+    frame->CompileTarget(true, false);
+    ASSERT_EQ(messages, std::vector<std::string>{"What do you want to compile?"});
+    messages.clear();
+
+    Write("src/app/Main.java", kMain);
+    std::string greeting = Write("src/app/Greeting.java", kGreetingBad);
+    FakeBrowser* b = OpenProject({"src/app/Main.java", "src/app/Greeting.java"});
+    SelectNode(b, nodes[0], true);
+    ASSERT_TRUE(frame->Commands().Execute("ProjectProjectMake"));
+    EXPECT_TRUE(frame->IsCompiling());
+    frame->Commands().UpdateAll();
+    EXPECT_FALSE(frame->Commands()["FileSaveAll"].Enabled());  // read-only while compiling
+    WaitForCompile();
+    ASSERT_EQ(shell->Compiler()->ErrorCount(), 1);
+    const TBuildMessage& m = shell->Compiler()->Messages().front();
+    EXPECT_EQ(fs::path(m.file).filename(), "Greeting.java");
+    EXPECT_EQ(m.line, 3) << m.text << " " << m.column << " " << m.number;
+    EXPECT_EQ(frame->StatusTextShown(), "Compiler:  P.jpr: 1 error");
+    EXPECT_EQ(frame->StatusLine().PageIndex(), 0);
+
+    // The fix is typed into an editor and not saved: the make compiles the
+    // buffer, and the class runs with the new text.
+    auto* w = shell->Editors().Open(greeting);
+    w->Editor().GotoPos(3, 37);
+    for (int i = 0; i < 2; ++i) ui::input::PressKey(w->Editor(), ui::keys::Back);
+    Type(w, "\"hello from main\"");
+    ASSERT_NE(BufferText(w).find("return \"hello from main\";"), std::string::npos) << BufferText(w);
+    frame->Commands().Execute("ProjectProjectMake");
+    WaitForCompile();
+    EXPECT_EQ(shell->Compiler()->ErrorCount(), 0);
+    EXPECT_EQ(frame->StatusTextShown(), "Compiler:  P.jpr: Successful");
+    EXPECT_TRUE(fs::exists(dir.path() / "out/app/Main.class"));
+    EXPECT_EQ(testing::ReadFile(greeting), kGreetingBad);  // the disk was not touched
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(ShellCommandsTest, AProjectWithNothingToBuildStartsNoCompile) {
+    OpenProject({});
+    frame->Commands().Execute("ProjectProjectMake");
+    EXPECT_FALSE(frame->IsCompiling());
+    EXPECT_EQ(messages, std::vector<std::string>{"No Public or Package local classes found to build!"});
+    EXPECT_EQ(frame->StatusTextShown(), "Compiler:  Not started, no classes found");
+}
+
+TEST_F(ShellCommandsTest, RunBuildsFirstAndStartsJavaWhoseOutputReachesTheLog) {
+    ExecutionLog log;
+    SetDebuggerServices(&log);
+    Write("src/app/Main.java", kMain);
+    std::string greeting = Write("src/app/Greeting.java", kGreetingBad);
+    FakeBrowser* b = OpenProject({"src/app/Main.java", "src/app/Greeting.java"},
+                                 "sys[0].CompileOnRun=1\r\nsys[0].UseExecutionLog=1\r\n");
+    SelectNode(b, nodes[0], true);
+    // A build that fails starts nothing.
+    ASSERT_TRUE(frame->Commands().Execute("RunRun"));
+    WaitForCompile();
+    EXPECT_EQ(shell->Compiler()->ErrorCount(), 1);
+    EXPECT_EQ(hill->RunEnvs().LastRunner(), nullptr);
+
+    testing::WriteFile(greeting, kGreetingGood);
+    ASSERT_TRUE(frame->Commands().Execute("RunRun"));
+    WaitForCompile();
+    ASSERT_EQ(shell->Compiler()->ErrorCount(), 0);
+    ide::LoggingRunner* runner = hill->RunEnvs().LastRunner();
+    ASSERT_NE(runner, nullptr) << (messages.empty() ? "" : messages.front());
+    runner->Join();
+    EXPECT_EQ(runner->ExitCode(), 0);
+    EXPECT_TRUE(log.Has("hello from main"));
+    EXPECT_EQ(frame->StatusTextShown(), "Running:  Main.java");
+}
+
+}  // namespace
+}  // namespace ide::app
