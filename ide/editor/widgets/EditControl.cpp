@@ -1270,7 +1270,7 @@ int TEditControl::Replace() {
             ShowMatch(kview_, o.GetOptions() & kSearchForward);
             UpdateScreen(false);
             // The prompt box stands next to the match.
-            answer = replacePrompt ? replacePrompt("Replace this occurrence of '" + o.searchText + "'?") : 2;
+            answer = AskReplace(*this, o.searchText);
         }
         if (answer == 2) break;
         if (answer == 0 || answer == 3) {

@@ -172,8 +172,6 @@ public:
     bool Find();
     int Replace();
     bool SearchAgain();
-    // Prompts go through this hook (tests answer it): 0 yes, 1 no, 2 cancel, 3 all.
-    std::function<int(const std::string& text)> replacePrompt;
 
     // The events.
     std::function<void()> OnTextChanged, OnLineChanged, OnColumnChanged, OnClick;
