@@ -17,6 +17,7 @@
 #include "ide/editor/widgets/SearchDialogs.h"
 #include "ide/util/History.h"
 #include "ide/util/Stream.h"
+#include "ide/util/StringList.h"
 #include "ide/util/TextConv.h"
 #include "ui/StdCtrls.h"
 #include "platform/FileHandle.h"
@@ -461,9 +462,27 @@ int64_t TEditControl::ToolQuery(int which, int32_t line, std::string* text) {
     }
 }
 
+namespace {
+// The folder of the newest entry of a history list: where its dialog starts.
+std::string HistoryFolder(THistoryIndex index) {
+    StringList& list = GetHistoryList(index);
+    if (list.Count() == 0) return "";
+    std::string newest = list.Get(0);
+    size_t slash = newest.find_last_of('/');
+    return slash == std::string::npos ? "" : newest.substr(0, slash);
+}
+
+bool InEditWindow(const TEditControl* control) {
+    for (TEditWindow* w : EditWindows())
+        if (&w->Editor() == control) return true;
+    return false;
+}
+}  // namespace
+
 void TEditControl::WriteBlock() {
-    if (!kview_ || !EkBlockMarked(kview_)) return;
-    ui::SaveFileRequest request{"Write Block to File", "", "", ""};
+    if (!kview_ || !EkBlockMarked(kview_) || !InEditWindow(this)) return;
+    ui::SaveFileRequest request{"Write Block to File", "", "Source file (*.java)|*.java|Any file (*.*)|*.*",
+                                HistoryFolder(hiWriteBlock)};
     std::string path;
     if (!ui::PromptForSaveFile(request, path)) return;
     int32_t size = EkBlockSize(kview_);
@@ -476,13 +495,18 @@ void TEditControl::WriteBlock() {
     } catch (const EFOpenError&) {
         throw EEditorError("Cannot save file");
     }
-    AddHistoryItem(hiWriteBlock, AnsiLowerCase(path));
+    // As given: file names are case-sensitive here.
+    AddHistoryItem(hiWriteBlock, path);
 }
 
 void TEditControl::ReadBlock() {
-    if (!kview_ || !EditActionHooks().promptReadBlock) return;
+    if (!kview_ || !InEditWindow(this)) return;
+    ui::OpenFileRequest request{"Read File as Block",
+                                "Source files (*.java)|*.java|IDL file (*.idl)|*.idl|Java properties file "
+                                "(*.properties)|*.properties|Project file (*.jpr)|*.jpr|Any file (*.*)|*.*",
+                                "java", HistoryFolder(hiReadBlock)};
     std::string path;
-    if (!EditActionHooks().promptReadBlock(path)) return;
+    if (!ui::PromptForOpenFile(request, path)) return;
     std::string text;
     try {
         VirtualStream in(new FileStream(path, platform::file_mode::kOpenRead));
@@ -492,7 +516,7 @@ void TEditControl::ReadBlock() {
     }
     InsertStreamAsBlock(text, EkGetBlockMode(kview_) == 2 ? 3 : EkGetBlockMode(kview_));
     EkCenterFixScreenPos(kview_);
-    AddHistoryItem(hiReadBlock, AnsiLowerCase(path));
+    AddHistoryItem(hiReadBlock, path);
     UpdateScreen(false);
 }
 

@@ -63,8 +63,6 @@ struct TEditActionHooks {
     std::function<void()> helpTopics, save, print;
     // A code-completion request: kind (1-6), trigger character.
     std::function<void(TEditControl&, int kind, int trigger)> completion;
-    // The file to read into the text (Read Block); false when cancelled.
-    std::function<bool(std::string& path)> promptReadBlock;
     // Files dropped on an editor: the IDE opens them.
     std::function<void(const std::vector<std::string>& paths)> openFiles;
 };

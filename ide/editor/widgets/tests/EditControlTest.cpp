@@ -236,18 +236,25 @@ TEST_F(EditControlTest, ActionsForToolsCompletionAndBlockFiles) {
     ui::SetSaveFilePrompt(nullptr);
     std::ifstream in(Path("block.txt"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "first\nsecond\n");
-    EditActionHooks().promptReadBlock = [&](std::string& path) {
-        path = Path("block.txt");
+    // The open dialog starts in the folder of the last block file read, its
+    // name kept as it is (a lower-cased one would be another folder here).
+    std::string file = "block.txt";
+    std::vector<std::string> folders;
+    ui::SetOpenFilePrompt([&](const ui::OpenFileRequest& r, std::string& path) {
+        EXPECT_EQ(r.title, "Read File as Block");
+        EXPECT_EQ(r.defaultExtension, "java");
+        EXPECT_EQ(r.filter.substr(0, 31), "Source files (*.java)|*.java|ID");
+        folders.push_back(r.directory);
+        path = Path(file);
         return true;
-    };
+    });
     Key(ui::keys::End, ui::ssCtrl);
     e.EditorAction(24, 0, false);
     EXPECT_EQ(Text(), "first\nsecond\nfirst\nsecond\n");
-    EditActionHooks().promptReadBlock = [&](std::string& path) {
-        path = Path("missing.txt");
-        return true;
-    };
+    file = "missing.txt";
     EXPECT_THROW(e.EditorAction(24, 0, false), EEditorError);
+    EXPECT_EQ(folders, (std::vector<std::string>{"", dir_.string()}));
+    ui::SetOpenFilePrompt(nullptr);
     EditActionHooks() = {};
 }
 
