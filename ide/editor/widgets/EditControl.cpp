@@ -196,6 +196,7 @@ void TEditControl::SetView(TEditView* view) {
     view_ = view;
     buffer_ = view ? view->Buffer() : nullptr;
     kview_ = view ? view->KernelView() : nullptr;
+    paintedTop_ = -1;
     if (view) {
         view->SetControl(this);
         kview_->ideWord = static_cast<uint32_t>(-1);
@@ -939,9 +940,8 @@ void TEditControl::ScrollLines(int32_t delta) {
     int32_t limit = std::max(0, LineCount() - 1);
     int32_t top = std::clamp<int32_t>(kview_->topLine - 1 + delta, 0, limit);
     kview_->topLine = top + 1;
-    kview_->rowBase = kview_->topLine;
     SetScrollBars();
-    Invalidate();
+    RepaintChangedRows(false);
 }
 
 void TEditControl::ScrollColumns(int delta) {
@@ -1032,8 +1032,79 @@ void TEditControl::UpdateScreen(bool full) {
     if (full) Resized();
     SyncFromView();
     SetScrollBars();
-    Invalidate();
+    RepaintChangedRows(full);
     UpdateStatus();
+}
+
+// Only what changed is repainted: the rows the kernel marked in the view's
+// row cache (relative to the top line of the last update), the rows a scroll
+// uncovers (the pixels of the others move), the rows between the old and the
+// new end of the text, and the caret's old and new rows.
+void TEditControl::RepaintChangedRows(bool all) {
+    rowsInvalidated_.clear();
+    rowsScrolled_ = 0;
+    // The kernel keeps the cache for the view's window lines; the rows below
+    // them (the partly shown one) are repainted with every update.
+    int rows = std::clamp(ClientHeight() / cellHeight_ + 1, 1, EK_VIEW_ROWS);
+    int kept = std::clamp<int>(kview_->windowLines, 1, rows);
+    EkRow* cache = kview_->rows;
+    int32_t top = kview_->topLine, count = LineCount();
+    all = all || paintedTop_ < 0 || kview_->leftColumn != paintedLeft_;
+    std::vector<bool> dirty(static_cast<size_t>(rows), false);
+    auto scroll = [&](int first, int by) {
+        ScrollPixels(0, by * cellHeight_, {0, first * cellHeight_, ClientWidth(), ClientHeight()});
+        rowsScrolled_ += by;
+    };
+    if (!all && top != paintedTop_) {
+        // The kernel moved the top line: the rows move, the ones scrolled in are new.
+        int32_t d = top - paintedTop_;
+        if (std::abs(d) < kept) {
+            int n = static_cast<int>(d);
+            if (n > 0) {
+                for (int r = 0; r + n < kept; ++r) cache[r] = cache[r + n];
+                for (int r = kept - n; r < kept; ++r) cache[r] = EkRow{0, 7};
+            } else {
+                for (int r = kept - 1; r + n >= 0; --r) cache[r] = cache[r + n];
+                for (int r = 0; r < -n; ++r) cache[r] = EkRow{0, 7};
+            }
+            scroll(0, -n);
+        } else {
+            all = true;
+        }
+    }
+    if (!all) {
+        // Lines inserted or deleted: the run of rows at the bottom with the
+        // same amount moves by it at once.
+        int16_t amount = cache[kept - 1].lineShift;
+        if (amount != 0) {
+            int first = kept - 1;
+            while (first > 0 && cache[first - 1].lineShift == amount) --first;
+            for (int r = first; r < kept; ++r) cache[r].lineShift = 0;
+            if (std::abs(amount) < kept - first)
+                scroll(first, amount);
+            else
+                for (int r = first; r < kept; ++r) dirty[static_cast<size_t>(r)] = true;
+        }
+        if (count != paintedLineCount_)
+            for (int r = std::max<int32_t>(0, std::min(count, paintedLineCount_) - top); r < rows; ++r)
+                dirty[static_cast<size_t>(r)] = true;
+        for (int32_t line : {paintedCaretLine_, kview_->cursorLine})
+            if (line >= top && line - top < rows) dirty[static_cast<size_t>(line - top)] = true;
+        for (int r = 0; r < rows; ++r)
+            if (r >= kept || cache[r].repaint || cache[r].lineShift || dirty[static_cast<size_t>(r)]) {
+                InvalidateRect({0, r * cellHeight_, ClientWidth(), (r + 1) * cellHeight_});
+                rowsInvalidated_.push_back(r);
+            }
+    } else {
+        Invalidate();
+        for (int r = 0; r < rows; ++r) rowsInvalidated_.push_back(r);
+    }
+    for (auto& r : kview_->rows) r = EkRow{};
+    kview_->rowBase = top;
+    paintedTop_ = top;
+    paintedLeft_ = kview_->leftColumn;
+    paintedCaretLine_ = kview_->cursorLine;
+    paintedLineCount_ = count;
 }
 
 void TEditControl::UpdateStatus() {
@@ -1086,8 +1157,6 @@ void TEditControl::Paint(ui::Canvas& canvas, const ui::Rect& dirty) {
         int last = std::min(ClientHeight(), dirty.bottom) / cellHeight_;
         rowsPainted_ = 0;
         for (int row = first; row <= last; ++row) PaintRow(canvas, row, kview_->topLine + row, bookmarks);
-        kview_->rowBase = kview_->topLine;
-        for (auto& r : kview_->rows) r = EkRow{};
         PaintCaret(canvas);
     } catch (...) {
         buffer_->Unlock();

@@ -209,6 +209,10 @@ public:
 
     // Screen rows painted by the last paint (for checks of flat painting).
     int RowsPainted() const { return rowsPainted_; }
+    // What the last screen update asked to repaint: the rows (all of them
+    // after a full update) and the rows of pixels moved by a scroll.
+    const std::vector<int>& RowsInvalidated() const { return rowsInvalidated_; }
+    int RowsScrolled() const { return rowsScrolled_; }
     bool Selecting() const { return selecting_; }
     bool DraggingBlock() const { return draggingBlock_; }
     // The mouse timer: a held press on the block starts dragging it after a
@@ -231,6 +235,7 @@ private:
     void InsertColumns(const std::string& text);
     void SetScrollBars();
     void SyncFromView();
+    void RepaintChangedRows(bool all);
     void MetricsFromFont();
     void EndMouse(bool cancel);
     void DragTo(int x, int y, bool forced);
@@ -272,6 +277,12 @@ private:
     int32_t hoverLine_ = -1;
     int hoverColumn_ = 0;
     int rowsPainted_ = 0;
+    // The screen as last updated: top line (-1: nothing yet), left column,
+    // caret line and line count.
+    int32_t paintedTop_ = -1, paintedCaretLine_ = 0, paintedLineCount_ = 0;
+    int paintedLeft_ = 0;
+    std::vector<int> rowsInvalidated_;
+    int rowsScrolled_ = 0;
 };
 
 }  // namespace ide::editor

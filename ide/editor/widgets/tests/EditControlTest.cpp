@@ -13,6 +13,7 @@
 #include "ide/editor/widgets/EditWindow.h"
 #include "ui/Application.h"
 #include "ui/ClipboardFormats.h"
+#include "ui/ScreenPixels.h"
 #include "ui/StdCtrls.h"
 
 using namespace ide::editor;
@@ -354,4 +355,47 @@ TEST_F(EditControlTest, HeldPressDragsTheBlockAndTheEdgeScrolls) {
     EXPECT_FALSE(e.MouseTimerRunning());
     EXPECT_EQ(e.BlockBegin() >> 16, 2);
     EXPECT_EQ(e.BlockAfter() >> 16, last);
+}
+
+TEST_F(EditControlTest, OnlyChangedRowsRepaintAndTheScreenStaysRight) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "    int v" + std::to_string(i) + " = " + std::to_string(i) + "; // note\n";
+    TEditControl& e = Open("Rows.java", text, 500, 300);
+    // What the screen shows after the partial updates equals a full repaint.
+    auto sameAsFullPaint = [&](const char* step) {
+        ui::Bitmap seen = ui::ScreenPixels(e), full = e.Grab();
+        ASSERT_GT(seen.Width(), 0) << step;
+        int differing = 0;
+        for (int y = 0; y < e.ClientHeight(); ++y)
+            for (int x = 0; x < e.ClientWidth(); ++x) differing += seen.Pixel(x, y) != full.Pixel(x, y);
+        EXPECT_EQ(differing, 0) << step;
+        if (differing) seen.SavePng(std::string(TW_SHOT_DIR) + "/rows-" + step + ".png");
+    };
+    ui::ScreenPixels(e);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int scrolled;     // rows of pixels moved
+        size_t maxRows;   // rows repainted at most (the kernel marks the
+                          // rows below a line break or a join itself)
+    };
+    const Step steps[] = {
+        {"type", [&] { e.GotoPos(3, 9, 8); ui::ScreenPixels(e); Type("x"); }, 0, 3},
+        {"enter", [&] { Key(ui::keys::Return); }, 1, 100},
+        {"join", [&] { Key(ui::keys::Back); }, 0, 100},
+        {"down-past-bottom", [&] { e.GotoPos(e.TopLine() + e.LinesInWindow() - 2, 1, 8); ui::ScreenPixels(e);
+                                    Key(ui::keys::Down); Key(ui::keys::Down); }, -1, 4},
+        {"page-down", [&] { Key(ui::keys::Next); }, 0, 100},
+        {"wheel-up", [&] { e.MouseWheel(1, 0); }, 3, 100},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        if (s.scrolled) {
+            EXPECT_EQ(e.RowsScrolled(), s.scrolled);
+        }
+        EXPECT_LE(e.RowsInvalidated().size(), s.maxRows);
+
+        sameAsFullPaint(s.name);
+    }
 }
