@@ -22,6 +22,7 @@
 #include "ui/StdCtrls.h"
 #include "platform/FileHandle.h"
 #include "platform/FileTime.h"
+#include "platform/TextCodec.h"
 #include "ui/Application.h"
 #include "ui/ClipboardFormats.h"
 
@@ -74,6 +75,27 @@ std::string ToUtf8(const char* p, int n) {
             out += static_cast<char>(0xC0 | (c >> 6));
             out += static_cast<char>(0x80 | (c & 0x3F));
         }
+    }
+    return out;
+}
+
+// A double-byte character of the editor's code page in UTF-8 (empty when the
+// system has no converter for it).
+std::string DoubleByteToUtf8(const char* p) {
+    static std::unique_ptr<platform::TextCodec> codec = platform::TextCodec::open("CP932");
+    std::u16string wide;
+    if (!codec || codec->decode(p, 2, wide).status != platform::TextCodec::Status::ok || wide.empty()) return "";
+    char16_t u = wide[0];
+    std::string out;
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
     }
     return out;
 }
@@ -268,6 +290,8 @@ TEditControl::Cell TEditControl::CellAt(int x, int y) {
     if (y / cellHeight_ >= rows && rows > 0) c.line = kview_->topLine + rows - 1;
     c.line = std::clamp<int32_t>(c.line, 1, std::max(1, LineCount()));
     c.column = std::clamp(c.column, 1, EK_MAX_COLUMN - 1);
+    // A point on the second half of a double-byte character means the character.
+    if (Binding().kernel && Binding().kernel->doubleByte && EkCharTypeAt(kview_, c.line, c.column) == 2) --c.column;
     return c;
 }
 
@@ -1185,7 +1209,18 @@ void TEditControl::PaintRow(ui::Canvas& c, int row, int32_t line, const int32_t*
     EkDisplayLine rec{};
     EkFetchDisplayLine(kview_, line, text, static_cast<int16_t>(sizeof text), runs, kRunCapacity, &rec);
     uint16_t flags = rec.lineAttributes & 0x1FF;
-    PaintGutter(c, {0, rowRect.top, origin_, rowRect.bottom}, flags, line, bookmarks);
+    // In a double-byte code page each cell is a single byte, a lead byte or a
+    // trail byte. A character cut by the left edge is painted from one column
+    // further left (its right half shows) and the gutter goes over the rest.
+    static uint8_t types[EK_MAX_COLUMN + 16];
+    bool doubleByte = Binding().kernel && Binding().kernel->doubleByte;
+    if (doubleByte) {
+        const uint8_t* leads = Binding().kernel->leadByteTable;
+        for (int i = 0; i < rec.cellCount; ++i)
+            types[i] = (i > 0 && types[i - 1] == 1) ? 2 : (leads[static_cast<uint8_t>(text[i])] ? 1 : 0);
+    }
+    bool straddle = doubleByte && left > 1 && left - 1 < rec.cellCount && types[left - 1] == 2;
+    if (!straddle) PaintGutter(c, {0, rowRect.top, origin_, rowRect.bottom}, flags, line, bookmarks);
     int lineElement = -1;
     if (flags != 0 && flags != 64)
         for (int b = 0; b < 6; ++b)
@@ -1223,11 +1258,18 @@ void TEditControl::PaintRow(ui::Canvas& c, int row, int32_t line, const int32_t*
             c.font = font_;
             c.font.color = col.fg;
             c.font.bold = col.bold;
-            // One call per cell keeps every character on its cell.
+            // One call per character keeps every character on its cells.
             for (int k = 0; k < textEnd - a + 1; ++k) {
-                char ch = text[a - 1 + k];
-                if (ch == ' ') continue;
-                c.TextOut(x + k * cellWidth_, rowRect.top, ToUtf8(&ch, 1));
+                int column = a + k, at = x + k * cellWidth_;
+                const char* p = &text[column - 1];
+                uint8_t type = doubleByte ? types[column - 1] : 0;
+                if (type == 2) {
+                    if (!(straddle && column == left)) continue;
+                    --p;
+                    at -= cellWidth_;
+                }
+                if (type == 0 && *p == ' ') continue;
+                c.TextOut(at, rowRect.top, type == 0 ? ToUtf8(p, 1) : DoubleByteToUtf8(p));
             }
         }
         painted = x2;
@@ -1236,6 +1278,7 @@ void TEditControl::PaintRow(ui::Canvas& c, int row, int32_t line, const int32_t*
         c.brush = {back.bg, ui::BrushStyle::Solid};
         c.FillRect({painted, rowRect.top, ClientWidth(), rowRect.bottom});
     }
+    if (straddle) PaintGutter(c, {0, rowRect.top, origin_, rowRect.bottom}, flags, line, bookmarks);
     if (kview_->buffer->modeWord & kModeRightMargin) {
         int x = (kview_->buffer->rightMargin - left + 1) * cellWidth_ + origin_;
         if (x > origin_ && x < ClientWidth()) {

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "WidgetFixture.h"
+#include "ide/editor/CodePage.h"
+#include "ide/editor/EdKernel.h"
 #include "ide/editor/EditReader.h"
 #include "ide/editor/EditorErrors.h"
 #include "ide/editor/EkCommands.h"
@@ -398,4 +400,47 @@ TEST_F(EditControlTest, OnlyChangedRowsRepaintAndTheScreenStaysRight) {
 
         sameAsFullPaint(s.name);
     }
+}
+
+TEST_F(EditControlTest, DoubleByteCharacterCutByTheLeftEdge) {
+    // The double-byte code page for this test only (the kernel takes its
+    // lead bytes when it loads).
+    struct CodePage932 {
+        explicit CodePage932(std::unique_ptr<TEditWindow>& w) : window(w) { Switch(kCodePage932); }
+        ~CodePage932() {
+            window.reset();
+            Switch(kCodePage1252);
+        }
+        static void Switch(unsigned cp) {
+            EdKernelUnload();
+            CodePage::Select(cp);
+            EdKernelLoad();
+        }
+        std::unique_ptr<TEditWindow>& window;
+    } codePage(window);
+    // Two double-byte letters (Greek capital omegas, whose trail byte alone
+    // would be a pilcrow), then "abc"; the line below has single bytes only.
+    TEditControl& e = Open("Dbcs.java", "\x83\xB6\x83\xB6" "abc\nxxxxxxx\n");
+    e.ScrollColumns(1);
+    ASSERT_EQ(e.LeftColumn(), 2);
+    ui::Bitmap b = Shot("double-byte-left-edge");
+    int h = e.CellHeight(), o = e.TextOrigin(), w = e.CellWidth();
+    ui::Color back = b.Pixel(e.ClientWidth() - 30, h / 2);
+    auto ink = [&](int x0, int x1) {
+        for (int y = 0; y < h; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (b.Pixel(x, y) != back) return true;
+        return false;
+    };
+    // The cut letter is not a letter of its own in the first cell; the
+    // whole second letter follows it; the gutter goes over the cut half and
+    // looks as on any row.
+    EXPECT_FALSE(ink(o, o + w));
+    EXPECT_TRUE(ink(o + w, o + 3 * w));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < o; ++x) ASSERT_EQ(b.Pixel(x, y), b.Pixel(x, y + h)) << x << "," << y;
+    // A click on the second half of a letter puts the cursor before the letter.
+    ui::Point second = At(4, 1);
+    ui::input::Click(e, second.x, second.y);
+    EXPECT_EQ(e.CaretX(), 3);
 }
