@@ -63,8 +63,6 @@ struct TEditActionHooks {
     std::function<void()> helpTopics, save, print;
     // A code-completion request: kind (1-6), trigger character.
     std::function<void(TEditControl&, int kind, int trigger)> completion;
-    // The file to read into the text (Read Block); false when cancelled.
-    std::function<bool(std::string& path)> promptReadBlock;
     // Files dropped on an editor: the IDE opens them.
     std::function<void(const std::vector<std::string>& paths)> openFiles;
 };
@@ -172,8 +170,6 @@ public:
     bool Find();
     int Replace();
     bool SearchAgain();
-    // Prompts go through this hook (tests answer it): 0 yes, 1 no, 2 cancel, 3 all.
-    std::function<int(const std::string& text)> replacePrompt;
 
     // The events.
     std::function<void()> OnTextChanged, OnLineChanged, OnColumnChanged, OnClick;
@@ -213,6 +209,10 @@ public:
 
     // Screen rows painted by the last paint (for checks of flat painting).
     int RowsPainted() const { return rowsPainted_; }
+    // What the last screen update asked to repaint: the rows (all of them
+    // after a full update) and the rows of pixels moved by a scroll.
+    const std::vector<int>& RowsInvalidated() const { return rowsInvalidated_; }
+    int RowsScrolled() const { return rowsScrolled_; }
     bool Selecting() const { return selecting_; }
     bool DraggingBlock() const { return draggingBlock_; }
     // The mouse timer: a held press on the block starts dragging it after a
@@ -235,6 +235,7 @@ private:
     void InsertColumns(const std::string& text);
     void SetScrollBars();
     void SyncFromView();
+    void RepaintChangedRows(bool all);
     void MetricsFromFont();
     void EndMouse(bool cancel);
     void DragTo(int x, int y, bool forced);
@@ -276,6 +277,12 @@ private:
     int32_t hoverLine_ = -1;
     int hoverColumn_ = 0;
     int rowsPainted_ = 0;
+    // The screen as last updated: top line (-1: nothing yet), left column,
+    // caret line and line count.
+    int32_t paintedTop_ = -1, paintedCaretLine_ = 0, paintedLineCount_ = 0;
+    int paintedLeft_ = 0;
+    std::vector<int> rowsInvalidated_;
+    int rowsScrolled_ = 0;
 };
 
 }  // namespace ide::editor
