@@ -119,7 +119,7 @@ void LineStore::touch(size_t b) {
   }
 }
 
-void LineStore::newBlock(size_t at) {
+void LineStore::newBlock(size_t at, bool zero) {
   Pool& pool = buf_->pool;
   if (used_ >= 2000000000u) raise(kErrNoMemory);
   bool freshTree = false;
@@ -139,7 +139,7 @@ void LineStore::newBlock(size_t at) {
     cap_ = fenCap_ = ncap;
     freshTree = true;
   }
-  uint8_t* data = static_cast<uint8_t*>(pool.allocZero(blockSize_));
+  uint8_t* data = static_cast<uint8_t*>(zero ? pool.allocZero(blockSize_) : pool.alloc(blockSize_));
   std::memmove(descs_ + at + 1, descs_ + at, (used_ - at) * sizeof(BlockDesc));
   BlockDesc& d = descs_[at];
   d = BlockDesc{};
@@ -428,6 +428,33 @@ void LineStore::appendLine(const char* text, int len, int kind) {
   d.lineCount += 1;
   total_ += 1;
   fenAdd(b, 1);
+  touch(b);
+}
+
+uint8_t* LineStore::appendRoom(size_t need, uint8_t** end) {
+  if (used_ == 0 || blockSize_ - usedBytes(used_ - 1) < need) {
+    newBlock(used_, false);
+  } else {
+    // Appended records carry original line 0: the block's lines get their
+    // own numbers first, as an insertion would give them.
+    materialise(used_ - 1);
+  }
+  BlockDesc& d = descs_[used_ - 1];
+  *end = d.data + blockSize_;
+  return d.free;
+}
+
+void LineStore::appendDone(uint8_t* free, int32_t lines) {
+  size_t b = used_ - 1;
+  BlockDesc& d = descs_[b];
+  std::memset(free, 0, static_cast<size_t>(d.data + blockSize_ - free));
+  d.free = free;
+  if (lines == 0) return;
+  noteDirty(total_ + 1);
+  noteDirty(total_ + lines);
+  d.lineCount += lines;
+  total_ += lines;
+  fenAdd(b, lines);
   touch(b);
 }
 
