@@ -16,9 +16,9 @@ const char* const kTerm[8] = {"\r\n", "\r", "\n", "\r\n", "\n\r", "", "", ""};
 int termLen(int kind) { return static_cast<int>(std::strlen(kTerm[kind & 7])); }
 
 constexpr int kChunk = 8192;
-// Bytes readable past the text handed to RecordWriter: the copy moves 16
-// bytes at a time and may read (and write) a little beyond the line.
-constexpr int kSlack = 16;
+// Bytes readable past the text handed to RecordWriter: the copy moves at
+// least 64 bytes, 16 at a time, and may read (and write) beyond the line.
+constexpr int kSlack = 64;
 
 // The first CR or LF in [p, e), or e.
 inline const char* findLineEnd(const char* p, const char* e) {
@@ -35,11 +35,15 @@ inline const char* findLineEnd(const char* p, const char* e) {
   return p;
 }
 
-// Moves n bytes in whole 16-byte steps: up to 15 bytes past both ends are
-// read and written.
+// Moves n bytes in whole 16-byte steps, at least 64: up to kSlack bytes
+// past both ends are read and written.
 inline void copyWide(uint8_t* d, const char* s, int n) {
 #if defined(__SSE2__)
-  for (int i = 0; i < n; i += 16)
+  // The first 64 bytes always: most lines are shorter, and a fixed copy
+  // keeps the branch predictable.
+  for (int i = 0; i < 64; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  for (int i = 64; i < n; i += 16)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
 #else
   std::memcpy(d, s, static_cast<size_t>(n));
@@ -94,14 +98,12 @@ class RecordWriter {
       const char* eol = findLineEnd(p, e);
       int len = static_cast<int>(eol - p);
       if (e - eol < 2 || len > EK_MAX_LINE) break;
-      int kind;
-      const char* next;
-      if (eol[0] == '\r') {
-        kind = eol[1] == '\n' ? EK_TERM_CRLF : EK_TERM_CR;
-      } else {
-        kind = eol[1] == '\r' ? EK_TERM_LFCR : EK_TERM_LF;
-      }
-      next = eol + (kind >= EK_TERM_CRLF ? 2 : 1);
+      // Without branches: the kinds of a file's lines need not follow a pattern.
+      int cr = eol[0] == '\r';
+      int pair = (eol[0] ^ eol[1]) == ('\r' ^ '\n');
+      static constexpr int8_t kKinds[4] = {EK_TERM_LF, EK_TERM_LFCR, EK_TERM_CR, EK_TERM_CRLF};
+      int kind = kKinds[cr * 2 + pair];
+      const char* next = eol + 1 + pair;
       size_t need = recSize(len);
       if (static_cast<size_t>(end - at) < need) {
         at_ = at;
@@ -152,7 +154,7 @@ class LineReader {
   // a chunk boundary are gathered in `line`.
   bool run(LineStore& store) {
     RecordWriter out(store);
-    char line[EK_MAX_LINE + kSlack];
+    char line[EK_MAX_LINE + kSlack] = {};
     int len = 0;
     for (;;) {
       if (pos_ == n_ && !fill()) break;
@@ -234,7 +236,7 @@ class LineReader {
   }
   EkReadProc cb_;
   void* ctx_;
-  char buf_[kChunk + kSlack];
+  char buf_[kChunk + kSlack] = {};
   int n_ = 0, pos_ = 0;
   int lastKind_ = EK_TERM_LF;
   bool eof_ = false, failed_ = false;
