@@ -98,6 +98,17 @@ struct Buffer {
   uint16_t run(Seq& s) { return k->Run(s.data(), v); }
 };
 
+// Loads the text into the buffer; answers the seconds it took.
+double loadInto(Buffer& b, const std::string& text, uint16_t* status = nullptr) {
+  Src src{&text, 0};
+  Seq load;
+  load.op(EK_OP_LoadText).arg(&readCb).arg<void*>(&src).op(EK_OP_NullCmd);
+  auto t0 = std::chrono::steady_clock::now();
+  uint16_t st = b.run(load);
+  if (status) *status = st;
+  return seconds(t0);
+}
+
 void v_top(Buffer& b) {
   b.v->cursorLine = 1;
   b.v->cursorColumn = 1;
@@ -107,10 +118,7 @@ void v_top(Buffer& b) {
 double editCost(EkKernel* k, size_t lines, int edits, size_t window) {
   std::string text = makeText(lines, 7);
   Buffer b(k);
-  Src src{&text, 0};
-  Seq load;
-  load.op(EK_OP_LoadText).arg(&readCb).arg<void*>(&src).op(EK_OP_NullCmd);
-  b.run(load);
+  loadInto(b, text);
   Seq lim;
   lim.op(EK_OP_SetUndoLimit).arg<uint32_t>(32767).op(EK_OP_NullCmd);
   b.run(lim);
@@ -158,12 +166,7 @@ int main() {
   uint64_t used = 0;
   {
     Buffer b(k);
-    Src src{&text, 0};
-    Seq load;
-    load.op(EK_OP_LoadText).arg(&readCb).arg<void*>(&src).op(EK_OP_NullCmd);
-    auto t0 = std::chrono::steady_clock::now();
-    b.run(load);
-    fresh = seconds(t0);
+    fresh = loadInto(b, text);
     Seq mem;
     mem.op(EK_OP_GetMemoryUse).arg<void*>(&used).arg<void*>(nullptr).op(EK_OP_NullCmd);
     b.run(mem);
@@ -184,27 +187,19 @@ int main() {
   double reused = 1e9;
   for (int round = 0; round < 4; ++round) {
     Buffer b(k);
-    Src src{&text, 0};
-    Seq load;
-    load.op(EK_OP_LoadText).arg(&readCb).arg<void*>(&src).op(EK_OP_NullCmd);
-    auto t0 = std::chrono::steady_clock::now();
-    b.run(load);
-    if (round > 0) reused = std::min(reused, seconds(t0));
+    double t = loadInto(b, text);
+    if (round > 0) reused = std::min(reused, t);
   }
   std::printf("load into memory used before: %.3f s (%.0f MB/s), best of 3\n", reused, text.size() / 1e6 / reused);
   {
     Buffer b(k);
-    Src src{&text, 0};
-    Seq load;
-    load.op(EK_OP_LoadText).arg(&readCb).arg<void*>(&src).op(EK_OP_NullCmd);
-    auto t0 = std::chrono::steady_clock::now();
-    uint16_t st = b.run(load);
-    double tl = seconds(t0);
+    uint16_t st = 0;
+    double tl = loadInto(b, text, &st);
     std::string out;
     out.reserve(text.size());
     Seq save;
     save.op(EK_OP_SaveText).arg(&writeCb).arg<void*>(&out).arg<uint8_t>(1).op(EK_OP_NullCmd);
-    t0 = std::chrono::steady_clock::now();
+    auto t0 = std::chrono::steady_clock::now();
     b.run(save);
     double ts = seconds(t0);
     std::printf("load again: %.3f s (%.0f MB/s), status %u, lines %d\n", tl, text.size() / 1e6 / tl, st,
