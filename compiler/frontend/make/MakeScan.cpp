@@ -9,6 +9,7 @@
 #include "compiler/frontend/JavaMakerAST.h"
 #include "compiler/frontend/make/JavaMaker.h"
 #include "compiler/interfaces/Log.h"
+#include "compiler/storage/PathText.h"
 #include "compiler/storage/plain/PlainFile.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/Name.h"
@@ -101,7 +102,7 @@ PackageNode* JavaMaker::packageNode(Name* name, bool reload) {
 
 SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool reload, bool reportErrors) {
     Basic::assertTrue(expected == nullptr || !expected->stable || !sw()->noCheckStable, "jmk648");
-    std::string p = s->getCanonicalPath();
+    std::string p = canonicalPath(s);
     if (p.empty()) {
         Report::useSource(nullptr);
         Report::error(0, CompilerErrors::cannotReadSource, s);
@@ -183,6 +184,25 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
     return sn;
 }
 
+std::string JavaMaker::canonicalPath(Storage* s) {
+    namespace fs = std::filesystem;
+    auto* plain = dynamic_cast<PlainFile*>(s);
+    if (plain == nullptr) return s->getCanonicalPath();
+    const std::string& path = plain->f;
+    size_t slash = path.find_last_of(fileSeparator);
+    std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..") return s->getCanonicalPath();
+    std::error_code ec;
+    auto status = fs::symlink_status(path, ec);
+    if (ec || fs::is_symlink(status) || !fs::exists(status)) return s->getCanonicalPath();
+    std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    auto it = canonicalDirs_.find(dir);
+    if (it == canonicalDirs_.end()) it = canonicalDirs_.emplace(dir, pathtext::canonical(dir)).first;
+    const std::string& base = it->second;
+    if (base.empty()) return s->getCanonicalPath();
+    return base.back() == fileSeparator ? base + leaf : base + fileSeparator + leaf;
+}
+
 Name* JavaMaker::packageOnSourcePath(const std::string& path) const {
     for (const std::string& root : sourceCanonicalPath) {
         if (root.empty() || path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 ||
@@ -243,6 +263,12 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
         if (entry == nullptr) return nullptr;
         return dir.empty() ? entry : entry->openDir(dir);
     };
+    // A name the directory's listing just gave: a plain directory's entry
+    // needs no second look at the disk.
+    auto openListed = [](Storage* d, const std::string& name) -> Storage* {
+        if (auto* plain = dynamic_cast<PlainFile*>(d)) return make<PlainFile>(pathtext::join(plain->f, name));
+        return d->open(name);
+    };
     for (Storage* entry : sourcePath_) {
         try {
             Storage* d = openPackageDir(entry);
@@ -252,7 +278,7 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
             pn->found = true;
             for (const std::string& n : *names) {
                 if (!endsWith(n, ".java")) continue;
-                if (Storage* f = d->open(n)) validateSource(f, pn, false, rebuilding);
+                if (Storage* f = openListed(d, n)) validateSource(f, pn, false, rebuilding);
             }
         } catch (const LoadError&) {
         } catch (const IOError&) {
@@ -268,7 +294,7 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
             pn->found = true;
             for (const std::string& n : *names) {
                 if (!endsWith(n, ".class")) continue;
-                Storage* f = d->open(n);
+                Storage* f = openListed(d, n);
                 if (f == nullptr) continue;
                 std::string base = n.substr(0, n.size() - 6);
                 std::string full = pn->name == UnnamedPackage() ? base : pn->sname + "." + base;
