@@ -157,7 +157,7 @@ ClassNode* JavaMaker::readClassInfo(PackageNode* p) {
             c->imps->put(i->name, i);
         }
         if (!c->refsCached) {
-            for (Imp* i : c->imps->values()) {
+            for (const auto& [name, i] : c->imps->entries()) {
                 i->varrefs.reset();
                 i->funrefs.reset();
             }
@@ -297,9 +297,12 @@ void JavaMaker::writeNameUTF(Name* n) {
         writeChar(0);
         return;
     }
-    ByteArray bytes = n->toUTF();
-    writeChar(static_cast<int32_t>(bytes.size()));
-    writeBytes(bytes, 0, static_cast<int32_t>(bytes.size()));
+    // The name's stored bytes, copied from the name table in place.
+    writeChar(n->len);
+    while (static_cast<size_t>(bp) + static_cast<size_t>(n->len) > buf.size()) doubleBuf();
+    const int8_t* bytes = n->bytes();
+    std::copy(bytes, bytes + n->len, buf.begin() + bp);
+    bp += n->len;
 }
 
 void JavaMaker::writeSymInfo(Sym* y) {
@@ -317,7 +320,7 @@ void JavaMaker::writeImpInfo(ClassNode* c, Imp* i, int32_t kind) {
             const SymTable* t = table->get();
             writeChar(t != nullptr ? static_cast<int32_t>(t->size()) : 0);
             if (t != nullptr) {
-                for (Sym* y : t->values()) writeSymInfo(y);
+                for (const auto& [name, y] : t->entries()) writeSymInfo(y);
             }
         }
     }
@@ -336,7 +339,7 @@ void JavaMaker::writeClassInfo(ClassNode* c) {
     writeChar(static_cast<int32_t>(c->imps->size()));
     writeChar(c->interfaces ? static_cast<int32_t>(c->interfaces->size()) : 0);
     writeByte(c->refsCached ? 1 : 0);
-    for (Imp* i : c->imps->values()) {
+    for (const auto& [name, i] : c->imps->entries()) {
         int32_t kind = i == c->superclass ? 1 : 0;
         if (c->interfaces && std::find(c->interfaces->begin(), c->interfaces->end(), i) != c->interfaces->end())
             kind += 2;
@@ -382,9 +385,9 @@ void JavaMaker::encodePackage(PackageNode* p) {
     writeLong(Host::nowTimeStamp());
     Basic::assertTrue(p->impsCached && p->refsCached, "jmk2940");
     writeChar(static_cast<int32_t>(p->sources.size()));
-    for (SourceNode* s : p->sources.values()) writeSourceInfo(s);
+    for (const auto& [name, s] : p->sources.entries()) writeSourceInfo(s);
     writeChar(static_cast<int32_t>(p->classes.size()));
-    for (ClassNode* c : p->classes.values()) writeClassInfo(c);
+    for (const auto& [name, c] : p->classes.entries()) writeClassInfo(c);
 }
 
 Storage* JavaMaker::unchangedPackageFile(PackageNode* p, bool& encoded) {
