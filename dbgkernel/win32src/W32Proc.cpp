@@ -172,6 +172,11 @@ void W32Proc::handleEvent(const DebugEvent& ev) {
         case EXCEPTION_DEBUG_EVENT:
             if (eventThread()) cont = handleException(t, ev);
             break;
+        case CREATE_THREAD_DEBUG_EVENT:
+            handleCreateThread(ev);
+            eventThread();
+            break;
+        case EXIT_THREAD_DEBUG_EVENT: handleExitThread(ev); break;
         case LOAD_DLL_DEBUG_EVENT:
             if (eventThread()) cont = handleLoadDll(t, ev);
             break;
@@ -193,14 +198,19 @@ void W32Proc::handleCreateProcess(const DebugEvent& ev) {
     procType_ = DbkPType_CONSOLE;
     imageBase_ = ev.create.imageBase;
     addPEFile(imageBase_, path, true);
+    firstInstrAddr = ev.create.startAddress;
+    if (firstInstrAddr) plantBreak(firstInstrAddr);
+    alive = 1;
+    handleCreateThread(ev);
+}
+
+// A new thread: stopped for its creation event, told to the IDE.
+W32Thread* W32Proc::handleCreateThread(const DebugEvent& ev) {
     auto* t = new W32Thread(this, session->nextThreadId(), ev.tid);
     addThread(t);
     t->whySuspend = TSUSP_EVENT_REPORTED;
     t->state = DbkTState_STOPPED;
     t->changeWhyStopped(DbkTStop_TINIT);
-    firstInstrAddr = ev.create.startAddress;
-    if (firstInstrAddr) plantBreak(firstInstrAddr);
-    alive = 1;
     if (clntOps) {
         DBK_LOGCAT(cat::ClntOp | cat::Thread, "ntfyNewThread osTid:%lu dbkTid:%lu", (unsigned long)ev.tid,
                    (unsigned long)t->dbkThreadId_);
@@ -212,6 +222,18 @@ void W32Proc::handleCreateProcess(const DebugEvent& ev) {
             ops->ntfyThread(ThreadEv_CREATED);
         }
     }
+    return t;
+}
+
+void W32Proc::handleExitThread(const DebugEvent& ev) {
+    auto* t = static_cast<W32Thread*>(findThreadByOsThread(ev.tid));
+    if (!t) return;
+    t->state = DbkTState_EXITED;
+    if (clntOps) {
+        DBK_LOGCAT(cat::ClntOp | cat::Thread, "ntfyThreadGone dbkTid:%lu", (unsigned long)t->dbkThreadId_);
+        clntOps->ntfyThreadGone(t->dbkThreadId_);
+    }
+    delThread(t);
 }
 
 uint32_t W32Proc::handleException(W32Thread* t, const DebugEvent& ev) {
@@ -385,6 +407,15 @@ void W32Proc::handleExitProcess(const DebugEvent& ev) {
     terminateRequested_ = false;
     completePending(0);
     if (clntOps) {
+        // Threads still listed end with the process (the stub reports no
+        // thread ends of its own); the exiting thread last.
+        CircList::Iter it(threads);
+        while (ListLink* l = it.next()) {
+            auto* other = static_cast<W32Thread*>(static_cast<IThread*>(l));
+            if (other == t) continue;
+            other->state = DbkTState_EXITED;
+            clntOps->ntfyThreadGone(other->dbkThreadId_);
+        }
         if (t) clntOps->ntfyThreadGone(t->dbkThreadId_);
         DBK_LOGCAT(cat::ClntOp, "ntfyProcGone");
         clntOps->ntfyProcGone();

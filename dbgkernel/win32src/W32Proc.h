@@ -115,6 +115,8 @@ private:
     uint32_t handleException(W32Thread* t, const w32::DebugEvent& ev);
     void handleCreateProcess(const w32::DebugEvent& ev);
     void handleExitProcess(const w32::DebugEvent& ev);
+    W32Thread* handleCreateThread(const w32::DebugEvent& ev);
+    void handleExitThread(const w32::DebugEvent& ev);
     uint32_t handleLoadDll(W32Thread* t, const w32::DebugEvent& ev);
     uint32_t handleUnloadDll(W32Thread* t, const w32::DebugEvent& ev);
     bool readDword(uint32_t addr, uint32_t& value);

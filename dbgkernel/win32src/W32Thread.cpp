@@ -14,7 +14,7 @@ bool W32TContext::get() {
     if (haveRegs) return true;
     W32Proc* p = owner_->w32proc;
     platform::CriticalSectionLocker g(p->debugLock);
-    if (!p->debuggee() || !p->debuggee()->getContext(regs_)) return false;
+    if (!p->debuggee() || !p->debuggee()->getContext(regs_, owner_->osThreadId())) return false;
     read_ = regs_;
     haveRegs = true;
     return true;
@@ -25,7 +25,7 @@ bool W32TContext::set() {
     if (std::memcmp(&regs_, &read_, sizeof regs_) == 0) return true;  // unchanged: nothing written
     W32Proc* p = owner_->w32proc;
     platform::CriticalSectionLocker g(p->debugLock);
-    if (!p->debuggee() || !p->debuggee()->setContext(regs_)) return false;
+    if (!p->debuggee() || !p->debuggee()->setContext(regs_, owner_->osThreadId())) return false;
     read_ = regs_;
     ++writes_;
     return true;

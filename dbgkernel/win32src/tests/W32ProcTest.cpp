@@ -268,6 +268,38 @@ TEST_F(W32ProcTest, APositionIndependentProgramIsPlacedByItsLoadAddress) {
     p->Release();
 }
 
+// A thread the program starts becomes a kernel thread the IDE is told of;
+// the stop in it is its own, and every thread goes with the process.
+TEST_F(W32ProcTest, AStopInASecondThreadIsThatThreads) {
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("threads"), err);
+    ASSERT_TRUE(elf) << err;
+    W32Proc* p = create("threads");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    const uint32_t work = elf->find("work")->value;
+    ASSERT_TRUE(p->plantBreak(work));
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(waitForStop());
+    const uint32_t first = static_cast<W32Thread*>(p->threads.first())->dbkThreadId_;
+    EXPECT_TRUE(ide.log.has(fmt("ntfyNewThread(%u)", first + 1)));
+    auto* second = static_cast<W32Thread*>(p->findThreadById(first + 1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->state, DbkTState_STOPPED);
+    EXPECT_EQ(second->whyStopped, DbkTStop_AT_BP);
+    EXPECT_EQ(second->context()->eip(), work);
+    EXPECT_EQ(p->findThreadById(first)->whyStopped, DbkTStop_NOT_STOPPED);  // not the one stopped
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_TRUE(ide.log.has(fmt("ntfyThreadGone(%u)", first)));
+    EXPECT_TRUE(ide.log.has(fmt("ntfyThreadGone(%u)", first + 1)));
+    EXPECT_EQ(p->exitCode, 7u);
+    p->Release();
+}
+
 TEST_F(W32ProcTest, AFaultStopsTheThreadWithTheAccessViolation) {
     W32Proc* p = create("fault");
     ASSERT_NE(p, nullptr);
