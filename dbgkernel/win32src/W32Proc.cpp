@@ -484,7 +484,9 @@ DbkRc W32Proc::runAll() {
         t->context()->setTraceFlag(true);
         t->context()->set();
     }
-    const uint32_t cont = lastWasFault_ ? CONT_EXCPT_CONTINUE : CONT_CONTINUE;
+    // A fault goes to the program's own handling, unless the process is told
+    // that a resumed fault was handled (the instruction then runs again).
+    const uint32_t cont = lastWasFault_ && !opts.onResumeSetHandled ? CONT_EXCPT_CONTINUE : CONT_CONTINUE;
     lastWasFault_ = false;
     resumeFromEvent(cont, t);
     evThread->wake.Set();

@@ -66,6 +66,13 @@ W32Thread::W32Thread(W32Proc* proc, DbkThreadId_t id, uint32_t osTid)
 
 W32Thread::~W32Thread() { ctx_->Release(); }
 
+void W32Thread::markSuspended(uint32_t setting) {
+    DBK_LOG("W32Thread::markSuspended(%s) osId 0x%x", suspendSettingName(setting), osTid_);
+    if (setting == TSUSP_NOT_SUSPENDED && state == DbkTState_STOPPED && !ctx_->set())
+        DBK_ASSERT_TEXT("W32Thread::markSuspended: SetThreadContext failed");
+    IThread::markSuspended(setting);
+}
+
 namespace {
 HRESULT refuse(DbkRc* rc, uint32_t code = DBKERR_INVALID) {
     *rc = DbkRc::error(code);

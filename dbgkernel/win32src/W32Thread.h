@@ -43,6 +43,8 @@ public:
     W32Thread(W32Proc* proc, DbkThreadId_t id, uint32_t osTid);
     ~W32Thread() override;
     uint32_t osThreadId() override { return osTid_; }
+    // Running again: registers the IDE changed are written back first.
+    void markSuspended(uint32_t setting) override;
     ITContext* context() override { return ctx_; }
 
     HRESULT threadOsInfo(void* record, DbkRc* rc) override;

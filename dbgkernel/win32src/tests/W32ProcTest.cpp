@@ -326,6 +326,43 @@ TEST_F(W32ProcTest, AFaultStopsTheThreadWithTheAccessViolation) {
     EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat").good());
 }
 
+// With ON_RESUME_SET_HANDLED a fault is resumed as handled: the faulting
+// write runs again, here through a register the user pointed at writable
+// memory, and the program ends normally.
+TEST_F(W32ProcTest, AFaultResumedAsHandledRunsTheRepairedInstructionAgain) {
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("fault"), err);
+    ASSERT_TRUE(elf) << err;
+    W32Proc* p = create("fault");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(waitForStop());
+    auto* t = static_cast<W32Thread*>(p->threads.first());
+    ASSERT_TRUE(t->whyStopped & DbkTStop_FAULT);
+    DbkRegs* r = nullptr;
+    t->context()->regs(&r);
+    ASSERT_NE(r, nullptr);
+    bool repaired = false;
+    for (uint32_t* reg : {&r->EAX, &r->ECX, &r->EDX, &r->EBX})
+        if (*reg == 0x10) {
+            *reg = elf->find("target")->value;
+            repaired = true;
+        }
+    ASSERT_TRUE(repaired);
+    DbkOpt opt;
+    opt.id = DbkProcOpt_ON_RESUME_SET_HANDLED;
+    opt.value = 1;
+    p->setOpt(&opt, &rc);
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->exitCode, 0u);
+    p->Release();
+}
+
 TEST_F(W32ProcTest, StopARunningProgramAndRequestsThatCannotBeServed) {
     W32Proc* p = create("spin");
     ASSERT_NE(p, nullptr);
