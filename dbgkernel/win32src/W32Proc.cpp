@@ -50,6 +50,12 @@ std::optional<platform::Environment> environmentBlock(const char* env) {
 
 const char* accessText(uint32_t kind) { return kind ? "write" : "read"; }
 
+uint32_t stackPointer(W32Thread* t) {
+    DbkRegs* r = nullptr;
+    t->context()->regs(&r);
+    return r ? r->ESP : 0;
+}
+
 DbkRc w32Create(IDbk* s, DbkProcId_t id, IDbkProcClntOps* ops, const char* exe, const char* args, const char* env,
                 const char* dir, bool java, IProc** out) {
     auto* p = new W32Proc(s, id, ops);
@@ -263,6 +269,23 @@ uint32_t W32Proc::handleException(W32Thread* t, const DebugEvent& ev) {
                 stopThread(t, DbkTStop_TINIT, CONT_NO_CONTINUE, ev);
                 return CONT_NO_CONTINUE;
             }
+            if (steppingOver_ && addr == stepOverAddr_ && stepOverOwnBreak_ &&
+                (t != steppingOver_ || stackPointer(t) < stepOverEsp_)) {
+                // Another thread, or a deeper activation of the stepped call:
+                // over the step's int3 and on.
+                replantAt_ = addr;
+                removeBreak(addr);
+                continueAfterStep_ = true;
+                stepping_ = t;
+                t->context()->setTraceFlag(true);
+                t->context()->set();
+                return CONT_CONTINUE;
+            }
+            if (steppingOver_ == t && addr == stepOverAddr_) {
+                endStepOver();
+                stopThread(t, DbkTStop_STEP_DONE, CONT_NO_CONTINUE, ev);
+                return CONT_NO_CONTINUE;
+            }
             stopThread(t, DbkTStop_AT_BP, CONT_NO_CONTINUE, ev);
             return CONT_NO_CONTINUE;
         case EXC_SINGLE_STEP:
@@ -300,6 +323,7 @@ uint32_t W32Proc::handleException(W32Thread* t, const DebugEvent& ev) {
 }
 
 void W32Proc::stopThread(W32Thread* t, uint32_t why, uint32_t, const DebugEvent&) {
+    endStepOver();  // a step over ends with any stop
     t->markSuspended(TSUSP_EVENT_REPORTED);
     t->changeWhyStopped(why);
     t->pendingNotification = 1;
@@ -424,6 +448,7 @@ void W32Proc::handleExitProcess(const DebugEvent& ev) {
 }
 
 void W32Proc::procExitCleanup() {
+    steppingOver_ = nullptr;
     while (ListLink* l = threads.first()) delThread(static_cast<IThread*>(l));
     modules_.clear();
     loaded_.clear();
@@ -510,6 +535,44 @@ DbkRc W32Proc::stepThread(W32Thread* t) {
     resumeFromEvent(CONT_CONTINUE, t);
     evThread->wake.Set();
     return rc;
+}
+
+DbkRc W32Proc::stepOverThread(W32Thread* t) {
+    if (!alive || t->state != DbkTState_STOPPED) return DbkRc::error(DBKERR_THREAD_STATE);
+    if (pendingActive_) return DbkRc::error(DBKERR_RUN_CMD);
+    const uint32_t eip = t->context()->eip();
+    uint32_t len = 0, flags = 0;
+    char text[128];
+    DbkRc drc;
+    disasmAt(eip, DbkAddr::FLAT32, &len, &flags, text, sizeof text, 0, &drc);
+    uint32_t to = 0;
+    if (drc.isOk() && (flags & 1)) {
+        to = eip + len;
+    } else if (drc.isOk()) {
+        char prefix[100] = {};
+        InstrDesc& d = disasm->decoder();
+        d.prefixText(prefix, sizeof prefix);
+        const std::string p = prefix;
+        if ((d.xferClass() & 0x7C) == 0 && (p == "rep" || p == "repz" || p == "repnz")) to = eip + len;
+    }
+    DBK_LOG(" InstrStepOver: osTid 0x%x at 0x%x to 0x%x", t->osThreadId(), eip, to);
+    if (!to) return stepThread(t);
+    stepOverOwnBreak_ = !breaks_.count(to);
+    if (stepOverOwnBreak_ && !plantBreak(to)) return DbkRc::error(DBKERR_OS_CALL);
+    steppingOver_ = t;
+    stepOverAddr_ = to;
+    stepOverEsp_ = stackPointer(t);
+    DbkRc rc = runAll();
+    if (!rc.isPending()) endStepOver();
+    return rc;
+}
+
+void W32Proc::endStepOver() {
+    if (!steppingOver_) return;
+    if (stepOverOwnBreak_) removeBreak(stepOverAddr_);
+    steppingOver_ = nullptr;
+    stepOverAddr_ = stepOverEsp_ = 0;
+    stepOverOwnBreak_ = false;
 }
 
 HRESULT W32Proc::run(DbkRc* rc) {

@@ -102,6 +102,10 @@ public:
 
     // Thread requests: one instruction of the thread, then stop.
     DbkRc stepThread(W32Thread* t);
+    // One instruction, but a call (or a repeated string instruction) is run
+    // to the instruction after it: a temporary int3 there that only this
+    // thread, back at the call's stack depth, stops at.
+    DbkRc stepOverThread(W32Thread* t);
     DbkRc runAll();
     w32::Debuggee* debuggee() { return debuggee_.get(); }
     platform::CriticalSection debugLock;   // the debuggee link, shared with the event thread
@@ -149,6 +153,10 @@ private:
     bool pendingActive_ = false;
     DbkErrInfo pending_;
     W32Thread* stepping_ = nullptr;
+    void endStepOver();
+    W32Thread* steppingOver_ = nullptr;
+    uint32_t stepOverAddr_ = 0, stepOverEsp_ = 0;
+    bool stepOverOwnBreak_ = false;   // the int3 there is the step's own
     bool stopRequested_ = false;
     bool terminateRequested_ = false;
 };

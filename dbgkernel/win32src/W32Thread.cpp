@@ -100,7 +100,11 @@ HRESULT W32Thread::instrStep(DbkRc* rc) {
     return 0;
 }
 
-HRESULT W32Thread::instrStepOver(DbkRc* rc) { return instrStep(rc); }
+HRESULT W32Thread::instrStepOver(DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::instrStepOver");
+    *rc = w32proc->stepOverThread(this);
+    return 0;
+}
 HRESULT W32Thread::returnFromFunction(DbkRc* rc) { return refuse(rc); }
 
 HRESULT W32Thread::evaluate(const char*, char* buf, uint32_t size, uint32_t* result, uint32_t, uint32_t, uint32_t,

@@ -326,6 +326,65 @@ TEST_F(W32ProcTest, AFaultStopsTheThreadWithTheAccessViolation) {
     EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat").good());
 }
 
+// Step over: an instruction that is no call is one step; a call runs to the
+// instruction after it, passing the deeper activations of a recursive
+// function that reach that address first.
+TEST_F(W32ProcTest, StepOverRunsACallToItsReturnPastDeeperActivations) {
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("recurse"), err);
+    ASSERT_TRUE(elf) << err;
+    W32Proc* p = create("recurse");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    const uint32_t depth = elf->find("depth")->value;
+    ASSERT_TRUE(p->plantBreak(depth));
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(waitForStop());
+    auto* t = static_cast<W32Thread*>(p->threads.first());
+    ASSERT_EQ(t->context()->eip(), depth);
+    p->removeBreak(depth);
+    DbkRegs* r = nullptr;
+    auto callAt = [&](uint32_t& len) {
+        uint32_t flags = 0;
+        char text[128];
+        DbkRc drc;
+        p->disasmAt(t->context()->eip(), DbkAddr::FLAT32, &len, &flags, text, sizeof text, 0, &drc);
+        return drc.isOk() && (flags & 1);
+    };
+    uint32_t len = 0;
+    for (int i = 0; i < 40 && !callAt(len); ++i) {
+        const uint32_t at = t->context()->eip();
+        ide.log.clear();
+        t->instrStepOver(&rc);
+        ASSERT_TRUE(rc.isPending());
+        ASSERT_TRUE(waitForStop());
+        EXPECT_EQ(t->whyStopped, DbkTStop_STEP_DONE);
+        EXPECT_NE(t->context()->eip(), at);
+    }
+    ASSERT_TRUE(callAt(len));  // depth(2) from depth(3)
+    const uint32_t after = t->context()->eip() + len;
+    t->context()->regs(&r);
+    const uint32_t esp = r->ESP;
+    ide.log.clear();
+    t->instrStepOver(&rc);
+    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(waitForStop());
+    EXPECT_EQ(t->whyStopped, DbkTStop_STEP_DONE);
+    EXPECT_EQ(ide.log.count("apiComplete"), 1u);
+    t->context()->regs(&r);
+    EXPECT_EQ(r->EIP, after);
+    EXPECT_EQ(r->ESP, esp);
+    EXPECT_EQ(r->EAX, 2u);  // depth(2), not an inner activation's result
+    EXPECT_TRUE(p->kernelBreaks().empty());  // the step's int3 is gone
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->exitCode, 3u);
+    p->Release();
+}
+
 // With ON_RESUME_SET_HANDLED a fault is resumed as handled: the faulting
 // write runs again, here through a register the user pointed at writable
 // memory, and the program ends normally.
