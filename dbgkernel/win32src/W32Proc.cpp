@@ -203,8 +203,24 @@ void W32Proc::handleEvent(const DebugEvent& ev) {
 void W32Proc::handleCreateProcess(const DebugEvent& ev) {
     procType_ = DbkPType_CONSOLE;
     imageBase_ = ev.create.imageBase;
-    addPEFile(imageBase_, path, true);
     firstInstrAddr = ev.create.startAddress;
+    // An image of the maker's tools carries its start-up record at the start
+    // address: the first instruction is the one the record names, and the
+    // module is added once it is reached.
+    makerImage_ = false;
+    if (firstInstrAddr) {
+        uint8_t record[68] = {};
+        uint32_t n = 0;
+        DbkRc rc;
+        getMem(firstInstrAddr, sizeof record, record, &n, &rc);
+        static const char kMagic[16] = "Corvane image 1";
+        if (n == sizeof record && std::memcmp(record + 16, kMagic, sizeof kMagic) == 0) {
+            makerImage_ = true;
+            std::memcpy(&firstInstrAddr, record + 32, 4);
+        }
+        DBK_LOG("magicStr %.16s", n == sizeof record ? reinterpret_cast<const char*>(record + 16) : "");
+    }
+    if (!makerImage_) addPEFile(imageBase_, path, true);
     if (firstInstrAddr) plantBreak(firstInstrAddr);
     alive = 1;
     handleCreateThread(ev);
@@ -257,6 +273,7 @@ uint32_t W32Proc::handleException(W32Thread* t, const DebugEvent& ev) {
                 DBK_LOG("firstInstrHndlr stopped at 0x%x", addr);
                 removeBreak(addr);
                 firstInstrAddr = 0;
+                if (makerImage_) addPEFile(imageBase_, path, true);
                 if (!clntOps) {
                     DBK_ASSERT_TEXT("process callBacks not defined");
                     stopThread(t, DbkTStop_TINIT, CONT_NO_CONTINUE, ev);

@@ -157,6 +157,7 @@ private:
     W32Thread* steppingOver_ = nullptr;
     uint32_t stepOverAddr_ = 0, stepOverEsp_ = 0;
     bool stepOverOwnBreak_ = false;   // the int3 there is the step's own
+    bool makerImage_ = false;         // the program carries the maker's start-up record
     bool stopRequested_ = false;
     bool terminateRequested_ = false;
 };

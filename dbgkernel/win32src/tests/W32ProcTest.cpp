@@ -506,6 +506,30 @@ TEST_F(W32ProcTest, WhatTheIdeAnswersAtTheFirstInstruction) {
     np->Release();
 }
 
+// A program with the maker's start-up record stops first at the instruction
+// the record names (its module added once, there).
+TEST_F(W32ProcTest, TheMakersStartUpRecordNamesTheFirstInstruction) {
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("maker"), err);
+    ASSERT_TRUE(elf) << err;
+    const uint32_t first = elf->find("first")->value;
+    ASSERT_NE(first, elf->entry());
+    W32Proc* p = create("maker");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    EXPECT_TRUE(ide.log.has(fmt("stopOnFirstAddr(0x%x)", first)));
+    auto* t = static_cast<W32Thread*>(p->threads.first());
+    EXPECT_EQ(t->context()->eip(), first);
+    ASSERT_EQ(p->moduleMap().size(), 1u);
+    EXPECT_EQ(p->moduleMap().front().first->moduleName, "maker");
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->exitCode, 3u);
+    p->Release();
+}
+
 TEST_F(W32ProcTest, EndingTheSessionEndsARunningEmulator) {
     W32Proc* p = create("counter");
     ASSERT_NE(p, nullptr);
