@@ -191,6 +191,7 @@ void W32Proc::handleEvent(const DebugEvent& ev) {
             break;
         default: break;
     }
+    addrBreaks_.sweep();
     if (ev.code == CREATE_PROCESS_DEBUG_EVENT) t = static_cast<W32Thread*>(threads.first());
     if (cont != CONT_NO_CONTINUE && t) {
         if (ev.code == CREATE_PROCESS_DEBUG_EVENT) pushBlockingThread(t->osThreadId());
@@ -221,7 +222,7 @@ void W32Proc::handleCreateProcess(const DebugEvent& ev) {
         DBK_LOG("magicStr %.16s", n == sizeof record ? reinterpret_cast<const char*>(record + 16) : "");
     }
     if (!makerImage_) addPEFile(imageBase_, path, true);
-    if (firstInstrAddr) plantBreak(firstInstrAddr);
+    if (firstInstrAddr) addrBreaks_.add(firstInstrAddr, firstInstrCallback, 0, nullptr);
     alive = 1;
     handleCreateThread(ev);
 }
@@ -265,51 +266,26 @@ uint32_t W32Proc::handleException(W32Thread* t, const DebugEvent& ev) {
     traceException(ev.exception.code, addr, ev.exception.info[0], ev.exception.info[1]);
     switch (ev.exception.code) {
         case EXC_BREAKPOINT:
-            if (breaks_.count(addr)) {
+            if (AddrBreakHndlr* h = addrBreaks_.find(addr); h && h->isSet()) {
                 ctx->adjustIpForAddrBreak();
                 ctx->set();
-            }
-            if (addr == firstInstrAddr) {
-                DBK_LOG("firstInstrHndlr stopped at 0x%x", addr);
-                removeBreak(addr);
-                firstInstrAddr = 0;
-                if (makerImage_) addPEFile(imageBase_, path, true);
-                if (!clntOps) {
-                    DBK_ASSERT_TEXT("process callBacks not defined");
-                    stopThread(t, DbkTStop_TINIT, CONT_NO_CONTINUE, ev);
+                // The callbacks say whether to stop, and why.
+                t->changeWhyStopped(DbkTStop_UNKNOWN);
+                if (h->hit(this, t)) {
+                    const uint32_t why = t->whyStopped & DbkTStop_UNKNOWN ? uint32_t(DbkTStop_AT_BP) : t->whyStopped;
+                    stopThread(t, why, CONT_NO_CONTINUE, ev);
                     return CONT_NO_CONTINUE;
                 }
-                uint32_t answer = 0;
-                clntOps->stopOnFirstAddr(addr, t, &answer);
-                DBK_LOG("firstInstrHndlr stopOnFirstAddr rc %d", int(answer));
-                if (answer != 1) return CONT_CONTINUE;
-                stopThread(t, DbkTStop_TINIT, CONT_NO_CONTINUE, ev);
-                return CONT_NO_CONTINUE;
-            }
-            if (steppingOver_ && addr == stepOverAddr_ && stepOverOwnBreak_ &&
-                (t != steppingOver_ || stackPointer(t) < stepOverEsp_)) {
-                // Another thread, or a deeper activation of the stepped call:
-                // over the step's int3 and on.
-                replantAt_ = addr;
-                removeBreak(addr);
-                continueAfterStep_ = true;
-                stepping_ = t;
-                t->context()->setTraceFlag(true);
-                t->context()->set();
+                if (!h->deleted() && h->isSet()) stepOverBreak(t, h, true);
                 return CONT_CONTINUE;
             }
-            if (steppingOver_ == t && addr == stepOverAddr_) {
-                endStepOver();
-                stopThread(t, DbkTStop_STEP_DONE, CONT_NO_CONTINUE, ev);
-                return CONT_NO_CONTINUE;
-            }
-            stopThread(t, DbkTStop_AT_BP, CONT_NO_CONTINUE, ev);
+            stopThread(t, DbkTStop_AT_BP, CONT_NO_CONTINUE, ev);  // the program's own int3
             return CONT_NO_CONTINUE;
         case EXC_SINGLE_STEP:
             if (stepping_ == t) {
                 stepping_ = nullptr;
                 if (replantAt_) {
-                    plantBreak(replantAt_);
+                    if (AddrBreakHndlr* h = addrBreaks_.find(replantAt_)) h->toggleSet(true);
                     replantAt_ = 0;
                 }
                 if (continueAfterStep_) {
@@ -470,7 +446,7 @@ void W32Proc::procExitCleanup() {
     modules_.clear();
     loaded_.clear();
     elf_ = nullptr;
-    breaks_.clear();
+    addrBreaks_.clear();
     firstInstrAddr = 0;
 }
 
@@ -516,16 +492,8 @@ DbkRc W32Proc::runAll() {
     auto* t = static_cast<W32Thread*>(findThreadByOsThread(topBlockingThread()));
     if (!t) t = static_cast<W32Thread*>(threads.first());
     // Standing on one of the kernel's int3s: step over it alone first.
-    const uint32_t eip = t->context()->eip();
     DbkRc rc = startPending();
-    if (breaks_.count(eip)) {
-        replantAt_ = eip;
-        removeBreak(eip);
-        continueAfterStep_ = true;
-        stepping_ = t;
-        t->context()->setTraceFlag(true);
-        t->context()->set();
-    }
+    if (AddrBreakHndlr* h = addrBreaks_.find(t->context()->eip()); h && h->isSet()) stepOverBreak(t, h, true);
     // A fault goes to the program's own handling, unless the process is told
     // that a resumed fault was handled (the instruction then runs again).
     const uint32_t cont = lastWasFault_ && !opts.onResumeSetHandled ? CONT_EXCPT_CONTINUE : CONT_CONTINUE;
@@ -538,15 +506,14 @@ DbkRc W32Proc::runAll() {
 DbkRc W32Proc::stepThread(W32Thread* t) {
     if (!alive || t->state != DbkTState_STOPPED) return DbkRc::error(DBKERR_THREAD_STATE);
     if (pendingActive_) return DbkRc::error(DBKERR_RUN_CMD);
-    const uint32_t eip = t->context()->eip();
-    if (breaks_.count(eip)) {
-        replantAt_ = eip;
-        removeBreak(eip);
+    if (AddrBreakHndlr* h = addrBreaks_.find(t->context()->eip()); h && h->isSet()) {
+        stepOverBreak(t, h, false);
+    } else {
+        t->context()->setTraceFlag(true);
+        stepping_ = t;
+        continueAfterStep_ = false;
     }
-    t->context()->setTraceFlag(true);
     if (!t->context()->set()) return DbkRc::error(DBKERR_OS_CALL);
-    stepping_ = t;
-    continueAfterStep_ = false;
     DbkRc rc = startPending();
     lastWasFault_ = false;
     resumeFromEvent(CONT_CONTINUE, t);
@@ -574,8 +541,10 @@ DbkRc W32Proc::stepOverThread(W32Thread* t) {
     }
     DBK_LOG(" InstrStepOver: osTid 0x%x at 0x%x to 0x%x", t->osThreadId(), eip, to);
     if (!to) return stepThread(t);
-    stepOverOwnBreak_ = !breaks_.count(to);
-    if (stepOverOwnBreak_ && !plantBreak(to)) return DbkRc::error(DBKERR_OS_CALL);
+    if (!addrBreaks_.add(to, stepOverCallback, 0, t)->isSet()) {
+        addrBreaks_.del(to, stepOverCallback, 0, t);
+        return DbkRc::error(DBKERR_OS_CALL);
+    }
     steppingOver_ = t;
     stepOverAddr_ = to;
     stepOverEsp_ = stackPointer(t);
@@ -586,10 +555,53 @@ DbkRc W32Proc::stepOverThread(W32Thread* t) {
 
 void W32Proc::endStepOver() {
     if (!steppingOver_) return;
-    if (stepOverOwnBreak_) removeBreak(stepOverAddr_);
+    addrBreaks_.del(stepOverAddr_, stepOverCallback, 0, steppingOver_);
     steppingOver_ = nullptr;
     stepOverAddr_ = stepOverEsp_ = 0;
-    stepOverOwnBreak_ = false;
+}
+
+// The step over's int3, bound to the stepping thread: a deeper activation
+// of the stepped call passes it; back at the call's depth the step is done.
+uint32_t W32Proc::stepOverCallback(uint32_t, uintptr_t, IProc* proc, IThread* thread) {
+    auto* p = static_cast<W32Proc*>(proc);
+    auto* t = static_cast<W32Thread*>(thread);
+    if (stackPointer(t) < p->stepOverEsp_) return 0;
+    p->endStepOver();
+    t->changeWhyStopped(DbkTStop_STEP_DONE);
+    return 1;
+}
+
+// The program's first instruction: the IDE decides whether to stop there.
+uint32_t W32Proc::firstInstrCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread) {
+    auto* p = static_cast<W32Proc*>(proc);
+    DBK_LOG("firstInstrHndlr stopped at 0x%x", addr);
+    if (p->makerImage_) p->addPEFile(p->imageBase_, p->path, true);
+    uint32_t answer = 1;
+    if (!p->clntOps) {
+        DBK_ASSERT_TEXT("process callBacks not defined");
+    } else {
+        p->clntOps->stopOnFirstAddr(addr, thread, &answer);
+        DBK_LOG("firstInstrHndlr stopOnFirstAddr rc %d", int(answer));
+    }
+    p->addrBreaks_.del(addr, firstInstrCallback, 0, nullptr);
+    p->firstInstrAddr = 0;
+    if (answer != 1) return 0;
+    thread->changeWhyStopped(DbkTStop_TINIT);
+    return 1;
+}
+
+uint32_t W32Proc::plantedCallback(uint32_t, uintptr_t, IProc*, IThread*) { return 1; }
+
+// Over a kernel int3 alone: its byte back for one instruction of the thread,
+// the int3 again after it; then on (run) or stop (a step).
+void W32Proc::stepOverBreak(W32Thread* t, AddrBreakHndlr* h, bool thenRun) {
+    DBK_LOG("AddrBreakHndlr::stepThreadOverBreak tOsId 0x%x", t->osThreadId());
+    replantAt_ = h->addr();
+    h->toggleSet(false);
+    continueAfterStep_ = thenRun;
+    stepping_ = t;
+    t->context()->setTraceFlag(true);
+    t->context()->set();
 }
 
 HRESULT W32Proc::run(DbkRc* rc) {
@@ -676,7 +688,7 @@ HRESULT W32Proc::getMem(uint32_t addr, uint32_t n, void* buf, uint32_t* done, Db
             [this](uint32_t a, void* b, uint32_t c) { return debuggee_ ? debuggee_->readMemory(a, b, c) : 0u; });
     if (cache_->read(addr, buf, n)) *done = n;
     else *done = debuggee_->readMemory(addr, buf, n);
-    hideKernelBreaks(addr, static_cast<uint8_t*>(buf), *done, breaks_);
+    addrBreaks_.hide(addr, static_cast<uint8_t*>(buf), *done);
     *rc = *done == n ? DbkRc::ok() : DbkRc::error(DBKERR_MEMORY);
     return 0;
 }
@@ -710,26 +722,28 @@ HRESULT W32Proc::setMemPAddr(uint32_t off, uint32_t kind, uint32_t n, const void
 }
 
 bool W32Proc::plantBreak(uint32_t addr) {
-    if (breaks_.count(addr)) return true;
-    platform::CriticalSectionLocker l(debugLock);
-    if (!debuggee_) return false;
-    uint8_t orig = 0;
-    if (debuggee_->readMemory(addr, &orig, 1) != 1) return false;
-    const uint8_t cc = 0xCC;
-    if (cache_) cache_->flush();
-    if (!debuggee_->writeMemory(addr, &cc, 1)) return false;
-    breaks_[addr] = orig;
-    return true;
+    if (AddrBreakHndlr* h = addrBreaks_.find(addr); h && h->isSet()) return true;
+    if (addrBreaks_.add(addr, plantedCallback, 0, nullptr)->isSet()) return true;
+    addrBreaks_.del(addr, plantedCallback, 0, nullptr);
+    return false;
 }
 
 bool W32Proc::removeBreak(uint32_t addr) {
-    auto it = breaks_.find(addr);
-    if (it == breaks_.end()) return false;
-    platform::CriticalSectionLocker l(debugLock);
-    const uint8_t orig = it->second;
-    breaks_.erase(it);
-    if (cache_) cache_->flush();
-    return debuggee_ && debuggee_->writeMemory(addr, &orig, 1);
+    AddrBreakHndlr* h = addrBreaks_.find(addr);
+    if (!h) return false;
+    addrBreaks_.del(addr, plantedCallback, 0, nullptr);
+    return true;
+}
+
+bool W32Proc::BreakMemory::readByte(uint32_t addr, uint8_t& byte) {
+    platform::CriticalSectionLocker l(p->debugLock);
+    return p->debuggee_ && p->debuggee_->readMemory(addr, &byte, 1) == 1;
+}
+
+bool W32Proc::BreakMemory::writeByte(uint32_t addr, uint8_t byte) {
+    platform::CriticalSectionLocker l(p->debugLock);
+    if (p->cache_) p->cache_->flush();
+    return p->debuggee_ && p->debuggee_->writeMemory(addr, &byte, 1);
 }
 
 // ---- symbols, evaluators -----------------------------------------------------

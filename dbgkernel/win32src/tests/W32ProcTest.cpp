@@ -377,7 +377,7 @@ TEST_F(W32ProcTest, StepOverRunsACallToItsReturnPastDeeperActivations) {
     EXPECT_EQ(r->EIP, after);
     EXPECT_EQ(r->ESP, esp);
     EXPECT_EQ(r->EAX, 2u);  // depth(2), not an inner activation's result
-    EXPECT_TRUE(p->kernelBreaks().empty());  // the step's int3 is gone
+    EXPECT_TRUE(p->addrBreaks().empty());  // the step's int3 is gone
     ide.log.clear();
     p->run(&rc);
     ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
