@@ -530,6 +530,28 @@ TEST_F(W32ProcTest, TheMakersStartUpRecordNamesTheFirstInstruction) {
     p->Release();
 }
 
+// While the IDE blocks process events, the debuggee's events are held (the
+// program stays where it is); the unblock hands them over in order.
+TEST_F(W32ProcTest, BlockedProcessEventsWaitForTheUnblock) {
+    auto* aux = new DbkAux(s);
+    aux->setBlockProcEvents(1);
+    W32Proc* p = create("counter");
+    ASSERT_NE(p, nullptr);
+    serve([&] { return s->heldMessages() != 0; });
+    ASSERT_EQ(s->heldMessages(), 1u);  // the creation event; the event thread waits for it
+    uint32_t made = 0;
+    s->waitForNextCallback(20, &made);
+    EXPECT_EQ(made, 0u);
+    EXPECT_FALSE(ide.log.has("ntfyNewThread(1)"));
+    aux->setBlockProcEvents(0);
+    ASSERT_TRUE(waitForStop());
+    EXPECT_EQ(s->heldMessages(), 0u);
+    EXPECT_TRUE(ide.log.has("ntfyNewThread(1)"));
+    EXPECT_EQ(p->threads.first() ? static_cast<W32Thread*>(p->threads.first())->whyStopped : 0u, DbkTStop_TINIT);
+    aux->Release();
+    p->Release();
+}
+
 TEST_F(W32ProcTest, EndingTheSessionEndsARunningEmulator) {
     W32Proc* p = create("counter");
     ASSERT_NE(p, nullptr);
