@@ -262,6 +262,7 @@ void W32Proc::handleExitThread(const DebugEvent& ev) {
 uint32_t W32Proc::handleException(W32Thread* t, const DebugEvent& ev) {
     auto* ctx = static_cast<W32TContext*>(t->context());
     ctx->invalidate();
+    t->lastException = ev;
     const uint32_t addr = ev.exception.address;
     traceException(ev.exception.code, addr, ev.exception.info[0], ev.exception.info[1]);
     switch (ev.exception.code) {

@@ -80,7 +80,14 @@ HRESULT refuse(DbkRc* rc, uint32_t code = DBKERR_INVALID) {
 }
 }  // namespace
 
-HRESULT W32Thread::threadOsInfo(void*, DbkRc* rc) { return refuse(rc); }
+HRESULT W32Thread::threadOsInfo(void* record, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::threadOsInfo");
+    if (!record || state == DbkTState_EXITED) return refuse(rc, DBKERR_OS_CALL);
+    auto* info = static_cast<W32ThreadOsInfo*>(record);
+    *info = W32ThreadOsInfo{0, osTid_, {0, 0}, lastException ? &*lastException : nullptr};
+    *rc = DbkRc::ok();
+    return 0;
+}
 
 HRESULT W32Thread::run(DbkRc* rc) {
     DbkApiGuard g(session, "W32Thread::run");

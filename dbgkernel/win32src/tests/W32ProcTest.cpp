@@ -119,6 +119,13 @@ TEST_F(W32ProcTest, FirstInstructionBreakpointStepMemoryAndExit) {
     t->context()->regs(&regs);
     ASSERT_NE(regs, nullptr);
     EXPECT_EQ(regs->EIP, add);  // back on the int3's address
+    W32ThreadOsInfo info{};
+    t->threadOsInfo(&info, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_EQ(info.osThreadId, t->osThreadId());
+    ASSERT_NE(info.exception, nullptr);
+    EXPECT_EQ(info.exception->exception.code, 0x80000003u);
+    EXPECT_EQ(info.exception->exception.address, add);
     uint32_t stack[3] = {};
     p->getMem(regs->ESP, sizeof stack, stack, &n, &rc);
     ASSERT_TRUE(rc.isOk());
