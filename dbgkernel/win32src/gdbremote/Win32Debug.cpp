@@ -94,6 +94,7 @@ std::unique_ptr<Debuggee> Debuggee::Create(const CreateOptions& o, std::string& 
     if (!d->gdb_) return nullptr;
     d->pid_ = uint32_t(d->gdb_->emulatorPid());
     d->tid_ = d->gdb_->initialStop().thread ? d->gdb_->initialStop().thread : d->pid_;
+    d->threads_.insert(d->tid_);
     d->entry_ = elf->entry();
     d->base_ = elf->imageBase();
     uint32_t interpBase = 0;
@@ -163,6 +164,32 @@ void Debuggee::libraryEvents(const DebugEvent& like) {
     for (auto [lm, bias] : order)
         if (!kept(libraries_, lm, bias)) queue(LOAD_DLL_DEBUG_EVENT, bias, lm + 4);  // &l_name
     libraries_ = std::move(now);
+}
+
+// The stub reports no thread creation or end: the threads it lists at a
+// reported stop are compared with the last ones. Their events come first,
+// then what this stop queued already, then the stop itself.
+bool Debuggee::report(DebugEvent& ev, bool queueIt) {
+    if (queueIt) queued_.push_back(ev);
+    const std::vector<uint32_t> ids = gdb_->threadIds();
+    if (!ids.empty()) {
+        const std::set<uint32_t> now(ids.begin(), ids.end());
+        std::vector<DebugEvent> made;
+        auto add = [&](uint32_t code, uint32_t tid) {
+            DebugEvent e;
+            e.code = code;
+            e.pid = pid_;
+            e.tid = tid;
+            made.push_back(e);
+        };
+        for (uint32_t tid : threads_)
+            if (!now.count(tid)) add(EXIT_THREAD_DEBUG_EVENT, tid);
+        for (uint32_t tid : ids)
+            if (!threads_.count(tid)) add(CREATE_THREAD_DEBUG_EVENT, tid);
+        queued_.insert(queued_.begin(), made.begin(), made.end());
+        threads_ = now;
+    }
+    return nextQueued(ev);
 }
 
 bool Debuggee::nextQueued(DebugEvent& ev) {
@@ -294,16 +321,15 @@ bool Debuggee::waitForDebugEvent(DebugEvent& ev, uint32_t ms) {
                     exceptionEvent(b, EXC_BREAKPOINT, eip, 1);
                     queued_.push_back(b);
                 }
-                if (nextQueued(ev)) return true;
+                if (!queued_.empty()) return report(ev, false);
                 resumeProgram(false, 0);
                 continue;
             } else if (breaks_.count(eip)) {
-                int3Adjust_ = true;
                 exceptionEvent(ev, EXC_BREAKPOINT, eip, 1);
             } else {
                 exceptionEvent(ev, EXC_BREAKPOINT, eip - 1, 1);  // the program's own int3
             }
-            return true;
+            return report(ev, true);
         }
         if (stop.signal == SIGINT && breakRequested_) {
             breakRequested_ = false;
@@ -311,11 +337,11 @@ bool Debuggee::waitForDebugEvent(DebugEvent& ev, uint32_t ms) {
             exceptionEvent(ev, EXC_ACCESS_VIOLATION, eip, 1);
             ev.exception.nParams = 2;
             ev.exception.info[1] = eip;
-            return true;
+            return report(ev, true);
         }
         if (signalCode(stop.signal)) {
             faultEvent(ev, stop.signal);
-            return true;
+            return report(ev, true);
         }
         // Other signals belong to the program: hand them on and wait on.
         resumeProgram(false, stop.signal);
@@ -340,29 +366,45 @@ bool Debuggee::continueDebugEvent(uint32_t status) {
     return resumeProgram(stepping_, sig);
 }
 
-bool Debuggee::getContext(DbkRegs& r) {
+bool Debuggee::getContext(DbkRegs& r, uint32_t tid) {
+    if (tid && tid != tid_) {
+        // Another thread: its registers as the emulator keeps them.
+        uint32_t raw[gdb::kRegCount];
+        const bool ok = gdb_->selectThread(tid) && gdb_->readRegisters(raw);
+        gdb_->selectThread(tid_);
+        if (ok) toRegs(raw, r);
+        return ok;
+    }
     if (!fetchRegs()) return false;
-    r.EAX = regs_[gdb::EAX];
-    r.ECX = regs_[gdb::ECX];
-    r.EDX = regs_[gdb::EDX];
-    r.EBX = regs_[gdb::EBX];
-    r.ESP = regs_[gdb::ESP];
-    r.EBP = regs_[gdb::EBP];
-    r.ESI = regs_[gdb::ESI];
-    r.EDI = regs_[gdb::EDI];
-    r.EIP = regs_[gdb::EIP] + (int3Adjust_ ? 1 : 0);
+    toRegs(regs_, r);
+    r.EIP += int3Adjust_ ? 1 : 0;
     r.EFLAGS = (regs_[gdb::EFLAGS] & ~kTraceFlag) | virtualFlags_;
-    r.CS = uint16_t(regs_[gdb::CS]);
-    r.SS = uint16_t(regs_[gdb::SS]);
-    r.DS = uint16_t(regs_[gdb::DS]);
-    r.ES = uint16_t(regs_[gdb::ES]);
-    r.FS = uint16_t(regs_[gdb::FS]);
-    r.GS = uint16_t(regs_[gdb::GS]);
     return true;
 }
 
-bool Debuggee::setContext(const DbkRegs& r) {
-    if (!fetchRegs() || running_) return false;
+void Debuggee::toRegs(const uint32_t* raw, DbkRegs& r) {
+    r.EAX = raw[gdb::EAX];
+    r.ECX = raw[gdb::ECX];
+    r.EDX = raw[gdb::EDX];
+    r.EBX = raw[gdb::EBX];
+    r.ESP = raw[gdb::ESP];
+    r.EBP = raw[gdb::EBP];
+    r.ESI = raw[gdb::ESI];
+    r.EDI = raw[gdb::EDI];
+    r.EIP = raw[gdb::EIP];
+    r.EFLAGS = raw[gdb::EFLAGS];
+    r.CS = uint16_t(raw[gdb::CS]);
+    r.SS = uint16_t(raw[gdb::SS]);
+    r.DS = uint16_t(raw[gdb::DS]);
+    r.ES = uint16_t(raw[gdb::ES]);
+    r.FS = uint16_t(raw[gdb::FS]);
+    r.GS = uint16_t(raw[gdb::GS]);
+}
+
+bool Debuggee::setContext(const DbkRegs& r, uint32_t tid) {
+    // Under the emulator the other threads run on while one is stopped:
+    // only the stopped thread's registers can be written.
+    if ((tid && tid != tid_) || !fetchRegs() || running_) return false;
     const uint32_t want[gdb::kRegCount] = {r.EAX, r.ECX, r.EDX, r.EBX, r.ESP, r.EBP, r.ESI, r.EDI, r.EIP,
                                            (r.EFLAGS & ~kTraceFlag) | (regs_[gdb::EFLAGS] & kTraceFlag),
                                            r.CS, r.SS, r.DS, r.ES, r.FS, r.GS};

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,8 +83,11 @@ public:
     // trace flag makes it run one instruction. False when nothing waits for
     // a continue or the stub is gone.
     bool continueDebugEvent(uint32_t status);
-    bool getContext(DbkRegs& regs);
-    bool setContext(const DbkRegs& regs);
+    // The registers of a thread (0: the thread of the last event). The other
+    // threads are not stopped by the emulator: theirs can be read as it
+    // keeps them, not written.
+    bool getContext(DbkRegs& regs, uint32_t tid = 0);
+    bool setContext(const DbkRegs& regs, uint32_t tid = 0);
     uint32_t readMemory(uint32_t addr, void* buf, uint32_t n);
     bool writeMemory(uint32_t addr, const void* buf, uint32_t n);
     // Suspend counts (the previous count is answered, as by the system).
@@ -114,6 +118,9 @@ private:
     void libraryEvents(const DebugEvent& like);
     bool nextQueued(DebugEvent& ev);
     bool resumeProgram(bool step, int signal);
+    // Hands out a reported stop after the thread events found at it.
+    bool report(DebugEvent& ev, bool queueIt);
+    static void toRegs(const uint32_t* raw, DbkRegs& r);
 
     std::unique_ptr<gdb::GdbRemote> gdb_;
     uint32_t pid_ = 0, tid_ = 0;
@@ -141,6 +148,7 @@ private:
     bool overLoaderBreak_ = false;         // stepping off the hook with its breakpoint out
     std::map<uint32_t, uint32_t> libraries_;  // loader record -> load bias
     std::deque<DebugEvent> queued_;        // made events, handed out one per continue
+    std::set<uint32_t> threads_;           // threads the stub listed at the last reported stop
 };
 
 }  // namespace dbk::w32

@@ -225,6 +225,62 @@ TEST(Win32DebugTest, LibraryLoadsAndUnloadsComeFromTheLoader) {
     EXPECT_EQ(unloadedBase, libBase);
 }
 
+// A second thread comes as a creation event before its first stop, which
+// names it; its registers and the main thread's are told apart (the main
+// thread's cannot be written while the emulator runs it on); its end comes
+// before the next stop.
+TEST(Win32DebugTest, ThreadsComeAndGoAtTheStopsThatSeeThem) {
+    NEED_QEMU();
+    Started s = start("threads");
+    ASSERT_TRUE(s.d);
+    Debuggee& d = *s.d;
+    const uint32_t main = d.mainThread();
+    const uint32_t work = s.elf->find("work")->value, joined = s.elf->find("joined")->value;
+    const uint8_t cc = 0xCC;
+    ASSERT_TRUE(d.writeMemory(work, &cc, 1));
+    ASSERT_TRUE(d.writeMemory(joined, &cc, 1));
+
+    ASSERT_TRUE(d.continueDebugEvent(DBG_CONTINUE));
+    DebugEvent ev = next(d);
+    ASSERT_EQ(ev.code, CREATE_THREAD_DEBUG_EVENT);
+    const uint32_t second = ev.tid;
+    EXPECT_NE(second, main);
+    ASSERT_TRUE(d.continueDebugEvent(DBG_CONTINUE));
+    ev = next(d);
+    ASSERT_EQ(ev.code, EXCEPTION_DEBUG_EVENT);
+    EXPECT_EQ(ev.exception.address, work);
+    EXPECT_EQ(ev.tid, second);
+    DbkRegs r{}, other{};
+    ASSERT_TRUE(d.getContext(r));
+    EXPECT_EQ(r.EIP, work + 1);
+    ASSERT_TRUE(d.getContext(other, main));
+    EXPECT_NE(other.EIP, r.EIP);
+    EXPECT_FALSE(d.setContext(other, main));
+    r.EIP = work;
+    ASSERT_TRUE(d.setContext(r, second));
+    const uint8_t orig = d.plantedBreaks().at(work);
+    ASSERT_TRUE(d.writeMemory(work, &orig, 1));
+
+    ASSERT_TRUE(d.continueDebugEvent(DBG_CONTINUE));
+    ev = next(d);
+    ASSERT_EQ(ev.code, EXIT_THREAD_DEBUG_EVENT);
+    EXPECT_EQ(ev.tid, second);
+    ASSERT_TRUE(d.continueDebugEvent(DBG_CONTINUE));
+    ev = next(d);
+    ASSERT_EQ(ev.code, EXCEPTION_DEBUG_EVENT);
+    EXPECT_EQ(ev.exception.address, joined);
+    EXPECT_EQ(ev.tid, main);
+    ASSERT_TRUE(d.getContext(r));
+    r.EIP = joined;
+    ASSERT_TRUE(d.setContext(r));
+    const uint8_t origJoined = d.plantedBreaks().at(joined);
+    ASSERT_TRUE(d.writeMemory(joined, &origJoined, 1));
+    ASSERT_TRUE(d.continueDebugEvent(DBG_CONTINUE));
+    ev = next(d);
+    EXPECT_EQ(ev.code, EXIT_PROCESS_DEBUG_EVENT);
+    EXPECT_EQ(ev.exitCode, 7u);
+}
+
 TEST(Win32DebugTest, CreateRefusesWhatIsNoI386Program) {
     std::string err;
     CreateOptions o;
