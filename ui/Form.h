@@ -9,6 +9,8 @@
 
 namespace ui {
 
+class Menu;
+
 // A top-level window. A borderless popup closes when the user clicks elsewhere.
 class Form : public Control {
 public:
@@ -57,6 +59,9 @@ public:
     PopupMenu();
     ~PopupMenu();
     void AddItem(const std::string& caption, std::function<void()> onClick);
+    // The menu's entries (actions, separators) and its OnPopup, which runs
+    // before the menu shows.
+    Menu& Items();
     void Popup(Point screen);
     bool IsShown() const;
     Point ShownAt() const { return shownAt_; }

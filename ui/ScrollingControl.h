@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ui/Control.h"
 
@@ -12,6 +13,8 @@ namespace ui {
 enum class ScrollBarKind { Vertical, Horizontal };
 // What the user did with a bar: as the platform reports it.
 enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, Top, Bottom, Thumb };
+// The mouse cursor over the client (the system's shapes).
+enum class CursorShape { IBeam, Arrow, Hand, Drag, CopyDrag };
 
 class ScrollingControl : public Control {
 public:
@@ -25,8 +28,12 @@ public:
     int ScrollMax(ScrollBarKind bar) const;
     // Scrolls the client pixels by (dx, dy) inside r; the uncovered part is repainted.
     void ScrollPixels(int dx, int dy, const Rect& r);
-    // The text cursor shape over the client: I-beam or arrow.
-    void SetIBeamCursor(bool ibeam);
+    // The mouse cursor shape over the client.
+    void SetCursorShape(CursorShape shape);
+    CursorShape GetCursorShape() const { return cursorShape_; }
+    // Files dragged from a file manager (local files of a URI list) may be
+    // dropped on the client; FilesDropped receives their names.
+    void AcceptFiles(bool accept);
 
     // Handlers.
     virtual void Scrolled(ScrollBarKind bar, ScrollCode code, int position) {}
@@ -36,9 +43,20 @@ public:
     virtual void InputMethodCommit(const std::string& text) {}
     // Where the input method's window goes (client coordinates).
     virtual Rect InputMethodCursor() const { return {}; }
+    // Local file names of a drop (UTF-8), in the order given.
+    virtual void FilesDropped(const std::vector<std::string>& paths, int x, int y) {}
 
     struct Area;
     bool updatingBars_ = false;
+
+private:
+    CursorShape cursorShape_ = CursorShape::IBeam;
 };
+
+namespace input {
+// Drags a URI list ("file:///..." and others) onto the control and drops it
+// at the client point, as a file manager would.
+void DropUris(Control& c, const std::vector<std::string>& uris, int x, int y);
+}  // namespace input
 
 }  // namespace ui

@@ -60,6 +60,16 @@ struct SaveFileRequest {
 bool PromptForSaveFile(const SaveFileRequest& request, std::string& path);
 void SetSaveFilePrompt(std::function<bool(const SaveFileRequest&, std::string&)> prompt);
 
+// The open-file prompt for one existing file; filter as "Source files
+// (*.java)|*.java|Any file (*.*)|*.*" (every pair offered), the default
+// extension added to a name typed without one. False when cancelled.
+// Tests answer it through SetOpenFilePrompt.
+struct OpenFileRequest {
+    std::string title, filter, defaultExtension, directory;
+};
+bool PromptForOpenFile(const OpenFileRequest& request, std::string& path);
+void SetOpenFilePrompt(std::function<bool(const OpenFileRequest&, std::string&)> prompt);
+
 // True once the application object exists (forms can be made).
 bool ApplicationExists();
 

@@ -1,26 +1,16 @@
 // twmake over a generated corpus of Java 1.2 sources (bench/twcomp's
-// generator, about 54,000 lines), each run a whole process: a full make, a
-// make with nothing changed, a make after touching one leaf source and one
-// widely used source, with twcomp's full compile and twcomp's compile of the
-// leaf alone beside them. Prints the best wall time of each and the ratios
-// against the goals (no-op make at most 5% of the full make; the touched leaf
-// at most twice twcomp's compile of that one file).
+// generator, about 54,000 lines), each run a whole process started directly
+// (no shell between): a full make, a make with nothing changed, a make after
+// touching one leaf source and one widely used source, with twcomp's full
+// compile and twcomp's compile of the leaf alone beside them. Prints the best
+// wall time (and the CPU time of that run) of each and the ratios against the
+// goals (no-op make at most 5% of the full make; the touched leaf at most
+// twice twcomp's compile of that one file).
 //   twmake_bench [--rounds N] [--corpus DIR] [--keep]
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
-#include <string>
+#include "BenchRun.h"
 
 #ifndef TW_TWMAKE
 #define TW_TWMAKE "twmake"
-#endif
-#ifndef TW_TWCOMP
-#define TW_TWCOMP "twcomp"
 #endif
 #ifndef TW_GEN_CORPUS
 #define TW_GEN_CORPUS "gen-corpus.sh"
@@ -29,44 +19,23 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
-
-// Seconds of one shell command run in `dir`, output to `log`; negative on failure.
-double timed(const fs::path& dir, const std::string& command, const fs::path& log) {
-    auto start = std::chrono::steady_clock::now();
-    int status = std::system(("cd " + q(dir) + " && env -u CLASSPATH " + command + " >" + q(log) + " 2>&1").c_str());
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (status != 0) {
-        std::ifstream in(log);
-        std::cerr << "failed: " << command << "\n" << in.rdbuf() << "\n";
-        return -1;
-    }
-    return s;
-}
+using namespace twbench;
 
 // Moves a file's time forward to a moment no earlier make has seen.
 void touch(const fs::path& p, int step) {
     fs::last_write_time(p, fs::file_time_type::clock::now() + std::chrono::seconds(10 * step));
 }
 
-std::string output(const std::string& command) {
-    std::string r;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.append(buf, n);
-    pclose(p);
-    return r;
-}
-
 int compiledCount(const fs::path& log) {
-    std::ifstream in(log);
+    std::istringstream in(slurp(log));
     std::string line;
     int n = 0;
     while (std::getline(in, line)) n += line.rfind("  compiling ", 0) == 0;
     return n;
+}
+
+void keepBest(Measure& best, const Measure& m) {
+    if (best.status != 0 || m.seconds < best.seconds) best = m;
 }
 
 }  // namespace
@@ -85,19 +54,23 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (work.empty()) work = fs::temp_directory_path() / "tw_twmake_bench";
+    if (work.empty()) work = fs::temp_directory_path() / ("tw_twmake_bench_" + std::to_string(getpid()));
+    work = fs::absolute(work);
+    fs::create_directories(work);
     fs::path src = work / "src";
     fs::path log = work / "log.txt";
-    if (std::system(("bash " + q(TW_GEN_CORPUS) + " " + q(src) + " 18 15 >/dev/null").c_str()) != 0) {
-        std::cerr << "cannot generate the corpus\n";
-        return 1;
-    }
-    const std::string java = std::getenv("JAVA_HOME") ? std::string(std::getenv("JAVA_HOME")) + "/bin/java" : "java";
+    Measure g = run({"bash", TW_GEN_CORPUS, src.string(), "18", "15"}, work, log);
+    if (failed("gen-corpus.sh", g, log)) return 1;
     fs::path outc = work / "twcomp-classes";
     fs::path outm = work / "twmake-classes";
     fs::path outLeaf = work / "twcomp-leaf";
-    const std::string make = q(TW_TWMAKE) + " -nowarn -d " + q(outm) + " -classpath " + q(outm) + " -sourcepath . @files.txt";
-    double fullCompile = 1e9, fullMake = 1e9, noop = 1e9, leaf = 1e9, wide = 1e9, leafCompile = 1e9;
+    const std::vector<std::string> make = {TW_TWMAKE,     "-nowarn", "-d", outm.string(), "-classpath",
+                                           outm.string(), "-sourcepath", ".", "@files.txt"};
+    auto withQuiet = [](std::vector<std::string> argv) {
+        argv.push_back("-quiet");
+        return argv;
+    };
+    Measure fullCompile, fullMake, noop, leaf, wide, leafCompile;
     int leafCompiled = 0, wideCompiled = 0;
     int step = 1;
     for (int r = 0; r < rounds; r++) {
@@ -105,33 +78,42 @@ int main(int argc, char** argv) {
         fs::remove_all(outm);
         fs::create_directories(outc);
         fs::create_directories(outm);
-        double t = timed(src, q(TW_TWCOMP) + " -nowarn -quiet -d " + q(outc) + " -classpath . @files.txt", log);
-        if (t < 0) return 1;
-        fullCompile = std::min(fullCompile, t);
-        t = timed(src, make + " -quiet", log);
-        if (t < 0) return 1;
-        fullMake = std::min(fullMake, t);
-        t = timed(src, make, log);
-        if (t < 0 || compiledCount(log) != 0) return 1;
-        noop = std::min(noop, t);
+        Measure m = run({TW_TWCOMP, "-nowarn", "-quiet", "-d", outc.string(), "-classpath", ".", "@files.txt"}, src, log);
+        if (failed("twcomp", m, log)) return 1;
+        keepBest(fullCompile, m);
+        m = run(withQuiet(make), src, log);
+        if (failed("full make", m, log)) return 1;
+        keepBest(fullMake, m);
+        m = run(make, src, log);
+        if (failed("no-op make", m, log)) return 1;
+        if (compiledCount(log) != 0) {
+            std::cerr << "the make with nothing changed compiled:\n" << slurp(log) << "\n";
+            return 1;
+        }
+        keepBest(noop, m);
         touch(src / "bench" / "Main.java", step++);
-        t = timed(src, make, log);
-        if (t < 0) return 1;
-        leaf = std::min(leaf, t);
+        m = run(make, src, log);
+        if (failed("leaf make", m, log)) return 1;
+        keepBest(leaf, m);
         leafCompiled = compiledCount(log);
         touch(src / "bench" / "p0" / "C0.java", step++);
-        t = timed(src, make, log);
-        if (t < 0) return 1;
-        wide = std::min(wide, t);
+        m = run(make, src, log);
+        if (failed("widely used make", m, log)) return 1;
+        keepBest(wide, m);
         wideCompiled = compiledCount(log);
         fs::remove_all(outLeaf);
         fs::create_directories(outLeaf);
-        t = timed(src, q(TW_TWCOMP) + " -nowarn -quiet -d " + q(outLeaf) + " -classpath " + q(outm) + " bench/Main.java", log);
-        if (t < 0) return 1;
-        leafCompile = std::min(leafCompile, t);
+        m = run({TW_TWCOMP, "-nowarn", "-quiet", "-d", outLeaf.string(), "-classpath", outm.string(), "bench/Main.java"},
+                src, log);
+        if (failed("twcomp of the leaf", m, log)) return 1;
+        keepBest(leafCompile, m);
     }
-    std::string a = output(java + " -cp " + q(outc) + " bench.Main 2>&1");
-    std::string b = output(java + " -cp " + q(outm) + " bench.Main 2>&1");
+    fs::path runc = work / "run-twcomp.log";
+    fs::path runm = work / "run-twmake.log";
+    Measure a = run({javaTool("java"), "-cp", outc.string(), "bench.Main"}, work, runc);
+    Measure b = run({javaTool("java"), "-cp", outm.string(), "bench.Main"}, work, runm);
+    std::string printedC = slurp(runc);
+    bool same = a.status == 0 && b.status == 0 && !printedC.empty() && printedC == slurp(runm);
     long lines = 0;
     for (const auto& e : fs::recursive_directory_iterator(src)) {
         if (e.path().extension() != ".java") continue;
@@ -139,16 +121,25 @@ int main(int argc, char** argv) {
         std::string l;
         while (std::getline(in, l)) lines++;
     }
+    auto row = [](const char* what, const Measure& m) {
+        std::printf("  %-30s %8.3f s  (cpu %.3f s)", what, m.seconds, m.cpuSeconds);
+    };
     std::printf("corpus: %ld lines of Java, best of %d rounds, whole process each\n", lines, rounds);
-    std::printf("  twcomp, full compile            %8.3f s\n", fullCompile);
-    std::printf("  twmake, full make               %8.3f s  (%.2f x twcomp)\n", fullMake, fullMake / fullCompile);
-    std::printf("  twmake, nothing changed         %8.3f s  (%.1f%% of the full make; goal <= 5%%)\n", noop,
-                100 * noop / fullMake);
-    std::printf("  twmake, leaf touched            %8.3f s  (%d compiled; %.2f x twcomp of the leaf alone; goal <= 2)\n",
-                leaf, leafCompiled, leaf / leafCompile);
-    std::printf("  twmake, widely used touched     %8.3f s  (%d compiled)\n", wide, wideCompiled);
-    std::printf("  twcomp, the leaf alone          %8.3f s\n", leafCompile);
-    std::printf("  programs agree: %s\n", a == b && !a.empty() ? "yes" : "NO");
+    row("twcomp, full compile", fullCompile);
+    std::printf("\n");
+    row("twmake, full make", fullMake);
+    std::printf("  %.2f x twcomp\n", fullMake.seconds / fullCompile.seconds);
+    row("twmake, nothing changed", noop);
+    std::printf("  %.1f%% of the full make; goal <= 5%%\n", 100 * noop.seconds / fullMake.seconds);
+    row("twmake, leaf touched", leaf);
+    std::printf("  %d compiled; %.2f x twcomp of the leaf alone; goal <= 2\n", leafCompiled,
+                leaf.seconds / leafCompile.seconds);
+    row("twmake, widely used touched", wide);
+    std::printf("  %d compiled\n", wideCompiled);
+    row("twcomp, the leaf alone", leafCompile);
+    std::printf("\n");
+    std::printf("  programs agree: %s\n", same ? "yes" : "NO");
     if (!keep) fs::remove_all(work);
-    return a == b ? 0 : 1;
+    else std::printf("kept %s\n", work.c_str());
+    return same ? 0 : 1;
 }

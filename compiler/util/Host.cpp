@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/FileTime.h"
+
 namespace compiler {
 
 namespace {
@@ -32,41 +34,18 @@ int64_t daysInMonth(int64_t y, int64_t m) {
 
 int64_t Host::ticksToTimeStamp(int64_t ticks) { return (ticks + 19999999) / 20000000; }
 
-int64_t Host::currentUtcOffset() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    std::tm utc{};
-    // The C library's conversions; the compiler is single-threaded.
-    if (const std::tm* l = std::localtime(&now)) local = *l; else return 0;
-    if (const std::tm* u = std::gmtime(&now)) utc = *u; else return 0;
-    int64_t localSeconds = daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * 86400 +
-                           local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    int64_t utcSeconds = daysFromCivil(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday) * 86400 +
-                         utc.tm_hour * 3600 + utc.tm_min * 60 + utc.tm_sec;
-    return localSeconds - utcSeconds;
-}
+int64_t Host::currentUtcOffset() { return platform::CurrentUtcOffsetSeconds(); }
 
 int64_t Host::unixToLocalTicks(int64_t seconds, int64_t nanoseconds) {
     return (seconds + kEpochDelta + currentUtcOffset()) * kTicksPerSecond + nanoseconds / 100;
 }
 
 int64_t Host::fileTimeStamp(const std::string& path) {
-    std::error_code ec;
-    auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::is_regular_file(status)) return -1;
-    auto written = std::filesystem::last_write_time(path, ec);
-    if (ec) return -1;
-    // The file clock's epoch differs from the system clock's; convert through now.
-    auto sys = std::chrono::file_clock::to_sys(written);
-    auto since = sys.time_since_epoch();
-    int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    int64_t seconds = ns / 1000000000LL;
-    int64_t rest = ns % 1000000000LL;
-    if (rest < 0) {
-        rest += 1000000000LL;
-        seconds -= 1;
-    }
-    return ticksToTimeStamp(unixToLocalTicks(seconds, rest));
+    // One stat call: a make asks this of every source and class file.
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0;
+    if (!platform::FileModTime(path, seconds, nanoseconds)) return -1;
+    return ticksToTimeStamp(unixToLocalTicks(seconds, nanoseconds));
 }
 
 int64_t Host::dosTime2timeStamp(int32_t dosTime) {

@@ -123,6 +123,8 @@ HRESULT IDbk::start(IDbkSessionClntOps* ops) {
     }
     DBK_LOG("IDbk::start");
     blockProcEvents = 0;
+    held_.clear();
+    inHandler_ = false;
     ntFlag = 1;
     currentEvThread = nullptr;
     procIdCounter = hostIdCounter = threadIdCounter = 0;
@@ -134,6 +136,25 @@ HRESULT IDbk::start(IDbkSessionClntOps* ops) {
 }
 
 void IDbk::handleMessage(uint32_t msg, uintptr_t w, uintptr_t l) {
+    DBK_LOG("synchWndProc msgNum %d", int(msg));
+    const bool queueable = msg >= DBK_EV_WIN32 && msg <= 0x721;
+    if (queueable && (busy || blockProcEvents || inHandler_)) {
+        held_.push_back({msg, w, l});
+        DBK_LOG("synchWndProc queued msgNum %d", int(msg));
+        return;
+    }
+    dispatch(msg, w, l);
+    while (!held_.empty()) {
+        const HeldMsg m = held_.front();
+        held_.pop_front();
+        DBK_LOG("synchWndProc popped msgNum %d", int(m.msg));
+        dispatch(m.msg, m.w, m.l);
+    }
+    inHandler_ = false;
+}
+
+void IDbk::dispatch(uint32_t msg, uintptr_t w, uintptr_t l) {
+    if (msg >= DBK_EV_WIN32 && msg <= 0x721 && msg != DBK_EV_CHECK_QUEUE) inHandler_ = true;
     auto it = handlers_.find(msg);
     if (it != handlers_.end()) it->second(w, l);
 }

@@ -134,9 +134,21 @@ public:
     std::string javaVmParams, javaLauncherPath, javaIgnoredPackages;
     uint32_t javaEvaluatorKind = 1;
 
+    // Event messages held back now (see handleMessage).
+    size_t heldMessages() const { return held_.size(); }
+
 private:
+    // The window procedure: an event message that arrives while process
+    // events are blocked, an API method runs or another message is being
+    // handled is held; held ones follow the next message handled.
     void handleMessage(uint32_t msg, uintptr_t w, uintptr_t l);
     std::map<uint32_t, std::function<void(uintptr_t, uintptr_t)>> handlers_;
+    // Event messages held while the IDE blocks process events, an API method
+    // runs or another message is being handled; handled in arrival order.
+    struct HeldMsg { uint32_t msg; uintptr_t w, l; };
+    std::deque<HeldMsg> held_;
+    bool inHandler_ = false;
+    void dispatch(uint32_t msg, uintptr_t w, uintptr_t l);
 };
 
 }  // namespace dbk

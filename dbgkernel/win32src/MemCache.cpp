@@ -83,9 +83,4 @@ bool MemCache::read(uint32_t addr, void* buf, uint32_t count) {
     return true;
 }
 
-void hideKernelBreaks(uint32_t addr, uint8_t* buf, uint32_t count, const std::map<uint32_t, uint8_t>& saved) {
-    for (auto it = saved.lower_bound(addr); it != saved.end() && it->first - addr < count; ++it)
-        buf[it->first - addr] = it->second;
-}
-
 }  // namespace dbk

@@ -47,9 +47,4 @@ private:
     uint32_t loads_ = 0;
 };
 
-// Shows the bytes under the kernel's own int3s as they were: every address
-// in saved (address -> original byte) inside [addr, addr + count) gets its
-// original byte back in buf.
-void hideKernelBreaks(uint32_t addr, uint8_t* buf, uint32_t count, const std::map<uint32_t, uint8_t>& saved);
-
 }  // namespace dbk

@@ -50,6 +50,12 @@ std::optional<platform::Environment> environmentBlock(const char* env) {
 
 const char* accessText(uint32_t kind) { return kind ? "write" : "read"; }
 
+uint32_t stackPointer(W32Thread* t) {
+    DbkRegs* r = nullptr;
+    t->context()->regs(&r);
+    return r ? r->ESP : 0;
+}
+
 DbkRc w32Create(IDbk* s, DbkProcId_t id, IDbkProcClntOps* ops, const char* exe, const char* args, const char* env,
                 const char* dir, bool java, IProc** out) {
     auto* p = new W32Proc(s, id, ops);
@@ -155,21 +161,37 @@ void W32Proc::handleEvent(const DebugEvent& ev) {
     platform::CriticalSectionLocker lock(session->lock);
     uint32_t cont = CONT_CONTINUE;
     W32Thread* t = nullptr;
+    // The thread an event of a running program stopped: it waits for the
+    // event's continue.
+    auto eventThread = [&] {
+        t = static_cast<W32Thread*>(findThreadByOsThread(ev.tid));
+        if (!t && threads.first()) t = static_cast<W32Thread*>(threads.first());
+        if (!t) return false;
+        suspendedByEvent(t->osThreadId());
+        pushBlockingThread(t->osThreadId());
+        t->markSuspended(TSUSP_EVENT_REPORTED);
+        return true;
+    };
     switch (ev.code) {
         case CREATE_PROCESS_DEBUG_EVENT: handleCreateProcess(ev); break;
         case EXIT_PROCESS_DEBUG_EVENT: handleExitProcess(ev); return;
         case EXCEPTION_DEBUG_EVENT:
-            t = static_cast<W32Thread*>(findThreadByOsThread(ev.tid));
-            if (!t && threads.first()) t = static_cast<W32Thread*>(threads.first());
-            if (t) {
-                suspendedByEvent(t->osThreadId());
-                pushBlockingThread(t->osThreadId());
-                t->markSuspended(TSUSP_EVENT_REPORTED);
-                cont = handleException(t, ev);
-            }
+            if (eventThread()) cont = handleException(t, ev);
+            break;
+        case CREATE_THREAD_DEBUG_EVENT:
+            handleCreateThread(ev);
+            eventThread();
+            break;
+        case EXIT_THREAD_DEBUG_EVENT: handleExitThread(ev); break;
+        case LOAD_DLL_DEBUG_EVENT:
+            if (eventThread()) cont = handleLoadDll(t, ev);
+            break;
+        case UNLOAD_DLL_DEBUG_EVENT:
+            if (eventThread()) cont = handleUnloadDll(t, ev);
             break;
         default: break;
     }
+    addrBreaks_.sweep();
     if (ev.code == CREATE_PROCESS_DEBUG_EVENT) t = static_cast<W32Thread*>(threads.first());
     if (cont != CONT_NO_CONTINUE && t) {
         if (ev.code == CREATE_PROCESS_DEBUG_EVENT) pushBlockingThread(t->osThreadId());
@@ -180,18 +202,38 @@ void W32Proc::handleEvent(const DebugEvent& ev) {
 }
 
 void W32Proc::handleCreateProcess(const DebugEvent& ev) {
-    std::string err;
-    elf_ = ElfImage::Read(path, err);
     procType_ = DbkPType_CONSOLE;
     imageBase_ = ev.create.imageBase;
+    firstInstrAddr = ev.create.startAddress;
+    // An image of the maker's tools carries its start-up record at the start
+    // address: the first instruction is the one the record names, and the
+    // module is added once it is reached.
+    makerImage_ = false;
+    if (firstInstrAddr) {
+        uint8_t record[68] = {};
+        uint32_t n = 0;
+        DbkRc rc;
+        getMem(firstInstrAddr, sizeof record, record, &n, &rc);
+        static const char kMagic[16] = "Corvane image 1";
+        if (n == sizeof record && std::memcmp(record + 16, kMagic, sizeof kMagic) == 0) {
+            makerImage_ = true;
+            std::memcpy(&firstInstrAddr, record + 32, 4);
+        }
+        DBK_LOG("magicStr %.16s", n == sizeof record ? reinterpret_cast<const char*>(record + 16) : "");
+    }
+    if (!makerImage_) addPEFile(imageBase_, path, true);
+    if (firstInstrAddr) addrBreaks_.add(firstInstrAddr, firstInstrCallback, 0, nullptr);
+    alive = 1;
+    handleCreateThread(ev);
+}
+
+// A new thread: stopped for its creation event, told to the IDE.
+W32Thread* W32Proc::handleCreateThread(const DebugEvent& ev) {
     auto* t = new W32Thread(this, session->nextThreadId(), ev.tid);
     addThread(t);
     t->whySuspend = TSUSP_EVENT_REPORTED;
     t->state = DbkTState_STOPPED;
     t->changeWhyStopped(DbkTStop_TINIT);
-    firstInstrAddr = ev.create.startAddress;
-    if (firstInstrAddr) plantBreak(firstInstrAddr);
-    alive = 1;
     if (clntOps) {
         DBK_LOGCAT(cat::ClntOp | cat::Thread, "ntfyNewThread osTid:%lu dbkTid:%lu", (unsigned long)ev.tid,
                    (unsigned long)t->dbkThreadId_);
@@ -203,42 +245,48 @@ void W32Proc::handleCreateProcess(const DebugEvent& ev) {
             ops->ntfyThread(ThreadEv_CREATED);
         }
     }
+    return t;
+}
+
+void W32Proc::handleExitThread(const DebugEvent& ev) {
+    auto* t = static_cast<W32Thread*>(findThreadByOsThread(ev.tid));
+    if (!t) return;
+    t->state = DbkTState_EXITED;
+    if (clntOps) {
+        DBK_LOGCAT(cat::ClntOp | cat::Thread, "ntfyThreadGone dbkTid:%lu", (unsigned long)t->dbkThreadId_);
+        clntOps->ntfyThreadGone(t->dbkThreadId_);
+    }
+    delThread(t);
 }
 
 uint32_t W32Proc::handleException(W32Thread* t, const DebugEvent& ev) {
     auto* ctx = static_cast<W32TContext*>(t->context());
     ctx->invalidate();
+    t->lastException = ev;
     const uint32_t addr = ev.exception.address;
     traceException(ev.exception.code, addr, ev.exception.info[0], ev.exception.info[1]);
     switch (ev.exception.code) {
         case EXC_BREAKPOINT:
-            if (breaks_.count(addr)) {
+            if (AddrBreakHndlr* h = addrBreaks_.find(addr); h && h->isSet()) {
                 ctx->adjustIpForAddrBreak();
                 ctx->set();
-            }
-            if (addr == firstInstrAddr) {
-                DBK_LOG("firstInstrHndlr stopped at 0x%x", addr);
-                removeBreak(addr);
-                firstInstrAddr = 0;
-                if (!clntOps) {
-                    DBK_ASSERT_TEXT("process callBacks not defined");
-                    stopThread(t, DbkTStop_TINIT, CONT_NO_CONTINUE, ev);
+                // The callbacks say whether to stop, and why.
+                t->changeWhyStopped(DbkTStop_UNKNOWN);
+                if (h->hit(this, t)) {
+                    const uint32_t why = t->whyStopped & DbkTStop_UNKNOWN ? uint32_t(DbkTStop_AT_BP) : t->whyStopped;
+                    stopThread(t, why, CONT_NO_CONTINUE, ev);
                     return CONT_NO_CONTINUE;
                 }
-                uint32_t answer = 0;
-                clntOps->stopOnFirstAddr(addr, t, &answer);
-                DBK_LOG("firstInstrHndlr stopOnFirstAddr rc %d", int(answer));
-                if (answer != 1) return CONT_CONTINUE;
-                stopThread(t, DbkTStop_TINIT, CONT_NO_CONTINUE, ev);
-                return CONT_NO_CONTINUE;
+                if (!h->deleted() && h->isSet()) stepOverBreak(t, h, true);
+                return CONT_CONTINUE;
             }
-            stopThread(t, DbkTStop_AT_BP, CONT_NO_CONTINUE, ev);
+            stopThread(t, DbkTStop_AT_BP, CONT_NO_CONTINUE, ev);  // the program's own int3
             return CONT_NO_CONTINUE;
         case EXC_SINGLE_STEP:
             if (stepping_ == t) {
                 stepping_ = nullptr;
                 if (replantAt_) {
-                    plantBreak(replantAt_);
+                    if (AddrBreakHndlr* h = addrBreaks_.find(replantAt_)) h->toggleSet(true);
                     replantAt_ = 0;
                 }
                 if (continueAfterStep_) {
@@ -269,12 +317,103 @@ uint32_t W32Proc::handleException(W32Thread* t, const DebugEvent& ev) {
 }
 
 void W32Proc::stopThread(W32Thread* t, uint32_t why, uint32_t, const DebugEvent&) {
+    endStepOver();  // a step over ends with any stop
     t->markSuspended(TSUSP_EVENT_REPORTED);
     t->changeWhyStopped(why);
     t->pendingNotification = 1;
     completePending(0);
     if (t->clntOps) t->clntOps->ntfyThread(ThreadEv_STOP);
     session->noteCallbackMade();
+}
+
+bool W32Proc::readDword(uint32_t addr, uint32_t& value) {
+    uint32_t n = 0;
+    DbkRc rc;
+    getMem(addr, 4, &value, &n, &rc);
+    return n == 4;
+}
+
+uint32_t W32Proc::handleLoadDll(W32Thread* t, const DebugEvent& ev) {
+    // The event holds the address of a pointer to the name; the name is read
+    // a byte at a time up to its end or the bound, whichever comes first.
+    std::string name;
+    uint32_t at = 0;
+    if (ev.dll.imageName && readDword(ev.dll.imageName, at) && at) {
+        for (uint32_t i = 0; i < kMaxImageName; ++i) {
+            char c = 0;
+            uint32_t n = 0;
+            DbkRc rc;
+            getMem(at + i, 1, &c, &n, &rc);
+            if (n != 1 || c == 0) break;
+            name += c;
+        }
+    }
+    DBK_LOG(" uniRC %d strCount %d imageName(0x%x)<%s> base 0x%x fUnicode %d", 1, int(name.size()), at,
+            name.c_str(), ev.dll.base, int(ev.dll.unicode));
+    addPEFile(ev.dll.base, name);
+    if (!opts.stopOnDllLoad) return CONT_CONTINUE;
+    stopThread(t, DbkTStop_DLL_LOAD, CONT_NO_CONTINUE, ev);
+    return CONT_NO_CONTINUE;
+}
+
+uint32_t W32Proc::handleUnloadDll(W32Thread* t, const DebugEvent& ev) {
+    delPEFile(ev.dll.base);
+    if (!opts.stopOnDllUnload) return CONT_CONTINUE;
+    stopThread(t, DbkTStop_DLL_UNLOAD, CONT_NO_CONTINUE, ev);
+    return CONT_NO_CONTINUE;
+}
+
+ModuleRecord* W32Proc::addPEFile(uint32_t bias, const std::string& file, bool program) {
+    LoadedModule m;
+    m.record = std::make_unique<ModuleRecord>();
+    ModuleRecord& r = *m.record;
+    r.fullPath = file;
+    const size_t slash = file.rfind('/');
+    r.moduleName = slash == std::string::npos ? file : file.substr(slash + 1);
+    std::string err;
+    if (!file.empty()) m.elf = ElfImage::Read(file, err);
+    // A program is placed by its image base; a library by its load bias.
+    if (program && m.elf) bias -= m.elf->imageBase();
+    m.bias = bias;
+    m.program = program;
+    r.base = bias + (m.elf ? m.elf->imageBase() : 0);
+    r.size = m.elf ? m.elf->imageEnd() - m.elf->imageBase() : 0;
+    // The native symbol readers are not part of the kernel: every module is
+    // served by the assembler-level evaluator.
+    IEvaluator* eval = findEvaluator(DbkEval_ASM, true);
+    DBK_LOG("W32Proc::addPEFile %s base 0x%x size 0x%x %s", r.fullPath.c_str(), r.base, r.size,
+            m.elf ? "" : err.c_str());
+    ModuleRecord* rec = m.record.get();
+    if (program) elf_ = m.elf.get();
+    loaded_.push_back(std::move(m));
+    addModule(rec, eval);
+    return rec;
+}
+
+void W32Proc::delPEFile(uint32_t bias) {
+    for (auto it = loaded_.begin(); it != loaded_.end(); ++it) {
+        if (it->bias != bias || it->program) continue;
+        DBK_LOG("W32Proc::delPEFile %s", it->record->fullPath.c_str());
+        ModuleRecord* rec = it->record.get();
+        std::erase_if(modules_, [rec](const auto& m) { return m.first == rec; });
+        loaded_.erase(it);
+        return;
+    }
+}
+
+const ModuleRecord* W32Proc::moduleAt(uint32_t addr) const {
+    for (const LoadedModule& m : loaded_)
+        if (addr - m.record->base < m.record->size) return m.record.get();
+    return nullptr;
+}
+
+const ElfImage::Symbol* W32Proc::symbolAt(uint32_t addr, uint32_t& bias) const {
+    for (const LoadedModule& m : loaded_)
+        if (m.elf && addr - m.record->base < m.record->size) {
+            bias = m.bias;
+            return m.elf->nearest(addr - m.bias);
+        }
+    return nullptr;
 }
 
 void W32Proc::handleExitProcess(const DebugEvent& ev) {
@@ -286,6 +425,15 @@ void W32Proc::handleExitProcess(const DebugEvent& ev) {
     terminateRequested_ = false;
     completePending(0);
     if (clntOps) {
+        // Threads still listed end with the process (the stub reports no
+        // thread ends of its own); the exiting thread last.
+        CircList::Iter it(threads);
+        while (ListLink* l = it.next()) {
+            auto* other = static_cast<W32Thread*>(static_cast<IThread*>(l));
+            if (other == t) continue;
+            other->state = DbkTState_EXITED;
+            clntOps->ntfyThreadGone(other->dbkThreadId_);
+        }
         if (t) clntOps->ntfyThreadGone(t->dbkThreadId_);
         DBK_LOGCAT(cat::ClntOp, "ntfyProcGone");
         clntOps->ntfyProcGone();
@@ -294,8 +442,12 @@ void W32Proc::handleExitProcess(const DebugEvent& ev) {
 }
 
 void W32Proc::procExitCleanup() {
+    steppingOver_ = nullptr;
     while (ListLink* l = threads.first()) delThread(static_cast<IThread*>(l));
-    breaks_.clear();
+    modules_.clear();
+    loaded_.clear();
+    elf_ = nullptr;
+    addrBreaks_.clear();
     firstInstrAddr = 0;
 }
 
@@ -341,17 +493,11 @@ DbkRc W32Proc::runAll() {
     auto* t = static_cast<W32Thread*>(findThreadByOsThread(topBlockingThread()));
     if (!t) t = static_cast<W32Thread*>(threads.first());
     // Standing on one of the kernel's int3s: step over it alone first.
-    const uint32_t eip = t->context()->eip();
     DbkRc rc = startPending();
-    if (breaks_.count(eip)) {
-        replantAt_ = eip;
-        removeBreak(eip);
-        continueAfterStep_ = true;
-        stepping_ = t;
-        t->context()->setTraceFlag(true);
-        t->context()->set();
-    }
-    const uint32_t cont = lastWasFault_ ? CONT_EXCPT_CONTINUE : CONT_CONTINUE;
+    if (AddrBreakHndlr* h = addrBreaks_.find(t->context()->eip()); h && h->isSet()) stepOverBreak(t, h, true);
+    // A fault goes to the program's own handling, unless the process is told
+    // that a resumed fault was handled (the instruction then runs again).
+    const uint32_t cont = lastWasFault_ && !opts.onResumeSetHandled ? CONT_EXCPT_CONTINUE : CONT_CONTINUE;
     lastWasFault_ = false;
     resumeFromEvent(cont, t);
     evThread->wake.Set();
@@ -361,20 +507,102 @@ DbkRc W32Proc::runAll() {
 DbkRc W32Proc::stepThread(W32Thread* t) {
     if (!alive || t->state != DbkTState_STOPPED) return DbkRc::error(DBKERR_THREAD_STATE);
     if (pendingActive_) return DbkRc::error(DBKERR_RUN_CMD);
-    const uint32_t eip = t->context()->eip();
-    if (breaks_.count(eip)) {
-        replantAt_ = eip;
-        removeBreak(eip);
+    if (AddrBreakHndlr* h = addrBreaks_.find(t->context()->eip()); h && h->isSet()) {
+        stepOverBreak(t, h, false);
+    } else {
+        t->context()->setTraceFlag(true);
+        stepping_ = t;
+        continueAfterStep_ = false;
     }
-    t->context()->setTraceFlag(true);
     if (!t->context()->set()) return DbkRc::error(DBKERR_OS_CALL);
-    stepping_ = t;
-    continueAfterStep_ = false;
     DbkRc rc = startPending();
     lastWasFault_ = false;
     resumeFromEvent(CONT_CONTINUE, t);
     evThread->wake.Set();
     return rc;
+}
+
+DbkRc W32Proc::stepOverThread(W32Thread* t) {
+    if (!alive || t->state != DbkTState_STOPPED) return DbkRc::error(DBKERR_THREAD_STATE);
+    if (pendingActive_) return DbkRc::error(DBKERR_RUN_CMD);
+    const uint32_t eip = t->context()->eip();
+    uint32_t len = 0, flags = 0;
+    char text[128];
+    DbkRc drc;
+    disasmAt(eip, DbkAddr::FLAT32, &len, &flags, text, sizeof text, 0, &drc);
+    uint32_t to = 0;
+    if (drc.isOk() && (flags & 1)) {
+        to = eip + len;
+    } else if (drc.isOk()) {
+        char prefix[100] = {};
+        InstrDesc& d = disasm->decoder();
+        d.prefixText(prefix, sizeof prefix);
+        const std::string p = prefix;
+        if ((d.xferClass() & 0x7C) == 0 && (p == "rep" || p == "repz" || p == "repnz")) to = eip + len;
+    }
+    DBK_LOG(" InstrStepOver: osTid 0x%x at 0x%x to 0x%x", t->osThreadId(), eip, to);
+    if (!to) return stepThread(t);
+    if (!addrBreaks_.add(to, stepOverCallback, 0, t)->isSet()) {
+        addrBreaks_.del(to, stepOverCallback, 0, t);
+        return DbkRc::error(DBKERR_OS_CALL);
+    }
+    steppingOver_ = t;
+    stepOverAddr_ = to;
+    stepOverEsp_ = stackPointer(t);
+    DbkRc rc = runAll();
+    if (!rc.isPending()) endStepOver();
+    return rc;
+}
+
+void W32Proc::endStepOver() {
+    if (!steppingOver_) return;
+    addrBreaks_.del(stepOverAddr_, stepOverCallback, 0, steppingOver_);
+    steppingOver_ = nullptr;
+    stepOverAddr_ = stepOverEsp_ = 0;
+}
+
+// The step over's int3, bound to the stepping thread: a deeper activation
+// of the stepped call passes it; back at the call's depth the step is done.
+uint32_t W32Proc::stepOverCallback(uint32_t, uintptr_t, IProc* proc, IThread* thread) {
+    auto* p = static_cast<W32Proc*>(proc);
+    auto* t = static_cast<W32Thread*>(thread);
+    if (stackPointer(t) < p->stepOverEsp_) return 0;
+    p->endStepOver();
+    t->changeWhyStopped(DbkTStop_STEP_DONE);
+    return 1;
+}
+
+// The program's first instruction: the IDE decides whether to stop there.
+uint32_t W32Proc::firstInstrCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread) {
+    auto* p = static_cast<W32Proc*>(proc);
+    DBK_LOG("firstInstrHndlr stopped at 0x%x", addr);
+    if (p->makerImage_) p->addPEFile(p->imageBase_, p->path, true);
+    uint32_t answer = 1;
+    if (!p->clntOps) {
+        DBK_ASSERT_TEXT("process callBacks not defined");
+    } else {
+        p->clntOps->stopOnFirstAddr(addr, thread, &answer);
+        DBK_LOG("firstInstrHndlr stopOnFirstAddr rc %d", int(answer));
+    }
+    p->addrBreaks_.del(addr, firstInstrCallback, 0, nullptr);
+    p->firstInstrAddr = 0;
+    if (answer != 1) return 0;
+    thread->changeWhyStopped(DbkTStop_TINIT);
+    return 1;
+}
+
+uint32_t W32Proc::plantedCallback(uint32_t, uintptr_t, IProc*, IThread*) { return 1; }
+
+// Over a kernel int3 alone: its byte back for one instruction of the thread,
+// the int3 again after it; then on (run) or stop (a step).
+void W32Proc::stepOverBreak(W32Thread* t, AddrBreakHndlr* h, bool thenRun) {
+    DBK_LOG("AddrBreakHndlr::stepThreadOverBreak tOsId 0x%x", t->osThreadId());
+    replantAt_ = h->addr();
+    h->toggleSet(false);
+    continueAfterStep_ = thenRun;
+    stepping_ = t;
+    t->context()->setTraceFlag(true);
+    t->context()->set();
 }
 
 HRESULT W32Proc::run(DbkRc* rc) {
@@ -461,7 +689,7 @@ HRESULT W32Proc::getMem(uint32_t addr, uint32_t n, void* buf, uint32_t* done, Db
             [this](uint32_t a, void* b, uint32_t c) { return debuggee_ ? debuggee_->readMemory(a, b, c) : 0u; });
     if (cache_->read(addr, buf, n)) *done = n;
     else *done = debuggee_->readMemory(addr, buf, n);
-    hideKernelBreaks(addr, static_cast<uint8_t*>(buf), *done, breaks_);
+    addrBreaks_.hide(addr, static_cast<uint8_t*>(buf), *done);
     *rc = *done == n ? DbkRc::ok() : DbkRc::error(DBKERR_MEMORY);
     return 0;
 }
@@ -495,26 +723,28 @@ HRESULT W32Proc::setMemPAddr(uint32_t off, uint32_t kind, uint32_t n, const void
 }
 
 bool W32Proc::plantBreak(uint32_t addr) {
-    if (breaks_.count(addr)) return true;
-    platform::CriticalSectionLocker l(debugLock);
-    if (!debuggee_) return false;
-    uint8_t orig = 0;
-    if (debuggee_->readMemory(addr, &orig, 1) != 1) return false;
-    const uint8_t cc = 0xCC;
-    if (cache_) cache_->flush();
-    if (!debuggee_->writeMemory(addr, &cc, 1)) return false;
-    breaks_[addr] = orig;
-    return true;
+    if (AddrBreakHndlr* h = addrBreaks_.find(addr); h && h->isSet()) return true;
+    if (addrBreaks_.add(addr, plantedCallback, 0, nullptr)->isSet()) return true;
+    addrBreaks_.del(addr, plantedCallback, 0, nullptr);
+    return false;
 }
 
 bool W32Proc::removeBreak(uint32_t addr) {
-    auto it = breaks_.find(addr);
-    if (it == breaks_.end()) return false;
-    platform::CriticalSectionLocker l(debugLock);
-    const uint8_t orig = it->second;
-    breaks_.erase(it);
-    if (cache_) cache_->flush();
-    return debuggee_ && debuggee_->writeMemory(addr, &orig, 1);
+    AddrBreakHndlr* h = addrBreaks_.find(addr);
+    if (!h) return false;
+    addrBreaks_.del(addr, plantedCallback, 0, nullptr);
+    return true;
+}
+
+bool W32Proc::BreakMemory::readByte(uint32_t addr, uint8_t& byte) {
+    platform::CriticalSectionLocker l(p->debugLock);
+    return p->debuggee_ && p->debuggee_->readMemory(addr, &byte, 1) == 1;
+}
+
+bool W32Proc::BreakMemory::writeByte(uint32_t addr, uint8_t byte) {
+    platform::CriticalSectionLocker l(p->debugLock);
+    if (p->cache_) p->cache_->flush();
+    return p->debuggee_ && p->debuggee_->writeMemory(addr, &byte, 1);
 }
 
 // ---- symbols, evaluators -----------------------------------------------------
@@ -536,18 +766,21 @@ HRESULT W32Proc::getSrcLines(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r
 
 HRESULT W32Proc::getNearestSymName(uint32_t addr, char* buf, uint32_t size, uint32_t* r) {
     *r = 0;
-    const ElfImage::Symbol* s = elf_ ? elf_->nearest(addr) : nullptr;
+    uint32_t bias = 0;
+    const ElfImage::Symbol* s = symbolAt(addr, bias);
     if (!s || !buf || size == 0) return 0;
-    if (addr == s->value) std::snprintf(buf, size, "%s", s->name.c_str());
-    else std::snprintf(buf, size, "%s+0x%x", s->name.c_str(), addr - s->value);
+    const uint32_t at = s->value + bias;
+    if (addr == at) std::snprintf(buf, size, "%s", s->name.c_str());
+    else std::snprintf(buf, size, "%s+0x%x", s->name.c_str(), addr - at);
     *r = 1;
     return 0;
 }
 
 HRESULT W32Proc::getLinkName(uint32_t addr, char* buf, uint32_t size, uint32_t* r) {
     *r = 0;
-    const ElfImage::Symbol* s = elf_ ? elf_->nearest(addr) : nullptr;
-    if (s && addr == s->value && buf && size) {
+    uint32_t bias = 0;
+    const ElfImage::Symbol* s = symbolAt(addr, bias);
+    if (s && addr == s->value + bias && buf && size) {
         std::snprintf(buf, size, "%s", s->name.c_str());
         *r = 1;
     }
@@ -615,8 +848,9 @@ HRESULT W32Proc::isEvaluatorBusy(uint32_t* bits) {
 }
 
 HRESULT W32Proc::addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) {
-    const ElfImage::Symbol* s = elf_ ? elf_->nearest(addr) : nullptr;
-    *start = s && s->type == 2 ? s->value : 0;
+    uint32_t bias = 0;
+    const ElfImage::Symbol* s = symbolAt(addr, bias);
+    *start = s && s->type == 2 ? s->value + bias : 0;
     return 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include <platform/Sync.h>
 
+#include "AddrBreak.h"
 #include "ElfImage.h"
 #include "ILinkUnit.h"
 #include "IProc.h"
@@ -50,13 +51,24 @@ public:
     // The IDE thread's side: one debug event.
     void handleEvent(const w32::DebugEvent& ev);
 
-    // The kernel's own int3s: planted through setMem, their bytes hidden.
+    // A breakpoint of the kernel's own at addr (an address break whose hit
+    // stops the thread), and its removal.
     bool plantBreak(uint32_t addr);
     bool removeBreak(uint32_t addr);
-    const std::map<uint32_t, uint8_t>& kernelBreaks() const { return breaks_; }
+    const AddrBreaks& addrBreaks() const { return addrBreaks_; }
     // Which evaluator serves an address (see the README's note on the Java rule).
     IEvaluator* evaluatorAtAddr(uint32_t addr);
     void addModule(ModuleRecord* m, IEvaluator* eval);
+    // A module the loader mapped (the program, a library): its record, its
+    // symbols when its file can be read, the evaluator that serves it.
+    ModuleRecord* addPEFile(uint32_t bias, const std::string& path, bool program = false);
+    void delPEFile(uint32_t bias);
+    // The loaded module that covers addr, or null.
+    const ModuleRecord* moduleAt(uint32_t addr) const;
+    // The module map: {module, evaluator} in load order.
+    const std::vector<std::pair<ModuleRecord*, IEvaluator*>>& moduleMap() const { return modules_; }
+    // Longest module name read from the debuggee, in bytes.
+    static constexpr uint32_t kMaxImageName = 511;
 
     uint32_t osPid() override { return pid_; }
     // The assembler-level evaluator needs no symbol reader; the others come
@@ -92,6 +104,10 @@ public:
 
     // Thread requests: one instruction of the thread, then stop.
     DbkRc stepThread(W32Thread* t);
+    // One instruction, but a call (or a repeated string instruction) is run
+    // to the instruction after it: a temporary int3 there that only this
+    // thread, back at the call's stack depth, stops at.
+    DbkRc stepOverThread(W32Thread* t);
     DbkRc runAll();
     w32::Debuggee* debuggee() { return debuggee_.get(); }
     platform::CriticalSection debugLock;   // the debuggee link, shared with the event thread
@@ -105,13 +121,39 @@ private:
     uint32_t handleException(W32Thread* t, const w32::DebugEvent& ev);
     void handleCreateProcess(const w32::DebugEvent& ev);
     void handleExitProcess(const w32::DebugEvent& ev);
+    W32Thread* handleCreateThread(const w32::DebugEvent& ev);
+    void handleExitThread(const w32::DebugEvent& ev);
+    uint32_t handleLoadDll(W32Thread* t, const w32::DebugEvent& ev);
+    uint32_t handleUnloadDll(W32Thread* t, const w32::DebugEvent& ev);
+    bool readDword(uint32_t addr, uint32_t& value);
+    // The symbol nearest addr in the module that covers it, and that
+    // module's load bias.
+    const ElfImage::Symbol* symbolAt(uint32_t addr, uint32_t& bias) const;
     void completePending(uint32_t errCode);
     DbkRc startPending();
 
     std::unique_ptr<w32::Debuggee> debuggee_;
-    std::unique_ptr<ElfImage> elf_;
+    struct LoadedModule {
+        std::unique_ptr<ModuleRecord> record;
+        std::unique_ptr<ElfImage> elf;   // null when the file cannot be read
+        uint32_t bias = 0;
+        bool program = false;
+    };
+    std::vector<LoadedModule> loaded_;   // in load order; the program first
+    const ElfImage* elf_ = nullptr;      // the program's, while it is loaded
     std::unique_ptr<MemCache> cache_;
-    std::map<uint32_t, uint8_t> breaks_;
+    struct BreakMemory : AddrBreakMemory {
+        explicit BreakMemory(W32Proc* p) : p(p) {}
+        bool readByte(uint32_t addr, uint8_t& byte) override;
+        bool writeByte(uint32_t addr, uint8_t byte) override;
+        W32Proc* p;
+    };
+    BreakMemory breakMemory_{this};
+    AddrBreaks addrBreaks_{breakMemory_};
+    static uint32_t stepOverCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread);
+    static uint32_t firstInstrCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread);
+    static uint32_t plantedCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread);
+    void stepOverBreak(W32Thread* t, AddrBreakHndlr* h, bool thenRun);
     std::vector<std::pair<ModuleRecord*, IEvaluator*>> modules_;
     std::vector<std::string> argv_;
     uint32_t pid_ = 0;
@@ -124,6 +166,10 @@ private:
     bool pendingActive_ = false;
     DbkErrInfo pending_;
     W32Thread* stepping_ = nullptr;
+    void endStepOver();
+    W32Thread* steppingOver_ = nullptr;
+    uint32_t stepOverAddr_ = 0, stepOverEsp_ = 0;
+    bool makerImage_ = false;         // the program carries the maker's start-up record
     bool stopRequested_ = false;
     bool terminateRequested_ = false;
 };

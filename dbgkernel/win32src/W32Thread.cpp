@@ -14,7 +14,7 @@ bool W32TContext::get() {
     if (haveRegs) return true;
     W32Proc* p = owner_->w32proc;
     platform::CriticalSectionLocker g(p->debugLock);
-    if (!p->debuggee() || !p->debuggee()->getContext(regs_)) return false;
+    if (!p->debuggee() || !p->debuggee()->getContext(regs_, owner_->osThreadId())) return false;
     read_ = regs_;
     haveRegs = true;
     return true;
@@ -25,7 +25,7 @@ bool W32TContext::set() {
     if (std::memcmp(&regs_, &read_, sizeof regs_) == 0) return true;  // unchanged: nothing written
     W32Proc* p = owner_->w32proc;
     platform::CriticalSectionLocker g(p->debugLock);
-    if (!p->debuggee() || !p->debuggee()->setContext(regs_)) return false;
+    if (!p->debuggee() || !p->debuggee()->setContext(regs_, owner_->osThreadId())) return false;
     read_ = regs_;
     ++writes_;
     return true;
@@ -66,6 +66,13 @@ W32Thread::W32Thread(W32Proc* proc, DbkThreadId_t id, uint32_t osTid)
 
 W32Thread::~W32Thread() { ctx_->Release(); }
 
+void W32Thread::markSuspended(uint32_t setting) {
+    DBK_LOG("W32Thread::markSuspended(%s) osId 0x%x", suspendSettingName(setting), osTid_);
+    if (setting == TSUSP_NOT_SUSPENDED && state == DbkTState_STOPPED && !ctx_->set())
+        DBK_ASSERT_TEXT("W32Thread::markSuspended: SetThreadContext failed");
+    IThread::markSuspended(setting);
+}
+
 namespace {
 HRESULT refuse(DbkRc* rc, uint32_t code = DBKERR_INVALID) {
     *rc = DbkRc::error(code);
@@ -73,7 +80,14 @@ HRESULT refuse(DbkRc* rc, uint32_t code = DBKERR_INVALID) {
 }
 }  // namespace
 
-HRESULT W32Thread::threadOsInfo(void*, DbkRc* rc) { return refuse(rc); }
+HRESULT W32Thread::threadOsInfo(void* record, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::threadOsInfo");
+    if (!record || state == DbkTState_EXITED) return refuse(rc, DBKERR_OS_CALL);
+    auto* info = static_cast<W32ThreadOsInfo*>(record);
+    *info = W32ThreadOsInfo{0, osTid_, {0, 0}, lastException ? &*lastException : nullptr};
+    *rc = DbkRc::ok();
+    return 0;
+}
 
 HRESULT W32Thread::run(DbkRc* rc) {
     DbkApiGuard g(session, "W32Thread::run");
@@ -93,7 +107,11 @@ HRESULT W32Thread::instrStep(DbkRc* rc) {
     return 0;
 }
 
-HRESULT W32Thread::instrStepOver(DbkRc* rc) { return instrStep(rc); }
+HRESULT W32Thread::instrStepOver(DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::instrStepOver");
+    *rc = w32proc->stepOverThread(this);
+    return 0;
+}
 HRESULT W32Thread::returnFromFunction(DbkRc* rc) { return refuse(rc); }
 
 HRESULT W32Thread::evaluate(const char*, char* buf, uint32_t size, uint32_t* result, uint32_t, uint32_t, uint32_t,

@@ -5,13 +5,26 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "IThread.h"
 #include "ITContext.h"
+#include "Win32Debug.h"
 
 namespace dbk {
 
 class W32Proc;
+
+// The record threadOsInfo fills: the thread's handle (0: threads have no
+// handles here), its OS thread id, two zero words, and the exception the
+// thread stopped for last (null before any).
+struct W32ThreadOsInfo {
+    uint32_t handle;
+    uint32_t osThreadId;
+    uint32_t reserved[2];
+    const w32::DebugEvent* exception;
+};
+
 class W32Thread;
 
 class W32TContext : public ITContext {
@@ -43,6 +56,10 @@ public:
     W32Thread(W32Proc* proc, DbkThreadId_t id, uint32_t osTid);
     ~W32Thread() override;
     uint32_t osThreadId() override { return osTid_; }
+    // The exception event the thread stopped for last.
+    std::optional<w32::DebugEvent> lastException;
+    // Running again: registers the IDE changed are written back first.
+    void markSuspended(uint32_t setting) override;
     ITContext* context() override { return ctx_; }
 
     HRESULT threadOsInfo(void* record, DbkRc* rc) override;

@@ -4,10 +4,14 @@
 #include <editkernel/EkKernel.h>
 #include <platform/DynamicLibrary.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <random>
 #include <string>
 #include <vector>
@@ -94,6 +98,17 @@ struct Buffer {
   uint16_t run(Seq& s) { return k->Run(s.data(), v); }
 };
 
+// Loads the text into the buffer; answers the seconds it took.
+double loadInto(Buffer& b, const std::string& text, uint16_t* status = nullptr) {
+  Src src{&text, 0};
+  Seq load;
+  load.op(EK_OP_LoadText).arg(&readCb).arg<void*>(&src).op(EK_OP_NullCmd);
+  auto t0 = std::chrono::steady_clock::now();
+  uint16_t st = b.run(load);
+  if (status) *status = st;
+  return seconds(t0);
+}
+
 void v_top(Buffer& b) {
   b.v->cursorLine = 1;
   b.v->cursorColumn = 1;
@@ -103,10 +118,7 @@ void v_top(Buffer& b) {
 double editCost(EkKernel* k, size_t lines, int edits, size_t window) {
   std::string text = makeText(lines, 7);
   Buffer b(k);
-  Src src{&text, 0};
-  Seq load;
-  load.op(EK_OP_LoadText).arg(&readCb).arg<void*>(&src).op(EK_OP_NullCmd);
-  b.run(load);
+  loadInto(b, text);
   Seq lim;
   lim.op(EK_OP_SetUndoLimit).arg<uint32_t>(32767).op(EK_OP_NullCmd);
   b.run(lim);
@@ -146,33 +158,51 @@ int main() {
   // 100 MB load and save.
   std::string text = makeText(2200000, 3);
   std::printf("text: %.1f MB, %zu lines\n", static_cast<double>(text.size()) / 1e6, static_cast<size_t>(2200000));
-  // A load into memory the process has used before (no fresh pages).
-  for (int round = 0; round < 2; ++round) {
-    Buffer b(k);
-    Src src{&text, 0};
-    Seq load;
-    load.op(EK_OP_LoadText).arg(&readCb).arg<void*>(&src).op(EK_OP_NullCmd);
-    auto t0 = std::chrono::steady_clock::now();
-    b.run(load);
-    double tl = seconds(t0);
-    if (round == 1) std::printf("load again: %.3f s (%.0f MB/s)\n", tl, text.size() / 1e6 / tl);
-  }
+  // A load into fresh memory (every block's pages are touched for the first
+  // time, as when the IDE opens a large file), then, for comparison, the
+  // cost of only touching that much fresh memory, and a load into memory
+  // the process has used before (the allocator keeps what was freed).
+  double fresh = 0;
+  uint64_t used = 0;
   {
     Buffer b(k);
-    Src src{&text, 0};
-    Seq load;
-    load.op(EK_OP_LoadText).arg(&readCb).arg<void*>(&src).op(EK_OP_NullCmd);
+    fresh = loadInto(b, text);
+    Seq mem;
+    mem.op(EK_OP_GetMemoryUse).arg<void*>(&used).arg<void*>(nullptr).op(EK_OP_NullCmd);
+    b.run(mem);
+  }
+  std::printf("load into fresh memory: %.3f s (%.0f MB/s), %.0f MB held\n", fresh, text.size() / 1e6 / fresh,
+              static_cast<double>(used) / 1e6);
+  {
     auto t0 = std::chrono::steady_clock::now();
-    uint16_t st = b.run(load);
-    double tl = seconds(t0);
+    char* m = static_cast<char*>(std::malloc(used));
+    for (uint64_t i = 0; i < used; i += 4096) m[i] = 1;
+    double touch = seconds(t0);
+    std::free(m);
+    std::printf("touching %.0f MB of fresh memory alone: %.3f s\n", static_cast<double>(used) / 1e6, touch);
+  }
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+  double reused = 1e9;
+  for (int round = 0; round < 4; ++round) {
+    Buffer b(k);
+    double t = loadInto(b, text);
+    if (round > 0) reused = std::min(reused, t);
+  }
+  std::printf("load into memory used before: %.3f s (%.0f MB/s), best of 3\n", reused, text.size() / 1e6 / reused);
+  {
+    Buffer b(k);
+    uint16_t st = 0;
+    double tl = loadInto(b, text, &st);
     std::string out;
     out.reserve(text.size());
     Seq save;
     save.op(EK_OP_SaveText).arg(&writeCb).arg<void*>(&out).arg<uint8_t>(1).op(EK_OP_NullCmd);
-    t0 = std::chrono::steady_clock::now();
+    auto t0 = std::chrono::steady_clock::now();
     b.run(save);
     double ts = seconds(t0);
-    std::printf("load: %.3f s (%.0f MB/s), status %u, lines %d\n", tl, text.size() / 1e6 / tl, st,
+    std::printf("load again: %.3f s (%.0f MB/s), status %u, lines %d\n", tl, text.size() / 1e6 / tl, st,
                 b.v->buffer->lineCount);
     std::printf("save: %.3f s (%.0f MB/s), identical: %s\n", ts, text.size() / 1e6 / ts, out == text ? "yes" : "NO");
 

@@ -158,6 +158,15 @@ class LineStore {
   // Primitives: no position adjustment.
   void insertLine(int32_t n, const char* text, int len, int kind, int32_t orig, uint16_t attrs);
   void appendLine(const char* text, int len, int kind);
+  // Bulk appending at the end (loading): appendRoom answers where the next
+  // records go in the last block and sets *end to the block's end; when fewer
+  // than `need` bytes are left there it opens a new block. The caller writes
+  // whole records from there on and then hands the new end of the used part
+  // and the number of records to appendDone (before it asks for room again),
+  // which zeroes the rest of the block and brings the counts, the tree and
+  // the dirty range up to date. Nothing else may touch the store in between.
+  uint8_t* appendRoom(size_t need, uint8_t** end);
+  void appendDone(uint8_t* free, int32_t lines);
   void removeLines(int32_t n, int32_t count);
   void setText(int32_t n, const char* text, int len);
   void setHeader(int32_t n, int32_t orig, uint16_t kindAttr);
@@ -214,7 +223,9 @@ class LineStore {
   friend class Buffer;
   void seek(int32_t n, size_t* blk, int32_t* idx);
   uint8_t* recAt(size_t b, int32_t idx);
-  void newBlock(size_t at);
+  // A block of block size bytes, zero-filled unless the caller fills it
+  // (the bulk appender zeroes what it leaves unused).
+  void newBlock(size_t at, bool zero = true);
   void removeBlock(size_t b);
   void splitBlockAt(size_t b, int32_t idx);
   void materialise(size_t b);

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ek {
 
@@ -119,7 +122,7 @@ void LineStore::touch(size_t b) {
   }
 }
 
-void LineStore::newBlock(size_t at) {
+void LineStore::newBlock(size_t at, bool zero) {
   Pool& pool = buf_->pool;
   if (used_ >= 2000000000u) raise(kErrNoMemory);
   bool freshTree = false;
@@ -139,7 +142,7 @@ void LineStore::newBlock(size_t at) {
     cap_ = fenCap_ = ncap;
     freshTree = true;
   }
-  uint8_t* data = static_cast<uint8_t*>(pool.allocZero(blockSize_));
+  uint8_t* data = static_cast<uint8_t*>(zero ? pool.allocZero(blockSize_) : pool.alloc(blockSize_));
   std::memmove(descs_ + at + 1, descs_ + at, (used_ - at) * sizeof(BlockDesc));
   BlockDesc& d = descs_[at];
   d = BlockDesc{};
@@ -284,15 +287,55 @@ void LineStore::seek(int32_t n, size_t* blk, int32_t* idx) {
 }
 
 namespace {
+// The bytes that fold to c; -1 when there are more than 4.
+int foldSet(const uint8_t* fold, uint8_t c, uint8_t out[4]) {
+  int k = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (fold[b] != c) continue;
+    if (k == 4) return -1;
+    out[k++] = static_cast<uint8_t>(b);
+  }
+  return k;
+}
+
+#if defined(__SSE2__)
+// Mask of the bytes of v equal to one of set[0..k).
+inline unsigned eqAny(__m128i v, const uint8_t* set, int k) {
+  __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(set[0])));
+  for (int i = 1; i < k; ++i) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(set[i]))));
+  return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+#endif
+
 // The bytes (given upper-cased) in [p, p + n) without regard to case.
 bool holdsFolded(const uint8_t* p, size_t n, const char* bytes, size_t len, const uint8_t* fold) {
   if (len == 0) return true;
-  const uint8_t first = static_cast<uint8_t>(bytes[0]);
-  for (size_t i = 0; i + len <= n; ++i) {
-    if (fold[p[i]] != first) continue;
-    size_t k = 1;
+  auto at = [&](size_t i) {
+    size_t k = 0;
     while (k < len && fold[p[i + k]] == static_cast<uint8_t>(bytes[k])) ++k;
-    if (k == len) return true;
+    return k == len;
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  // 16 places at a time: those whose first two bytes fold to the pattern's
+  // are the only ones compared in full.
+  uint8_t s0[4], s1[4];
+  int k0 = foldSet(fold, static_cast<uint8_t>(bytes[0]), s0);
+  int k1 = len > 1 ? foldSet(fold, static_cast<uint8_t>(bytes[1]), s1) : 0;
+  if (k0 > 0 && (len == 1 || k1 > 0)) {
+    for (; i + 17 <= n; i += 16) {
+      unsigned m = eqAny(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), s0, k0);
+      if (m && len > 1) m &= eqAny(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), s1, k1);
+      while (m) {
+        size_t j = i + static_cast<size_t>(__builtin_ctz(m));
+        m &= m - 1;
+        if (j + len <= n && at(j)) return true;
+      }
+    }
+  }
+#endif
+  for (; i + len <= n; ++i) {
+    if (fold[p[i]] == static_cast<uint8_t>(bytes[0]) && at(i)) return true;
   }
   return false;
 }
@@ -428,6 +471,33 @@ void LineStore::appendLine(const char* text, int len, int kind) {
   d.lineCount += 1;
   total_ += 1;
   fenAdd(b, 1);
+  touch(b);
+}
+
+uint8_t* LineStore::appendRoom(size_t need, uint8_t** end) {
+  if (used_ == 0 || blockSize_ - usedBytes(used_ - 1) < need) {
+    newBlock(used_, false);
+  } else {
+    // Appended records carry original line 0: the block's lines get their
+    // own numbers first, as an insertion would give them.
+    materialise(used_ - 1);
+  }
+  BlockDesc& d = descs_[used_ - 1];
+  *end = d.data + blockSize_;
+  return d.free;
+}
+
+void LineStore::appendDone(uint8_t* free, int32_t lines) {
+  size_t b = used_ - 1;
+  BlockDesc& d = descs_[b];
+  std::memset(free, 0, static_cast<size_t>(d.data + blockSize_ - free));
+  d.free = free;
+  if (lines == 0) return;
+  noteDirty(total_ + 1);
+  noteDirty(total_ + lines);
+  d.lineCount += lines;
+  total_ += lines;
+  fenAdd(b, lines);
   touch(b);
 }
 

@@ -16,44 +16,159 @@ const char* const kTerm[8] = {"\r\n", "\r", "\n", "\r\n", "\n\r", "", "", ""};
 int termLen(int kind) { return static_cast<int>(std::strlen(kTerm[kind & 7])); }
 
 constexpr int kChunk = 8192;
+// Bytes readable past the text handed to RecordWriter: the copy moves at
+// least 64 bytes, 16 at a time, and may read (and write) beyond the line.
+constexpr int kSlack = 64;
 
-// Cuts incoming bytes into lines. Lines longer than the limit are kept
-// whole as several stored lines joined by EK_TERM_CONTINUED.
+// The first CR or LF in [p, e), or e.
+inline const char* findLineEnd(const char* p, const char* e) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (m) return p + __builtin_ctz(static_cast<unsigned>(m));
+    p += 16;
+  }
+#endif
+  while (p < e && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+// Moves n bytes in whole 16-byte steps, at least 64: up to kSlack bytes
+// past both ends are read and written.
+inline void copyWide(uint8_t* d, const char* s, int n) {
+#if defined(__SSE2__)
+  // The first 64 bytes always: most lines are shorter, and a fixed copy
+  // keeps the branch predictable.
+  for (int i = 0; i < 64; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  for (int i = 64; i < n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+#else
+  std::memcpy(d, s, static_cast<size_t>(n));
+#endif
+}
+
+// Writes a record at p (need = recSize(len) bytes; `wide` when the block
+// has kSlack bytes beyond it and the text kSlack readable bytes after it).
+// What a wide copy puts past the record is overwritten by the next record
+// or zeroed when the block is closed.
+inline void writeRecord(uint8_t* p, size_t need, const char* text, int len, int kind, bool wide) {
+  LineRec* r = reinterpret_cast<LineRec*>(p);
+  r->len = static_cast<int16_t>(len);
+  r->orig = 0;
+  r->kindAttr = static_cast<uint16_t>(kind & 7);
+  r->state = 255;
+  if (wide) {
+    copyWide(p + kRecHeader, text, len);
+  } else if (len) {
+    std::memcpy(p + kRecHeader, text, static_cast<size_t>(len));
+  }
+  if (need > kRecHeader + static_cast<size_t>(len)) p[need - 1] = 0;
+}
+
+// Writes line records straight into the last block of a store; the store's
+// counts and tree are updated once per block, not once per line.
+class RecordWriter {
+ public:
+  explicit RecordWriter(LineStore& s) : s_(s) {}
+  RecordWriter(const RecordWriter&) = delete;
+  RecordWriter& operator=(const RecordWriter&) = delete;
+  ~RecordWriter() { close(); }
+
+  // One line; `text` must have kSlack readable bytes after its `len` bytes.
+  void put(const char* text, int len, int kind) {
+    size_t need = recSize(len);
+    if (static_cast<size_t>(end_ - at_) < need) open(need);
+    writeRecord(at_, need, text, len, kind, static_cast<size_t>(end_ - at_) >= need + kSlack);
+    at_ += need;
+    ++lines_;
+  }
+
+  // Every line of [p, e) that is short enough and whose terminator lies
+  // wholly before e (a CR or LF that is e's last byte may begin a pair);
+  // answers where it stopped. [p, e) must have kSlack readable bytes after it.
+  const char* putLines(const char* p, const char* e) {
+    // Locals: the record stores could alias the members.
+    uint8_t* at = at_;
+    uint8_t* end = end_;
+    int32_t lines = lines_;
+    for (;;) {
+      const char* eol = findLineEnd(p, e);
+      int len = static_cast<int>(eol - p);
+      if (e - eol < 2 || len > EK_MAX_LINE) break;
+      // Without branches: the kinds of a file's lines need not follow a pattern.
+      int cr = eol[0] == '\r';
+      int pair = (eol[0] ^ eol[1]) == ('\r' ^ '\n');
+      static constexpr int8_t kKinds[4] = {EK_TERM_LF, EK_TERM_LFCR, EK_TERM_CR, EK_TERM_CRLF};
+      int kind = kKinds[cr * 2 + pair];
+      const char* next = eol + 1 + pair;
+      size_t need = recSize(len);
+      if (static_cast<size_t>(end - at) < need) {
+        at_ = at;
+        lines_ = lines;
+        open(need);
+        at = at_;
+        end = end_;
+        lines = 0;
+      }
+      writeRecord(at, need, p, len, kind, static_cast<size_t>(end - at) >= need + kSlack);
+      at += need;
+      ++lines;
+      p = next;
+    }
+    at_ = at;
+    lines_ = lines;
+    return p;
+  }
+
+  void close() {
+    if (!at_) return;
+    s_.appendDone(at_, lines_);
+    at_ = end_ = nullptr;
+    lines_ = 0;
+  }
+
+ private:
+  void open(size_t need) {
+    close();
+    at_ = s_.appendRoom(need, &end_);
+  }
+
+  LineStore& s_;
+  uint8_t* at_ = nullptr;
+  uint8_t* end_ = nullptr;
+  int32_t lines_ = 0;
+};
+
+// Cuts incoming bytes into lines and appends them to a store. Lines longer
+// than the limit are kept whole as several stored lines joined by
+// EK_TERM_CONTINUED.
 class LineReader {
  public:
   LineReader(EkReadProc cb, void* ctx) : cb_(cb), ctx_(ctx) {}
 
-  // Delivers each line to sink(text, len, kind); answers false on a read failure.
-  // A line that lies within one chunk is handed over in place; only lines
-  // that cross a chunk boundary are gathered in `line`.
-  template <class Sink>
-  bool run(Sink sink) {
-    char line[EK_MAX_LINE];
+  // Appends every line to the store; answers false on a read failure.
+  // Lines within one chunk are copied from the chunk; only lines that cross
+  // a chunk boundary are gathered in `line`.
+  bool run(LineStore& store) {
+    RecordWriter out(store);
+    char line[EK_MAX_LINE + kSlack] = {};
     int len = 0;
     for (;;) {
       if (pos_ == n_ && !fill()) break;
+      if (len == 0) {
+        pos_ = static_cast<int>(out.putLines(buf_ + pos_, buf_ + n_) - buf_);
+        if (pos_ == n_) continue;
+      }
       const char* p = buf_ + pos_;
       const char* e = buf_ + n_;
       const char* eol = findLineEnd(p, e);
-      int run = static_cast<int>(eol - p);
-      if (len == 0 && eol < e && run <= EK_MAX_LINE) {
-        pos_ += run;
-        if (eol + 1 < e) {
-          // The whole line and its terminator's first byte are in this chunk.
-          sink(p, run, terminator());
-          continue;
-        }
-        // The line end is the chunk's last byte: the next chunk replaces the
-        // buffer while the terminator is read, so the text is kept first.
-        std::memcpy(line, p, static_cast<size_t>(run));
-        int kind = terminator();
-        sink(line, run, kind < 0 ? lastKind_ : kind);
-        continue;
-      }
       // Gather the bytes up to the line end (or the chunk's end).
       while (p < eol) {
         if (len == EK_MAX_LINE) {
-          sink(line, len, EK_TERM_CONTINUED);
+          out.put(line, len, EK_TERM_CONTINUED);
           continued = true;
           len = 0;
         }
@@ -66,14 +181,15 @@ class LineReader {
       if (eol == e) continue;  // the line goes on in the next chunk
       int kind = terminator();
       if (kind < 0) kind = lastKind_;
-      sink(line, len, kind);
+      out.put(line, len, kind);
       len = 0;
     }
     if (len > 0 && line[len - 1] == 26) {
       --len;
       ctrlZ = true;
     }
-    sink(line, len, EK_TERM_NONE);
+    out.put(line, len, EK_TERM_NONE);
+    out.close();
     return !failed_;
   }
 
@@ -81,21 +197,6 @@ class LineReader {
   bool ctrlZ = false;
 
  private:
-  // The first CR or LF in [p, e), or e.
-  static const char* findLineEnd(const char* p, const char* e) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    while (e - p >= 16) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-      if (m) return p + __builtin_ctz(static_cast<unsigned>(m));
-      p += 16;
-    }
-#endif
-    while (p < e && *p != '\r' && *p != '\n') ++p;
-    return p;
-  }
-
   // Reads the terminator at pos_ (a CR or LF) and answers its kind; -1 when
   // it is the last byte of the chunk and the next chunk decided it (the kind
   // is then in lastKind_).
@@ -135,7 +236,7 @@ class LineReader {
   }
   EkReadProc cb_;
   void* ctx_;
-  char buf_[kChunk];
+  char buf_[kChunk + kSlack] = {};
   int n_ = 0, pos_ = 0;
   int lastKind_ = EK_TERM_LF;
   bool eof_ = false, failed_ = false;
@@ -200,18 +301,13 @@ H(LoadText) {
   EkBufferState& s = b.state;
   clearBuffer(b);
   LineReader reader(rd<EkReadProc>(cmd, 2), rdPtr<void>(cmd, 10));
-  bool first = true;
   bool readOk = true;
   bool noMemory = false;
   try {
-    readOk = reader.run([&](const char* t, int len, int kind) {
-      if (first) {
-        // Reuse the empty line that clearing left.
-        b.text.removeLines(1, b.text.lineCount());
-        first = false;
-      }
-      b.text.appendLine(t, len, kind);
-    });
+    // The reader delivers at least the last line: the empty line that
+    // clearing left goes first.
+    b.text.removeLines(1, b.text.lineCount());
+    readOk = reader.run(b.text);
   } catch (const EkError& e) {
     if (e.code != kErrNoMemory) throw;
     noMemory = true;
@@ -331,7 +427,7 @@ H(InsertStream) {
   };
   try {
     b.scratch.setKind(before, EK_TERM_DEFAULT);
-    readOk = reader.run([&](const char* t, int len, int kind) { b.scratch.appendLine(t, len, kind); });
+    readOk = reader.run(b.scratch);
   } catch (...) {
     rollback();
     throw;

@@ -351,6 +351,31 @@ TEST(Search, QuietReplaceAllInBlock) {
 
 // Searches with a required string pass over whole blocks without it; the
 // matches in later blocks, at block starts and without case are still found.
+// Without case, a block is passed over only when no place in it holds the
+// literal: a match is found wherever it stands in the block's bytes,
+// at the edges of the 16-byte steps and in the last bytes.
+TEST(Search, LiteralWithoutCaseAtEveryOffset) {
+  for (const char* pattern : {"QZ", "Q", "QZX"}) {
+    std::string lit = pattern;
+    for (int pos = 0; pos <= 40; ++pos) {
+      std::string text;
+      for (int i = 0; i < 300; ++i) text += "plain filler text " + std::to_string(i) + "\n";
+      std::string line(40, 'a');
+      std::string found = lit;
+      for (size_t k = 0; k < found.size(); k += 2) found[k] = static_cast<char>(found[k] + 32);  // mixed case
+      line.insert(static_cast<size_t>(pos), found);
+      text += line;
+      Buf b;
+      b.load(text);
+      b.moveTo(1, 1);
+      Search s{b};
+      s.begin(0x01 | 0x04, pattern);
+      ASSERT_EQ(s.found, 1) << pattern << " at " << pos;
+      EXPECT_EQ(int(b.v().cursorLine), 301) << pattern << " at " << pos;
+    }
+  }
+}
+
 TEST(Search, RequiredStringAcrossManyBlocks) {
   std::string text;
   for (int i = 1; i <= 6000; ++i) {

@@ -2,6 +2,8 @@
 // Ctrl-Z, long lines, CopyOut and OffsetToPos.
 #include "KernelFixture.h"
 
+#include <random>
+
 using namespace ektest;
 
 TEST(TextExchange, RoundTripsEveryLineEnd) {
@@ -105,6 +107,55 @@ TEST(TextExchange, LongLinesKeptWhole) {
   std::string edited = text;
   edited.insert(6 + 2048, "Z");
   EXPECT_EQ(b.save() == edited, true);
+}
+
+// A text of many blocks with every line end, empty and over-long lines,
+// delivered in chunks of several sizes (and by a callback that answers less
+// than asked): every stored line holds what a plain split of the bytes
+// gives, and saving gives the bytes back.
+TEST(TextExchange, LargeTextLinesMatchAPlainSplit) {
+  std::mt19937 rng(77);
+  const char* const ends[] = {"\r\n", "\n", "\r", "\n\r"};
+  std::string text;
+  while (text.size() < 300000) {
+    int len = rng() % 50 == 0 ? 1000 + static_cast<int>(rng() % 2500) : static_cast<int>(rng() % 90);
+    for (int i = 0; i < len; ++i) text.push_back(static_cast<char>('a' + rng() % 26));
+    text += ends[rng() % 4];
+  }
+  text += "last";
+  // The reference: lines cut at their terminators, then into 1024-byte parts.
+  struct Line {
+    std::string text;
+    int kind;
+  };
+  std::vector<Line> want;
+  for (size_t p = 0;;) {
+    size_t q = text.find_first_of("\r\n", p);
+    size_t e = q == std::string::npos ? text.size() : q;
+    int kind = EK_TERM_NONE;
+    size_t next = e;
+    if (q != std::string::npos) {
+      bool pair = q + 1 < text.size() && text[q + 1] != text[q] && (text[q + 1] == '\r' || text[q + 1] == '\n');
+      kind = text[q] == '\r' ? (pair ? EK_TERM_CRLF : EK_TERM_CR) : (pair ? EK_TERM_LFCR : EK_TERM_LF);
+      next = q + (pair ? 2 : 1);
+    }
+    for (; e - p > EK_MAX_LINE; p += EK_MAX_LINE) want.push_back({text.substr(p, EK_MAX_LINE), EK_TERM_CONTINUED});
+    want.push_back({text.substr(p, e - p), kind});
+    if (q == std::string::npos) break;
+    p = next;
+  }
+  for (int chunk : {8192, 4099, 1000, 17}) {
+    Buf b;
+    b.st().modeWord |= EK_MODE_KEEP_TRAILING;
+    ASSERT_EQ(b.load(text, chunk), 0) << chunk;
+    ASSERT_EQ(b.lines(), static_cast<int>(want.size())) << chunk;
+    for (size_t i = 0; i < want.size(); ++i) {
+      int n = static_cast<int>(i) + 1;
+      ASSERT_EQ(b.lineText(n), want[i].text) << "chunk " << chunk << " line " << n;
+      ASSERT_EQ(b.lineKind(n), want[i].kind) << "chunk " << chunk << " line " << n;
+    }
+    EXPECT_EQ(b.save(), text) << chunk;
+  }
 }
 
 TEST(TextExchange, ReadFailureKeepsWhatWasRead) {

@@ -4,6 +4,7 @@
 
 #include "ide/app/MainWindow.h"
 #include "ide/util/PathForm.h"
+#include "ide/util/TextConv.h"
 #include "ui/Application.h"
 
 namespace ide::app {
@@ -51,8 +52,27 @@ bool TFrameDesktop::CloseAllBrowsers() {
     return w->Frame()->BrowserCount() == 0;
 }
 
-void TFrameDesktop::OpenFiles(const std::vector<std::string>&) {
-    // Files open in a browser window; until browser windows join there is none.
+void TFrameDesktop::OpenFiles(const std::vector<std::string>& files) {
+    TTarnwick* w = MainWindow();
+    if (!w || !w->Frame()) return;
+    TMainFrame& frame = *w->Frame();
+    for (const auto& file : files) {
+        std::error_code ec;
+        std::filesystem::path p = std::filesystem::absolute(file, ec).lexically_normal();
+        std::string url = "file:///" + ToInternalPath(p.string());
+        // A project opens in a browser of its own; other files in the current browser.
+        if (AnsiCompareText(p.extension().string(), ".jpr") == 0) {
+            if (IBrowserWindow* b = frame.OpenBrowser(url, std::filesystem::exists(ProjectDesktopFile(p.string()))))
+                b->Window().Show();
+            continue;
+        }
+        IBrowserWindow* b = frame.CurrentBrowser();
+        if (!b) b = frame.OpenBrowser("", false);
+        if (b) {
+            b->Window().Show();
+            b->ShowUrl(url);
+        }
+    }
 }
 
 }  // namespace ide::app

@@ -145,6 +145,10 @@ void TTarnwick::CreationHandler() {
         TAboutTarnwick about(ToNativePath(ctx_.options->ProgramDirectory));
         ui::ShowModal(about);
     };
+    hooks.createBrowser = BrowserFactoryHook();
+    hooks.reopen = [this](const TReOpenBase& item) {
+        if (item.group <= 1 && ctx_.seams.desktop) ctx_.seams.desktop->OpenFiles({item.entry});
+    };
     TShellCommands::BindHooks(hooks, [this] { return shell_.get(); });
     frame_ = std::make_unique<TMainFrame>(*this, options, !switches_.noAddins, std::move(hooks));
     TShellCommandSeams shellSeams;

@@ -72,4 +72,10 @@ ShellSeams DefaultShellSeams() {
     return ShellSeams{&vm, &editor, &build, &directories, &addins, nullptr, &desktop, nullptr, {}};
 }
 
+std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)>& BrowserFactoryHook() {
+    static std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)> hook;
+    return hook;
+}
+
 }  // namespace ide::app
+

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/app/BrowserSeam.h"
 #include "platform/IniFile.h"
 
 namespace ide::app {
@@ -131,6 +132,10 @@ struct ShellSeams {
     // Makes the make road's build service on the first make (empty: none).
     std::function<std::unique_ptr<IBuildService>(std::string& error)> makeBuildService;
 };
+
+// The program's maker of browser windows on a URL; while it is empty no
+// browser opens.
+std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)>& BrowserFactoryHook();
 
 // The defaults: no VM hosting (its step fails with a clear error), an editor
 // layer, build environment, directory manager, add-ins and desktop that do

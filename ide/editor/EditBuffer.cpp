@@ -77,21 +77,24 @@ struct StreamContext {
     VirtualStream* stream;
 };
 
+// A failing stream answers -1, the kernel's failure: 0 would mean the end of
+// the text, and a file cut short would load, or save, as if it were whole.
 int32_t ReadFromStream(int32_t count, char* buffer, void* context) {
     try {
         long n = static_cast<StreamContext*>(context)->stream->Read(buffer, count);
-        return n < 0 ? 0 : static_cast<int32_t>(n);
+        return n < 0 ? -1 : static_cast<int32_t>(n);
     } catch (...) {
-        return 0;
+        return -1;
     }
 }
 
+// Anything short of the whole count (a full disk) is a failure.
 int32_t WriteToStream(int32_t count, const char* buffer, void* context) {
     try {
         long n = static_cast<StreamContext*>(context)->stream->Write(buffer, count);
-        return n < 0 ? 0 : static_cast<int32_t>(n);
+        return n == count ? count : -1;
     } catch (...) {
-        return 0;
+        return -1;
     }
 }
 

@@ -72,4 +72,21 @@ bool IsFileReadOnly(const std::string& path) {
     return (st.st_mode & S_IWUSR) == 0;
 }
 
+bool FileModTime(const std::string& path, int64_t& seconds, int64_t& nanoseconds) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return true;
+}
+
+int64_t CurrentUtcOffsetSeconds() {
+    time_t now = time(nullptr);
+    struct tm local {};
+    // localtime_r reads the zone once; localtime would look at it again on
+    // every call.
+    if (localtime_r(&now, &local) == nullptr) return 0;
+    return static_cast<int64_t>(local.tm_gmtoff);
+}
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -33,6 +34,27 @@ TEST(FileTime, DosDateRoundTripAndFiles) {
     fs::remove(f);
     EXPECT_FALSE(platform::FileHandle::Open(f.string(), platform::file_mode::kOpenRead, error));
     EXPECT_NE(error.find("No such file"), std::string::npos);
+}
+
+TEST(FileTime, ModTimeOfRegularFilesOnly) {
+    fs::path f = fs::temp_directory_path() / ("tw_mt_" + std::to_string(::getpid()));
+    int64_t seconds = -1, nanoseconds = -1;
+    EXPECT_FALSE(platform::FileModTime(f.string(), seconds, nanoseconds));
+    fs::create_directory(f);
+    EXPECT_FALSE(platform::FileModTime(f.string(), seconds, nanoseconds));
+    fs::remove(f);
+    std::string error;
+    ASSERT_TRUE(platform::FileHandle::Open(f.string(), platform::file_mode::kCreate, error)) << error;
+    auto when = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1577880000)) +
+                                                  std::chrono::nanoseconds(123456789));
+    fs::last_write_time(f, when);
+    ASSERT_TRUE(platform::FileModTime(f.string(), seconds, nanoseconds));
+    EXPECT_EQ(seconds, 1577880000);
+    EXPECT_EQ(nanoseconds, 123456789);
+    fs::remove(f);
+    // East of UTC is ahead; a zone is at most a day away.
+    int64_t offset = platform::CurrentUtcOffsetSeconds();
+    EXPECT_LT(offset < 0 ? -offset : offset, 86400);
 }
 
 TEST(ProcessList, ContainsThisProcess) {

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "Bridge.h"
+#include "ui/Menus.h"
 
 namespace ui {
 
@@ -82,6 +83,7 @@ void Edit::SetBorder(bool b) { static_cast<QLineEdit*>(outerWidget())->setFrame(
 
 struct PopupMenu::Impl {
     QMenu menu;
+    std::unique_ptr<Menu> items;
 };
 PopupMenu::PopupMenu() : impl_(new Impl) {}
 PopupMenu::~PopupMenu() = default;
@@ -90,6 +92,10 @@ void PopupMenu::AddItem(const std::string& caption, std::function<void()> onClic
     QObject::connect(a, &QAction::triggered, [f = std::move(onClick)] {
         if (f) f();
     });
+}
+Menu& PopupMenu::Items() {
+    if (!impl_->items) impl_->items = std::make_unique<Menu>("", &impl_->menu);
+    return *impl_->items;
 }
 void PopupMenu::Popup(Point screen) {
     shownAt_ = screen;

@@ -1,6 +1,10 @@
 #include "ui/ScrollingControl.h"
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include "Bridge.h"
@@ -59,6 +63,21 @@ struct ScrollingControl::Area : public Bridged<QAbstractScrollArea> {
         }
         return Bridged::inputMethodQuery(q);
     }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (owner && e->mimeData()->hasUrls()) e->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (owner && e->mimeData()->hasUrls()) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (!owner || !e->mimeData()->hasUrls()) return;
+        std::vector<std::string> paths;
+        for (const QUrl& url : e->mimeData()->urls())
+            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        e->acceptProposedAction();
+        QPoint p = e->position().toPoint();
+        owner->FilesDropped(paths, p.x(), p.y());
+    }
     void scrollContentsBy(int, int) override {}
     ScrollingControl* owner;
 };
@@ -100,8 +119,33 @@ void ScrollingControl::ScrollPixels(int dx, int dy, const Rect& r) {
     clientWidget()->scroll(dx, dy, QRect(r.left, r.top, r.Width(), r.Height()));
 }
 
-void ScrollingControl::SetIBeamCursor(bool ibeam) {
-    clientWidget()->setCursor(ibeam ? Qt::IBeamCursor : Qt::ArrowCursor);
+void ScrollingControl::SetCursorShape(CursorShape shape) {
+    if (shape == cursorShape_) return;
+    cursorShape_ = shape;
+    Qt::CursorShape q = Qt::IBeamCursor;
+    switch (shape) {
+        case CursorShape::IBeam: q = Qt::IBeamCursor; break;
+        case CursorShape::Arrow: q = Qt::ArrowCursor; break;
+        case CursorShape::Hand: q = Qt::PointingHandCursor; break;
+        case CursorShape::Drag: q = Qt::DragMoveCursor; break;
+        case CursorShape::CopyDrag: q = Qt::DragCopyCursor; break;
+    }
+    clientWidget()->setCursor(q);
+}
+
+void ScrollingControl::AcceptFiles(bool accept) { clientWidget()->setAcceptDrops(accept); }
+
+void input::DropUris(Control& c, const std::vector<std::string>& uris, int x, int y) {
+    QMimeData data;
+    QByteArray list;
+    for (const std::string& u : uris) list += QByteArray::fromStdString(u) + "\r\n";
+    data.setData("text/uri-list", list);
+    QWidget* w = c.clientWidget();
+    QDragEnterEvent enter(QPoint(x, y), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    if (!enter.isAccepted()) return;
+    QDropEvent drop(QPointF(x, y), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
 }
 
 }  // namespace ui

@@ -121,6 +121,7 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
     session += sessionInc;
     startSession = session;
     remake = false;
+    canonicalDirs_.clear();
     std::vector<SourceNode*> rootSourceNodes;
     std::vector<ClassNode*> rootClassNodes;
     std::vector<PackageNode*> rootClassPackages;
@@ -247,6 +248,7 @@ void JavaMaker::markDirty(const StorageList& sourceList, const NameList& package
     Proj::cur = proj;
     session += sessionInc;
     startSession = session;
+    canonicalDirs_.clear();
     struct ClearCur {
         ~ClearCur() { Proj::cur = nullptr; }
     } clearCur;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/frontend/make/ClassGraph.h"
@@ -185,6 +186,12 @@ public:
     // Dependency files.
     bool loadPackage(PackageNode* p, Storage* file, bool reload);
     void storePackage(PackageNode* p);
+    // Writes p's record into buf (bp ends after it).
+    void encodePackage(PackageNode* p);
+    // The output directory's file of p when it holds p's record already
+    // (all but the written stamp, and read back without an offset); then
+    // `encoded` says whether buf holds the record. Null otherwise.
+    Storage* unchangedPackageFile(PackageNode* p, bool& encoded);
     Storage* createPackageFile(PackageNode* p);
 
 private:
@@ -241,6 +248,9 @@ private:
     std::string packageDir(Name* packageName) const;
     // The package a path's place on the source path gives, or nullptr.
     Name* packageOnSourcePath(const std::string& path) const;
+    // The storage's canonical path. A plain file that is no link lies in its
+    // directory's canonical path, which is resolved once per make.
+    std::string canonicalPath(Storage* s);
 
     // Dependency-file primitives.
     void need(int32_t n) const;
@@ -270,6 +280,8 @@ private:
 
     // Class nodes filled by the load in progress, reset when it fails.
     std::vector<ClassNode*> loadedNodes_;
+    // Directory path -> its canonical path, for the make in progress.
+    std::unordered_map<std::string, std::string> canonicalDirs_;
 };
 
 }  // namespace compiler

@@ -9,12 +9,11 @@
 #include "compiler/frontend/make/JavaMaker.h"
 #include "compiler/frontend/make/MakeEnv.h"
 #include "compiler/frontend/tool/Main.h"
+#include "compiler/frontend/tool/ToolOptions.h"
 #include "compiler/storage/plain/PlainFile.h"
 #include "compiler/symtab/ClassFile.h"
-#include "compiler/symtab/Name.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/util/CompilerErrors.h"
-#include "compiler/util/LocalConvert.h"
 #include "compiler/util/Report.h"
 #include "compiler/util/SystemLog.h"
 #include "compiler/util/SystemProperties.h"
@@ -55,50 +54,32 @@ int Make::main(const std::vector<std::string>& args) {
         std::vector<std::string> classes;
         std::vector<std::string> packages;
         enum class Mode { sources, classes, packages } mode = Mode::sources;
-        std::optional<std::string> classPathText;
-        std::optional<std::string> bootClassPathText;
+        ToolOptions options;
         std::optional<std::vector<Storage*>> sourcePath;
         Storage* outDir = nullptr;
         bool rebuild = false;
         std::optional<std::string> printPackage;
-        bool optionError = false;
 
-        for (size_t i = 0; i < args.size() && !optionError; i++) {
+        for (size_t i = 0; i < args.size() && !options.error; i++) {
             const std::string& a = args[i];
-            // The value of an option that takes one; none ends the reading.
-            auto value = [&](std::string& v) {
-                if (i + 1 >= args.size()) {
-                    optionError = true;
-                    return false;
-                }
-                v = args[++i];
-                return true;
-            };
             std::string v;
-            if (a == "-classpath") {
-                if (value(v)) classPathText = v;
-            } else if (a == "-bootclasspath") {
-                if (value(v)) bootClassPathText = v;
-            } else if (a == "-sourcepath") {
-                if (value(v)) sourcePath = ClassFile::makeClassPath(v);
-            } else if (a == "-encoding") {
-                if (value(v)) p->encoding = LocalConvert::getEncoding(v);
+            if (options.readCommon(args, i, p)) continue;
+            if (a == "-sourcepath") {
+                if (options.value(args, i, v)) sourcePath = ClassFile::makeClassPath(v);
             } else if (a == "-d") {
-                if (value(v)) {
+                if (options.value(args, i, v)) {
                     std::error_code ec;
                     if (!std::filesystem::exists(v, ec)) std::filesystem::create_directory(v, ec);
                     if (!std::filesystem::is_directory(v, ec) || !JavaMaker::writableDir(v)) {
                         std::cout << CompilerErrors::substitute(CompilerErrors::msgOutputDirectoryIsNotWriteable, v)
                                   << std::endl;
-                        optionError = true;
+                        options.error = true;
                     } else {
                         outDir = make<PlainFile>(v);
                     }
                 }
-            } else if (a == "-exclude") {
-                if (value(v)) sw->excludeClass = Name::fromString(std::string_view(v));
             } else if (a == "-printdependency") {
-                if (value(v)) printPackage = v;
+                if (options.value(args, i, v)) printPackage = v;
             } else if (a == "-s") {
                 mode = Mode::sources;
             } else if (a == "-c") {
@@ -113,64 +94,33 @@ int Make::main(const std::vector<std::string>& args) {
                 sw->noCheckStable = true;
             } else if (a == "-nomakestable") {
                 sw->noMakeStable = true;
-            } else if (a == "-verbose") {
-                sw->verbose = true;
-            } else if (a == "-quiet") {
-                sw->quiet = true;
-            } else if (a == "-nowarn") {
-                sw->nowarn = true;
-            } else if (a == "-obfuscate") {
-                sw->obfuscate = true;
-            } else if (a == "-deprecation") {
-                sw->deprecation = true;
             } else if (a == "-native") {
                 sw->nativ = true;
             } else if (a == "-unsafe") {
                 sw->unsafeOpts = true;
-            } else if (a == "-g") {
-                sw->debugInfo = true;
             } else if (a == "-sync") {
                 sw->syncOutdir = true;
-            } else if (a == "-printtree") {
-                sw->printTree = true;
             } else if (a == "-checkvmt") {
                 sw->checkVMT = true;
-            } else if (a == "-printsearch") {
-                sw->printSearch = true;
-            } else if (a == "-O") {
-                sw->optimize = true;
-            } else if (a == "-prompt") {
-                SystemLog::promptOnError = true;
             } else if (!a.empty() && a[0] == '-') {
-                std::cout << CompilerErrors::msgUnrecognizedOption.getMessage() << a << std::endl;
-                optionError = true;
+                options.unrecognized(a);
             } else if (mode == Mode::classes) {
                 classes.push_back(a);
             } else if (mode == Mode::packages) {
                 packages.push_back(a);
-            } else {
-                auto* f = make<PlainFile>(a);
-                if (!f->exists()) {
-                    std::cout << CompilerErrors::substitute(CompilerErrors::msgSourceDoesNotExist, a) << std::endl;
-                    optionError = true;
-                } else {
-                    sources.push_back(f);
-                }
+            } else if (Storage* f = options.sourceFile(a)) {
+                sources.push_back(f);
             }
         }
         bool targets = !sources.empty() || !classes.empty() || !packages.empty();
-        if (optionError || targets == printPackage.has_value()) {
+        if (options.error || targets == printPackage.has_value()) {
             printBanner();
             // A wrong command line is a failure; only a run that asks for
             // nothing shows the usage with success.
-            return optionError || targets ? 1 : 0;
+            return options.error || targets ? 1 : 0;
         }
 
-        if (bootClassPathText) p->bootClassPath = *bootClassPathText;
-        std::optional<std::vector<Storage*>> classPath;
-        if (classPathText) classPath = ClassFile::makeClassPath(classPathText);
-        if (!classPath) classPath = ClassFile::makeClassPath(SystemProperties::get("java.class.path"));
-        std::vector<Storage*> cp = classPath ? *classPath : std::vector<Storage*>();
+        std::vector<Storage*> cp = options.classPath(p);
         maker->classPath(cp);
         maker->sourcePath(sourcePath ? *sourcePath : cp);
         maker->outDir(outDir);
@@ -191,14 +141,7 @@ int Make::main(const std::vector<std::string>& args) {
             maker->closeGraph(std::nullopt, std::nullopt);
         }
 
-        if (sw->verbose) {
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            log->println(CompilerErrors::substitute(CompilerErrors::msgTotal, static_cast<int64_t>(ms.count())));
-        }
-        printCount(CompilerErrors::msgError.getMessage(), CompilerErrors::msgErrors.getMessage(), log->nerrors());
-        printCount(CompilerErrors::msgWarning.getMessage(), CompilerErrors::msgWarnings.getMessage(),
-                   log->nwarnings());
-        return log->nerrors() > 0 ? 1 : 0;
+        return ToolOptions::finish(log, sw->verbose, started);
     } catch (...) {
         std::cout << CompilerErrors::msgCompilerInternalError.getMessage() << std::endl;
         throw;

@@ -110,7 +110,7 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     cn->date = out->modDate();
     SourceNode* sn = nullptr;
     if (source != nullptr) {
-        std::string path = toLowerDrive(source->getCanonicalPath());
+        std::string path = toLowerDrive(canonicalPath(source));
         sn = sources.get(Name::fromString(std::string_view(path)));
     }
     Basic::assertTrue(sn != nullptr && sn->store == source, "jmk2278");

@@ -12,6 +12,7 @@
 #include "compiler/util/Errors.h"
 #include "compiler/util/Host.h"
 #include "compiler/util/Report.h"
+#include "platform/FileTime.h"
 
 namespace compiler {
 
@@ -156,7 +157,7 @@ ClassNode* JavaMaker::readClassInfo(PackageNode* p) {
             c->imps->put(i->name, i);
         }
         if (!c->refsCached) {
-            for (Imp* i : c->imps->values()) {
+            for (const auto& [name, i] : c->imps->entries()) {
                 i->varrefs.reset();
                 i->funrefs.reset();
             }
@@ -296,9 +297,12 @@ void JavaMaker::writeNameUTF(Name* n) {
         writeChar(0);
         return;
     }
-    ByteArray bytes = n->toUTF();
-    writeChar(static_cast<int32_t>(bytes.size()));
-    writeBytes(bytes, 0, static_cast<int32_t>(bytes.size()));
+    // The name's stored bytes, copied from the name table in place.
+    writeChar(n->len);
+    while (static_cast<size_t>(bp) + static_cast<size_t>(n->len) > buf.size()) doubleBuf();
+    const int8_t* bytes = n->bytes();
+    std::copy(bytes, bytes + n->len, buf.begin() + bp);
+    bp += n->len;
 }
 
 void JavaMaker::writeSymInfo(Sym* y) {
@@ -316,7 +320,7 @@ void JavaMaker::writeImpInfo(ClassNode* c, Imp* i, int32_t kind) {
             const SymTable* t = table->get();
             writeChar(t != nullptr ? static_cast<int32_t>(t->size()) : 0);
             if (t != nullptr) {
-                for (Sym* y : t->values()) writeSymInfo(y);
+                for (const auto& [name, y] : t->entries()) writeSymInfo(y);
             }
         }
     }
@@ -335,7 +339,7 @@ void JavaMaker::writeClassInfo(ClassNode* c) {
     writeChar(static_cast<int32_t>(c->imps->size()));
     writeChar(c->interfaces ? static_cast<int32_t>(c->interfaces->size()) : 0);
     writeByte(c->refsCached ? 1 : 0);
-    for (Imp* i : c->imps->values()) {
+    for (const auto& [name, i] : c->imps->entries()) {
         int32_t kind = i == c->superclass ? 1 : 0;
         if (c->interfaces && std::find(c->interfaces->begin(), c->interfaces->end(), i) != c->interfaces->end())
             kind += 2;
@@ -373,27 +377,97 @@ Storage* JavaMaker::createPackageFile(PackageNode* p) {
     return dir->create(fileName);
 }
 
-void JavaMaker::storePackage(PackageNode* p) {
+void JavaMaker::encodePackage(PackageNode* p) {
+    bp = 0;
+    writeByte(FORMAT_VERSION);
+    writeNameUTF(p->name);
+    writeByte(p->stable ? 1 : 0);
+    writeLong(Host::nowTimeStamp());
+    Basic::assertTrue(p->impsCached && p->refsCached, "jmk2940");
+    writeChar(static_cast<int32_t>(p->sources.size()));
+    for (const auto& [name, s] : p->sources.entries()) writeSourceInfo(s);
+    writeChar(static_cast<int32_t>(p->classes.size()));
+    for (const auto& [name, c] : p->classes.entries()) writeClassInfo(c);
+}
+
+Storage* JavaMaker::unchangedPackageFile(PackageNode* p, bool& encoded) {
+    encoded = false;
+    // Only a record that can be written is compared; the others take the
+    // writing path and fail there as they always did.
+    if (!p->impsCached || !p->refsCached) return nullptr;
+    Storage* dir = outdir != nullptr ? outdir : make<PlainFile>(".");
+    std::string fileName = UnnamedPackageFileNameString;
+    if (p->name != UnnamedPackage()) {
+        size_t start = 0;
+        while (dir != nullptr) {
+            size_t dot = p->sname.find('.', start);
+            dir = dir->openDir(p->sname.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        fileName = p->sname + PackageFileExtString;
+    }
+    Storage* file = dir != nullptr ? dir->open(fileName) : nullptr;
+    if (file == nullptr) return nullptr;
+    // A file or directory that a write would be refused for takes the
+    // writing path, which reports it.
+    if (platform::IsFileReadOnly(file->getPath()) || platform::IsFileReadOnly(file->getParent())) return nullptr;
     try {
-        Storage* file = createPackageFile(p);
+        encodePackage(p);
+    } catch (const IOError&) {
+        return nullptr;
+    }
+    encoded = true;
+    ByteArray old;
+    try {
+        old = file->read();
+        file->close();
+    } catch (const IOError&) {
+        file->close();
+        return nullptr;
+    }
+    // The written stamp follows the version, the package name and the
+    // stable byte; everything else must be the same bytes.
+    size_t stamp = 4 + p->name->toUTF().size();
+    if (old.size() != static_cast<size_t>(bp) || old.size() < stamp + 8 ||
+        !std::equal(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(stamp), buf.begin()) ||
+        !std::equal(old.begin() + static_cast<std::ptrdiff_t>(stamp + 8), old.end(),
+                    buf.begin() + static_cast<std::ptrdiff_t>(stamp + 8)))
+        return nullptr;
+    // Its stamps must read back without an offset, as a new file's would.
+    uint64_t written = 0;
+    for (size_t i = stamp; i < stamp + 8; i++) written = written << 8 | static_cast<uint8_t>(old[i]);
+    if (Host::timeStampOffset(file->modDate() - static_cast<int64_t>(written)) != 0) return nullptr;
+    return file;
+}
+
+void JavaMaker::storePackage(PackageNode* p) {
+    Storage* file = nullptr;
+    try {
+        // A file that already holds this record, but for the moment of its
+        // writing, is kept: rewriting it would change nothing that a load
+        // reads, and a make with nothing to do would rewrite every file.
+        bool encoded = false;
+        if (Storage* kept = unchangedPackageFile(p, encoded)) {
+            if (sw()->verbose) {
+                const ErrorInfo& state = p->stable ? CompilerErrors::msgStable : CompilerErrors::msgNotStable;
+                print(CompilerErrors::substitute(CompilerErrors::msgWriting2, kept, state.getMessage()));
+            }
+            return;
+        }
+        file = createPackageFile(p);
         if (sw()->verbose) {
             const ErrorInfo& state = p->stable ? CompilerErrors::msgStable : CompilerErrors::msgNotStable;
             print(CompilerErrors::substitute(CompilerErrors::msgWriting2, file, state.getMessage()));
         }
         if (file == nullptr) throw IOError("cannot create");
-        bp = 0;
-        writeByte(FORMAT_VERSION);
-        writeNameUTF(p->name);
-        writeByte(p->stable ? 1 : 0);
-        writeLong(Host::nowTimeStamp());
-        Basic::assertTrue(p->impsCached && p->refsCached, "jmk2940");
-        writeChar(static_cast<int32_t>(p->sources.size()));
-        for (SourceNode* s : p->sources.values()) writeSourceInfo(s);
-        writeChar(static_cast<int32_t>(p->classes.size()));
-        for (ClassNode* c : p->classes.values()) writeClassInfo(c);
+        if (!encoded) encodePackage(p);
         file->write(buf, 0, bp);
         file->close();
     } catch (const IOError& e) {
+        // A file left unwritten keeps its old content and leaves no
+        // temporary file behind.
+        if (file != nullptr) file->close();
         Report::useSource(nullptr);
         Report::error(0, CompilerErrors::writeError, CompilerErrors::substitute(CompilerErrors::depFileForPackage, p->sname),
                       std::string(e.what()));

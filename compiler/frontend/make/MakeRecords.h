@@ -4,6 +4,7 @@
 // dependency-file reader and writer fill the fields directly.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -22,36 +23,38 @@ class ClassObj;
 
 // A table keyed by pointer identity that keeps its entries in the order they
 // were first entered, so that dumps, messages and dependency files come out
-// the same from run to run.
+// the same from run to run. Most tables of a make are small (the members a
+// class uses of one import): up to `linearLimit` entries are searched in
+// place, and only a larger table keeps a hash index.
 template <class K, class V>
 class OrderedTable {
 public:
+    static constexpr size_t linearLimit = 8;
+
     OrderedTable() = default;
-    explicit OrderedTable(size_t capacity) {
-        entries_.reserve(capacity);
-        index_.reserve(capacity);
-    }
+    explicit OrderedTable(size_t capacity) : capacity_(capacity) { entries_.reserve(capacity); }
 
     V get(K key) const {
-        auto it = index_.find(key);
-        return it == index_.end() ? V() : entries_[it->second].second;
+        size_t at = find(key);
+        return at == npos ? V() : entries_[at].second;
     }
-    bool containsKey(K key) const { return index_.count(key) != 0; }
+    bool containsKey(K key) const { return find(key) != npos; }
     void put(K key, V value) {
-        auto it = index_.find(key);
-        if (it != index_.end()) {
-            entries_[it->second].second = value;
+        size_t at = find(key);
+        if (at != npos) {
+            entries_[at].second = value;
             return;
         }
-        index_.emplace(key, entries_.size());
         entries_.emplace_back(key, value);
+        if (!index_.empty()) index_.emplace(key, entries_.size() - 1);
+        else if (entries_.size() > linearLimit) buildIndex();
     }
     void remove(K key) {
-        auto it = index_.find(key);
-        if (it == index_.end()) return;
-        size_t at = it->second;
-        index_.erase(it);
+        size_t at = find(key);
+        if (at == npos) return;
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+        if (index_.empty()) return;
+        index_.erase(key);
         for (size_t i = at; i < entries_.size(); i++) index_[entries_[i].first] = i;
     }
     void clear() {
@@ -67,9 +70,28 @@ public:
         for (const auto& e : entries_) r.push_back(e.second);
         return r;
     }
+    // The entries in order, for walks that do not change the table.
     const std::vector<std::pair<K, V>>& entries() const { return entries_; }
 
 private:
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+    size_t find(K key) const {
+        if (index_.empty()) {
+            for (size_t i = 0; i < entries_.size(); i++) {
+                if (entries_[i].first == key) return i;
+            }
+            return npos;
+        }
+        auto it = index_.find(key);
+        return it == index_.end() ? npos : it->second;
+    }
+    void buildIndex() {
+        index_.reserve(std::max(capacity_, 2 * entries_.size()));
+        for (size_t i = 0; i < entries_.size(); i++) index_.emplace(entries_[i].first, i);
+    }
+
+    size_t capacity_ = 0;
     std::vector<std::pair<K, V>> entries_;
     std::unordered_map<K, size_t> index_;
 };

@@ -9,6 +9,7 @@
 #include "compiler/frontend/JavaMakerAST.h"
 #include "compiler/frontend/make/JavaMaker.h"
 #include "compiler/interfaces/Log.h"
+#include "compiler/storage/PathText.h"
 #include "compiler/storage/plain/PlainFile.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/Name.h"
@@ -27,6 +28,30 @@ bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// A name's text, and the name of a text. Paths and class names are mostly
+// plain ASCII, whose stored bytes are the text itself; anything else takes
+// the name table's conversions.
+bool plainAscii(const char* p, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        auto c = static_cast<unsigned char>(p[i]);
+        if (c == 0 || c >= 0x80) return false;
+    }
+    return true;
+}
+
+std::string textOf(Name* name) {
+    const auto* bytes = reinterpret_cast<const char*>(name->bytes());
+    auto n = static_cast<size_t>(name->len);
+    if (plainAscii(bytes, n)) return std::string(bytes, n);
+    return name->toString();
+}
+
+Name* nameOf(std::string_view text) {
+    if (plainAscii(text.data(), text.size()))
+        return Name::fromUTF(reinterpret_cast<const int8_t*>(text.data()), 0, static_cast<int32_t>(text.size()));
+    return Name::fromString(text);
+}
+
 bool equalsIgnoreCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -39,7 +64,7 @@ ClassNode* JavaMaker::classNode(Name* name) {
     if (ClassNode* cn = classes.get(name)) return cn;
     ClassNode* cn = make<ClassNode>();
     cn->name = name;
-    cn->sname = name->toString();
+    cn->sname = textOf(name);
     int32_t dot = name->lastPos('.');
     if (dot < 0) {
         cn->packageName = UnnamedPackage();
@@ -55,9 +80,9 @@ ClassNode* JavaMaker::classNode(Name* name) {
 SourceNode* JavaMaker::sourceNode(Name* path) {
     if (SourceNode* sn = sources.get(path)) return sn;
     SourceNode* sn = make<SourceNode>();
-    sn->path = path->toString();
+    sn->path = textOf(path);
     size_t slash = sn->path.find_last_of(fileSeparator);
-    sn->name = slash == std::string::npos ? path : Name::fromString(std::string_view(sn->path).substr(slash + 1));
+    sn->name = slash == std::string::npos ? path : nameOf(std::string_view(sn->path).substr(slash + 1));
     sources.put(path, sn);
     return sn;
 }
@@ -83,7 +108,7 @@ PackageNode* JavaMaker::packageNode(Name* name, bool reload) {
         pn = make<PackageNode>();
     }
     pn->name = name;
-    pn->sname = name->toString();
+    pn->sname = textOf(name);
     packages.put(name, pn);
     if (Storage* file = findPackageStore(pn->sname)) {
         if (loadPackage(pn, file, reload)) return pn;
@@ -101,14 +126,14 @@ PackageNode* JavaMaker::packageNode(Name* name, bool reload) {
 
 SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool reload, bool reportErrors) {
     Basic::assertTrue(expected == nullptr || !expected->stable || !sw()->noCheckStable, "jmk648");
-    std::string p = s->getCanonicalPath();
+    std::string p = canonicalPath(s);
     if (p.empty()) {
         Report::useSource(nullptr);
         Report::error(0, CompilerErrors::cannotReadSource, s);
         throw DeepMakeError();
     }
     p = toLowerDrive(p);
-    SourceNode* sn = sourceNode(Name::fromString(std::string_view(p)));
+    SourceNode* sn = sourceNode(nameOf(p));
     if (sn->valid >= startSession) return sn;
     sn->store = s;
     int64_t date = s->modDate();
@@ -183,6 +208,25 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
     return sn;
 }
 
+std::string JavaMaker::canonicalPath(Storage* s) {
+    namespace fs = std::filesystem;
+    auto* plain = dynamic_cast<PlainFile*>(s);
+    if (plain == nullptr) return s->getCanonicalPath();
+    const std::string& path = plain->f;
+    size_t slash = path.find_last_of(fileSeparator);
+    std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..") return s->getCanonicalPath();
+    std::error_code ec;
+    auto status = fs::symlink_status(path, ec);
+    if (ec || fs::is_symlink(status) || !fs::exists(status)) return s->getCanonicalPath();
+    std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    auto it = canonicalDirs_.find(dir);
+    if (it == canonicalDirs_.end()) it = canonicalDirs_.emplace(dir, pathtext::canonical(dir)).first;
+    const std::string& base = it->second;
+    if (base.empty()) return s->getCanonicalPath();
+    return base.back() == fileSeparator ? base + leaf : base + fileSeparator + leaf;
+}
+
 Name* JavaMaker::packageOnSourcePath(const std::string& path) const {
     for (const std::string& root : sourceCanonicalPath) {
         if (root.empty() || path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 ||
@@ -193,7 +237,7 @@ Name* JavaMaker::packageOnSourcePath(const std::string& path) const {
         if (slash == std::string::npos) return UnnamedPackage();
         std::string dir = rel.substr(0, slash);
         std::replace(dir.begin(), dir.end(), fileSeparator, '.');
-        return Name::fromString(std::string_view(dir));
+        return nameOf(dir);
     }
     return nullptr;
 }
@@ -228,7 +272,7 @@ ClassNode* JavaMaker::validateClass(Name* name, PackageNode* pkg, Storage* class
 
 std::string JavaMaker::packageDir(Name* packageName) const {
     if (packageName == UnnamedPackage()) return std::string();
-    std::string dir = packageName->toString();
+    std::string dir = textOf(packageName);
     std::replace(dir.begin(), dir.end(), '.', fileSeparator);
     return dir;
 }
@@ -243,6 +287,12 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
         if (entry == nullptr) return nullptr;
         return dir.empty() ? entry : entry->openDir(dir);
     };
+    // A name the directory's listing just gave: a plain directory's entry
+    // needs no second look at the disk.
+    auto openListed = [](Storage* d, const std::string& name) -> Storage* {
+        if (auto* plain = dynamic_cast<PlainFile*>(d)) return make<PlainFile>(pathtext::join(plain->f, name));
+        return d->open(name);
+    };
     for (Storage* entry : sourcePath_) {
         try {
             Storage* d = openPackageDir(entry);
@@ -252,7 +302,7 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
             pn->found = true;
             for (const std::string& n : *names) {
                 if (!endsWith(n, ".java")) continue;
-                if (Storage* f = d->open(n)) validateSource(f, pn, false, rebuilding);
+                if (Storage* f = openListed(d, n)) validateSource(f, pn, false, rebuilding);
             }
         } catch (const LoadError&) {
         } catch (const IOError&) {
@@ -268,11 +318,11 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
             pn->found = true;
             for (const std::string& n : *names) {
                 if (!endsWith(n, ".class")) continue;
-                Storage* f = d->open(n);
+                Storage* f = openListed(d, n);
                 if (f == nullptr) continue;
                 std::string base = n.substr(0, n.size() - 6);
                 std::string full = pn->name == UnnamedPackage() ? base : pn->sname + "." + base;
-                if (ClassNode* cn = validateClass(Name::fromString(std::string_view(full)), pn, f)) cn->inOutDir = isOut;
+                if (ClassNode* cn = validateClass(nameOf(full), pn, f)) cn->inOutDir = isOut;
             }
         } catch (const IOError&) {
         }

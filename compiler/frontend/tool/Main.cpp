@@ -8,6 +8,7 @@
 #include "compiler/frontend/JavaCompiler.h"
 #include "compiler/frontend/tool/SmartDir.h"
 #include "compiler/frontend/tool/StdClassFile.h"
+#include "compiler/frontend/tool/ToolOptions.h"
 #include "compiler/storage/plain/PlainFile.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
@@ -59,62 +60,21 @@ int Main::main(const std::vector<std::string>& args) {
 
         std::vector<Storage*> sources;
         sources.reserve(args.size());
-        std::optional<std::string> classPathText;
-        std::optional<std::string> bootClassPathText;
+        ToolOptions options;
         Storage* outDir = nullptr;
-        bool usage = false;
-        // An option error, as opposed to a run without sources: the usage
-        // follows either way, but a failed command line must not end with 0.
-        bool optionError = false;
 
-        for (size_t i = 0; i < args.size() && !usage; i++) {
+        for (size_t i = 0; i < args.size() && !options.error; i++) {
             const std::string& a = args[i];
-            // The value of an option that takes one; none ends the reading.
-            auto value = [&](std::string& v) {
-                if (i + 1 >= args.size()) {
-                    usage = true;
-                    return false;
-                }
-                v = args[++i];
-                return true;
-            };
             std::string v;
-            if (a == "-classpath") {
-                if (value(v)) classPathText = v;
-            } else if (a == "-bootclasspath") {
-                if (value(v)) bootClassPathText = v;
-            } else if (a == "-encoding") {
-                if (value(v)) p->encoding = LocalConvert::getEncoding(v);
-            } else if (a == "-d") {
-                if (value(v)) {
+            if (options.readCommon(args, i, p)) continue;
+            if (a == "-d") {
+                if (options.value(args, i, v)) {
                     std::error_code ec;
                     if (!std::filesystem::exists(v, ec)) std::filesystem::create_directory(v, ec);
                     outDir = make<PlainFile>(v);
                 }
-            } else if (a == "-exclude") {
-                if (value(v)) sw->excludeClass = Name::fromString(std::string_view(v));
-            } else if (a == "-verbose") {
-                sw->verbose = true;
-            } else if (a == "-quiet") {
-                sw->quiet = true;
-            } else if (a == "-nowarn") {
-                sw->nowarn = true;
-            } else if (a == "-obfuscate") {
-                sw->obfuscate = true;
-            } else if (a == "-deprecation") {
-                sw->deprecation = true;
-            } else if (a == "-g") {
-                sw->debugInfo = true;
-            } else if (a == "-printtree") {
-                sw->printTree = true;
-            } else if (a == "-printsearch") {
-                sw->printSearch = true;
-            } else if (a == "-O") {
-                sw->optimize = true;
-            } else if (a == "-prompt") {
-                SystemLog::promptOnError = true;
             } else if (a == "-n") {
-                if (value(v)) p->nativeOutdir = Name::fromString(std::string_view(v));
+                if (options.value(args, i, v)) p->nativeOutdir = Name::fromString(std::string_view(v));
             } else if (nativeBackend && a == "-native") {
                 sw->nativ = true;
             } else if (a == "-include") {
@@ -140,34 +100,22 @@ int Main::main(const std::vector<std::string>& args) {
             } else if (nativeBackend && a == "-S") {
                 sw->outputAsm = true;
             } else if (!a.empty() && a[0] == '-') {
-                std::cout << CompilerErrors::msgUnrecognizedOption.getMessage() << a << std::endl;
-                usage = true;
-            } else {
-                auto* f = make<PlainFile>(a);
-                if (!f->exists()) {
-                    std::cout << CompilerErrors::substitute(CompilerErrors::msgSourceDoesNotExist, a) << std::endl;
-                    usage = true;
-                } else {
-                    sources.push_back(f);
-                }
+                options.unrecognized(a);
+            } else if (Storage* f = options.sourceFile(a)) {
+                sources.push_back(f);
             }
         }
-        if (usage) {
-            sources.clear();
-            optionError = true;
-        }
+        // An option error, as opposed to a run without sources: the usage
+        // follows either way, but a failed command line must not end with 0.
+        if (options.error) sources.clear();
         if (sources.empty()) {
             printBanner();
-            return optionError ? 1 : 0;
+            return options.error ? 1 : 0;
         }
 
-        if (bootClassPathText) p->bootClassPath = *bootClassPathText;
-        std::optional<std::vector<Storage*>> classPath;
-        if (classPathText) classPath = ClassFile::makeClassPath(classPathText);
-        if (!classPath) classPath = ClassFile::makeClassPath(SystemProperties::get("java.class.path"));
-
+        std::vector<Storage*> classPath = options.classPath(p);
         SmartDir::compiler = compiler;
-        compiler->classPath(makeSmart(classPath ? *classPath : std::vector<Storage*>()));
+        compiler->classPath(makeSmart(classPath));
         if (savedDir != nullptr) compiler->currentDir(makeSmart(savedDir));
 
         auto* log = make<SystemLog>(p->encoding);
@@ -178,14 +126,7 @@ int Main::main(const std::vector<std::string>& args) {
         compiler->classPath(savedClassPath);
         compiler->currentDir(savedDir);
 
-        if (sw->verbose) {
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            log->println(CompilerErrors::substitute(CompilerErrors::msgTotal, static_cast<int64_t>(ms.count())));
-        }
-        printCount(CompilerErrors::msgError.getMessage(), CompilerErrors::msgErrors.getMessage(), log->nerrors());
-        printCount(CompilerErrors::msgWarning.getMessage(), CompilerErrors::msgWarnings.getMessage(),
-                   log->nwarnings());
-        return log->nerrors() > 0 ? 1 : 0;
+        return ToolOptions::finish(log, sw->verbose, started);
     } catch (...) {
         std::cout << CompilerErrors::msgCompilerInternalError.getMessage() << std::endl;
         throw;

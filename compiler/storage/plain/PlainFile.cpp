@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <system_error>
+#include <unordered_set>
 
 #include "compiler/storage/PathText.h"
 #include "compiler/util/Errors.h"
@@ -37,6 +38,13 @@ bool isReadOnly(const std::string& path) {
     if (ec || !fs::exists(st)) return false;
     auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     return (st.permissions() & writable) == fs::perms::none;
+}
+
+// The files that create() opened and no write or close has finished yet.
+// Never destroyed: files destroyed at process exit still leave it.
+std::unordered_set<PlainFile*>& openOutputs() {
+    static auto* files = new std::unordered_set<PlainFile*>();
+    return *files;
 }
 
 std::string tempName(const std::string& path) {
@@ -128,6 +136,7 @@ void PlainFile::write(const ByteArray& bytes, int32_t offset, int32_t length) {
     }
     std::FILE* out = out_;
     out_ = nullptr;
+    openOutputs().erase(this);
     bool ok = length == 0 || std::fwrite(bytes.data() + offset, 1, static_cast<size_t>(length), out) ==
                                  static_cast<size_t>(length);
     int error = errno;
@@ -183,6 +192,7 @@ Storage* PlainFile::create(const std::string& name) {
     auto file = make<PlainFile>(path);
     file->out_ = out;
     file->outTemp_ = temp;
+    openOutputs().insert(file);
     return file;
 }
 
@@ -205,10 +215,17 @@ void PlainFile::close() {
         // Closed without a write: the target stays as it was.
         std::fclose(out_);
         out_ = nullptr;
+        openOutputs().erase(this);
         std::error_code ec;
         fs::remove(outTemp_, ec);
         outTemp_.clear();
     }
+}
+
+void PlainFile::closeAllOutputs() {
+    std::unordered_set<PlainFile*> files;
+    files.swap(openOutputs());
+    for (PlainFile* f : files) f->close();
 }
 
 }  // namespace compiler

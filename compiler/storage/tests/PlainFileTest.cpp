@@ -74,6 +74,28 @@ TEST_F(PlainFileTest, AWriteReplacesTheFileAtomically) {
     EXPECT_EQ(entriesIn(""), 2u);
 }
 
+// What a program that ends without destroying its objects relies on: every
+// file created and not yet written is closed at once, as its destruction
+// would close it; written files are no longer open and stay as written.
+TEST_F(PlainFileTest, ClosingAllOutputsLeavesTargetsAndNoTemporaryFiles) {
+    writeFile("Old.class", "old");
+    PlainFile dirFile(dir.string());
+    Storage* pending = dirFile.create("Old.class");
+    Storage* fresh = dirFile.create("New.class");
+    Storage* written = dirFile.create("Done.class");
+    ASSERT_TRUE(pending != nullptr && fresh != nullptr && written != nullptr);
+    written->write(bytes("done"));
+    EXPECT_EQ(entriesIn(""), 4u);  // two temporary files beside Old.class and Done.class
+    PlainFile::closeAllOutputs();
+    EXPECT_EQ(entriesIn(""), 2u);
+    EXPECT_EQ(readFile("Old.class"), "old");
+    EXPECT_EQ(readFile("Done.class"), "done");
+    EXPECT_FALSE(std::filesystem::exists(path("New.class")));
+    PlainFile::closeAllOutputs();  // nothing left to close
+    pending->close();
+    EXPECT_EQ(entriesIn(""), 2u);
+}
+
 TEST_F(PlainFileTest, CreateOpensForWritingOnly) {
     PlainFile root(dir.string());
     Storage* created = root.create("A.class");

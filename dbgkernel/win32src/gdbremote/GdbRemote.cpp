@@ -197,6 +197,29 @@ std::string GdbRemote::request(const std::string& data) {
     return reply;
 }
 
+std::vector<uint32_t> GdbRemote::threadIds() {
+    // "m<id>,<id>..." in parts, "l" at the end; ids may be "p<pid>.<tid>".
+    std::vector<uint32_t> ids;
+    for (std::string r = request("qfThreadInfo"); !r.empty() && r[0] == 'm' && ids.size() < 4096;
+         r = request("qsThreadInfo")) {
+        for (size_t i = 1; i < r.size();) {
+            size_t end = r.find(',', i);
+            if (end == std::string::npos) end = r.size();
+            std::string id = r.substr(i, end - i);
+            if (const size_t dot = id.find('.'); dot != std::string::npos) id = id.substr(dot + 1);
+            if (!id.empty()) ids.push_back(uint32_t(std::strtoul(id.c_str(), nullptr, 16)));
+            i = end + 1;
+        }
+    }
+    return ids;
+}
+
+bool GdbRemote::selectThread(uint32_t tid) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "Hg%x", tid);
+    return request(buf) == "OK";
+}
+
 bool GdbRemote::readRegisters(uint32_t regs[kRegCount]) {
     const std::string r = request("g");
     uint8_t raw[kRegCount * 4];

@@ -59,6 +59,10 @@ public:
     // Asks a running program to stop (it stops with SIGINT, sent to the
     // emulator by its pid).
     bool interrupt();
+    // The program's threads (their OS thread ids), as the stub lists them.
+    std::vector<uint32_t> threadIds();
+    // Makes the register requests that follow address that thread.
+    bool selectThread(uint32_t tid);
     // The auxiliary vector of the program ({type, value} words).
     std::vector<std::pair<uint32_t, uint32_t>> auxv();
     // Ends the emulator; afterwards the connection is closed.

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <set>
 
 #include "DbkTrace.h"
 #include "ElfImage.h"
@@ -93,14 +94,126 @@ std::unique_ptr<Debuggee> Debuggee::Create(const CreateOptions& o, std::string& 
     if (!d->gdb_) return nullptr;
     d->pid_ = uint32_t(d->gdb_->emulatorPid());
     d->tid_ = d->gdb_->initialStop().thread ? d->gdb_->initialStop().thread : d->pid_;
+    d->threads_.insert(d->tid_);
     d->entry_ = elf->entry();
     d->base_ = elf->imageBase();
+    uint32_t interpBase = 0;
     for (auto [t, v] : d->gdb_->auxv()) {
         if (t == 9) d->entry_ = v;                              // AT_ENTRY
         if (t == 3 && elf->isLibrary()) d->base_ = v & ~0xFFFu; // AT_PHDR of a relocated program
+        if (t == 7) interpBase = v;                             // AT_BASE: the dynamic loader
     }
+    if (!elf->interpreter().empty() && interpBase) d->findLoaderHook(elf->interpreter(), interpBase);
     d->waitingContinue_ = true;
     return d;
+}
+
+// The dynamic loader calls its debug hook (_dl_debug_state) whenever its list
+// of modules (_r_debug.r_map) changes; a stub breakpoint there is how library
+// loads and unloads are seen. Without the loader's symbols there are none.
+void Debuggee::findLoaderHook(const std::string& interpreter, uint32_t interpBase) {
+    std::string err;
+    auto ld = ElfImage::Read(interpreter, err);
+    const ElfImage::Symbol* hook = ld ? ld->find("_dl_debug_state") : nullptr;
+    const ElfImage::Symbol* rdebug = ld ? ld->find("_r_debug") : nullptr;
+    if (!hook || !rdebug) {
+        DBK_LOG("Debuggee: no debug hook in the loader %s %s", interpreter.c_str(), err.c_str());
+        return;
+    }
+    const uint32_t bias = interpBase - ld->imageBase();
+    if (!gdb_->insertBreak(bias + hook->value)) {
+        DBK_LOG("Debuggee: the loader's debug hook at 0x%x cannot be set", bias + hook->value);
+        return;
+    }
+    loaderBreak_ = bias + hook->value;
+    rDebug_ = bias + rdebug->value;
+}
+
+void Debuggee::libraryEvents(const DebugEvent& like) {
+    // struct r_debug: version, r_map, r_brk, r_state, r_ldbase.
+    uint32_t rd[5] = {};
+    if (gdb_->readMemory(rDebug_, rd, sizeof rd) != sizeof rd || rd[3] != 0) return;  // not RT_CONSISTENT
+    // struct link_map: l_addr, l_name, l_ld, l_next. The first record is the
+    // program itself; records without a name are not modules of their own.
+    std::vector<std::pair<uint32_t, uint32_t>> order;  // {record, bias} in the loader's order
+    std::map<uint32_t, uint32_t> now;
+    std::set<uint32_t> seen;
+    bool first = true;
+    for (uint32_t lm = rd[1]; lm && seen.size() < 4096 && seen.insert(lm).second;) {
+        uint32_t rec[4] = {};
+        if (gdb_->readMemory(lm, rec, sizeof rec) != sizeof rec) break;
+        uint8_t c = 0;
+        if (!first && rec[1] && gdb_->readMemory(rec[1], &c, 1) == 1 && c && now.emplace(lm, rec[0]).second)
+            order.emplace_back(lm, rec[0]);
+        first = false;
+        lm = rec[3];
+    }
+    auto kept = [](const std::map<uint32_t, uint32_t>& in, uint32_t lm, uint32_t bias) {
+        auto it = in.find(lm);
+        return it != in.end() && it->second == bias;
+    };
+    auto queue = [&](uint32_t code, uint32_t bias, uint32_t imageName) {
+        DebugEvent ev = like;
+        ev.code = code;
+        ev.dll.base = bias;
+        ev.dll.imageName = imageName;
+        queued_.push_back(ev);
+    };
+    for (auto [lm, bias] : libraries_)
+        if (!kept(now, lm, bias)) queue(UNLOAD_DLL_DEBUG_EVENT, bias, 0);
+    for (auto [lm, bias] : order)
+        if (!kept(libraries_, lm, bias)) queue(LOAD_DLL_DEBUG_EVENT, bias, lm + 4);  // &l_name
+    libraries_ = std::move(now);
+}
+
+// The stub reports no thread creation or end: the threads it lists at a
+// reported stop are compared with the last ones. Their events come first,
+// then what this stop queued already, then the stop itself.
+bool Debuggee::report(DebugEvent& ev, bool queueIt) {
+    if (queueIt) queued_.push_back(ev);
+    const std::vector<uint32_t> ids = gdb_->threadIds();
+    if (!ids.empty()) {
+        const std::set<uint32_t> now(ids.begin(), ids.end());
+        std::vector<DebugEvent> made;
+        auto add = [&](uint32_t code, uint32_t tid) {
+            DebugEvent e;
+            e.code = code;
+            e.pid = pid_;
+            e.tid = tid;
+            made.push_back(e);
+        };
+        for (uint32_t tid : threads_)
+            if (!now.count(tid)) add(EXIT_THREAD_DEBUG_EVENT, tid);
+        for (uint32_t tid : ids)
+            if (!threads_.count(tid)) add(CREATE_THREAD_DEBUG_EVENT, tid);
+        queued_.insert(queued_.begin(), made.begin(), made.end());
+        threads_ = now;
+    }
+    return nextQueued(ev);
+}
+
+bool Debuggee::nextQueued(DebugEvent& ev) {
+    if (queued_.empty()) return false;
+    ev = queued_.front();
+    queued_.pop_front();
+    waitingContinue_ = true;
+    int3Adjust_ = ev.code == EXCEPTION_DEBUG_EVENT && breaks_.count(ev.exception.address);
+    return true;
+}
+
+bool Debuggee::resumeProgram(bool step, int signal) {
+    // On the loader's hook: one instruction with its breakpoint out first,
+    // else the program would stop there again at once.
+    const bool onHook = loaderBreak_ && fetchRegs() && regs_[gdb::EIP] == loaderBreak_;
+    haveRegs_ = false;
+    waitingContinue_ = false;
+    if (onHook && gdb_->removeBreak(loaderBreak_)) {
+        overLoaderBreak_ = true;
+        step = true;
+    }
+    running_ = gdb_->resume(step, signal);
+    if (running_ && breakRequested_) gdb_->interrupt();
+    return running_;
 }
 
 Debuggee::~Debuggee() {
@@ -146,6 +259,7 @@ bool Debuggee::exitEvent(DebugEvent& ev, uint32_t code) {
     ev.code = EXIT_PROCESS_DEBUG_EVENT;
     ev.exitCode = terminating_ ? terminateCode_ : code;
     exited_ = true;
+    queued_.clear();
     waitingContinue_ = false;
     return true;
 }
@@ -162,6 +276,7 @@ bool Debuggee::waitForDebugEvent(DebugEvent& ev, uint32_t ms) {
         ev.create.startAddress = entry_;
         return true;
     }
+    if (!waitingContinue_ && nextQueued(ev)) return true;
     for (;;) {
         if (!running_) return false;
         gdb::Stop stop;
@@ -184,19 +299,37 @@ bool Debuggee::waitForDebugEvent(DebugEvent& ev, uint32_t ms) {
             gdb_->kill();
             return exitEvent(ev, terminateCode_);
         }
+        if (overLoaderBreak_) {
+            overLoaderBreak_ = false;
+            gdb_->insertBreak(loaderBreak_);
+            if (stop.signal == SIGTRAP && !stepping_) {
+                lastSignal_ = 0;
+                resumeProgram(false, 0);
+                continue;
+            }
+        }
         if (stop.signal == SIGTRAP) {
             lastSignal_ = 0;
             if (stepping_) {
                 stepping_ = false;
                 virtualFlags_ &= ~kTraceFlag;  // the trap clears the flag
                 exceptionEvent(ev, EXC_SINGLE_STEP, eip, 1);
+            } else if (loaderBreak_ && eip == loaderBreak_) {
+                libraryEvents(ev);
+                if (breaks_.count(eip)) {  // the kernel's own int3 there too
+                    DebugEvent b = ev;
+                    exceptionEvent(b, EXC_BREAKPOINT, eip, 1);
+                    queued_.push_back(b);
+                }
+                if (!queued_.empty()) return report(ev, false);
+                resumeProgram(false, 0);
+                continue;
             } else if (breaks_.count(eip)) {
-                int3Adjust_ = true;
                 exceptionEvent(ev, EXC_BREAKPOINT, eip, 1);
             } else {
                 exceptionEvent(ev, EXC_BREAKPOINT, eip - 1, 1);  // the program's own int3
             }
-            return true;
+            return report(ev, true);
         }
         if (stop.signal == SIGINT && breakRequested_) {
             breakRequested_ = false;
@@ -204,15 +337,14 @@ bool Debuggee::waitForDebugEvent(DebugEvent& ev, uint32_t ms) {
             exceptionEvent(ev, EXC_ACCESS_VIOLATION, eip, 1);
             ev.exception.nParams = 2;
             ev.exception.info[1] = eip;
-            return true;
+            return report(ev, true);
         }
         if (signalCode(stop.signal)) {
             faultEvent(ev, stop.signal);
-            return true;
+            return report(ev, true);
         }
         // Other signals belong to the program: hand them on and wait on.
-        running_ = gdb_->resume(false, stop.signal);
-        waitingContinue_ = false;
+        resumeProgram(false, stop.signal);
     }
 }
 
@@ -221,41 +353,58 @@ bool Debuggee::continueDebugEvent(uint32_t status) {
     if (int3Adjust_) {
         // Nobody moved EIP back over the int3: go on after it, as the real
         // instruction would have.
-        if (fetchRegs()) gdb_->writeRegister(gdb::EIP, regs_[gdb::EIP] + 1);
+        if (fetchRegs() && gdb_->writeRegister(gdb::EIP, regs_[gdb::EIP] + 1)) ++regs_[gdb::EIP];
         int3Adjust_ = false;
+    }
+    // Events made at this stop are handed out first; the program stays.
+    if (!queued_.empty()) {
+        waitingContinue_ = false;
+        return true;
     }
     const int sig = status == DBG_EXCEPTION_NOT_HANDLED ? lastSignal_ : 0;
     stepping_ = (virtualFlags_ & kTraceFlag) != 0;
-    haveRegs_ = false;
-    waitingContinue_ = false;
-    running_ = gdb_->resume(stepping_, sig);
-    if (running_ && breakRequested_) gdb_->interrupt();
-    return running_;
+    return resumeProgram(stepping_, sig);
 }
 
-bool Debuggee::getContext(DbkRegs& r) {
+bool Debuggee::getContext(DbkRegs& r, uint32_t tid) {
+    if (tid && tid != tid_) {
+        // Another thread: its registers as the emulator keeps them.
+        uint32_t raw[gdb::kRegCount];
+        const bool ok = gdb_->selectThread(tid) && gdb_->readRegisters(raw);
+        gdb_->selectThread(tid_);
+        if (ok) toRegs(raw, r);
+        return ok;
+    }
     if (!fetchRegs()) return false;
-    r.EAX = regs_[gdb::EAX];
-    r.ECX = regs_[gdb::ECX];
-    r.EDX = regs_[gdb::EDX];
-    r.EBX = regs_[gdb::EBX];
-    r.ESP = regs_[gdb::ESP];
-    r.EBP = regs_[gdb::EBP];
-    r.ESI = regs_[gdb::ESI];
-    r.EDI = regs_[gdb::EDI];
-    r.EIP = regs_[gdb::EIP] + (int3Adjust_ ? 1 : 0);
+    toRegs(regs_, r);
+    r.EIP += int3Adjust_ ? 1 : 0;
     r.EFLAGS = (regs_[gdb::EFLAGS] & ~kTraceFlag) | virtualFlags_;
-    r.CS = uint16_t(regs_[gdb::CS]);
-    r.SS = uint16_t(regs_[gdb::SS]);
-    r.DS = uint16_t(regs_[gdb::DS]);
-    r.ES = uint16_t(regs_[gdb::ES]);
-    r.FS = uint16_t(regs_[gdb::FS]);
-    r.GS = uint16_t(regs_[gdb::GS]);
     return true;
 }
 
-bool Debuggee::setContext(const DbkRegs& r) {
-    if (!fetchRegs() || running_) return false;
+void Debuggee::toRegs(const uint32_t* raw, DbkRegs& r) {
+    r.EAX = raw[gdb::EAX];
+    r.ECX = raw[gdb::ECX];
+    r.EDX = raw[gdb::EDX];
+    r.EBX = raw[gdb::EBX];
+    r.ESP = raw[gdb::ESP];
+    r.EBP = raw[gdb::EBP];
+    r.ESI = raw[gdb::ESI];
+    r.EDI = raw[gdb::EDI];
+    r.EIP = raw[gdb::EIP];
+    r.EFLAGS = raw[gdb::EFLAGS];
+    r.CS = uint16_t(raw[gdb::CS]);
+    r.SS = uint16_t(raw[gdb::SS]);
+    r.DS = uint16_t(raw[gdb::DS]);
+    r.ES = uint16_t(raw[gdb::ES]);
+    r.FS = uint16_t(raw[gdb::FS]);
+    r.GS = uint16_t(raw[gdb::GS]);
+}
+
+bool Debuggee::setContext(const DbkRegs& r, uint32_t tid) {
+    // Under the emulator the other threads run on while one is stopped:
+    // only the stopped thread's registers can be written.
+    if ((tid && tid != tid_) || !fetchRegs() || running_) return false;
     const uint32_t want[gdb::kRegCount] = {r.EAX, r.ECX, r.EDX, r.EBX, r.ESP, r.EBP, r.ESI, r.EDI, r.EIP,
                                            (r.EFLAGS & ~kTraceFlag) | (regs_[gdb::EFLAGS] & kTraceFlag),
                                            r.CS, r.SS, r.DS, r.ES, r.FS, r.GS};
@@ -284,7 +433,7 @@ bool Debuggee::writeMemory(uint32_t addr, const void* buf, uint32_t n) {
     if (gdb_->writeMemory(addr, buf, n)) {
         for (uint32_t i = 0; i < n; ++i)
             if (auto it = breaks_.find(addr + i); it != breaks_.end()) {
-                gdb_->removeBreak(addr + i);
+                if (addr + i != loaderBreak_) gdb_->removeBreak(addr + i);
                 breaks_.erase(it);
             }
         return true;
@@ -296,13 +445,14 @@ bool Debuggee::writeMemory(uint32_t addr, const void* buf, uint32_t n) {
     if (b[0] == 0xCC) {
         if (it != breaks_.end()) return true;
         uint8_t orig = 0;
-        if (gdb_->readMemory(addr, &orig, 1) != 1 || !gdb_->insertBreak(addr)) return false;
+        if (gdb_->readMemory(addr, &orig, 1) != 1) return false;
+        if (addr != loaderBreak_ && !gdb_->insertBreak(addr)) return false;
         breaks_[addr] = orig;
         return true;
     }
     if (it != breaks_.end() && it->second == b[0]) {
         breaks_.erase(it);
-        return gdb_->removeBreak(addr);
+        return addr == loaderBreak_ || gdb_->removeBreak(addr);
     }
     return false;
 }
@@ -318,6 +468,7 @@ bool Debuggee::terminate(uint32_t exitCode) {
     if (exited_) return false;
     terminating_ = true;
     terminateCode_ = exitCode;
+    queued_.clear();
     if (running_) return gdb_->interrupt();
     // Stopped: the exit event is handed out by the next wait.
     gdb_->kill();

@@ -7,13 +7,17 @@
 // (kept as stub breakpoints, since code pages are not writable through the
 // stub; reads show 0xCC there and EIP one past the int3, as after a real
 // int3), and the address and access kind of a faulting access (by decoding
-// the faulting instruction).
+// the faulting instruction), and library loads and unloads (a hidden stub
+// breakpoint at the dynamic loader's debug hook; at each consistent state the
+// loader's list of modules is compared with the last one).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,11 @@ struct DebugEvent {
     struct {
         uint32_t imageBase = 0, startAddress = 0;
     } create;
+    // LOAD_DLL / UNLOAD_DLL: the module's load bias, and the address of a
+    // pointer to its name (the name field of the loader's module record).
+    struct {
+        uint32_t base = 0, imageName = 0, unicode = 0;
+    } dll;
     uint32_t exitCode = 0;
 };
 
@@ -74,8 +83,11 @@ public:
     // trace flag makes it run one instruction. False when nothing waits for
     // a continue or the stub is gone.
     bool continueDebugEvent(uint32_t status);
-    bool getContext(DbkRegs& regs);
-    bool setContext(const DbkRegs& regs);
+    // The registers of a thread (0: the thread of the last event). The other
+    // threads are not stopped by the emulator: theirs can be read as it
+    // keeps them, not written.
+    bool getContext(DbkRegs& regs, uint32_t tid = 0);
+    bool setContext(const DbkRegs& regs, uint32_t tid = 0);
     uint32_t readMemory(uint32_t addr, void* buf, uint32_t n);
     bool writeMemory(uint32_t addr, const void* buf, uint32_t n);
     // Suspend counts (the previous count is answered, as by the system).
@@ -91,6 +103,8 @@ public:
     uint32_t mainThread() const { return tid_; }
     bool exited() const { return exited_; }
     const std::map<uint32_t, uint8_t>& plantedBreaks() const { return breaks_; }
+    // The dynamic loader's debug hook (0: a static program, no library events).
+    uint32_t loaderHook() const { return loaderBreak_; }
     gdb::GdbRemote& stub() { return *gdb_; }
 
 private:
@@ -99,6 +113,14 @@ private:
     void exceptionEvent(DebugEvent& ev, uint32_t code, uint32_t address, uint32_t firstChance);
     void faultEvent(DebugEvent& ev, int signal);
     bool exitEvent(DebugEvent& ev, uint32_t code);
+    void findLoaderHook(const std::string& interpreter, uint32_t interpBase);
+    // Compares the loader's module list with the last one; queues the events.
+    void libraryEvents(const DebugEvent& like);
+    bool nextQueued(DebugEvent& ev);
+    bool resumeProgram(bool step, int signal);
+    // Hands out a reported stop after the thread events found at it.
+    bool report(DebugEvent& ev, bool queueIt);
+    static void toRegs(const uint32_t* raw, DbkRegs& r);
 
     std::unique_ptr<gdb::GdbRemote> gdb_;
     uint32_t pid_ = 0, tid_ = 0;
@@ -120,6 +142,13 @@ private:
     uint32_t suspendCount_ = 0;
     uint32_t entry_ = 0, base_ = 0;
     std::map<uint32_t, uint8_t> breaks_;   // planted int3: address -> byte under it
+    // The loader's hook: its stub breakpoint is the layer's own and stays
+    // when the kernel plants or removes an int3 there.
+    uint32_t loaderBreak_ = 0, rDebug_ = 0;
+    bool overLoaderBreak_ = false;         // stepping off the hook with its breakpoint out
+    std::map<uint32_t, uint32_t> libraries_;  // loader record -> load bias
+    std::deque<DebugEvent> queued_;        // made events, handed out one per continue
+    std::set<uint32_t> threads_;           // threads the stub listed at the last reported stop
 };
 
 }  // namespace dbk::w32

@@ -71,12 +71,4 @@ TEST(MemCacheTest, UnreadablePagesLargeReadsAndFlush) {
     EXPECT_TRUE(c.pages().empty());
 }
 
-TEST(MemCacheTest, KernelBreakBytesAreHidden) {
-    uint8_t buf[8] = {0x55, 0xCC, 0x89, 0xCC, 0xE5, 0x90, 0xCC, 0x90};
-    const std::map<uint32_t, uint8_t> saved = {{0xFFF, 0x11}, {0x1001, 0x8B}, {0x1003, 0x53}, {0x1008, 0x22}};
-    dbk::hideKernelBreaks(0x1000, buf, sizeof buf, saved);
-    const uint8_t want[8] = {0x55, 0x8B, 0x89, 0x53, 0xE5, 0x90, 0xCC, 0x90};  // 0x1006 is the program's own int3
-    EXPECT_EQ(0, std::memcmp(buf, want, 8));
-}
-
 }  // namespace

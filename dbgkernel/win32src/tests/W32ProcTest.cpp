@@ -7,6 +7,7 @@
 
 #include "Debuggees.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "ElfImage.h"
@@ -25,7 +26,7 @@ using dbktest::debuggee;
 namespace {
 
 class W32ProcTest : public TraceDir {
-protected:
+public:
     void SetUp() override {
         TraceDir::SetUp();
         if (!DBK_HAVE_QEMU) GTEST_SKIP() << "no qemu-i386";
@@ -43,19 +44,28 @@ protected:
         dbkSetNativeStarters(nullptr, nullptr);
         TraceDir::TearDown();
     }
-    // Serves kernel messages until the log has an entry starting with text.
-    bool waitFor(const std::string& text) {
-        for (int i = 0; i < 400; ++i) {
-            if (ide.log.count(text)) return true;
+    // Serves kernel messages until done() holds (at most 400 rounds).
+    template <class Done>
+    bool serve(Done done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
             uint32_t made = 0;
             s->waitForNextCallback(50, &made);
         }
-        return ide.log.count(text) != 0;
+        return done();
     }
-    W32Proc* create(const char* name) {
+    // ... until the log has an entry starting with text.
+    bool waitFor(const std::string& text) {
+        return serve([&] { return ide.log.count(text) != 0; });
+    }
+    // ... until a thread stops (true) or the program ends.
+    bool waitForStop() {
+        serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); });
+        return ide.log.count("ntfyThread(2)") != 0;
+    }
+    W32Proc* create(const char* name, const std::string& args = "") {
         DbkProcId_t id = 0;
         DbkRc rc;
-        s->createProcess(&id, &ide.proc, 0, debuggee(name).c_str(), "", nullptr, nullptr, &rc);
+        s->createProcess(&id, &ide.proc, 0, debuggee(name).c_str(), args.c_str(), nullptr, nullptr, &rc);
         EXPECT_TRUE(rc.isOk()) << rc.code();
         IDbkProc* p = nullptr;
         s->getProc(id, &p, &rc);
@@ -109,6 +119,13 @@ TEST_F(W32ProcTest, FirstInstructionBreakpointStepMemoryAndExit) {
     t->context()->regs(&regs);
     ASSERT_NE(regs, nullptr);
     EXPECT_EQ(regs->EIP, add);  // back on the int3's address
+    W32ThreadOsInfo info{};
+    t->threadOsInfo(&info, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_EQ(info.osThreadId, t->osThreadId());
+    ASSERT_NE(info.exception, nullptr);
+    EXPECT_EQ(info.exception->exception.code, 0x80000003u);
+    EXPECT_EQ(info.exception->exception.address, add);
     uint32_t stack[3] = {};
     p->getMem(regs->ESP, sizeof stack, stack, &n, &rc);
     ASSERT_TRUE(rc.isOk());
@@ -138,6 +155,158 @@ TEST_F(W32ProcTest, FirstInstructionBreakpointStepMemoryAndExit) {
     EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat").good());
 }
 
+// Runs the program on from stop to stop until its thread stops for why with
+// the newest module named name (the names of the other load stops are
+// collected); false when the program ends first.
+bool runToModuleStop(W32ProcTest* f, W32Proc* p, uint32_t why, const std::string& name,
+                     std::vector<std::string>* loads = nullptr) {
+    for (int i = 0; i < 20; ++i) {
+        if (!f->waitForStop()) return false;
+        auto* t = static_cast<W32Thread*>(p->threads.first());
+        const std::string newest = p->moduleMap().empty() ? "" : p->moduleMap().back().first->moduleName;
+        if (t->whyStopped == why && newest == name) return true;
+        if (loads && t->whyStopped == DbkTStop_DLL_LOAD) loads->push_back(newest);
+        f->ide.log.clear();
+        DbkRc rc;
+        p->run(&rc);
+        if (!rc.isPending()) return false;
+    }
+    return false;
+}
+
+// A library the program loads becomes a module of the process, with its
+// symbols at its load address; the stop options stop the loading thread at
+// loads and unloads; a name longer than the bound is read up to it.
+TEST_F(W32ProcTest, LibrariesBecomeModulesAndStopTheThreadWhenAsked) {
+    std::string err;
+    const std::string lib = debuggee("libshared.so");
+    auto libElf = ElfImage::Read(lib, err);
+    ASSERT_TRUE(libElf) << err;
+    W32Proc* p = create("loader", lib);
+    ASSERT_NE(p, nullptr);
+    DbkOpt opt;
+    opt.id = DbkProcOpt_STOP_ON_DLL_LOAD;
+    opt.value = 1;
+    DbkRc rc;
+    p->setOpt(&opt, &rc);
+    std::vector<std::string> loads;
+    ASSERT_TRUE(runToModuleStop(this, p, DbkTStop_DLL_LOAD, "libshared.so", &loads));
+    ASSERT_GE(loads.size(), 2u);  // the loader's own libraries, before the program ran
+    EXPECT_EQ(loads[0], "libc.so.6");
+    EXPECT_EQ(p->moduleMap().front().first->moduleName, "loader");
+    const ModuleRecord* m = p->moduleMap().back().first;
+    EXPECT_EQ(m->fullPath, lib);
+    const uint32_t square = m->base + libElf->find("shared_square")->value;
+    EXPECT_EQ(p->moduleAt(square), m);
+    char name[64] = {};
+    uint32_t r = 0;
+    p->getNearestSymName(square + 2, name, sizeof name, &r);
+    EXPECT_STREQ(name, "shared_square+0x2");
+    EXPECT_EQ(p->evaluatorAtAddr(square)->kind, DbkEval_ASM);
+
+    opt.id = DbkProcOpt_STOP_ON_DLL_UNLOAD;
+    p->setOpt(&opt, &rc);
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(runToModuleStop(this, p, DbkTStop_DLL_UNLOAD, "ld-linux.so.2"));
+    EXPECT_EQ(p->moduleAt(square), nullptr);
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->exitCode, 36u);
+    EXPECT_TRUE(p->moduleMap().empty());
+    p->Release();
+
+    // The same library by a path of more than 511 bytes.
+    std::filesystem::path longDir = dir_;
+    while (longDir.string().size() < 600) longDir /= std::string(100, 'd');
+    std::filesystem::create_directories(longDir);
+    const std::string longPath = (longDir / "libshared.so").string();
+    std::filesystem::copy_file(lib, longPath);
+    ide.log.clear();
+    p = create("loader", longPath);
+    ASSERT_NE(p, nullptr);
+    opt.id = DbkProcOpt_STOP_ON_DLL_LOAD;
+    p->setOpt(&opt, &rc);
+    const std::string cut = longPath.substr(0, W32Proc::kMaxImageName);
+    const std::string cutName = cut.substr(cut.rfind('/') + 1);
+    ASSERT_TRUE(runToModuleStop(this, p, DbkTStop_DLL_LOAD, cutName));
+    EXPECT_EQ(p->moduleMap().back().first->fullPath, cut);
+    EXPECT_EQ(p->moduleMap().back().first->size, 0u);  // no file by that name
+    opt.value = 0;
+    p->setOpt(&opt, &rc);
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->exitCode, 36u);
+    p->Release();
+}
+
+// A position-independent program: its symbols are found at the address the
+// loader placed it, and an int3 planted there is hit.
+TEST_F(W32ProcTest, APositionIndependentProgramIsPlacedByItsLoadAddress) {
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("counter.pie"), err);
+    ASSERT_TRUE(elf) << err;
+    W32Proc* p = create("counter.pie");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    const ModuleRecord* m = p->moduleMap().front().first;
+    ASSERT_NE(m->base, 0u);
+    auto* t = static_cast<W32Thread*>(p->threads.first());
+    EXPECT_EQ(t->context()->eip(), m->base + elf->entry());
+    char name[64] = {};
+    uint32_t r = 0;
+    p->getNearestSymName(m->base + elf->entry(), name, sizeof name, &r);
+    EXPECT_STREQ(name, "_start");
+    const uint32_t add = m->base + elf->find("add")->value;
+    uint32_t start = 0;
+    p->addrOfEnclosingProcedure(add + 3, &start);
+    EXPECT_EQ(start, add);
+    ASSERT_TRUE(p->plantBreak(add));
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(waitForStop());
+    EXPECT_EQ(t->whyStopped, DbkTStop_AT_BP);
+    EXPECT_EQ(t->context()->eip(), add);
+    p->terminate(0, &rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    p->Release();
+}
+
+// A thread the program starts becomes a kernel thread the IDE is told of;
+// the stop in it is its own, and every thread goes with the process.
+TEST_F(W32ProcTest, AStopInASecondThreadIsThatThreads) {
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("threads"), err);
+    ASSERT_TRUE(elf) << err;
+    W32Proc* p = create("threads");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    const uint32_t work = elf->find("work")->value;
+    ASSERT_TRUE(p->plantBreak(work));
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(waitForStop());
+    const uint32_t first = static_cast<W32Thread*>(p->threads.first())->dbkThreadId_;
+    EXPECT_TRUE(ide.log.has(fmt("ntfyNewThread(%u)", first + 1)));
+    auto* second = static_cast<W32Thread*>(p->findThreadById(first + 1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->state, DbkTState_STOPPED);
+    EXPECT_EQ(second->whyStopped, DbkTStop_AT_BP);
+    EXPECT_EQ(second->context()->eip(), work);
+    EXPECT_EQ(p->findThreadById(first)->whyStopped, DbkTStop_NOT_STOPPED);  // not the one stopped
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_TRUE(ide.log.has(fmt("ntfyThreadGone(%u)", first)));
+    EXPECT_TRUE(ide.log.has(fmt("ntfyThreadGone(%u)", first + 1)));
+    EXPECT_EQ(p->exitCode, 7u);
+    p->Release();
+}
+
 TEST_F(W32ProcTest, AFaultStopsTheThreadWithTheAccessViolation) {
     W32Proc* p = create("fault");
     ASSERT_NE(p, nullptr);
@@ -162,6 +331,102 @@ TEST_F(W32ProcTest, AFaultStopsTheThreadWithTheAccessViolation) {
     EXPECT_EQ(p->exitCode, 99u);
     p->Release();
     EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat").good());
+}
+
+// Step over: an instruction that is no call is one step; a call runs to the
+// instruction after it, passing the deeper activations of a recursive
+// function that reach that address first.
+TEST_F(W32ProcTest, StepOverRunsACallToItsReturnPastDeeperActivations) {
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("recurse"), err);
+    ASSERT_TRUE(elf) << err;
+    W32Proc* p = create("recurse");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    const uint32_t depth = elf->find("depth")->value;
+    ASSERT_TRUE(p->plantBreak(depth));
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(waitForStop());
+    auto* t = static_cast<W32Thread*>(p->threads.first());
+    ASSERT_EQ(t->context()->eip(), depth);
+    p->removeBreak(depth);
+    DbkRegs* r = nullptr;
+    auto callAt = [&](uint32_t& len) {
+        uint32_t flags = 0;
+        char text[128];
+        DbkRc drc;
+        p->disasmAt(t->context()->eip(), DbkAddr::FLAT32, &len, &flags, text, sizeof text, 0, &drc);
+        return drc.isOk() && (flags & 1);
+    };
+    uint32_t len = 0;
+    for (int i = 0; i < 40 && !callAt(len); ++i) {
+        const uint32_t at = t->context()->eip();
+        ide.log.clear();
+        t->instrStepOver(&rc);
+        ASSERT_TRUE(rc.isPending());
+        ASSERT_TRUE(waitForStop());
+        EXPECT_EQ(t->whyStopped, DbkTStop_STEP_DONE);
+        EXPECT_NE(t->context()->eip(), at);
+    }
+    ASSERT_TRUE(callAt(len));  // depth(2) from depth(3)
+    const uint32_t after = t->context()->eip() + len;
+    t->context()->regs(&r);
+    const uint32_t esp = r->ESP;
+    ide.log.clear();
+    t->instrStepOver(&rc);
+    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(waitForStop());
+    EXPECT_EQ(t->whyStopped, DbkTStop_STEP_DONE);
+    EXPECT_EQ(ide.log.count("apiComplete"), 1u);
+    t->context()->regs(&r);
+    EXPECT_EQ(r->EIP, after);
+    EXPECT_EQ(r->ESP, esp);
+    EXPECT_EQ(r->EAX, 2u);  // depth(2), not an inner activation's result
+    EXPECT_TRUE(p->addrBreaks().empty());  // the step's int3 is gone
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->exitCode, 3u);
+    p->Release();
+}
+
+// With ON_RESUME_SET_HANDLED a fault is resumed as handled: the faulting
+// write runs again, here through a register the user pointed at writable
+// memory, and the program ends normally.
+TEST_F(W32ProcTest, AFaultResumedAsHandledRunsTheRepairedInstructionAgain) {
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("fault"), err);
+    ASSERT_TRUE(elf) << err;
+    W32Proc* p = create("fault");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(waitForStop());
+    auto* t = static_cast<W32Thread*>(p->threads.first());
+    ASSERT_TRUE(t->whyStopped & DbkTStop_FAULT);
+    DbkRegs* r = nullptr;
+    t->context()->regs(&r);
+    ASSERT_NE(r, nullptr);
+    bool repaired = false;
+    for (uint32_t* reg : {&r->EAX, &r->ECX, &r->EDX, &r->EBX})
+        if (*reg == 0x10) {
+            *reg = elf->find("target")->value;
+            repaired = true;
+        }
+    ASSERT_TRUE(repaired);
+    DbkOpt opt;
+    opt.id = DbkProcOpt_ON_RESUME_SET_HANDLED;
+    opt.value = 1;
+    p->setOpt(&opt, &rc);
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->exitCode, 0u);
+    p->Release();
 }
 
 TEST_F(W32ProcTest, StopARunningProgramAndRequestsThatCannotBeServed) {
@@ -246,6 +511,52 @@ TEST_F(W32ProcTest, WhatTheIdeAnswersAtTheFirstInstruction) {
     ASSERT_NE(static_cast<W32Proc*>(np)->findThreadById(3), nullptr);
     EXPECT_EQ(static_cast<W32Proc*>(np)->findThreadById(3)->state, DbkTState_STOPPED);
     np->Release();
+}
+
+// A program with the maker's start-up record stops first at the instruction
+// the record names (its module added once, there).
+TEST_F(W32ProcTest, TheMakersStartUpRecordNamesTheFirstInstruction) {
+    std::string err;
+    auto elf = ElfImage::Read(debuggee("maker"), err);
+    ASSERT_TRUE(elf) << err;
+    const uint32_t first = elf->find("first")->value;
+    ASSERT_NE(first, elf->entry());
+    W32Proc* p = create("maker");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    EXPECT_TRUE(ide.log.has(fmt("stopOnFirstAddr(0x%x)", first)));
+    auto* t = static_cast<W32Thread*>(p->threads.first());
+    EXPECT_EQ(t->context()->eip(), first);
+    ASSERT_EQ(p->moduleMap().size(), 1u);
+    EXPECT_EQ(p->moduleMap().front().first->moduleName, "maker");
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->exitCode, 3u);
+    p->Release();
+}
+
+// While the IDE blocks process events, the debuggee's events are held (the
+// program stays where it is); the unblock hands them over in order.
+TEST_F(W32ProcTest, BlockedProcessEventsWaitForTheUnblock) {
+    auto* aux = new DbkAux(s);
+    aux->setBlockProcEvents(1);
+    W32Proc* p = create("counter");
+    ASSERT_NE(p, nullptr);
+    serve([&] { return s->heldMessages() != 0; });
+    ASSERT_EQ(s->heldMessages(), 1u);  // the creation event; the event thread waits for it
+    uint32_t made = 0;
+    s->waitForNextCallback(20, &made);
+    EXPECT_EQ(made, 0u);
+    EXPECT_FALSE(ide.log.has("ntfyNewThread(1)"));
+    aux->setBlockProcEvents(0);
+    ASSERT_TRUE(waitForStop());
+    EXPECT_EQ(s->heldMessages(), 0u);
+    EXPECT_TRUE(ide.log.has("ntfyNewThread(1)"));
+    EXPECT_EQ(p->threads.first() ? static_cast<W32Thread*>(p->threads.first())->whyStopped : 0u, DbkTStop_TINIT);
+    aux->Release();
+    p->Release();
 }
 
 TEST_F(W32ProcTest, EndingTheSessionEndsARunningEmulator) {

@@ -5,6 +5,7 @@
 #include "ide/app/Program.h"
 #include "ide/app/build/CompilerVmService.h"
 #include "ide/app/vm/BridgeVmHost.h"
+#include "ide/browser/program/BrowserProgram.h"
 #include "platform/HostProcess.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     options.seams.directories = &directories;
     ide::app::TFrameDesktop desktop;
     options.seams.desktop = &desktop;
+    ide::browser::JoinBrowsersToProgram();
     options.seams.makeBuildService = [](std::string&) -> std::unique_ptr<ide::app::IBuildService> {
         return std::make_unique<ide::app::CompilerVmService>(ide::app::CompilerVmLibraryPath());
     };

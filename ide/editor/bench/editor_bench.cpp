@@ -1,6 +1,7 @@
 // Speed figures of the editor layer (not a test): open a 100 MB Java file
-// through an editor buffer (file system, kernel load, options) and colour
-// every line with the Java highlighter, as painting the whole file would.
+// through an editor buffer (file system, kernel load, options), colour
+// every line with the Java highlighter, as painting the whole file would,
+// and reload it from disk.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -61,9 +62,13 @@ int main(int argc, char** argv) {
             runCount += d.runCount;
         }
         double colour = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        b.Reload();
+        double reload = Seconds(t0);
         double mb = static_cast<double>(text.size()) / 1e6;
         std::printf("open %.1f MB, %d lines: %.3f s (%.0f MB/s)\n", mb, lines, open, mb / open);
         std::printf("colour every line: %.3f s (%.0f MB/s), %ld runs\n", colour, mb / colour, runCount);
+        std::printf("reload: %.3f s (%.0f MB/s)\n", reload, mb / reload);
     }
     EditorsRelease();
     std::filesystem::remove(file);

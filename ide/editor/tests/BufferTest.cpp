@@ -139,6 +139,84 @@ TEST_F(BufferTest, FailedReplaceKeepsTheOldFile) {
     EXPECT_EQ(ReadFile(file), "precious\n");
 }
 
+namespace {
+// The disk, except that its streams fail once `limit` bytes went through:
+// reads and writes answer -1, a short count or an exception.
+class FailingStream : public ide::IStream {
+public:
+    enum Mode { kError, kShort, kThrow };
+    FailingStream(ide::IStream* file, long limit, Mode mode) : file_(ide::Ref<ide::IStream>::Adopt(file)), left_(limit), mode_(mode) {}
+    long Read(void* buffer, long count) override { return Pass(count, [&](long n) { return file_->Read(buffer, n); }); }
+    long Write(const void* buffer, long count) override { return Pass(count, [&](long n) { return file_->Write(buffer, n); }); }
+    int64_t Seek(int64_t offset, ide::SeekOrigin origin) override { return file_->Seek(offset, origin); }
+    uint32_t GetDate() override { return file_->GetDate(); }
+    void SetDate(uint32_t date) override { file_->SetDate(date); }
+
+private:
+    template <class F>
+    long Pass(long count, F f) {
+        if (count <= left_) {
+            left_ -= count;
+            return f(count);
+        }
+        if (mode_ == kThrow) throw std::runtime_error("device error");
+        if (mode_ == kError || left_ == 0) return -1;
+        long n = f(left_);
+        left_ = 0;
+        return n;
+    }
+    ide::Ref<ide::IStream> file_;
+    long left_;
+    Mode mode_;
+};
+
+class FailingFileSystem : public ide::DefaultFileSystem {
+public:
+    FailingFileSystem(long limit, FailingStream::Mode mode) : limit_(limit), mode_(mode) {}
+    std::unique_ptr<ide::VirtualStream> OpenStream(const std::string& fileName, unsigned mode) override {
+        return std::make_unique<ide::VirtualStream>(new FailingStream(new ide::FileStream(fileName, mode), limit_, mode_));
+    }
+    std::string GetName() override { return "moxet"; }
+    long limit_;
+    FailingStream::Mode mode_;
+};
+}  // namespace
+
+// A stream that fails part way is a failure of the load or the save, never
+// the end of the text: nothing cut short is taken for the whole file.
+TEST_F(BufferTest, FailingStreamsAreReportedNotTakenForTheEnd) {
+    Options().SetOption(kOptCreateBackup, false);
+    const std::string file = Path("F.java");
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += "line " + std::to_string(i) + "\n";
+    for (auto mode : {FailingStream::kError, FailingStream::kShort, FailingStream::kThrow}) {
+        WriteFile(file, bytes);
+        FailingFileSystem fs(10000, mode);
+        try {
+            TEditBuffer b(nullptr, true, "moxet", file, &fs);
+            FAIL() << "loaded, mode " << mode;
+        } catch (const EEditorError& e) {
+            EXPECT_STREQ(e.what(), "Cannot load file") << mode;
+        }
+        FailingFileSystem saving(1 << 30, mode);
+        TEditBuffer b(nullptr, true, "moxet", file, &saving);
+        EXPECT_EQ(Text(b), bytes);
+        saving.limit_ = 10000;
+        {
+            auto w = b.CreateWriter();
+            w->Insert("x");
+        }
+        try {
+            b.Save();
+            FAIL() << "saved, mode " << mode;
+        } catch (const EEditorError& e) {
+            EXPECT_STREQ(e.what(), "Cannot save file") << mode;
+        }
+        EXPECT_EQ(ReadFile(file), bytes) << mode;
+        EXPECT_FALSE(std::filesystem::exists(Path("F.$$$"))) << mode;
+    }
+}
+
 TEST_F(BufferTest, ReadOnlyFilesAreRefused) {
     const std::string file = Path("R.java");
     WriteFile(file, "keep\n");

@@ -17,10 +17,12 @@
 #include "ide/editor/widgets/SearchDialogs.h"
 #include "ide/util/History.h"
 #include "ide/util/Stream.h"
+#include "ide/util/StringList.h"
 #include "ide/util/TextConv.h"
 #include "ui/StdCtrls.h"
 #include "platform/FileHandle.h"
 #include "platform/FileTime.h"
+#include "platform/TextCodec.h"
 #include "ui/Application.h"
 #include "ui/ClipboardFormats.h"
 
@@ -34,7 +36,10 @@ TEditorOptions& Options() { return *Binding().editorOptions; }
 
 constexpr uint32_t kModeSyntax = 1u << kOptSyntaxHighlight;
 constexpr uint32_t kModeRightMargin = 1u << kOptVisibleRightMargin;
-constexpr int kElementWhite = 0, kElementPlain = 14, kElementBlock = 15, kElementMatch = 16, kElementMargin = 38;
+constexpr int kElementWhite = 0, kElementIdentifier = 3, kElementPlain = 14, kElementBlock = 15, kElementMatch = 16,
+              kElementHotLink = 17, kElementMargin = 38;
+// A dropped file name longer than this is skipped rather than cut short.
+constexpr size_t kMaxDroppedName = 4096;
 constexpr int kRunCapacity = 1024;
 
 struct Colours {
@@ -70,6 +75,27 @@ std::string ToUtf8(const char* p, int n) {
             out += static_cast<char>(0xC0 | (c >> 6));
             out += static_cast<char>(0x80 | (c & 0x3F));
         }
+    }
+    return out;
+}
+
+// A double-byte character of the editor's code page in UTF-8 (empty when the
+// system has no converter for it).
+std::string DoubleByteToUtf8(const char* p) {
+    static std::unique_ptr<platform::TextCodec> codec = platform::TextCodec::open("CP932");
+    std::u16string wide;
+    if (!codec || codec->decode(p, 2, wide).status != platform::TextCodec::Status::ok || wide.empty()) return "";
+    char16_t u = wide[0];
+    std::string out;
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
     }
     return out;
 }
@@ -163,6 +189,8 @@ void TEditView::Modified() {
 TEditControl::TEditControl(ui::Control* parent) : ui::ScrollingControl(parent), child_("editor") {
     MetricsFromFont();
     color = ElementColours(kElementWhite, false).bg;
+    AcceptFiles(true);
+    timer_.OnTimer = [this] { MouseTimer(); };
 }
 
 TEditControl::~TEditControl() {
@@ -190,6 +218,7 @@ void TEditControl::SetView(TEditView* view) {
     view_ = view;
     buffer_ = view ? view->Buffer() : nullptr;
     kview_ = view ? view->KernelView() : nullptr;
+    paintedTop_ = -1;
     if (view) {
         view->SetControl(this);
         kview_->ideWord = static_cast<uint32_t>(-1);
@@ -204,7 +233,7 @@ void TEditControl::SetView(TEditView* view) {
 
 void TEditControl::SetCaretlessMode(int mode) {
     caretless_ = mode;
-    SetIBeamCursor(mode != 1);
+    SetCursorShape(mode == 1 ? ui::CursorShape::Arrow : ui::CursorShape::IBeam);
     Invalidate();
 }
 
@@ -261,6 +290,8 @@ TEditControl::Cell TEditControl::CellAt(int x, int y) {
     if (y / cellHeight_ >= rows && rows > 0) c.line = kview_->topLine + rows - 1;
     c.line = std::clamp<int32_t>(c.line, 1, std::max(1, LineCount()));
     c.column = std::clamp(c.column, 1, EK_MAX_COLUMN - 1);
+    // A point on the second half of a double-byte character means the character.
+    if (Binding().kernel && Binding().kernel->doubleByte && EkCharTypeAt(kview_, c.line, c.column) == 2) --c.column;
     return c;
 }
 
@@ -456,9 +487,27 @@ int64_t TEditControl::ToolQuery(int which, int32_t line, std::string* text) {
     }
 }
 
+namespace {
+// The folder of the newest entry of a history list: where its dialog starts.
+std::string HistoryFolder(THistoryIndex index) {
+    StringList& list = GetHistoryList(index);
+    if (list.Count() == 0) return "";
+    std::string newest = list.Get(0);
+    size_t slash = newest.find_last_of('/');
+    return slash == std::string::npos ? "" : newest.substr(0, slash);
+}
+
+bool InEditWindow(const TEditControl* control) {
+    for (TEditWindow* w : EditWindows())
+        if (&w->Editor() == control) return true;
+    return false;
+}
+}  // namespace
+
 void TEditControl::WriteBlock() {
-    if (!kview_ || !EkBlockMarked(kview_)) return;
-    ui::SaveFileRequest request{"Write Block to File", "", "", ""};
+    if (!kview_ || !EkBlockMarked(kview_) || !InEditWindow(this)) return;
+    ui::SaveFileRequest request{"Write Block to File", "", "Source file (*.java)|*.java|Any file (*.*)|*.*",
+                                HistoryFolder(hiWriteBlock)};
     std::string path;
     if (!ui::PromptForSaveFile(request, path)) return;
     int32_t size = EkBlockSize(kview_);
@@ -471,13 +520,18 @@ void TEditControl::WriteBlock() {
     } catch (const EFOpenError&) {
         throw EEditorError("Cannot save file");
     }
-    AddHistoryItem(hiWriteBlock, AnsiLowerCase(path));
+    // As given: file names are case-sensitive here.
+    AddHistoryItem(hiWriteBlock, path);
 }
 
 void TEditControl::ReadBlock() {
-    if (!kview_ || !EditActionHooks().promptReadBlock) return;
+    if (!kview_ || !InEditWindow(this)) return;
+    ui::OpenFileRequest request{"Read File as Block",
+                                "Source files (*.java)|*.java|IDL file (*.idl)|*.idl|Java properties file "
+                                "(*.properties)|*.properties|Project file (*.jpr)|*.jpr|Any file (*.*)|*.*",
+                                "java", HistoryFolder(hiReadBlock)};
     std::string path;
-    if (!EditActionHooks().promptReadBlock(path)) return;
+    if (!ui::PromptForOpenFile(request, path)) return;
     std::string text;
     try {
         VirtualStream in(new FileStream(path, platform::file_mode::kOpenRead));
@@ -487,7 +541,7 @@ void TEditControl::ReadBlock() {
     }
     InsertStreamAsBlock(text, EkGetBlockMode(kview_) == 2 ? 3 : EkGetBlockMode(kview_));
     EkCenterFixScreenPos(kview_);
-    AddHistoryItem(hiReadBlock, AnsiLowerCase(path));
+    AddHistoryItem(hiReadBlock, path);
     UpdateScreen(false);
 }
 
@@ -550,6 +604,7 @@ void TEditControl::KeyDown(uint16_t& key, ui::ShiftState shift) {
         key = 0;
         return;
     }
+    if (draggingBlock_ && key == ui::keys::Control) DragCursor();
     if (key == ui::keys::Shift || key == ui::keys::Control || key == ui::keys::Alt) return;
     bool ctrlAlt = shift & (ui::ssCtrl | ui::ssAlt);
     // Characters come with the key press, in the user's layout.
@@ -583,6 +638,7 @@ void TEditControl::KeyPress(char& key) {
 void TEditControl::KeyUp(uint16_t& key, ui::ShiftState shift) {
     mods_ = shift;
     ui::ScrollingControl::KeyUp(key, shift);
+    if (draggingBlock_ && key == ui::keys::Control) DragCursor();
 }
 
 void TEditControl::InputMethodCommit(const std::string& text) {
@@ -616,6 +672,7 @@ void TEditControl::DoEnter() {
 
 void TEditControl::DoExit() {
     focused_ = false;
+    DropHover();
     EndMouse(true);
     ISearchLeave(*this);
     if (status_) {
@@ -639,8 +696,11 @@ void TEditControl::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x
         MouseUp(ui::MouseButton::Left, shift & ~ui::ssRight, x, y);
         return;
     }
+    doubleClicked_ = (shift & ui::ssDouble) != 0;
     // The second press of a double click: the word selection stands.
     if (button != ui::MouseButton::Left || (shift & ui::ssDouble)) return;
+    mouseX_ = x;
+    mouseY_ = y;
     SetFocus();
     Cell c = CellAt(x, y);
     if (!c.valid) return;
@@ -700,6 +760,7 @@ void TEditControl::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x
     if (blockShown && EkCursorInBlock(kview_)) {
         pressedInBlock_ = true;
         mouseDown_ = true;
+        StartMouseTimer(1000);  // held this long, the press drags the block
         UpdateScreen(false);
         return;
     }
@@ -713,40 +774,131 @@ void TEditControl::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x
 
 void TEditControl::MouseMove(ui::ShiftState shift, int x, int y) {
     ui::ScrollingControl::MouseMove(shift, x, y);
-    if (!kview_ || !mouseDown_ || !(shift & ui::ssLeft)) return;
+    if (!kview_) return;
     mods_ = shift;
+    mouseX_ = x;
+    mouseY_ = y;
+    if (!mouseDown_) {
+        HoverAt(shift, x, y);
+        return;
+    }
+    if (!(shift & ui::ssLeft)) return;
+    // A small jitter of a press on the block is not yet a drag.
+    if (pressedInBlock_ && !draggingBlock_ && std::abs(x - downX_) + std::abs(y - downY_) <= 3) return;
+    DragTo(x, y, false);
+}
+
+// The cursor follows the mouse while the button is down; outside the window
+// only the timer moves it (a line per tick at the edge), so the view scrolls
+// at a steady pace.
+void TEditControl::DragTo(int x, int y, bool forced) {
+    bool inside = x >= 0 && y >= 0 && x < ClientWidth() && y < ClientHeight();
     Cell c = CellAt(std::max(x, origin_), std::clamp(y, 0, std::max(0, ClientHeight() - 1)));
-    // Beyond the top or bottom edge the view follows the mouse.
     if (y < 0) c.line = std::max(1, kview_->topLine - 1);
     if (y >= ClientHeight()) c.line = std::min(LineCount(), kview_->topLine + ClientHeight() / cellHeight_);
-    if (pressedInBlock_) {
-        if (std::abs(x - downX_) + std::abs(y - downY_) > 3) draggingBlock_ = true;
-        if (draggingBlock_) {
+    if (inside || forced) {
+        if (pressedInBlock_) {
+            draggingBlock_ = true;
+            DragCursor();
             EkSeq().Op(EK_OP_MoveCursorTo).Arg(static_cast<uint16_t>(c.column)).Arg(c.line).Op(EK_OP_FixScreenPos)
                 .Op(EK_OP_EndBranch).Run(kview_);
             UpdateScreen(false);
+        } else if (caretless_ != 1) {
+            EkSeq()
+                .Op(EK_OP_ExtendBlockBeg)
+                .Op(EK_OP_MoveCursorTo)
+                .Arg(static_cast<uint16_t>(c.column))
+                .Arg(c.line)
+                .Op(EK_OP_FixScreenPos)
+                .Op(EK_OP_ExtendBlockEnd)
+                .Op(EK_OP_HighlightBlock)
+                .Op(EK_OP_EndBranch)
+                .Run(kview_);
+            selecting_ = true;
+            UpdateScreen(false);
         }
-        return;
+        if (inside && OnClick) OnClick();
     }
+    if (!inside && !timerRunning_) StartMouseTimer(100);
+}
+
+void TEditControl::StartMouseTimer(int ms) {
+    timer_.SetEnabled(false);
+    timer_.SetInterval(ms);
+    timer_.SetEnabled(true);
+    timerRunning_ = true;
+}
+
+void TEditControl::StopMouseTimer() {
+    timer_.SetEnabled(false);
+    timerRunning_ = false;
+}
+
+void TEditControl::MouseTimer() {
+    timerRunning_ = false;
+    if (mouseDown_ && pressedInBlock_ && !draggingBlock_) {
+        selecting_ = draggingBlock_ = true;
+        DragCursor();
+    }
+    StopMouseTimer();
+    if (mouseDown_ && kview_) DragTo(mouseX_, mouseY_, true);
+}
+
+void TEditControl::DragCursor() {
+    SetCursorShape((mods_ & ui::ssCtrl) ? ui::CursorShape::CopyDrag : ui::CursorShape::Drag);
+}
+
+// Without a button: Ctrl over an identifier makes it a hot link (hand cursor,
+// link colour); over the marked block and the gutter the arrow shows.
+void TEditControl::HoverAt(ui::ShiftState shift, int x, int y) {
     if (caretless_ == 1) return;
-    EkSeq()
-        .Op(EK_OP_ExtendBlockBeg)
-        .Op(EK_OP_MoveCursorTo)
-        .Arg(static_cast<uint16_t>(c.column))
-        .Arg(c.line)
-        .Op(EK_OP_FixScreenPos)
-        .Op(EK_OP_ExtendBlockEnd)
-        .Op(EK_OP_HighlightBlock)
-        .Op(EK_OP_EndBranch)
-        .Run(kview_);
-    selecting_ = true;
-    UpdateScreen(false);
-    if (OnClick) OnClick();
+    bool gutter = x < origin_;
+    int column = kview_->leftColumn + std::max(0, x - origin_) / cellWidth_;
+    int32_t line = YToLine(y);
+    if ((shift & ui::ssCtrl) && !gutter && line <= LineCount()) {
+        int element = 0, lineElement = 0;
+        EkGetAttributeAt(kview_, EkPos{static_cast<uint16_t>(column), line}, true, &element, &lineElement);
+        if (element == kElementIdentifier) {
+            if (line != hoverLine_ || column != hoverColumn_) {
+                hoverLine_ = line;
+                hoverColumn_ = column;
+                Invalidate();
+            }
+            SetCursorShape(ui::CursorShape::Hand);
+            return;
+        }
+    }
+    DropHover();
+    bool overBlock = false;
+    if (!gutter && EkBlockMarked(kview_)) {
+        int64_t b = BlockBegin(), a = BlockAfter(), p = static_cast<int64_t>(line) * 65536 + column;
+        if (EkGetBlockMode(kview_) == 2)
+            overBlock = line >= (b >> 16) && line <= (a >> 16) && column >= (b & 0xFFFF) && column < (a & 0xFFFF);
+        else
+            overBlock = p >= b && p < a;
+    }
+    SetCursorShape(gutter || overBlock ? ui::CursorShape::Arrow : ui::CursorShape::IBeam);
+}
+
+void TEditControl::DropHover() {
+    if (hoverLine_ < 0) return;
+    hoverLine_ = -1;
+    SetCursorShape(caretless_ == 1 ? ui::CursorShape::Arrow : ui::CursorShape::IBeam);
+    Invalidate();
+}
+
+void TEditControl::FilesDropped(const std::vector<std::string>& paths, int, int) {
+    std::vector<std::string> names;
+    for (const std::string& p : paths)
+        if (!p.empty() && p.size() <= kMaxDroppedName) names.push_back(p);
+    if (!names.empty() && EditActionHooks().openFiles) EditActionHooks().openFiles(names);
 }
 
 void TEditControl::MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, int y) {
     ui::ScrollingControl::MouseUp(button, shift, x, y);
     if (!kview_ || button != ui::MouseButton::Left || !mouseDown_) return;
+    StopMouseTimer();
+    bool ctrlClick = (shift & ui::ssCtrl) && !doubleClicked_ && hoverLine_ >= 0 && !draggingBlock_;
     if (pressedInBlock_) {
         bool inside = EkCursorInBlock(kview_) || x < 0 || y < 0 || x >= ClientWidth() || y >= ClientHeight();
         if (!draggingBlock_ || inside) {
@@ -765,11 +917,18 @@ void TEditControl::MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, 
         if (!EkBlockMarked(kview_)) EkHideBlock(kview_);
     }
     mouseDown_ = selecting_ = pressedInBlock_ = draggingBlock_ = false;
+    SetCursorShape(caretless_ == 1 ? ui::CursorShape::Arrow : ui::CursorShape::IBeam);
     UpdateScreen(false);
+    if (ctrlClick) {
+        DropHover();
+        UpdateScreen(false);
+        if (OnCtrlClick) OnCtrlClick();
+    }
 }
 
 void TEditControl::EndMouse(bool cancel) {
     if (!mouseDown_) return;
+    StopMouseTimer();
     if (cancel && kview_) {
         EkSeq().Op(EK_OP_ExtendBlockBeg).Op(EK_OP_ExtendBlockEnd).Op(EK_OP_HighlightBlock).Op(EK_OP_CommitEnd)
             .Run(kview_);
@@ -805,9 +964,8 @@ void TEditControl::ScrollLines(int32_t delta) {
     int32_t limit = std::max(0, LineCount() - 1);
     int32_t top = std::clamp<int32_t>(kview_->topLine - 1 + delta, 0, limit);
     kview_->topLine = top + 1;
-    kview_->rowBase = kview_->topLine;
     SetScrollBars();
-    Invalidate();
+    RepaintChangedRows(false);
 }
 
 void TEditControl::ScrollColumns(int delta) {
@@ -898,8 +1056,79 @@ void TEditControl::UpdateScreen(bool full) {
     if (full) Resized();
     SyncFromView();
     SetScrollBars();
-    Invalidate();
+    RepaintChangedRows(full);
     UpdateStatus();
+}
+
+// Only what changed is repainted: the rows the kernel marked in the view's
+// row cache (relative to the top line of the last update), the rows a scroll
+// uncovers (the pixels of the others move), the rows between the old and the
+// new end of the text, and the caret's old and new rows.
+void TEditControl::RepaintChangedRows(bool all) {
+    rowsInvalidated_.clear();
+    rowsScrolled_ = 0;
+    // The kernel keeps the cache for the view's window lines; the rows below
+    // them (the partly shown one) are repainted with every update.
+    int rows = std::clamp(ClientHeight() / cellHeight_ + 1, 1, EK_VIEW_ROWS);
+    int kept = std::clamp<int>(kview_->windowLines, 1, rows);
+    EkRow* cache = kview_->rows;
+    int32_t top = kview_->topLine, count = LineCount();
+    all = all || paintedTop_ < 0 || kview_->leftColumn != paintedLeft_;
+    std::vector<bool> dirty(static_cast<size_t>(rows), false);
+    auto scroll = [&](int first, int by) {
+        ScrollPixels(0, by * cellHeight_, {0, first * cellHeight_, ClientWidth(), ClientHeight()});
+        rowsScrolled_ += by;
+    };
+    if (!all && top != paintedTop_) {
+        // The kernel moved the top line: the rows move, the ones scrolled in are new.
+        int32_t d = top - paintedTop_;
+        if (std::abs(d) < kept) {
+            int n = static_cast<int>(d);
+            if (n > 0) {
+                for (int r = 0; r + n < kept; ++r) cache[r] = cache[r + n];
+                for (int r = kept - n; r < kept; ++r) cache[r] = EkRow{0, 7};
+            } else {
+                for (int r = kept - 1; r + n >= 0; --r) cache[r] = cache[r + n];
+                for (int r = 0; r < -n; ++r) cache[r] = EkRow{0, 7};
+            }
+            scroll(0, -n);
+        } else {
+            all = true;
+        }
+    }
+    if (!all) {
+        // Lines inserted or deleted: the run of rows at the bottom with the
+        // same amount moves by it at once.
+        int16_t amount = cache[kept - 1].lineShift;
+        if (amount != 0) {
+            int first = kept - 1;
+            while (first > 0 && cache[first - 1].lineShift == amount) --first;
+            for (int r = first; r < kept; ++r) cache[r].lineShift = 0;
+            if (std::abs(amount) < kept - first)
+                scroll(first, amount);
+            else
+                for (int r = first; r < kept; ++r) dirty[static_cast<size_t>(r)] = true;
+        }
+        if (count != paintedLineCount_)
+            for (int r = std::max<int32_t>(0, std::min(count, paintedLineCount_) - top); r < rows; ++r)
+                dirty[static_cast<size_t>(r)] = true;
+        for (int32_t line : {paintedCaretLine_, kview_->cursorLine})
+            if (line >= top && line - top < rows) dirty[static_cast<size_t>(line - top)] = true;
+        for (int r = 0; r < rows; ++r)
+            if (r >= kept || cache[r].repaint || cache[r].lineShift || dirty[static_cast<size_t>(r)]) {
+                InvalidateRect({0, r * cellHeight_, ClientWidth(), (r + 1) * cellHeight_});
+                rowsInvalidated_.push_back(r);
+            }
+    } else {
+        Invalidate();
+        for (int r = 0; r < rows; ++r) rowsInvalidated_.push_back(r);
+    }
+    for (auto& r : kview_->rows) r = EkRow{};
+    kview_->rowBase = top;
+    paintedTop_ = top;
+    paintedLeft_ = kview_->leftColumn;
+    paintedCaretLine_ = kview_->cursorLine;
+    paintedLineCount_ = count;
 }
 
 void TEditControl::UpdateStatus() {
@@ -952,8 +1181,6 @@ void TEditControl::Paint(ui::Canvas& canvas, const ui::Rect& dirty) {
         int last = std::min(ClientHeight(), dirty.bottom) / cellHeight_;
         rowsPainted_ = 0;
         for (int row = first; row <= last; ++row) PaintRow(canvas, row, kview_->topLine + row, bookmarks);
-        kview_->rowBase = kview_->topLine;
-        for (auto& r : kview_->rows) r = EkRow{};
         PaintCaret(canvas);
     } catch (...) {
         buffer_->Unlock();
@@ -982,7 +1209,18 @@ void TEditControl::PaintRow(ui::Canvas& c, int row, int32_t line, const int32_t*
     EkDisplayLine rec{};
     EkFetchDisplayLine(kview_, line, text, static_cast<int16_t>(sizeof text), runs, kRunCapacity, &rec);
     uint16_t flags = rec.lineAttributes & 0x1FF;
-    PaintGutter(c, {0, rowRect.top, origin_, rowRect.bottom}, flags, line, bookmarks);
+    // In a double-byte code page each cell is a single byte, a lead byte or a
+    // trail byte. A character cut by the left edge is painted from one column
+    // further left (its right half shows) and the gutter goes over the rest.
+    static uint8_t types[EK_MAX_COLUMN + 16];
+    bool doubleByte = Binding().kernel && Binding().kernel->doubleByte;
+    if (doubleByte) {
+        const uint8_t* leads = Binding().kernel->leadByteTable;
+        for (int i = 0; i < rec.cellCount; ++i)
+            types[i] = (i > 0 && types[i - 1] == 1) ? 2 : (leads[static_cast<uint8_t>(text[i])] ? 1 : 0);
+    }
+    bool straddle = doubleByte && left > 1 && left - 1 < rec.cellCount && types[left - 1] == 2;
+    if (!straddle) PaintGutter(c, {0, rowRect.top, origin_, rowRect.bottom}, flags, line, bookmarks);
     int lineElement = -1;
     if (flags != 0 && flags != 64)
         for (int b = 0; b < 6; ++b)
@@ -994,7 +1232,7 @@ void TEditControl::PaintRow(ui::Canvas& c, int row, int32_t line, const int32_t*
     int painted = origin_;
     for (int i = 0; i < rec.runCount; ++i) {
         const EkAttrRun& r = runs[i];
-        int runLast = r.lastColumn;
+        int runLast = r.lastColumn, runFirst = start;
         int a = std::max(start, left), b = std::min(runLast, left + cols - 1);
         start = runLast + 1;
         if (a > b) continue;
@@ -1008,7 +1246,8 @@ void TEditControl::PaintRow(ui::Canvas& c, int row, int32_t line, const int32_t*
         } else if (r.mark == 2) {
             col = ElementColours(kElementMatch, focused_);
         } else {
-            col = ElementColours(element, focused_);
+            bool hover = line == hoverLine_ && hoverColumn_ >= runFirst && hoverColumn_ <= runLast;
+            col = ElementColours(hover ? kElementHotLink : element, focused_);
         }
         int x = origin_ + (a - left) * cellWidth_;
         int x2 = (i == rec.runCount - 1) ? ClientWidth() : origin_ + (b - left + 1) * cellWidth_;
@@ -1019,11 +1258,18 @@ void TEditControl::PaintRow(ui::Canvas& c, int row, int32_t line, const int32_t*
             c.font = font_;
             c.font.color = col.fg;
             c.font.bold = col.bold;
-            // One call per cell keeps every character on its cell.
+            // One call per character keeps every character on its cells.
             for (int k = 0; k < textEnd - a + 1; ++k) {
-                char ch = text[a - 1 + k];
-                if (ch == ' ') continue;
-                c.TextOut(x + k * cellWidth_, rowRect.top, ToUtf8(&ch, 1));
+                int column = a + k, at = x + k * cellWidth_;
+                const char* p = &text[column - 1];
+                uint8_t type = doubleByte ? types[column - 1] : 0;
+                if (type == 2) {
+                    if (!(straddle && column == left)) continue;
+                    --p;
+                    at -= cellWidth_;
+                }
+                if (type == 0 && *p == ' ') continue;
+                c.TextOut(at, rowRect.top, type == 0 ? ToUtf8(p, 1) : DoubleByteToUtf8(p));
             }
         }
         painted = x2;
@@ -1032,6 +1278,7 @@ void TEditControl::PaintRow(ui::Canvas& c, int row, int32_t line, const int32_t*
         c.brush = {back.bg, ui::BrushStyle::Solid};
         c.FillRect({painted, rowRect.top, ClientWidth(), rowRect.bottom});
     }
+    if (straddle) PaintGutter(c, {0, rowRect.top, origin_, rowRect.bottom}, flags, line, bookmarks);
     if (kview_->buffer->modeWord & kModeRightMargin) {
         int x = (kview_->buffer->rightMargin - left + 1) * cellWidth_ + origin_;
         if (x > origin_ && x < ClientWidth()) {
@@ -1159,7 +1406,7 @@ int TEditControl::Replace() {
             ShowMatch(kview_, o.GetOptions() & kSearchForward);
             UpdateScreen(false);
             // The prompt box stands next to the match.
-            answer = replacePrompt ? replacePrompt("Replace this occurrence of '" + o.searchText + "'?") : 2;
+            answer = AskReplace(*this, o.searchText);
         }
         if (answer == 2) break;
         if (answer == 0 || answer == 3) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <editkernel/EkKernel.h>
 
@@ -62,13 +63,24 @@ struct TEditActionHooks {
     std::function<void()> helpTopics, save, print;
     // A code-completion request: kind (1-6), trigger character.
     std::function<void(TEditControl&, int kind, int trigger)> completion;
-    // The file to read into the text (Read Block); false when cancelled.
-    std::function<bool(std::string& path)> promptReadBlock;
+    // Files dropped on an editor: the IDE opens them.
+    std::function<void(const std::vector<std::string>& paths)> openFiles;
 };
 TEditActionHooks& EditActionHooks();
 // The request kind of a completion trigger byte: 1 -> 2, 2 -> 6, space and
 // "." -> 4 (members), "(" -> 3 (parameters), anything else 1.
 int CompletionKind(int trigger);
+
+// The word around the cursor of the view (the topmost editor window's when
+// none): characters before the cursor while `backward` accepts them (with
+// skipOneWord the walk runs a second time from where the first stopped, after
+// forgetting what it read), then characters from the cursor on while
+// `forward` accepts them and the word is shorter than maxLength. A lead byte
+// brings its trail byte. The cursor and the scroll position stay; the
+// temporary position is left at the word start.
+using CharTest = std::function<bool(uint8_t)>;
+std::string GetWordAtCursor(TEditView* view, int maxLength, const CharTest& backward, bool skipOneWord,
+                            const CharTest& forward);
 
 // The name of the clipboard format that carries the block mode.
 extern const char* const kBlockTypeMime;
@@ -107,6 +119,30 @@ public:
     int CellWidth() const { return cellWidth_; }
     int CellHeight() const { return cellHeight_; }
     int TextOrigin() const { return origin_; }
+    // The cursor to a character offset from the start of the text, its line
+    // at the window top; a negative offset centres the cursor line.
+    void GotoOffset(int64_t offset);
+
+    // The text interface of code completion.
+    struct InsertOptions {
+        bool update = true;
+        bool selectWord = false;   // the word at the cursor is replaced
+        bool deleteBlock = false;  // a marked block is replaced
+        bool keepColumn = false;   // lines after the first start at the cursor column, else at 1
+        int columnOffset = 0;      // the cursor ends at (line + lineOffset, start column + columnOffset)
+        int32_t lineOffset = 0;
+    };
+    // Inserts the lines at the cursor, each but the last followed by a line end.
+    void InsertLines(const std::vector<std::string>& lines, const InsertOptions& options);
+    // A single text: the cursor line is never broken first.
+    void InsertLines(const std::string& text, const InsertOptions& options);
+    // Replaces the columns first..last of the cursor line by the text; the
+    // cursor ends after it.
+    void ReplaceColumns(const std::string& text, int firstColumn, bool update, int lastColumn);
+    // Inserts the text at column 1 of the line (at most the last line) and
+    // keeps the view where it was, moved down by lineShift lines.
+    void InsertAtLine(const std::string& text, int32_t line, bool update, int32_t lineShift);
+
     // Runs a named keyboard command (not without a view or when caretless).
     bool RunCommand(const std::string& name);
 
@@ -134,11 +170,11 @@ public:
     bool Find();
     int Replace();
     bool SearchAgain();
-    // Prompts go through this hook (tests answer it): 0 yes, 1 no, 2 cancel, 3 all.
-    std::function<int(const std::string& text)> replacePrompt;
 
     // The events.
     std::function<void()> OnTextChanged, OnLineChanged, OnColumnChanged, OnClick;
+    // A click with Ctrl held on a hot link (an identifier under the mouse).
+    std::function<void()> OnCtrlClick;
 
     // IKeyControl.
     EkView* KernelView() override { return kview_; }
@@ -164,6 +200,7 @@ public:
     void Scrolled(ui::ScrollBarKind bar, ui::ScrollCode code, int position) override;
     void MouseWheel(int steps, ui::ShiftState shift) override;
     void InputMethodCommit(const std::string& text) override;
+    void FilesDropped(const std::vector<std::string>& paths, int x, int y) override;
     ui::Rect InputMethodCursor() const override;
 
     // Vertical and horizontal scrolling by lines and columns (clamped).
@@ -172,8 +209,20 @@ public:
 
     // Screen rows painted by the last paint (for checks of flat painting).
     int RowsPainted() const { return rowsPainted_; }
+    // What the last screen update asked to repaint: the rows (all of them
+    // after a full update) and the rows of pixels moved by a scroll.
+    const std::vector<int>& RowsInvalidated() const { return rowsInvalidated_; }
+    int RowsScrolled() const { return rowsScrolled_; }
     bool Selecting() const { return selecting_; }
     bool DraggingBlock() const { return draggingBlock_; }
+    // The mouse timer: a held press on the block starts dragging it after a
+    // second; a drag past the window's edge scrolls every 100 ms.
+    void MouseTimer();
+    bool MouseTimerRunning() const { return timerRunning_; }
+    int MouseTimerInterval() const { return timer_.Interval(); }
+    // The Ctrl-hover hot link: line -1 when none.
+    int32_t HoverLine() const { return hoverLine_; }
+    int HoverColumn() const { return hoverColumn_; }
 
 private:
     struct Cell {
@@ -186,8 +235,15 @@ private:
     void InsertColumns(const std::string& text);
     void SetScrollBars();
     void SyncFromView();
+    void RepaintChangedRows(bool all);
     void MetricsFromFont();
     void EndMouse(bool cancel);
+    void DragTo(int x, int y, bool forced);
+    void StartMouseTimer(int ms);
+    void StopMouseTimer();
+    void HoverAt(ui::ShiftState shift, int x, int y);
+    void DropHover();
+    void DragCursor();
     void PaintRow(ui::Canvas& canvas, int row, int32_t line, const int32_t* bookmarks);
     void PaintGutter(ui::Canvas& canvas, const ui::Rect& r, uint16_t flags, int32_t line, const int32_t* bookmarks);
     void PaintCaret(ui::Canvas& canvas);
@@ -214,7 +270,19 @@ private:
     int downX_ = 0, downY_ = 0;
     uint32_t savedMode_ = 0;
     EkPos pressCursor_{};
+    int mouseX_ = 0, mouseY_ = 0;
+    bool doubleClicked_ = false;
+    ui::Timer timer_;
+    bool timerRunning_ = false;
+    int32_t hoverLine_ = -1;
+    int hoverColumn_ = 0;
     int rowsPainted_ = 0;
+    // The screen as last updated: top line (-1: nothing yet), left column,
+    // caret line and line count.
+    int32_t paintedTop_ = -1, paintedCaretLine_ = 0, paintedLineCount_ = 0;
+    int paintedLeft_ = 0;
+    std::vector<int> rowsInvalidated_;
+    int rowsScrolled_ = 0;
 };
 
 }  // namespace ide::editor

@@ -1,10 +1,13 @@
 #include "ide/editor/widgets/EditWindow.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <set>
 
 #include "ide/editor/EkCommands.h"
+#include "ide/editor/Module.h"
+#include "ui/AppEvents.h"
 #include "ui/Canvas.h"
 
 namespace ide::editor {
@@ -161,12 +164,14 @@ TEditWindow::TEditWindow() : number_(TakeNumber()) {
     editor_ = std::make_unique<TEditControl>(this);
     editor_->name = "Editor";
     editor_->SetStatus(&status_);
+    editor_->OnCtrlClick = [this] { BrowseSymbolAtCursor(); };
     statusLine_ = std::make_unique<ui::Label>(this);
     statusLine_->color = ui::SystemColor(ui::SysColor::Control);
     ownBar_ = std::make_unique<OwnBar>(*statusLine_);
     status_.SetBar(ownBar_.get());
     gWindows.insert(gWindows.begin(), this);
-    SetBounds(210, 100, 430, 300);
+    BuildLocalMenu();
+    PlaceFirst();
     if (KbdFrame())
         KbdFrame()->topControl = [] { return TopEditWindow() ? &TopEditWindow()->Editor() : nullptr; };
 }
@@ -200,6 +205,85 @@ void TEditWindow::DoEnter() {
     if (it != gWindows.end()) std::rotate(gWindows.begin(), it, it + 1);
     editor_->SetFocus();
     ui::Form::DoEnter();
+}
+
+TEditWindowHooks& EditWindowHooks() {
+    static TEditWindowHooks hooks;
+    return hooks;
+}
+
+void TEditWindow::BuildLocalMenu() {
+    TEditWindowHooks& h = EditWindowHooks();
+    browseItem.SetCaption("&Browse Symbol at Cursor");
+    browseItem.OnExecute = [this](ui::Action&) { BrowseSymbolAtCursor(); };
+    toggleBreakpointItem.SetCaption("&Toggle Breakpoint");
+    toggleBreakpointItem.OnExecute = [this](ui::Action&) { editor_->RunCommand("ToggleBreakpoint"); };
+    readOnlyItem.SetCaption("Read &Only");
+    readOnlyItem.OnExecute = [this](ui::Action&) { ToggleReadOnly(); };
+    propertiesItem.SetCaption("P&roperties");
+    propertiesItem.SetShortcut("Alt+Return");
+    propertiesItem.OnExecute = [](ui::Action&) {
+        if (EditWindowHooks().properties) EditWindowHooks().properties();
+    };
+    ui::Menu& m = localMenu_.Items();
+    m.AddAction(browseItem);
+    m.AddSeparator();
+    if (h.toggleCurtain) m.AddAction(*h.toggleCurtain);
+    m.AddAction(toggleBreakpointItem);
+    for (ui::Action* a : {h.runToCursor, h.evaluateModify, h.addWatch})
+        if (a) m.AddAction(*a);
+    m.AddSeparator();
+    m.AddAction(readOnlyItem);
+    m.AddSeparator();
+    m.AddAction(propertiesItem);
+    m.OnPopup = [this](ui::Menu&) { LocalMenuPopup(); };
+    editor_->popupMenu = &localMenu_;
+}
+
+void TEditWindow::LocalMenuPopup() {
+    TEditWindowHooks& h = EditWindowHooks();
+    if (h.hideValueTip) h.hideValueTip();
+    TEditBuffer* b = Buffer();
+    EkView* v = editor_->KernelView();
+    readOnlyItem.SetEnabled(b && !b->ReadOnlyOnDisk());
+    readOnlyItem.SetChecked(v && static_cast<int16_t>(v->buffer->readOnly) > 0);
+    auto ident = [](uint8_t c) { return std::isalnum(c) || c == '_' || c == '$'; };
+    bool browse = b && b->Module() && b->Module()->IsJavaFile() && h.browserReady && h.browserReady() &&
+                  !GetWordAtCursor(view_.get(), 254, ident, false, ident).empty();
+    browseItem.SetEnabled(browse);
+    toggleBreakpointItem.SetEnabled(browse);
+}
+
+void TEditWindow::ToggleReadOnly() {
+    EkView* v = editor_->KernelView();
+    if (!v) return;
+    if (static_cast<int16_t>(v->buffer->readOnly) <= 0)
+        v->buffer->readOnly = 1;
+    else if (editor_->CaretlessMode() != 1)
+        v->buffer->readOnly = 0;
+    editor_->UpdateStatus();
+}
+
+// The first placement: the size the options file keeps, below the main
+// window when the screen has room there.
+void TEditWindow::PlaceFirst() {
+    TEditWindowHooks& h = EditWindowHooks();
+    int width = 430, height = 300;
+    if (h.optionsFile) {
+        width = static_cast<int>(h.optionsFile->ReadInteger("Editor", "DefaultWidth", 430));
+        height = static_cast<int>(h.optionsFile->ReadInteger("Editor", "DefaultHeight", 300));
+    }
+    int top = 100;
+    if (h.mainWindowFrame) {
+        ui::Rect main = h.mainWindowFrame();
+        top = main.top + main.Height() + h.captionHeight + 2;
+        if (top + height >= ui::ScreenHeight()) top = main.Height() + h.captionHeight + 2;
+    }
+    SetBounds(210, top, width, height);
+}
+
+void TEditWindow::BrowseSymbolAtCursor() {
+    if (view_ && EditActionHooks().completion) EditActionHooks().completion(*editor_, 0, 0);
 }
 
 TEditBuffer* TEditWindow::Buffer() const { return view_ ? view_->Buffer() : nullptr; }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "ide/editor/widgets/EditControl.h"
+#include "platform/IniFile.h"
 #include "ui/Form.h"
+#include "ui/Menus.h"
 
 namespace ide::editor {
 
@@ -73,8 +75,34 @@ private:
     std::vector<std::pair<void*, Handler>> hooks_;
 };
 
+// What editor windows take from the rest of the IDE; the shell fills it
+// before it opens them. Unset members are left out.
+struct TEditWindowHooks {
+    // The action module's actions that the local menu shows.
+    ui::Action *toggleCurtain = nullptr, *runToCursor = nullptr, *evaluateModify = nullptr, *addWatch = nullptr;
+    // A browser window exists and is not busy.
+    std::function<bool()> browserReady;
+    std::function<void()> hideValueTip;
+    // The environment options dialog on its editor pages ("Editor Properties").
+    std::function<void()> properties;
+    // The IDE's options file (section "Editor": DefaultWidth, DefaultHeight)
+    // and the main window's frame and caption height, for the first placement.
+    const platform::IniFile* optionsFile = nullptr;
+    std::function<ui::Rect()> mainWindowFrame;
+    int captionHeight = 0;
+};
+TEditWindowHooks& EditWindowHooks();
+
 class TEditWindow : public ui::Form {
 public:
+    // Help contexts of the window, its local menu and its items, and the
+    // block-file dialogs.
+    static constexpr int kFormHelpContext = 24882, kHelpContext = 24824, kLocalMenuHelpContext = 4715,
+                         kBrowseHelpContext = 25643, kToggleBreakpointHelpContext = 25645,
+                         kReadOnlyHelpContext = 25650, kPropertiesHelpContext = 25652,
+                         kReadBlockHelpContext = 25121, kWriteBlockHelpContext = 25122;
+    int helpContext = kHelpContext;
+
     TEditWindow();
     ~TEditWindow() override;
     TEditControl& Editor() { return *editor_; }
@@ -91,11 +119,22 @@ public:
     std::vector<std::string> StatusTexts() const;
     void Resized() override;
     void DoEnter() override;
+    // Asks code completion to browse the symbol at the cursor (a Ctrl-click).
+    void BrowseSymbolAtCursor();
+    // The editor's popup menu; its entries' states are set as it opens.
+    ui::PopupMenu& LocalMenu() { return localMenu_; }
+    ui::Action browseItem, toggleBreakpointItem, readOnlyItem, propertiesItem;
+    // "Read Only": sets a read-only state, or clears it unless the editor is caretless.
+    void ToggleReadOnly();
 
     struct OwnBar;
 
 private:
     void UpdateCaption();
+    void BuildLocalMenu();
+    void LocalMenuPopup();
+    void PlaceFirst();
+    ui::PopupMenu localMenu_;
     int number_;
     TStatus status_;
     THookControlList hooks_;

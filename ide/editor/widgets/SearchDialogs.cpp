@@ -1,5 +1,8 @@
 #include "ide/editor/widgets/SearchDialogs.h"
 
+#include "ui/AppEvents.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -9,6 +12,7 @@
 #include "ide/editor/widgets/SearchCommands.h"
 #include "ide/util/History.h"
 #include "ide/util/StringList.h"
+#include "ui/AppEvents.h"
 #include "ui/Dialog.h"
 
 namespace ide::editor {
@@ -240,19 +244,63 @@ bool TGotoLineDialog::Accept() {
     return true;
 }
 
+// ---- the replace prompt ----
+
+TReplacePrompt::TReplacePrompt(const std::string& searchText)
+    : ui::Form(ui::Form::Style::Normal), text(this), yes(this), no(this), cancel(this), all(this) {
+    SetCaption("Confirm");
+    text.SetCaption("Replace this occurrence of '" + searchText + "'?");
+    int width = std::clamp(ui::TextWidth(text.GetFont(), text.Caption()) + 24, 360, 640);
+    SetBounds(0, 0, width, 96);
+    text.SetBounds(12, 12, width - 24, 24);
+    struct B {
+        ui::Button& button;
+        const char* caption;
+        int answer;
+    };
+    int x = width - 4 * 84 - 8;
+    for (B b : {B{yes, "&Yes", kYes}, B{no, "&No", kNo}, B{cancel, "Cancel", kCancel}, B{all, "&All", kAll}}) {
+        b.button.SetCaption(b.caption);
+        b.button.SetBounds(x, 52, 80, 28);
+        x += 84;
+        int answer = b.answer;
+        b.button.OnClick = [this, answer](ui::Button&) {
+            result_ = answer;
+            Close();
+        };
+    }
+    yes.SetDefault(true);
+}
+
+void TReplacePrompt::Place(ui::Point at, int rowHeight, int screenWidth, int screenHeight) {
+    ui::Rect r = BoundsRect();
+    int w = r.Width(), h = r.Height();
+    if (screenWidth < at.x + w) {
+        at.x -= w;
+        at.y -= h + rowHeight;
+    } else if (screenHeight < at.y + h) {
+        at.y -= h + rowHeight;
+    }
+    SetBounds(at.x, at.y, w, h);
+}
+
+int AskReplace(TEditControl& control, const std::string& searchText) {
+    TReplacePrompt box(searchText);
+    if (EkView* v = control.KernelView()) {
+        ui::Point at = control.ClientToScreen({(v->cursorColumn - v->leftColumn + 1) * control.CellWidth(),
+                                               (v->cursorLine - v->topLine + 1) * control.CellHeight()});
+        box.Place(at, control.CellHeight(), ui::ScreenWidth(), ui::ScreenHeight());
+    }
+    if (gExecutor) return gExecutor(box);
+    ui::ShowModal(box);
+    return box.Result();
+}
+
 // ---- the actions ----
 
 std::string WordAtCursor(TEditControl& control) {
-    EkView* v = control.KernelView();
-    if (!v) return "";
-    std::string line = EkLineText(v, v->cursorLine);
-    EkPos at = EkCursorTextPos(v);
-    size_t c = std::min<size_t>(at.column, line.size());
-    size_t b = c;
-    while (b > 0 && IsWordChar(static_cast<unsigned char>(line[b - 1]))) --b;
-    size_t e = c;
-    while (e < line.size() && IsWordChar(static_cast<unsigned char>(line[e])) && e - b < 255) ++e;
-    return line.substr(b, e - b);
+    if (!control.View()) return "";
+    return GetWordAtCursor(control.View(), 255, IsWordChar, false, IsWordChar);
 }
 
 namespace {

@@ -71,6 +71,25 @@ private:
     int result_ = 0;
 };
 
+// The question before each replacement, placed next to the match.
+class TReplacePrompt : public ui::Form {
+public:
+    enum Answer { kYes = 0, kNo = 1, kCancel = 2, kAll = 3 };
+    explicit TReplacePrompt(const std::string& searchText);
+    // The top-left corner goes to the screen point; a box that would leave
+    // the screen on the right goes left by its width and up by its height
+    // and a row, else one that would leave it at the bottom goes up.
+    void Place(ui::Point at, int rowHeight, int screenWidth, int screenHeight);
+    int Result() const { return result_; }
+    ui::Label text;
+    ui::Button yes, no, cancel, all;
+
+private:
+    int result_ = kCancel;  // closing the box cancels
+};
+// Asks before replacing the match at the control's cursor.
+int AskReplace(TEditControl& control, const std::string& searchText);
+
 // How a dialog is run: by default shown modal; tests answer it in place.
 // Answers the dialog's result (1 OK, 100 Multiple, 0 cancelled).
 using DialogExecutor = std::function<int(ui::Form& dialog)>;

@@ -25,5 +25,12 @@ uint32_t FdDosDate(int fd);
 bool SetFdDosDate(int fd, uint32_t dos);
 // True when the path exists and its owner write bit is clear.
 bool IsFileReadOnly(const std::string& path);
+// The modification time of a regular file (links followed): seconds and
+// nanoseconds since 1970-01-01 UTC, from one stat call; false when the path
+// does not exist or is no regular file.
+bool FileModTime(const std::string& path, int64_t& seconds, int64_t& nanoseconds);
+// Seconds by which local time is ahead of UTC at this moment. The zone is
+// read once per process, not at every call.
+int64_t CurrentUtcOffsetSeconds();
 
 }  // namespace platform

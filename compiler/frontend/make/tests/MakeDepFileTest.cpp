@@ -189,6 +189,45 @@ TEST_F(DepFile, ShiftedFileShiftsClassAndImportStampsButNotSourceStamps) {
     EXPECT_EQ(p->sources.get(Name::fromString("A.java"))->date, 6611170000);
 }
 
+// A file that holds the record already, written stamp aside, is left as it
+// is (a make with nothing to do rewrites nothing); a changed record, or one
+// whose stamps the load shifted, is written.
+TEST_F(DepFile, AFileHoldingTheRecordIsKeptAndAnyOtherIsWritten) {
+    int64_t stamp = put(golden(kWritten));
+    std::string bytes = golden(stamp);
+    put(bytes);
+    auto time = fs::last_write_time(file());
+    PackageNode* p = nullptr;
+    ASSERT_TRUE(load(p));
+    engine->proj->switches->verbose = true;
+    testing::internal::CaptureStdout();
+    engine->storePackage(p);
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(get(), bytes);
+    EXPECT_EQ(fs::last_write_time(file()), time);
+    // The trace says what it always said.
+    EXPECT_NE(said.find("  writing "), std::string::npos) << said;
+    EXPECT_NE(said.find("p.dependency (not stable)"), std::string::npos) << said;
+
+    engine->classes.get(Name::fromString("p.B"))->fprint = 10;
+    engine->storePackage(p);
+    std::string changed = get();
+    EXPECT_NE(fs::last_write_time(file()), time);
+    ASSERT_EQ(changed.size(), bytes.size());
+    EXPECT_NE(changed.substr(13), bytes.substr(13));
+    ASSERT_TRUE(load(p));
+    EXPECT_EQ(engine->classes.get(Name::fromString("p.B"))->fprint, 10);
+
+    put(golden(stamp - 900));
+    ASSERT_TRUE(load(p));
+    ASSERT_EQ(p->dateOffset, 900);
+    engine->storePackage(p);
+    ASSERT_TRUE(load(p));
+    EXPECT_EQ(p->dateOffset, 0);
+    EXPECT_EQ(engine->classes.get(Name::fromString("p.A"))->date, 6611172000 + 900);
+    EXPECT_TRUE(log.messages.empty());
+}
+
 TEST_F(DepFile, EveryTruncationAndRandomDamageGivesWarning903AndNothingStale) {
     std::string bytes = golden(kWritten);
     for (size_t n = 0; n < bytes.size(); n++) {
@@ -277,6 +316,30 @@ TEST(DepFileMake, TruncatedFileRebuildsItsPackage) {
     MakeResult r = tree.make();
     EXPECT_TRUE(r.has(903));
     EXPECT_EQ(r.compiled(), (std::vector<std::string>{"A.java", "B.java"}));
+    EXPECT_TRUE(tree.make().compiled().empty());
+}
+
+// A make with nothing to do leaves every dependency file as it was; a make
+// that changes a package writes that package's file.
+TEST(DepFileMake, NothingChangedRewritesNoFile) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p/A.java", "package p; public class A { B b; }\n");
+    tree.write("p/B.java", "package p; public class B { }\n");
+    ASSERT_EQ(tree.make().errors, 0);
+    fs::path dep = tree.out() / "p" / "p.dependency";
+    auto read = [&] {
+        std::ifstream in(dep, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string bytes = read();
+    auto time = fs::last_write_time(dep);
+    EXPECT_TRUE(tree.make().compiled().empty());
+    EXPECT_EQ(read(), bytes);
+    EXPECT_EQ(fs::last_write_time(dep), time);
+    tree.write("p/B.java", "package p; public class B { int x; }\n");
+    EXPECT_EQ(tree.make().compiled(), (std::vector<std::string>{"B.java"}));
+    EXPECT_NE(read(), bytes);
     EXPECT_TRUE(tree.make().compiled().empty());
 }
 

@@ -168,5 +168,27 @@ TEST(MakeScenarios, EachChangeRecompilesWhatDependsOnIt) {
     }
 }
 
+// A source named through a linked directory, and a source file that is a
+// link, are the sources they lead to: each class is defined once and
+// compiled once, and the next make has nothing to do.
+TEST(MakePaths, SourcesReachedThroughLinksAreTheFilesTheyLeadTo) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p/A.java", "package p; public class A { B b; }\n");
+    tree.write("p/B.java", "package p; public class B { }\n");
+    fs::create_directory_symlink(tree.src(), tree.root() / "alias");
+    fs::create_symlink("A.java", tree.src() / "p" / "Same.java");
+    MakeOptions options;
+    options.sources = {"p/B.java", "p/Same.java"};
+    options.extraRoots = {(tree.root() / "alias" / "p" / "A.java").string()};
+    MakeResult r = tree.make(options);
+    std::string detail;
+    for (const Reported& m : r.messages) detail += "\n#" + std::to_string(m.number) + " " + m.text;
+    EXPECT_EQ(r.errors, 0) << detail;
+    EXPECT_FALSE(r.has(482)) << detail;
+    EXPECT_EQ(r.compiled(), (Names{"A.java", "B.java"})) << detail;
+    EXPECT_TRUE(tree.make(options).compiled().empty());
+}
+
 }  // namespace
 }  // namespace compiler::maketest

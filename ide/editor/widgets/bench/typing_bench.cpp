@@ -1,7 +1,8 @@
 // Typing latency of the edit control (not a test): from a key event
 // delivered to the widget to the end of its repaint, offscreen, with Java
 // highlighting on, in a small file and in a 1,000,000-line file. Median and
-// 99th percentile over 1,000 keystrokes each.
+// 99th percentile over 1,000 keystrokes each, once repainting the whole
+// control after each key and once only what the key changed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,7 @@ std::string JavaLines(int lines) {
     return t + "}\n";
 }
 
-void Measure(const std::string& path, const char* label) {
+void Measure(const std::string& path, const char* label, bool wholeControl) {
     TEditWindow* w = OpenEditorWindow(path, 2, 5);
     w->SetBounds(0, 0, 900, 700);
     w->Activate();
@@ -45,11 +46,15 @@ void Measure(const std::string& path, const char* label) {
     for (int i = 0; i < 1000; ++i) {
         auto t0 = std::chrono::steady_clock::now();
         ui::input::TypeChar(e, word[i % 5]);
-        ui::RepaintNow(e, all);
+        if (wholeControl)
+            ui::RepaintNow(e, all);
+        else
+            ui::ProcessEvents();  // the rows the key invalidated
         us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     std::sort(us.begin(), us.end());
-    std::printf("%-24s lines %8d  median %7.0f us  p99 %7.0f us\n", label, e.LineCount(), us[us.size() / 2],
+    std::printf("%-24s %-14s lines %8d  median %7.0f us  p99 %7.0f us\n", label,
+                wholeControl ? "whole control" : "changed rows", e.LineCount(), us[us.size() / 2],
                 us[us.size() * 99 / 100]);
     delete w;
 }
@@ -64,8 +69,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/Small.java") << JavaLines(50);
     std::ofstream(dir + "/Big.java") << JavaLines(1'000'000);
-    Measure(dir + "/Small.java", "small file");
-    Measure(dir + "/Big.java", "1,000,000-line file");
+    for (bool whole : {true, false}) {
+        Measure(dir + "/Small.java", "small file", whole);
+        Measure(dir + "/Big.java", "1,000,000-line file", whole);
+    }
     EditorsRelease();
     std::filesystem::remove_all(dir);
     return 0;

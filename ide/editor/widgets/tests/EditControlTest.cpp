@@ -7,12 +7,15 @@
 #include <fstream>
 
 #include "WidgetFixture.h"
+#include "ide/editor/CodePage.h"
+#include "ide/editor/EdKernel.h"
 #include "ide/editor/EditReader.h"
 #include "ide/editor/EditorErrors.h"
 #include "ide/editor/EkCommands.h"
 #include "ide/editor/widgets/EditWindow.h"
 #include "ui/Application.h"
 #include "ui/ClipboardFormats.h"
+#include "ui/ScreenPixels.h"
 #include "ui/StdCtrls.h"
 
 using namespace ide::editor;
@@ -236,17 +239,208 @@ TEST_F(EditControlTest, ActionsForToolsCompletionAndBlockFiles) {
     ui::SetSaveFilePrompt(nullptr);
     std::ifstream in(Path("block.txt"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "first\nsecond\n");
-    EditActionHooks().promptReadBlock = [&](std::string& path) {
-        path = Path("block.txt");
+    // The open dialog starts in the folder of the last block file read, its
+    // name kept as it is (a lower-cased one would be another folder here).
+    std::string file = "block.txt";
+    std::vector<std::string> folders;
+    ui::SetOpenFilePrompt([&](const ui::OpenFileRequest& r, std::string& path) {
+        EXPECT_EQ(r.title, "Read File as Block");
+        EXPECT_EQ(r.defaultExtension, "java");
+        EXPECT_EQ(r.filter.substr(0, 31), "Source files (*.java)|*.java|ID");
+        folders.push_back(r.directory);
+        path = Path(file);
         return true;
-    };
+    });
     Key(ui::keys::End, ui::ssCtrl);
     e.EditorAction(24, 0, false);
     EXPECT_EQ(Text(), "first\nsecond\nfirst\nsecond\n");
-    EditActionHooks().promptReadBlock = [&](std::string& path) {
-        path = Path("missing.txt");
-        return true;
-    };
+    file = "missing.txt";
     EXPECT_THROW(e.EditorAction(24, 0, false), EEditorError);
+    EXPECT_EQ(folders, (std::vector<std::string>{"", dir_.string()}));
+    ui::SetOpenFilePrompt(nullptr);
     EditActionHooks() = {};
+}
+
+TEST_F(EditControlTest, CtrlHoverMakesALinkAndCtrlClickBrowses) {
+    TEditControl& e = Open("Link.java", kJava);
+    std::vector<std::pair<int, std::string>> asked;
+    EditActionHooks().completion = [&](TEditControl& c, int kind, int) { asked.push_back({kind, c.LineText()}); };
+    // "count" on line 4 (columns 13-17) is an identifier; "int" is a keyword.
+    ui::Point word = At(14, 4), keyword = At(10, 4);
+    ui::input::MouseMove(e, word.x, word.y, ui::ssCtrl);
+    EXPECT_EQ(e.HoverLine(), 4);
+    EXPECT_EQ(e.GetCursorShape(), ui::CursorShape::Hand);
+    ui::Bitmap b = Shot("hot-link");
+    const ColourEntry& link = (*Options().GetColorSet())[17];
+    EXPECT_TRUE(HasColour(b, link.foreground, {At(13, 4).x, 3 * e.CellHeight(), At(18, 4).x, 4 * e.CellHeight()}));
+    EXPECT_FALSE(HasColour(b, link.foreground, {At(1, 4).x, 3 * e.CellHeight(), At(12, 4).x, 4 * e.CellHeight()}));
+    struct Move {
+        ui::Point at;
+        ui::ShiftState shift;
+        ui::CursorShape shape;
+    };
+    for (const Move& m : {Move{keyword, ui::ssCtrl, ui::CursorShape::IBeam}, Move{word, 0, ui::CursorShape::IBeam},
+                          Move{{2, word.y}, ui::ssCtrl, ui::CursorShape::Arrow}}) {
+        ui::input::MouseMove(e, m.at.x, m.at.y, m.shift);
+        EXPECT_EQ(e.HoverLine(), -1);
+        EXPECT_EQ(e.GetCursorShape(), m.shape);
+    }
+    // A plain click on the word browses nothing; a Ctrl-click on the link does.
+    ui::input::Click(e, word.x, word.y);
+    EXPECT_TRUE(asked.empty());
+    ui::input::MouseMove(e, word.x, word.y, ui::ssCtrl);
+    ui::input::MouseDown(e, ui::MouseButton::Left, word.x, word.y, ui::ssCtrl);
+    ui::input::MouseUp(e, ui::MouseButton::Left, word.x, word.y, ui::ssCtrl);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>>{{0, "        int count = 42;"}}));
+    EXPECT_EQ(e.HoverLine(), -1);
+    EXPECT_EQ(Text(), kJava);
+    EditActionHooks() = {};
+}
+
+TEST_F(EditControlTest, DroppedFilesAreOpened) {
+    TEditControl& e = Open("Drop.java", "text\n");
+    std::vector<std::vector<std::string>> opened;
+    EditActionHooks().openFiles = [&](const std::vector<std::string>& paths) { opened.push_back(paths); };
+    // Local files of the list, decoded; other schemes and overlong names are left out.
+    ui::input::DropUris(e, {"file:///tmp/My%20Sources/A.java", "http://example.org/B.java", "file:///tmp/C.java",
+                            "file:///" + std::string(5000, 'x')},
+                        20, 10);
+    ui::input::DropUris(e, {"https://example.org/only"}, 20, 10);
+    EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"/tmp/My Sources/A.java", "/tmp/C.java"}}));
+    EXPECT_EQ(Text(), "text\n");
+    EditActionHooks() = {};
+}
+
+TEST_F(EditControlTest, HeldPressDragsTheBlockAndTheEdgeScrolls) {
+    std::string text;
+    for (int i = 1; i <= 100; ++i) text += "row " + std::to_string(i) + "\n";
+    TEditControl& e = Open("Hold.java", "one two three\n" + text, 400, 200);
+    ui::Point a = At(5, 1), z = At(8, 1), in = At(6, 1), end = At(14, 1);
+    ui::input::MouseDown(e, ui::MouseButton::Left, a.x, a.y);
+    ui::input::MouseMove(e, z.x, z.y, ui::ssLeft);
+    ui::input::MouseUp(e, ui::MouseButton::Left, z.x, z.y);
+    // A press on the block starts the second's timer; when it fires the
+    // press is a drag without any move, and Ctrl shows the copy cursor.
+    ui::input::MouseDown(e, ui::MouseButton::Left, in.x, in.y);
+    EXPECT_TRUE(e.MouseTimerRunning());
+    EXPECT_EQ(e.MouseTimerInterval(), 1000);
+    EXPECT_FALSE(e.DraggingBlock());
+    e.MouseTimer();
+    EXPECT_TRUE(e.DraggingBlock());
+    EXPECT_EQ(e.GetCursorShape(), ui::CursorShape::Drag);
+    // As the window system reports it: the state before the key changed
+    // (the toolkit turns it into the state after).
+    ui::input::KeyDown(e, ui::keys::Control, 0);
+    EXPECT_EQ(e.GetCursorShape(), ui::CursorShape::CopyDrag);
+    ui::input::KeyUp(e, ui::keys::Control, ui::ssCtrl);
+    EXPECT_EQ(e.GetCursorShape(), ui::CursorShape::Drag);
+    ui::input::MouseMove(e, end.x, end.y, ui::ssLeft);
+    ui::input::MouseUp(e, ui::MouseButton::Left, end.x, end.y);
+    EXPECT_EQ(e.GetLine(1), "one  threetwo");
+    EXPECT_FALSE(e.MouseTimerRunning());
+    // Selecting past the bottom edge: nothing moves until the 100 ms timer
+    // ticks, then each tick scrolls a line and extends the selection.
+    ui::Point from = At(1, 2);
+    ui::input::MouseDown(e, ui::MouseButton::Left, from.x, from.y);
+    ui::input::MouseMove(e, from.x, e.ClientHeight() + 20, ui::ssLeft);
+    EXPECT_TRUE(e.MouseTimerRunning());
+    EXPECT_EQ(e.MouseTimerInterval(), 100);
+    EXPECT_EQ(e.TopLine(), 1);
+    int32_t before = e.CaretY();
+    for (int i = 0; i < 5; ++i) e.MouseTimer();
+    EXPECT_GE(e.TopLine(), 5);
+    EXPECT_GE(e.CaretY(), before + 5);
+    EXPECT_TRUE(e.MouseTimerRunning());
+    Shot("auto-scroll");
+    int32_t last = e.CaretY();
+    ui::input::MouseUp(e, ui::MouseButton::Left, from.x, e.ClientHeight() + 20);
+    EXPECT_FALSE(e.MouseTimerRunning());
+    EXPECT_EQ(e.BlockBegin() >> 16, 2);
+    EXPECT_EQ(e.BlockAfter() >> 16, last);
+}
+
+TEST_F(EditControlTest, OnlyChangedRowsRepaintAndTheScreenStaysRight) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "    int v" + std::to_string(i) + " = " + std::to_string(i) + "; // note\n";
+    TEditControl& e = Open("Rows.java", text, 500, 300);
+    // What the screen shows after the partial updates equals a full repaint.
+    auto sameAsFullPaint = [&](const char* step) {
+        ui::Bitmap seen = ui::ScreenPixels(e), full = e.Grab();
+        ASSERT_GT(seen.Width(), 0) << step;
+        int differing = 0;
+        for (int y = 0; y < e.ClientHeight(); ++y)
+            for (int x = 0; x < e.ClientWidth(); ++x) differing += seen.Pixel(x, y) != full.Pixel(x, y);
+        EXPECT_EQ(differing, 0) << step;
+        if (differing) seen.SavePng(std::string(TW_SHOT_DIR) + "/rows-" + step + ".png");
+    };
+    ui::ScreenPixels(e);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int scrolled;     // rows of pixels moved
+        size_t maxRows;   // rows repainted at most (the kernel marks the
+                          // rows below a line break or a join itself)
+    };
+    const Step steps[] = {
+        {"type", [&] { e.GotoPos(3, 9, 8); ui::ScreenPixels(e); Type("x"); }, 0, 3},
+        {"enter", [&] { Key(ui::keys::Return); }, 1, 100},
+        {"join", [&] { Key(ui::keys::Back); }, 0, 100},
+        {"down-past-bottom", [&] { e.GotoPos(e.TopLine() + e.LinesInWindow() - 2, 1, 8); ui::ScreenPixels(e);
+                                    Key(ui::keys::Down); Key(ui::keys::Down); }, -1, 4},
+        {"page-down", [&] { Key(ui::keys::Next); }, 0, 100},
+        {"wheel-up", [&] { e.MouseWheel(1, 0); }, 3, 100},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        if (s.scrolled) {
+            EXPECT_EQ(e.RowsScrolled(), s.scrolled);
+        }
+        EXPECT_LE(e.RowsInvalidated().size(), s.maxRows);
+
+        sameAsFullPaint(s.name);
+    }
+}
+
+TEST_F(EditControlTest, DoubleByteCharacterCutByTheLeftEdge) {
+    // The double-byte code page for this test only (the kernel takes its
+    // lead bytes when it loads).
+    struct CodePage932 {
+        explicit CodePage932(std::unique_ptr<TEditWindow>& w) : window(w) { Switch(kCodePage932); }
+        ~CodePage932() {
+            window.reset();
+            Switch(kCodePage1252);
+        }
+        static void Switch(unsigned cp) {
+            EdKernelUnload();
+            CodePage::Select(cp);
+            EdKernelLoad();
+        }
+        std::unique_ptr<TEditWindow>& window;
+    } codePage(window);
+    // Two double-byte letters (Greek capital omegas, whose trail byte alone
+    // would be a pilcrow), then "abc"; the line below has single bytes only.
+    TEditControl& e = Open("Dbcs.java", "\x83\xB6\x83\xB6" "abc\nxxxxxxx\n");
+    e.ScrollColumns(1);
+    ASSERT_EQ(e.LeftColumn(), 2);
+    ui::Bitmap b = Shot("double-byte-left-edge");
+    int h = e.CellHeight(), o = e.TextOrigin(), w = e.CellWidth();
+    ui::Color back = b.Pixel(e.ClientWidth() - 30, h / 2);
+    auto ink = [&](int x0, int x1) {
+        for (int y = 0; y < h; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (b.Pixel(x, y) != back) return true;
+        return false;
+    };
+    // The cut letter is not a letter of its own in the first cell; the
+    // whole second letter follows it; the gutter goes over the cut half and
+    // looks as on any row.
+    EXPECT_FALSE(ink(o, o + w));
+    EXPECT_TRUE(ink(o + w, o + 3 * w));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < o; ++x) ASSERT_EQ(b.Pixel(x, y), b.Pixel(x, y + h)) << x << "," << y;
+    // A click on the second half of a letter puts the cursor before the letter.
+    ui::Point second = At(4, 1);
+    ui::input::Click(e, second.x, second.y);
+    EXPECT_EQ(e.CaretX(), 3);
 }

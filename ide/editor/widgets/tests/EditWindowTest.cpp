@@ -7,7 +7,10 @@
 
 #include "EditorFixture.h"
 #include "ide/editor/EditReader.h"
+#include "ide/editor/EkCommands.h"
+#include "ide/editor/Module.h"
 #include "ide/editor/widgets/EditWindow.h"
+#include "ui/AppEvents.h"
 #include "ui/Application.h"
 
 using namespace ide::editor;
@@ -103,4 +106,83 @@ TEST_F(EditWindowTest, ReadOnlyFileAndHostStatusBar) {
     EXPECT_EQ(bar.message.rfind("Searching for: ", 0), 0u);
     EXPECT_EQ(bar.message.substr(bar.message.size() - 3), "END");
     w->SetStatusBar(nullptr);
+}
+
+namespace {
+// A module whose node is a Java file, for the browse entry of the local menu.
+struct JavaModule : TModule {
+    JavaModule() : TModule(nullptr) {}
+    bool IsJavaFile() override { return true; }
+};
+}  // namespace
+
+TEST_F(EditWindowTest, LocalMenuReadOnlyAndFirstPlacement) {
+    platform::IniFile ini;
+    ini.Parse("[Editor]\nDefaultWidth=500\nDefaultHeight=250\n");
+    ui::Action curtain;
+    curtain.SetCaption("Curtain");
+    bool browserReady = true;
+    TEditWindowHooks& h = EditWindowHooks();
+    h.optionsFile = &ini;
+    h.toggleCurtain = &curtain;
+    h.browserReady = [&] { return browserReady; };
+    h.captionHeight = 20;
+    // Below the main window while the screen has room there, else at the
+    // height the main window would leave from the top.
+    struct Place {
+        int mainTop, expectedTop;
+    };
+    for (Place p : {Place{10, 10 + 60 + 22}, Place{ui::ScreenHeight() - 100, 60 + 22}}) {
+        h.mainWindowFrame = [p] { return ui::Rect{0, p.mainTop, 800, p.mainTop + 60}; };
+        TEditWindow placed;
+        EXPECT_EQ(placed.BoundsRect().left, 210);
+        EXPECT_EQ(placed.BoundsRect().top, p.expectedTop);
+        EXPECT_EQ(placed.BoundsRect().Width(), 500);
+        EXPECT_EQ(placed.BoundsRect().Height(), 250);
+    }
+    h.mainWindowFrame = nullptr;
+    JavaModule module;
+    TEditBuffer buffer(&module, true, "", Write("M.java", "class M { int field; }\n"));
+    TEditWindow w;
+    w.ShowBuffer(&buffer);
+    w.Show();
+    TEditControl& e = w.Editor();
+    ui::Menu& menu = w.LocalMenu().Items();
+    EXPECT_EQ(menu.Captions(), (std::vector<std::string>{"&Browse Symbol at Cursor", "-", "Curtain",
+                                                         "&Toggle Breakpoint", "-", "Read &Only", "-",
+                                                         "P&roperties"}));
+    // Browse and toggle breakpoint need an identifier at the cursor and a
+    // browser that is ready.
+    struct State {
+        int column;
+        bool ready, enabled;
+    };
+    for (State s : {State{16, true, true}, State{10, true, false}, State{16, false, false}}) {
+        e.GotoPos(1, s.column, 8);
+        browserReady = s.ready;
+        menu.Popup();
+        EXPECT_EQ(w.browseItem.Enabled(), s.enabled) << s.column << s.ready;
+        EXPECT_EQ(w.toggleBreakpointItem.Enabled(), s.enabled) << s.column << s.ready;
+    }
+    // Read Only sets and clears the state; a caretless editor keeps it.
+    EkView* v = e.KernelView();
+    menu.ClickItem(5);
+    EXPECT_EQ(v->buffer->readOnly, 1);
+    EXPECT_EQ(w.StatusTexts()[1], "Read only");
+    menu.Popup();
+    EXPECT_TRUE(w.readOnlyItem.Checked());
+    menu.ClickItem(5);
+    EXPECT_EQ(v->buffer->readOnly, 0);
+    e.SetCaretlessMode(1);
+    menu.ClickItem(5);
+    menu.ClickItem(5);
+    EXPECT_EQ(v->buffer->readOnly, 1);
+    // The local-menu action opens it at the caret.
+    e.SetCaretlessMode(0);
+    e.EditorAction(31, 0, false);
+    EXPECT_TRUE(w.LocalMenu().IsShown());
+    EXPECT_EQ(w.LocalMenu().ShownAt().y, e.ClientToScreen({0, (e.CaretY() - e.TopLine() + 1) * e.CellHeight()}).y);
+    w.LocalMenu().Hide();
+    w.ShowBuffer(nullptr);
+    h = {};
 }

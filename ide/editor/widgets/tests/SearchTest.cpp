@@ -86,14 +86,21 @@ TEST_F(SearchTest, ReplaceAllAndPromptedReplace) {
     EXPECT_EQ(Text(), "quux x quux\nquux\nbar\n");
     EXPECT_TRUE(Binding().searchOptions->replaceAll);
     Shot("replace-all");
-    // Prompted: yes, no, then all for the rest.
-    std::vector<int> answers{0, 1, 3};
-    e.replacePrompt = [&](const std::string& text) {
-        EXPECT_EQ(text, "Replace this occurrence of 'quux'?");
-        int a = answers.front();
-        answers.erase(answers.begin());
-        return a;
-    };
+    // Prompted: yes, no, then all for the rest, answered with the box's buttons.
+    int asked = 0;
+    SetDialogExecutor([&](ui::Form& f) {
+        auto& box = dynamic_cast<TReplacePrompt&>(f);
+        EXPECT_EQ(box.text.Caption(), "Replace this occurrence of 'quux'?");
+        // The box stands below and right of the match on the cursor's row.
+        ui::Point below = e.ClientToScreen({(e.CaretX() - e.LeftColumn() + 1) * e.CellWidth(),
+                                            (e.CaretY() - e.TopLine() + 1) * e.CellHeight()});
+        EXPECT_EQ(box.BoundsRect().left, below.x);
+        EXPECT_EQ(box.BoundsRect().top, below.y);
+        if (asked == 0) WidgetTest::Shot("replace-prompt", &box);
+        ui::Button* answers[] = {&box.yes, &box.no, &box.all};
+        answers[asked++]->Click();
+        return box.Result();
+    });
     TSearchOptions& o = *Binding().searchOptions;
     o.searchText = "quux";
     o.replaceText = "z";
@@ -101,7 +108,9 @@ TEST_F(SearchTest, ReplaceAllAndPromptedReplace) {
     o.replaceAll = true;
     o.SetOptions(kSearchGlobal | kSearchForward);
     EXPECT_EQ(e.Replace(), 1 + 1);
+    EXPECT_EQ(asked, 3);
     EXPECT_EQ(Text(), "z x quux\nz\nbar\n");
+    SetDialogExecutor(nullptr);
     // Single replaces only the first match.
     o.replaceAll = false;
     o.promptOnReplace = false;
@@ -109,6 +118,25 @@ TEST_F(SearchTest, ReplaceAllAndPromptedReplace) {
     o.replaceText = "y";
     EXPECT_EQ(e.Replace(), 1);
     EXPECT_EQ(Text(), "y x quux\nz\nbar\n");
+}
+
+TEST_F(SearchTest, ReplacePromptStaysOnTheScreen) {
+    ui::InitApplication();
+    TReplacePrompt box("x");
+    int w = box.BoundsRect().Width(), h = box.BoundsRect().Height();
+    struct Case {
+        ui::Point at;
+        ui::Point expected;
+    };
+    // Screen 1000 x 800, rows 16 pixels high.
+    for (const Case& c : {Case{{100, 100}, {100, 100}}, Case{{990, 100}, {990 - w, 100 - h - 16}},
+                          Case{{100, 790}, {100, 790 - h - 16}}, Case{{990, 790}, {990 - w, 790 - h - 16}}}) {
+        box.Place(c.at, 16, 1000, 800);
+        EXPECT_EQ(box.BoundsRect().left, c.expected.x) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(box.BoundsRect().top, c.expected.y) << c.at.x << "," << c.at.y;
+    }
+    // Closing the box without a button cancels.
+    EXPECT_EQ(box.Result(), TReplacePrompt::kCancel);
 }
 
 TEST_F(SearchTest, GoToLineChecksTheNumber) {

@@ -1,0 +1,147 @@
+#include "ide/browser/program/BrowserProgram.h"
+
+#include <filesystem>
+
+#include "ide/ants/AntHill.h"
+#include "ide/app/EnvOpts.h"
+#include "ide/app/MainFrame.h"
+#include "ide/app/MainWindow.h"
+#include "ide/app/ShellSeams.h"
+#include "ide/browser/BrowseForm.h"
+#include "ide/browser/BrowserHost.h"
+#include "ide/editor/EdKernel.h"
+#include "ide/editor/EditBuffer.h"
+#include "ide/editor/EditorOptions.h"
+#include "ide/editor/Keyboard.h"
+#include "ide/util/PathForm.h"
+#include "ide/util/TextConv.h"
+#include "ui/AppEvents.h"
+#include "ui/Application.h"
+#include "ui/Choices.h"
+#include "ui/StdCtrls.h"
+
+namespace ide::browser {
+
+namespace {
+
+std::unique_ptr<ants::TAntHill> gHill;
+bool gEditorsStarted = false;
+
+// The model root and the editor layer, started for the first browser and
+// kept for the program's life.
+void StartModelAndEditor(ide::app::TEnvOpts* options) {
+    if (!ants::TAntHill::Instance()) {
+        gHill = std::make_unique<ants::TAntHill>();
+        if (options) gHill->SetProgramDirectory(ide::RemoveTrailingBackslash(options->ProgramDirectory));
+    }
+    if (!gEditorsStarted && ide::editor::EditorsRefCount() == 0) {
+        ide::editor::EditorsAddRef();
+        ide::editor::Binding().editorOptions->SetKeymap(0);
+        ide::editor::KbdSelectKeymap(0);
+        gEditorsStarted = true;
+    }
+}
+
+// "Save Modified Files": the names with check boxes, OK and Cancel.
+bool ChooseFilesToSave(const std::vector<std::string>& names, std::vector<bool>& ticked) {
+    ui::Form form;
+    form.SetCaption("Save Modified Files");
+    int h = 40 + 24 * static_cast<int>(names.size()) + 40;
+    form.SetBounds(200, 200, 360, h);
+    std::vector<std::unique_ptr<ui::CheckBox>> boxes;
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto b = std::make_unique<ui::CheckBox>(&form);
+        b->SetCaption(names[i]);
+        b->SetChecked(ticked[i]);
+        b->SetBounds(12, 12 + 24 * static_cast<int>(i), 330, 22);
+        boxes.push_back(std::move(b));
+    }
+    bool ok = false;
+    ui::Button okButton(&form), cancel(&form);
+    okButton.SetCaption("OK");
+    cancel.SetCaption("Cancel");
+    okButton.SetBounds(180, h - 36, 80, 26);
+    cancel.SetBounds(268, h - 36, 80, 26);
+    okButton.OnClick = [&](ui::Button&) {
+        ok = true;
+        form.Close();
+    };
+    cancel.OnClick = [&](ui::Button&) { form.Close(); };
+    ui::ShowModal(form);
+    for (size_t i = 0; i < boxes.size(); ++i) ticked[i] = boxes[i]->Checked();
+    return ok;
+}
+
+// Below the main window, 95% of the work area (as a new browser is placed).
+void PlaceNewBrowser(TBrowseForm& b) {
+    ui::Rect work = ui::ScreenWorkArea();
+    int width = std::max(0, work.Width() - 200) * 95 / 100;
+    int top = 1;
+    if (auto* w = ide::app::MainWindow()) {
+        ui::Rect main = w->BoundsRect();
+        if (work.Height() / 4 > main.top) top = main.bottom;
+    }
+    int height = (work.bottom - work.top - top) * 95 / 100;
+    b.SetBounds(work.left, top, std::max(width, 640), std::max(height, 400));
+}
+
+}  // namespace
+
+std::string BrowserUrlOfFile(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return "file:///" + ide::ToInternalPath((ec ? std::filesystem::path(path) : p).lexically_normal().string());
+}
+
+BrowserFactory MakeBrowserFactory(TBrowserProgramContext ctx) {
+    TBrowserHost& h = BrowserHost();
+    auto frame = ctx.frame;
+    h.isCompiling = ctx.compiling;
+    h.activated = [frame](TBrowseForm& b) {
+        if (auto* f = frame()) f->BrowserActivated(&b);
+    };
+    h.closed = [frame](TBrowseForm& b) {
+        if (auto* f = frame()) f->BrowserClosed(&b);
+    };
+    h.showStatus = [frame](const std::string& label, const std::string& text) {
+        if (auto* f = frame()) f->ShowStatusText(label, text);
+    };
+    h.openBrowser = [frame](const std::string& url) {
+        if (auto* f = frame())
+            if (auto* b = f->OpenBrowser(url, false)) b->Window().Show();
+    };
+    h.currentBrowser = [frame]() -> TBrowseForm* {
+        auto* f = frame();
+        return f ? dynamic_cast<TBrowseForm*>(f->CurrentBrowser()) : nullptr;
+    };
+    h.executeAction = [frame](const std::string& action) {
+        if (auto* f = frame()) f->Commands().Execute(action);
+    };
+    h.chooseFilesToSave = ChooseFilesToSave;
+    h.showError = [](const std::string& text) { ui::ShowErrorMessage(text); };
+    if (auto* o = ctx.options ? ctx.options() : nullptr) {
+        h.nonRootReadOnly = o->NonRootReadOnly;
+        h.dirViewReadOnly = o->DirViewReadOnly;
+        h.searchResultReadOnly = o->SearchResultReadOnly;
+    }
+    return [ctx](const std::string& url) -> std::unique_ptr<ide::app::IBrowserWindow> {
+        StartModelAndEditor(ctx.options ? ctx.options() : nullptr);
+        auto b = std::make_unique<TBrowseForm>(url);
+        PlaceNewBrowser(*b);
+        b->Show();
+        return b;
+    };
+}
+
+void JoinBrowsersToProgram() {
+    using ide::app::MainWindow;
+    ide::app::BrowserFactoryHook() = [](const std::string& url) {
+        static BrowserFactory factory = MakeBrowserFactory(
+            {[] { return MainWindow() ? MainWindow()->Frame() : nullptr; },
+             [] { return MainWindow() ? &MainWindow()->Options() : nullptr; },
+             [] { return MainWindow() && MainWindow()->IsCompiling(); }});
+        return factory(url);
+    };
+}
+
+}  // namespace ide::browser
