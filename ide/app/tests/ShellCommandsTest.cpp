@@ -312,6 +312,42 @@ TEST_F(ShellCommandsTest, AProjectWithNothingToBuildStartsNoCompile) {
     EXPECT_EQ(frame->StatusTextShown(), "Compiler:  Not started, no classes found");
 }
 
+// A build service whose make cannot run (its library failed mid-way).
+struct BrokenService : IBuildService {
+    void DoStart() override {}
+    void DoEnd() override {}
+    void SetClassPath(const std::vector<std::string>&) override {}
+    void SetSourcePath(const std::vector<std::string>&) override {}
+    void SetParameter(const std::string&, const std::string&) override {}
+    void Make(const std::vector<std::string>&, const std::vector<std::string>&, const std::vector<std::string>&,
+              const std::vector<std::string>&, const std::string&, IBuildLog&, bool) override {
+        throw std::runtime_error("the compiler VM is gone");
+    }
+};
+
+TEST_F(ShellCommandsTest, AMakeThatCouldNotRunIsNoSuccessAndStartsNoRun) {
+    BrokenService service;
+    std::string status;
+    bool finished = false, succeeded = true;
+    TCompileHooks hooks;
+    hooks.statusText = [&](const std::string& l, const std::string& t) { status = l.empty() ? t : l + "  " + t; };
+    hooks.done = [&](bool success, const TBuildRequest&) {
+        finished = true;
+        succeeded = success;
+    };
+    TCompileDriver driver(&service, *platform::MainDispatcher(), hooks);
+    TBuildRequest request;
+    request.targetName = "P.jpr";
+    request.rootSources = {"/nowhere/A.java"};
+    request.kind = TCompileKind::Run;
+    ASSERT_TRUE(driver.Start(request, false));
+    ASSERT_TRUE(ui::RunUntil([&] { return finished; }, 10000));
+    driver.Join();
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(driver.ErrorCount(), 0);
+    EXPECT_EQ(status, "Compiler:  P.jpr: Failed: the compiler VM is gone");
+}
+
 TEST_F(ShellCommandsTest, RunBuildsFirstAndStartsJavaWhoseOutputReachesTheLog) {
     ExecutionLog log;
     SetDebuggerServices(&log);
