@@ -300,7 +300,14 @@ TEST_F(W32ProcTest, AStopInASecondThreadIsThatThreads) {
     EXPECT_EQ(second->state, DbkTState_STOPPED);
     EXPECT_EQ(second->whyStopped, DbkTStop_AT_BP);
     EXPECT_EQ(second->context()->eip(), work);
-    EXPECT_EQ(p->findThreadById(first)->whyStopped, DbkTStop_NOT_STOPPED);  // not the one stopped
+    IThread* main = p->findThreadById(first);
+    EXPECT_EQ(main->whyStopped, DbkTStop_NOT_STOPPED);  // not the one stopped
+    // It runs on: its registers are a copy each time, not held.
+    DbkRegs* r = nullptr;
+    main->context()->regs(&r);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r->EIP, work);
+    EXPECT_FALSE(main->context()->haveRegs);
     runToExit(p, 7u);
     EXPECT_TRUE(ide.log.has(fmt("ntfyThreadGone(%u)", first)));
     EXPECT_TRUE(ide.log.has(fmt("ntfyThreadGone(%u)", first + 1)));
