@@ -193,6 +193,9 @@ public:
     // `encoded` says whether buf holds the record. Null otherwise.
     Storage* unchangedPackageFile(PackageNode* p, bool& encoded);
     Storage* createPackageFile(PackageNode* p);
+    // The directory of p's file below the output directory, made when
+    // `create` is set, and the file's name.
+    Storage* packageFileDir(PackageNode* p, bool create, std::string& fileName);
 
 private:
     Switches* sw() const;

@@ -303,14 +303,19 @@ TEST_F(DepFile, DumpShowsThePackage) {
     EXPECT_EQ(text, expected);
 }
 
+// Package p of two classes, made once; answers its dependency file.
+fs::path madeTwoClassPackage(SourceTree& tree) {
+    tree.write("p/A.java", "package p; public class A { B b; }\n");
+    tree.write("p/B.java", "package p; public class B { }\n");
+    EXPECT_EQ(tree.make().errors, 0);
+    return tree.out() / "p" / "p.dependency";
+}
+
 // A damaged file in a real make: warning 903, and the package is built again.
 TEST(DepFileMake, TruncatedFileRebuildsItsPackage) {
     if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
     SourceTree tree;
-    tree.write("p/A.java", "package p; public class A { B b; }\n");
-    tree.write("p/B.java", "package p; public class B { }\n");
-    ASSERT_EQ(tree.make().errors, 0);
-    fs::path dep = tree.out() / "p" / "p.dependency";
+    fs::path dep = madeTwoClassPackage(tree);
     ASSERT_TRUE(fs::exists(dep));
     fs::resize_file(dep, fs::file_size(dep) / 2);
     MakeResult r = tree.make();
@@ -324,10 +329,7 @@ TEST(DepFileMake, TruncatedFileRebuildsItsPackage) {
 TEST(DepFileMake, NothingChangedRewritesNoFile) {
     if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
     SourceTree tree;
-    tree.write("p/A.java", "package p; public class A { B b; }\n");
-    tree.write("p/B.java", "package p; public class B { }\n");
-    ASSERT_EQ(tree.make().errors, 0);
-    fs::path dep = tree.out() / "p" / "p.dependency";
+    fs::path dep = madeTwoClassPackage(tree);
     auto read = [&] {
         std::ifstream in(dep, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
