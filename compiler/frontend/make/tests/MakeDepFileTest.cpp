@@ -228,6 +228,22 @@ TEST_F(DepFile, AFileHoldingTheRecordIsKeptAndAnyOtherIsWritten) {
     EXPECT_TRUE(log.messages.empty());
 }
 
+// A record beyond the format's limits is not written: error 701, the old
+// file stays, and no temporary file is left beside it.
+TEST_F(DepFile, ARecordBeyondTheFormatFailsWith701AndLeavesTheOldFile) {
+    int64_t stamp = put(golden(kWritten));
+    std::string bytes = golden(stamp);
+    put(bytes);
+    PackageNode* p = nullptr;
+    ASSERT_TRUE(load(p));
+    engine->classes.get(Name::fromString("p.B"))->sourceName = Name::fromString(std::string(70000, 'x'));
+    EXPECT_THROW(engine->storePackage(p), DeepMakeError);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0].number, 701);
+    EXPECT_EQ(get(), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(DepFile, EveryTruncationAndRandomDamageGivesWarning903AndNothingStale) {
     std::string bytes = golden(kWritten);
     for (size_t n = 0; n < bytes.size(); n++) {
