@@ -791,6 +791,11 @@ TBrowseForm::TBrowseForm(const std::string& url) {
         throw;
     }
     if (!MessageLines().ShowPosition) MessageLines().ShowPosition = ShowFilePosition;
+    receiver_ = std::make_unique<ui::MessageReceiver>(*this, [this](ui::Message& m) {
+        if (m.id != ui::kWmUser + 0x100) return false;
+        FormCommand(static_cast<int>(m.wParam));
+        return true;
+    });
     ui::SetCloseQuery(*this, [this] { return CloseQuery(); });
     OnClose = [this](ui::Form&) { Closed(); };
     OnDeactivate = [this](ui::Form&) {
@@ -801,6 +806,7 @@ TBrowseForm::TBrowseForm(const std::string& url) {
 
 TBrowseForm::~TBrowseForm() {
     closing_ = true;
+    receiver_.reset();
     if (intf_) {
         intf_->Destroy();
         intf_.Reset();
@@ -877,6 +883,19 @@ std::string TBrowseForm::GetProjectName() {
 bool TBrowseForm::IsDebugTabActive() {
     TBrowserTab* t = intf_ ? intf_->GetCurrentTab() : nullptr;
     return t && (t->GetName() == "Debug" || t->GetName() == "Watch");
+}
+
+void TBrowseForm::FormCommand(int command) {
+    if (closing_) return;
+    static const std::pair<int, const char*> kActions[] = {
+        {0, "ProjectRemove"}, {1, "FileOpen"},        {2, "ViewPrevPage"},   {3, "ViewNextPage"},
+        {4, "ProjectMake"},   {6, "RunRun"},          {8, "RunGotoCursor"},  {9, "RunStepOver"},
+        {10, "RunTraceInto"}, {14, "ViewToggleCurtain"}, {15, "RunEvalMod"}, {16, "RunAddWatch"},
+        {37, "FileExit"},     {45, "RunTraceToSource"}};
+    if (command == 41) return intf_->NextMessage();
+    if (command == 42) return intf_->PrevMessage();
+    for (auto& [c, action] : kActions)
+        if (c == command && BrowserHost().executeAction) BrowserHost().executeAction(action);
 }
 
 bool TBrowseForm::CloseQuery() {

@@ -15,6 +15,7 @@
 #include "ide/browser/MessageNodes.h"
 #include "ide/controls/MvcTree.h"
 #include "ui/Form.h"
+#include "ui/Message.h"
 #include "ui/StdCtrls.h"
 
 namespace ide::browser {
@@ -185,6 +186,8 @@ public:
     // The close query: false when the window must stay.
     bool CloseQuery();
     void FireLayoutChanged() {}
+    // The form commands the editor's key bindings send (WM_USER+0x100 with wParam).
+    void FormCommand(int command);
     bool IsDebugTabActive() override;
 
     // Controls (the tests and the contexts reach them).
@@ -268,6 +271,7 @@ private:
     std::unique_ptr<TTabStrip> tabBrowseModes_, tabViewModes_;
     std::unique_ptr<ui::Label> status_[3];
     ComPtr<TBrowseFormIntf> intf_;
+    std::unique_ptr<ui::MessageReceiver> receiver_;
 };
 
 // Shows a message's file position in the current browser (opening the file

@@ -6,6 +6,7 @@
 #include "BrowserFixture.h"
 #include "ide/editor/EditReader.h"
 #include "ui/FileDrops.h"
+#include "ui/Message.h"
 
 namespace browsertest {
 
@@ -69,7 +70,7 @@ TEST_F(BrowserTest, BackAndForwardRestoreTheSelection) {
     ClickRow(visitor);
     EXPECT_EQ(NodeName(c.GetCurrent()), "Visitor.java");
     // Files opened after browsing away from the root are editable unless NonRootReadOnly is set.
-    ASSERT_NE(Editor(), nullptr) << (errors.empty() ? "" : errors[0]) << c.NavigationTree().SelectedIndex() << " " << visitor;
+    ASSERT_NE(Editor(), nullptr);
     EXPECT_FALSE(Editor()->ReadOnly());
     ide::ants::TAnt* utilFolder = nullptr;
     for (auto& [url, n] : Project()->ChildList())
@@ -269,6 +270,10 @@ TEST_F(BrowserTest, TreeMenusKeysAndTabs) {
     EXPECT_EQ(RowOf("Main.java"), -1);
     ClickRow(0);
     EXPECT_FALSE(c.CanRemoveFromProject());
+    // Form commands from the editor's key bindings; 7 and 11-13 do nothing.
+    actions.clear();
+    for (int cmd : {0, 4, 7, 11, 12, 13, 14, 45}) ui::SendMessage(b, ui::kWmUser + 0x100, cmd);
+    EXPECT_EQ(actions, (std::vector<std::string>{"ProjectRemove", "ProjectMake", "ViewToggleCurtain", "RunTraceToSource"}));
     // The tab popup drops the Directory tab; the project remembers it.
     TMenuModel tabs;
     b.Intf().FillTabPopup(tabs);
@@ -308,13 +313,3 @@ TEST(BrowserIds, AreSerialAndNeverReused) {
 }
 
 }  // namespace browsertest
-namespace browsertest {
-TEST_F(BrowserTest, DISABLED_Dump) {
-    Open();
-    for (auto& r : Rows()) printf("row %s\n", r.c_str());
-    ide::ITreeProvider* p = Context().NavigationTree().GetProvider();
-    for (int i = 0; i < 4; ++i) printf("hint %s\n", p->GetStates()->Get(i)->GetNode()->GetHint().c_str());
-    printf("want %s\n", FileUrl("src/sample/calc/Main.java").c_str());
-    for (auto& [u, n] : Project()->ChildList()) printf("child %s %d kids=%zu\n", u.c_str(), (int)n->Kind(), dynamic_cast<ide::ants::TAnt_Container*>(n) ? dynamic_cast<ide::ants::TAnt_Container*>(n)->ChildList().size() : 0);
-}
-}
