@@ -1025,6 +1025,24 @@ void TBrowseForm::WriteDesktop(platform::IniFile& ini) {
     ini.WriteInteger(section, "SplitNavigationPView", intf_->navigationSplitBase);
     ini.WriteInteger(section, "SplitBrowseView", intf_->browseWidth);
     ini.WriteBool(section, "Curtain", intf_->GetCurtain());
+    // Each tab: the node selected in its home entry and the file open in its editor, with the cursor.
+    for (auto& tab : intf_->Tabs()) {
+        IBrowserContext* c = tab->GetView();
+        if (!c) continue;
+        std::string tabSection = "Tab" + std::to_string(tab->Kind());
+        TAnt* home = c->GetHomeCurrent();
+        if (home && home != c->GetProjectRoot() && home->Kind() != AntKind::WorkSet && home->Kind() != AntKind::System)
+            ini.WriteString(tabSection, "NavigationURL", home->URL());
+        auto* e = home ? dynamic_cast<TEditorViewer*>(tab->ViewerOf(home)) : nullptr;
+        if (!e) continue;
+        ini.WriteInteger(tabSection, "URLCount", 1);
+        ini.WriteString(tabSection, "URL0", home->URL());
+        std::string cursor = tabSection + "@" + home->URL();
+        ini.WriteInteger(cursor, "CursorX", e->Editor().CaretX());
+        ini.WriteInteger(cursor, "CursorY", e->Editor().CaretY());
+        ini.WriteInteger(cursor, "TopLine", e->Editor().TopLine());
+        ini.WriteInteger(cursor, "LeftCol", e->Editor().LeftColumn());
+    }
     TBrowserTab* t = intf_->GetCurrentTab();
     if (t && t->Kind() != kTabBrowser && t->Kind() != kTabOpened) ini.WriteInteger(section, "Tab", t->Kind());
 }
@@ -1042,6 +1060,26 @@ void TBrowseForm::ReadDesktop(const platform::IniFile& ini) {
     intf_->SetCurtain(ini.ReadBool(section, "Curtain", intf_->GetCurtain()));
     int tab = ini.ReadInteger(section, "Tab", -1);
     if (tab < 0 || tab > 6) tab = intf_->GetTabOfKind(kTabBrowser) ? kTabBrowser : kTabOpened;
+    // The tabs' selections and open files; a cursor outside the file is clamped into it.
+    for (auto& t : intf_->Tabs()) {
+        IBrowserContext* c = t->GetView();
+        if (!c) continue;
+        std::string tabSection = "Tab" + std::to_string(t->Kind());
+        std::string nav = ini.ReadString(tabSection, "NavigationURL", "");
+        std::string url = ini.ReadInteger(tabSection, "URLCount", 0) > 0 ? ini.ReadString(tabSection, "URL0", "") : "";
+        if (nav.empty()) nav = url;
+        if (nav.empty()) continue;
+        intf_->SelectTab(t->Index());
+        if (!c->SelectUrl(nav, false, true, false, true, false, false)) continue;
+        auto* e = t->Editor();
+        if (!e || url.empty()) continue;
+        std::string cursor = tabSection + "@" + url;
+        int32_t lines = std::max<int32_t>(1, e->Editor().LineCount());
+        int y = std::clamp<int>(static_cast<int>(ini.ReadInteger(cursor, "CursorY", 1)), 1, lines);
+        int x = std::clamp<int>(static_cast<int>(ini.ReadInteger(cursor, "CursorX", 1)), 1, 1024);
+        e->Editor().GotoPos(y, x, 0);
+        e->Editor().UpdateScreen(true);
+    }
     intf_->SelectTabOfKind(static_cast<uint8_t>(tab));
 }
 

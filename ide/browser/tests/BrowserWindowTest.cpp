@@ -297,6 +297,30 @@ TEST_F(BrowserTest, TreeMenusKeysAndTabs) {
     EXPECT_EQ(d->GetRoot()->GetChildren()->GetCount(), 0);
 }
 
+TEST_F(BrowserTest, TheProjectDesktopBringsBackTheOpenFileAndItsCursor) {
+    TBrowseForm& b = Open();
+    ASSERT_TRUE(b.Intf().SelectUrl(FileUrl("src/sample/eval/Scope.java"), kSelSearchTrees, true));
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->Editor().GotoPos(6, 3, 0);
+    platform::IniFile ini;
+    b.WriteDesktop(ini);
+    std::string text = ini.ToString();
+    EXPECT_NE(text.find("[Tab0@" + FileUrl("src/sample/eval/Scope.java") + "]"), std::string::npos) << text;
+    browser.reset();
+    // A second browser on the project reads it back: the file is selected and open at the cursor.
+    TBrowseForm& again = Open();
+    again.ReadDesktop(ini);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(NodeName(Editor()->Node()), "Scope.java");
+    EXPECT_EQ(Editor()->Editor().CaretY(), 6);
+    EXPECT_EQ(Editor()->Editor().CaretX(), 3);
+    // A cursor beyond the end of the file lands on its last line, a column of 5000 on 1024.
+    ini.WriteInteger("Tab0@" + FileUrl("src/sample/eval/Scope.java"), "CursorY", 100000);
+    ini.WriteInteger("Tab0@" + FileUrl("src/sample/eval/Scope.java"), "CursorX", 5000);
+    again.ReadDesktop(ini);
+    EXPECT_EQ(Editor()->Editor().CaretY(), Editor()->Editor().LineCount());
+}
+
 TEST(BrowserIds, AreSerialAndNeverReused) {
     ui::InitApplication();
     int first, second;
