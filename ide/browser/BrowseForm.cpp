@@ -111,6 +111,33 @@ void TTabStrip::MouseDown(ui::MouseButton b, ui::ShiftState s, int x, int y) {
     }
 }
 
+// ---- splitter -----------------------------------------------------------------------------------
+
+TSplitter::TSplitter(ui::Control* parent, bool westEast) : ui::Control(parent), westEast_(westEast) {
+    color = ui::SystemColor(ui::SysColor::Control);
+}
+
+void TSplitter::MouseDown(ui::MouseButton b, ui::ShiftState, int x, int y) {
+    if (b != ui::MouseButton::Left) return;
+    ui::Point p = ClientToScreen({x, y});
+    dragging_ = true;
+    last_ = westEast_ ? p.x : p.y;
+}
+
+void TSplitter::MouseMove(ui::ShiftState, int x, int y) {
+    if (!dragging_) return;
+    ui::Point p = ClientToScreen({x, y});
+    int now = westEast_ ? p.x : p.y;
+    if (now != last_ && onMoved) onMoved(now - last_);
+    last_ = now;
+}
+
+void TSplitter::MouseUp(ui::MouseButton b, ui::ShiftState, int, int) {
+    if (b != ui::MouseButton::Left || !dragging_) return;
+    dragging_ = false;
+    if (onReleased) onReleased();
+}
+
 // ---- the browser window object -------------------------------------------------------------------
 
 TBrowseFormIntf::TBrowseFormIntf(TBrowseForm* form) : form_(form), id_(++gBrowserIds) {
@@ -761,6 +788,7 @@ TBrowseForm::TBrowseForm(const std::string& url) {
     browseToolbarHost_ = std::make_unique<ui::Control>(panelBrowse_.get());
     navigationHost_ = std::make_unique<ui::Control>(panelBrowse_.get());
     tabBrowseModes_ = std::make_unique<TTabStrip>(panelBrowse_.get());
+    splitBrowseAndView_ = std::make_unique<TSplitter>(this, true);
     panelView_ = std::make_unique<ui::Control>(this);
     viewToolbarHost_ = std::make_unique<ui::Control>(panelView_.get());
     viewClient_ = std::make_unique<ui::Control>(panelView_.get());
@@ -796,6 +824,11 @@ TBrowseForm::TBrowseForm(const std::string& url) {
         FormCommand(static_cast<int>(m.wParam));
         return true;
     });
+    // The browse panel keeps at least 10 pixels while the splitter is dragged.
+    splitBrowseAndView_->onMoved = [this](int dx) {
+        intf_->browseWidth = std::max(10, intf_->browseWidth + dx);
+        Layout();
+    };
     ui::SetCloseQuery(*this, [this] { return CloseQuery(); });
     OnClose = [this](ui::Form&) { Closed(); };
     OnDeactivate = [this](ui::Form&) {
@@ -840,6 +873,8 @@ void TBrowseForm::Layout() {
     navigationHost_->SetBounds(0, y, bw, std::max(0, h - y - stripH));
     tabBrowseModes_->SetBounds(0, h - stripH, bw, stripH);
     nav ? tabBrowseModes_->Show() : tabBrowseModes_->Hide();
+    splitBrowseAndView_->SetBounds(bw, 0, browse ? 4 : 0, h);
+    browse ? splitBrowseAndView_->Show() : splitBrowseAndView_->Hide();
     int vx = bw ? bw + 4 : 0;
     panelView_->SetBounds(vx, 0, std::max(0, w - vx), h);
     int vw = std::max(0, w - vx);

@@ -274,6 +274,16 @@ TEST_F(BrowserTest, TreeMenusKeysAndTabs) {
     actions.clear();
     for (int cmd : {0, 4, 7, 11, 12, 13, 14, 45}) ui::SendMessage(b, ui::kWmUser + 0x100, cmd);
     EXPECT_EQ(actions, (std::vector<std::string>{"ProjectRemove", "ProjectMake", "ViewToggleCurtain", "RunTraceToSource"}));
+    // The browse panel stops at 10 pixels when its splitter is dragged far to the left.
+    TSplitter& split = b.SplitBrowseAndView();
+    ui::input::MouseDown(split, ui::MouseButton::Left, 2, 100);
+    ui::input::MouseMove(split, -600, 100);
+    ui::input::MouseUp(split, ui::MouseButton::Left, -600, 100);
+    EXPECT_EQ(b.PanelBrowse().BoundsRect().Width(), 10);
+    ui::input::MouseDown(split, ui::MouseButton::Left, 2, 100);
+    ui::input::MouseMove(split, 202, 100);
+    ui::input::MouseUp(split, ui::MouseButton::Left, 202, 100);
+    EXPECT_EQ(b.PanelBrowse().BoundsRect().Width(), 210);
     // The tab popup drops the Directory tab; the project remembers it.
     TMenuModel tabs;
     b.Intf().FillTabPopup(tabs);
