@@ -284,6 +284,24 @@ TEST_F(BrowserTest, TreeMenusKeysAndTabs) {
     ui::input::MouseMove(split, 202, 100);
     ui::input::MouseUp(split, ui::MouseButton::Left, 202, 100);
     EXPECT_EQ(b.PanelBrowse().BoundsRect().Width(), 210);
+    // A narrow browse panel drops the tab captions; widening brings them back.
+    b.Intf().browseWidth = 60;
+    b.Layout();
+    EXPECT_EQ(b.TabBrowseModes().texts, (std::vector<std::string>{"", "", ""}));
+    b.Intf().browseWidth = 218;
+    b.Layout();
+    EXPECT_EQ(b.TabBrowseModes().texts[0], "Project");
+    // A double-click on a folder row browses into it; Back returns.
+    int folder = RowOf("sample.lang");
+    ASSERT_GE(folder, 0);
+    ClickRow(folder);
+    ui::Rect fr = c.NavigationTree().GetTextRect(folder);
+    ui::input::DoubleClick(c.NavigationTree(), fr.left + 3, (fr.top + fr.bottom) / 2);
+    ui::ProcessEvents();
+    EXPECT_EQ(c.Position(), 1);
+    EXPECT_EQ(NodeName(c.GetCurrentRoot()), "sample.lang");
+    b.GoBack();
+    EXPECT_EQ(c.Position(), 0);
     // The tab popup drops the Directory tab; the project remembers it.
     TMenuModel tabs;
     b.Intf().FillTabPopup(tabs);
