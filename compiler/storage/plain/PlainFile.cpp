@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <system_error>
+#include <unordered_set>
 
 #include "compiler/storage/PathText.h"
 #include "compiler/util/Errors.h"
@@ -45,7 +46,19 @@ std::string tempName(const std::string& path) {
     std::snprintf(suffix, sizeof suffix, ".%016llx~", static_cast<unsigned long long>(random()));
     return path + suffix;
 }
+
+// The files that create() opened and no write or close has finished yet.
+std::unordered_set<PlainFile*>& openOutputs() {
+    static std::unordered_set<PlainFile*> files;
+    return files;
+}
 }  // namespace
+
+void PlainFile::closeOpenOutputs() {
+    std::unordered_set<PlainFile*> files;
+    files.swap(openOutputs());
+    for (PlainFile* file : files) file->close();
+}
 
 PlainFile::PlainFile(std::string path) : f(std::move(path)) {}
 
@@ -128,6 +141,7 @@ void PlainFile::write(const ByteArray& bytes, int32_t offset, int32_t length) {
     }
     std::FILE* out = out_;
     out_ = nullptr;
+    openOutputs().erase(this);
     bool ok = length == 0 || std::fwrite(bytes.data() + offset, 1, static_cast<size_t>(length), out) ==
                                  static_cast<size_t>(length);
     int error = errno;
@@ -183,6 +197,7 @@ Storage* PlainFile::create(const std::string& name) {
     auto file = make<PlainFile>(path);
     file->out_ = out;
     file->outTemp_ = temp;
+    openOutputs().insert(file);
     return file;
 }
 
@@ -205,6 +220,7 @@ void PlainFile::close() {
         // Closed without a write: the target stays as it was.
         std::fclose(out_);
         out_ = nullptr;
+        openOutputs().erase(this);
         std::error_code ec;
         fs::remove(outTemp_, ec);
         outTemp_.clear();

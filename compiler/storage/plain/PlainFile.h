@@ -41,6 +41,11 @@ public:
     // A stream is open or the path exists.
     bool exists() const;
 
+    // Closes every file made by create() and not yet written, which removes
+    // its temporary file: for a process that ends without destroying its
+    // storages.
+    static void closeOpenOutputs();
+
     // The path of the file or directory.
     const std::string f;
 

@@ -74,6 +74,25 @@ TEST_F(PlainFileTest, AWriteReplacesTheFileAtomically) {
     EXPECT_EQ(entriesIn(""), 2u);
 }
 
+TEST_F(PlainFileTest, OpenOutputsCloseAtTheEndOfTheProcess) {
+    // A tool that ends without destroying its storages closes what create()
+    // opened: no temporary file stays, the old file stands, written ones keep.
+    writeFile("Old.class", "old class");
+    PlainFile root(dir.string());
+    Storage* written = root.create("New.class");
+    ASSERT_NE(written, nullptr);
+    written->write(bytes("new class"));
+    ASSERT_NE(root.create("Old.class"), nullptr);
+    ASSERT_NE(root.create("Never.class"), nullptr);
+    EXPECT_EQ(entriesIn(""), 4u);
+    PlainFile::closeOpenOutputs();
+    EXPECT_EQ(entriesIn(""), 2u);
+    EXPECT_EQ(readFile("Old.class"), "old class");
+    EXPECT_EQ(readFile("New.class"), "new class");
+    PlainFile::closeOpenOutputs();
+    EXPECT_EQ(entriesIn(""), 2u);
+}
+
 TEST_F(PlainFileTest, CreateOpensForWritingOnly) {
     PlainFile root(dir.string());
     Storage* created = root.create("A.class");
