@@ -91,6 +91,7 @@ void FunDef::enterCatch(Env* env, FunObj* f) {
     localEnv->scope = env->scope->duplicate();
     VarDef* p = params[0];
     p->enterFields(localEnv);
+    if (p->obj != nullptr && p->obj != Predef::errObj) p->obj->modifiers |= SymTags::PARAM;
     Typ* t = p->obj && p->obj->typ ? p->obj->typ : Predef::errTyp;
     Attr::checkTyp(p->pos, t, Proj::cur->throwableTyp ? Proj::cur->throwableTyp : Predef::errTyp);
     f->typ = FunTyp::make({t}, Predef::anyTyp, nullptr);
@@ -110,7 +111,10 @@ void VarDef::enterFields(Env* env) {
     Typ* t = Attr::checkNonVoid(dcltyp ? dcltyp->pos : pos, env, Attr::attribType(dcltyp, env));
     auto* v = make<VarObj>(m, name, t, owner);
     v->pos = pos;
-    if ((m & SymTags::FINAL) != 0 && init != nullptr) v->initializer = this;
+    if ((m & SymTags::FINAL) != 0 && init != nullptr) {
+        v->initializer = this;
+        v->modifiers |= SymTags::INITIALISED;
+    }
     obj = v;
     if (Attr::checkUnique(pos, v, env->scope)) {
         env->scope->enter(v);

@@ -1,6 +1,7 @@
 // Attribution, reachability and code of if statements and ?: expressions;
 // casts and instanceof.
 #include <algorithm>
+#include <initializer_list>
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
@@ -12,6 +13,7 @@
 #include "compiler/frontend/expr/Fold.h"
 #include "compiler/frontend/tree/Conditionals.h"
 #include "compiler/symtab/ConstTyp.h"
+#include "compiler/util/Bits.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Report.h"
@@ -78,15 +80,32 @@ void genArm(AST* arm, bool isExpr, Typ* t) {
     else arm->genDrop();
 }
 
+// The arm a constant condition never takes, generated where the arms join;
+// what it assigns is added to the jumps out of the conditional as well.
+void genUnreachedArm(AST* arm, std::initializer_list<Label*> chains = {}) {
+    if (arm == nullptr) return;
+    Gen::Unreached u = Gen::beginUnreached();
+    arm->genDrop();
+    Bits* assigned = Gen::endUnreached(u);
+    for (Label* chain : chains)
+        for (Label* l = chain; l != nullptr; l = l->next) l->inits = l->inits->dup()->orSet(assigned);
+}
+
 }  // namespace
 
 Item* Conditional::gen() {
     bool isExpr = tag == ASTTags::CONDEXPR;
     if (isExpr && typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
     if (cond->typ->isConstant() && elsepart != nullptr) {
-        AST* chosen = static_cast<ConstTyp*>(cond->typ)->intValue() == 1 ? thenpart : elsepart;
-        if (isExpr) return chosen->gen()->coerce(chosen->typ, typ);
+        bool takesThen = static_cast<ConstTyp*>(cond->typ)->intValue() == 1;
+        AST* chosen = takesThen ? thenpart : elsepart;
+        if (isExpr) {
+            Item* value = chosen->gen()->coerce(chosen->typ, typ);
+            genUnreachedArm(takesThen ? elsepart : thenpart);
+            return value;
+        }
         chosen->genDrop();
+        genUnreachedArm(takesThen ? elsepart : thenpart);
         return Item::voidItem();
     }
     if (isExpr && typ->tag == SymTags::BOOLEAN) return genCond();
@@ -94,21 +113,27 @@ Item* Conditional::gen() {
     CondItem* c = cond->gen()->mkCond();
     Label* falseJumps = c->jumpFalse();
     Label* thenExit = nullptr;
+    AST* unreached = nullptr;
     if (!(c->trueJumps == nullptr && c->opcode == Gen::dontgoto)) {
         Gen::resolve(c->trueJumps);
         genArm(thenpart, isExpr, typ);
         thenExit = Gen::branch(ByteCodeTags::goto_);
+    } else {
+        unreached = thenpart;
     }
     if (elsepart != nullptr) {
         if (falseJumps != nullptr) {
             Gen::resolve(falseJumps);
             genArm(elsepart, isExpr, typ);
+        } else {
+            unreached = elsepart;
         }
         Gen::resolve(thenExit);
     } else {
         Gen::resolve(thenExit);
         Gen::resolve(falseJumps);
     }
+    genUnreachedArm(unreached);
     return isExpr ? Item::stackItem() : Item::voidItem();
 }
 
@@ -125,10 +150,16 @@ CondItem* Conditional::genCond() {
         trueOut = t->jumpTrue();
         falseOut = Gen::mergeLabels(t->falseJumps, Gen::branch(ByteCodeTags::goto_));
     }
-    if (falseJumps == nullptr) return CondItem::make(Gen::dontgoto, trueOut, falseOut);
+    if (falseJumps == nullptr) {
+        genUnreachedArm(elsepart, {trueOut, falseOut});
+        return CondItem::make(Gen::dontgoto, trueOut, falseOut);
+    }
     Gen::resolve(falseJumps);
     CondItem* e = elsepart->gen()->mkCond();
-    return CondItem::make(e->opcode, Gen::mergeLabels(trueOut, e->trueJumps), Gen::mergeLabels(falseOut, e->falseJumps));
+    Label* trueAll = Gen::mergeLabels(trueOut, e->trueJumps);
+    Label* falseAll = Gen::mergeLabels(falseOut, e->falseJumps);
+    if (c->trueJumps == nullptr && c->opcode == Gen::dontgoto) genUnreachedArm(thenpart, {trueAll, falseAll});
+    return CondItem::make(e->opcode, trueAll, falseAll);
 }
 
 Typ* Typeop::attr(Env* env, int32_t kind, Typ* pt) {

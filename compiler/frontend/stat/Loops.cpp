@@ -88,7 +88,7 @@ Item* WhileLoop::gen() {
     exit = cont = nullptr;
     Gen::statBegin(pos);
     int32_t start = Gen::curPc();
-    Bits* saved = Gen::enterLoop();
+    Gen::LoopFrame* frame = Gen::enterLoop();
     CondItem* c = cond->gen()->mkCond();
     bool never = stat::constantFalse(c);
     Label* trueJumps = c->trueJumps;
@@ -97,10 +97,11 @@ Item* WhileLoop::gen() {
         Gen::resolve(trueJumps);
         genStat(body);
         Gen::resolve(cont);
+        Gen::loopBack(frame);
         Gen::resolve(Gen::branch(Gen::goto_), start);
     }
     Gen::resolve(exit);
-    Gen::exitLoop(saved);
+    Gen::exitLoop(frame);
     return Item::voidItem();
 }
 
@@ -127,16 +128,18 @@ int DoLoop::alive() {
 Item* DoLoop::gen() {
     exit = cont = nullptr;
     int32_t start = Gen::curPc();
-    Bits* saved = Gen::enterLoop();
+    Gen::LoopFrame* frame = Gen::enterLoop();
     genStat(body);
     Gen::resolve(cont);
     Gen::statBegin(cond->pos);
     CondItem* c = cond->gen()->mkCond();
     Label* falseJumps = c->falseJumps;
-    Gen::resolve(c->jumpTrue(), start);
+    Label* again = c->jumpTrue();
+    Gen::loopBack(frame, again);
+    Gen::resolve(again, start);
     Gen::resolve(falseJumps);
     Gen::resolve(exit);
-    Gen::exitLoop(saved);
+    Gen::exitLoop(frame);
     return Item::voidItem();
 }
 
@@ -174,7 +177,7 @@ Item* ForLoop::gen() {
         for (AST* e : e1) genStat(e);
     }
     int32_t start = Gen::curPc();
-    Bits* saved = Gen::enterLoop();
+    Gen::LoopFrame* frame = Gen::enterLoop();
     CondItem* c;
     if (e2 != nullptr) {
         Gen::statBegin(e2->pos);
@@ -194,10 +197,11 @@ Item* ForLoop::gen() {
             Gen::statBegin(e3[0]->pos);
             for (AST* e : e3) genStat(e);
         }
+        Gen::loopBack(frame);
         Gen::resolve(Gen::branch(Gen::goto_), start);
     }
     Gen::resolve(exit);
-    Gen::exitLoop(saved);
+    Gen::exitLoop(frame);
     Gen::endScopes(limit);
     return Item::voidItem();
 }

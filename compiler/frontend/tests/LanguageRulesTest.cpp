@@ -231,6 +231,64 @@ TEST_F(LanguageRulesTest, FinalsAreNeverIncremented) {
     for (const Reject& c : rejects) check(c);
 }
 
+// Definite unassignment: what unreached code assigns still counts where its
+// paths join (it starts with every variable unassigned); a loop assigns a
+// final again when the round that assigned it can repeat (its body's end or
+// a continue), and only then; parameters and finals declared with a value
+// are never assigned, reached or not.
+TEST_F(LanguageRulesTest, DefiniteUnassignment) {
+    const char* again = "554 final variable i might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"assigned after an unreached assignment", "class A { void m() { final int i; if (false) i = 1;\n i = 2; } }", again},
+        {"assigned twice in unreached code", "class A { void m() { if (false) { final int i; i = 1;\n i = 2; } } }",
+         again},
+        {"assigned in the unreached arm of a conditional, then again",
+         "class A { void m(int[] a) { final int i; a[false ? i = 0 : 0] = 1;\n i = 2; } }", again},
+        {"assigned in a loop that repeats", "class A { void m() { final int i; for (int k = 0; k < 3; k++)\n i = k; } }",
+         again},
+        {"assigned in a round that a do loop repeats",
+         "class A { void m(boolean b) { final int i; do { if (b) continue;\n i = 1; } while (b); } }", again},
+        {"assigned before the loop exits from its head",
+         "class A { void m(boolean b) { final int i; while (true) { if (b) break; else if (true) continue; else i = 1; }\n"
+         " i = 2; } }",
+         again},
+        {"blank field assigned in an unreached initializer arm and a constructor",
+         "class A { final int i; { if (false) i = 1; }\n A() { i = 2; } }", again},
+        {"parameter in an unreached arm", "class A { void m(final int i) { if (false)\n i = 1; } }", again},
+        {"catch parameter in an unreached arm",
+         "class A { void m() { try { m(); } catch (final RuntimeException i) {\n if (true ? true : (i = null) == null) ; } } }",
+         "554 final variable i might already have been assigned to @2\n"},
+        {"final declared with a value in an unreached arm",
+         "class A { void m(boolean b) { final boolean i = b;\n if (true ? true : (i = true)) ; } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"assigned in a loop round that cannot repeat",
+         "class A { void m() { final int i; while (true) { i = 1; break; } final int j; for (;;) { j = i; break; } } }"},
+        {"assigned in the condition of a loop that never repeats",
+         "class A { void m() { final boolean b; while (b = true) break; final boolean c; while ((c = true) && false) ; } }"},
+        {"a break whose finally returns does not leave the loop",
+         "class A { void m(boolean b) { final int i; while (true) { if (b) break; try { i = 1; break; } finally { return; } }\n"
+         " i = 2; } }"},
+        {"a final declared in the loop body is a new variable each round",
+         "class A { void m(boolean b) { while (b) { final int x; x = 1; b = x > 0; } } }"},
+        {"an inner loop that cannot repeat inside one that does not",
+         "class A { void m(boolean b) { final int i; while (b) { for (;;) { i = 1; break; } break; } } }"},
+        {"assigned only in unreached code", "class A { final int f; A() { if (false) f = 1; else f = 2; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    const Runs runs[] = {
+        {"a blank final assigned in the last round of a loop",
+         "class A { public static void main(String[] a) { final int i; int k = 0;\n"
+         " while (true) { k++; if (k < 3) continue; i = k; break; }\n"
+         " final String s; if (false) s = \"no\"; else s = \"yes\"; System.out.println(i + s); } }",
+         "3yes\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
