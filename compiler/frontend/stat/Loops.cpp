@@ -62,6 +62,12 @@ int aliveStats(const ASTArray& stats) {
     return live;
 }
 
+void genUnreached(AST* s) {
+    Gen::Unreached u = Gen::beginUnreached();
+    genStat(s);
+    Gen::endUnreached(u);
+}
+
 bool constantFalse(const CondItem* c) { return c->trueJumps == nullptr && c->opcode == Gen::dontgoto; }
 
 }  // namespace stat
@@ -99,6 +105,8 @@ Item* WhileLoop::gen() {
         Gen::resolve(cont);
         Gen::loopBack(frame);
         Gen::resolve(Gen::branch(Gen::goto_), start);
+    } else {
+        stat::genUnreached(body);
     }
     Gen::resolve(exit);
     Gen::exitLoop(frame);
@@ -199,6 +207,8 @@ Item* ForLoop::gen() {
         }
         Gen::loopBack(frame);
         Gen::resolve(Gen::branch(Gen::goto_), start);
+    } else {
+        stat::genUnreached(body);
     }
     Gen::resolve(exit);
     Gen::exitLoop(frame);
@@ -263,6 +273,7 @@ Label* branchOut(Jump* jump) {
     int32_t from = Gen::curPc();
     jump->finalisation();
     Label* branch = Gen::branch(Gen::goto_);
+    if (branch != nullptr) Try::passThrough(jump->finalizers, branch);
     leaveGap(jump->finalizers, from);
     return branch;
 }
@@ -370,13 +381,31 @@ Typ* Return::attr(Env* env, int32_t, Typ* pt) {
 
 int Return::alive() { return DEAD_OTHER; }
 
+// Blank finals must be assigned where the method returns, after the finally
+// blocks the return runs (which may assign them): those are checked once the
+// outermost of them is generated.
+void Return::checkFinalsAssigned() {
+    if (enclBlock == nullptr || !Gen::alive) return;
+    Try* outermost = nullptr;
+    for (ASTList* l = finalizers; l != nullptr && outermost == nullptr; l = l->tail) {
+        auto* t = static_cast<Try*>(l->head);
+        if (t->tag == ASTTags::TRY && t->finalizer != nullptr) outermost = t;
+    }
+    if (outermost == nullptr) {
+        enclBlock->checkFinalsInit();
+        return;
+    }
+    auto* at = make<Label>(-1, nullptr, 0, Gen::uninitSet(), Gen::initSet());
+    Try::passThrough(finalizers, at);
+    outermost->returnChecks.emplace_back(at, enclBlock);
+}
+
 Item* Return::gen() {
     Gen::statBegin(pos);
-    // Blank finals must be assigned on this path too.
-    if (enclBlock != nullptr) enclBlock->checkFinalsInit();
     if (expr == nullptr) {
         int32_t from = Gen::curPc();
         finalisation();
+        checkFinalsAssigned();
         Gen::emitop(Gen::return_);
         leaveGap(finalizers, from);
         return Item::voidItem();
@@ -394,6 +423,7 @@ Item* Return::gen() {
         finalisation();
         value = temp;
     }
+    checkFinalsAssigned();
     value->load(r);
     Gen::emitop(Gen::ireturn + Gen::typecode(r));
     if (from >= 0) leaveGap(finalizers, from);

@@ -289,6 +289,38 @@ TEST_F(LanguageRulesTest, DefiniteUnassignment) {
     for (const Runs& c : runs) check(c);
 }
 
+// A jump through a finally block arrives with what that block assigns: a
+// blank final assigned there is assigned wherever the jump goes, a return
+// through it finds the constructor's finals assigned, and a return that the
+// block stops is no return at all.
+TEST_F(LanguageRulesTest, FinallyAssignsForTheJumpsThroughIt) {
+    const Accept accepts[] = {
+        {"return through a finally that assigns", "class A { final int i; A(boolean b) { try { if (b) return; } finally { i = 1; } } }"},
+        {"break and return through a finally that assigns",
+         "class A { final int i; A(boolean b) { l: try { if (b) return; break l; } finally { i = 1; } } }"},
+        {"continue through a finally that assigns", "class A { final int i; A() { do try { continue; } finally { i = 1; } while (false); } }"},
+        {"a return stopped by its finally", "class A { final int i; A() { l: try { return; } finally { break l; } i = 1; } }"},
+        {"return through nested finally blocks, the outer one assigning",
+         "class A { final int i; A(boolean b) { try { try { if (b) return; } finally { b = !b; } } finally { i = 1; } } }"},
+        {"a local assigned by the finally a break passes",
+         "class A { int m() { int i; while (true) try { break; } finally { i = 1; } return i; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    const Reject rejects[] = {
+        {"return through a finally that does not assign",
+         "class A { final int i; A(boolean b) { try { if (b) return; } finally { b = !b; }\n } }",
+         "553 variable i might not have been initialized @2\n"},
+        {"assigned again after a finally that assigns",
+         "class A { void m() { final int i; try { m(); } finally { i = 1; }\n i = 2; } }",
+         "554 final variable i might already have been assigned to @2\n"},
+        {"assigned again after a loop whose unreached body assigns",
+         "class A { void m(boolean b) { final int i; while (b && false) i = 1;\n i = 2; } }",
+         "554 final variable i might already have been assigned to @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
