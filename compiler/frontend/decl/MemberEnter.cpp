@@ -43,6 +43,9 @@ void FunDef::enterFields(Env* env) {
     }
     int32_t allowed = isConstructor() ? SymTags::ConstrMods : SymTags::MethMods;
     int32_t m = Attr::completeMods(pos, mods, env, allowed, SymTags::InterfaceMethMods);
+    // Interface methods are abstract: strictfp has nothing to apply to.
+    if (env->isInterface() && (mods & SymTags::STRICTFP) != 0)
+        Report::error(pos, CompilerErrors::modifierNotAllowed, Obj::modName(11));
     Obj* owner = env->enclClass ? env->enclClass->obj : env->scope->owner;
     if (owner != nullptr && (owner->modifiers & SymTags::STRICTFP) != 0) m |= SymTags::STRICTFP;
     auto* f = make<FunObj>(m, name, nullptr, owner);

@@ -20,6 +20,18 @@
 
 namespace compiler {
 
+namespace {
+// Whether a constant arm takes the other arm's type: a numeric constant only
+// when it is an int that fits the other's byte, short or char (otherwise
+// the arms are promoted); other constants (strings, null) when assignable.
+bool narrowsTo(Typ* constant, Typ* other) {
+    if (constant->tag > SymTags::DOUBLE || other->tag > SymTags::DOUBLE) return constant->assignable(other);
+    if (constant->tag == other->tag) return true;
+    return constant->tag == SymTags::INT && other->tag >= SymTags::BYTE && other->tag < SymTags::INT &&
+           constant->assignable(other);
+}
+}  // namespace
+
 Typ* Conditional::attr(Env* env, int32_t kind, Typ* pt) {
     if (!Attr::checkKind(pos, SymTags::VAL, kind)) return typ = Predef::errTyp;
     Typ* ct = Attr::attribTree(cond, env, SymTags::VAL, Proj::cur->booleanTyp);
@@ -45,9 +57,9 @@ Typ* Conditional::attr(Env* env, int32_t kind, Typ* pt) {
                 Typ* chosen = static_cast<ConstTyp*>(ct)->intValue() == 1 ? tt : et;
                 t = armTyp->tag <= SymTags::DOUBLE ? ConstantFolder::coerce(chosen, armTyp) : chosen;
             }
-        } else if (tt->isConstant() && !et->isConstant() && tt->assignable(et)) {
+        } else if (tt->isConstant() && !et->isConstant() && narrowsTo(tt, et)) {
             t = et;
-        } else if (et->isConstant() && !tt->isConstant() && et->assignable(tt)) {
+        } else if (et->isConstant() && !tt->isConstant() && narrowsTo(et, tt)) {
             t = tt;
         }
     }

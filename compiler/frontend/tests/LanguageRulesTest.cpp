@@ -321,6 +321,38 @@ TEST_F(LanguageRulesTest, FinallyAssignsForTheJumpsThroughIt) {
     for (const Reject& c : rejects) check(c);
 }
 
+// strictfp belongs to code: never on a method without a body of its own
+// (abstract, native, any interface method), always allowed on classes.
+TEST_F(LanguageRulesTest, StrictfpNeedsABody) {
+    const Reject rejects[] = {
+        {"strictfp abstract", "abstract class A {\n strictfp abstract void f(); }",
+         "216 illegal combination of modifiers: abstract and strictfp @2\n"},
+        {"native strictfp", "class A {\n native strictfp void f(); }",
+         "216 illegal combination of modifiers: native and strictfp @2\n"},
+        {"strictfp interface method", "interface A {\n strictfp void m(); }", "217 modifier strictfp not allowed here @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Accept{"strictfp classes and methods",
+                 "strictfp abstract class A { abstract void f(); strictfp void g() {} abstract strictfp class B {} "
+                 "strictfp interface I { void m(); } }"});
+}
+
+// The type of a conditional with numeric arms: a byte and a short give
+// short; an int constant that fits the other arm's byte, short or char gives
+// that type; anything else (a char constant, a short constant) is promoted.
+TEST_F(LanguageRulesTest, ConditionalArmTypes) {
+    check(Runs{"overloads chosen by the conditional's type",
+               "class A { static void f(byte b) { System.out.print(\"byte \"); }\n"
+               " static void f(short s) { System.out.print(\"short \"); }\n"
+               " static void f(char c) { System.out.print(\"char \"); }\n"
+               " static void f(int i) { System.out.print(\"int \"); }\n"
+               " public static void main(String[] a) { boolean t = a.length == 0; byte b = 1; char c = 'c'; short s = 2;\n"
+               "  f(t ? b : '0'); f(t ? '0' : b); f(t ? b : (short) 0); f(t ? c : (short) 0); f(t ? b : s);\n"
+               "  f(t ? b : 1); f(t ? c : 1); f(t ? s : 1); f(t ? c : 70000); f(true ? b : '0');\n"
+               "  System.out.println(); } }",
+               "int int short int short byte char short int int \n"});
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
