@@ -1,5 +1,6 @@
 // Entering methods, constructors, catch clauses and variables: their
 // symbols, types and modifiers, with the duplicate and shadowing checks.
+#include <string>
 #include <unordered_set>
 
 #include "compiler/frontend/attr/Attr.h"
@@ -218,6 +219,12 @@ Typ* VarDef::attr(Env* env, int32_t, Typ* pt) {
             scope = base->duplicate();
             ienv = make<Env>(env, this, scope);
             ienv->isStatic = env->isInterface() || (mods & SymTags::STATIC) != 0;
+            // An instance variable initialiser runs in every constructor, as an
+            // initialiser block does: it may throw what they all declare. (An
+            // anonymous class, named by a number, throws what its creation may.)
+            std::string cname = owner->name != nullptr ? owner->name->toString() : std::string();
+            bool anonymous = !cname.empty() && cname[0] >= '0' && cname[0] <= '9';
+            if (!ienv->isStatic && !anonymous) ienv->reported = Block::thrownByEveryConstructor(env);
         }
         Typ* t = nullptr;
         try {

@@ -235,7 +235,9 @@ Item* Try::gen() {
 
 Typ* Synchronized::attr(Env* env, int32_t kind, Typ* pt) {
     Typ* t = lock->attr(env, SymTags::VAL, Predef::anyTyp);
-    Attr::checkObjectTyp(lock->pos, t);
+    // The lock is an object: the null literal names none.
+    if (t->tag == SymTags::NULLTYP) Report::error(lock->pos, CompilerErrors::objectRequired, t);
+    else Attr::checkObjectTyp(lock->pos, t);
     return Try::attr(env, kind, pt);
 }
 

@@ -353,6 +353,42 @@ TEST_F(LanguageRulesTest, ConditionalArmTypes) {
                "int int short int short byte char short int int \n"});
 }
 
+// Members and their owners: a final field is assigned by its simple name or
+// through plain `this` only; an anonymous class creation has the anonymous
+// class's type, so its own members are reached; an instance variable
+// initialiser may throw what every constructor declares; a lock is an object.
+TEST_F(LanguageRulesTest, MembersAndOwners) {
+    const Reject rejects[] = {
+        {"blank final assigned through another object", "class A { final int i; A o; A() {\n o.i = 1; i = 2; } }",
+         "350 variable i is declared final; cannot be assigned @2\n"},
+        {"blank final assigned through a qualified this", "class A { final int i; {\n A.this.i = 1; } }",
+         "350 variable i is declared final; cannot be assigned @2\n"},
+        {"initialiser throwing what one constructor does not declare",
+         "class A { int m() throws Exception { return 1; }\n int i = m(); A() throws Exception {} A(int x) {} }",
+         "360 unreported exception: java.lang.Exception; must be caught or declared to be thrown @2\n"},
+        {"static initialiser throwing", "class A { static int m() throws Exception { return 1; }\n static int i = m(); A() throws Exception {} }",
+         "360 unreported exception: java.lang.Exception; must be caught or declared to be thrown @2\n"},
+        {"synchronized on null", "class A { void m() {\n synchronized (null) { } } }",
+         "359 object type required, but null found @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"initialiser throwing what every constructor declares",
+         "class A { int m() throws java.io.IOException { return 1; } int i = m();\n"
+         " A() throws Exception {} A(int x) throws java.io.IOException {} }"},
+        {"anonymous class initialiser throwing what its creation may",
+         "class A { void f() throws Exception { new Object() { int m() throws Exception { return 1; } int i = m(); }; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    check(Runs{"members of anonymous classes through the creation",
+               "class A { int j = new Object() { int k() { return l; } }.k(); int l = 2;\n"
+               " public static void main(String[] a) { String s = new Object() { String t = \"t\"; }.t;\n"
+               "  Object o = new Object() { int n; }; System.out.println(new A().j + s + (new A() { int n = 5; }).n); } }",
+               "0t5\n"});
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
