@@ -389,6 +389,35 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
                "0t5\n"});
 }
 
+// One abstract method inherited along several paths (a superclass and an
+// interface, or two interfaces) with no body anywhere: a call throws only
+// what every declaration allows, and no declaration "implements" another.
+TEST_F(LanguageRulesTest, InheritedAbstractMethodsMergeTheirThrows) {
+    const std::string subclasses =
+        "class A {} class E1 extends Exception {} class E2 extends E1 {} class E3 extends Exception {}\n"
+        "class E4 extends E3 {} abstract class B { public abstract void m() throws E1, E4; }\n"
+        "interface I { void m() throws E2, E3; }\n"
+        "abstract class C extends B implements I { { try { m(); } catch (E2 e) { } catch (E4 e) { } } }";
+    const Accept accepts[] = {
+        {"call handling only the common exception",
+         "class A {} class E1 extends Exception {} class E2 extends Exception {} class E3 extends Exception {}\n"
+         "abstract class B { public abstract void m() throws E1, E2; } interface I { void m() throws E2, E3; }\n"
+         "abstract class C extends B implements I { { try { m(); } catch (E2 e) { } } }"},
+        {"subclasses of what both declare", subclasses.c_str()},
+        {"two interfaces", "class A {} interface I { void m() throws Exception; } interface J { void m(); }\n"
+                           "abstract class C implements I, J { { m(); } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    const Reject rejects[] = {
+        {"an exception one of them does not declare",
+         "class A {} interface I { void m() throws Exception; } interface J { void m() throws java.io.IOException; }\n"
+         "abstract class C implements I, J { void f() {\n m(); } }",
+         "360 unreported exception: java.io.IOException; must be caught or declared to be thrown @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
