@@ -15,6 +15,11 @@
 
 namespace ide::app {
 
+TCompileMessageSink& CompileMessageSink() {
+    static TCompileMessageSink sink;
+    return sink;
+}
+
 TShellCommands::TShellCommands(TMainFrame& frame, platform::Dispatcher& mainThread, TShellCommandSeams seams)
     : frame_(frame), main_(mainThread), seams_(std::move(seams)) {}
 
@@ -120,9 +125,17 @@ bool TShellCommands::EnsureCompiler() {
         std::string text = caption.empty() ? detail : detail.empty() ? caption : caption + "  " + detail;
         frame_.CompilerStatusLine().SetCaption(text);
     };
-    hooks.compiling = [this](bool c) { frame_.SetCompiling(c); };
+    hooks.compiling = [this](bool c) {
+        frame_.SetCompiling(c);
+        if (c && CompileMessageSink().cleared) CompileMessageSink().cleared();
+    };
+    hooks.message = [](const TBuildMessage& m) {
+        if (CompileMessageSink().message) CompileMessageSink().message(m);
+    };
     hooks.saveAll = [this] { SaveAll(); };
     hooks.done = [this](bool success, const TBuildRequest& r) {
+        // The first message is selected in the browser's message pane.
+        frame_.Commands().Execute("ViewNextError");
         ants::TAnt* target = runTarget_;
         runTarget_ = nullptr;
         if (success && r.kind == TCompileKind::Run && target) RunNode(target);

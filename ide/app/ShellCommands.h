@@ -27,6 +27,14 @@ struct TShellCommandSeams {
     std::string stubArchive;
 };
 
+// Where a make's messages go besides the status line (the browsers' message
+// panes): cleared as a make starts, then each message as it arrives.
+struct TCompileMessageSink {
+    std::function<void()> cleared;
+    std::function<void(const TBuildMessage&)> message;
+};
+TCompileMessageSink& CompileMessageSink();
+
 class TShellCommands {
 public:
     TShellCommands(TMainFrame& frame, platform::Dispatcher& mainThread, TShellCommandSeams seams);

@@ -5,6 +5,8 @@
 #include "ide/app/Program.h"
 #include "ide/app/build/CompilerVmService.h"
 #include "ide/app/vm/BridgeVmHost.h"
+#include "ide/app/ShellCommands.h"
+#include "ide/browser/MessageLines.h"
 #include "ide/browser/program/BrowserProgram.h"
 #include "platform/HostProcess.h"
 
@@ -21,6 +23,13 @@ int main(int argc, char** argv) {
     ide::app::TFrameDesktop desktop;
     options.seams.desktop = &desktop;
     ide::browser::JoinBrowsersToProgram();
+    // A make's messages fill the browsers' message panes.
+    ide::app::CompileMessageSink() = {
+        [] { ide::browser::MessageLines().Clear(); },
+        [](const ide::app::TBuildMessage& m) {
+            ide::browser::MessageLines().Add(std::make_unique<ide::browser::TCompilerMsgLine>(
+                m.warning ? 1 : 2, m.text, m.column, m.line, m.file));
+        }};
     options.seams.makeBuildService = [](std::string&) -> std::unique_ptr<ide::app::IBuildService> {
         return std::make_unique<ide::app::CompilerVmService>(ide::app::CompilerVmLibraryPath());
     };

@@ -2,10 +2,17 @@
 // answer what the test sets.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "ide/app/BrowserSeam.h"
+#include "ide/app/EnvOpts.h"
+#include "ide/app/MainFrame.h"
+#include "ide/util/PathForm.h"
+#include "ide/util/TextConv.h"
 #include "ui/Form.h"
 
 namespace ide::app::testing {
@@ -94,5 +101,25 @@ public:
     }
     void ReadDesktop(const platform::IniFile& ini) override { desktopValue = ini.ReadString("Browser", "Tab"); }
 };
+
+// Options for a strip in a fresh directory (program files in bin/,
+// configuration in config/), palette off.
+inline std::unique_ptr<TEnvOpts> StripOptions(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir / "bin");
+    auto options = std::make_unique<TEnvOpts>(
+        OptionsLocations{AddTrailingBackslash(ToInternalPath((dir / "bin").string())),
+                         AddTrailingBackslash(ToInternalPath((dir / "config").string()))});
+    options->Palette = false;
+    return options;
+}
+
+// The frame's browsers are fake ones that tell the frame when they close.
+inline void UseFakeBrowsers(TFrameHooks& hooks, const std::function<TMainFrame*()>& frame) {
+    hooks.createBrowser = [frame](const std::string&) {
+        auto b = std::make_unique<FakeBrowser>();
+        b->onClose = [frame](FakeBrowser& self) { frame()->BrowserClosed(&self); };
+        return b;
+    };
+}
 
 }  // namespace ide::app::testing

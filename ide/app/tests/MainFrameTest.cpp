@@ -29,16 +29,8 @@ class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::EnsureApplication();
-        fs::create_directories(dir.path() / "bin");
-        options = std::make_unique<TEnvOpts>(
-            OptionsLocations{AddTrailingBackslash(ToInternalPath((dir.path() / "bin").string())),
-                             AddTrailingBackslash(ToInternalPath((dir.path() / "config").string()))});
-        options->Palette = false;
-        hooks.createBrowser = [this](const std::string&) {
-            auto b = std::make_unique<FakeBrowser>();
-            b->onClose = [this](FakeBrowser& self) { frame->BrowserClosed(&self); };
-            return b;
-        };
+        options = testing::StripOptions(dir.path());
+        testing::UseFakeBrowsers(hooks, [this] { return frame.get(); });
         formPtr = std::make_unique<ui::Form>();
         formPtr->SetCaption("Tarnwick");
         formPtr->SetBounds(0, 0, 1024, 100);

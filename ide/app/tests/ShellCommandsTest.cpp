@@ -65,16 +65,8 @@ protected:
         editor::KbdSelectKeymap(0);
         ClearHistoryTable();
         dirs = std::make_unique<ants::TDirectoryManager>();
-        fs::create_directories(dir.path() / "bin");
-        options = std::make_unique<TEnvOpts>(
-            OptionsLocations{AddTrailingBackslash(ToInternalPath((dir.path() / "bin").string())),
-                             AddTrailingBackslash(ToInternalPath((dir.path() / "config").string()))});
-        options->Palette = false;
-        hooks.createBrowser = [this](const std::string&) {
-            auto b = std::make_unique<FakeBrowser>();
-            b->onClose = [this](FakeBrowser& self) { frame->BrowserClosed(&self); };
-            return b;
-        };
+        options = testing::StripOptions(dir.path());
+        testing::UseFakeBrowsers(hooks, [this] { return frame.get(); });
         TShellCommands::BindHooks(hooks, [this] { return shell.get(); });
         form = std::make_unique<ui::Form>();
         form->SetCaption("Tarnwick");
@@ -171,6 +163,8 @@ protected:
     std::vector<std::string> projectsOpened, messages;
 };
 
+const char* kMainSource = "package app;\npublic class Main {\n"
+                          "    public static void main(String[] args) { System.out.println(Greeting.text()); }\n}\n";
 const std::string kSampleMain = std::string(TW_SAMPLES_DIR) + "/src/sample/calc/Main.java";
 
 TEST_F(ShellCommandsTest, FileOpenShowsTheDialogAndOpensTheChosenFilesInEditors) {
@@ -224,6 +218,25 @@ TEST_F(ShellCommandsTest, FileOpenShowsTheDialogAndOpensTheChosenFilesInEditors)
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+TEST_F(ShellCommandsTest, FileOpenWithTheAddBoxAddsTheFilesToTheActiveProject) {
+    std::string main = Write("src/app/Main.java", kMainSource);
+    OpenProject({});
+    bool enabled = false;
+    ui::SetOpenDialogShownHandler([&](ui::OpenDialog& d) {
+        enabled = d.CheckBoxEnabled();
+        d.SelectFiles({main});
+        d.SetCheck(true);
+        d.Accept();
+    });
+    frame->Commands().Execute("FileOpen");
+    EXPECT_TRUE(enabled);
+    ASSERT_EQ(shell->Editors().Windows().size(), 1u);
+    const auto* children = project->getChildren();
+    ASSERT_NE(children, nullptr);
+    ASSERT_EQ(children->size(), 1u);
+    EXPECT_NE(children->front()->URL().find("Main.java"), std::string::npos) << children->front()->URL();
+}
+
 TEST_F(ShellCommandsTest, SaveAllWritesEveryModifiedBufferAndKeepsGoingPastOneThatFails) {
     std::string a = Write("a.txt", "alpha\n"), b = Write("b.txt", "beta\n"), c = Write("c.txt", "gamma\n");
     // Keys go to the newest editor window: each is typed into as it opens.
@@ -250,8 +263,6 @@ TEST_F(ShellCommandsTest, SaveAllWritesEveryModifiedBufferAndKeepsGoingPastOneTh
     EXPECT_NE(messages[0].find("read-only"), std::string::npos) << messages[0];
 }
 
-const char* kMain = "package app;\npublic class Main {\n"
-                    "    public static void main(String[] args) { System.out.println(Greeting.text()); }\n}\n";
 const char* kGreetingBad = "package app;\nclass Greeting {\n    static String text() { return 42; }\n}\n";
 const char* kGreetingGood = "package app;\nclass Greeting {\n    static String text() { return \"hello from main\"; }\n}\n";
 
@@ -261,7 +272,7 @@ TEST_F(ShellCommandsTest, MakeReportsMessagesOnTheStatusLineAndCompilesWhatTheEd
     ASSERT_EQ(messages, std::vector<std::string>{"What do you want to compile?"});
     messages.clear();
 
-    Write("src/app/Main.java", kMain);
+    Write("src/app/Main.java", kMainSource);
     std::string greeting = Write("src/app/Greeting.java", kGreetingBad);
     FakeBrowser* b = OpenProject({"src/app/Main.java", "src/app/Greeting.java"});
     SelectNode(b, nodes[0], true);
@@ -304,7 +315,7 @@ TEST_F(ShellCommandsTest, AProjectWithNothingToBuildStartsNoCompile) {
 TEST_F(ShellCommandsTest, RunBuildsFirstAndStartsJavaWhoseOutputReachesTheLog) {
     ExecutionLog log;
     SetDebuggerServices(&log);
-    Write("src/app/Main.java", kMain);
+    Write("src/app/Main.java", kMainSource);
     std::string greeting = Write("src/app/Greeting.java", kGreetingBad);
     FakeBrowser* b = OpenProject({"src/app/Main.java", "src/app/Greeting.java"},
                                  "sys[0].CompileOnRun=1\r\nsys[0].UseExecutionLog=1\r\n");
