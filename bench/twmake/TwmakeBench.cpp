@@ -5,7 +5,7 @@
 // compile and twcomp's compile of the leaf alone beside them. Prints the best
 // wall time (and the CPU time of that run) of each and the ratios against the
 // goals (no-op make at most 5% of the full make; the touched leaf at most
-// twice twcomp's compile of that one file).
+// twice twcomp's compile of that one file), by wall time and by CPU time.
 //   twmake_bench [--rounds N] [--corpus DIR] [--keep]
 #include "BenchRun.h"
 
@@ -34,8 +34,12 @@ int compiledCount(const fs::path& log) {
     return n;
 }
 
+// The best wall time and, apart from it, the least CPU time of the runs: on a
+// busy machine the CPU time is the steadier figure.
 void keepBest(Measure& best, const Measure& m) {
+    double cpu = best.status != 0 ? m.cpuSeconds : std::min(best.cpuSeconds, m.cpuSeconds);
     if (best.status != 0 || m.seconds < best.seconds) best = m;
+    best.cpuSeconds = cpu;
 }
 
 }  // namespace
@@ -122,7 +126,7 @@ int main(int argc, char** argv) {
         while (std::getline(in, l)) lines++;
     }
     auto row = [](const char* what, const Measure& m) {
-        std::printf("  %-30s %8.3f s  (cpu %.3f s)", what, m.seconds, m.cpuSeconds);
+        std::printf("  %-30s %8.3f s  (least cpu %.3f s)", what, m.seconds, m.cpuSeconds);
     };
     std::printf("corpus: %ld lines of Java, best of %d rounds, whole process each\n", lines, rounds);
     row("twcomp, full compile", fullCompile);
@@ -130,10 +134,11 @@ int main(int argc, char** argv) {
     row("twmake, full make", fullMake);
     std::printf("  %.2f x twcomp\n", fullMake.seconds / fullCompile.seconds);
     row("twmake, nothing changed", noop);
-    std::printf("  %.1f%% of the full make; goal <= 5%%\n", 100 * noop.seconds / fullMake.seconds);
+    std::printf("  %.1f%% of the full make (cpu %.1f%%); goal <= 5%%\n", 100 * noop.seconds / fullMake.seconds,
+                100 * noop.cpuSeconds / fullMake.cpuSeconds);
     row("twmake, leaf touched", leaf);
-    std::printf("  %d compiled; %.2f x twcomp of the leaf alone; goal <= 2\n", leafCompiled,
-                leaf.seconds / leafCompile.seconds);
+    std::printf("  %d compiled; %.2f x twcomp of the leaf alone (cpu %.2f x); goal <= 2\n", leafCompiled,
+                leaf.seconds / leafCompile.seconds, leaf.cpuSeconds / leafCompile.cpuSeconds);
     row("twmake, widely used touched", wide);
     std::printf("  %d compiled\n", wideCompiled);
     row("twcomp, the leaf alone", leafCompile);

@@ -26,11 +26,7 @@ namespace compiler {
 namespace {
 constexpr int32_t U2_MAX = 0xFFFF;
 
-Name* slashed(Name* n) {
-    ByteArray b = n->toUTF();
-    for (auto& c : b) if (c == '.') c = '/';
-    return Name::fromUTF(b);
-}
+Name* slashed(Name* n) { return n->slashed(); }
 
 bool deprecated(const Obj* o) { return (o->modifiers & (Obj::DEPRECATED | Obj::SELF_DEPRECATED)) != 0; }
 }  // namespace
@@ -146,51 +142,71 @@ void ClassFile::writePool(Pool* pool) {
     for (int32_t i = 1; i < pool->pp; i++) {
         Forwardable* e = pool->pool[i];
         if (e == nullptr) throw CompilerError("assertion failed: cfl1175");
-        if (auto* n = dynamic_cast<Name*>(e)) {
-            checkU2(n->len, "constant string size");
-            writeByte(CONSTANT_Utf8);
-            writeChar(n->len);
-            ByteArray bytes = n->toUTF();
-            writeBytes(bytes.data(), 0, n->len);
-        } else if (auto* c = dynamic_cast<ClassObj*>(e)) {
-            writeByte(CONSTANT_Class);
-            writeChar(pool->put(slashed(c->flatname)));
-            putInner(pool, c);
-        } else if (auto* f = dynamic_cast<FunObj*>(e)) {
-            bool inInterface = f->owner != nullptr && (f->owner->modifiers & INTERFACE) != 0;
-            writeByte(inInterface ? CONSTANT_InterfaceMethodref : CONSTANT_Methodref);
-            writeChar(pool->put(f->owner));
-            writeChar(pool->putHashed(nameType(f)));
-        } else if (auto* v = dynamic_cast<VarObj*>(e)) {
-            writeByte(CONSTANT_Fieldref);
-            writeChar(pool->put(v->owner));
-            writeChar(pool->putHashed(nameType(v)));
-        } else if (auto* nt = dynamic_cast<NameAndType*>(e)) {
-            writeByte(CONSTANT_NameandType);
-            writeChar(pool->put(nt->name));
-            writeChar(pool->put(nt->sig));
-        } else if (auto* k = dynamic_cast<IntConst*>(e)) {
-            writeByte(CONSTANT_Integer);
-            writeInt(k->value);
-        } else if (auto* k = dynamic_cast<LongConst*>(e)) {
-            writeByte(CONSTANT_Long);
-            writeLong(k->value);
-            i++;
-        } else if (auto* k = dynamic_cast<FloatConst*>(e)) {
-            writeByte(CONSTANT_Float);
-            writeFloat(k->value);
-        } else if (auto* k = dynamic_cast<DoubleConst*>(e)) {
-            writeByte(CONSTANT_Double);
-            writeDouble(k->value);
-            i++;
-        } else if (auto* k = dynamic_cast<StringConst*>(e)) {
-            writeByte(CONSTANT_String);
-            writeChar(pool->put(Name::fromString(std::u16string_view(k->value))));
-        } else if (auto* t = dynamic_cast<Typ*>(e)) {
-            writeByte(CONSTANT_Class);
-            writeChar(pool->put(slashed(xClassName(t))));
-        } else {
-            throw CompilerError("writePool " + e->toString());
+        switch (e->poolKind()) {
+            case Forwardable::PoolKind::Utf8: {
+                auto* n = static_cast<Name*>(e);
+                checkU2(n->len, "constant string size");
+                writeByte(CONSTANT_Utf8);
+                writeChar(n->len);
+                writeBytes(n->bytes(), 0, n->len);
+                break;
+            }
+            case Forwardable::PoolKind::Class: {
+                auto* c = static_cast<ClassObj*>(e);
+                writeByte(CONSTANT_Class);
+                writeChar(pool->put(slashed(c->flatname)));
+                putInner(pool, c);
+                break;
+            }
+            case Forwardable::PoolKind::Method: {
+                auto* f = static_cast<FunObj*>(e);
+                bool inInterface = f->owner != nullptr && (f->owner->modifiers & INTERFACE) != 0;
+                writeByte(inInterface ? CONSTANT_InterfaceMethodref : CONSTANT_Methodref);
+                writeChar(pool->put(f->owner));
+                writeChar(pool->putHashed(nameType(f)));
+                break;
+            }
+            case Forwardable::PoolKind::Field: {
+                auto* v = static_cast<VarObj*>(e);
+                writeByte(CONSTANT_Fieldref);
+                writeChar(pool->put(v->owner));
+                writeChar(pool->putHashed(nameType(v)));
+                break;
+            }
+            case Forwardable::PoolKind::NameType: {
+                auto* nt = static_cast<NameAndType*>(e);
+                writeByte(CONSTANT_NameandType);
+                writeChar(pool->put(nt->name));
+                writeChar(pool->put(nt->sig));
+                break;
+            }
+            case Forwardable::PoolKind::Integer:
+                writeByte(CONSTANT_Integer);
+                writeInt(static_cast<IntConst*>(e)->value);
+                break;
+            case Forwardable::PoolKind::Long:
+                writeByte(CONSTANT_Long);
+                writeLong(static_cast<LongConst*>(e)->value);
+                i++;
+                break;
+            case Forwardable::PoolKind::Float:
+                writeByte(CONSTANT_Float);
+                writeFloat(static_cast<FloatConst*>(e)->value);
+                break;
+            case Forwardable::PoolKind::Double:
+                writeByte(CONSTANT_Double);
+                writeDouble(static_cast<DoubleConst*>(e)->value);
+                i++;
+                break;
+            case Forwardable::PoolKind::String:
+                writeByte(CONSTANT_String);
+                writeChar(pool->put(Name::fromString(std::u16string_view(static_cast<StringConst*>(e)->value))));
+                break;
+            case Forwardable::PoolKind::Type:
+                writeByte(CONSTANT_Class);
+                writeChar(pool->put(slashed(xClassName(static_cast<Typ*>(e)))));
+                break;
+            case Forwardable::PoolKind::Other: throw CompilerError("writePool " + e->toString());
         }
     }
     // A count above the limit is refused by the caller before anything is stored.

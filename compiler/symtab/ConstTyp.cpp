@@ -92,14 +92,63 @@ std::string javaFloating(F v) {
 
 std::u16string ascii16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-int32_t bucketOf(uint32_t x) { return static_cast<int32_t>(x & ConstTyp::CONST_HASH_MASK); }
+// The full hash of each numeric constant; a bucket is its low bits.
+uint32_t intHash(int32_t tag, int32_t v) {
+    return static_cast<uint32_t>(v) * 41u + static_cast<uint32_t>(v >> 10) + static_cast<uint32_t>(tag);
+}
+uint32_t longHash(int32_t tag, int64_t v) {
+    uint32_t lo = static_cast<uint32_t>(static_cast<uint64_t>(v));
+    uint32_t lo10 = static_cast<uint32_t>(static_cast<uint64_t>(v >> 10));
+    return lo * 41u + lo10 + static_cast<uint32_t>(tag);
+}
+uint32_t floatHash(int32_t tag, float v) {
+    return static_cast<uint32_t>(floatToIntBits(v)) * 41u + static_cast<uint32_t>(tag);
+}
+uint32_t doubleHash(int32_t tag, double v) {
+    uint64_t k = static_cast<uint64_t>(doubleToLongBits(v));
+    return static_cast<uint32_t>(k >> 32) * 1681u + static_cast<uint32_t>(k) * 41u + static_cast<uint32_t>(tag);
+}
 
+uint32_t constHash(const ConstTyp* c) {
+    switch (c->poolKind()) {
+        case Forwardable::PoolKind::Integer: return intHash(c->tag, static_cast<const IntConst*>(c)->value);
+        case Forwardable::PoolKind::Long: return longHash(c->tag, static_cast<const LongConst*>(c)->value);
+        case Forwardable::PoolKind::Float: return floatHash(c->tag, static_cast<const FloatConst*>(c)->value);
+        case Forwardable::PoolKind::Double: return doubleHash(c->tag, static_cast<const DoubleConst*>(c)->value);
+        default: throw CompilerError("constHash");
+    }
+}
+
+int32_t bucketOf(uint32_t x) {
+    return static_cast<int32_t>(x & (static_cast<uint32_t>(Proj::cur->consttyps.size()) - 1));
+}
+
+// Four times the buckets once there are twice as many constants as buckets,
+// so that a lookup stays short however many constants a compile makes. A
+// constant's hashcode is its bucket.
+void growConsts(Proj* p) {
+    std::vector<ConstTyp*> old;
+    old.swap(p->consttyps);
+    p->consttyps.assign(old.size() * 4, nullptr);
+    for (ConstTyp* head : old) {
+        for (ConstTyp* c = head; c != nullptr;) {
+            ConstTyp* next = c->next;
+            c->hashcode = bucketOf(constHash(c));
+            c->next = p->consttyps[c->hashcode];
+            p->consttyps[c->hashcode] = c;
+            c = next;
+        }
+    }
+}
+
+// The chains hold only the four numeric kinds, none derived from another:
+// the pool kind tells them apart without a cast per entry.
 template <class C, class Same>
-C* intern(int32_t tag, int32_t b, Same same) {
+C* intern(int32_t tag, int32_t b, Forwardable::PoolKind kind, Same same) {
     Proj* p = Proj::cur;
     for (ConstTyp* c = p->consttyps[b]; c != nullptr; c = c->next) {
-        if (c->tag == tag) {
-            if (auto* k = dynamic_cast<C*>(c); k != nullptr && same(k)) return k;
+        if (c->tag == tag && c->poolKind() == kind) {
+            if (auto* k = static_cast<C*>(c); same(k)) return k;
         }
     }
     return nullptr;
@@ -110,6 +159,7 @@ C* link(C* c) {
     Proj* p = Proj::cur;
     c->next = p->consttyps[c->hashcode];
     p->consttyps[c->hashcode] = c;
+    if (++p->constCount > 2 * p->consttyps.size()) growConsts(p);
     return c;
 }
 
@@ -150,9 +200,8 @@ std::string ConstTyp::toString() const {
 }
 
 IntConst* IntConst::make(int32_t tag, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    int32_t b = bucketOf(u * 41u + static_cast<uint32_t>(v >> 10) + static_cast<uint32_t>(tag));
-    if (auto* c = intern<IntConst>(tag, b, [&](IntConst* k) { return k->value == v; })) return c;
+    int32_t b = bucketOf(intHash(tag, v));
+    if (auto* c = intern<IntConst>(tag, b, Forwardable::PoolKind::Integer, [&](IntConst* k) { return k->value == v; })) return c;
     return link(compiler::make<IntConst>(tag, v, b));
 }
 
@@ -175,10 +224,8 @@ bool IntConst::assignable(const Typ* that) const {
 }
 
 LongConst* LongConst::make(int32_t tag, int64_t v) {
-    uint32_t lo = static_cast<uint32_t>(static_cast<uint64_t>(v));
-    uint32_t lo10 = static_cast<uint32_t>(static_cast<uint64_t>(v >> 10));
-    int32_t b = bucketOf(lo * 41u + lo10 + static_cast<uint32_t>(tag));
-    if (auto* c = intern<LongConst>(tag, b, [&](LongConst* k) { return k->value == v; })) return c;
+    int32_t b = bucketOf(longHash(tag, v));
+    if (auto* c = intern<LongConst>(tag, b, Forwardable::PoolKind::Long, [&](LongConst* k) { return k->value == v; })) return c;
     return link(compiler::make<LongConst>(tag, v, b));
 }
 
@@ -186,8 +233,8 @@ std::u16string LongConst::stringRepr() const { return ascii16(std::to_string(val
 
 FloatConst* FloatConst::make(int32_t tag, float v) {
     int32_t k = floatToIntBits(v);
-    int32_t b = bucketOf(static_cast<uint32_t>(k) * 41u + static_cast<uint32_t>(tag));
-    if (auto* c = intern<FloatConst>(tag, b, [&](FloatConst* f) { return floatToIntBits(f->value) == k; })) return c;
+    int32_t b = bucketOf(floatHash(tag, v));
+    if (auto* c = intern<FloatConst>(tag, b, Forwardable::PoolKind::Float, [&](FloatConst* f) { return floatToIntBits(f->value) == k; })) return c;
     return link(compiler::make<FloatConst>(tag, v, b));
 }
 
@@ -197,10 +244,8 @@ std::u16string FloatConst::stringRepr() const { return ascii16(javaFloatToString
 
 DoubleConst* DoubleConst::make(int32_t tag, double v) {
     uint64_t k = static_cast<uint64_t>(doubleToLongBits(v));
-    uint32_t hi = static_cast<uint32_t>(k >> 32);
-    uint32_t lo = static_cast<uint32_t>(k);
-    int32_t b = bucketOf(hi * 1681u + lo * 41u + static_cast<uint32_t>(tag));
-    if (auto* c = intern<DoubleConst>(tag, b, [&](DoubleConst* d) {
+    int32_t b = bucketOf(doubleHash(tag, v));
+    if (auto* c = intern<DoubleConst>(tag, b, Forwardable::PoolKind::Double, [&](DoubleConst* d) {
             return static_cast<uint64_t>(doubleToLongBits(d->value)) == k;
         }))
         return c;

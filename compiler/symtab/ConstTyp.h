@@ -38,6 +38,7 @@ class IntConst : public ConstTyp {
 public:
     const int32_t value;
     static IntConst* make(int32_t tag, int32_t value);
+    PoolKind poolKind() const override { return PoolKind::Integer; }
     int32_t intValue() const override { return value; }
     int64_t longValue() const override { return value; }
     float floatValue() const override { return static_cast<float>(value); }
@@ -52,6 +53,7 @@ class LongConst : public ConstTyp {
 public:
     const int64_t value;
     static LongConst* make(int32_t tag, int64_t value);
+    PoolKind poolKind() const override { return PoolKind::Long; }
     int32_t intValue() const override { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
     int64_t longValue() const override { return value; }
     float floatValue() const override { return static_cast<float>(value); }
@@ -65,6 +67,7 @@ class FloatConst : public ConstTyp {
 public:
     const float value;
     static FloatConst* make(int32_t tag, float value);
+    PoolKind poolKind() const override { return PoolKind::Float; }
     int32_t intValue() const override;
     int64_t longValue() const override;
     float floatValue() const override { return value; }
@@ -78,6 +81,7 @@ class DoubleConst : public ConstTyp {
 public:
     const double value;
     static DoubleConst* make(int32_t tag, double value);
+    PoolKind poolKind() const override { return PoolKind::Double; }
     int32_t intValue() const override;
     int64_t longValue() const override;
     float floatValue() const override { return static_cast<float>(value); }
@@ -91,6 +95,7 @@ class StringConst : public ConstTyp {
 public:
     const std::u16string value;
     static StringConst* make(int32_t tag, std::u16string value);
+    PoolKind poolKind() const override { return PoolKind::String; }
     // The numeric conversions of a string constant are internal errors.
     int32_t intValue() const override;
     int64_t longValue() const override;
@@ -110,6 +115,7 @@ public:
     Name* name;
     Name* sig;
     NameAndType(Name* name, Name* sig) : name(name), sig(sig) {}
+    PoolKind poolKind() const override { return PoolKind::NameType; }
     int32_t hashCode() const override;
     bool equals(const Object* other) const override;
 };

@@ -26,6 +26,11 @@ public:
     // before cleanup) takes itself out of the register.
     ~Forwardable() override;
 
+    // What an object is as a constant-pool entry, so that writing and
+    // filling a pool need not test its class one cast after another.
+    enum class PoolKind : uint8_t { Other, Utf8, Class, Method, Field, NameType, Integer, Long, Float, Double, String, Type };
+    virtual PoolKind poolKind() const { return PoolKind::Other; }
+
     // Records the index and registers the object (once per call).
     virtual void forwardTo(int32_t n);
     // Clears the index; subclasses clear their own back-end indexes too.

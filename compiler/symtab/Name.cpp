@@ -14,11 +14,25 @@ struct NameTable {
     uint32_t generation = 1;
 
     NameTable() : names(static_cast<size_t>(Name::NAME_SIZE), 0), hashtable(static_cast<size_t>(Name::HASH_SIZE), nullptr) {}
+
+    // Four times the buckets once there are twice as many names as buckets,
+    // so that a lookup stays short however many names a compile makes.
+    void grow() {
+        std::vector<Name*> bigger(hashtable.size() * 4, nullptr);
+        uint32_t mask = static_cast<uint32_t>(bigger.size()) - 1;
+        for (const auto& name : owned) {
+            uint32_t h = static_cast<uint32_t>(Name::hashValue(names.data(), name->index, name->len)) & mask;
+            name->next = bigger[h];
+            bigger[h] = name.get();
+        }
+        hashtable.swap(bigger);
+    }
 };
 
+// Never destroyed, like the process zone: names live to the end of the process.
 NameTable& table() {
-    static NameTable t;
-    return t;
+    static NameTable* t = new NameTable;
+    return *t;
 }
 }  // namespace
 
@@ -30,7 +44,8 @@ int32_t Name::hashValue(const int8_t* bytes, int32_t start, int32_t length) {
 
 Name* Name::fromUTF(const int8_t* bytes, int32_t start, int32_t n) {
     NameTable& t = table();
-    int32_t h = hashValue(bytes, start, n) & HASH_MASK;
+    uint32_t mask = static_cast<uint32_t>(t.hashtable.size()) - 1;
+    int32_t h = static_cast<int32_t>(static_cast<uint32_t>(hashValue(bytes, start, n)) & mask);
     for (Name* name = t.hashtable[h]; name != nullptr; name = name->next) {
         if (name->len == n && std::equal(bytes + start, bytes + start + n, t.names.data() + name->index)) return name;
     }
@@ -51,6 +66,7 @@ Name* Name::fromUTF(const int8_t* bytes, int32_t start, int32_t n) {
     std::copy(src, src + n, t.names.data() + t.nc);
     t.nc += n;
     if (n == 0) t.nc += 1;
+    if (t.owned.size() > 2 * t.hashtable.size()) t.grow();
     return name;
 }
 
@@ -129,6 +145,28 @@ Name* Name::append(const Name* n) const {
     return fromUTF(b.data(), 0, static_cast<int32_t>(b.size()));
 }
 
+Name* Name::slashed() const {
+    if (slashed_ == nullptr) {
+        ByteArray b = toUTF();
+        for (auto& c : b) if (c == '.') c = '/';
+        slashed_ = fromUTF(b);
+    }
+    return slashed_;
+}
+
+Name* Name::classSig() const {
+    if (classSig_ == nullptr) {
+        Name* s = slashed();
+        ByteArray b;
+        b.reserve(static_cast<size_t>(s->len) + 2);
+        b.push_back('L');
+        b.insert(b.end(), s->bytes(), s->bytes() + s->len);
+        b.push_back(';');
+        classSig_ = fromUTF(b);
+    }
+    return classSig_;
+}
+
 bool Name::hasFileName(std::string_view fileName) const {
     size_t dot = fileName.rfind('.');
     if (dot == std::string_view::npos) return false;
@@ -157,7 +195,8 @@ void Name::resetTable() {
     t.owned.clear();
     t.names.assign(static_cast<size_t>(NAME_SIZE), 0);
     t.names.shrink_to_fit();
-    std::fill(t.hashtable.begin(), t.hashtable.end(), nullptr);
+    t.hashtable.assign(static_cast<size_t>(Name::HASH_SIZE), nullptr);
+    t.hashtable.shrink_to_fit();
     t.nc = 0;
     t.generation++;
 }

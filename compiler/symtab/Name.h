@@ -18,7 +18,7 @@ namespace compiler {
 class Name : public Forwardable, public JavaName {
 public:
     static constexpr int32_t NAME_SIZE = 65536;
-    static constexpr int32_t HASH_SIZE = 16384;
+    static constexpr int32_t HASH_SIZE = 16384;  // the table's first bucket count; it grows
     static constexpr int32_t HASH_MASK = 0x3FFF;
 
     const int32_t index;  // offset of the first byte in the store
@@ -44,6 +44,7 @@ public:
     static Name* concat(const std::vector<Name*>& names);
 
     int32_t hashCode() const override { return index; }
+    PoolKind poolKind() const override { return PoolKind::Utf8; }
     bool equals(const Object* other) const override;
     // The decoded text, as UTF-8 for people.
     std::string toString() const override;
@@ -64,6 +65,11 @@ public:
     bool endsWith(const Name* n) const;
     Name* subName(int32_t start, int32_t end) const;
     Name* append(const Name* n) const;
+    // This name with every '.' made '/', and the class-file signature
+    // "L<slashed>;" of the class it names: made once per name, because class
+    // files ask for them again and again.
+    Name* slashed() const;
+    Name* classSig() const;
     // Whether this class name names the file (case folded on ASCII letters).
     bool hasFileName(std::string_view fileName) const;
 
@@ -81,6 +87,9 @@ public:
 
 private:
     Name(int32_t index, int32_t len, Name* next) : index(index), len(len), next(next) {}
+
+    mutable Name* slashed_ = nullptr;
+    mutable Name* classSig_ = nullptr;
 };
 
 // A well-known name cached across uses and made again after a table reset.

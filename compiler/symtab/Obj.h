@@ -120,6 +120,7 @@ private:
 public:
 
     ClassObj(int32_t modifiers, int32_t kind, Name* name, Typ* typ, Obj* owner);
+    PoolKind poolKind() const override { return PoolKind::Class; }
 
     static ClassObj* newClass(int32_t modifiers, Name* name, Obj* owner);
     static ClassObj* newPackage(Name* name, Obj* owner);
@@ -163,6 +164,7 @@ public:
     static Name* initS();
 
     FunObj(int32_t modifiers, Name* name, Typ* typ, Obj* owner) : Obj(modifiers, FUN, name, typ, owner) {}
+    PoolKind poolKind() const override { return PoolKind::Method; }
 
     std::string toString() const override;
     bool isConstructor() const;
@@ -181,6 +183,7 @@ public:
     int32_t adr = UNSEEN;
 
     VarObj(int32_t modifiers, Name* name, Typ* typ, Obj* owner) : Obj(modifiers, VAR, name, typ, owner) {}
+    PoolKind poolKind() const override { return PoolKind::Field; }
 
     std::string toString() const override;
 };

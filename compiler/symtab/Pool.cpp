@@ -45,7 +45,8 @@ void installHooks() {
 }
 
 bool isWide(const Forwardable* o) {
-    return dynamic_cast<const LongConst*>(o) != nullptr || dynamic_cast<const DoubleConst*>(o) != nullptr;
+    Forwardable::PoolKind k = o->poolKind();
+    return k == Forwardable::PoolKind::Long || k == Forwardable::PoolKind::Double;
 }
 
 }  // namespace
@@ -78,7 +79,8 @@ int32_t Pool::put(Forwardable* o) {
 }
 
 int32_t Pool::putHashed(Forwardable* o) {
-    if (dynamic_cast<StringConst*>(o) == nullptr && dynamic_cast<NameAndType*>(o) == nullptr) return put(o);
+    Forwardable::PoolKind k = o->poolKind();
+    if (k != Forwardable::PoolKind::String && k != Forwardable::PoolKind::NameType) return put(o);
     auto it = seen.find(o);
     if (it != seen.end()) return it->second;
     int32_t i = put(o);

@@ -55,7 +55,8 @@ public:
 
     std::vector<ArrayTyp*> arraytyps;  // 512 buckets
     std::vector<FunTyp*> funtyps;      // 2048 buckets
-    std::vector<ConstTyp*> consttyps;  // 1024 buckets
+    std::vector<ConstTyp*> consttyps;  // 1024 buckets at first, grown with the constants
+    size_t constCount = 0;             // constants in consttyps
 
     // Filled when the core classes are loaded.
     ClassObj* objectClass = nullptr;

@@ -49,6 +49,8 @@ struct SymTags {
     static constexpr int32_t NAMECLASH = 0x1000000;
     static constexpr int32_t POT_AMBI = 0x2000000;
     static constexpr int32_t THIS0FIRST = 0x4000000;
+    // A final variable declared with its value: never assigned again.
+    static constexpr int32_t INITIALISED = 0x8000000;
 
     static constexpr int32_t Nmods = 11;
     static constexpr int32_t AccessMods = 7;

@@ -164,45 +164,42 @@ std::string Typ::baseName() const {
 }
 
 Name* Typ::typeSig(const Typ* t) {
-    std::string s;
+    char code;
     switch (t->tag) {
-        case BYTE: s = "B"; break;
-        case CHAR: s = "C"; break;
-        case SHORT: s = "S"; break;
-        case INT: s = "I"; break;
-        case LONG: s = "J"; break;
-        case FLOAT: s = "F"; break;
-        case DOUBLE: s = "D"; break;
-        case BOOLEAN: s = "Z"; break;
-        case VOID: s = "V"; break;
-        case CLASS: {
-            ByteArray b = t->obj->flatName()->toUTF();
-            for (auto& c : b) if (c == '.') c = '/';
-            b.insert(b.begin(), 'L');
-            b.push_back(';');
-            return Name::fromUTF(b);
-        }
+        case BYTE: code = 'B'; break;
+        case CHAR: code = 'C'; break;
+        case SHORT: code = 'S'; break;
+        case INT: code = 'I'; break;
+        case LONG: code = 'J'; break;
+        case FLOAT: code = 'F'; break;
+        case DOUBLE: code = 'D'; break;
+        case BOOLEAN: code = 'Z'; break;
+        case VOID: code = 'V'; break;
+        case CLASS: return t->obj->flatName()->classSig();
         case ARRAY: {
-            ByteArray b{'['};
             Name* e = typeSig(t->elemTyp());
-            ByteArray eb = e->toUTF();
-            b.insert(b.end(), eb.begin(), eb.end());
+            ByteArray b;
+            b.reserve(static_cast<size_t>(e->len) + 1);
+            b.push_back('[');
+            b.insert(b.end(), e->bytes(), e->bytes() + e->len);
             return Name::fromUTF(b);
         }
         case FUNCTION: {
+            // Each part's bytes are copied before the next name is made.
             ByteArray b{'('};
             for (Typ* a : *t->argTyps()) {
-                ByteArray ab = typeSig(a)->toUTF();
-                b.insert(b.end(), ab.begin(), ab.end());
+                Name* n = typeSig(a);
+                b.insert(b.end(), n->bytes(), n->bytes() + n->len);
             }
             b.push_back(')');
-            ByteArray rb = typeSig(t->resTyp())->toUTF();
-            b.insert(b.end(), rb.begin(), rb.end());
+            Name* r = typeSig(t->resTyp());
+            b.insert(b.end(), r->bytes(), r->bytes() + r->len);
             return Name::fromUTF(b);
         }
         default: throw CompilerError("typeSig");
     }
-    return Name::fromString(std::string_view(s));
+    int8_t byte = static_cast<int8_t>(code);
+    return Name::fromUTF(&byte, 0, 1);
 }
 
 JavaName* Typ::signature() { return typeSig(this); }

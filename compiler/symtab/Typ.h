@@ -23,6 +23,7 @@ public:
     int32_t hashcode;
 
     Typ(int32_t tag, ClassObj* obj, int32_t hashcode) : tag(tag), obj(obj), hashcode(hashcode) {}
+    PoolKind poolKind() const override { return PoolKind::Type; }
     // Makes the type together with its holder class symbol (owner: the root package).
     Typ(int32_t tag, Name* name);
 

@@ -91,6 +91,15 @@ std::string LocalConvert::charsetName(const std::string& encoding) {
     return encoding;
 }
 
+bool LocalConvert::asciiCompatible(const std::string& encoding) {
+    std::string name = charsetName(encoding);
+    if (name == "UTF-8" || name == "ASCII") return true;
+    static const char* const latin[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "13", "14", "15", "16"};
+    for (const char* n : latin)
+        if (name == std::string("ISO-8859-") + n) return true;
+    return false;
+}
+
 std::unique_ptr<platform::TextCodec> LocalConvert::getByteToCharConverter(const std::string& encoding) {
     if (encoding.empty()) throw UnsupportedEncodingError("null");
     auto codec = platform::TextCodec::open(charsetName(encoding));
@@ -114,7 +123,15 @@ ByteArray LocalConvert::local2source(const ByteArray& bytes, int32_t* length, co
                                      int8_t terminator) {
     if (encoding.empty()) return bytes;
     int32_t count = length ? *length : static_cast<int32_t>(bytes.size());
-    ByteArray result = nativeToASCII(bytes, 0, count, encoding, terminator);
+    ByteArray result;
+    if (asciiCompatible(encoding) && count >= 0 && static_cast<size_t>(count) <= bytes.size() &&
+        std::all_of(bytes.begin(), bytes.begin() + count, [](int8_t b) { return b >= 0; })) {
+        // Plain ASCII reads as itself in these encodings: no decoder needed.
+        result.assign(bytes.begin(), bytes.begin() + count);
+        if (terminator != 0x20) result.push_back(terminator);
+    } else {
+        result = nativeToASCII(bytes, 0, count, encoding, terminator);
+    }
     if (length) *length = static_cast<int32_t>(result.size());
     return result;
 }

@@ -50,6 +50,10 @@ public:
     // "8859_1". Anything else unchanged (checked at the first conversion).
     static std::string getEncoding(const std::string& name);
 
+    // Whether the encoding reads every byte below 0x80 as that ASCII
+    // character (UTF-8, ASCII and the ISO-8859 parts).
+    static bool asciiCompatible(const std::string& encoding);
+
     // With no encoding answers the bytes unchanged. Otherwise decodes the
     // first *length bytes (all when length is nullptr), re-encodes the text
     // with \uXXXX escapes above 0x7F, appends the terminator unless it is a

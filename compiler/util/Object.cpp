@@ -26,18 +26,24 @@ std::string Object::toString() const {
     return text;
 }
 
-void* Zone::allocate(size_t size) {
+void* Zone::allocate(size_t size, size_t align) {
     // Under the address sanitizer a poisoned gap follows every object, so
-    // that running off its end is still caught.
-    size_t step = (size + TW_ZONE_REDZONE + kAlign - 1) & ~(kAlign - 1);
-    if (free_ == nullptr || static_cast<size_t>(end_ - free_) < step) {
+    // that running off its end is still caught. Steps of 8 bytes rather than
+    // 16 save a few bytes on most of the millions of small objects; the few
+    // types that need more get their place rounded up.
+    size_t step = (size + TW_ZONE_REDZONE + kGrain - 1) & ~(kGrain - 1);
+    auto aligned = [align](char* p) {
+        return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + align - 1) & ~(uintptr_t{align} - 1));
+    };
+    char* place = free_ == nullptr ? nullptr : aligned(free_);
+    if (place == nullptr || place > end_ || static_cast<size_t>(end_ - place) < step) {
+        // new[] gives places aligned for any fundamental type, kAlign at least.
         blocks_.emplace_back(new char[kBlock]);
-        free_ = blocks_.back().get();
-        end_ = free_ + kBlock;
-        TW_ZONE_POISON(free_, kBlock);
+        place = blocks_.back().get();
+        end_ = place + kBlock;
+        TW_ZONE_POISON(place, kBlock);
     }
-    void* place = free_;
-    free_ += step;
+    free_ = place + step;
     TW_ZONE_UNPOISON(place, size);
     return place;
 }
@@ -61,9 +67,11 @@ void Zone::reset() {
 
 namespace {
 Zone* currentZone = nullptr;
+// Never destroyed: a program that ends without resetting it leaves its
+// objects to the end of the process instead of paying for their destructors.
 Zone& processZone() {
-    static Zone zone;
-    return zone;
+    static Zone* zone = new Zone;
+    return *zone;
 }
 }  // namespace
 

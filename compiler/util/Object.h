@@ -58,7 +58,7 @@ public:
         if constexpr (alignof(T) > kAlign || sizeof(T) > kLargest) {
             return adopt(new T(std::forward<Args>(args)...));
         } else {
-            void* place = allocate(sizeof(T));
+            void* place = allocate(sizeof(T), alignof(T));
             T* object = new (place) T(std::forward<Args>(args)...);
             try {
                 objects_.push_back(reinterpret_cast<uintptr_t>(static_cast<Object*>(object)) | kInBlock);
@@ -79,12 +79,13 @@ public:
     static Zone* setCurrent(Zone* zone);
 
 private:
-    static constexpr size_t kAlign = 16;
+    static constexpr size_t kAlign = 16;  // the most a block place is aligned to
+    static constexpr size_t kGrain = 8;   // objects are placed in steps of this
     static constexpr size_t kBlock = 256 * 1024;
     static constexpr size_t kLargest = 4096;
     static constexpr uintptr_t kInBlock = 1;  // low bit of an entry: placed in a block, not allocated
 
-    void* allocate(size_t size);
+    void* allocate(size_t size, size_t align);
 
     // Every object, oldest first, as its address with kInBlock set when it
     // lives in a block (a deque: it grows without copying).

@@ -32,7 +32,18 @@ bool W32TContext::set() {
 }
 
 HRESULT W32TContext::regs(DbkRegs** r) {
-    *r = get() ? &regs_ : nullptr;
+    *r = nullptr;
+    if (haveRegs) {
+        *r = &regs_;
+    } else if (owner_->state == DbkTState_RUNNABLE) {
+        // A thread that runs on: a fresh copy each time, not held.
+        if (get()) *r = &regs_;
+        haveRegs = false;
+    } else if (owner_->state == DbkTState_STOPPED) {
+        if (get()) *r = &regs_;
+    } else {
+        DBK_ASSERT_TEXT("Context::regs() no context and thread not stopped/runnable");
+    }
     return 0;
 }
 

@@ -111,6 +111,33 @@ void TTabStrip::MouseDown(ui::MouseButton b, ui::ShiftState s, int x, int y) {
     }
 }
 
+// ---- splitter -----------------------------------------------------------------------------------
+
+TSplitter::TSplitter(ui::Control* parent, bool westEast) : ui::Control(parent), westEast_(westEast) {
+    color = ui::SystemColor(ui::SysColor::Control);
+}
+
+void TSplitter::MouseDown(ui::MouseButton b, ui::ShiftState, int x, int y) {
+    if (b != ui::MouseButton::Left) return;
+    ui::Point p = ClientToScreen({x, y});
+    dragging_ = true;
+    last_ = westEast_ ? p.x : p.y;
+}
+
+void TSplitter::MouseMove(ui::ShiftState, int x, int y) {
+    if (!dragging_) return;
+    ui::Point p = ClientToScreen({x, y});
+    int now = westEast_ ? p.x : p.y;
+    if (now != last_ && onMoved) onMoved(now - last_);
+    last_ = now;
+}
+
+void TSplitter::MouseUp(ui::MouseButton b, ui::ShiftState, int, int) {
+    if (b != ui::MouseButton::Left || !dragging_) return;
+    dragging_ = false;
+    if (onReleased) onReleased();
+}
+
 // ---- the browser window object -------------------------------------------------------------------
 
 TBrowseFormIntf::TBrowseFormIntf(TBrowseForm* form) : form_(form), id_(++gBrowserIds) {
@@ -761,6 +788,7 @@ TBrowseForm::TBrowseForm(const std::string& url) {
     browseToolbarHost_ = std::make_unique<ui::Control>(panelBrowse_.get());
     navigationHost_ = std::make_unique<ui::Control>(panelBrowse_.get());
     tabBrowseModes_ = std::make_unique<TTabStrip>(panelBrowse_.get());
+    splitBrowseAndView_ = std::make_unique<TSplitter>(this, true);
     panelView_ = std::make_unique<ui::Control>(this);
     viewToolbarHost_ = std::make_unique<ui::Control>(panelView_.get());
     viewClient_ = std::make_unique<ui::Control>(panelView_.get());
@@ -791,6 +819,16 @@ TBrowseForm::TBrowseForm(const std::string& url) {
         throw;
     }
     if (!MessageLines().ShowPosition) MessageLines().ShowPosition = ShowFilePosition;
+    receiver_ = std::make_unique<ui::MessageReceiver>(*this, [this](ui::Message& m) {
+        if (m.id != ui::kWmUser + 0x100) return false;
+        FormCommand(static_cast<int>(m.wParam));
+        return true;
+    });
+    // The browse panel keeps at least 10 pixels while the splitter is dragged.
+    splitBrowseAndView_->onMoved = [this](int dx) {
+        intf_->browseWidth = std::max(10, intf_->browseWidth + dx);
+        Layout();
+    };
     ui::SetCloseQuery(*this, [this] { return CloseQuery(); });
     OnClose = [this](ui::Form&) { Closed(); };
     OnDeactivate = [this](ui::Form&) {
@@ -801,6 +839,7 @@ TBrowseForm::TBrowseForm(const std::string& url) {
 
 TBrowseForm::~TBrowseForm() {
     closing_ = true;
+    receiver_.reset();
     if (intf_) {
         intf_->Destroy();
         intf_.Reset();
@@ -834,6 +873,8 @@ void TBrowseForm::Layout() {
     navigationHost_->SetBounds(0, y, bw, std::max(0, h - y - stripH));
     tabBrowseModes_->SetBounds(0, h - stripH, bw, stripH);
     nav ? tabBrowseModes_->Show() : tabBrowseModes_->Hide();
+    splitBrowseAndView_->SetBounds(bw, 0, browse ? 4 : 0, h);
+    browse ? splitBrowseAndView_->Show() : splitBrowseAndView_->Hide();
     int vx = bw ? bw + 4 : 0;
     panelView_->SetBounds(vx, 0, std::max(0, w - vx), h);
     int vw = std::max(0, w - vx);
@@ -877,6 +918,19 @@ std::string TBrowseForm::GetProjectName() {
 bool TBrowseForm::IsDebugTabActive() {
     TBrowserTab* t = intf_ ? intf_->GetCurrentTab() : nullptr;
     return t && (t->GetName() == "Debug" || t->GetName() == "Watch");
+}
+
+void TBrowseForm::FormCommand(int command) {
+    if (closing_) return;
+    static const std::pair<int, const char*> kActions[] = {
+        {0, "ProjectRemove"}, {1, "FileOpen"},        {2, "ViewPrevPage"},   {3, "ViewNextPage"},
+        {4, "ProjectMake"},   {6, "RunRun"},          {8, "RunGotoCursor"},  {9, "RunStepOver"},
+        {10, "RunTraceInto"}, {14, "ViewToggleCurtain"}, {15, "RunEvalMod"}, {16, "RunAddWatch"},
+        {37, "FileExit"},     {45, "RunTraceToSource"}};
+    if (command == 41) return intf_->NextMessage();
+    if (command == 42) return intf_->PrevMessage();
+    for (auto& [c, action] : kActions)
+        if (c == command && BrowserHost().executeAction) BrowserHost().executeAction(action);
 }
 
 bool TBrowseForm::CloseQuery() {
@@ -1006,6 +1060,24 @@ void TBrowseForm::WriteDesktop(platform::IniFile& ini) {
     ini.WriteInteger(section, "SplitNavigationPView", intf_->navigationSplitBase);
     ini.WriteInteger(section, "SplitBrowseView", intf_->browseWidth);
     ini.WriteBool(section, "Curtain", intf_->GetCurtain());
+    // Each tab: the node selected in its home entry and the file open in its editor, with the cursor.
+    for (auto& tab : intf_->Tabs()) {
+        IBrowserContext* c = tab->GetView();
+        if (!c) continue;
+        std::string tabSection = "Tab" + std::to_string(tab->Kind());
+        TAnt* home = c->GetHomeCurrent();
+        if (home && home != c->GetProjectRoot() && home->Kind() != AntKind::WorkSet && home->Kind() != AntKind::System)
+            ini.WriteString(tabSection, "NavigationURL", home->URL());
+        auto* e = home ? dynamic_cast<TEditorViewer*>(tab->ViewerOf(home)) : nullptr;
+        if (!e) continue;
+        ini.WriteInteger(tabSection, "URLCount", 1);
+        ini.WriteString(tabSection, "URL0", home->URL());
+        std::string cursor = tabSection + "@" + home->URL();
+        ini.WriteInteger(cursor, "CursorX", e->Editor().CaretX());
+        ini.WriteInteger(cursor, "CursorY", e->Editor().CaretY());
+        ini.WriteInteger(cursor, "TopLine", e->Editor().TopLine());
+        ini.WriteInteger(cursor, "LeftCol", e->Editor().LeftColumn());
+    }
     TBrowserTab* t = intf_->GetCurrentTab();
     if (t && t->Kind() != kTabBrowser && t->Kind() != kTabOpened) ini.WriteInteger(section, "Tab", t->Kind());
 }
@@ -1023,6 +1095,26 @@ void TBrowseForm::ReadDesktop(const platform::IniFile& ini) {
     intf_->SetCurtain(ini.ReadBool(section, "Curtain", intf_->GetCurtain()));
     int tab = ini.ReadInteger(section, "Tab", -1);
     if (tab < 0 || tab > 6) tab = intf_->GetTabOfKind(kTabBrowser) ? kTabBrowser : kTabOpened;
+    // The tabs' selections and open files; a cursor outside the file is clamped into it.
+    for (auto& t : intf_->Tabs()) {
+        IBrowserContext* c = t->GetView();
+        if (!c) continue;
+        std::string tabSection = "Tab" + std::to_string(t->Kind());
+        std::string nav = ini.ReadString(tabSection, "NavigationURL", "");
+        std::string url = ini.ReadInteger(tabSection, "URLCount", 0) > 0 ? ini.ReadString(tabSection, "URL0", "") : "";
+        if (nav.empty()) nav = url;
+        if (nav.empty()) continue;
+        intf_->SelectTab(t->Index());
+        if (!c->SelectUrl(nav, false, true, false, true, false, false)) continue;
+        auto* e = t->Editor();
+        if (!e || url.empty()) continue;
+        std::string cursor = tabSection + "@" + url;
+        int32_t lines = std::max<int32_t>(1, e->Editor().LineCount());
+        int y = std::clamp<int>(static_cast<int>(ini.ReadInteger(cursor, "CursorY", 1)), 1, lines);
+        int x = std::clamp<int>(static_cast<int>(ini.ReadInteger(cursor, "CursorX", 1)), 1, 1024);
+        e->Editor().GotoPos(y, x, 0);
+        e->Editor().UpdateScreen(true);
+    }
     intf_->SelectTabOfKind(static_cast<uint8_t>(tab));
 }
 

@@ -15,6 +15,7 @@
 #include "ide/browser/MessageNodes.h"
 #include "ide/controls/MvcTree.h"
 #include "ui/Form.h"
+#include "ui/Message.h"
 #include "ui/StdCtrls.h"
 
 namespace ide::browser {
@@ -32,6 +33,22 @@ public:
     ui::Rect TabRect(int index) const;
     void Paint(ui::Canvas& canvas, const ui::Rect& dirty) override;
     void MouseDown(ui::MouseButton b, ui::ShiftState s, int x, int y) override;
+};
+
+// A splitter bar: dragging it reports how far the mouse moved (in screen
+// pixels, across the bar) and the release.
+class TSplitter : public ui::Control {
+public:
+    TSplitter(ui::Control* parent, bool westEast);
+    std::function<void(int delta)> onMoved;
+    std::function<void()> onReleased;
+    void MouseDown(ui::MouseButton b, ui::ShiftState s, int x, int y) override;
+    void MouseMove(ui::ShiftState s, int x, int y) override;
+    void MouseUp(ui::MouseButton b, ui::ShiftState s, int x, int y) override;
+
+private:
+    bool westEast_, dragging_ = false;
+    int last_ = 0;
 };
 
 class TBrowseFormIntf : public platform::ComObject<IBrowserWindow> {
@@ -185,6 +202,8 @@ public:
     // The close query: false when the window must stay.
     bool CloseQuery();
     void FireLayoutChanged() {}
+    // The form commands the editor's key bindings send (WM_USER+0x100 with wParam).
+    void FormCommand(int command);
     bool IsDebugTabActive() override;
 
     // Controls (the tests and the contexts reach them).
@@ -196,6 +215,7 @@ public:
     ui::Control& ViewClient() { return *viewClient_; }
     ui::Control& PanelViewMessages() { return *panelViewMessages_; }
     TTabStrip& TabViewModes() { return *tabViewModes_; }
+    TSplitter& SplitBrowseAndView() { return *splitBrowseAndView_; }
     std::string StatusText(int panel) const { return status_[panel]->Caption(); }
     void SetStatusText(int panel, const std::string& text);
     void Layout();
@@ -266,8 +286,10 @@ private:
     std::unique_ptr<ui::Control> panelBrowse_, browseToolbarHost_, navigationHost_, panelView_, viewToolbarHost_,
         viewClient_, panelViewMessages_, panelViewBottom_;
     std::unique_ptr<TTabStrip> tabBrowseModes_, tabViewModes_;
+    std::unique_ptr<TSplitter> splitBrowseAndView_;
     std::unique_ptr<ui::Label> status_[3];
     ComPtr<TBrowseFormIntf> intf_;
+    std::unique_ptr<ui::MessageReceiver> receiver_;
 };
 
 // Shows a message's file position in the current browser (opening the file

@@ -140,6 +140,16 @@ TBrowserBaseContext::TBrowserBaseContext(TBrowseForm* form, TBrowserTab* tab) : 
 
     navigation_ = std::make_unique<TMVCTree>(tab->NavigationPage());
     structure_ = std::make_unique<TMVCTree>(tab->NavigationPage());
+    auto* split = new TSplitter(tab->NavigationPage(), false);
+    splitter_.reset(split);
+    // Dragging the bar between the trees sets the navigation tree's share of the page.
+    split->onMoved = [this](int dy) {
+        TBrowseFormIntf& b = form_->Intf();
+        int h = std::max(1, tab_ ? tab_->NavigationPage()->ClientHeight() : 1);
+        b.navigationSplitHeight = std::max(navigation_->DefaultRowHeight(), GetNavigationHeight() + dy);
+        b.navigationSplitBase = h;
+        ApplyLayout();
+    };
     navigation_->name = "NavigationTree";
     structure_->name = "StructureTree";
     navigation_->SetChangeDelay(500);
@@ -591,8 +601,11 @@ void TBrowserBaseContext::ApplyLayout() {
         int nh = b.navigationSplitBase > 0 ? h * b.navigationSplitHeight / b.navigationSplitBase : h / 3 * 2;
         nh = std::clamp(nh, navigation_->DefaultRowHeight(), std::max(navigation_->DefaultRowHeight(), h - 5));
         navigation_->SetBounds(0, 0, w, nh);
+        splitter_->SetBounds(0, nh, w, 5);
+        splitter_->Show();
         structure_->SetBounds(0, nh + 5, w, std::max(0, h - nh - 5));
     } else {
+        splitter_->Hide();
         navigation_->SetBounds(0, 0, w, h);
         structure_->SetBounds(0, 0, w, h);
     }

@@ -118,6 +118,7 @@ public:
     void PopupTreeMenu(int x, int y, TMVCTree& tree);
     TProjDropTarget& DropTarget() { return *dropTarget_; }
     ui::ToolBar& Toolbar() { return *toolbar_; }
+    ui::Control& Splitter() { return *splitter_; }
     void UpdateButtons();
     // Double-click on a tree (opens the row's link or file).
     void TreeDoubleClick(TMVCTree& tree);
@@ -142,6 +143,7 @@ private:
     std::unique_ptr<ui::ToolBar> toolbar_;
     std::unique_ptr<ui::Action> home_, back_, forward_, add_, remove_, refresh_;
     std::unique_ptr<TMVCTree> navigation_, structure_;
+    std::unique_ptr<ui::Control> splitter_;
     std::vector<ComPtr<TMVCTreeProvider>> history_;
     int position_ = -1;
     std::string title_;

@@ -52,7 +52,7 @@ public:
         } else {
             // The one effect of their destruction beyond freeing memory: an
             // output file opened and never written leaves no temporary file.
-            compiler::PlainFile::closeAllOutputs();
+            compiler::PlainFile::closeOpenOutputs();
         }
     }
 

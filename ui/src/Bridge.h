@@ -12,12 +12,19 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QWidget>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "ui/Canvas.h"
 #include "ui/Control.h"
 
+class QMimeData;
+
 namespace ui {
+
+// Local paths of the "file:" entries of dragged data, in order (FileDrops.cpp).
+std::vector<std::string> LocalDropPaths(const QMimeData* data);
 
 QColor ToQColor(Color c);
 Color FromQColor(const QColor& c);

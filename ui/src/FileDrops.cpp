@@ -7,19 +7,20 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "Bridge.h"
 #include "ui/Control.h"
 
 namespace ui {
 
-namespace {
-
-std::vector<std::string> LocalPaths(const QMimeData* data) {
+std::vector<std::string> LocalDropPaths(const QMimeData* data) {
     std::vector<std::string> paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
     return paths;
 }
+
+namespace {
 
 class DropFilter : public QObject {
 public:
@@ -40,7 +41,7 @@ public:
             }
             case QEvent::Drop: {
                 auto* d = static_cast<QDropEvent*>(e);
-                bool taken = target.drop && target.drop(LocalPaths(d->mimeData()));
+                bool taken = target.drop && target.drop(LocalDropPaths(d->mimeData()));
                 if (taken) {
                     d->setDropAction(Qt::LinkAction);
                     d->accept();

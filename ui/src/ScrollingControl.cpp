@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include "Bridge.h"
+#include "ui/FileDrops.h"
 
 namespace ui {
 
@@ -71,9 +72,7 @@ struct ScrollingControl::Area : public Bridged<QAbstractScrollArea> {
     }
     void dropEvent(QDropEvent* e) override {
         if (!owner || !e->mimeData()->hasUrls()) return;
-        std::vector<std::string> paths;
-        for (const QUrl& url : e->mimeData()->urls())
-            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        std::vector<std::string> paths = LocalDropPaths(e->mimeData());
         e->acceptProposedAction();
         QPoint p = e->position().toPoint();
         owner->FilesDropped(paths, p.x(), p.y());
@@ -136,16 +135,9 @@ void ScrollingControl::SetCursorShape(CursorShape shape) {
 void ScrollingControl::AcceptFiles(bool accept) { clientWidget()->setAcceptDrops(accept); }
 
 void input::DropUris(Control& c, const std::vector<std::string>& uris, int x, int y) {
-    QMimeData data;
-    QByteArray list;
-    for (const std::string& u : uris) list += QByteArray::fromStdString(u) + "\r\n";
-    data.setData("text/uri-list", list);
-    QWidget* w = c.clientWidget();
-    QDragEnterEvent enter(QPoint(x, y), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &enter);
-    if (!enter.isAccepted()) return;
-    QDropEvent drop(QPointF(x, y), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &drop);
+    std::string list;
+    for (const std::string& u : uris) list += u + "\r\n";
+    DeliverUriListDrop(c, list, Point{x, y});
 }
 
 }  // namespace ui

@@ -54,6 +54,8 @@ int32_t Attr::checkMods(int32_t pos, int32_t mods, int32_t allowed, bool forClas
         Report::error(pos, CompilerErrors::modifierNotAllowed, lowestMod(low & ~allowed));
     } else if (checkDisjoint(pos, mods, INTERFACE | ABSTRACT, NATIVE | SYNCHRONIZED | FINAL) &&
                (forClass || checkDisjoint(pos, mods, INTERFACE | ABSTRACT, PRIVATE | STATIC)) &&
+               // A method without a body of its own has no floating-point code to be strict.
+               (forClass || checkDisjoint(pos, mods, ABSTRACT | NATIVE, STRICTFP)) &&
                checkDisjoint(pos, mods, PUBLIC, PRIVATE | PROTECTED) && checkDisjoint(pos, mods, FINAL, VOLATILE) &&
                (mods & (PRIVATE | PROTECTED)) == (PRIVATE | PROTECTED)) {
         Report::warning(pos, CompilerErrors::privateProtectedWarning);

@@ -1,5 +1,9 @@
 // Method resolution (methods, constructors and predefined operators alike)
 // and the type checks of expressions.
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/attr/ErrorSymbols.h"
@@ -53,12 +57,56 @@ bool Attr::asGood(Env* env, ClassObj* site, Obj* f1, Obj* f2) {
     return Typ::subtypes(params(f1), params(f2));
 }
 
+namespace {
+
+// The methods of c and its supertypes' interfaces with best's name and
+// parameter types; false when one of them has a body.
+bool sameSignature(ClassObj* c, Obj* best, int32_t pos, std::vector<Obj*>& out, std::unordered_set<ClassObj*>& seen) {
+    if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return true;
+    for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos)) {
+        Obj* m = x->obj;
+        if (m == best || !isMethod(m) || m->typ == nullptr || !Typ::sametypes(params(m), params(best))) continue;
+        if ((m->modifiers & SymTags::ABSTRACT) == 0) return false;
+        if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+    }
+    int32_t steps = 0;
+    for (ClassObj* k = c; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
+        for (ClassObj* i : k->interfaces)
+            if (i != c && !sameSignature(i, best, pos, out, seen)) return false;
+    }
+    return true;
+}
+
+// An abstract method inherited along several paths with one signature and
+// no body anywhere: a call may throw only what every one of them declares.
+Obj* mergeThrows(ClassObj* c, Obj* best, int32_t pos) {
+    if (!real(best) || best->kind != SymTags::FUN || (best->modifiers & SymTags::ABSTRACT) == 0 || best->typ == nullptr)
+        return best;
+    std::vector<Obj*> others;
+    std::unordered_set<ClassObj*> seen;
+    if (!sameSignature(c, best, pos, others, seen) || others.empty()) return best;
+    TypSet* thrown = best->typ->thrownExcs();
+    for (Obj* m : others) {
+        TypSet* t = m->typ->thrownExcs();
+        TypSet* both = TypSet::intersect(thrown, t);
+        for (TypSet* x = TypSet::intersect(t, thrown); x != nullptr; x = x->next) both = TypSet::incl(both, x->typ);
+        thrown = both;
+    }
+    if (TypSet::equals(thrown, best->typ->thrownExcs())) return best;
+    auto* merged = make<FunObj>(best->modifiers, best->name, FunTyp::make(params(best), best->typ->resTyp(), thrown),
+                                best->owner);
+    merged->pos = best->pos;
+    return merged;
+}
+
+}  // namespace
+
 Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, int32_t pos) {
     if (c == nullptr || c->locals == nullptr) return NameError::funNotFound();
     if ((c->modifiers & (INTERFACE | ABSTRACT)) != 0) {
         Obj* best = findAbstractMethod(env, c, NameError::funNotFound(), name, argtypes, c, pos);
         if (real(best)) best = checkBestAbstractMethod(env, c, best, argtypes, c, pos);
-        return best;
+        return mergeThrows(c, best, pos);
     }
     Obj* m0 = nullptr;
     Obj* best = nullptr;

@@ -70,8 +70,10 @@ Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
             std::vector<AST*> members = body->stats;
             for (AST* m : members) {
                 if (m == nullptr) continue;
-                // The stub of a method of two clashing interfaces would repeat 487 as 461.
-                if (interfacesClash_ && m->tag == ASTTags::FUNDEF) {
+                // A stub stands for interface methods the class inherits and
+                // does not declare: it overrides nothing of its own (its checks
+                // are the interfaces' clash, 487, and the merged throws of a call).
+                if (m->tag == ASTTags::FUNDEF) {
                     Obj* o = static_cast<FunDef*>(m)->obj;
                     if (o != nullptr && o->kind == SymTags::FUN && stubs_.count(static_cast<FunObj*>(o)) != 0) continue;
                 }
@@ -143,7 +145,15 @@ void ClassDef::checkInterfaceMethods(ClassObj* d, std::unordered_set<ClassObj*>&
                 if (isMethod(x->obj) && static_cast<FunObj*>(x->obj)->overrides(g)) {
                     // A method of this class is checked by its own attribution,
                     // at its position; here only inherited implementations.
-                    if (x->obj->owner != self) FunDef::checkOverridden(pos, static_cast<FunObj*>(x->obj), g);
+                    // An inherited abstract method implements nothing: the
+                    // two are merged where called (throws and all), and only
+                    // their results must agree.
+                    auto* f = static_cast<FunObj*>(x->obj);
+                    if (f->owner == self) break;
+                    if ((f->modifiers & SymTags::ABSTRACT) == 0) FunDef::checkOverridden(pos, f, g);
+                    else if (f->typ && g->typ && f->typ->resTyp() != g->typ->resTyp())
+                        Report::error(pos, CompilerErrors::differentReturnImplement, f, f->location(), g, g->location(),
+                                      g->typ->resTyp());
                     break;
                 }
             }

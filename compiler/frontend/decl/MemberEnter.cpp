@@ -1,5 +1,6 @@
 // Entering methods, constructors, catch clauses and variables: their
 // symbols, types and modifiers, with the duplicate and shadowing checks.
+#include <string>
 #include <unordered_set>
 
 #include "compiler/frontend/attr/Attr.h"
@@ -43,6 +44,9 @@ void FunDef::enterFields(Env* env) {
     }
     int32_t allowed = isConstructor() ? SymTags::ConstrMods : SymTags::MethMods;
     int32_t m = Attr::completeMods(pos, mods, env, allowed, SymTags::InterfaceMethMods);
+    // Interface methods are abstract: strictfp has nothing to apply to.
+    if (env->isInterface() && (mods & SymTags::STRICTFP) != 0)
+        Report::error(pos, CompilerErrors::modifierNotAllowed, Obj::modName(11));
     Obj* owner = env->enclClass ? env->enclClass->obj : env->scope->owner;
     if (owner != nullptr && (owner->modifiers & SymTags::STRICTFP) != 0) m |= SymTags::STRICTFP;
     auto* f = make<FunObj>(m, name, nullptr, owner);
@@ -91,6 +95,7 @@ void FunDef::enterCatch(Env* env, FunObj* f) {
     localEnv->scope = env->scope->duplicate();
     VarDef* p = params[0];
     p->enterFields(localEnv);
+    if (p->obj != nullptr && p->obj != Predef::errObj) p->obj->modifiers |= SymTags::PARAM;
     Typ* t = p->obj && p->obj->typ ? p->obj->typ : Predef::errTyp;
     Attr::checkTyp(p->pos, t, Proj::cur->throwableTyp ? Proj::cur->throwableTyp : Predef::errTyp);
     f->typ = FunTyp::make({t}, Predef::anyTyp, nullptr);
@@ -110,7 +115,10 @@ void VarDef::enterFields(Env* env) {
     Typ* t = Attr::checkNonVoid(dcltyp ? dcltyp->pos : pos, env, Attr::attribType(dcltyp, env));
     auto* v = make<VarObj>(m, name, t, owner);
     v->pos = pos;
-    if ((m & SymTags::FINAL) != 0 && init != nullptr) v->initializer = this;
+    if ((m & SymTags::FINAL) != 0 && init != nullptr) {
+        v->initializer = this;
+        v->modifiers |= SymTags::INITIALISED;
+    }
     obj = v;
     if (Attr::checkUnique(pos, v, env->scope)) {
         env->scope->enter(v);
@@ -211,6 +219,12 @@ Typ* VarDef::attr(Env* env, int32_t, Typ* pt) {
             scope = base->duplicate();
             ienv = make<Env>(env, this, scope);
             ienv->isStatic = env->isInterface() || (mods & SymTags::STATIC) != 0;
+            // An instance variable initialiser runs in every constructor, as an
+            // initialiser block does: it may throw what they all declare. (An
+            // anonymous class, named by a number, throws what its creation may.)
+            std::string cname = owner->name != nullptr ? owner->name->toString() : std::string();
+            bool anonymous = !cname.empty() && cname[0] >= '0' && cname[0] <= '9';
+            if (!ienv->isStatic && !anonymous) ienv->reported = Block::thrownByEveryConstructor(env);
         }
         Typ* t = nullptr;
         try {

@@ -2,6 +2,8 @@
 // (with the implicit super() call and the body checks), reachability, the
 // instance initialisers moved into constructors, blank final fields, and code
 // generation with the wide-jump retry.
+#include <set>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/gen/Gen.h"
@@ -167,10 +169,25 @@ void FunDef::enterFinals() {
     });
 }
 
+namespace {
+// Blank finals of the method being generated already reported unassigned at
+// its end: a return and the end itself report one once.
+std::set<VarObj*> finalsReported;
+}  // namespace
+
 void FunDef::checkFinalsInit() {
+    if (!Gen::alive) return;
+    checkFinalsInit(Gen::uninits);
+    eachFinalField(obj, [](VarObj* v) {
+        if (v->adr >= 0) Gen::uninits->excl(v->adr);
+    });
+}
+
+void FunDef::checkFinalsInit(const Bits* unassigned) {
     int32_t at = body != nullptr ? body->endpos : endpos;
-    eachFinalField(obj, [at](VarObj* v) {
-        if (v->adr >= 0) Gen::checkInit(at, v->adr);
+    eachFinalField(obj, [at, unassigned](VarObj* v) {
+        if (v->adr >= 0 && unassigned->member(v->adr) && finalsReported.insert(v).second)
+            Report::error(at, CompilerErrors::notInitialized, MessageArg(v));
     });
 }
 
@@ -186,6 +203,7 @@ void FunDef::genTry(bool fat) {
     auto* f = static_cast<FunObj*>(obj);
     bool isStatic = ((mods | f->modifiers) & S::STATIC) != 0;
     f->code = Gen::newCode(f, isStatic, fat);
+    finalsReported.clear();
     Gen::entryPoint(0, make<Bits>(), make<Bits>());
     if (!isStatic) {
         auto* self = make<VarObj>(0, Basic::thisS(), f->owner->typ, f);

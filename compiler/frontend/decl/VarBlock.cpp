@@ -63,6 +63,18 @@ AST* VarDef::initialAssignment() {
 
 // ---- Block
 
+TypSet* Block::thrownByEveryConstructor(Env* env) {
+    bool first = true;
+    TypSet* reported = env->reported;
+    for (ScopeEntry* e = env->scope->lookup(Basic::initS()); e->scope != nullptr; e = e->next()) {
+        if (e->scope != env->scope || e->obj->kind != S::FUN || e->obj->typ == nullptr) continue;
+        TypSet* declared = e->obj->typ->thrownExcs();
+        reported = first ? declared : coveredByBoth(reported, declared);
+        first = false;
+    }
+    return reported;
+}
+
 Typ* Block::attr(Env* env, int32_t kind, Typ* pt) {
     if (!Attr::checkKind(pos, S::VAL, kind)) return typ = Predef::errTyp;
     Attr::checkMods(pos, mods, S::STATIC, false);
@@ -77,15 +89,7 @@ Typ* Block::attr(Env* env, int32_t kind, Typ* pt) {
         localEnv->scope = base->duplicate();
         localEnv->scope->owner = pseudo;
         localEnv->isStatic = (mods & S::STATIC) != 0;
-        bool first = true;
-        TypSet* reported = env->reported;
-        for (ScopeEntry* e = env->scope->lookup(Basic::initS()); e->scope != nullptr; e = e->next()) {
-            if (e->scope != env->scope || e->obj->kind != S::FUN || e->obj->typ == nullptr) continue;
-            TypSet* declared = e->obj->typ->thrownExcs();
-            reported = first ? declared : coveredByBoth(reported, declared);
-            first = false;
-        }
-        localEnv->reported = reported;
+        localEnv->reported = thrownByEveryConstructor(env);
         localEnv->thrown = make<ThrownCell>();
     } else {
         localEnv->scope = env->scope->duplicate();

@@ -119,6 +119,12 @@ Typ* NewClass::attr(Env* env, int32_t kind, Typ* pt) {
     } else if (def->tag == ASTTags::CLASSDEF && static_cast<IdRef*>(def)->obj == nullptr) {
         attribAnonymous(env, outerTyp, t, argtypes);
     }
+    // An anonymous class creation has the anonymous class's own type: its
+    // new members are reached through it.
+    if (t->tag == S::CLASS && def != nullptr && def->tag == ASTTags::CLASSDEF) {
+        auto* anon = dynamic_cast<ClassObj*>(static_cast<IdRef*>(def)->obj);
+        if (anon != nullptr && anon->typ != nullptr && anon->typ->tag == S::CLASS) t = anon->typ;
+    }
     if (nested && env->toplevel != nullptr) env->toplevel->nestedClasses = true;
     return typ = Attr::checkTyp(pos, t, pt);
 }

@@ -1,6 +1,7 @@
 // Attribution, reachability and code of if statements and ?: expressions;
 // casts and instanceof.
 #include <algorithm>
+#include <initializer_list>
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
@@ -12,11 +13,24 @@
 #include "compiler/frontend/expr/Fold.h"
 #include "compiler/frontend/tree/Conditionals.h"
 #include "compiler/symtab/ConstTyp.h"
+#include "compiler/util/Bits.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Report.h"
 
 namespace compiler {
+
+namespace {
+// Whether a constant arm takes the other arm's type: a numeric constant only
+// when it is an int that fits the other's byte, short or char (otherwise
+// the arms are promoted); other constants (strings, null) when assignable.
+bool narrowsTo(Typ* constant, Typ* other) {
+    if (constant->tag > SymTags::DOUBLE || other->tag > SymTags::DOUBLE) return constant->assignable(other);
+    if (constant->tag == other->tag) return true;
+    return constant->tag == SymTags::INT && other->tag >= SymTags::BYTE && other->tag < SymTags::INT &&
+           constant->assignable(other);
+}
+}  // namespace
 
 Typ* Conditional::attr(Env* env, int32_t kind, Typ* pt) {
     if (!Attr::checkKind(pos, SymTags::VAL, kind)) return typ = Predef::errTyp;
@@ -43,9 +57,9 @@ Typ* Conditional::attr(Env* env, int32_t kind, Typ* pt) {
                 Typ* chosen = static_cast<ConstTyp*>(ct)->intValue() == 1 ? tt : et;
                 t = armTyp->tag <= SymTags::DOUBLE ? ConstantFolder::coerce(chosen, armTyp) : chosen;
             }
-        } else if (tt->isConstant() && !et->isConstant() && tt->assignable(et)) {
+        } else if (tt->isConstant() && !et->isConstant() && narrowsTo(tt, et)) {
             t = et;
-        } else if (et->isConstant() && !tt->isConstant() && et->assignable(tt)) {
+        } else if (et->isConstant() && !tt->isConstant() && narrowsTo(et, tt)) {
             t = tt;
         }
     }
@@ -78,15 +92,32 @@ void genArm(AST* arm, bool isExpr, Typ* t) {
     else arm->genDrop();
 }
 
+// The arm a constant condition never takes, generated where the arms join;
+// what it assigns is added to the jumps out of the conditional as well.
+void genUnreachedArm(AST* arm, std::initializer_list<Label*> chains = {}) {
+    if (arm == nullptr) return;
+    Gen::Unreached u = Gen::beginUnreached();
+    arm->genDrop();
+    Bits* assigned = Gen::endUnreached(u);
+    for (Label* chain : chains)
+        for (Label* l = chain; l != nullptr; l = l->next) l->inits = l->inits->dup()->orSet(assigned);
+}
+
 }  // namespace
 
 Item* Conditional::gen() {
     bool isExpr = tag == ASTTags::CONDEXPR;
     if (isExpr && typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
     if (cond->typ->isConstant() && elsepart != nullptr) {
-        AST* chosen = static_cast<ConstTyp*>(cond->typ)->intValue() == 1 ? thenpart : elsepart;
-        if (isExpr) return chosen->gen()->coerce(chosen->typ, typ);
+        bool takesThen = static_cast<ConstTyp*>(cond->typ)->intValue() == 1;
+        AST* chosen = takesThen ? thenpart : elsepart;
+        if (isExpr) {
+            Item* value = chosen->gen()->coerce(chosen->typ, typ);
+            genUnreachedArm(takesThen ? elsepart : thenpart);
+            return value;
+        }
         chosen->genDrop();
+        genUnreachedArm(takesThen ? elsepart : thenpart);
         return Item::voidItem();
     }
     if (isExpr && typ->tag == SymTags::BOOLEAN) return genCond();
@@ -94,21 +125,27 @@ Item* Conditional::gen() {
     CondItem* c = cond->gen()->mkCond();
     Label* falseJumps = c->jumpFalse();
     Label* thenExit = nullptr;
+    AST* unreached = nullptr;
     if (!(c->trueJumps == nullptr && c->opcode == Gen::dontgoto)) {
         Gen::resolve(c->trueJumps);
         genArm(thenpart, isExpr, typ);
         thenExit = Gen::branch(ByteCodeTags::goto_);
+    } else {
+        unreached = thenpart;
     }
     if (elsepart != nullptr) {
         if (falseJumps != nullptr) {
             Gen::resolve(falseJumps);
             genArm(elsepart, isExpr, typ);
+        } else {
+            unreached = elsepart;
         }
         Gen::resolve(thenExit);
     } else {
         Gen::resolve(thenExit);
         Gen::resolve(falseJumps);
     }
+    genUnreachedArm(unreached);
     return isExpr ? Item::stackItem() : Item::voidItem();
 }
 
@@ -125,10 +162,16 @@ CondItem* Conditional::genCond() {
         trueOut = t->jumpTrue();
         falseOut = Gen::mergeLabels(t->falseJumps, Gen::branch(ByteCodeTags::goto_));
     }
-    if (falseJumps == nullptr) return CondItem::make(Gen::dontgoto, trueOut, falseOut);
+    if (falseJumps == nullptr) {
+        genUnreachedArm(elsepart, {trueOut, falseOut});
+        return CondItem::make(Gen::dontgoto, trueOut, falseOut);
+    }
     Gen::resolve(falseJumps);
     CondItem* e = elsepart->gen()->mkCond();
-    return CondItem::make(e->opcode, Gen::mergeLabels(trueOut, e->trueJumps), Gen::mergeLabels(falseOut, e->falseJumps));
+    Label* trueAll = Gen::mergeLabels(trueOut, e->trueJumps);
+    Label* falseAll = Gen::mergeLabels(falseOut, e->falseJumps);
+    if (c->trueJumps == nullptr && c->opcode == Gen::dontgoto) genUnreachedArm(thenpart, {trueAll, falseAll});
+    return CondItem::make(e->opcode, trueAll, falseAll);
 }
 
 Typ* Typeop::attr(Env* env, int32_t kind, Typ* pt) {

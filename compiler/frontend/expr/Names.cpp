@@ -197,12 +197,10 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
         Attr::evalInit(v);
         bool failed = false;
         if ((v->modifiers & S::FINAL) != 0 && kind == S::VAR) {
-            bool named = struc->tag == ASTTags::IDENT || struc->tag == ASTTags::SELECT;
-            if (struc->tag != ASTTags::THIS && (!named || throughType)) {
-                failed = true;
-            } else {
-                failed = Attr::frozen(env, v);
-            }
+            // A final field is assigned through plain `this` only: never
+            // through another object, a qualified this or a type name.
+            bool plainThis = struc->tag == ASTTags::THIS && static_cast<Self*>(struc)->encl == nullptr;
+            failed = !plainThis || Attr::frozen(env, v);
             if (failed) Report::error(pos, CompilerErrors::finalCannotBeAssigned, v);
         }
         if (!failed) recordConstantUse(env, v);

@@ -90,7 +90,7 @@ void Gen::reset() {
     fixedPc = false;
     stacksize = 0;
     statPos = 0;
-    inloop = nullptr;
+    loop = nullptr;
     uninits = nullptr;
     inits = nullptr;
     locals.clear();
@@ -109,7 +109,7 @@ Code* Gen::newCode(Obj* owner, bool isStatic, bool fatCode) {
     code = make<Code>(owner, isStatic, fatCode);
     uninits = make<Bits>();
     inits = make<Bits>();
-    inloop = nullptr;
+    loop = nullptr;
     alive = true;
     fixedPc = false;
     stacksize = 0;
@@ -155,7 +155,11 @@ void Gen::emit4(int32_t w) {
 }
 
 void Gen::emitop(int32_t op, int32_t diff) {
-    if (!alive) return;
+    if (!alive) {
+        // Unreached code that ends here leaves no assignment behind.
+        if (diff <= -1000) markDead();
+        return;
+    }
     emit1(op);
     if (diff <= -1000) {
         Basic::assertTrue(stacksize + 1000 + diff == 0, "gen200");

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "compiler/frontend/gen/ByteCodeTags.h"
@@ -38,8 +39,22 @@ public:
     static inline int32_t stacksize = 0;
     static inline int32_t statPos = 0;
 
+    // A loop being generated: a final assigned in its body while unassigned
+    // there is assigned again on the next round if the body's end (or a
+    // continue) still holds it possibly assigned; that is known only at the
+    // loop's end, so such assignments wait in `pending`.
+    struct LoopFrame : Object {
+        int32_t limit;                                      // addresses from here are declared inside
+        Bits* entry;                                        // possibly assigned on entry
+        Bits* back;                                         // possibly assigned where the loop repeats
+        std::vector<std::pair<int32_t, int32_t>> pending;  // (position, address)
+        LoopFrame* outer;
+        LoopFrame(int32_t limit, Bits* entry, Bits* back, LoopFrame* outer)
+            : limit(limit), entry(entry), back(back), outer(outer) {}
+    };
+
     // Definite assignment (by local address).
-    static inline Bits* inloop = nullptr;   // finals declared in the innermost loop; null outside loops
+    static inline LoopFrame* loop = nullptr;  // innermost loop; null outside loops
     static inline Bits* uninits = nullptr;  // not definitely assigned here
     static inline Bits* inits = nullptr;    // possibly assigned here
     static inline std::vector<VarObj*> locals;
@@ -125,8 +140,27 @@ public:
     static Bits* uninitSet();
     static Bits* initSet();
     static void andUninits(const Bits* b);
-    static Bits* enterLoop();
-    static void exitLoop(Bits* saved);
+    // Code that never runs (the arm a constant condition never takes) is
+    // generated as unreached: it emits nothing, but what it assigns counts
+    // as possibly assigned where it would have joined.
+    struct Unreached {
+        bool wasAlive;
+        int32_t depth;
+        Bits* uninits;
+        Bits* inits;
+    };
+    static Unreached beginUnreached();
+    // Answers what the unreached code assigned (also added to the sets).
+    static Bits* endUnreached(const Unreached& u);
+
+    static LoopFrame* enterLoop();
+    // The loop repeats from here with the current sets, or through `chain`.
+    static void loopBack(LoopFrame* f);
+    static void loopBack(LoopFrame* f, const Label* chain);
+    // Reports the finals the loop assigns again, passes the rest to the
+    // enclosing loop, and counts what the loop repeats with as possibly
+    // assigned after it.
+    static void exitLoop(LoopFrame* f);
     // The variable recorded at an address, or null.
     static VarObj* localAt(int32_t adr);
 

@@ -41,7 +41,6 @@ void Gen::recordVar(VarObj* v) {
 void Gen::enterLocal(VarObj* v) {
     if (v->adr < 0) return;
     recordVar(v);
-    if ((v->modifiers & FINAL) != 0 && inloop != nullptr) inloop->incl(v->adr);
 }
 
 void Gen::enterFinal(VarObj* v) {
@@ -49,18 +48,21 @@ void Gen::enterFinal(VarObj* v) {
     recordVar(v);
 }
 
+// Unreached code starts with every variable both assigned and unassigned;
+// what it assigns still counts as possibly assigned where its paths join
+// reached ones, so a final assigned there is not assigned again later.
 void Gen::letInit(int32_t adr) {
+    inits->incl(adr);
     if (!alive) return;
     uninits->excl(adr);
     if (debugInfo()) markInit(adr);
-    inits->incl(adr);
 }
 
 void Gen::letUninit(int32_t adr) {
+    inits->excl(adr);
     if (!alive) return;
     uninits->incl(adr);
     if (debugInfo()) markUninit(adr);
-    inits->excl(adr);
 }
 
 void Gen::checkInit(int32_t pos, int32_t adr) {
@@ -72,10 +74,16 @@ void Gen::checkInit(int32_t pos, int32_t adr) {
 }
 
 void Gen::checkUninit(int32_t pos, int32_t adr) {
-    if (!alive || adr < 0) return;
-    if (inits->member(adr) || (inloop != nullptr && !inloop->member(adr))) {
-        Report::error(pos, CompilerErrors::possiblyInitialized, MessageArg(localAt(adr)));
+    if (adr < 0) return;
+    // A parameter or a variable declared with its value holds one even in
+    // unreached code, where the sets start empty.
+    VarObj* v = localAt(adr);
+    bool holdsValue = v != nullptr && (v->modifiers & (PARAM | INITIALISED)) != 0;
+    if (inits->member(adr) || (!alive && holdsValue)) {
+        Report::error(pos, CompilerErrors::possiblyInitialized, MessageArg(v));
         inits->excl(adr);
+    } else if (alive && loop != nullptr && adr < loop->limit) {
+        loop->pending.emplace_back(pos, adr);
     }
 }
 
@@ -93,13 +101,47 @@ void Gen::andUninits(const Bits* b) {
     if (debugInfo()) markInit(old, uninits);
 }
 
-Bits* Gen::enterLoop() {
-    Bits* saved = inloop;
-    inloop = make<Bits>();
-    return saved;
+Gen::Unreached Gen::beginUnreached() {
+    Unreached u{alive, stacksize, uninits->dup(), inits->dup()};
+    if (alive) markDead();
+    return u;
 }
 
-void Gen::exitLoop(Bits* saved) { inloop = saved; }
+Bits* Gen::endUnreached(const Unreached& u) {
+    Bits* assigned = inits->dup();
+    if (!u.wasAlive) return assigned;
+    entryPoint(u.depth, u.uninits, u.inits);
+    inits->orSet(assigned);
+    return assigned;
+}
+
+Gen::LoopFrame* Gen::enterLoop() {
+    auto* f = make<LoopFrame>(nextLocal(), inits->dup(), make<Bits>(), loop);
+    loop = f;
+    return f;
+}
+
+void Gen::loopBack(LoopFrame* f) { f->back->orSet(inits); }
+
+void Gen::loopBack(LoopFrame* f, const Label* chain) {
+    for (const Label* l = chain; l != nullptr; l = l->next) f->back->orSet(l->inits);
+}
+
+void Gen::exitLoop(LoopFrame* f) {
+    loop = f->outer;
+    int32_t last = -1;
+    for (auto [pos, adr] : f->pending) {
+        if (f->back->member(adr) && !f->entry->member(adr)) {
+            if (pos != last) Report::error(pos, CompilerErrors::possiblyInitialized, MessageArg(localAt(adr)));
+            last = pos;
+        } else if (loop != nullptr && adr < loop->limit) {
+            loop->pending.emplace_back(pos, adr);
+        }
+    }
+    if (!alive) return;
+    for (int32_t adr = 0; adr < f->limit; adr++)
+        if (f->back->member(adr)) inits->incl(adr);
+}
 
 bool Gen::rangeable(int32_t adr) {
     VarObj* v = localAt(adr);

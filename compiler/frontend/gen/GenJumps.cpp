@@ -15,7 +15,11 @@ int32_t Gen::negate(int32_t opcode) {
 }
 
 Label* Gen::branch(int32_t opcode) {
-    if (opcode == dontgoto || !alive) return nullptr;
+    if (opcode == dontgoto) return nullptr;
+    if (!alive) {
+        if (opcode == goto_) markDead();
+        return nullptr;
+    }
     Label* label = make<Label>(code->cp, nullptr, stacksize + stackdiff[opcode], uninits->dup(), inits->dup());
     emitJump(label, opcode);
     // A jump just emitted may still be removed by resolve, unless offsets are 32-bit.

@@ -122,6 +122,7 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
     startSession = session;
     remake = false;
     canonicalDirs_.clear();
+    plainEntries_.clear();
     std::vector<SourceNode*> rootSourceNodes;
     std::vector<ClassNode*> rootClassNodes;
     std::vector<PackageNode*> rootClassPackages;
@@ -249,6 +250,7 @@ void JavaMaker::markDirty(const StorageList& sourceList, const NameList& package
     session += sessionInc;
     startSession = session;
     canonicalDirs_.clear();
+    plainEntries_.clear();
     struct ClearCur {
         ~ClearCur() { Proj::cur = nullptr; }
     } clearCur;

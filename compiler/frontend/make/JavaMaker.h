@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/frontend/make/ClassGraph.h"
@@ -193,6 +194,9 @@ public:
     // `encoded` says whether buf holds the record. Null otherwise.
     Storage* unchangedPackageFile(PackageNode* p, bool& encoded);
     Storage* createPackageFile(PackageNode* p);
+    // The directory of p's file below the output directory, made when
+    // `create` is set, and the file's name.
+    Storage* packageFileDir(PackageNode* p, bool create, std::string& fileName);
 
 private:
     Switches* sw() const;
@@ -280,8 +284,10 @@ private:
 
     // Class nodes filled by the load in progress, reset when it fails.
     std::vector<ClassNode*> loadedNodes_;
-    // Directory path -> its canonical path, for the make in progress.
+    // Directory path -> its canonical path, and the canonical paths of files
+    // found to be no links, for the make in progress.
     std::unordered_map<std::string, std::string> canonicalDirs_;
+    std::unordered_set<std::string> plainEntries_;
 };
 
 }  // namespace compiler

@@ -358,23 +358,28 @@ void JavaMaker::writeSourceInfo(SourceNode* s) {
     for (size_t i = 0; i < m; i++) writeNameUTF(s->packageRefs[i]);
 }
 
-Storage* JavaMaker::createPackageFile(PackageNode* p) {
+Storage* JavaMaker::packageFileDir(PackageNode* p, bool create, std::string& fileName) {
     Storage* dir = outdir != nullptr ? outdir : make<PlainFile>(".");
-    std::string fileName;
-    if (p->name != UnnamedPackage()) {
-        size_t start = 0;
-        while (dir != nullptr) {
-            size_t dot = p->sname.find('.', start);
-            dir = dir->createDir(p->sname.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-            if (dot == std::string::npos) break;
-            start = dot + 1;
-        }
-        if (dir == nullptr) return nullptr;
-        fileName = p->sname + PackageFileExtString;
-    } else {
+    if (p->name == UnnamedPackage()) {
         fileName = UnnamedPackageFileNameString;
+        return dir;
     }
-    return dir->create(fileName);
+    size_t start = 0;
+    while (dir != nullptr) {
+        size_t dot = p->sname.find('.', start);
+        std::string element = p->sname.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        dir = create ? dir->createDir(element) : dir->openDir(element);
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    fileName = p->sname + PackageFileExtString;
+    return dir;
+}
+
+Storage* JavaMaker::createPackageFile(PackageNode* p) {
+    std::string fileName;
+    Storage* dir = packageFileDir(p, true, fileName);
+    return dir != nullptr ? dir->create(fileName) : nullptr;
 }
 
 void JavaMaker::encodePackage(PackageNode* p) {
@@ -395,18 +400,8 @@ Storage* JavaMaker::unchangedPackageFile(PackageNode* p, bool& encoded) {
     // Only a record that can be written is compared; the others take the
     // writing path and fail there as they always did.
     if (!p->impsCached || !p->refsCached) return nullptr;
-    Storage* dir = outdir != nullptr ? outdir : make<PlainFile>(".");
-    std::string fileName = UnnamedPackageFileNameString;
-    if (p->name != UnnamedPackage()) {
-        size_t start = 0;
-        while (dir != nullptr) {
-            size_t dot = p->sname.find('.', start);
-            dir = dir->openDir(p->sname.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-            if (dot == std::string::npos) break;
-            start = dot + 1;
-        }
-        fileName = p->sname + PackageFileExtString;
-    }
+    std::string fileName;
+    Storage* dir = packageFileDir(p, false, fileName);
     Storage* file = dir != nullptr ? dir->open(fileName) : nullptr;
     if (file == nullptr) return nullptr;
     // A file or directory that a write would be refused for takes the

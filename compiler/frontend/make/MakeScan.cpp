@@ -216,15 +216,20 @@ std::string JavaMaker::canonicalPath(Storage* s) {
     size_t slash = path.find_last_of(fileSeparator);
     std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
     if (leaf.empty() || leaf == "." || leaf == "..") return s->getCanonicalPath();
-    std::error_code ec;
-    auto status = fs::symlink_status(path, ec);
-    if (ec || fs::is_symlink(status) || !fs::exists(status)) return s->getCanonicalPath();
     std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
     auto it = canonicalDirs_.find(dir);
     if (it == canonicalDirs_.end()) it = canonicalDirs_.emplace(dir, pathtext::canonical(dir)).first;
     const std::string& base = it->second;
     if (base.empty()) return s->getCanonicalPath();
-    return base.back() == fileSeparator ? base + leaf : base + fileSeparator + leaf;
+    std::string result = base.back() == fileSeparator ? base + leaf : base + fileSeparator + leaf;
+    // The same entry of the same directory, reached before by another path
+    // (a named source, then the scan of its package), was no link then.
+    if (plainEntries_.count(result) != 0) return result;
+    std::error_code ec;
+    auto status = fs::symlink_status(path, ec);
+    if (ec || fs::is_symlink(status) || !fs::exists(status)) return s->getCanonicalPath();
+    plainEntries_.insert(result);
+    return result;
 }
 
 Name* JavaMaker::packageOnSourcePath(const std::string& path) const {

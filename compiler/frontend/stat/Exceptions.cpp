@@ -125,6 +125,13 @@ void Try::finalisation() {
 
 void Try::genFinal() { stat::genStat(finalizer); }
 
+void Try::passThrough(ASTList* list, Label* jump) {
+    for (ASTList* l = list; l != nullptr; l = l->tail) {
+        auto* t = static_cast<Try*>(l->head);
+        if (t->tag == ASTTags::TRY && t->finalizer != nullptr) t->passing.push_back(jump);
+    }
+}
+
 void Try::registerCatches(int32_t start, int32_t end, int32_t handler, int32_t type) const {
     int32_t from = start;
     for (const auto& gap : gaps) {
@@ -148,6 +155,8 @@ Item* Try::gen() {
     Proj* p = Proj::cur;
     finalLabel = nullptr;
     gaps.clear();
+    passing.clear();
+    returnChecks.clear();
     genProtected();
     if (startPc == endPc) {
         if (finalizer != nullptr) genFinal();
@@ -194,13 +203,30 @@ Item* Try::gen() {
     Gen::resolve(finalLabel);
     int32_t retAdr = Gen::newLocal(p->objectTyp);
     LocalItem::create(pos, retAdr)->store(p->objectTyp);
+    Bits* uninitsEntry = Gen::uninitSet();
+    Bits* initsEntry = Gen::initSet();
     genFinal();
     Bits* uninitsFinal = Gen::uninitSet();
     if (Gen::alive) {
+        // What the finally block assigns on every path, and on some path.
+        Bits* assigned = uninitsEntry->dup();
+        Bits* mayAssign = Gen::initSet();
+        for (size_t w = 0; w < assigned->bits.size(); w++)
+            assigned->bits[w] &= w < uninitsFinal->bits.size() ? ~uninitsFinal->bits[w] : -1;
+        for (size_t w = 0; w < mayAssign->bits.size(); w++)
+            mayAssign->bits[w] &= w < initsEntry->bits.size() ? ~initsEntry->bits[w] : -1;
+        for (Label* l : passing) {
+            Bits* u = l->uninits->dup();
+            for (size_t w = 0; w < u->bits.size() && w < assigned->bits.size(); w++) u->bits[w] &= ~assigned->bits[w];
+            l->uninits = u;
+            l->inits = l->inits->dup()->orSet(mayAssign);
+        }
+        for (auto& [l, method] : returnChecks) method->checkFinalsInit(l->uninits);
         Gen::emitop1w(Gen::ret, Gen::regOf(retAdr));
         Gen::markDead();
         Gen::resolve(exits);
         Gen::andUninits(uninitsFinal);
+        Gen::inits->orSet(mayAssign);
     }
     return Item::voidItem();
 }
@@ -209,7 +235,9 @@ Item* Try::gen() {
 
 Typ* Synchronized::attr(Env* env, int32_t kind, Typ* pt) {
     Typ* t = lock->attr(env, SymTags::VAL, Predef::anyTyp);
-    Attr::checkObjectTyp(lock->pos, t);
+    // The lock is an object: the null literal names none.
+    if (t->tag == SymTags::NULLTYP) Report::error(lock->pos, CompilerErrors::objectRequired, t);
+    else Attr::checkObjectTyp(lock->pos, t);
     return Try::attr(env, kind, pt);
 }
 

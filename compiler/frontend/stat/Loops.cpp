@@ -62,6 +62,12 @@ int aliveStats(const ASTArray& stats) {
     return live;
 }
 
+void genUnreached(AST* s) {
+    Gen::Unreached u = Gen::beginUnreached();
+    genStat(s);
+    Gen::endUnreached(u);
+}
+
 bool constantFalse(const CondItem* c) { return c->trueJumps == nullptr && c->opcode == Gen::dontgoto; }
 
 }  // namespace stat
@@ -88,7 +94,7 @@ Item* WhileLoop::gen() {
     exit = cont = nullptr;
     Gen::statBegin(pos);
     int32_t start = Gen::curPc();
-    Bits* saved = Gen::enterLoop();
+    Gen::LoopFrame* frame = Gen::enterLoop();
     CondItem* c = cond->gen()->mkCond();
     bool never = stat::constantFalse(c);
     Label* trueJumps = c->trueJumps;
@@ -97,10 +103,13 @@ Item* WhileLoop::gen() {
         Gen::resolve(trueJumps);
         genStat(body);
         Gen::resolve(cont);
+        Gen::loopBack(frame);
         Gen::resolve(Gen::branch(Gen::goto_), start);
+    } else {
+        stat::genUnreached(body);
     }
     Gen::resolve(exit);
-    Gen::exitLoop(saved);
+    Gen::exitLoop(frame);
     return Item::voidItem();
 }
 
@@ -127,16 +136,18 @@ int DoLoop::alive() {
 Item* DoLoop::gen() {
     exit = cont = nullptr;
     int32_t start = Gen::curPc();
-    Bits* saved = Gen::enterLoop();
+    Gen::LoopFrame* frame = Gen::enterLoop();
     genStat(body);
     Gen::resolve(cont);
     Gen::statBegin(cond->pos);
     CondItem* c = cond->gen()->mkCond();
     Label* falseJumps = c->falseJumps;
-    Gen::resolve(c->jumpTrue(), start);
+    Label* again = c->jumpTrue();
+    Gen::loopBack(frame, again);
+    Gen::resolve(again, start);
     Gen::resolve(falseJumps);
     Gen::resolve(exit);
-    Gen::exitLoop(saved);
+    Gen::exitLoop(frame);
     return Item::voidItem();
 }
 
@@ -174,7 +185,7 @@ Item* ForLoop::gen() {
         for (AST* e : e1) genStat(e);
     }
     int32_t start = Gen::curPc();
-    Bits* saved = Gen::enterLoop();
+    Gen::LoopFrame* frame = Gen::enterLoop();
     CondItem* c;
     if (e2 != nullptr) {
         Gen::statBegin(e2->pos);
@@ -194,10 +205,13 @@ Item* ForLoop::gen() {
             Gen::statBegin(e3[0]->pos);
             for (AST* e : e3) genStat(e);
         }
+        Gen::loopBack(frame);
         Gen::resolve(Gen::branch(Gen::goto_), start);
+    } else {
+        stat::genUnreached(body);
     }
     Gen::resolve(exit);
-    Gen::exitLoop(saved);
+    Gen::exitLoop(frame);
     Gen::endScopes(limit);
     return Item::voidItem();
 }
@@ -259,6 +273,7 @@ Label* branchOut(Jump* jump) {
     int32_t from = Gen::curPc();
     jump->finalisation();
     Label* branch = Gen::branch(Gen::goto_);
+    if (branch != nullptr) Try::passThrough(jump->finalizers, branch);
     leaveGap(jump->finalizers, from);
     return branch;
 }
@@ -366,13 +381,31 @@ Typ* Return::attr(Env* env, int32_t, Typ* pt) {
 
 int Return::alive() { return DEAD_OTHER; }
 
+// Blank finals must be assigned where the method returns, after the finally
+// blocks the return runs (which may assign them): those are checked once the
+// outermost of them is generated.
+void Return::checkFinalsAssigned() {
+    if (enclBlock == nullptr || !Gen::alive) return;
+    Try* outermost = nullptr;
+    for (ASTList* l = finalizers; l != nullptr && outermost == nullptr; l = l->tail) {
+        auto* t = static_cast<Try*>(l->head);
+        if (t->tag == ASTTags::TRY && t->finalizer != nullptr) outermost = t;
+    }
+    if (outermost == nullptr) {
+        enclBlock->checkFinalsInit();
+        return;
+    }
+    auto* at = make<Label>(-1, nullptr, 0, Gen::uninitSet(), Gen::initSet());
+    Try::passThrough(finalizers, at);
+    outermost->returnChecks.emplace_back(at, enclBlock);
+}
+
 Item* Return::gen() {
     Gen::statBegin(pos);
-    // Blank finals must be assigned on this path too.
-    if (enclBlock != nullptr) enclBlock->checkFinalsInit();
     if (expr == nullptr) {
         int32_t from = Gen::curPc();
         finalisation();
+        checkFinalsAssigned();
         Gen::emitop(Gen::return_);
         leaveGap(finalizers, from);
         return Item::voidItem();
@@ -390,6 +423,7 @@ Item* Return::gen() {
         finalisation();
         value = temp;
     }
+    checkFinalsAssigned();
     value->load(r);
     Gen::emitop(Gen::ireturn + Gen::typecode(r));
     if (from >= 0) leaveGap(finalizers, from);

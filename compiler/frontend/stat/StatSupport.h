@@ -9,6 +9,10 @@ namespace compiler::stat {
 // Generates a statement and drops whatever value it leaves.
 inline void genStat(AST* s) { s->gen()->drop(s->typ); }
 
+// Generates a statement that never runs (the body of a loop whose condition
+// is never true): no code, but what it assigns still counts.
+void genUnreached(AST* s);
+
 // Reachability of a statement sequence: the first statement after one that
 // cannot complete normally is reported (once) and the sequence then counts
 // as completing; otherwise the last statement's value.

@@ -56,14 +56,15 @@ public:
     }
     Stat whileStat(Stat body) {
         return [=, this] {
-            Bits* saved = Gen::enterLoop();
+            Gen::LoopFrame* frame = Gen::enterLoop();
             int32_t start = Gen::curPc();
             LocalItem::make(0, c->adr)->load(proj->booleanTyp);
             Label* exit = CondItem::make(ifne)->jumpFalse();
             body();
+            Gen::loopBack(frame);
             Gen::resolve(Gen::branch(goto_), start);
             Gen::resolve(exit);
-            Gen::exitLoop(saved);
+            Gen::exitLoop(frame);
         };
     }
     // A block: its locals end with it.

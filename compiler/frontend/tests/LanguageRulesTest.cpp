@@ -231,6 +231,193 @@ TEST_F(LanguageRulesTest, FinalsAreNeverIncremented) {
     for (const Reject& c : rejects) check(c);
 }
 
+// Definite unassignment: what unreached code assigns still counts where its
+// paths join (it starts with every variable unassigned); a loop assigns a
+// final again when the round that assigned it can repeat (its body's end or
+// a continue), and only then; parameters and finals declared with a value
+// are never assigned, reached or not.
+TEST_F(LanguageRulesTest, DefiniteUnassignment) {
+    const char* again = "554 final variable i might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"assigned after an unreached assignment", "class A { void m() { final int i; if (false) i = 1;\n i = 2; } }", again},
+        {"assigned twice in unreached code", "class A { void m() { if (false) { final int i; i = 1;\n i = 2; } } }",
+         again},
+        {"assigned in the unreached arm of a conditional, then again",
+         "class A { void m(int[] a) { final int i; a[false ? i = 0 : 0] = 1;\n i = 2; } }", again},
+        {"assigned in a loop that repeats", "class A { void m() { final int i; for (int k = 0; k < 3; k++)\n i = k; } }",
+         again},
+        {"assigned in a round that a do loop repeats",
+         "class A { void m(boolean b) { final int i; do { if (b) continue;\n i = 1; } while (b); } }", again},
+        {"assigned before the loop exits from its head",
+         "class A { void m(boolean b) { final int i; while (true) { if (b) break; else if (true) continue; else i = 1; }\n"
+         " i = 2; } }",
+         again},
+        {"blank field assigned in an unreached initializer arm and a constructor",
+         "class A { final int i; { if (false) i = 1; }\n A() { i = 2; } }", again},
+        {"parameter in an unreached arm", "class A { void m(final int i) { if (false)\n i = 1; } }", again},
+        {"catch parameter in an unreached arm",
+         "class A { void m() { try { m(); } catch (final RuntimeException i) {\n if (true ? true : (i = null) == null) ; } } }",
+         "554 final variable i might already have been assigned to @2\n"},
+        {"final declared with a value in an unreached arm",
+         "class A { void m(boolean b) { final boolean i = b;\n if (true ? true : (i = true)) ; } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"assigned in a loop round that cannot repeat",
+         "class A { void m() { final int i; while (true) { i = 1; break; } final int j; for (;;) { j = i; break; } } }"},
+        {"assigned in the condition of a loop that never repeats",
+         "class A { void m() { final boolean b; while (b = true) break; final boolean c; while ((c = true) && false) ; } }"},
+        {"a break whose finally returns does not leave the loop",
+         "class A { void m(boolean b) { final int i; while (true) { if (b) break; try { i = 1; break; } finally { return; } }\n"
+         " i = 2; } }"},
+        {"a final declared in the loop body is a new variable each round",
+         "class A { void m(boolean b) { while (b) { final int x; x = 1; b = x > 0; } } }"},
+        {"an inner loop that cannot repeat inside one that does not",
+         "class A { void m(boolean b) { final int i; while (b) { for (;;) { i = 1; break; } break; } } }"},
+        {"assigned only in unreached code", "class A { final int f; A() { if (false) f = 1; else f = 2; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    const Runs runs[] = {
+        {"a blank final assigned in the last round of a loop",
+         "class A { public static void main(String[] a) { final int i; int k = 0;\n"
+         " while (true) { k++; if (k < 3) continue; i = k; break; }\n"
+         " final String s; if (false) s = \"no\"; else s = \"yes\"; System.out.println(i + s); } }",
+         "3yes\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
+// A jump through a finally block arrives with what that block assigns: a
+// blank final assigned there is assigned wherever the jump goes, a return
+// through it finds the constructor's finals assigned, and a return that the
+// block stops is no return at all.
+TEST_F(LanguageRulesTest, FinallyAssignsForTheJumpsThroughIt) {
+    const Accept accepts[] = {
+        {"return through a finally that assigns", "class A { final int i; A(boolean b) { try { if (b) return; } finally { i = 1; } } }"},
+        {"break and return through a finally that assigns",
+         "class A { final int i; A(boolean b) { l: try { if (b) return; break l; } finally { i = 1; } } }"},
+        {"continue through a finally that assigns", "class A { final int i; A() { do try { continue; } finally { i = 1; } while (false); } }"},
+        {"a return stopped by its finally", "class A { final int i; A() { l: try { return; } finally { break l; } i = 1; } }"},
+        {"return through nested finally blocks, the outer one assigning",
+         "class A { final int i; A(boolean b) { try { try { if (b) return; } finally { b = !b; } } finally { i = 1; } } }"},
+        {"a local assigned by the finally a break passes",
+         "class A { int m() { int i; while (true) try { break; } finally { i = 1; } return i; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    const Reject rejects[] = {
+        {"return through a finally that does not assign",
+         "class A { final int i; A(boolean b) { try { if (b) return; } finally { b = !b; }\n } }",
+         "553 variable i might not have been initialized @2\n"},
+        {"assigned again after a finally that assigns",
+         "class A { void m() { final int i; try { m(); } finally { i = 1; }\n i = 2; } }",
+         "554 final variable i might already have been assigned to @2\n"},
+        {"assigned again after a loop whose unreached body assigns",
+         "class A { void m(boolean b) { final int i; while (b && false) i = 1;\n i = 2; } }",
+         "554 final variable i might already have been assigned to @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
+// strictfp belongs to code: never on a method without a body of its own
+// (abstract, native, any interface method), always allowed on classes.
+TEST_F(LanguageRulesTest, StrictfpNeedsABody) {
+    const Reject rejects[] = {
+        {"strictfp abstract", "abstract class A {\n strictfp abstract void f(); }",
+         "216 illegal combination of modifiers: abstract and strictfp @2\n"},
+        {"native strictfp", "class A {\n native strictfp void f(); }",
+         "216 illegal combination of modifiers: native and strictfp @2\n"},
+        {"strictfp interface method", "interface A {\n strictfp void m(); }", "217 modifier strictfp not allowed here @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Accept{"strictfp classes and methods",
+                 "strictfp abstract class A { abstract void f(); strictfp void g() {} abstract strictfp class B {} "
+                 "strictfp interface I { void m(); } }"});
+}
+
+// The type of a conditional with numeric arms: a byte and a short give
+// short; an int constant that fits the other arm's byte, short or char gives
+// that type; anything else (a char constant, a short constant) is promoted.
+TEST_F(LanguageRulesTest, ConditionalArmTypes) {
+    check(Runs{"overloads chosen by the conditional's type",
+               "class A { static void f(byte b) { System.out.print(\"byte \"); }\n"
+               " static void f(short s) { System.out.print(\"short \"); }\n"
+               " static void f(char c) { System.out.print(\"char \"); }\n"
+               " static void f(int i) { System.out.print(\"int \"); }\n"
+               " public static void main(String[] a) { boolean t = a.length == 0; byte b = 1; char c = 'c'; short s = 2;\n"
+               "  f(t ? b : '0'); f(t ? '0' : b); f(t ? b : (short) 0); f(t ? c : (short) 0); f(t ? b : s);\n"
+               "  f(t ? b : 1); f(t ? c : 1); f(t ? s : 1); f(t ? c : 70000); f(true ? b : '0');\n"
+               "  System.out.println(); } }",
+               "int int short int short byte char short int int \n"});
+}
+
+// Members and their owners: a final field is assigned by its simple name or
+// through plain `this` only; an anonymous class creation has the anonymous
+// class's type, so its own members are reached; an instance variable
+// initialiser may throw what every constructor declares; a lock is an object.
+TEST_F(LanguageRulesTest, MembersAndOwners) {
+    const Reject rejects[] = {
+        {"blank final assigned through another object", "class A { final int i; A o; A() {\n o.i = 1; i = 2; } }",
+         "350 variable i is declared final; cannot be assigned @2\n"},
+        {"blank final assigned through a qualified this", "class A { final int i; {\n A.this.i = 1; } }",
+         "350 variable i is declared final; cannot be assigned @2\n"},
+        {"initialiser throwing what one constructor does not declare",
+         "class A { int m() throws Exception { return 1; }\n int i = m(); A() throws Exception {} A(int x) {} }",
+         "360 unreported exception: java.lang.Exception; must be caught or declared to be thrown @2\n"},
+        {"static initialiser throwing", "class A { static int m() throws Exception { return 1; }\n static int i = m(); A() throws Exception {} }",
+         "360 unreported exception: java.lang.Exception; must be caught or declared to be thrown @2\n"},
+        {"synchronized on null", "class A { void m() {\n synchronized (null) { } } }",
+         "359 object type required, but null found @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"initialiser throwing what every constructor declares",
+         "class A { int m() throws java.io.IOException { return 1; } int i = m();\n"
+         " A() throws Exception {} A(int x) throws java.io.IOException {} }"},
+        {"anonymous class initialiser throwing what its creation may",
+         "class A { void f() throws Exception { new Object() { int m() throws Exception { return 1; } int i = m(); }; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    check(Runs{"members of anonymous classes through the creation",
+               "class A { int j = new Object() { int k() { return l; } }.k(); int l = 2;\n"
+               " public static void main(String[] a) { String s = new Object() { String t = \"t\"; }.t;\n"
+               "  Object o = new Object() { int n; }; System.out.println(new A().j + s + (new A() { int n = 5; }).n); } }",
+               "0t5\n"});
+}
+
+// One abstract method inherited along several paths (a superclass and an
+// interface, or two interfaces) with no body anywhere: a call throws only
+// what every declaration allows, and no declaration "implements" another.
+TEST_F(LanguageRulesTest, InheritedAbstractMethodsMergeTheirThrows) {
+    const std::string subclasses =
+        "class A {} class E1 extends Exception {} class E2 extends E1 {} class E3 extends Exception {}\n"
+        "class E4 extends E3 {} abstract class B { public abstract void m() throws E1, E4; }\n"
+        "interface I { void m() throws E2, E3; }\n"
+        "abstract class C extends B implements I { { try { m(); } catch (E2 e) { } catch (E4 e) { } } }";
+    const Accept accepts[] = {
+        {"call handling only the common exception",
+         "class A {} class E1 extends Exception {} class E2 extends Exception {} class E3 extends Exception {}\n"
+         "abstract class B { public abstract void m() throws E1, E2; } interface I { void m() throws E2, E3; }\n"
+         "abstract class C extends B implements I { { try { m(); } catch (E2 e) { } } }"},
+        {"subclasses of what both declare", subclasses.c_str()},
+        {"two interfaces", "class A {} interface I { void m() throws Exception; } interface J { void m(); }\n"
+                           "abstract class C implements I, J { { m(); } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    const Reject rejects[] = {
+        {"an exception one of them does not declare",
+         "class A {} interface I { void m() throws Exception; } interface J { void m() throws java.io.IOException; }\n"
+         "abstract class C implements I, J { void f() {\n m(); } }",
+         "360 unreported exception: java.io.IOException; must be caught or declared to be thrown @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "compiler/frontend/tool/SmartDir.h"
-#include "compiler/symtab/SymtabReset.h"
+#include "compiler/storage/plain/PlainFile.h"
 #include "compiler/util/SystemProperties.h"
 
 namespace compiler {
@@ -38,7 +38,7 @@ bool isDecimal(const std::string& s) {
 
 void ToolRuntime::destroy() {
     SmartDir::compiler = nullptr;
-    resetCompilerState();
+    PlainFile::closeOpenOutputs();
 }
 
 std::string ToolRuntime::defaultBootClassPath(const std::string& programPath) {

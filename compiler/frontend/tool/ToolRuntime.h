@@ -26,8 +26,10 @@ public:
     // running program (empty: no boot class path default).
     static int32_t create(const std::vector<std::string>& options, const std::string& programPath, std::ostream& err);
 
-    // Ends the runtime: the compile's objects are destroyed here, in their
-    // own order, and not left to the destructors that run at process exit.
+    // Ends the runtime, and with it the process: open outputs are closed,
+    // and the compile's objects are left to the end of the process, whose
+    // exit gives back their memory and files at once. Destroying them one by
+    // one would cost a tenth of a large compile and change nothing.
     static void destroy();
 
     // "<dir of program>/../lib/jdkstubs.jar".

@@ -44,6 +44,15 @@ public:
     // there are no part of the protected code, and the old verifier would
     // otherwise merge states from outside a subroutine into it.
     std::vector<std::pair<int32_t, int32_t>> gaps;
+    // Jumps out of this statement through its finally block: they carry the
+    // assignment state from before the block, which the block's own
+    // assignments complete once it is generated. Returns that must find the
+    // method's blank finals assigned wait here (in the outermost such
+    // statement) until every finally block they pass is known.
+    std::vector<Label*> passing;
+    std::vector<std::pair<Label*, FunDef*>> returnChecks;
+    // Records a jump that runs the finally blocks of `list` (outermost first).
+    static void passThrough(ASTList* list, Label* jump);
     // Registers a handler for [start, end) less the gaps.
     void registerCatches(int32_t start, int32_t end, int32_t handler, int32_t type) const;
     // Generates the protected body, recording its code range and the

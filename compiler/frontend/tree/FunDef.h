@@ -9,6 +9,7 @@ class VarDef;
 class Block;
 class FunObj;
 class ClassObj;
+class Bits;
 
 class FunDef : public Def {
 public:
@@ -49,6 +50,8 @@ public:
     // Blank final fields of the class, tracked in initial constructors and <clinit>.
     void enterFinals();
     void checkFinalsInit();
+    // The same where `unassigned` holds what is not definitely assigned.
+    void checkFinalsInit(const Bits* unassigned);
     void endFinals();
 
     void genTry(bool fat);

@@ -103,6 +103,7 @@ public:
     Return(int32_t pos, AST* expr) : Jump(pos, ASTTags::RETURN), expr(expr) {}
     AST* expr;
     FunDef* enclBlock = nullptr;
+    void checkFinalsAssigned();
     void print(int32_t prec) override;
     using AST::print;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;

@@ -40,20 +40,25 @@ bool isReadOnly(const std::string& path) {
     return (st.permissions() & writable) == fs::perms::none;
 }
 
-// The files that create() opened and no write or close has finished yet.
-// Never destroyed: files destroyed at process exit still leave it.
-std::unordered_set<PlainFile*>& openOutputs() {
-    static auto* files = new std::unordered_set<PlainFile*>();
-    return *files;
-}
-
 std::string tempName(const std::string& path) {
     static std::mt19937_64 random{std::random_device{}()};
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%016llx~", static_cast<unsigned long long>(random()));
     return path + suffix;
 }
+
+// The files that create() opened and no write or close has finished yet.
+std::unordered_set<PlainFile*>& openOutputs() {
+    static std::unordered_set<PlainFile*> files;
+    return files;
+}
 }  // namespace
+
+void PlainFile::closeOpenOutputs() {
+    std::unordered_set<PlainFile*> files;
+    files.swap(openOutputs());
+    for (PlainFile* file : files) file->close();
+}
 
 PlainFile::PlainFile(std::string path) : f(std::move(path)) {}
 
@@ -220,12 +225,6 @@ void PlainFile::close() {
         fs::remove(outTemp_, ec);
         outTemp_.clear();
     }
-}
-
-void PlainFile::closeAllOutputs() {
-    std::unordered_set<PlainFile*> files;
-    files.swap(openOutputs());
-    for (PlainFile* f : files) f->close();
 }
 
 }  // namespace compiler

@@ -41,11 +41,10 @@ public:
     // A stream is open or the path exists.
     bool exists() const;
 
-    // Closes every file that create() opened and no write has filled, as
-    // their destruction would: the targets stay as they were and the
-    // temporary files go. For a program that ends without destroying its
-    // objects.
-    static void closeAllOutputs();
+    // Closes every file made by create() and not yet written, which removes
+    // its temporary file: for a process that ends without destroying its
+    // storages.
+    static void closeOpenOutputs();
 
     // The path of the file or directory.
     const std::string f;

@@ -74,25 +74,22 @@ TEST_F(PlainFileTest, AWriteReplacesTheFileAtomically) {
     EXPECT_EQ(entriesIn(""), 2u);
 }
 
-// What a program that ends without destroying its objects relies on: every
-// file created and not yet written is closed at once, as its destruction
-// would close it; written files are no longer open and stay as written.
-TEST_F(PlainFileTest, ClosingAllOutputsLeavesTargetsAndNoTemporaryFiles) {
-    writeFile("Old.class", "old");
-    PlainFile dirFile(dir.string());
-    Storage* pending = dirFile.create("Old.class");
-    Storage* fresh = dirFile.create("New.class");
-    Storage* written = dirFile.create("Done.class");
-    ASSERT_TRUE(pending != nullptr && fresh != nullptr && written != nullptr);
-    written->write(bytes("done"));
-    EXPECT_EQ(entriesIn(""), 4u);  // two temporary files beside Old.class and Done.class
-    PlainFile::closeAllOutputs();
+TEST_F(PlainFileTest, OpenOutputsCloseAtTheEndOfTheProcess) {
+    // A tool that ends without destroying its storages closes what create()
+    // opened: no temporary file stays, the old file stands, written ones keep.
+    writeFile("Old.class", "old class");
+    PlainFile root(dir.string());
+    Storage* written = root.create("New.class");
+    ASSERT_NE(written, nullptr);
+    written->write(bytes("new class"));
+    ASSERT_NE(root.create("Old.class"), nullptr);
+    ASSERT_NE(root.create("Never.class"), nullptr);
+    EXPECT_EQ(entriesIn(""), 4u);
+    PlainFile::closeOpenOutputs();
     EXPECT_EQ(entriesIn(""), 2u);
-    EXPECT_EQ(readFile("Old.class"), "old");
-    EXPECT_EQ(readFile("Done.class"), "done");
-    EXPECT_FALSE(std::filesystem::exists(path("New.class")));
-    PlainFile::closeAllOutputs();  // nothing left to close
-    pending->close();
+    EXPECT_EQ(readFile("Old.class"), "old class");
+    EXPECT_EQ(readFile("New.class"), "new class");
+    PlainFile::closeOpenOutputs();
     EXPECT_EQ(entriesIn(""), 2u);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "SymtabFixture.h"
 #include "compiler/util/Errors.h"
@@ -36,6 +37,35 @@ TEST_F(ConstTypTest, BucketsFollowTheHashFormula) {
     EXPECT_EQ(DoubleConst::make(DOUBLE, 1.0)->hashcode,
               static_cast<int32_t>((static_cast<uint32_t>(one >> 32) * 1681u + 9u) & 1023u));
     EXPECT_EQ(StringConst::make(CLASS, u"x")->hashcode, 0);
+}
+
+TEST_F(ConstTypTest, ManyConstantsGrowTheTableAndStayInterned) {
+    Proj* p = Proj::cur;
+    size_t before = p->constCount;
+    std::vector<ConstTyp*> made;
+    for (int32_t i = 0; i < 4000; i++) {
+        made.push_back(IntConst::make(INT, i * 7919));
+        made.push_back(LongConst::make(LONG, int64_t{i} << 33));
+        made.push_back(DoubleConst::make(DOUBLE, i / 3.0));
+        made.push_back(FloatConst::make(FLOAT, static_cast<float>(i) + 0.5f));
+    }
+    ASSERT_GT(p->consttyps.size(), static_cast<size_t>(ConstTyp::CONST_HASH_SIZE));
+    EXPECT_EQ(p->constCount, before + made.size());
+    for (int32_t i = 0; i < 4000; i++) {
+        ASSERT_EQ(IntConst::make(INT, i * 7919), made[4 * i]);
+        ASSERT_EQ(LongConst::make(LONG, int64_t{i} << 33), made[4 * i + 1]);
+        ASSERT_EQ(DoubleConst::make(DOUBLE, i / 3.0), made[4 * i + 2]);
+        ASSERT_EQ(FloatConst::make(FLOAT, static_cast<float>(i) + 0.5f), made[4 * i + 3]);
+    }
+    // Every constant sits in the bucket its hashcode names.
+    size_t chained = 0;
+    for (size_t b = 0; b < p->consttyps.size(); b++) {
+        for (ConstTyp* c = p->consttyps[b]; c != nullptr; c = c->next) {
+            ASSERT_EQ(static_cast<size_t>(c->hashcode), b);
+            chained++;
+        }
+    }
+    EXPECT_EQ(chained, p->constCount);
 }
 
 TEST_F(ConstTypTest, TextForms) {

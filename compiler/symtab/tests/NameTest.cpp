@@ -26,6 +26,12 @@ TEST_F(NameTest, OneObjectPerTextWhicheverWayItIsMade) {
     EXPECT_NE(Name::fromString("vector"), s);
     EXPECT_EQ(s->hashCode(), s->index);
     EXPECT_EQ(Name::concat({Name::fromString("Vec"), Name::fromString("tor")}), s);
+
+    // Still one object per text once the table has grown past its first buckets.
+    std::vector<Name*> many;
+    for (int i = 0; i < 3 * Name::HASH_SIZE; i++) many.push_back(Name::fromString("n" + std::to_string(i)));
+    EXPECT_EQ(Name::fromString("Vector"), s);
+    for (int i = 0; i < 3 * Name::HASH_SIZE; i++) ASSERT_EQ(Name::fromString("n" + std::to_string(i)), many[i]);
 }
 
 TEST_F(NameTest, FingerprintIsTheTablesHash) {
@@ -92,6 +98,21 @@ TEST_F(NameTest, BytesAndParts) {
     n->copyUTF(dst, 2);
     EXPECT_EQ(dst[2], 'j');
     EXPECT_EQ(dst[17], 't');
+}
+
+TEST_F(NameTest, SlashedFormsAndClassSignatures) {
+    Name* n = Name::fromString("p.Outer$Inner");
+    EXPECT_EQ(n->slashed(), Name::fromString("p/Outer$Inner"));
+    EXPECT_EQ(n->classSig(), Name::fromString("Lp/Outer$Inner;"));
+    // Asked again, and after many other names have moved the store.
+    for (int i = 0; i < 5000; i++) Name::fromString("filler" + std::to_string(i));
+    EXPECT_EQ(n->classSig(), Name::fromString("Lp/Outer$Inner;"));
+    Name* plain = Name::fromString("Object");
+    EXPECT_EQ(plain->slashed(), plain);
+    EXPECT_EQ(Name::fromString("")->classSig(), Name::fromString("L;"));
+    // A reset table makes them again from its own names.
+    resetCompilerState();
+    EXPECT_EQ(Name::fromString("a.B")->classSig(), Name::fromString("La/B;"));
 }
 
 TEST_F(NameTest, TextForms) {

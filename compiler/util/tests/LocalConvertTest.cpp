@@ -53,6 +53,10 @@ TEST_F(LocalConvertTest, Local2sourceEscapesAndTerminates) {
     length = 1;
     EXPECT_EQ(text(LocalConvert::local2source(latin, &length, "8859_1", 0x20)), "A");
     EXPECT_EQ(length, 1);
+    // Plain ASCII in an encoding that reads it as itself: cut, terminated, counted.
+    length = 3;
+    EXPECT_EQ(text(LocalConvert::local2source(bytes("AB CD"), &length, "UTF-8", 0x1A)), "AB \x1a");
+    EXPECT_EQ(length, 4);
     // No encoding: the bytes unchanged, the holder untouched.
     length = 77;
     EXPECT_EQ(LocalConvert::local2source(latin, &length, "", 0x1A), latin);
@@ -73,6 +77,8 @@ TEST_F(LocalConvertTest, JavaNamesReachTheSystemsCharacterSets) {
         {"SJIS", "\x82\xa0", "\\u3042"},
         {"EUC_JP", "\xa4\xa2", "\\u3042"},
         {"ASCII", "plain \\ text", "plain \\ text"},
+        // Bytes below 0x80 are not ASCII in every encoding: still decoded.
+        {"UnicodeBigUnmarked", "AB", "\\u4142"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(LocalConvert::local2source(bytes(c.in), c.encoding)), c.out) << c.encoding;

@@ -39,6 +39,12 @@ struct Large : Ordered {
     char payload[8192] = {};
 };
 
+// Needs more than the 8-byte steps in which objects are placed.
+struct alignas(16) Wide : Ordered {
+    using Ordered::Ordered;
+    char odd[3] = {};
+};
+
 struct Throwing : Object {
     explicit Throwing(int* live) { if (*live >= 0) throw 1; }
 };
@@ -53,6 +59,8 @@ TEST(Zone, DestroysEveryKindNewestFirst) {
     for (int i = 0; i < 30000; i++) {
         if (i % 1000 == 7) {
             made.push_back(make<Large>(&order, i));
+        } else if (i % 3 == 1) {
+            made.push_back(make<Wide>(&order, i));
         } else if (i % 1000 == 9) {
             made.push_back(zone.adopt(new Ordered(&order, i)));
         } else {
@@ -62,6 +70,9 @@ TEST(Zone, DestroysEveryKindNewestFirst) {
     for (int i = 0; i < 30000; i++) {
         ASSERT_EQ(made[i]->id, i);
         ASSERT_EQ(reinterpret_cast<uintptr_t>(made[i]) % alignof(Ordered), 0u);
+        if (i % 3 == 1 && i % 1000 != 7) {
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(made[i]) % 16, 0u);
+        }
     }
     EXPECT_EQ(zone.size(), 30000u);
     zone.reset();

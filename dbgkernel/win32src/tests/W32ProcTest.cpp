@@ -62,6 +62,15 @@ public:
         serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); });
         return ide.log.count("ntfyThread(2)") != 0;
     }
+    // Runs the stopped program to its end and checks its exit code.
+    void runToExit(W32Proc* p, uint32_t code) {
+        ide.log.clear();
+        DbkRc rc;
+        p->run(&rc);
+        ASSERT_TRUE(rc.isPending()) << rc.code();
+        ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+        EXPECT_EQ(p->exitCode, code);
+    }
     W32Proc* create(const char* name, const std::string& args = "") {
         DbkProcId_t id = 0;
         DbkRc rc;
@@ -210,10 +219,7 @@ TEST_F(W32ProcTest, LibrariesBecomeModulesAndStopTheThreadWhenAsked) {
     p->run(&rc);
     ASSERT_TRUE(runToModuleStop(this, p, DbkTStop_DLL_UNLOAD, "ld-linux.so.2"));
     EXPECT_EQ(p->moduleAt(square), nullptr);
-    ide.log.clear();
-    p->run(&rc);
-    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
-    EXPECT_EQ(p->exitCode, 36u);
+    runToExit(p, 36u);
     EXPECT_TRUE(p->moduleMap().empty());
     p->Release();
 
@@ -235,10 +241,7 @@ TEST_F(W32ProcTest, LibrariesBecomeModulesAndStopTheThreadWhenAsked) {
     EXPECT_EQ(p->moduleMap().back().first->size, 0u);  // no file by that name
     opt.value = 0;
     p->setOpt(&opt, &rc);
-    ide.log.clear();
-    p->run(&rc);
-    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
-    EXPECT_EQ(p->exitCode, 36u);
+    runToExit(p, 36u);
     p->Release();
 }
 
@@ -297,13 +300,17 @@ TEST_F(W32ProcTest, AStopInASecondThreadIsThatThreads) {
     EXPECT_EQ(second->state, DbkTState_STOPPED);
     EXPECT_EQ(second->whyStopped, DbkTStop_AT_BP);
     EXPECT_EQ(second->context()->eip(), work);
-    EXPECT_EQ(p->findThreadById(first)->whyStopped, DbkTStop_NOT_STOPPED);  // not the one stopped
-    ide.log.clear();
-    p->run(&rc);
-    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    IThread* main = p->findThreadById(first);
+    EXPECT_EQ(main->whyStopped, DbkTStop_NOT_STOPPED);  // not the one stopped
+    // It runs on: its registers are a copy each time, not held.
+    DbkRegs* r = nullptr;
+    main->context()->regs(&r);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r->EIP, work);
+    EXPECT_FALSE(main->context()->haveRegs);
+    runToExit(p, 7u);
     EXPECT_TRUE(ide.log.has(fmt("ntfyThreadGone(%u)", first)));
     EXPECT_TRUE(ide.log.has(fmt("ntfyThreadGone(%u)", first + 1)));
-    EXPECT_EQ(p->exitCode, 7u);
     p->Release();
 }
 
@@ -385,10 +392,7 @@ TEST_F(W32ProcTest, StepOverRunsACallToItsReturnPastDeeperActivations) {
     EXPECT_EQ(r->ESP, esp);
     EXPECT_EQ(r->EAX, 2u);  // depth(2), not an inner activation's result
     EXPECT_TRUE(p->addrBreaks().empty());  // the step's int3 is gone
-    ide.log.clear();
-    p->run(&rc);
-    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
-    EXPECT_EQ(p->exitCode, 3u);
+    runToExit(p, 3u);
     p->Release();
 }
 
@@ -422,10 +426,7 @@ TEST_F(W32ProcTest, AFaultResumedAsHandledRunsTheRepairedInstructionAgain) {
     opt.id = DbkProcOpt_ON_RESUME_SET_HANDLED;
     opt.value = 1;
     p->setOpt(&opt, &rc);
-    ide.log.clear();
-    p->run(&rc);
-    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
-    EXPECT_EQ(p->exitCode, 0u);
+    runToExit(p, 0u);
     p->Release();
 }
 
@@ -529,11 +530,7 @@ TEST_F(W32ProcTest, TheMakersStartUpRecordNamesTheFirstInstruction) {
     EXPECT_EQ(t->context()->eip(), first);
     ASSERT_EQ(p->moduleMap().size(), 1u);
     EXPECT_EQ(p->moduleMap().front().first->moduleName, "maker");
-    ide.log.clear();
-    DbkRc rc;
-    p->run(&rc);
-    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
-    EXPECT_EQ(p->exitCode, 3u);
+    runToExit(p, 3u);
     p->Release();
 }
 

@@ -6,6 +6,7 @@
 #include "BrowserFixture.h"
 #include "ide/editor/EditReader.h"
 #include "ui/FileDrops.h"
+#include "ui/Message.h"
 
 namespace browsertest {
 
@@ -69,7 +70,7 @@ TEST_F(BrowserTest, BackAndForwardRestoreTheSelection) {
     ClickRow(visitor);
     EXPECT_EQ(NodeName(c.GetCurrent()), "Visitor.java");
     // Files opened after browsing away from the root are editable unless NonRootReadOnly is set.
-    ASSERT_NE(Editor(), nullptr) << (errors.empty() ? "" : errors[0]) << c.NavigationTree().SelectedIndex() << " " << visitor;
+    ASSERT_NE(Editor(), nullptr);
     EXPECT_FALSE(Editor()->ReadOnly());
     ide::ants::TAnt* utilFolder = nullptr;
     for (auto& [url, n] : Project()->ChildList())
@@ -269,6 +270,38 @@ TEST_F(BrowserTest, TreeMenusKeysAndTabs) {
     EXPECT_EQ(RowOf("Main.java"), -1);
     ClickRow(0);
     EXPECT_FALSE(c.CanRemoveFromProject());
+    // Form commands from the editor's key bindings; 7 and 11-13 do nothing.
+    actions.clear();
+    for (int cmd : {0, 4, 7, 11, 12, 13, 14, 45}) ui::SendMessage(b, ui::kWmUser + 0x100, cmd);
+    EXPECT_EQ(actions, (std::vector<std::string>{"ProjectRemove", "ProjectMake", "ViewToggleCurtain", "RunTraceToSource"}));
+    // The browse panel stops at 10 pixels when its splitter is dragged far to the left.
+    TSplitter& split = b.SplitBrowseAndView();
+    ui::input::MouseDown(split, ui::MouseButton::Left, 2, 100);
+    ui::input::MouseMove(split, -600, 100);
+    ui::input::MouseUp(split, ui::MouseButton::Left, -600, 100);
+    EXPECT_EQ(b.PanelBrowse().BoundsRect().Width(), 10);
+    ui::input::MouseDown(split, ui::MouseButton::Left, 2, 100);
+    ui::input::MouseMove(split, 202, 100);
+    ui::input::MouseUp(split, ui::MouseButton::Left, 202, 100);
+    EXPECT_EQ(b.PanelBrowse().BoundsRect().Width(), 210);
+    // A narrow browse panel drops the tab captions; widening brings them back.
+    b.Intf().browseWidth = 60;
+    b.Layout();
+    EXPECT_EQ(b.TabBrowseModes().texts, (std::vector<std::string>{"", "", ""}));
+    b.Intf().browseWidth = 218;
+    b.Layout();
+    EXPECT_EQ(b.TabBrowseModes().texts[0], "Project");
+    // A double-click on a folder row browses into it; Back returns.
+    int folder = RowOf("sample.lang");
+    ASSERT_GE(folder, 0);
+    ClickRow(folder);
+    ui::Rect fr = c.NavigationTree().GetTextRect(folder);
+    ui::input::DoubleClick(c.NavigationTree(), fr.left + 3, (fr.top + fr.bottom) / 2);
+    ui::ProcessEvents();
+    EXPECT_EQ(c.Position(), 1);
+    EXPECT_EQ(NodeName(c.GetCurrentRoot()), "sample.lang");
+    b.GoBack();
+    EXPECT_EQ(c.Position(), 0);
     // The tab popup drops the Directory tab; the project remembers it.
     TMenuModel tabs;
     b.Intf().FillTabPopup(tabs);
@@ -292,6 +325,30 @@ TEST_F(BrowserTest, TreeMenusKeysAndTabs) {
     EXPECT_EQ(d->GetRoot()->GetChildren()->GetCount(), 0);
 }
 
+TEST_F(BrowserTest, TheProjectDesktopBringsBackTheOpenFileAndItsCursor) {
+    TBrowseForm& b = Open();
+    ASSERT_TRUE(b.Intf().SelectUrl(FileUrl("src/sample/eval/Scope.java"), kSelSearchTrees, true));
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->Editor().GotoPos(6, 3, 0);
+    platform::IniFile ini;
+    b.WriteDesktop(ini);
+    std::string text = ini.ToString();
+    EXPECT_NE(text.find("[Tab0@" + FileUrl("src/sample/eval/Scope.java") + "]"), std::string::npos) << text;
+    browser.reset();
+    // A second browser on the project reads it back: the file is selected and open at the cursor.
+    TBrowseForm& again = Open();
+    again.ReadDesktop(ini);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(NodeName(Editor()->Node()), "Scope.java");
+    EXPECT_EQ(Editor()->Editor().CaretY(), 6);
+    EXPECT_EQ(Editor()->Editor().CaretX(), 3);
+    // A cursor beyond the end of the file lands on its last line, a column of 5000 on 1024.
+    ini.WriteInteger("Tab0@" + FileUrl("src/sample/eval/Scope.java"), "CursorY", 100000);
+    ini.WriteInteger("Tab0@" + FileUrl("src/sample/eval/Scope.java"), "CursorX", 5000);
+    again.ReadDesktop(ini);
+    EXPECT_EQ(Editor()->Editor().CaretY(), Editor()->Editor().LineCount());
+}
+
 TEST(BrowserIds, AreSerialAndNeverReused) {
     ui::InitApplication();
     int first, second;
@@ -308,13 +365,3 @@ TEST(BrowserIds, AreSerialAndNeverReused) {
 }
 
 }  // namespace browsertest
-namespace browsertest {
-TEST_F(BrowserTest, DISABLED_Dump) {
-    Open();
-    for (auto& r : Rows()) printf("row %s\n", r.c_str());
-    ide::ITreeProvider* p = Context().NavigationTree().GetProvider();
-    for (int i = 0; i < 4; ++i) printf("hint %s\n", p->GetStates()->Get(i)->GetNode()->GetHint().c_str());
-    printf("want %s\n", FileUrl("src/sample/calc/Main.java").c_str());
-    for (auto& [u, n] : Project()->ChildList()) printf("child %s %d kids=%zu\n", u.c_str(), (int)n->Kind(), dynamic_cast<ide::ants::TAnt_Container*>(n) ? dynamic_cast<ide::ants::TAnt_Container*>(n)->ChildList().size() : 0);
-}
-}

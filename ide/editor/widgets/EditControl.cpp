@@ -1031,7 +1031,8 @@ void TEditControl::MouseWheel(int steps, ui::ShiftState shift) {
 void TEditControl::Resized() {
     if (!kview_) return;
     origin_ = kview_->buffer->gutterWidth;
-    kview_->windowLines = std::max(1, ClientHeight() / cellHeight_);
+    // The partly shown last row counts; the kernel keeps the cursor above it.
+    kview_->windowLines = ClientHeight() / cellHeight_ + 1;
     kview_->windowColumns = static_cast<uint16_t>(std::max(1, (ClientWidth() + cellWidth_ / 2 - origin_) / cellWidth_));
     SetScrollBars();
     Invalidate();
@@ -1067,8 +1068,8 @@ void TEditControl::UpdateScreen(bool full) {
 void TEditControl::RepaintChangedRows(bool all) {
     rowsInvalidated_.clear();
     rowsScrolled_ = 0;
-    // The kernel keeps the cache for the view's window lines; the rows below
-    // them (the partly shown one) are repainted with every update.
+    // The kernel keeps the cache for the view's window lines; rows below
+    // them (none unless the view was not resized yet) repaint every time.
     int rows = std::clamp(ClientHeight() / cellHeight_ + 1, 1, EK_VIEW_ROWS);
     int kept = std::clamp<int>(kview_->windowLines, 1, rows);
     EkRow* cache = kview_->rows;

@@ -228,6 +228,22 @@ TEST_F(DepFile, AFileHoldingTheRecordIsKeptAndAnyOtherIsWritten) {
     EXPECT_TRUE(log.messages.empty());
 }
 
+// A record beyond the format's limits is not written: error 701, the old
+// file stays, and no temporary file is left beside it.
+TEST_F(DepFile, ARecordBeyondTheFormatFailsWith701AndLeavesTheOldFile) {
+    int64_t stamp = put(golden(kWritten));
+    std::string bytes = golden(stamp);
+    put(bytes);
+    PackageNode* p = nullptr;
+    ASSERT_TRUE(load(p));
+    engine->classes.get(Name::fromString("p.B"))->sourceName = Name::fromString(std::string(70000, 'x'));
+    EXPECT_THROW(engine->storePackage(p), DeepMakeError);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0].number, 701);
+    EXPECT_EQ(get(), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(DepFile, EveryTruncationAndRandomDamageGivesWarning903AndNothingStale) {
     std::string bytes = golden(kWritten);
     for (size_t n = 0; n < bytes.size(); n++) {
@@ -303,14 +319,19 @@ TEST_F(DepFile, DumpShowsThePackage) {
     EXPECT_EQ(text, expected);
 }
 
+// Package p of two classes, made once; answers its dependency file.
+fs::path madeTwoClassPackage(SourceTree& tree) {
+    tree.write("p/A.java", "package p; public class A { B b; }\n");
+    tree.write("p/B.java", "package p; public class B { }\n");
+    EXPECT_EQ(tree.make().errors, 0);
+    return tree.out() / "p" / "p.dependency";
+}
+
 // A damaged file in a real make: warning 903, and the package is built again.
 TEST(DepFileMake, TruncatedFileRebuildsItsPackage) {
     if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
     SourceTree tree;
-    tree.write("p/A.java", "package p; public class A { B b; }\n");
-    tree.write("p/B.java", "package p; public class B { }\n");
-    ASSERT_EQ(tree.make().errors, 0);
-    fs::path dep = tree.out() / "p" / "p.dependency";
+    fs::path dep = madeTwoClassPackage(tree);
     ASSERT_TRUE(fs::exists(dep));
     fs::resize_file(dep, fs::file_size(dep) / 2);
     MakeResult r = tree.make();
@@ -324,10 +345,7 @@ TEST(DepFileMake, TruncatedFileRebuildsItsPackage) {
 TEST(DepFileMake, NothingChangedRewritesNoFile) {
     if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
     SourceTree tree;
-    tree.write("p/A.java", "package p; public class A { B b; }\n");
-    tree.write("p/B.java", "package p; public class B { }\n");
-    ASSERT_EQ(tree.make().errors, 0);
-    fs::path dep = tree.out() / "p" / "p.dependency";
+    fs::path dep = madeTwoClassPackage(tree);
     auto read = [&] {
         std::ifstream in(dep, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
