@@ -89,6 +89,10 @@ TEST_F(LanguageRulesTest, Reachability) {
          "class A { void m() {\n try { try { throw new ClassNotFoundException(); } finally { return; } }\n"
          " catch (ClassNotFoundException e) { } } }",
          "556 exception java.lang.ClassNotFoundException is never thrown in the corresponding try block @3\n"},
+        {"catch of what a catch clause throws and a finally discards",
+         "class A { void m() {\n try { try { m(); } catch (RuntimeException e) { throw new ClassNotFoundException(); }\n"
+         " finally { return; } } catch (ClassNotFoundException e) { } } }",
+         "556 exception java.lang.ClassNotFoundException is never thrown in the corresponding try block @3\n"},
     };
     for (const Reject& c : rejects) check(c);
 
