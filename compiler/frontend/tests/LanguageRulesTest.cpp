@@ -422,6 +422,17 @@ TEST_F(LanguageRulesTest, InheritedAbstractMethodsMergeTheirThrows) {
     for (const Reject& c : rejects) check(c);
 }
 
+// Local and anonymous classes are never static, also in a static method
+// where no instance encloses them; a static member class is.
+TEST_F(LanguageRulesTest, LocalClassesAreNeverStatic) {
+    check(Runs{"modifiers as reflection reads them",
+               "import java.lang.reflect.Modifier;\n"
+               "class A { static class M {} public static void main(String[] a) { class L {} Object o = new Object() {};\n"
+               "  System.out.println(Modifier.isStatic(L.class.getModifiers()) + \" \" +\n"
+               "   Modifier.isStatic(o.getClass().getModifiers()) + \" \" + Modifier.isStatic(M.class.getModifiers())); } }",
+               "false false true\n"});
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
