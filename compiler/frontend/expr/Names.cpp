@@ -115,9 +115,11 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
             }
             Attr::evalInit(v);
             // Incrementing or compound-assigning a final variable is always an
-            // error, reached or not; a plain assignment is one where frozen.
+            // error, reached or not; a plain assignment is one where frozen, or
+            // where an inner class uses a local of the method around it.
+            bool foreignLocal = v->owner != nullptr && v->owner->kind != S::TYP && sc != nullptr && v->owner != sc->owner;
             if ((v->modifiers & S::FINAL) != 0 && kind == S::VAR &&
-                (Ident::assignedNow != this || Attr::frozen(env, v))) {
+                (Ident::assignedNow != this || Attr::frozen(env, v) || foreignLocal)) {
                 Report::error(pos, CompilerErrors::finalCannotBeAssigned, v);
             } else {
                 recordConstantUse(env, v);
