@@ -165,6 +165,12 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
             if (throughType || struc->tag == ASTTags::SUPER) env->selectSuper = true;
             sym = Attr::resolveSelectFromType(pos, c, name, env, kind, argsOf(pt));
             if (sym->kind >= S::BAD) sym = Attr::access(sym, pos, c, name, argsOf(pt));
+            // A member class is named through its outer class, never through
+            // an expression of it.
+            if (!throughType && sym->kind == S::TYP) {
+                Report::error(pos, CompilerErrors::invalidTypeExpression);
+                sym = Predef::errObj;
+            }
             break;
         }
         case S::NULLTYP:

@@ -374,6 +374,8 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
          "360 unreported exception: java.lang.Exception; must be caught or declared to be thrown @2\n"},
         {"synchronized on null", "class A { void m() {\n synchronized (null) { } } }",
          "359 object type required, but null found @2\n"},
+        {"member class named through an expression", "class A { static class M { static int i; } A t;\n int i = t.M.i; }",
+         "223 invalid type expression @2\n"},
         {"a local of the method around assigned in an inner class",
          "class A { void m(final int p) { final int q;\n new Object() { int j = p = 0; };\n class L { { q = 1; } } } }",
          "350 variable p is declared final; cannot be assigned @2\n350 variable q is declared final; cannot be assigned @3\n"},
