@@ -336,6 +336,9 @@ void ClassFile::putInner(Pool* pool, ClassObj* c) {
     putInner(pool, outer);
     int32_t flags = c->modifiers & WRITTEN_FLAGS & ~STRICTFP;
     if ((flags & PROTECTED) != 0) flags &= ~PUBLIC;
+    // Local and anonymous classes are never static, even where no instance
+    // encloses them (in a static method).
+    if (c->isLocal()) flags &= ~STATIC;
     bool anonymous = c->name == nullptr || c->name->len == 0 || (c->name->sub(0) >= '0' && c->name->sub(0) <= '9');
     innerQueue.push_back({pool->put(c), c->isLocal() ? 0 : pool->put(outer), anonymous ? 0 : pool->put(c->name), flags});
 }

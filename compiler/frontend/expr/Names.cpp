@@ -115,9 +115,11 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
             }
             Attr::evalInit(v);
             // Incrementing or compound-assigning a final variable is always an
-            // error, reached or not; a plain assignment is one where frozen.
+            // error, reached or not; a plain assignment is one where frozen, or
+            // where an inner class uses a local of the method around it.
+            bool foreignLocal = v->owner != nullptr && v->owner->kind != S::TYP && sc != nullptr && v->owner != sc->owner;
             if ((v->modifiers & S::FINAL) != 0 && kind == S::VAR &&
-                (Ident::assignedNow != this || Attr::frozen(env, v))) {
+                (Ident::assignedNow != this || Attr::frozen(env, v) || foreignLocal)) {
                 Report::error(pos, CompilerErrors::finalCannotBeAssigned, v);
             } else {
                 recordConstantUse(env, v);
@@ -163,6 +165,12 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
             if (throughType || struc->tag == ASTTags::SUPER) env->selectSuper = true;
             sym = Attr::resolveSelectFromType(pos, c, name, env, kind, argsOf(pt));
             if (sym->kind >= S::BAD) sym = Attr::access(sym, pos, c, name, argsOf(pt));
+            // A member class is named through its outer class, never through
+            // an expression of it.
+            if (!throughType && sym->kind == S::TYP) {
+                Report::error(pos, CompilerErrors::invalidTypeExpression);
+                sym = Predef::errObj;
+            }
             break;
         }
         case S::NULLTYP:

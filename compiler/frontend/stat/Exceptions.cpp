@@ -67,6 +67,10 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
     Proj* p = Proj::cur;
     typ = pt;
     Env* tryEnv = make<Env>(env, this);
+    // What the catch clauses throw is known apart: a finally block that
+    // cannot complete discards it as well.
+    auto* catchThrown = make<ThrownCell>();
+    tryEnv->thrown = catchThrown;
     for (FunDef* c : catchers) typ = Attr::join(c->pos, typ, c->attr(tryEnv, SymTags::VAL, pt));
     // A synchronized statement's finalizer is an empty block with nothing to attribute.
     bool hasFinal = finalizer != nullptr && tag != ASTTags::SYNCHRON;
@@ -75,6 +79,8 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
     // A finally block that cannot complete normally discards what the body throws.
     bool finalThrows = hasFinal && finalizer->alive() != ALIVE;
     if (finalThrows) tryEnv->reported = TypSet::incl(tryEnv->reported, p->throwableTyp);
+    else if (env->thrown != nullptr)
+        for (TypSet* s = catchThrown->set; s != nullptr; s = s->next) env->thrown->set = TypSet::incl(env->thrown->set, s->typ);
     tryEnv->thrown = make<ThrownCell>();
     typ = body->attr(tryEnv, SymTags::VAL, pt);
     TypSet* thrown = tryEnv->thrown->set;

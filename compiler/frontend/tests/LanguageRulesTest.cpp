@@ -89,6 +89,10 @@ TEST_F(LanguageRulesTest, Reachability) {
          "class A { void m() {\n try { try { throw new ClassNotFoundException(); } finally { return; } }\n"
          " catch (ClassNotFoundException e) { } } }",
          "556 exception java.lang.ClassNotFoundException is never thrown in the corresponding try block @3\n"},
+        {"catch of what a catch clause throws and a finally discards",
+         "class A { void m() {\n try { try { m(); } catch (RuntimeException e) { throw new ClassNotFoundException(); }\n"
+         " finally { return; } } catch (ClassNotFoundException e) { } } }",
+         "556 exception java.lang.ClassNotFoundException is never thrown in the corresponding try block @3\n"},
     };
     for (const Reject& c : rejects) check(c);
 
@@ -370,6 +374,11 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
          "360 unreported exception: java.lang.Exception; must be caught or declared to be thrown @2\n"},
         {"synchronized on null", "class A { void m() {\n synchronized (null) { } } }",
          "359 object type required, but null found @2\n"},
+        {"member class named through an expression", "class A { static class M { static int i; } A t;\n int i = t.M.i; }",
+         "223 invalid type expression @2\n"},
+        {"a local of the method around assigned in an inner class",
+         "class A { void m(final int p) { final int q;\n new Object() { int j = p = 0; };\n class L { { q = 1; } } } }",
+         "350 variable p is declared final; cannot be assigned @2\n350 variable q is declared final; cannot be assigned @3\n"},
     };
     for (const Reject& c : rejects) check(c);
 
@@ -416,6 +425,17 @@ TEST_F(LanguageRulesTest, InheritedAbstractMethodsMergeTheirThrows) {
          "360 unreported exception: java.io.IOException; must be caught or declared to be thrown @3\n"},
     };
     for (const Reject& c : rejects) check(c);
+}
+
+// Local and anonymous classes are never static, also in a static method
+// where no instance encloses them; a static member class is.
+TEST_F(LanguageRulesTest, LocalClassesAreNeverStatic) {
+    check(Runs{"modifiers as reflection reads them",
+               "import java.lang.reflect.Modifier;\n"
+               "class A { static class M {} public static void main(String[] a) { class L {} Object o = new Object() {};\n"
+               "  System.out.println(Modifier.isStatic(L.class.getModifiers()) + \" \" +\n"
+               "   Modifier.isStatic(o.getClass().getModifiers()) + \" \" + Modifier.isStatic(M.class.getModifiers())); } }",
+               "false false true\n"});
 }
 
 // Float and double remainders fold into constants (case labels among them)
