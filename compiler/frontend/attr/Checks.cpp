@@ -54,6 +54,7 @@ int32_t Attr::checkMods(int32_t pos, int32_t mods, int32_t allowed, bool forClas
         Report::error(pos, CompilerErrors::modifierNotAllowed, lowestMod(low & ~allowed));
     } else if (checkDisjoint(pos, mods, INTERFACE | ABSTRACT, NATIVE | SYNCHRONIZED | FINAL) &&
                (forClass || checkDisjoint(pos, mods, INTERFACE | ABSTRACT, PRIVATE | STATIC)) &&
+               (forClass || checkDisjoint(pos, mods, NATIVE | ABSTRACT, STRICTFP)) &&
                checkDisjoint(pos, mods, PUBLIC, PRIVATE | PROTECTED) && checkDisjoint(pos, mods, FINAL, VOLATILE) &&
                (mods & (PRIVATE | PROTECTED)) == (PRIVATE | PROTECTED)) {
         Report::warning(pos, CompilerErrors::privateProtectedWarning);

@@ -1,5 +1,7 @@
 // Method resolution (methods, constructors and predefined operators alike)
 // and the type checks of expressions.
+#include <algorithm>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/attr/ErrorSymbols.h"
@@ -25,7 +27,9 @@ const Typs& params(Obj* m) {
     return a ? *a : none;
 }
 
-bool isMethod(Obj* o) { return o->kind == SymTags::FUN && (o->modifiers & SymTags::SYNTHETIC) == 0; }
+bool isMethod(Obj* o) {
+    return o->kind == SymTags::FUN && (o->modifiers & (SymTags::SYNTHETIC | SymTags::INTERFACE_STUB)) == 0;
+}
 
 std::string setText(TypSet* s) {
     std::string t;
@@ -34,6 +38,54 @@ std::string setText(TypSet* s) {
         t += s->typ->toString();
     }
     return t;
+}
+
+// The abstract methods of c and of its supertypes with f's signature.
+void sameSignature(ClassObj* c, Obj* f, std::vector<Obj*>& out, int32_t depth) {
+    if (c == nullptr || c->locals == nullptr || depth > ClassObj::kMaxHierarchyDepth) return;
+    for (ScopeEntry* x = c->locals->lookup(f->name, 0); x->scope != nullptr; x = x->next(0)) {
+        Obj* m = x->obj;
+        if (isMethod(m) && (m->modifiers & SymTags::ABSTRACT) != 0 && Typ::sametypes(params(m), params(f)) &&
+            std::find(out.begin(), out.end(), m) == out.end())
+            out.push_back(m);
+    }
+    for (ClassObj* k = c; k != nullptr && depth <= ClassObj::kMaxHierarchyDepth; k = k->superclass, depth++) {
+        for (ClassObj* i : k->interfaces) {
+            if (i != nullptr && i != c) sameSignature(i, f, out, depth + 1);
+        }
+    }
+}
+
+bool coveredBy(Typ* e, TypSet* s) {
+    for (; s != nullptr; s = s->next) {
+        if (e->subtype(s->typ)) return true;
+    }
+    return false;
+}
+
+// Where several abstract methods of one signature are inherited, the call
+// may throw only what every one of them allows: an exception of one
+// method's throws clause stays if each other clause covers it.
+Obj* mergeThrows(ClassObj* c, Obj* best) {
+    if (best->kind != SymTags::FUN || (best->modifiers & SymTags::ABSTRACT) == 0 || best->typ == nullptr) return best;
+    std::vector<Obj*> all;
+    sameSignature(c, best, all, 0);
+    if (all.size() < 2) return best;
+    TypSet* merged = nullptr;
+    for (Obj* m : all) {
+        for (TypSet* s = m->typ->thrownExcs(); s != nullptr; s = s->next) {
+            bool everywhere = true;
+            for (Obj* o : all) {
+                if (o != m && !Attr::isUnchecked(s->typ) && !coveredBy(s->typ, o->typ->thrownExcs())) everywhere = false;
+            }
+            if (everywhere && !coveredBy(s->typ, merged)) merged = TypSet::incl(merged, s->typ);
+        }
+    }
+    if (TypSet::equals(merged, best->typ->thrownExcs())) return best;
+    Typ* t = FunTyp::make(params(best), best->typ->resTyp(), merged);
+    auto* f = make<FunObj>(best->modifiers, best->name, t, best->owner);
+    f->pos = best->pos;
+    return f;
 }
 
 }  // namespace
@@ -46,10 +98,17 @@ bool Attr::isApplicable(Obj* m, const Typs* argtypes) {
 bool Attr::asGood(Env* env, ClassObj* site, Obj* f1, Obj* f2) {
     if (!accessible(env, site, f2)) return true;
     if (!accessible(env, site, f1)) return false;
+    // The declaring type of the more specific method must convert to the
+    // other's: a class's method and an unrelated interface's method, or the
+    // methods of two unrelated interfaces, are each maximally specific. Every
+    // interface converts to Object.
     if ((f1->modifiers & STATIC) == 0 && (f2->modifiers & STATIC) == 0 && f1->owner && f2->owner &&
-        (f1->owner->modifiers & INTERFACE) == 0 && (f2->owner->modifiers & INTERFACE) == 0 &&
-        !f1->owner->subclass(f2->owner))
-        return false;
+        f2->owner != Proj::cur->objectClass && !f1->owner->subclass(f2->owner)) {
+        // One signature inherited from unrelated supertypes: a method with a
+        // body implements the abstract ones, and abstract ones are alike.
+        if (!Typ::sametypes(params(f1), params(f2))) return false;
+        return (f1->modifiers & ABSTRACT) == 0 || (f2->modifiers & ABSTRACT) != 0;
+    }
     return Typ::subtypes(params(f1), params(f2));
 }
 
@@ -58,6 +117,7 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     if ((c->modifiers & (INTERFACE | ABSTRACT)) != 0) {
         Obj* best = findAbstractMethod(env, c, NameError::funNotFound(), name, argtypes, c, pos);
         if (real(best)) best = checkBestAbstractMethod(env, c, best, argtypes, c, pos);
+        if (real(best)) best = mergeThrows(c, best);
         return best;
     }
     Obj* m0 = nullptr;

@@ -143,7 +143,9 @@ void ClassDef::checkInterfaceMethods(ClassObj* d, std::unordered_set<ClassObj*>&
                 if (isMethod(x->obj) && static_cast<FunObj*>(x->obj)->overrides(g)) {
                     // A method of this class is checked by its own attribution,
                     // at its position; here only inherited implementations.
-                    if (x->obj->owner != self) FunDef::checkOverridden(pos, static_cast<FunObj*>(x->obj), g);
+                    if (x->obj->owner != self)
+                        FunDef::checkOverridden(pos, static_cast<FunObj*>(x->obj), g,
+                                                (x->obj->modifiers & SymTags::ABSTRACT) == 0);
                     break;
                 }
             }

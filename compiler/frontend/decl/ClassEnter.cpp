@@ -408,7 +408,10 @@ void ClassDef::addAbstractMethod(FunObj* f) {
     auto* def = make<FunDef>(pos, ASTTags::FUNDEF, f->name, SymTags::ABSTRACT | SymTags::PUBLIC, res, params, thrown, nullptr);
     body->stats.push_back(def);
     def->enterFields(localEnv);
-    if (def->obj != nullptr && def->obj->kind == SymTags::FUN) stubs_.insert(static_cast<FunObj*>(def->obj));
+    if (def->obj != nullptr && def->obj->kind == SymTags::FUN) {
+        def->obj->modifiers |= SymTags::INTERFACE_STUB;
+        stubs_.insert(static_cast<FunObj*>(def->obj));
+    }
 }
 
 AST* ClassDef::toAST(int32_t pos, Typ* t) {

@@ -162,7 +162,7 @@ void FunDef::checkAllOverridden(ClassObj* c) {
     checkAllOverriddenIn(pos, f, c, seen);
 }
 
-void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g) {
+void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements) {
     bool impl = g->owner != nullptr && (g->owner->modifiers & SymTags::INTERFACE) != 0;
     auto lowest = [](int32_t bits) {
         for (int32_t i = 0; i <= 11; i++) if ((bits & (1 << i)) != 0) return Obj::modName(i);
@@ -184,7 +184,7 @@ void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g) {
     } else if (f->typ && g->typ && f->typ->resTyp() != g->typ->resTyp()) {
         Report::error(pos, impl ? CompilerErrors::differentReturnImplement : CompilerErrors::differentReturnOverride, f,
                       f->location(), g, g->location(), g->typ->resTyp());
-    } else if (Typ* u = f->typ && g->typ ? Attr::unHandled(f->typ->thrownExcs(), g->typ->thrownExcs()) : nullptr) {
+    } else if (Typ* u = implements && f->typ && g->typ ? Attr::unHandled(f->typ->thrownExcs(), g->typ->thrownExcs()) : nullptr) {
         Report::error(pos, impl ? CompilerErrors::moreThrowsImplement : CompilerErrors::moreThrowsOverride, f,
                       f->location(), g, g->location(), u);
     }

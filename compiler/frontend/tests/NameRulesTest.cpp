@@ -1,0 +1,163 @@
+// Rules of names, members and modifiers checked through the compiler tool,
+// one table per kind of rule: programs it must refuse (message numbers and
+// lines), programs it must accept, and programs whose run (with
+// -Xverify:all) must print what the rule says.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "JvmProgram.h"
+
+namespace compiler::test {
+namespace {
+
+// Sources are written as "path=text" pairs; a single source is A.java.
+using Files = std::vector<std::pair<const char*, const char*>>;
+
+struct Reject {
+    const char* name;
+    Files files;
+    const char* expected;  // "N text @line" per message
+};
+
+struct Accept {
+    const char* name;
+    Files files;
+};
+
+struct Runs {
+    const char* name;
+    const char* source;  // class A with a main method, in A.java
+    const char* output;
+};
+
+class NameRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
+    }
+
+    static void writeAll(JvmProgram& prog, const Files& files) {
+        for (const auto& [path, text] : files) prog.write(path, text);
+    }
+
+    static void check(const Reject& c) {
+        JvmProgram prog;
+        writeAll(prog, c.files);
+        std::string out;
+        int status = prog.compileWithOurs(out);
+        EXPECT_EQ(toolErrors(out), c.expected) << c.name << "\n" << out;
+        EXPECT_EQ(status, 1) << c.name;
+    }
+
+    static void check(const Accept& c) {
+        JvmProgram prog;
+        writeAll(prog, c.files);
+        std::string out;
+        EXPECT_EQ(prog.compileWithOurs(out), 0) << c.name << "\n" << out;
+    }
+
+    static void check(const Runs& c) {
+        JvmProgram prog;
+        prog.write("A.java", c.source);
+        std::string out;
+        ASSERT_EQ(prog.compileWithOurs(out), 0) << c.name << "\n" << out;
+        std::string printed;
+        EXPECT_EQ(prog.run("ours", "A", printed), 0) << c.name << "\n" << printed;
+        EXPECT_EQ(printed, c.output) << c.name;
+    }
+};
+
+// strictfp asks for strict evaluation of a body: a method without one
+// (abstract, native, or any interface method) must not carry it. A class,
+// abstract or not, may.
+TEST_F(NameRulesTest, StrictfpNeedsABody) {
+    const Reject rejects[] = {
+        {"strictfp abstract", {{"A.java", "abstract class A {\n strictfp abstract void m(); }"}},
+         "216 illegal combination of modifiers: abstract and strictfp @2\n"},
+        {"abstract strictfp", {{"A.java", "abstract class A {\n abstract strictfp void m(); }"}},
+         "216 illegal combination of modifiers: abstract and strictfp @2\n"},
+        {"native strictfp", {{"A.java", "class A {\n native strictfp void m(); }"}},
+         "216 illegal combination of modifiers: native and strictfp @2\n"},
+        {"strictfp interface method", {{"A.java", "interface A {\n strictfp void m(); }"}},
+         "217 modifier strictfp not allowed here @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"strictfp abstract class and method with a body",
+         {{"A.java", "strictfp abstract class A { strictfp void m() {} abstract void n(); }"}}},
+        {"strictfp interface", {{"A.java", "strictfp interface A { void m(); }"}}},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+// A method is more specific than another only if its parameters convert to
+// the other's and its declaring type converts to the other's declaring type
+// (JLS 15.11.2.2 of the first edition). Methods of one signature inherited
+// from unrelated supertypes are alike when all are abstract (the call may
+// throw only what each throws clause allows); one with a body implements
+// the others.
+TEST_F(NameRulesTest, MostSpecificMethod) {
+    const Reject rejects[] = {
+        {"class method and unrelated interface method",
+         {{"A.java", "interface I { void foo(String s); }\nabstract class A implements I {\n void foo(Object o) {}\n"
+                     " void m() { foo(\"\"); } }"}},
+         "304 reference to foo is ambiguous; both method foo(java.lang.Object) in class A and method "
+         "foo(java.lang.String) in interface I match @4\n"},
+        {"methods of two unrelated interfaces",
+         {{"A.java", "interface I { void foo(String s); }\ninterface J { void foo(Object o); }\n"
+                     "abstract class A implements I, J {\n void m() { foo(\"\"); } }"}},
+         "304 reference to foo is ambiguous; both method foo(java.lang.Object) in interface J and method "
+         "foo(java.lang.String) in interface I match @4\n"},
+        {"through an interface type",
+         {{"A.java", "interface I { void foo(String s); }\ninterface J { void foo(Object o); }\n"
+                     "interface K extends I, J {}\nclass A {\n void m(K k) { k.foo(\"\"); } }"}},
+         "304 reference to foo is ambiguous; both method foo(java.lang.Object) in interface J and method "
+         "foo(java.lang.String) in interface I match @5\n"},
+        {"an exception that only one throws clause allows",
+         {{"A.java", "class E1 extends Exception {}\nclass E2 extends Exception {}\nclass E3 extends Exception {}\n"
+                     "abstract class S { abstract void m() throws E1, E2; }\ninterface I { void m() throws E2, E3; }\n"
+                     "abstract class A extends S implements I {\n void n() { try { m(); } catch (E1 e) { } catch (E2 e) { } } }"}},
+         "556 exception E1 is never thrown in the corresponding try block @7\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"one abstract signature from a class and an interface",
+         {{"A.java", "abstract class S { abstract void m(); }\ninterface I { void m(); }\n"
+                     "abstract class A extends S implements I { void n() { m(); } }"}}},
+        {"throws clauses merged",
+         {{"A.java", "class E1 extends Exception {}\nclass E2 extends E1 {}\nclass E3 extends Exception {}\n"
+                     "class E4 extends E3 {}\nabstract class S { abstract void m() throws E1, E4; }\n"
+                     "interface I { void m() throws E2, E3; }\n"
+                     "abstract class A extends S implements I { void n() { try { m(); } catch (E2 e) { } catch (E4 e) { } } }"}}},
+        {"unrelated abstract methods need not agree on throws",
+         {{"A.java", "class E1 extends Exception {}\nabstract class S { abstract void m() throws E1; }\n"
+                     "interface I { void m(); }\nabstract class A extends S implements I { }"}}},
+        {"the subclass's method when the interface's is less specific",
+         {{"A.java", "interface I { void foo(Object o); }\nabstract class A implements I {\n void foo(String s) {}\n"
+                     " void m() { foo(\"\"); } }"}}},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    const Runs runs[] = {
+        {"a superclass method implements the interface's for a call in an abstract subclass",
+         "interface I { String m(); }\nclass S { public String m() { return \"S\"; } }\n"
+         "abstract class B extends S implements I { String n() { return m(); } }\n"
+         "public class A extends B { public static void main(String[] a) { System.out.print(new A().n()); } }",
+         "S"},
+        {"merged abstract methods call the implementation",
+         "class E1 extends Exception {}\nabstract class S { abstract String m() throws E1; }\n"
+         "interface I { String m(); }\nabstract class B extends S implements I { String n() { return m(); } }\n"
+         "public class A extends B { public String m() { return \"A\"; }\n"
+         " public static void main(String[] a) { System.out.print(new A().n()); } }",
+         "A"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
+}  // namespace
+}  // namespace compiler::test
