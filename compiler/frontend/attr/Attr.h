@@ -46,6 +46,11 @@ public:
     static Obj* findFun(Env* env, Name* name, const Typs* argtypes, int32_t pos);
     static Obj* findType(Env* env, Name* name, int32_t pos);
     static Obj* findMemberType(Env* env, ClassObj* c, Name* name, int32_t pos);
+    // A member type named `name` that c inherits from an interface below the
+    // owner of `inherited`, other than `inherited` itself; nullptr if none.
+    static Obj* memberTypeOfInterfaces(Env* env, ClassObj* site, ClassObj* c, Obj* inherited, Name* name,
+                                       int32_t pos);
+    static Obj* findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos);
     static Obj* findImportedType(Env* env, Scope* s, Name* name, int32_t pos);
     static Obj* loadClass(int32_t pos, Env* env, Name* fullname);
     static Obj* loadPackage(int32_t pos, Env* env, Name* fullname);

@@ -161,7 +161,10 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
             c->complete(pos);
             Attr::fixupScope(pos, c);
             if (throughType || struc->tag == ASTTags::SUPER) env->selectSuper = true;
-            sym = Attr::resolveSelectFromType(pos, c, name, env, kind, argsOf(pt));
+            // An expression qualifies fields and methods only, never a member type.
+            int32_t mkind = kind;
+            if (!throughType && (mkind & ~(S::TYP | S::PCK)) != 0) mkind &= ~(S::TYP | S::PCK);
+            sym = Attr::resolveSelectFromType(pos, c, name, env, mkind, argsOf(pt));
             if (sym->kind >= S::BAD) sym = Attr::access(sym, pos, c, name, argsOf(pt));
             break;
         }

@@ -105,8 +105,8 @@ TEST_F(NameRulesTest, MostSpecificMethod) {
         {"class method and unrelated interface method",
          {{"A.java", "interface I { void foo(String s); }\nabstract class A implements I {\n void foo(Object o) {}\n"
                      " void m() { foo(\"\"); } }"}},
-         "304 reference to foo is ambiguous; both method foo(java.lang.Object) in class A and method "
-         "foo(java.lang.String) in interface I match @4\n"},
+         "304 reference to foo is ambiguous; both method foo(java.lang.String) in interface I and method "
+         "foo(java.lang.Object) in class A match @4\n"},
         {"methods of two unrelated interfaces",
          {{"A.java", "interface I { void foo(String s); }\ninterface J { void foo(Object o); }\n"
                      "abstract class A implements I, J {\n void m() { foo(\"\"); } }"}},
@@ -119,7 +119,7 @@ TEST_F(NameRulesTest, MostSpecificMethod) {
          "foo(java.lang.String) in interface I match @5\n"},
         {"an exception that only one throws clause allows",
          {{"A.java", "class E1 extends Exception {}\nclass E2 extends Exception {}\nclass E3 extends Exception {}\n"
-                     "abstract class S { abstract void m() throws E1, E2; }\ninterface I { void m() throws E2, E3; }\n"
+                     "abstract class S { public abstract void m() throws E1, E2; }\ninterface I { void m() throws E2, E3; }\n"
                      "abstract class A extends S implements I {\n void n() { try { m(); } catch (E1 e) { } catch (E2 e) { } } }"}},
          "556 exception E1 is never thrown in the corresponding try block @7\n"},
     };
@@ -127,15 +127,15 @@ TEST_F(NameRulesTest, MostSpecificMethod) {
 
     const Accept accepts[] = {
         {"one abstract signature from a class and an interface",
-         {{"A.java", "abstract class S { abstract void m(); }\ninterface I { void m(); }\n"
+         {{"A.java", "abstract class S { public abstract void m(); }\ninterface I { void m(); }\n"
                      "abstract class A extends S implements I { void n() { m(); } }"}}},
         {"throws clauses merged",
          {{"A.java", "class E1 extends Exception {}\nclass E2 extends E1 {}\nclass E3 extends Exception {}\n"
-                     "class E4 extends E3 {}\nabstract class S { abstract void m() throws E1, E4; }\n"
+                     "class E4 extends E3 {}\nabstract class S { public abstract void m() throws E1, E4; }\n"
                      "interface I { void m() throws E2, E3; }\n"
                      "abstract class A extends S implements I { void n() { try { m(); } catch (E2 e) { } catch (E4 e) { } } }"}}},
         {"unrelated abstract methods need not agree on throws",
-         {{"A.java", "class E1 extends Exception {}\nabstract class S { abstract void m() throws E1; }\n"
+         {{"A.java", "class E1 extends Exception {}\nabstract class S { public abstract void m() throws E1; }\n"
                      "interface I { void m(); }\nabstract class A extends S implements I { }"}}},
         {"the subclass's method when the interface's is less specific",
          {{"A.java", "interface I { void foo(Object o); }\nabstract class A implements I {\n void foo(String s) {}\n"
@@ -150,13 +150,92 @@ TEST_F(NameRulesTest, MostSpecificMethod) {
          "public class A extends B { public static void main(String[] a) { System.out.print(new A().n()); } }",
          "S"},
         {"merged abstract methods call the implementation",
-         "class E1 extends Exception {}\nabstract class S { abstract String m() throws E1; }\n"
+         "class E1 extends Exception {}\nabstract class S { public abstract String m() throws E1; }\n"
          "interface I { String m(); }\nabstract class B extends S implements I { String n() { return m(); } }\n"
          "public class A extends B { public String m() { return \"A\"; }\n"
          " public static void main(String[] a) { System.out.print(new A().n()); } }",
          "A"},
     };
     for (const Runs& c : runs) check(c);
+}
+
+// A primary expression qualifies fields and methods, never a member type
+// (JLS 6.5.2): `t.Member.i` is no way to the static field of a member class.
+TEST_F(NameRulesTest, ExpressionsQualifyNoMemberTypes) {
+    const Reject rejects[] = {
+        {"through a variable",
+         {{"A.java", "class A {\n static class M { static int i; }\n A t;\n int i = t.M.i; }"}},
+         "300 variable M not found in class A @4\n"},
+        {"through an instance creation",
+         {{"A.java", "class A {\n static class M { static class B { static int i = 1; } }\n int j = new M().B.i; }"}},
+         "300 variable B not found in class A.M @3\n"},
+        {"through this", {{"A.java", "class A {\n static class M { static int i; }\n int k = this.M.i; }"}},
+         "300 variable M not found in class A @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"through type names", {{"A.java", "class A { static class M { static class B { static int i = 1; } }\n"
+                                           " int k = A.M.B.i + M.B.i; A t; int f = t.f; }"}}},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+// A member type inherited from a superclass and another of the name from an
+// interface, or from two interfaces, make the name ambiguous, by simple and
+// by qualified name (JLS 8.5); one that cannot be accessed does not count.
+TEST_F(NameRulesTest, InheritedMemberTypes) {
+    const Reject rejects[] = {
+        {"superclass and interface, simple name",
+         {{"A.java", "class A {\n interface I { class C {} }\n class S { class C {} }\n"
+                     " class B extends S implements I {\n C c; } }"}},
+         "304 reference to C is ambiguous; both class A.S.C in class A.S and class A.I.C in interface A.I match @5\n"},
+        {"superclass and interface, qualified name",
+         {{"A.java", "class S { class C {} }\ninterface I { class C {} }\nclass A extends S implements I {\n A.C c; }"}},
+         "304 reference to C is ambiguous; both class S.C in class S and class I.C in interface I match @4\n"},
+        {"two interfaces",
+         {{"A.java", "class A {\n interface I { class C {} }\n interface J { class C {} }\n"
+                     " class S implements I, J {\n C c; } }"}},
+         "304 reference to C is ambiguous; both class A.I.C in interface A.I and class A.J.C in interface A.J match @5\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"one interface reached along two paths",
+         {{"A.java", "interface I { class C {} }\ninterface J extends I {}\nclass A implements I, J { C c; A.C d; }"}}},
+        {"declared here hides the inherited ones",
+         {{"A.java", "class S { class C {} }\ninterface I { class C {} }\nclass A extends S implements I { class C {} C c; }"}}},
+        {"only the accessible one is inherited",
+         {{"p/B.java", "package p;\nclass S { class C {} }\ninterface I { class C {} }\npublic class B extends S implements I {}"},
+          {"A.java", "class A extends p.B { C c; A.C d; }"}}},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+// `new T() { ... }` has the anonymous class's type: its own members are
+// reachable through the expression. A use of a later field inside the
+// anonymous class body is no forward reference (JLS 8.3.2.3): the field is
+// not the anonymous class's own.
+TEST_F(NameRulesTest, AnonymousClassMembers) {
+    const Runs runs[] = {
+        {"own field and method of an anonymous class, and later fields read before their initialisers",
+         "public class A {\n static int i = new Object() { int bar() { return j; } }.bar();\n"
+         " int k = new Object() { int q = j2; }.q;\n static int j = 1;\n int j2 = 2;\n"
+         " public static void main(String[] a) {\n"
+         "  System.out.print(i + \" \" + new A().k + \" \" + (new A() { int z = 5; }).z); } }",
+         "0 0 5"},
+    };
+    for (const Runs& c : runs) check(c);
+
+    const Reject rejects[] = {
+        {"a member the anonymous class does not have",
+         {{"A.java", "class A {\n int i = new Object() { int j; }.k; }"}},
+         "300 variable k not found in anonymous class of class A @2\n"},
+        {"a forward reference outside the anonymous class stays one",
+         {{"A.java", "class A {\n int i = j + new Object() { int q = 1; }.q;\n int j = 1; }"}},
+         "552 illegal forward reference @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
 }
 
 }  // namespace
