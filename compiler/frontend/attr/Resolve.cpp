@@ -159,6 +159,7 @@ ClassObj* Attr::siteOf(Env* env) {
 // Simple names.
 
 Obj* Attr::resolveIdent(int32_t pos, Name* name, Env* env, int32_t kind, const Typs* argtypes) {
+    if (env != nullptr && env->inImport && (kind & PCK) != 0 && Proj::cur->packages->get(name) != nullptr) kind = PCK;
     Obj* sym = NameError::typeNotFound();
     if ((kind & VAR) != 0) sym = findVar(env, name, pos);
     if (!real(sym) && (kind & FUN) != 0) sym = better(sym, findFun(env, name, argtypes, pos));

@@ -322,7 +322,10 @@ void ClassDef::enterFields(Env*) {
     }
     if (c->owner != nullptr && c->owner->kind == SymTags::PCK && unit->namedImportScope != nullptr) {
         for (ScopeEntry* e = unit->namedImportScope->lookup(c->name, pos); e->scope != nullptr; e = e->next(pos)) {
-            if (e->scope == unit->namedImportScope) {
+            // Importing the class declared here is no clash.
+            auto* imported = dynamic_cast<ClassObj*>(e->obj);
+            bool self = e->obj == c || (imported != nullptr && imported->fullname == c->fullname);
+            if (e->scope == unit->namedImportScope && !self) {
                 Report::error(pos, CompilerErrors::clashWithImport, c->name, e->obj);
                 break;
             }

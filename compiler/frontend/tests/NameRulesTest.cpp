@@ -238,5 +238,33 @@ TEST_F(NameRulesTest, AnonymousClassMembers) {
     for (const Reject& c : rejects) check(c);
 }
 
+// An import names a type by its canonical name: a member type through the
+// class that declares it, not one that inherits it (JLS 7.5). No type is in
+// scope in an import, so its first name is a package where one is known by
+// it, even beside a class of that name. A unit may import its own class.
+TEST_F(NameRulesTest, ImportsUseCanonicalNames) {
+    const char* declaring = "package p;\npublic class S {\n public static class M { public static class In {} }\n}\n";
+    const char* inheriting = "package p;\npublic class B extends S {}\n";
+    const Reject rejects[] = {
+        {"single-type import through a subclass",
+         {{"p/S.java", declaring}, {"p/B.java", inheriting}, {"A.java", "import p.B.M;\nclass A { }"}},
+         "300 class M not found in class p.B @1\n"},
+        {"import on demand through a subclass",
+         {{"p/S.java", declaring}, {"p/B.java", inheriting}, {"A.java", "import p.B.M.*;\nclass A { }"}},
+         "300 class M not found in class p.B @1\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"through the declaring class",
+         {{"p/S.java", declaring}, {"A.java", "import p.S.M;\nimport p.S.M.*;\nclass A extends M { In i; }"}}},
+        {"a package beside a class of its name",
+         {{"q/r/C.java", "package q.r;\npublic class C {}\n"},
+          {"q/q.java", "package q;\nimport q.r.C;\nimport q.r.*;\npublic class q extends C {}\n"}}},
+        {"the unit's own class", {{"p/S.java", "package p;\nimport p.S;\npublic class S {}\n"}}},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
