@@ -97,6 +97,9 @@ public:
 
     // Exception, modifier and declaration checks.
     static bool isUnchecked(Typ* t);
+    // The checked exceptions an initialiser of the class that env stands in
+    // may throw.
+    static TypSet* initializerReported(Env* env, bool isStatic);
     static Typ* unHandled(TypSet* thrown, TypSet* handled);
     static void checkHandled(int32_t pos, Typ* fun, TypSet* handled);
     static void includeThrown(Typ* fun, ThrownCell* thrown);

@@ -211,6 +211,11 @@ Typ* VarDef::attr(Env* env, int32_t, Typ* pt) {
             scope = base->duplicate();
             ienv = make<Env>(env, this, scope);
             ienv->isStatic = env->isInterface() || (mods & SymTags::STATIC) != 0;
+            // An anonymous class's initialisers throw into its creation
+            // expression, where the context's handlers apply.
+            auto* oc = static_cast<ClassObj*>(owner);
+            bool anonymous = oc->name == nullptr || oc->name->len == 0 || (oc->name->sub(0) >= '0' && oc->name->sub(0) <= '9');
+            if (!anonymous) ienv->reported = Attr::initializerReported(env, ienv->isStatic);
         }
         Typ* t = nullptr;
         try {

@@ -266,5 +266,36 @@ TEST_F(NameRulesTest, ImportsUseCanonicalNames) {
     for (const Accept& c : accepts) check(c);
 }
 
+// A field initialiser runs in every constructor: it may throw a checked
+// exception that each constructor declares (JLS 8.3.2). A static initialiser
+// or static field runs in none and may throw none (JLS 8.7). An anonymous
+// class's field initialisers throw into the creation expression.
+TEST_F(NameRulesTest, InitialiserExceptions) {
+    const char* m = "static int m() throws ClassNotFoundException { return 1; }\n";
+    std::string declared = std::string("class A { ") + m + " int i = m();\n A() throws ClassNotFoundException {}\n"
+                           " A(int x) throws Exception {} }";
+    std::string undeclared = std::string("class A { ") + m + " int i = m();\n A() throws ClassNotFoundException {}\n"
+                             " A(int x) {} }";
+    std::string staticField = std::string("class A { ") + m + " static int i = m();\n A() throws Exception {} }";
+    std::string staticBlock = std::string("class A { ") + m + " static { m(); }\n A() throws Exception {} }";
+    std::string anonymous = std::string("class A { ") + m +
+                            " void f() { try { new Object() { int i = m(); }; } catch (ClassNotFoundException e) { } } }";
+    const Accept accepts[] = {
+        {"every constructor declares it", {{"A.java", declared.c_str()}}},
+        {"anonymous class in a try", {{"A.java", anonymous.c_str()}}},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    const Reject rejects[] = {
+        {"one constructor does not declare it", {{"A.java", undeclared.c_str()}},
+         "360 unreported exception: java.lang.ClassNotFoundException; must be caught or declared to be thrown @2\n"},
+        {"static field", {{"A.java", staticField.c_str()}},
+         "360 unreported exception: java.lang.ClassNotFoundException; must be caught or declared to be thrown @2\n"},
+        {"static initialiser", {{"A.java", staticBlock.c_str()}},
+         "360 unreported exception: java.lang.ClassNotFoundException; must be caught or declared to be thrown @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
