@@ -212,6 +212,25 @@ TEST_F(NameRulesTest, InheritedMemberTypes) {
     for (const Accept& c : accepts) check(c);
 }
 
+// A field that cannot be accessed here still hides the fields of its name in
+// the superclasses (JLS 8.3): neither is a member of the subclass.
+TEST_F(NameRulesTest, InaccessibleFieldsHide) {
+    const Reject rejects[] = {
+        {"package field of another package over a public one",
+         {{"p/S.java", "package p;\npublic class S {\n public int i;\n class In extends q.B {\n int j = this.i; } }"},
+          {"q/B.java", "package q;\npublic class B extends p.S { int i; }"}},
+         "307 variable i is not public in class q.B; cannot be accessed from outside package @5\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"the public field where nothing hides it",
+         {{"p/S.java", "package p;\npublic class S {\n public int i;\n class In extends q.B {\n int j = this.i; } }"},
+          {"q/B.java", "package q;\npublic class B extends p.S { int k; }"}}},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 // `new T() { ... }` has the anonymous class's type: its own members are
 // reachable through the expression. A use of a later field inside the
 // anonymous class body is no forward reference (JLS 8.3.2.3): the field is
