@@ -51,6 +51,9 @@ struct SymTags {
     static constexpr int32_t THIS0FIRST = 0x4000000;
     // A final variable declared with its value: never assigned again.
     static constexpr int32_t INITIALISED = 0x8000000;
+    // An abstract copy of an interface method that an abstract class entered
+    // for itself; method choice looks at the interface's own method instead.
+    static constexpr int32_t INTERFACE_STUB = 0x10000000;
 
     static constexpr int32_t Nmods = 11;
     static constexpr int32_t AccessMods = 7;
@@ -58,7 +61,7 @@ struct SymTags {
     static constexpr int32_t LocalClassMods = 0xC10;
     static constexpr int32_t InnerClassMods = 0xE1F;
     static constexpr int32_t InterfaceVarMods = 0x19;
-    static constexpr int32_t InterfaceMethMods = 0xC01;
+    static constexpr int32_t InterfaceMethMods = 0x401;
     static constexpr int32_t InterfaceClassMods = 0xE19;
     static constexpr int32_t LocalVarMods = 0x10;
     static constexpr int32_t VarMods = 0xDF;

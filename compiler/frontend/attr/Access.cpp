@@ -95,7 +95,10 @@ Obj* Attr::findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t 
             if (accessible(env, site, f)) {
                 return (f->modifiers & POT_AMBI) != 0 ? checkNotInterfaceField(env, site, c, f, pos) : f;
             }
+            // A field that cannot be accessed here still hides those of its
+            // name further up (JLS 8.3): they are not members of c either.
             if (result->kind > HIDDEN) result = make<AccessError>(f);
+            break;
         }
     }
     int32_t steps = 0;

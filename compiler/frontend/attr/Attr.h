@@ -46,6 +46,11 @@ public:
     static Obj* findFun(Env* env, Name* name, const Typs* argtypes, int32_t pos);
     static Obj* findType(Env* env, Name* name, int32_t pos);
     static Obj* findMemberType(Env* env, ClassObj* c, Name* name, int32_t pos);
+    // A member type named `name` that c inherits from an interface below the
+    // owner of `inherited`, other than `inherited` itself; nullptr if none.
+    static Obj* memberTypeOfInterfaces(Env* env, ClassObj* site, ClassObj* c, Obj* inherited, Name* name,
+                                       int32_t pos);
+    static Obj* findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos);
     static Obj* findImportedType(Env* env, Scope* s, Name* name, int32_t pos);
     static Obj* loadClass(int32_t pos, Env* env, Name* fullname);
     static Obj* loadPackage(int32_t pos, Env* env, Name* fullname);
@@ -92,6 +97,9 @@ public:
 
     // Exception, modifier and declaration checks.
     static bool isUnchecked(Typ* t);
+    // The checked exceptions an initialiser of the class that env stands in
+    // may throw.
+    static TypSet* initializerReported(Env* env, bool isStatic);
     static Typ* unHandled(TypSet* thrown, TypSet* handled);
     static void checkHandled(int32_t pos, Typ* fun, TypSet* handled);
     static void includeThrown(Typ* fun, ThrownCell* thrown);

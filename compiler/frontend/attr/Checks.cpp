@@ -3,6 +3,7 @@
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/tree/Trees.h"
+#include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/symtab/FunTyp.h"
 #include "compiler/symtab/Name.h"
@@ -21,7 +22,30 @@ std::string lowestMod(int32_t bits) {
     for (int32_t i = 0; i <= 11; i++) if ((bits & (1 << i)) != 0) return Obj::modName(i);
     return std::string();
 }
+
+// The exception classes covered by both sets, whichever set names them
+// (an intersection one way only would depend on the constructors' order).
+TypSet* coveredByBoth(TypSet* a, TypSet* b) {
+    TypSet* r = TypSet::intersect(a, b);
+    for (TypSet* s = TypSet::intersect(b, a); s != nullptr; s = s->next) r = TypSet::incl(r, s->typ);
+    return r;
+}
 }  // namespace
+
+TypSet* Attr::initializerReported(Env* env, bool isStatic) {
+    // A static initialiser runs outside every constructor: it may throw no
+    // checked exception. An instance one runs in each constructor.
+    if (isStatic || env->scope == nullptr) return env->reported;
+    bool first = true;
+    TypSet* reported = env->reported;
+    for (ScopeEntry* e = env->scope->lookup(Basic::initS()); e->scope != nullptr; e = e->next()) {
+        if (e->scope != env->scope || e->obj->kind != FUN || e->obj->typ == nullptr) continue;
+        TypSet* declared = e->obj->typ->thrownExcs();
+        reported = first ? declared : coveredByBoth(reported, declared);
+        first = false;
+    }
+    return reported;
+}
 
 bool Attr::isUnchecked(Typ* t) {
     Proj* p = Proj::cur;

@@ -46,6 +46,9 @@ public:
     bool isSelfCall = false;
     bool selectSuper = false;
     bool evalInit = false;
+    // Names of an import: no type is in scope there, so a simple name that
+    // names a known package is that package.
+    bool inImport = false;
 
     // The root environment of a unit: a fresh scope owned by `owner`.
     Env(TopLevel* unit, Obj* owner);

@@ -29,7 +29,9 @@ const Typs& params(Obj* m) {
     return a ? *a : none;
 }
 
-bool isMethod(Obj* o) { return o->kind == SymTags::FUN && (o->modifiers & SymTags::SYNTHETIC) == 0; }
+bool isMethod(Obj* o) {
+    return o->kind == SymTags::FUN && (o->modifiers & (SymTags::SYNTHETIC | SymTags::INTERFACE_STUB)) == 0;
+}
 
 std::string setText(TypSet* s) {
     std::string t;
@@ -39,6 +41,7 @@ std::string setText(TypSet* s) {
     }
     return t;
 }
+
 
 }  // namespace
 
@@ -50,10 +53,17 @@ bool Attr::isApplicable(Obj* m, const Typs* argtypes) {
 bool Attr::asGood(Env* env, ClassObj* site, Obj* f1, Obj* f2) {
     if (!accessible(env, site, f2)) return true;
     if (!accessible(env, site, f1)) return false;
+    // The declaring type of the more specific method must convert to the
+    // other's: a class's method and an unrelated interface's method, or the
+    // methods of two unrelated interfaces, are each maximally specific. Every
+    // interface converts to Object.
     if ((f1->modifiers & STATIC) == 0 && (f2->modifiers & STATIC) == 0 && f1->owner && f2->owner &&
-        (f1->owner->modifiers & INTERFACE) == 0 && (f2->owner->modifiers & INTERFACE) == 0 &&
-        !f1->owner->subclass(f2->owner))
-        return false;
+        f2->owner != Proj::cur->objectClass && !f1->owner->subclass(f2->owner)) {
+        // One signature inherited from unrelated supertypes: a method with a
+        // body implements the abstract ones, and abstract ones are alike.
+        if (!Typ::sametypes(params(f1), params(f2))) return false;
+        return (f1->modifiers & ABSTRACT) == 0 || (f2->modifiers & ABSTRACT) != 0;
+    }
     return Typ::subtypes(params(f1), params(f2));
 }
 

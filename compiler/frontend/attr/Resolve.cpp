@@ -159,6 +159,7 @@ ClassObj* Attr::siteOf(Env* env) {
 // Simple names.
 
 Obj* Attr::resolveIdent(int32_t pos, Name* name, Env* env, int32_t kind, const Typs* argtypes) {
+    if (env != nullptr && env->inImport && (kind & PCK) != 0 && Proj::cur->packages->get(name) != nullptr) kind = PCK;
     Obj* sym = NameError::typeNotFound();
     if ((kind & VAR) != 0) sym = findVar(env, name, pos);
     if (!real(sym) && (kind & FUN) != 0) sym = better(sym, findFun(env, name, argtypes, pos));
@@ -225,6 +226,9 @@ Obj* Attr::findType(Env* env, Name* name, int32_t pos) {
         for (Env* e = env; e != nullptr && e->outer != nullptr; e = e->outer) {
             for (ScopeEntry* x = e->scope->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
                 if (x->obj->kind != TYP) continue;
+                // A member type is looked up as a member of the class below,
+                // where inheritance can make it ambiguous.
+                if (x->obj->owner != nullptr && x->obj->owner->kind == TYP && classOf(e) != nullptr) break;
                 if (c0 == nullptr || accessible(env, c0, x->obj)) return x->obj;
                 best = better(best, make<AccessError>(x->obj));
             }
@@ -253,11 +257,26 @@ Obj* Attr::findType(Env* env, Name* name, int32_t pos) {
 }
 
 Obj* Attr::findMemberType(Env* env, ClassObj* c, Name* name, int32_t pos) {
+    return findMemberType(env, c, c, name, pos);
+}
+
+// Access is judged from the site, the type the name was looked up in: a
+// public member type of a package-private superinterface is reachable
+// through a public subclass.
+Obj* Attr::findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos) {
     Obj* best = NameError::typeNotFound();
     if (c == nullptr || c->locals == nullptr) return best;
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         if (x->obj->kind != TYP) continue;
-        if (accessible(env, c, x->obj)) return x->obj;
+        if (accessible(env, site, x->obj)) {
+            // One inherited from a superclass may meet another of the name
+            // inherited from an interface below that superclass.
+            if (x->obj->owner != c) {
+                if (Obj* other = memberTypeOfInterfaces(env, site, c, x->obj, name, pos))
+                    return make<AmbiguityError>(x->obj, other);
+            }
+            return x->obj;
+        }
         if (best->kind > HIDDEN) best = make<AccessError>(x->obj);
     }
     // Member types are inherited from superinterfaces too, which the scope
@@ -269,17 +288,37 @@ Obj* Attr::findMemberType(Env* env, ClassObj* c, Name* name, int32_t pos) {
         Depth() { depth++; }
         ~Depth() { depth--; }
     } guard;
+    // Two different member types of the name from two interfaces are
+    // ambiguous; one reached along two paths is not.
+    Obj* found = nullptr;
     int32_t steps = 0;
-    for (ClassObj* k = c; k != nullptr && !real(best) && steps < ClassObj::kMaxHierarchyDepth;
+    for (ClassObj* k = c; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
+        for (ClassObj* i : k->interfaces) {
+            if (i == nullptr || i == c) continue;
+            Obj* r = findMemberType(env, site, i, name, pos);
+            if (r->kind == AMBIGUOUS) return r;
+            if (real(r)) {
+                if (found != nullptr && found != r) return make<AmbiguityError>(found, r);
+                found = r;
+            } else if (r->kind < best->kind) {
+                best = r;
+            }
+        }
+    }
+    return found != nullptr ? found : best;
+}
+
+Obj* Attr::memberTypeOfInterfaces(Env* env, ClassObj* site, ClassObj* c, Obj* inherited, Name* name, int32_t pos) {
+    int32_t steps = 0;
+    for (ClassObj* k = c; k != nullptr && k != inherited->owner && steps < ClassObj::kMaxHierarchyDepth;
          k = k->superclass, steps++) {
         for (ClassObj* i : k->interfaces) {
             if (i == nullptr || i == c) continue;
-            Obj* r = findMemberType(env, i, name, pos);
-            if (real(r)) return r;
-            if (r->kind < best->kind) best = r;
+            Obj* r = findMemberType(env, site, i, name, pos);
+            if (real(r) && r != inherited) return r;
         }
     }
-    return best;
+    return nullptr;
 }
 
 Obj* Attr::findImportedType(Env* env, Scope* s, Name* name, int32_t pos) {

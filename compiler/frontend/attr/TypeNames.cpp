@@ -37,6 +37,7 @@ Typ* Attr::attribTree(AST* tree, Env* env, int32_t kind, Typ* pt) {
         } else if (st->tag == CLASS && st->obj != nullptr) {
             ClassObj* c = st->obj;
             c->complete(tree->pos);
+            fixupScope(tree->pos, c);
             sym = resolveSelectFromType(tree->pos, c, sel->name, env, kind & TYP, nullptr);
             sym = access(sym, tree->pos, c, sel->name, nullptr);
         } else if (st->tag != ERRTYP) {

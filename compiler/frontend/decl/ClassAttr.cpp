@@ -145,15 +145,9 @@ void ClassDef::checkInterfaceMethods(ClassObj* d, std::unordered_set<ClassObj*>&
                 if (isMethod(x->obj) && static_cast<FunObj*>(x->obj)->overrides(g)) {
                     // A method of this class is checked by its own attribution,
                     // at its position; here only inherited implementations.
-                    // An inherited abstract method implements nothing: the
-                    // two are merged where called (throws and all), and only
-                    // their results must agree.
-                    auto* f = static_cast<FunObj*>(x->obj);
-                    if (f->owner == self) break;
-                    if ((f->modifiers & SymTags::ABSTRACT) == 0) FunDef::checkOverridden(pos, f, g);
-                    else if (f->typ && g->typ && f->typ->resTyp() != g->typ->resTyp())
-                        Report::error(pos, CompilerErrors::differentReturnImplement, f, f->location(), g, g->location(),
-                                      g->typ->resTyp());
+                    if (x->obj->owner != self)
+                        FunDef::checkOverridden(pos, static_cast<FunObj*>(x->obj), g,
+                                                (x->obj->modifiers & SymTags::ABSTRACT) == 0);
                     break;
                 }
             }

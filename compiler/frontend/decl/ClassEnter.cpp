@@ -322,7 +322,10 @@ void ClassDef::enterFields(Env*) {
     }
     if (c->owner != nullptr && c->owner->kind == SymTags::PCK && unit->namedImportScope != nullptr) {
         for (ScopeEntry* e = unit->namedImportScope->lookup(c->name, pos); e->scope != nullptr; e = e->next(pos)) {
-            if (e->scope == unit->namedImportScope) {
+            // Importing the class declared here is no clash.
+            auto* imported = dynamic_cast<ClassObj*>(e->obj);
+            bool self = e->obj == c || (imported != nullptr && imported->fullname == c->fullname);
+            if (e->scope == unit->namedImportScope && !self) {
                 Report::error(pos, CompilerErrors::clashWithImport, c->name, e->obj);
                 break;
             }
@@ -408,7 +411,10 @@ void ClassDef::addAbstractMethod(FunObj* f) {
     auto* def = make<FunDef>(pos, ASTTags::FUNDEF, f->name, SymTags::ABSTRACT | SymTags::PUBLIC, res, params, thrown, nullptr);
     body->stats.push_back(def);
     def->enterFields(localEnv);
-    if (def->obj != nullptr && def->obj->kind == SymTags::FUN) stubs_.insert(static_cast<FunObj*>(def->obj));
+    if (def->obj != nullptr && def->obj->kind == SymTags::FUN) {
+        def->obj->modifiers |= SymTags::INTERFACE_STUB;
+        stubs_.insert(static_cast<FunObj*>(def->obj));
+    }
 }
 
 AST* ClassDef::toAST(int32_t pos, Typ* t) {

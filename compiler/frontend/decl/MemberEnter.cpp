@@ -44,9 +44,6 @@ void FunDef::enterFields(Env* env) {
     }
     int32_t allowed = isConstructor() ? SymTags::ConstrMods : SymTags::MethMods;
     int32_t m = Attr::completeMods(pos, mods, env, allowed, SymTags::InterfaceMethMods);
-    // Interface methods are abstract: strictfp has nothing to apply to.
-    if (env->isInterface() && (mods & SymTags::STRICTFP) != 0)
-        Report::error(pos, CompilerErrors::modifierNotAllowed, Obj::modName(11));
     Obj* owner = env->enclClass ? env->enclClass->obj : env->scope->owner;
     if (owner != nullptr && (owner->modifiers & SymTags::STRICTFP) != 0) m |= SymTags::STRICTFP;
     auto* f = make<FunObj>(m, name, nullptr, owner);
@@ -170,7 +167,7 @@ void FunDef::checkAllOverridden(ClassObj* c) {
     checkAllOverriddenIn(pos, f, c, seen);
 }
 
-void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g) {
+void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements) {
     bool impl = g->owner != nullptr && (g->owner->modifiers & SymTags::INTERFACE) != 0;
     auto lowest = [](int32_t bits) {
         for (int32_t i = 0; i <= 11; i++) if ((bits & (1 << i)) != 0) return Obj::modName(i);
@@ -192,7 +189,7 @@ void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g) {
     } else if (f->typ && g->typ && f->typ->resTyp() != g->typ->resTyp()) {
         Report::error(pos, impl ? CompilerErrors::differentReturnImplement : CompilerErrors::differentReturnOverride, f,
                       f->location(), g, g->location(), g->typ->resTyp());
-    } else if (Typ* u = f->typ && g->typ ? Attr::unHandled(f->typ->thrownExcs(), g->typ->thrownExcs()) : nullptr) {
+    } else if (Typ* u = implements && f->typ && g->typ ? Attr::unHandled(f->typ->thrownExcs(), g->typ->thrownExcs()) : nullptr) {
         Report::error(pos, impl ? CompilerErrors::moreThrowsImplement : CompilerErrors::moreThrowsOverride, f,
                       f->location(), g, g->location(), u);
     }
@@ -219,12 +216,11 @@ Typ* VarDef::attr(Env* env, int32_t, Typ* pt) {
             scope = base->duplicate();
             ienv = make<Env>(env, this, scope);
             ienv->isStatic = env->isInterface() || (mods & SymTags::STATIC) != 0;
-            // An instance variable initialiser runs in every constructor, as an
-            // initialiser block does: it may throw what they all declare. (An
-            // anonymous class, named by a number, throws what its creation may.)
-            std::string cname = owner->name != nullptr ? owner->name->toString() : std::string();
-            bool anonymous = !cname.empty() && cname[0] >= '0' && cname[0] <= '9';
-            if (!ienv->isStatic && !anonymous) ienv->reported = Block::thrownByEveryConstructor(env);
+            // An anonymous class's initialisers throw into its creation
+            // expression, where the context's handlers apply.
+            auto* oc = static_cast<ClassObj*>(owner);
+            bool anonymous = oc->name == nullptr || oc->name->len == 0 || (oc->name->sub(0) >= '0' && oc->name->sub(0) <= '9');
+            if (!anonymous) ienv->reported = Attr::initializerReported(env, ienv->isStatic);
         }
         Typ* t = nullptr;
         try {

@@ -2,6 +2,7 @@
 // filling the import scopes, and driving attribution over the unit.
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/attr/ErrorSymbols.h"
 #include "compiler/frontend/gen/Item.h"
 #include "compiler/frontend/trans/TransInner.h"
 #include "compiler/frontend/tree/Trees.h"
@@ -166,7 +167,45 @@ Typ* Import::attr(Env*, int32_t, Typ* pt) { return pt; }
 Item* Package::gen() { return Item::voidItem(); }
 Item* Import::gen() { return Item::voidItem(); }
 
+namespace {
+
+// An import names a member type by the class that declares it: the first
+// selection of an inherited member type, if any.
+Select* notCanonical(AST* tree) {
+    while (tree != nullptr && tree->tag == ASTTags::SELECT) {
+        auto* sel = static_cast<Select*>(tree);
+        Obj* q = sel->struc->tag == ASTTags::IDENT || sel->struc->tag == ASTTags::SELECT
+                     ? static_cast<IdRef*>(sel->struc)->obj
+                     : nullptr;
+        if (q != nullptr && q->kind == SymTags::TYP && sel->obj != nullptr && sel->obj->kind == SymTags::TYP &&
+            sel->obj->owner != q)
+            return sel;
+        tree = sel->struc;
+    }
+    return nullptr;
+}
+
+bool reportNotCanonical(AST* tree) {
+    Select* sel = notCanonical(tree);
+    if (sel == nullptr) return false;
+    NameError::typeNotFound()->report(sel->pos, static_cast<ClassObj*>(static_cast<IdRef*>(sel->struc)->obj),
+                                      sel->name, nullptr);
+    return true;
+}
+
+}  // namespace
+
 void Import::enterFields(Env* env) {
+    struct InImport {
+        Env* env;
+        bool saved;
+        ~InImport() { env->inImport = saved; }
+    } guard{env, env->inImport};
+    env->inImport = true;
+    enterImport(env);
+}
+
+void Import::enterImport(Env* env) {
     if (pid == nullptr || pid->tag == ASTTags::ERROR) return;
     Basic::assertTrue(pid->tag == ASTTags::IDENT || pid->tag == ASTTags::SELECT, "dfs1372");
     TopLevel* unit = env->toplevel;
@@ -176,7 +215,7 @@ void Import::enterFields(Env* env) {
         if (sel->name == starS()) {
             Typ* t = Attr::attribTree(sel->struc, env, SymTags::PCK | SymTags::TYP, Predef::anyTyp);
             ClassObj* o = t ? t->obj : nullptr;
-            if (o == nullptr || t->tag == SymTags::ERRTYP) return;
+            if (o == nullptr || t->tag == SymTags::ERRTYP || reportNotCanonical(sel->struc)) return;
             if (o->kind == SymTags::PCK) TopLevel::includeDir(pos, unit->starImportScope, o);
             else if (o->kind == SymTags::TYP) TopLevel::includeInnerClasses(pos, unit->starImportScope, o);
             if ((o->kind == SymTags::PCK && proj->classes->get(o->flatname) != nullptr) ||
@@ -194,7 +233,8 @@ void Import::enterFields(Env* env) {
             }
         }
         Typ* t = Attr::attribTree(pid, env, SymTags::TYP, Predef::anyTyp);
-        if (t != nullptr && t->tag == SymTags::CLASS && t->obj != nullptr && t->obj->kind == SymTags::TYP)
+        if (t != nullptr && t->tag == SymTags::CLASS && t->obj != nullptr && t->obj->kind == SymTags::TYP &&
+            !reportNotCanonical(pid))
             TopLevel::includeClass(pos, unit->namedImportScope, t->obj);
         return;
     }

@@ -18,14 +18,6 @@ namespace compiler {
 
 namespace {
 using S = SymTags;
-
-// The exception classes covered by both sets, whichever set names them
-// (an intersection one way only would depend on the constructors' order).
-TypSet* coveredByBoth(TypSet* a, TypSet* b) {
-    TypSet* r = TypSet::intersect(a, b);
-    for (TypSet* s = TypSet::intersect(b, a); s != nullptr; s = s->next) r = TypSet::incl(r, s->typ);
-    return r;
-}
 }  // namespace
 
 // ---- VarDef
@@ -63,33 +55,20 @@ AST* VarDef::initialAssignment() {
 
 // ---- Block
 
-TypSet* Block::thrownByEveryConstructor(Env* env) {
-    bool first = true;
-    TypSet* reported = env->reported;
-    for (ScopeEntry* e = env->scope->lookup(Basic::initS()); e->scope != nullptr; e = e->next()) {
-        if (e->scope != env->scope || e->obj->kind != S::FUN || e->obj->typ == nullptr) continue;
-        TypSet* declared = e->obj->typ->thrownExcs();
-        reported = first ? declared : coveredByBoth(reported, declared);
-        first = false;
-    }
-    return reported;
-}
-
 Typ* Block::attr(Env* env, int32_t kind, Typ* pt) {
     if (!Attr::checkKind(pos, S::VAL, kind)) return typ = Predef::errTyp;
     Attr::checkMods(pos, mods, S::STATIC, false);
     localEnv = make<Env>(env, this);
     Obj* owner = env->scope != nullptr ? env->scope->owner : nullptr;
     if (owner != nullptr && owner->kind == S::TYP) {
-        // An initialiser: a scope of its own under a pseudo-method, throwing
-        // what every constructor of the class declares.
+        // An initialiser: a scope of its own under a pseudo-method.
         Scope* base = env->enclClass != nullptr ? env->enclClass->localScope : nullptr;
         if (base == nullptr) base = make<Scope>(nullptr, owner);
         auto* pseudo = make<FunObj>(mods | S::PUBLIC | S::FINAL, owner->name, nullptr, owner);
         localEnv->scope = base->duplicate();
         localEnv->scope->owner = pseudo;
         localEnv->isStatic = (mods & S::STATIC) != 0;
-        localEnv->reported = thrownByEveryConstructor(env);
+        localEnv->reported = Attr::initializerReported(env, (mods & S::STATIC) != 0);
         localEnv->thrown = make<ThrownCell>();
     } else {
         localEnv->scope = env->scope->duplicate();

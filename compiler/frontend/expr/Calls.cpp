@@ -118,6 +118,12 @@ Typ* NewClass::attr(Env* env, int32_t kind, Typ* pt) {
         attribNewClass(env, outerTyp, t->obj, argtypes);
     } else if (def->tag == ASTTags::CLASSDEF && static_cast<IdRef*>(def)->obj == nullptr) {
         attribAnonymous(env, outerTyp, t, argtypes);
+        // The expression has the anonymous class's type, so that the members
+        // it declares are reachable through it.
+        Obj* anon = static_cast<IdRef*>(def)->obj;
+        if (anon != nullptr && anon != Predef::errObj && anon->kind == S::TYP && anon->typ != nullptr &&
+            anon->typ->tag == S::CLASS)
+            t = anon->typ;
     }
     // An anonymous class creation has the anonymous class's own type: its
     // new members are reached through it.

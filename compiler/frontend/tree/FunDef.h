@@ -32,7 +32,10 @@ public:
     static int32_t protection(int32_t mods);
     // Checks this method against every method it overrides or implements in c.
     void checkAllOverridden(ClassObj* c);
-    static void checkOverridden(int32_t pos, FunObj* f, FunObj* g);
+    // `implements` is false where f and g are both abstract and only inherited
+    // together: neither implements the other, so their throws clauses need
+    // not agree.
+    static void checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements = true);
 
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     void attrFun();

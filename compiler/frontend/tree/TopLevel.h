@@ -58,6 +58,7 @@ public:
     void print(int32_t prec) override;
     using AST::print;
     void enterFields(Env* env) override;
+    void enterImport(Env* env);
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     Item* gen() override;
 };

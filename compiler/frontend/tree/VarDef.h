@@ -44,9 +44,6 @@ public:
     // The block rule over a statement sequence: 550 once at the first
     // statement that cannot be reached.
     static int alive(const ASTArray& stats);
-    // What an instance initialiser of the class entered in `env` may throw:
-    // the checked exceptions every constructor of the class declares.
-    static TypSet* thrownByEveryConstructor(Env* env);
     Item* gen() override;
     virtual bool isExpr();
     virtual bool hasConstructors();
