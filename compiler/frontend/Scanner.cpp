@@ -303,9 +303,15 @@ void Scanner::nextsym() {
             }
             continue;
         case SUB:
-            // The end of the text, or a SUB byte anywhere between tokens.
-            sym = EofSy;
-            return;
+            // A SUB (raw or escaped) is ignored only as the last character of
+            // the text; anywhere else it is no character of the language.
+            if (bp + 1 >= buflen) {
+                sym = EofSy;
+                return;
+            }
+            lexError(CompilerErrors::illegalCharacter);
+            advance();
+            continue;
         case '\\':
             scanUnicode(true);
             goto dispatch;
@@ -417,10 +423,16 @@ void Scanner::getspecials(int32_t start) {
     sym = operatorCode(text);
     for (;;) {
         advance();
-        if (!isOpChar(ch)) break;
-        std::string longer = text + static_cast<char>(ch);
+        // Escapes are translated before tokens form: two escaped minus signs are "--".
+        int32_t next = ch;
+        char16_t c;
+        bool viaEscape = ch == '\\' && escapeAt(bp, c) && c < 0x80;
+        if (viaEscape) next = c;
+        if (!isOpChar(next)) break;
+        std::string longer = text + static_cast<char>(next);
         int32_t code = operatorCode(longer);
         if (code == Id) break;
+        if (viaEscape) scanUnicode(false);
         text = longer;
         sym = code;
     }

@@ -52,7 +52,13 @@ TEST(Scanner, TokenCodesAndMaximalMunch) {
     EXPECT_EQ(syms("/ /= /**/ // x"), (std::vector<int32_t>{Slash, SlashEquals, EofSy}));
     EXPECT_EQ(syms("const goto strictfp"), (std::vector<int32_t>{ConstSy, GotoSy, StrictfpSy, EofSy}));
     EXPECT_EQ(syms("\\u0063lass"), (std::vector<int32_t>{ClassSy, EofSy}));
-    EXPECT_EQ(syms("a \x1a b"), (std::vector<int32_t>{Id, EofSy}));
+    // A SUB is ignored as the last character only (raw or escaped).
+    EXPECT_EQ(syms("a \x1a"), (std::vector<int32_t>{Id, EofSy}));
+    EXPECT_EQ(syms("a \\u001a"), (std::vector<int32_t>{Id, EofSy}));
+    // Escapes are translated before operators form.
+    EXPECT_EQ(syms("a\\u002d\\u002db"), (std::vector<int32_t>{Id, MinusMinus, Id, EofSy}));
+    EXPECT_EQ(syms("\\u002d- -\\u003d - \\u002d"),
+              (std::vector<int32_t>{MinusMinus, MinusEquals, Minus, Minus, EofSy}));
     EXPECT_EQ(syms("x // comment to the end"), (std::vector<int32_t>{Id, EofSy}));
     EXPECT_EQ(fx.log.summary(), "");
     Scanner s(bytesOf(""), "");
@@ -139,6 +145,10 @@ struct LexCase {
 TEST(Scanner, LexicalErrorTable) {
     const LexCase cases[] = {
         {"#", "100 illegal character at 1:1\n"},
+        {"a \x1a b", "100 illegal character at 1:3\n"},
+        {"a \x1a\x1a", "100 illegal character at 1:3\n"},
+        {"a \\u001a\x1a", "100 illegal character at 1:3\n"},
+        {"a \x1a\\u001a", "100 illegal character at 1:3\n"},
         {"a \\u0300b", "100 illegal character at 1:3\n"},
         {"\"a\\qb\"", "101 invalid escape character at 1:4\n"},
         {"\"\\u00g1\"", "101 invalid escape character at 1:6\n"},
