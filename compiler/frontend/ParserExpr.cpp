@@ -29,7 +29,8 @@ struct PrecTable {
         prec[Uparrow] = 3;
         prec[Ampersand] = 4;
         prec[EqualsEquals] = prec[BangEquals] = 5;
-        prec[Less] = prec[Greater] = prec[LessEquals] = prec[GreaterEquals] = 6;
+        // instanceof is relational: `"" + 1 instanceof String` tests the sum.
+        prec[Less] = prec[Greater] = prec[LessEquals] = prec[GreaterEquals] = prec[InstanceofSy] = 6;
         prec[LessLess] = prec[GreaterGreater] = prec[GreaterGreaterGreater] = 7;
         prec[Plus] = prec[Minus] = 8;
         prec[Star] = prec[Slash] = prec[Percent] = 9;
@@ -59,6 +60,7 @@ AST* Parser::parExpr() {
 }
 
 AST* Parser::makeBinop(int32_t pos, int32_t token, AST* l, AST* r) {
+    if (token == InstanceofSy) return F->newTypeop(pos, ASTTags::TYPETEST, l, r);
     int32_t tag;
     switch (token) {
     case BarBar: tag = ASTTags::OR; break;
@@ -190,7 +192,8 @@ AST* Parser::term2(int32_t mode) {
         stacktop++;
         p = S->pos;
         S->nextsym();
-        AST* operand = term3(EXPR);
+        // The right side of instanceof is a type, not an operand.
+        AST* operand = opstack[static_cast<size_t>(stacktop - 1)] == InstanceofSy ? type() : term3(EXPR);
         odstack[static_cast<size_t>(stacktop)] = operand;
         while (stacktop > base && prec(opstack[static_cast<size_t>(stacktop - 1)]) >= prec(S->sym)) {
             stacktop--;
@@ -203,16 +206,7 @@ AST* Parser::term2(int32_t mode) {
     return odstack[static_cast<size_t>(base)];
 }
 
-AST* Parser::term3(int32_t mode) {
-    AST* t = term4(mode);
-    if ((mode & EXPR) && F->isExpr && S->sym == InstanceofSy) {
-        int32_t p = S->pos;
-        S->nextsym();
-        AST* ty = type();
-        return F->newTypeop(p, ASTTags::TYPETEST, t, ty);
-    }
-    return t;
-}
+AST* Parser::term3(int32_t mode) { return term4(mode); }
 
 AST* Parser::literal() {
     int32_t p = S->pos;

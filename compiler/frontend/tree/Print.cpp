@@ -285,18 +285,21 @@ void Conditional::print(int32_t prec) {
 }
 
 void Typeop::print(int32_t prec) {
-    P::open(prec, prefixPrec);
     if (tag == ASTTags::CAST) {
+        P::open(prec, prefixPrec);
         P::print("(");
         pr(dcltyp, postfixPrec);
         P::print(")");
         pr(expr, postfixPrec);
+        P::close(prec, prefixPrec);
     } else {
-        pr(expr, postfixPrec);
+        // instanceof is a relational operator, left-associative.
+        P::open(prec, ordPrec);
+        pr(expr, ordPrec);
         P::print(" instanceof ");
         pr(dcltyp);
+        P::close(prec, ordPrec);
     }
-    P::close(prec, prefixPrec);
 }
 
 void Self::print(int32_t) {
