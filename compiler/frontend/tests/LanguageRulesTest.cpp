@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "JvmProgram.h"
+#include "RuleTables.h"
 
 namespace compiler::test {
 namespace {
@@ -34,31 +34,9 @@ protected:
         if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
     }
 
-    static void check(const Reject& c) {
-        JvmProgram prog;
-        prog.write("A.java", c.source);
-        std::string out;
-        int status = prog.compileWithOurs(out);
-        EXPECT_EQ(toolErrors(out), c.expected) << c.name << "\n" << out;
-        EXPECT_EQ(status, 1) << c.name;
-    }
-
-    static void check(const Accept& c) {
-        JvmProgram prog;
-        prog.write("A.java", c.source);
-        std::string out;
-        EXPECT_EQ(prog.compileWithOurs(out), 0) << c.name << "\n" << out;
-    }
-
-    static void check(const Runs& c) {
-        JvmProgram prog;
-        prog.write("A.java", c.source);
-        std::string out;
-        ASSERT_EQ(prog.compileWithOurs(out), 0) << c.name << "\n" << out;
-        std::string printed;
-        EXPECT_EQ(prog.run("ours", "A", printed), 0) << c.name << "\n" << printed;
-        EXPECT_EQ(printed, c.output) << c.name;
-    }
+    static void check(const Reject& c) { rules::expectRejected(c.name, {{"A.java", c.source}}, c.expected); }
+    static void check(const Accept& c) { rules::expectAccepted(c.name, {{"A.java", c.source}}); }
+    static void check(const Runs& c) { rules::expectRuns(c.name, c.source, c.output); }
 };
 
 // A statement after one that cannot complete normally is an error, the empty

@@ -8,13 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "JvmProgram.h"
+#include "RuleTables.h"
 
 namespace compiler::test {
 namespace {
 
-// Sources are written as "path=text" pairs; a single source is A.java.
-using Files = std::vector<std::pair<const char*, const char*>>;
+using rules::Files;
 
 struct Reject {
     const char* name;
@@ -39,35 +38,9 @@ protected:
         if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
     }
 
-    static void writeAll(JvmProgram& prog, const Files& files) {
-        for (const auto& [path, text] : files) prog.write(path, text);
-    }
-
-    static void check(const Reject& c) {
-        JvmProgram prog;
-        writeAll(prog, c.files);
-        std::string out;
-        int status = prog.compileWithOurs(out);
-        EXPECT_EQ(toolErrors(out), c.expected) << c.name << "\n" << out;
-        EXPECT_EQ(status, 1) << c.name;
-    }
-
-    static void check(const Accept& c) {
-        JvmProgram prog;
-        writeAll(prog, c.files);
-        std::string out;
-        EXPECT_EQ(prog.compileWithOurs(out), 0) << c.name << "\n" << out;
-    }
-
-    static void check(const Runs& c) {
-        JvmProgram prog;
-        prog.write("A.java", c.source);
-        std::string out;
-        ASSERT_EQ(prog.compileWithOurs(out), 0) << c.name << "\n" << out;
-        std::string printed;
-        EXPECT_EQ(prog.run("ours", "A", printed), 0) << c.name << "\n" << printed;
-        EXPECT_EQ(printed, c.output) << c.name;
-    }
+    static void check(const Reject& c) { rules::expectRejected(c.name, c.files, c.expected); }
+    static void check(const Accept& c) { rules::expectAccepted(c.name, c.files); }
+    static void check(const Runs& c) { rules::expectRuns(c.name, c.source, c.output); }
 };
 
 // strictfp asks for strict evaluation of a body: a method without one
