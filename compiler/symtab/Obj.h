@@ -95,6 +95,9 @@ public:
     Name* flatname;
     ClassObj* superclass = nullptr;
     std::vector<ClassObj*> interfaces;
+    // Classes named as qualifiers in the supertype names of a class entered
+    // from source (`Q` in `extends Q.Inner`): a class depends on them too.
+    std::vector<ClassObj*> supertypeQualifiers;
     Scope* locals = nullptr;
     Name* sourceName = nullptr;
     Name* sourcePath = nullptr;

@@ -39,6 +39,39 @@ Name* nameOf(const std::string& s) { return Name::fromString(std::string_view(s)
 
 bool isInterface(const Obj* c) { return c != nullptr && (c->modifiers & SymTags::INTERFACE) != 0; }
 
+// The classes named as qualifiers in a supertype name: Q and Q.R in Q.R.I.
+void addQualifiers(AST* tree, std::vector<ClassObj*>& out) {
+    while (tree != nullptr && tree->tag == ASTTags::SELECT) {
+        tree = static_cast<Select*>(tree)->struc;
+        auto* ref = dynamic_cast<IdRef*>(tree);
+        auto* q = ref != nullptr ? dynamic_cast<ClassObj*>(ref->obj) : nullptr;
+        if (q != nullptr && q->kind == SymTags::TYP) out.push_back(q);
+    }
+}
+
+// True when c is reached from the direct dependencies of c: supertypes and
+// the qualifiers of supertype names, followed transitively.
+bool dependsOnItself(ClassObj* c) {
+    std::unordered_set<ClassObj*> seen;
+    std::vector<ClassObj*> stack;
+    auto push = [&](ClassObj* k) {
+        if (k != nullptr && seen.insert(k).second) stack.push_back(k);
+    };
+    auto pushDeps = [&](ClassObj* k) {
+        push(k->superclass);
+        for (ClassObj* i : k->interfaces) push(i);
+        for (ClassObj* q : k->supertypeQualifiers) push(q);
+    };
+    pushDeps(c);
+    while (!stack.empty()) {
+        ClassObj* k = stack.back();
+        stack.pop_back();
+        if (k == c) return true;
+        pushDeps(k);
+    }
+    return false;
+}
+
 }  // namespace
 
 Hashtable* ClassDef::todo() {
@@ -109,6 +142,7 @@ void ClassDef::enter(Env* env) {
         reused = true;
     }
     c->locals = make<Scope>(nullptr, c);
+    c->supertypeQualifiers.clear();
     c->pos = pos;
     c->nextlocalnum = 1;
     c->nextanonnum = 1;
@@ -281,6 +315,7 @@ void ClassDef::enterFields(Env*) {
     // interface may now refer back to it without being taken for a cycle.
     if (isInterface(c)) todo()->remove(c);
     if (repaired().count(c) == 0) c->interfaces = is;
+    checkQualifierCycle(c);
     repaired().erase(c);
 
     Attr::fixupScope(pos, c);
@@ -330,6 +365,21 @@ void ClassDef::enterFields(Env*) {
                 break;
             }
         }
+    }
+}
+
+void ClassDef::checkQualifierCycle(ClassObj* c) {
+    std::vector<ClassObj*> qualifiers;
+    addQualifiers(extending, qualifiers);
+    for (AST* tree : implementing) addQualifiers(tree, qualifiers);
+    c->supertypeQualifiers = qualifiers;
+    // A cycle met while the supertypes were entered has been reported and
+    // broken already; one that remains runs through a qualifier. It is
+    // reported once, by the class that closes it, and its qualifier edges
+    // are dropped.
+    if (repaired().count(c) == 0 && dependsOnItself(c)) {
+        Report::error(pos, CompilerErrors::cyclicInheritance, c);
+        c->supertypeQualifiers.clear();
     }
 }
 

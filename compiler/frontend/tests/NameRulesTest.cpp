@@ -185,6 +185,44 @@ TEST_F(NameRulesTest, InheritedMemberTypes) {
     for (const Accept& c : accepts) check(c);
 }
 
+// A class depends on the types its extends and implements clauses name and
+// on the classes that qualify those names (JLS 8.1.3, 9.1.2): a class that
+// depends on itself, even only through a qualifier, is circular. The error is
+// reported once, by the class that closes the cycle.
+TEST_F(NameRulesTest, SupertypeQualifiersAreDependencies) {
+    const Reject rejects[] = {
+        {"the class qualifies its own interface", {{"A.java", "\nclass A implements A.I { interface I {} }"}},
+         "362 cyclic inheritance involving class A @2\n"},
+        {"an outer qualifier two levels up",
+         {{"A.java", "class A implements A.B.I {\n static class B { interface I {} } }"}},
+         "362 cyclic inheritance involving class A @1\n"},
+        {"interface qualified by itself", {{"A.java", "interface A extends A.B { interface B {} }"}},
+         "362 cyclic inheritance involving interface A @1\n"},
+        {"through a member interface of another class",
+         {{"A.java", "class A implements B.I { interface J {} }\nclass B { interface I extends A.J {} }"}},
+         "362 cyclic inheritance involving class A @1\n"},
+        {"the same cycle entered from the other end",
+         {{"B.java", "class B {\n interface I extends A.J {} }"}, {"A.java", "class A implements B.I { interface J {} }"}},
+         "362 cyclic inheritance involving interface B.I @2\n"},
+        {"two qualifiers",
+         {{"A.java", "class A implements B.I { interface J {} }\nclass B implements A.J { interface I {} }"}},
+         "362 cyclic inheritance involving class A @1\n"},
+        {"qualifier and superclass", {{"A.java", "class A extends B.C {}\nclass B extends A { static class C {} }"}},
+         "362 cyclic inheritance involving class A @1\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"another class qualifies", {{"A.java", "class A implements B.I {}\nclass B { interface I {} }"}}},
+        {"member classes qualified by their outer class",
+         {{"A.java", "class A { static class B extends A.C {} static class C {} class D extends A.C {} }"}}},
+        {"the qualifier's superclass is unrelated",
+         {{"A.java", "class B extends A.Inner {}\nclass A extends S { static class Inner {} }\nclass S {}"}}},
+        {"a package qualifies", {{"p/I.java", "package p;\npublic interface I {}"}, {"A.java", "class A implements p.I {}"}}},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 // A field that cannot be accessed here still hides the fields of its name in
 // the superclasses (JLS 8.3): neither is a member of the subclass.
 TEST_F(NameRulesTest, InaccessibleFieldsHide) {

@@ -46,6 +46,9 @@ public:
     void checkInterfaceFields(ClassObj* c);
     void checkNoDuplicate(ClassObj* c);
     static bool fatallyFlawed(ClassObj* c);
+    // Records the classes that qualify the supertype names and reports a
+    // class that depends on itself through them (`class T implements T.I`).
+    void checkQualifierCycle(ClassObj* c);
 
     // Attribution and normalisation.
     // The first abstract method that c leaves undefined, or null.
