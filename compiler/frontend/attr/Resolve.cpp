@@ -408,7 +408,12 @@ Obj* Attr::resolveSelectFromType(int32_t pos, ClassObj* c, Name* name, Env* env,
     Obj* sym = NameError::typeNotFound();
     if ((kind & VAR) != 0) sym = findField(env, c, c, name, pos);
     if (!real(sym) && (kind & FUN) != 0) sym = better(sym, findMethod(env, c, name, argtypes, pos));
-    if (!real(sym) && (kind & TYP) != 0) sym = better(sym, findMemberType(env, c, name, pos));
+    if (!real(sym) && (kind & TYP) != 0) {
+        // A type named through c (a field of type Sub.C, entered before the
+        // member class Sub) may be inherited: c's supertypes come first.
+        ClassDef::enterFields(c);
+        sym = better(sym, findMemberType(env, c, name, pos));
+    }
     return sym;
 }
 

@@ -256,7 +256,8 @@ void ClassDef::enterFields(Env*) {
     c->superclass = nullptr;
     c->interfaces.clear();
     if (localScope != nullptr) {
-        Report::error(pos, CompilerErrors::cyclicInheritance, c);
+        // A cycle is reported once, however often it is met again.
+        if (repaired().count(c) == 0) Report::error(pos, CompilerErrors::cyclicInheritance, c);
         c->superclass = proj->objectClass;
         c->interfaces.clear();
         repaired().insert(c);

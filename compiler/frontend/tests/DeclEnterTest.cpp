@@ -13,7 +13,7 @@ TEST_F(DeclEnterTest, MessageTable) {
         {"clean", {{"A.java", "class A { int x; void m(int a) {} }"}}, {}},
 {"unresolved superclass", {{"A.java", "class A extends Nope {}"}}, {"300 class Nope not found in class A @1:17"}},
 {"cycle", {{"A.java", "class A extends B {}\nclass B extends A {}"}}, {"362 cyclic inheritance involving class A @1:1"}},
-{"own member interface", {{"A.java", "class A implements A.I { interface I {} }"}}, {}},
+{"own member interface", {{"A.java", "class A implements A.I { interface I {} }"}}, {"362 cyclic inheritance involving class A @1:1"}},
 {"interface cycle via member", {{"J.java", "interface J extends J.K { interface K {} }"}}, {"362 cyclic inheritance involving interface J @1:1"}},
 {"repeated", {{"C.java", "interface I {}\nclass C implements I, I {}"}}, {"472 interface I repeated @2:23"}},
 {"extends interface", {{"C.java", "interface I {}\nclass C extends I {}"}}, {"452 no interface allowed here @2:17"}},

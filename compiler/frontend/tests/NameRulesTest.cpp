@@ -157,6 +157,8 @@ TEST_F(NameRulesTest, ExpressionsQualifyNoMemberTypes) {
 // A member type inherited from a superclass and another of the name from an
 // interface, or from two interfaces, make the name ambiguous, by simple and
 // by qualified name (JLS 8.5); one that cannot be accessed does not count.
+// A type named through a member class declared further down is found among
+// that class's inherited members.
 TEST_F(NameRulesTest, InheritedMemberTypes) {
     const Reject rejects[] = {
         {"superclass and interface, simple name",
@@ -181,6 +183,9 @@ TEST_F(NameRulesTest, InheritedMemberTypes) {
         {"only the accessible one is inherited",
          {{"p/B.java", "package p;\nclass S { class C {} }\ninterface I { class C {} }\npublic class B extends S implements I {}"},
           {"A.java", "class A extends p.B { C c; A.C d; }"}}},
+        {"through a member class declared after the field",
+         {{"A.java", "class A {\n Sub.C f;\n Sub.D m(Sub.C p) { return null; }\n static class Sub extends Base implements I {}\n"
+                     " static class Base { static class C {} }\n interface I { class D {} } }"}}},
     };
     for (const Accept& c : accepts) check(c);
 }
@@ -208,6 +213,9 @@ TEST_F(NameRulesTest, SupertypeQualifiersAreDependencies) {
          {{"A.java", "class A implements B.I { interface J {} }\nclass B implements A.J { interface I {} }"}},
          "362 cyclic inheritance involving class A @1\n"},
         {"qualifier and superclass", {{"A.java", "class A extends B.C {}\nclass B extends A { static class C {} }"}},
+         "362 cyclic inheritance involving class A @1\n"},
+        {"met again through a nested qualifier",
+         {{"A.java", "class A extends A.B.C {\n static class B { static class C {} } }"}},
          "362 cyclic inheritance involving class A @1\n"},
     };
     for (const Reject& c : rejects) check(c);
