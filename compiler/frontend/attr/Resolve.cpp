@@ -410,8 +410,11 @@ Obj* Attr::resolveSelectFromType(int32_t pos, ClassObj* c, Name* name, Env* env,
     if (!real(sym) && (kind & FUN) != 0) sym = better(sym, findMethod(env, c, name, argtypes, pos));
     if (!real(sym) && (kind & TYP) != 0) {
         // A type named through c (a field of type Sub.C, entered before the
-        // member class Sub) may be inherited: c's supertypes come first.
-        ClassDef::enterFields(c);
+        // member class Sub) may be inherited: c's supertypes come first,
+        // unless they are being entered now (a supertype named through the
+        // class itself, which the cycle check reports).
+        auto* def = dynamic_cast<ClassDef*>(ClassDef::todo()->get(c));
+        if (def != nullptr && def->localScope == nullptr) ClassDef::enterFields(c);
         sym = better(sym, findMemberType(env, c, name, pos));
     }
     return sym;
@@ -444,7 +447,9 @@ void Attr::fixupScope(int32_t pos, ClassObj* c) {
         for (ClassObj* i : c->interfaces) if (i != nullptr) fixupScope(pos, i);
         if (s->next == s) {
             s->next = nullptr;
-            if (c->superclass->locals != nullptr) s->baseOn(c->superclass->locals);
+            // A superclass that failed to resolve has no members to inherit.
+            bool failed = c->superclass->typ != nullptr && c->superclass->typ->tag == ERRTYP;
+            if (c->superclass->locals != nullptr && !failed) s->baseOn(c->superclass->locals);
         }
     } else if (s->next == s) {
         Report::error(pos, CompilerErrors::cyclicInheritance, text(c));
