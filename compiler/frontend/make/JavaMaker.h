@@ -264,7 +264,6 @@ private:
     int64_t readLong();
     Name* readNameUTF();
     void skipNameUTF();
-    Sym* readSymInfo();
     void skipSymInfo();
     Imp* readImpInfo(ClassNode* c, bool withRefs);
     void skipImpInfo(ClassNode* c, bool withRefs);
@@ -284,6 +283,9 @@ private:
 
     // Class nodes filled by the load in progress, reset when it fails.
     std::vector<ClassNode*> loadedNodes_;
+    // The bytes of the dependency file being loaded, shared by the member
+    // lists that stay undecoded; copied only when a list is kept.
+    std::shared_ptr<const ByteArray> loadedBytes_;
     // Directory path -> its canonical path, and the canonical paths of files
     // found to be no links, for the make in progress.
     std::unordered_map<std::string, std::string> canonicalDirs_;

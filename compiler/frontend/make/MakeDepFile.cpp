@@ -2,6 +2,7 @@
 // sources and classes with their stamps, fingerprints and imports.
 #include <algorithm>
 #include <iostream>
+#include <string_view>
 
 #include "compiler/frontend/make/JavaMaker.h"
 #include "compiler/storage/plain/PlainFile.h"
@@ -75,13 +76,6 @@ void JavaMaker::skipNameUTF() {
     bp += l;
 }
 
-Sym* JavaMaker::readSymInfo() {
-    Sym* y = make<Sym>();
-    y->name = readNameUTF();
-    y->fprint = readInt();
-    return y;
-}
-
 void JavaMaker::skipSymInfo() {
     skipNameUTF();
     readInt();
@@ -96,17 +90,64 @@ Imp* JavaMaker::readImpInfo(ClassNode* c, bool withRefs) {
     i->date = readLong();
     i->fprint = readInt();
     if (withRefs) {
-        for (std::unique_ptr<SymTable>* table : {&i->varrefs, &i->funrefs}) {
+        // The lists are checked here, so damage still fails the load, and
+        // kept as the file's bytes until they are looked at.
+        for (RefTable* table : {&i->varrefs, &i->funrefs}) {
+            int32_t at = bp;
             int32_t k = readChar();
-            if (k == 0) continue;
-            *table = std::make_unique<SymTable>(tableCapacity(k));
-            for (int32_t j = 0; j < k; j++) {
-                Sym* y = readSymInfo();
-                (*table)->put(y->name, y);
-            }
+            for (int32_t j = 0; j < k; j++) skipSymInfo();
+            if (k == 0 || !c->refsCached) continue;
+            if (!loadedBytes_) loadedBytes_ = std::make_shared<const ByteArray>(buf.begin(), buf.begin() + bufLen);
+            table->setUndecoded(loadedBytes_, at);
         }
     }
     return i;
+}
+
+std::pair<const int8_t*, size_t> RefTable::undecodedBytes() const {
+    if (!raw_) return {nullptr, 0};
+    const Bytes& b = *raw_;
+    size_t at = static_cast<size_t>(at_);
+    auto readChar = [&] {
+        int32_t v = static_cast<uint8_t>(b[at]) << 8 | static_cast<uint8_t>(b[at + 1]);
+        at += 2;
+        return v;
+    };
+    int32_t k = readChar();
+    std::vector<std::string_view> names;
+    names.reserve(static_cast<size_t>(k));
+    for (int32_t j = 0; j < k; j++) {
+        auto l = static_cast<size_t>(readChar());
+        names.emplace_back(reinterpret_cast<const char*>(b.data()) + at, l);
+        at += l + 4;
+    }
+    std::sort(names.begin(), names.end());
+    if (std::adjacent_find(names.begin(), names.end()) != names.end()) return {nullptr, 0};
+    return {b.data() + at_, at - static_cast<size_t>(at_)};
+}
+
+void RefTable::decode() const {
+    const Bytes& b = *raw_;
+    size_t at = static_cast<size_t>(at_);
+    auto readChar = [&] {
+        int32_t v = static_cast<uint8_t>(b[at]) << 8 | static_cast<uint8_t>(b[at + 1]);
+        at += 2;
+        return v;
+    };
+    int32_t k = readChar();
+    auto table = std::make_unique<SymTable>(tableCapacity(k));
+    for (int32_t j = 0; j < k; j++) {
+        int32_t l = readChar();
+        Sym* y = make<Sym>();
+        y->name = l == 0 ? nullptr : Name::fromUTF(b.data(), static_cast<int32_t>(at), l);
+        at += static_cast<size_t>(l);
+        uint32_t v = 0;
+        for (int n = 0; n < 4; n++) v = v << 8 | static_cast<uint8_t>(b[at++]);
+        y->fprint = static_cast<int32_t>(v);
+        table->put(y->name, y);
+    }
+    table_ = std::move(table);
+    raw_.reset();
 }
 
 void JavaMaker::skipImpInfo(ClassNode*, bool withRefs) {
@@ -194,6 +235,7 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
     p->classes.clear();
     p->sources.clear();
     loadedNodes_.clear();
+    loadedBytes_.reset();
     try {
         int32_t n = 0;
         try {
@@ -229,6 +271,7 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
         k = readChar();
         for (int32_t i = 0; i < k; i++) readClassInfo(p);
         loadedNodes_.clear();
+        loadedBytes_.reset();
         return true;
     } catch (const std::exception& e) {
         // Nothing read from a damaged file may stand for a built class: the
@@ -248,6 +291,7 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
             c->interfaces.reset();
         }
         loadedNodes_.clear();
+        loadedBytes_.reset();
         std::string text = *e.what() != '\0' ? std::string(e.what()) : std::string("corrupted file");
         Storage* previous = Report::useSource(nullptr);
         Report::warning(0, CompilerErrors::badPackageFileWarning, p->sname, text);
@@ -316,7 +360,14 @@ void JavaMaker::writeImpInfo(ClassNode* c, Imp* i, int32_t kind) {
     writeLong(i->date);
     writeInt(i->fprint);
     if (c->refsCached) {
-        for (const std::unique_ptr<SymTable>* table : {&i->varrefs, &i->funrefs}) {
+        for (const RefTable* table : {&i->varrefs, &i->funrefs}) {
+            // A list never looked at is copied as it was read.
+            if (auto [bytes, length] = table->undecodedBytes(); bytes != nullptr) {
+                while (static_cast<size_t>(bp) + length > buf.size()) doubleBuf();
+                std::copy(bytes, bytes + length, buf.begin() + bp);
+                bp += static_cast<int32_t>(length);
+                continue;
+            }
             const SymTable* t = table->get();
             writeChar(t != nullptr ? static_cast<int32_t>(t->size()) : 0);
             if (t != nullptr) {
