@@ -34,6 +34,7 @@ class Name;
 class Obj;
 class Proj;
 class Switches;
+class Typ;
 
 class JavaMaker : public Object, public ClassGraph {
 public:
@@ -218,6 +219,7 @@ private:
     Sym* looseCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
     void cacheDefs(ClassNode* cn);
     int32_t memberPrint(Object* member, int32_t classMods);
+    uint32_t typePrint(const Typ* t);
 
     // Compiles and updates.
     Storage* compileClass(ClassNode* cn) { return compileClass(cn, nullptr, nullptr); }
@@ -290,6 +292,8 @@ private:
     // found to be no links, for the make in progress.
     std::unordered_map<std::string, std::string> canonicalDirs_;
     std::unordered_set<std::string> plainEntries_;
+    // Type -> the print of its signature, for the make in progress.
+    std::unordered_map<const Typ*, uint32_t> typePrints_;
 };
 
 }  // namespace compiler

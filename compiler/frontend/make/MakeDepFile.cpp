@@ -1,6 +1,7 @@
 // The per-package dependency file: a big-endian record of the package's
 // sources and classes with their stamps, fingerprints and imports.
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <string_view>
 
@@ -113,16 +114,27 @@ std::pair<const int8_t*, size_t> RefTable::undecodedBytes() const {
         at += 2;
         return v;
     };
-    int32_t k = readChar();
-    std::vector<std::string_view> names;
-    names.reserve(static_cast<size_t>(k));
-    for (int32_t j = 0; j < k; j++) {
+    auto k = static_cast<size_t>(readChar());
+    // Most lists are a few members: those are compared pair by pair in place.
+    std::array<std::string_view, 8> few;
+    std::vector<std::string_view> many;
+    if (k > few.size()) many.reserve(k);
+    for (size_t j = 0; j < k; j++) {
         auto l = static_cast<size_t>(readChar());
-        names.emplace_back(reinterpret_cast<const char*>(b.data()) + at, l);
+        std::string_view name(reinterpret_cast<const char*>(b.data()) + at, l);
+        if (k > few.size()) many.push_back(name);
+        else few[j] = name;
         at += l + 4;
     }
-    std::sort(names.begin(), names.end());
-    if (std::adjacent_find(names.begin(), names.end()) != names.end()) return {nullptr, 0};
+    bool twice = false;
+    if (k <= few.size()) {
+        for (size_t i = 0; i < k && !twice; i++)
+            for (size_t j = i + 1; j < k && !twice; j++) twice = few[i] == few[j];
+    } else {
+        std::sort(many.begin(), many.end());
+        twice = std::adjacent_find(many.begin(), many.end()) != many.end();
+    }
+    if (twice) return {nullptr, 0};
     return {b.data() + at_, at - static_cast<size_t>(at_)};
 }
 

@@ -162,11 +162,19 @@ TEST_F(DepFile, HandWrittenFileReadsAndWritesBackByteForByte) {
 // same whether its lists were decoded or not, also when a list (in a file
 // this tool never writes) names a member twice and the table keeps it once.
 TEST_F(DepFile, UndecodedMemberListsWriteAsDecodedOnes) {
-    std::string twice = golden(kWritten);
     std::string once = Bytes().name("p.B").u1(0).u8(0).u4(0).u2(2).name("x").u4(1).name("y").u4(2).b;
-    std::string dup = Bytes().name("p.B").u1(0).u8(0).u4(0).u2(2).name("x").u4(1).name("x").u4(2).b;
-    twice.replace(twice.find(once), once.size(), dup);
-    for (const std::string& input : {golden(kWritten), twice}) {
+    // A short and a long list that name x twice.
+    auto naming = [&](std::vector<std::string> members) {
+        Bytes list;
+        list.name("p.B").u1(0).u8(0).u4(0).u2(static_cast<int>(members.size()));
+        for (const std::string& m : members) list.name(m).u4(7);
+        std::string f = golden(kWritten);
+        return f.replace(f.find(once), once.size(), list.b);
+    };
+    std::vector<std::string> inputs = {golden(kWritten), naming({"x", "x"}),
+                                       naming({"x", "a", "b", "c", "d", "e", "f", "g", "h", "x"})};
+    for (const std::string& input : inputs) {
+        bool twice = input != inputs[0];
         std::string out[2];
         for (bool decodeFirst : {false, true}) {
             int64_t stamp = put(input);
@@ -183,7 +191,7 @@ TEST_F(DepFile, UndecodedMemberListsWriteAsDecodedOnes) {
             out[decodeFirst] = get().substr(13);
         }
         EXPECT_EQ(out[0], out[1]);
-        if (input == twice) EXPECT_NE(out[0], input.substr(13));
+        if (twice) EXPECT_NE(out[0], input.substr(13));
         else EXPECT_EQ(out[0], input.substr(13));
     }
 }
