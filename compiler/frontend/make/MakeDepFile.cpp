@@ -26,6 +26,13 @@ public:
     const char* what() const noexcept override { return ""; }
 };
 
+// The big-endian 16-bit value at `at` of bytes checked when they were loaded.
+int32_t charAt(const std::vector<int8_t>& b, size_t& at) {
+    int32_t v = static_cast<uint8_t>(b[at]) << 8 | static_cast<uint8_t>(b[at + 1]);
+    at += 2;
+    return v;
+}
+
 size_t tableCapacity(int32_t n) { return static_cast<size_t>(static_cast<double>(n) / 0.75 + 2); }
 
 }  // namespace
@@ -109,11 +116,7 @@ std::pair<const int8_t*, size_t> RefTable::undecodedBytes() const {
     if (!raw_) return {nullptr, 0};
     const Bytes& b = *raw_;
     size_t at = static_cast<size_t>(at_);
-    auto readChar = [&] {
-        int32_t v = static_cast<uint8_t>(b[at]) << 8 | static_cast<uint8_t>(b[at + 1]);
-        at += 2;
-        return v;
-    };
+    auto readChar = [&] { return charAt(b, at); };
     auto k = static_cast<size_t>(readChar());
     // Most lists are a few members: those are compared pair by pair in place.
     std::array<std::string_view, 8> few;
@@ -141,11 +144,7 @@ std::pair<const int8_t*, size_t> RefTable::undecodedBytes() const {
 void RefTable::decode() const {
     const Bytes& b = *raw_;
     size_t at = static_cast<size_t>(at_);
-    auto readChar = [&] {
-        int32_t v = static_cast<uint8_t>(b[at]) << 8 | static_cast<uint8_t>(b[at + 1]);
-        at += 2;
-        return v;
-    };
+    auto readChar = [&] { return charAt(b, at); };
     int32_t k = readChar();
     auto table = std::make_unique<SymTable>(tableCapacity(k));
     for (int32_t j = 0; j < k; j++) {
