@@ -99,7 +99,10 @@ public:
     ClassFile();
 
     // Lookup.
-    static std::optional<std::vector<Storage*>> makeClassPath(const std::optional<std::string>& path);
+    // An archive whose path is already open in `opened` (or earlier in the
+    // same path) is that same object, so no archive is indexed twice.
+    static std::optional<std::vector<Storage*>> makeClassPath(const std::optional<std::string>& path,
+                                                              const std::vector<Storage*>& opened = {});
     virtual void loadError(const std::string& text);
     virtual void exceeded(const std::string& text);
     virtual void unrecogized(Name* attributeName) {}

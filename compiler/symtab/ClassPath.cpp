@@ -68,7 +68,8 @@ ClassFile::ClassFile()
     Proj::initHook = fillContext;
 }
 
-std::optional<std::vector<Storage*>> ClassFile::makeClassPath(const std::optional<std::string>& given) {
+std::optional<std::vector<Storage*>> ClassFile::makeClassPath(const std::optional<std::string>& given,
+                                                             const std::vector<Storage*>& opened) {
     std::string sep = pathSep();
     std::optional<std::string> boot;
     if (Proj::cur != nullptr && !Proj::cur->bootClassPath.empty()) boot = Proj::cur->bootClassPath;
@@ -98,9 +99,21 @@ std::optional<std::vector<Storage*>> ClassFile::makeClassPath(const std::optiona
     }
     std::vector<Storage*> result;
     result.reserve(pieces.size());
+    // Opening an archive reads its whole directory; one named again (the boot
+    // path in front of both the class and the source path) is shared.
+    auto archiveIn = [](const std::vector<Storage*>& list, const std::string& piece) -> Storage* {
+        for (Storage* s : list)
+            if (auto* z = dynamic_cast<ZipDir*>(s); z != nullptr && z->f == piece) return z;
+        return nullptr;
+    };
     for (const std::string& piece : pieces) {
-        if (endsWith(piece, ".zip") || endsWith(piece, ".jar")) result.push_back(make<ZipDir>(piece));
-        else result.push_back(make<PlainFile>(piece));
+        if (endsWith(piece, ".zip") || endsWith(piece, ".jar")) {
+            Storage* z = archiveIn(opened, piece);
+            if (z == nullptr) z = archiveIn(result, piece);
+            result.push_back(z != nullptr ? z : make<ZipDir>(piece));
+        } else {
+            result.push_back(make<PlainFile>(piece));
+        }
     }
     return result;
 }

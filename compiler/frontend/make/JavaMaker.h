@@ -34,6 +34,7 @@ class Name;
 class Obj;
 class Proj;
 class Switches;
+class Typ;
 
 class JavaMaker : public Object, public ClassGraph {
 public:
@@ -218,6 +219,7 @@ private:
     Sym* looseCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
     void cacheDefs(ClassNode* cn);
     int32_t memberPrint(Object* member, int32_t classMods);
+    uint32_t typePrint(const Typ* t);
 
     // Compiles and updates.
     Storage* compileClass(ClassNode* cn) { return compileClass(cn, nullptr, nullptr); }
@@ -264,7 +266,6 @@ private:
     int64_t readLong();
     Name* readNameUTF();
     void skipNameUTF();
-    Sym* readSymInfo();
     void skipSymInfo();
     Imp* readImpInfo(ClassNode* c, bool withRefs);
     void skipImpInfo(ClassNode* c, bool withRefs);
@@ -284,10 +285,15 @@ private:
 
     // Class nodes filled by the load in progress, reset when it fails.
     std::vector<ClassNode*> loadedNodes_;
+    // The bytes of the dependency file being loaded, shared by the member
+    // lists that stay undecoded; copied only when a list is kept.
+    std::shared_ptr<const ByteArray> loadedBytes_;
     // Directory path -> its canonical path, and the canonical paths of files
     // found to be no links, for the make in progress.
     std::unordered_map<std::string, std::string> canonicalDirs_;
     std::unordered_set<std::string> plainEntries_;
+    // Type -> the print of its signature, for the make in progress.
+    std::unordered_map<const Typ*, uint32_t> typePrints_;
 };
 
 }  // namespace compiler

@@ -55,7 +55,7 @@ int Make::main(const std::vector<std::string>& args) {
         std::vector<std::string> packages;
         enum class Mode { sources, classes, packages } mode = Mode::sources;
         ToolOptions options;
-        std::optional<std::vector<Storage*>> sourcePath;
+        std::optional<std::string> sourcePathText;
         Storage* outDir = nullptr;
         bool rebuild = false;
         std::optional<std::string> printPackage;
@@ -65,7 +65,7 @@ int Make::main(const std::vector<std::string>& args) {
             std::string v;
             if (options.readCommon(args, i, p)) continue;
             if (a == "-sourcepath") {
-                if (options.value(args, i, v)) sourcePath = ClassFile::makeClassPath(v);
+                if (options.value(args, i, v)) sourcePathText = v;
             } else if (a == "-d") {
                 if (options.value(args, i, v)) {
                     std::error_code ec;
@@ -120,7 +120,11 @@ int Make::main(const std::vector<std::string>& args) {
             return options.error || targets ? 1 : 0;
         }
 
-        std::vector<Storage*> cp = options.classPath(p);
+        // The source path is made before -bootclasspath takes effect, as when
+        // it was read; the class path then shares the archives it opened.
+        std::optional<std::vector<Storage*>> sourcePath;
+        if (sourcePathText) sourcePath = ClassFile::makeClassPath(sourcePathText);
+        std::vector<Storage*> cp = options.classPath(p, sourcePath ? *sourcePath : std::vector<Storage*>());
         maker->classPath(cp);
         maker->sourcePath(sourcePath ? *sourcePath : cp);
         maker->outDir(outDir);

@@ -251,8 +251,8 @@ void JavaMaker::cacheRefs(ClassNode* cn) {
     forEachMemberRef(cn, "jmk1802", [&](Obj* m, Imp* imp) {
         ClassNode* ic = classNode(imp->name);
         bool field = m->kind == Obj::VAR;
-        std::unique_ptr<SymTable>& refs = field ? imp->varrefs : imp->funrefs;
-        if (refs == nullptr) refs = std::make_unique<SymTable>();
+        RefTable& refs = field ? imp->varrefs : imp->funrefs;
+        if (!refs) refs = std::make_unique<SymTable>();
         if (refs->containsKey(m->name)) return;
         const SymTable* defs = field ? ic->vardefs.get() : ic->fundefs.get();
         Sym* d = defs != nullptr ? defs->get(m->name) : nullptr;

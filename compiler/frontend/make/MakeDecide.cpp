@@ -309,9 +309,18 @@ std::string JavaMaker::recompileReason(ClassNode* cn, Imp* imp, Sym* sym) {
     }
 }
 
+uint32_t JavaMaker::typePrint(const Typ* t) {
+    // Types are shared objects, and most members of the classes a make looks
+    // at have one of a few types: each signature is made once per make.
+    if (t == nullptr) return fp(Typ::typeSig(t));
+    auto [at, added] = typePrints_.try_emplace(t, 0u);
+    if (added) at->second = fp(Typ::typeSig(t));
+    return at->second;
+}
+
 int32_t JavaMaker::memberPrint(Object* member, int32_t classMods) {
     auto* o = static_cast<Obj*>(member);
-    uint32_t h = mix(fp(o->name), fp(Typ::typeSig(o->typ)));
+    uint32_t h = mix(fp(o->name), typePrint(o->typ));
     h = mix(h, static_cast<uint32_t>(o->modifiers & MOD_MASK));
     h = mix(h, static_cast<uint32_t>(classMods & MOD_MASK));
     if (o->kind == Obj::VAR && o->typ != nullptr && o->typ->isConstant()) {

@@ -1,7 +1,9 @@
 // The per-package dependency file: a big-endian record of the package's
 // sources and classes with their stamps, fingerprints and imports.
 #include <algorithm>
+#include <array>
 #include <iostream>
+#include <string_view>
 
 #include "compiler/frontend/make/JavaMaker.h"
 #include "compiler/storage/plain/PlainFile.h"
@@ -23,6 +25,13 @@ class DamagedFile : public std::exception {
 public:
     const char* what() const noexcept override { return ""; }
 };
+
+// The big-endian 16-bit value at `at` of bytes checked when they were loaded.
+int32_t charAt(const std::vector<int8_t>& b, size_t& at) {
+    int32_t v = static_cast<uint8_t>(b[at]) << 8 | static_cast<uint8_t>(b[at + 1]);
+    at += 2;
+    return v;
+}
 
 size_t tableCapacity(int32_t n) { return static_cast<size_t>(static_cast<double>(n) / 0.75 + 2); }
 
@@ -75,13 +84,6 @@ void JavaMaker::skipNameUTF() {
     bp += l;
 }
 
-Sym* JavaMaker::readSymInfo() {
-    Sym* y = make<Sym>();
-    y->name = readNameUTF();
-    y->fprint = readInt();
-    return y;
-}
-
 void JavaMaker::skipSymInfo() {
     skipNameUTF();
     readInt();
@@ -96,17 +98,67 @@ Imp* JavaMaker::readImpInfo(ClassNode* c, bool withRefs) {
     i->date = readLong();
     i->fprint = readInt();
     if (withRefs) {
-        for (std::unique_ptr<SymTable>* table : {&i->varrefs, &i->funrefs}) {
+        // The lists are checked here, so damage still fails the load, and
+        // kept as the file's bytes until they are looked at.
+        for (RefTable* table : {&i->varrefs, &i->funrefs}) {
+            int32_t at = bp;
             int32_t k = readChar();
-            if (k == 0) continue;
-            *table = std::make_unique<SymTable>(tableCapacity(k));
-            for (int32_t j = 0; j < k; j++) {
-                Sym* y = readSymInfo();
-                (*table)->put(y->name, y);
-            }
+            for (int32_t j = 0; j < k; j++) skipSymInfo();
+            if (k == 0 || !c->refsCached) continue;
+            if (!loadedBytes_) loadedBytes_ = std::make_shared<const ByteArray>(buf.begin(), buf.begin() + bufLen);
+            table->setUndecoded(loadedBytes_, at);
         }
     }
     return i;
+}
+
+std::pair<const int8_t*, size_t> RefTable::undecodedBytes() const {
+    if (!raw_) return {nullptr, 0};
+    const Bytes& b = *raw_;
+    size_t at = static_cast<size_t>(at_);
+    auto readChar = [&] { return charAt(b, at); };
+    auto k = static_cast<size_t>(readChar());
+    // Most lists are a few members: those are compared pair by pair in place.
+    std::array<std::string_view, 8> few;
+    std::vector<std::string_view> many;
+    if (k > few.size()) many.reserve(k);
+    for (size_t j = 0; j < k; j++) {
+        auto l = static_cast<size_t>(readChar());
+        std::string_view name(reinterpret_cast<const char*>(b.data()) + at, l);
+        if (k > few.size()) many.push_back(name);
+        else few[j] = name;
+        at += l + 4;
+    }
+    bool twice = false;
+    if (k <= few.size()) {
+        for (size_t i = 0; i < k && !twice; i++)
+            for (size_t j = i + 1; j < k && !twice; j++) twice = few[i] == few[j];
+    } else {
+        std::sort(many.begin(), many.end());
+        twice = std::adjacent_find(many.begin(), many.end()) != many.end();
+    }
+    if (twice) return {nullptr, 0};
+    return {b.data() + at_, at - static_cast<size_t>(at_)};
+}
+
+void RefTable::decode() const {
+    const Bytes& b = *raw_;
+    size_t at = static_cast<size_t>(at_);
+    auto readChar = [&] { return charAt(b, at); };
+    int32_t k = readChar();
+    auto table = std::make_unique<SymTable>(tableCapacity(k));
+    for (int32_t j = 0; j < k; j++) {
+        int32_t l = readChar();
+        Sym* y = make<Sym>();
+        y->name = l == 0 ? nullptr : Name::fromUTF(b.data(), static_cast<int32_t>(at), l);
+        at += static_cast<size_t>(l);
+        uint32_t v = 0;
+        for (int n = 0; n < 4; n++) v = v << 8 | static_cast<uint8_t>(b[at++]);
+        y->fprint = static_cast<int32_t>(v);
+        table->put(y->name, y);
+    }
+    table_ = std::move(table);
+    raw_.reset();
 }
 
 void JavaMaker::skipImpInfo(ClassNode*, bool withRefs) {
@@ -194,6 +246,7 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
     p->classes.clear();
     p->sources.clear();
     loadedNodes_.clear();
+    loadedBytes_.reset();
     try {
         int32_t n = 0;
         try {
@@ -229,6 +282,7 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
         k = readChar();
         for (int32_t i = 0; i < k; i++) readClassInfo(p);
         loadedNodes_.clear();
+        loadedBytes_.reset();
         return true;
     } catch (const std::exception& e) {
         // Nothing read from a damaged file may stand for a built class: the
@@ -248,6 +302,7 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
             c->interfaces.reset();
         }
         loadedNodes_.clear();
+        loadedBytes_.reset();
         std::string text = *e.what() != '\0' ? std::string(e.what()) : std::string("corrupted file");
         Storage* previous = Report::useSource(nullptr);
         Report::warning(0, CompilerErrors::badPackageFileWarning, p->sname, text);
@@ -316,7 +371,14 @@ void JavaMaker::writeImpInfo(ClassNode* c, Imp* i, int32_t kind) {
     writeLong(i->date);
     writeInt(i->fprint);
     if (c->refsCached) {
-        for (const std::unique_ptr<SymTable>* table : {&i->varrefs, &i->funrefs}) {
+        for (const RefTable* table : {&i->varrefs, &i->funrefs}) {
+            // A list never looked at is copied as it was read.
+            if (auto [bytes, length] = table->undecodedBytes(); bytes != nullptr) {
+                while (static_cast<size_t>(bp) + length > buf.size()) doubleBuf();
+                std::copy(bytes, bytes + length, buf.begin() + bp);
+                bp += static_cast<int32_t>(length);
+                continue;
+            }
             const SymTable* t = table->get();
             writeChar(t != nullptr ? static_cast<int32_t>(t->size()) : 0);
             if (t != nullptr) {

@@ -106,6 +106,45 @@ public:
 
 using SymTable = OrderedTable<Name*, Sym*>;
 
+// The members a class uses of one import. Read from a dependency file, the
+// list stays the file's bytes (checked when the file was loaded) until it is
+// first looked at: most makes never look at the lists of unchanged classes.
+class RefTable {
+public:
+    using Bytes = std::vector<int8_t>;
+
+    SymTable* get() const {
+        if (raw_) decode();
+        return table_.get();
+    }
+    SymTable* operator->() const { return get(); }
+    SymTable& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    RefTable& operator=(std::unique_ptr<SymTable> table) {
+        raw_.reset();
+        table_ = std::move(table);
+        return *this;
+    }
+    void reset() { *this = nullptr; }
+    // The list as the file held it, count first, while it is undecoded and
+    // names each member once (so that it is also what writing the decoded
+    // table would give); else empty.
+    std::pair<const int8_t*, size_t> undecodedBytes() const;
+    // The list whose count begins at `at` in `raw`.
+    void setUndecoded(std::shared_ptr<const Bytes> raw, int32_t at) {
+        table_.reset();
+        raw_ = std::move(raw);
+        at_ = at;
+    }
+
+private:
+    void decode() const;
+
+    mutable std::unique_ptr<SymTable> table_;
+    mutable std::shared_ptr<const Bytes> raw_;
+    int32_t at_ = 0;
+};
+
 // One class that a class uses: its date and fingerprint when the user was
 // last compiled or checked against it, and the members the user refers to.
 class Imp : public Object {
@@ -113,8 +152,8 @@ public:
     Name* name = nullptr;
     int64_t date = 0;
     int32_t fprint = 0;
-    std::unique_ptr<SymTable> varrefs;
-    std::unique_ptr<SymTable> funrefs;
+    RefTable varrefs;
+    RefTable funrefs;
     std::string toString() const override;
 };
 

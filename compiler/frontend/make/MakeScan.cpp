@@ -11,6 +11,7 @@
 #include "compiler/interfaces/Log.h"
 #include "compiler/storage/PathText.h"
 #include "compiler/storage/plain/PlainFile.h"
+#include "compiler/storage/zip/ZipDir.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Proj.h"
@@ -298,12 +299,31 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
         if (auto* plain = dynamic_cast<PlainFile*>(d)) return make<PlainFile>(pathtext::join(plain->f, name));
         return d->open(name);
     };
+    // An archive on both paths is one object (see makeClassPath) and cannot
+    // change: its package directory is listed once for both.
+    std::unordered_map<Storage*, std::pair<Storage*, std::vector<std::string>>> archiveLists;
+    std::vector<std::string> plainList;
+    auto listPackageDir = [&](Storage* entry, Storage*& d) -> const std::vector<std::string>* {
+        bool archive = dynamic_cast<ZipDir*>(entry) != nullptr;
+        if (auto at = archiveLists.find(entry); archive && at != archiveLists.end()) {
+            d = at->second.first;
+            return &at->second.second;
+        }
+        d = openPackageDir(entry);
+        if (d == nullptr) return nullptr;
+        auto names = d->list();
+        if (!names) return nullptr;
+        if (!archive) {
+            plainList = std::move(*names);
+            return &plainList;
+        }
+        return &(archiveLists[entry] = {d, std::move(*names)}).second;
+    };
     for (Storage* entry : sourcePath_) {
         try {
-            Storage* d = openPackageDir(entry);
-            if (d == nullptr) continue;
-            auto names = d->list();
-            if (!names) continue;
+            Storage* d = nullptr;
+            const std::vector<std::string>* names = listPackageDir(entry, d);
+            if (names == nullptr) continue;
             pn->found = true;
             for (const std::string& n : *names) {
                 if (!endsWith(n, ".java")) continue;
@@ -316,10 +336,9 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
     for (Storage* entry : classPath_) {
         try {
             bool isOut = entry != nullptr && outdir != nullptr && entry->equals(outdir);
-            Storage* d = openPackageDir(entry);
-            if (d == nullptr) continue;
-            auto names = d->list();
-            if (!names) continue;
+            Storage* d = nullptr;
+            const std::vector<std::string>* names = listPackageDir(entry, d);
+            if (names == nullptr) continue;
             pn->found = true;
             for (const std::string& n : *names) {
                 if (!endsWith(n, ".class")) continue;

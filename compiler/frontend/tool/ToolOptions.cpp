@@ -74,11 +74,11 @@ Storage* ToolOptions::sourceFile(const std::string& arg) {
     return nullptr;
 }
 
-std::vector<Storage*> ToolOptions::classPath(Proj* p) const {
+std::vector<Storage*> ToolOptions::classPath(Proj* p, const std::vector<Storage*>& opened) const {
     if (bootClassPathText) p->bootClassPath = *bootClassPathText;
     std::optional<std::vector<Storage*>> path;
-    if (classPathText) path = ClassFile::makeClassPath(classPathText);
-    if (!path) path = ClassFile::makeClassPath(SystemProperties::get("java.class.path"));
+    if (classPathText) path = ClassFile::makeClassPath(classPathText, opened);
+    if (!path) path = ClassFile::makeClassPath(SystemProperties::get("java.class.path"), opened);
     return path ? *path : std::vector<Storage*>();
 }
 

@@ -35,8 +35,9 @@ public:
     // option error, when no such file exists.
     Storage* sourceFile(const std::string& arg);
     // Sets the context's boot class path from -bootclasspath, then makes the
-    // class path of the -classpath text, else of "java.class.path".
-    std::vector<Storage*> classPath(Proj* p) const;
+    // class path of the -classpath text, else of "java.class.path"; archives
+    // already in `opened` are taken from there.
+    std::vector<Storage*> classPath(Proj* p, const std::vector<Storage*>& opened = {}) const;
 
     // The total time when verbose, the error and warning counts; answers
     // the exit status (1 when errors were counted).

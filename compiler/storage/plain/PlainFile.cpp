@@ -11,6 +11,7 @@
 #include "compiler/storage/PathText.h"
 #include "compiler/util/Errors.h"
 #include "compiler/util/Host.h"
+#include "platform/DirList.h"
 
 namespace compiler {
 
@@ -172,10 +173,7 @@ std::optional<std::vector<std::string>> PlainFile::list() {
     if (in_ || out_) throw IOError("not a directory");
     if (!isDir(f)) return std::nullopt;
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(f, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
-    if (ec) return std::nullopt;
+    if (!platform::ListDirectory(f, names)) return std::nullopt;
     return names;
 }
 

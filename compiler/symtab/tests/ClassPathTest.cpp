@@ -49,6 +49,24 @@ TEST_F(ClassPathTest, PathIsBootThenGivenThenSystem) {
     }
 }
 
+TEST_F(ClassPathTest, AnArchiveNamedAgainIsTheSameOpenArchive) {
+    proj->bootClassPath = "boot.jar";
+    auto first = ClassFile::makeClassPath(std::string("a.zip:d:a.zip:other.jar"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(paths(first), (std::vector<std::string>{"zip:boot.jar", "zip:a.zip", "dir:d", "zip:a.zip", "zip:other.jar"}));
+    EXPECT_EQ((*first)[1], (*first)[3]);
+    EXPECT_NE((*first)[0], (*first)[1]);
+
+    // A second path takes the archives of the first; order and directories are its own.
+    auto second = ClassFile::makeClassPath(std::string("other.jar:d:new.jar"), *first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(paths(second), (std::vector<std::string>{"zip:boot.jar", "zip:other.jar", "dir:d", "zip:new.jar"}));
+    EXPECT_EQ((*second)[0], (*first)[0]);
+    EXPECT_EQ((*second)[1], (*first)[4]);
+    EXPECT_NE((*second)[2], (*first)[2]);
+    for (Storage* s : *first) EXPECT_NE((*second)[3], s);
+}
+
 TEST_F(ClassPathTest, LookupEntersIncompleteSymbolsAndPackages) {
     ClassObj* c = cf->enterClass(n("p.q.C"));
     EXPECT_EQ(cf->enterClass(n("p.q.C")), c);

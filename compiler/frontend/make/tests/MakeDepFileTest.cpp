@@ -143,7 +143,7 @@ TEST_F(DepFile, HandWrittenFileReadsAndWritesBackByteForByte) {
     Imp* b = a->imps->get(Name::fromString("p.B"));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->varrefs->size(), 2u);
-    EXPECT_EQ(b->funrefs, nullptr);
+    EXPECT_EQ(b->funrefs.get(), nullptr);
     ClassNode* pb = engine->classes.get(Name::fromString("p.B"));
     EXPECT_TRUE(pb->impsCached);
     EXPECT_FALSE(pb->refsCached);
@@ -156,6 +156,44 @@ TEST_F(DepFile, HandWrittenFileReadsAndWritesBackByteForByte) {
     // Only the moment of writing (8 bytes after version, name and stable flag) differs.
     EXPECT_EQ(written.substr(0, 5), bytes.substr(0, 5));
     EXPECT_EQ(written.substr(13), bytes.substr(13));
+}
+
+// Member lists stay the file's bytes until looked at. A file is written the
+// same whether its lists were decoded or not, also when a list (in a file
+// this tool never writes) names a member twice and the table keeps it once.
+TEST_F(DepFile, UndecodedMemberListsWriteAsDecodedOnes) {
+    std::string once = Bytes().name("p.B").u1(0).u8(0).u4(0).u2(2).name("x").u4(1).name("y").u4(2).b;
+    // A short and a long list that name x twice.
+    auto naming = [&](std::vector<std::string> members) {
+        Bytes list;
+        list.name("p.B").u1(0).u8(0).u4(0).u2(static_cast<int>(members.size()));
+        for (const std::string& m : members) list.name(m).u4(7);
+        std::string f = golden(kWritten);
+        return f.replace(f.find(once), once.size(), list.b);
+    };
+    std::vector<std::string> inputs = {golden(kWritten), naming({"x", "x"}),
+                                       naming({"x", "a", "b", "c", "d", "e", "f", "g", "h", "x"})};
+    for (const std::string& input : inputs) {
+        bool twice = input != inputs[0];
+        std::string out[2];
+        for (bool decodeFirst : {false, true}) {
+            int64_t stamp = put(input);
+            put(input.substr(0, 5) + Bytes().u8(stamp).b + input.substr(13));
+            PackageNode* p = nullptr;
+            ASSERT_TRUE(load(p));
+            if (decodeFirst) {
+                for (ClassNode* c : p->classes.values()) {
+                    if (!c->imps) continue;
+                    for (Imp* i : c->imps->values()) (void)i->varrefs.get(), (void)i->funrefs.get();
+                }
+            }
+            engine->storePackage(p);
+            out[decodeFirst] = get().substr(13);
+        }
+        EXPECT_EQ(out[0], out[1]);
+        if (twice) EXPECT_NE(out[0], input.substr(13));
+        else EXPECT_EQ(out[0], input.substr(13));
+    }
 }
 
 TEST_F(DepFile, StableFileUnderNoCheckStableSkipsImportsAndReloadClearsStable) {
