@@ -339,7 +339,7 @@ void ClassFile::putInner(Pool* pool, ClassObj* c) {
     // Local and anonymous classes are never static, even where no instance
     // encloses them (in a static method).
     if (c->isLocal()) flags &= ~STATIC;
-    bool anonymous = c->name == nullptr || c->name->len == 0 || (c->name->sub(0) >= '0' && c->name->sub(0) <= '9');
+    bool anonymous = c->isAnonymous();
     innerQueue.push_back({pool->put(c), c->isLocal() ? 0 : pool->put(outer), anonymous ? 0 : pool->put(c->name), flags});
 }
 

@@ -416,6 +416,60 @@ TEST_F(LanguageRulesTest, LocalClassesAreNeverStatic) {
                "false false true\n"});
 }
 
+// A class created in the arguments of this(...) has no enclosing instance
+// (JLS 8.8.5.1: they are a static context): an inner superclass gets its
+// outer instance from the constructor's own, and captured locals travel in
+// the anonymous class itself, never through the object under construction.
+TEST_F(LanguageRulesTest, AnonymousClassesInConstructorCallArguments) {
+    const Runs runs[] = {
+        {"local superclass capturing a parameter",
+         "class A { public static void main(String[] a) { new A(1); System.out.println(); }\n"
+         " A(final int i) {\n"
+         "  class L { L() { System.out.print(\"a \"); }\n"
+         "   L(int j) { this(new L() { { System.out.print(\"b\" + i + ' '); } }); System.out.print(\"d\" + i + ' '); }\n"
+         "   L(Object o) { System.out.print(\"c \"); } }\n"
+         "  new L(i) { { System.out.print(\"e\" + i); } }; } }",
+         "a b1 c d1 e1\n"},
+        {"only the superclass captures",
+         "class A { int v = 5; public static void main(String[] a) { new A().f(3); System.out.println(); }\n"
+         " void f(final int i) {\n"
+         "  class L { L(Object o) { System.out.print(\"o \"); }\n"
+         "   L(int x) { this(new L(null) { { System.out.print(\"anon \"); } }); System.out.print(v + i); } }\n"
+         "  new L(1); } }",
+         "o anon o 8\n"},
+        {"member class",
+         "class A { int v = 5; public static void main(String[] a) { new A().new In(1); System.out.println(); }\n"
+         " class In { In(Object o) { System.out.print(\"o \"); }\n"
+         "  In(int x) { this(new In(null) { { System.out.print(\"anon \"); } }); System.out.print(v); } } }",
+         "o anon o 5\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
+// A final local assigned in the arguments of an anonymous class creation is
+// definitely assigned in the class body: the arguments are evaluated before
+// the captured values are passed.
+TEST_F(LanguageRulesTest, CapturedLocalsAssignedInCreationArguments) {
+    const Runs runs[] = {
+        {"assigned in the argument",
+         "class A { A(int j) { System.out.print(j + \" \"); }\n"
+         " public static void main(String[] a) { final int i; new A(i = 1) { { System.out.println(i); } }; } }",
+         "1 1\n"},
+        {"assigned in a later argument, with an outer instance and two captures",
+         "class A { int v = 7; A() {} A(int j, String s) { System.out.print(j + s); }\n"
+         " public static void main(String[] a) { new A().f(); }\n"
+         " void f() { final int i; final String t;\n"
+         "  new A(i = 2, t = \"x\") { { System.out.println(\" \" + i + t + v); } }; } }",
+         "2x 2x7\n"},
+        {"qualified creation of an inner class",
+         "class A { class I { I(int j) { System.out.print(j); } }\n"
+         " public static void main(String[] a) { final int i; A o = new A();\n"
+         "  o.new I(i = 3) { { System.out.println(\" \" + i); } }; } }",
+         "3 3\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
 // Float and double remainders fold into constants (case labels among them)
 // with the values the JVM's frem and drem compute at run time.
 TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
