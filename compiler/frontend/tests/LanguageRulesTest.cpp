@@ -437,6 +437,21 @@ TEST_F(LanguageRulesTest, AnonymousClassesInConstructorCallArguments) {
          "   L(int x) { this(new L(null) { { System.out.print(\"anon \"); } }); System.out.print(v + i); } }\n"
          "  new L(1); } }",
          "o anon o 8\n"},
+        {"private constructors reached through an access constructor",
+         "class A { public static void main(String[] a) { new A(1); System.out.println(); }\n"
+         " A(final int i) {\n"
+         "  class L { private L() { System.out.print(\"a \"); }\n"
+         "   private L(int j) { this(new L() { { System.out.print(\"b \"); } }); System.out.print(\"d\" + i + ' '); }\n"
+         "   private L(Object o) { System.out.print(\"c \"); } }\n"
+         "  new L(i) { { System.out.print(\"e\" + i); } }; } }",
+         "a b c d1 e1\n"},
+        {"a private constructor that creates its own class",
+         "class A { public static void main(String[] a) { new A(1); System.out.println(); }\n"
+         " A(final int i) {\n"
+         "  class L { private L() { System.out.print(\"a\" + i); }\n"
+         "   private L(int j) { new L(); System.out.print(\"d\" + i); } }\n"
+         "  new L(i); } }",
+         "a1d1\n"},
         {"member class",
          "class A { int v = 5; public static void main(String[] a) { new A().new In(1); System.out.println(); }\n"
          " class In { In(Object o) { System.out.print(\"o \"); }\n"
