@@ -207,7 +207,8 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
         if ((v->modifiers & S::FINAL) != 0 && kind == S::VAR) {
             // A final field is assigned through plain `this` only: never
             // through another object, a qualified this or a type name.
-            bool plainThis = struc->tag == ASTTags::THIS && static_cast<Self*>(struc)->encl == nullptr;
+            bool plainThis = struc->tag == ASTTags::THIS && static_cast<Self*>(struc)->encl == nullptr &&
+                             !static_cast<Self*>(struc)->parenthesised;
             failed = !plainThis || Attr::frozen(env, v);
             if (failed) Report::error(pos, CompilerErrors::finalCannotBeAssigned, v);
         }

@@ -136,6 +136,8 @@ TEST_F(LanguageRulesTest, ParenthesesHoldExpressions) {
     const Accept accepts[] = {
         {"parenthesised operands and selections",
          "class A { int i; A a; int m(Object o) { (a).i = ((int) 1L); ((A) o).i++; return ((i)) + (a).m(null); } }"},
+        {"fields other than blank finals assigned through a parenthesised this",
+         "class A { final int f; int i; A() { this.f = 1; (this).i = 2; ((this)).i++; } }"},
     };
     for (const Accept& c : accepts) check(c);
 }
@@ -344,6 +346,8 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
         {"blank final assigned through another object", "class A { final int i; A o; A() {\n o.i = 1; i = 2; } }",
          "350 variable i is declared final; cannot be assigned @2\n"},
         {"blank final assigned through a qualified this", "class A { final int i; {\n A.this.i = 1; } }",
+         "350 variable i is declared final; cannot be assigned @2\n"},
+        {"blank final assigned through a parenthesised this", "class A { final int i; {\n ((this)).i = 1; } }",
          "350 variable i is declared final; cannot be assigned @2\n"},
         {"initialiser throwing what one constructor does not declare",
          "class A { int m() throws Exception { return 1; }\n int i = m(); A() throws Exception {} A(int x) {} }",
