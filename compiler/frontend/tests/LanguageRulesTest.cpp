@@ -203,16 +203,32 @@ TEST_F(LanguageRulesTest, StaticMembersThroughExpressionsEvaluateThem) {
     for (const Runs& c : runs) check(c);
 }
 
-// A final variable is never incremented or compound-assigned, in code that
-// runs or not.
+// A final variable is never incremented, in code that runs or not, and one
+// that holds a value is never compound-assigned. A compound assignment of a
+// blank final local needs it definitely assigned and unassigned at once,
+// which only unreached code gives (JLS 16.1.7).
 TEST_F(LanguageRulesTest, FinalsAreNeverIncremented) {
     const Reject rejects[] = {
         {"increment of a final in unreached code", "class A { void m() { final int i;\n if (false) i--; } }",
          "350 variable i is declared final; cannot be assigned @2\n"},
         {"compound assignment of a final parameter", "class A { void m(final int p) {\n if (false) p += 1; } }",
          "350 variable p is declared final; cannot be assigned @2\n"},
+        {"compound assignment of a final declared with a value", "class A { void m() { final int x = 1;\n if (false) x += 1; } }",
+         "350 variable x is declared final; cannot be assigned @2\n"},
+        {"compound assignment of an unassigned blank final", "class A { void m() { final int x;\n x += 1; } }",
+         "553 variable x might not have been initialized @2\n"},
+        {"compound assignment of an assigned blank final", "class A { void m() { final int x; x = 1;\n x *= 2; } }",
+         "554 final variable x might already have been assigned to @2\n"},
+        {"compound assignment of a blank final field", "class A { final int f; A() { f = 1;\n f += 1; } }",
+         "350 variable f is declared final; cannot be assigned @2\n"},
     };
     for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"compound assignment of a blank final in unreached code",
+         "class A { void m() { final int x; final String s;\n if (false) { x += 1; s += x; } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
 }
 
 // Definite unassignment: what unreached code assigns still counts where its
