@@ -219,6 +219,9 @@ TEST_F(LanguageRulesTest, FinalsAreNeverIncremented) {
          "553 variable x might not have been initialized @2\n"},
         {"compound assignment of an assigned blank final", "class A { void m() { final int x; x = 1;\n x *= 2; } }",
          "554 final variable x might already have been assigned to @2\n"},
+        {"assignment after a compound assignment in unreached code",
+         "class A { void m() { final int x;\n if (false) { x += 1;\n x = 1; } } }",
+         "554 final variable x might already have been assigned to @3\n"},
         {"compound assignment of a blank final field", "class A { final int f; A() { f = 1;\n f += 1; } }",
          "350 variable f is declared final; cannot be assigned @2\n"},
     };
@@ -503,6 +506,25 @@ TEST_F(LanguageRulesTest, CapturedLocalsAssignedInCreationArguments) {
          "3 3\n"},
     };
     for (const Runs& c : runs) check(c);
+}
+
+// A source past the class file's counts still compiles: statements after
+// line 65535 get no line number entry, and an abstract class that inherits
+// more interface methods than a class file can count goes without their stubs.
+TEST_F(LanguageRulesTest, HugeSourcesFitTheClassFile) {
+    std::string lines = std::string(66000, '\n') +
+                        "class A { public static void main(String[] a) {\n System.out.println(new Object() {}.getClass().getName()); } }\n";
+    check(Runs{"statements after line 65535", lines.c_str(), "A$1\n"});
+
+    // Compiled only: the JVM takes long to load interfaces this large.
+    std::string methods;
+    for (int j = 0; j < 2; j++) {
+        methods += "interface I" + std::to_string(j) + " {\n";
+        for (int i = 0; i < 33000; i++) methods += " void m" + std::to_string(j) + "_" + std::to_string(i) + "();\n";
+        methods += "}\n";
+    }
+    methods += "abstract class A implements I0, I1 { }\n";
+    check(Accept{"more inherited interface methods than a class file counts", methods.c_str()});
 }
 
 // Float and double remainders fold into constants (case labels among them)
