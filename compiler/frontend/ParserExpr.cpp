@@ -5,6 +5,7 @@
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/Scanner.h"
 #include "compiler/frontend/TreeFactory.h"
+#include "compiler/frontend/tree/Self.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/SymTags.h"
@@ -440,6 +441,8 @@ AST* Parser::parTerm(int32_t mode) {
     if (t != nullptr && t->tag != ASTTags::ERROR && (!F->isExpr || t->tag == ASTTags::SUPER))
         syntaxError(pos, CompilerErrors::illegalStartOfExpr);
     F->isType = false;
+    if (auto* self = t != nullptr && t->tag == ASTTags::THIS ? dynamic_cast<Self*>(t) : nullptr; self != nullptr)
+        self->parenthesised = true;
     // Neither a statement expression nor a label.
     F->lastTag = kParenthesised;
     return t;

@@ -3,6 +3,7 @@
 // pool go into the final buffer, followed by the body. A value that does not
 // fit the class-file format fails the write before anything reaches the
 // storage.
+#include <algorithm>
 #include <cstring>
 
 #include "compiler/symtab/Basic.h"
@@ -339,7 +340,7 @@ void ClassFile::putInner(Pool* pool, ClassObj* c) {
     // Local and anonymous classes are never static, even where no instance
     // encloses them (in a static method).
     if (c->isLocal()) flags &= ~STATIC;
-    bool anonymous = c->name == nullptr || c->name->len == 0 || (c->name->sub(0) >= '0' && c->name->sub(0) <= '9');
+    bool anonymous = c->isAnonymous();
     innerQueue.push_back({pool->put(c), c->isLocal() ? 0 : pool->put(outer), anonymous ? 0 : pool->put(c->name), flags});
 }
 
@@ -391,6 +392,13 @@ void ClassFile::writeClass(ClassObj* c, int32_t flags, Storage* store) {
     checkU2(static_cast<int32_t>(fields.size()), "number of fields");
     writeChar(static_cast<int32_t>(fields.size()));
     writeFields(pool, fields);
+    // The abstract stubs of inherited interface methods only help a VM find
+    // them; a class with more methods than the file can count goes without.
+    if (methods.size() > static_cast<size_t>(U2_MAX)) {
+        methods.erase(std::remove_if(methods.begin(), methods.end(),
+                                     [](Obj* m) { return (m->modifiers & SymTags::INTERFACE_STUB) != 0; }),
+                      methods.end());
+    }
     checkU2(static_cast<int32_t>(methods.size()), "number of methods");
     writeChar(static_cast<int32_t>(methods.size()));
     writeMethods(pool, methods);

@@ -312,6 +312,10 @@ const std::vector<VarObj*>& ClassObj::localVars() {
     return localVars_;
 }
 
+bool ClassObj::isAnonymous() const {
+    return name == nullptr || name->len == 0 || (name->sub(0) >= '0' && name->sub(0) <= '9');
+}
+
 bool ClassObj::isInner() const {
     if (owner != nullptr && owner->kind == PCK) return false;
     return (modifiers & STATIC) == 0;

@@ -157,6 +157,8 @@ public:
     ClassObj* cloneClass();
     void copyFields(ClassObj* target) const;
     bool isInner() const;
+    // Anonymous classes carry a numeric name.
+    bool isAnonymous() const;
     void refFinal(Obj* v);
 };
 

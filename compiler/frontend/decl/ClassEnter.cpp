@@ -113,7 +113,9 @@ void ClassDef::enter(Env* env) {
         if ((m & SymTags::INTERFACE) != 0) m |= SymTags::STATIC;
         if ((owner->modifiers & SymTags::STRICTFP) != 0) m |= SymTags::STRICTFP;
     }
-    if (env->isStatic) m |= SymTags::STATIC;
+    // A class declared in the arguments of this(...) or super(...) has no
+    // enclosing instance: the object under construction is not ready.
+    if (env->isStatic || env->isSelfCall) m |= SymTags::STATIC;
     c->modifiers = m;
     mods = m;
 

@@ -135,6 +135,23 @@ Typ* NewClass::attr(Env* env, int32_t kind, Typ* pt) {
     return typ = Attr::checkTyp(pos, t, pt);
 }
 
+AST* NewClass::implicitOuter(Env* env, ClassObj* c) {
+    Obj* required = c->owner->enclClass();
+    ClassObj* here = Attr::classOf(env);
+    Obj* k = here;
+    while (k != nullptr && k->kind == S::TYP && !k->subclass(required)) k = k->owner->enclClass();
+    if (k == nullptr || k->kind != S::TYP) return nullptr;
+    expr::BuilderAt at(pos, env->toplevel);
+    TransUtil* tu = at.tu;
+    AST* outer = k == here ? static_cast<AST*>(tu->This()) : tu->Self(ASTTags::THIS, tu->ClassName(static_cast<ClassObj*>(k)));
+    // The implicit outer instance is no reference to the object under construction.
+    bool selfCall = env->isSelfCall;
+    env->isSelfCall = false;
+    outer->typ = Attr::attribTree(outer, env, S::VAL, Predef::anyTyp);
+    env->isSelfCall = selfCall;
+    return outer;
+}
+
 void NewClass::attribNewClass(Env* env, Typ* outerTyp, ClassObj* c, Typs argtypes) {
     if ((c->modifiers & (S::INTERFACE | S::ABSTRACT)) != 0) {
         Report::error(pos, CompilerErrors::abstractInstantiation, c);
@@ -143,19 +160,9 @@ void NewClass::attribNewClass(Env* env, Typ* outerTyp, ClassObj* c, Typs argtype
     if (c->isInner()) {
         Obj* required = c->owner->enclClass();
         if (outerTyp == nullptr) {
-            ClassObj* here = Attr::classOf(env);
-            Obj* k = here;
-            while (k != nullptr && k->kind == S::TYP && !k->subclass(required)) k = k->owner->enclClass();
-            if (k != nullptr && k->kind == S::TYP) {
-                expr::BuilderAt at(pos, env->toplevel);
-                TransUtil* tu = at.tu;
-                encl = k == here ? static_cast<AST*>(tu->This())
-                                 : tu->Self(ASTTags::THIS, tu->ClassName(static_cast<ClassObj*>(k)));
-                // The implicit outer instance is no reference to the object under construction.
-                bool selfCall = env->isSelfCall;
-                env->isSelfCall = false;
-                outerTyp = Attr::attribTree(encl, env, S::VAL, Predef::anyTyp);
-                env->isSelfCall = selfCall;
+            encl = implicitOuter(env, c);
+            if (encl != nullptr) {
+                outerTyp = encl->typ;
             } else {
                 Report::error(pos, CompilerErrors::enclosingNotInScope, required, c);
                 outerTyp = Predef::errTyp;
@@ -189,6 +196,16 @@ void NewClass::attribAnonymous(Env* env, Typ* outerTyp, Typ* t, Typs argtypes) {
     expr::BuilderAt at(pos, env->toplevel);
     TransUtil* tu = at.tu;
     bool explicitOuter = outerTyp != nullptr && outerTyp->tag != S::ERRTYP;
+    // In the arguments of this(...) or super(...) the object under
+    // construction is no enclosing instance: the anonymous class gets none,
+    // and an inner superclass takes its outer instance as if qualified.
+    if (!explicitOuter && env->isSelfCall && (c->modifiers & S::INTERFACE) == 0 && c->isInner()) {
+        encl = implicitOuter(env, c);
+        if (encl != nullptr) {
+            outerTyp = encl->typ;
+            explicitOuter = outerTyp != nullptr && outerTyp->tag != S::ERRTYP;
+        }
+    }
     AST* supertree = explicitOuter ? tu->JavaType(t) : clazz;
     bool qualified = false;
     Typs params;

@@ -114,12 +114,16 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
                 Report::error(pos, CompilerErrors::illegalForwardRef);
             }
             Attr::evalInit(v);
-            // Incrementing or compound-assigning a final variable is always an
-            // error, reached or not; a plain assignment is one where frozen, or
-            // where an inner class uses a local of the method around it.
+            // Incrementing a final variable is always an error, reached or
+            // not; a plain assignment is one where frozen, or where an inner
+            // class uses a local of the method around it. A compound
+            // assignment of a blank final local is held to what a plain one
+            // is: definitely assigned (it reads) and unassigned (it writes),
+            // both true in unreached code.
             bool foreignLocal = v->owner != nullptr && v->owner->kind != S::TYP && sc != nullptr && v->owner != sc->owner;
-            if ((v->modifiers & S::FINAL) != 0 && kind == S::VAR &&
-                (Ident::assignedNow != this || Attr::frozen(env, v) || foreignLocal)) {
+            bool blankLocal = v->owner != nullptr && v->owner->kind != S::TYP && (v->modifiers & (S::PARAM | S::INITIALISED)) == 0;
+            bool assigned = Ident::assignedNow == this || (Ident::compoundNow == this && blankLocal);
+            if ((v->modifiers & S::FINAL) != 0 && kind == S::VAR && (!assigned || Attr::frozen(env, v) || foreignLocal)) {
                 Report::error(pos, CompilerErrors::finalCannotBeAssigned, v);
             } else {
                 recordConstantUse(env, v);
@@ -207,7 +211,8 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
         if ((v->modifiers & S::FINAL) != 0 && kind == S::VAR) {
             // A final field is assigned through plain `this` only: never
             // through another object, a qualified this or a type name.
-            bool plainThis = struc->tag == ASTTags::THIS && static_cast<Self*>(struc)->encl == nullptr;
+            bool plainThis = struc->tag == ASTTags::THIS && static_cast<Self*>(struc)->encl == nullptr &&
+                             !static_cast<Self*>(struc)->parenthesised;
             failed = !plainThis || Attr::frozen(env, v);
             if (failed) Report::error(pos, CompilerErrors::finalCannotBeAssigned, v);
         }

@@ -100,9 +100,12 @@ Typ* Unop::attr(Env* env, int32_t kind, Typ* pt) {
 Typ* Assignop::attr(Env* env, int32_t kind, Typ* pt) {
     if (!Attr::checkKind(pos, VAL, kind)) return typ = Predef::errTyp;
     AST* outerAssigned = Ident::assignedNow;
+    AST* outerCompound = Ident::compoundNow;
     Ident::assignedNow = tag == ASTTags::ASSIGN ? left : nullptr;
+    Ident::compoundNow = tag == ASTTags::ASSIGN ? nullptr : left;
     Typ* lt = Attr::attribTree(left, env, VAR, Predef::anyTyp);
     Ident::assignedNow = outerAssigned;
+    Ident::compoundNow = outerCompound;
     if (tag == ASTTags::ASSIGN) {
         Attr::attribTree(right, env, VAL, lt);
     } else {

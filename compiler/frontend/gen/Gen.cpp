@@ -260,7 +260,10 @@ void Gen::statBegin(int32_t pos) {
     if (!alive) return;
     statPos = pos;
     Basic::assertTrue(stacksize == 0, "gen435");
-    code->addLineNumber(code->cp, Position::line(pos));
+    // The class file holds line numbers of 16 bits: a statement on a later
+    // line of a huge source gets no entry rather than failing the class.
+    int32_t line = Position::line(pos);
+    if (line <= 0xFFFF) code->addLineNumber(code->cp, line);
 }
 
 int32_t Gen::mkref(Typ* t, int32_t pos) {

@@ -211,6 +211,8 @@ void LocalItem::incr(int32_t n) {
     Gen::emitop1w(iinc, r);
     if (r > 255) Gen::emit2(n);
     else Gen::emit1(n & 255);
+    // A final incremented in place is possibly assigned from here on.
+    if (v != nullptr && (v->modifiers & FINAL) != 0) Gen::letInit(disp);
 }
 
 Item* LocalItem::select(int32_t pos, Obj* member) {

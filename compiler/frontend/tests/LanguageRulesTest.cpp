@@ -136,6 +136,8 @@ TEST_F(LanguageRulesTest, ParenthesesHoldExpressions) {
     const Accept accepts[] = {
         {"parenthesised operands and selections",
          "class A { int i; A a; int m(Object o) { (a).i = ((int) 1L); ((A) o).i++; return ((i)) + (a).m(null); } }"},
+        {"fields other than blank finals assigned through a parenthesised this",
+         "class A { final int f; int i; A() { this.f = 1; (this).i = 2; ((this)).i++; } }"},
     };
     for (const Accept& c : accepts) check(c);
 }
@@ -201,16 +203,35 @@ TEST_F(LanguageRulesTest, StaticMembersThroughExpressionsEvaluateThem) {
     for (const Runs& c : runs) check(c);
 }
 
-// A final variable is never incremented or compound-assigned, in code that
-// runs or not.
+// A final variable is never incremented, in code that runs or not, and one
+// that holds a value is never compound-assigned. A compound assignment of a
+// blank final local needs it definitely assigned and unassigned at once,
+// which only unreached code gives (JLS 16.1.7).
 TEST_F(LanguageRulesTest, FinalsAreNeverIncremented) {
     const Reject rejects[] = {
         {"increment of a final in unreached code", "class A { void m() { final int i;\n if (false) i--; } }",
          "350 variable i is declared final; cannot be assigned @2\n"},
         {"compound assignment of a final parameter", "class A { void m(final int p) {\n if (false) p += 1; } }",
          "350 variable p is declared final; cannot be assigned @2\n"},
+        {"compound assignment of a final declared with a value", "class A { void m() { final int x = 1;\n if (false) x += 1; } }",
+         "350 variable x is declared final; cannot be assigned @2\n"},
+        {"compound assignment of an unassigned blank final", "class A { void m() { final int x;\n x += 1; } }",
+         "553 variable x might not have been initialized @2\n"},
+        {"compound assignment of an assigned blank final", "class A { void m() { final int x; x = 1;\n x *= 2; } }",
+         "554 final variable x might already have been assigned to @2\n"},
+        {"assignment after a compound assignment in unreached code",
+         "class A { void m() { final int x;\n if (false) { x += 1;\n x = 1; } } }",
+         "554 final variable x might already have been assigned to @3\n"},
+        {"compound assignment of a blank final field", "class A { final int f; A() { f = 1;\n f += 1; } }",
+         "350 variable f is declared final; cannot be assigned @2\n"},
     };
     for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"compound assignment of a blank final in unreached code",
+         "class A { void m() { final int x; final String s;\n if (false) { x += 1; s += x; } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
 }
 
 // Definite unassignment: what unreached code assigns still counts where its
@@ -345,6 +366,8 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
          "350 variable i is declared final; cannot be assigned @2\n"},
         {"blank final assigned through a qualified this", "class A { final int i; {\n A.this.i = 1; } }",
          "350 variable i is declared final; cannot be assigned @2\n"},
+        {"blank final assigned through a parenthesised this", "class A { final int i; {\n ((this)).i = 1; } }",
+         "350 variable i is declared final; cannot be assigned @2\n"},
         {"initialiser throwing what one constructor does not declare",
          "class A { int m() throws Exception { return 1; }\n int i = m(); A() throws Exception {} A(int x) {} }",
          "360 unreported exception: java.lang.Exception; must be caught or declared to be thrown @2\n"},
@@ -414,6 +437,94 @@ TEST_F(LanguageRulesTest, LocalClassesAreNeverStatic) {
                "  System.out.println(Modifier.isStatic(L.class.getModifiers()) + \" \" +\n"
                "   Modifier.isStatic(o.getClass().getModifiers()) + \" \" + Modifier.isStatic(M.class.getModifiers())); } }",
                "false false true\n"});
+}
+
+// A class created in the arguments of this(...) has no enclosing instance
+// (JLS 8.8.5.1: they are a static context): an inner superclass gets its
+// outer instance from the constructor's own, and captured locals travel in
+// the anonymous class itself, never through the object under construction.
+TEST_F(LanguageRulesTest, AnonymousClassesInConstructorCallArguments) {
+    const Runs runs[] = {
+        {"local superclass capturing a parameter",
+         "class A { public static void main(String[] a) { new A(1); System.out.println(); }\n"
+         " A(final int i) {\n"
+         "  class L { L() { System.out.print(\"a \"); }\n"
+         "   L(int j) { this(new L() { { System.out.print(\"b\" + i + ' '); } }); System.out.print(\"d\" + i + ' '); }\n"
+         "   L(Object o) { System.out.print(\"c \"); } }\n"
+         "  new L(i) { { System.out.print(\"e\" + i); } }; } }",
+         "a b1 c d1 e1\n"},
+        {"only the superclass captures",
+         "class A { int v = 5; public static void main(String[] a) { new A().f(3); System.out.println(); }\n"
+         " void f(final int i) {\n"
+         "  class L { L(Object o) { System.out.print(\"o \"); }\n"
+         "   L(int x) { this(new L(null) { { System.out.print(\"anon \"); } }); System.out.print(v + i); } }\n"
+         "  new L(1); } }",
+         "o anon o 8\n"},
+        {"private constructors reached through an access constructor",
+         "class A { public static void main(String[] a) { new A(1); System.out.println(); }\n"
+         " A(final int i) {\n"
+         "  class L { private L() { System.out.print(\"a \"); }\n"
+         "   private L(int j) { this(new L() { { System.out.print(\"b \"); } }); System.out.print(\"d\" + i + ' '); }\n"
+         "   private L(Object o) { System.out.print(\"c \"); } }\n"
+         "  new L(i) { { System.out.print(\"e\" + i); } }; } }",
+         "a b c d1 e1\n"},
+        {"a private constructor that creates its own class",
+         "class A { public static void main(String[] a) { new A(1); System.out.println(); }\n"
+         " A(final int i) {\n"
+         "  class L { private L() { System.out.print(\"a\" + i); }\n"
+         "   private L(int j) { new L(); System.out.print(\"d\" + i); } }\n"
+         "  new L(i); } }",
+         "a1d1\n"},
+        {"member class",
+         "class A { int v = 5; public static void main(String[] a) { new A().new In(1); System.out.println(); }\n"
+         " class In { In(Object o) { System.out.print(\"o \"); }\n"
+         "  In(int x) { this(new In(null) { { System.out.print(\"anon \"); } }); System.out.print(v); } } }",
+         "o anon o 5\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
+// A final local assigned in the arguments of an anonymous class creation is
+// definitely assigned in the class body: the arguments are evaluated before
+// the captured values are passed.
+TEST_F(LanguageRulesTest, CapturedLocalsAssignedInCreationArguments) {
+    const Runs runs[] = {
+        {"assigned in the argument",
+         "class A { A(int j) { System.out.print(j + \" \"); }\n"
+         " public static void main(String[] a) { final int i; new A(i = 1) { { System.out.println(i); } }; } }",
+         "1 1\n"},
+        {"assigned in a later argument, with an outer instance and two captures",
+         "class A { int v = 7; A() {} A(int j, String s) { System.out.print(j + s); }\n"
+         " public static void main(String[] a) { new A().f(); }\n"
+         " void f() { final int i; final String t;\n"
+         "  new A(i = 2, t = \"x\") { { System.out.println(\" \" + i + t + v); } }; } }",
+         "2x 2x7\n"},
+        {"qualified creation of an inner class",
+         "class A { class I { I(int j) { System.out.print(j); } }\n"
+         " public static void main(String[] a) { final int i; A o = new A();\n"
+         "  o.new I(i = 3) { { System.out.println(\" \" + i); } }; } }",
+         "3 3\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
+// A source past the class file's counts still compiles: statements after
+// line 65535 get no line number entry, and an abstract class that inherits
+// more interface methods than a class file can count goes without their stubs.
+TEST_F(LanguageRulesTest, HugeSourcesFitTheClassFile) {
+    std::string lines = std::string(66000, '\n') +
+                        "class A { public static void main(String[] a) {\n System.out.println(new Object() {}.getClass().getName()); } }\n";
+    check(Runs{"statements after line 65535", lines.c_str(), "A$1\n"});
+
+    // Compiled only: the JVM takes long to load interfaces this large.
+    std::string methods;
+    for (int j = 0; j < 2; j++) {
+        methods += "interface I" + std::to_string(j) + " {\n";
+        for (int i = 0; i < 33000; i++) methods += " void m" + std::to_string(j) + "_" + std::to_string(i) + "();\n";
+        methods += "}\n";
+    }
+    methods += "abstract class A implements I0, I1 { }\n";
+    check(Accept{"more inherited interface methods than a class file counts", methods.c_str()});
 }
 
 // Float and double remainders fold into constants (case labels among them)

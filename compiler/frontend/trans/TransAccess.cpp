@@ -104,6 +104,9 @@ AST* TransInner::accessDef(Obj* sym, FunObj* am, int32_t code, Env* env) {
         compiler::Apply* call = M().Apply(r, M().Idents(ps, i, n - 1));
         call->typ = res;
         stat = M().Exec(call);
+        // It only hands on to the private constructor, which assigns the
+        // blank finals.
+        d->nextConstructor = sym;
     } else if (sym->kind == FUN) {
         compiler::Apply* call = M().Apply(r, M().Idents(ps, i, n));
         call->typ = res;

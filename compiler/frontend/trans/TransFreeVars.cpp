@@ -101,7 +101,12 @@ VarObj* TransInner::addFreeVar(int32_t pos, VarObj* v, ClassObj* c) {
 AST* TransInner::accessFreeVar(int32_t pos, VarObj* v, Env* env) {
     Obj* home = v->owner != nullptr ? v->owner->enclClass() : nullptr;
     Env* last = nullptr;
-    for (Env* e = env; e != nullptr && envClass(e) != nullptr && envClass(e) != home; e = e->outer) last = e;
+    for (Env* e = env; e != nullptr && envClass(e) != nullptr && envClass(e) != home; e = e->outer) {
+        last = e;
+        // A class without an enclosing instance (one created in the arguments
+        // of this(...) or super(...)) keeps the value itself.
+        if ((envClass(e)->modifiers & STATIC) != 0) break;
+    }
     if (last == nullptr) return M().Ident(static_cast<Obj*>(v));
     ClassObj* c = envClass(last);
     VarObj* f = addFreeVar(pos, v, c);
@@ -230,11 +235,18 @@ void TransInner::passFunDef(compiler::FunDef* k, Env* env) {
     }
     if (reopened) scope->leave();
 
-    VarDefArray params = newParams;
+    // An anonymous class takes the captured values after the declared
+    // arguments: they are evaluated first and may assign the captured local
+    // (new T(i = 1) { ... i ... }). Its only creation is the one that declares it.
+    size_t lead = c->isAnonymous() ? nparams - fv.size() : nparams;
+    VarDefArray params(newParams.begin(), newParams.begin() + lead);
     params.insert(params.end(), k->params.begin(), k->params.end());
+    params.insert(params.end(), newParams.begin() + lead, newParams.end());
     k->params = params;
     const std::vector<Typ*>* old = ks->typ != nullptr ? ks->typ->argTyps() : nullptr;
-    std::vector<Typ*> args = prepend(newTypes, old != nullptr ? *old : std::vector<Typ*>());
+    std::vector<Typ*> args(newTypes.begin(), newTypes.begin() + lead);
+    if (old != nullptr) args.insert(args.end(), old->begin(), old->end());
+    args.insert(args.end(), newTypes.begin() + lead, newTypes.end());
     ks->typ = FunTyp::make(args, ks->typ != nullptr ? ks->typ->resTyp() : Proj::cur->voidTyp,
                            ks->typ != nullptr ? ks->typ->thrownExcs() : nullptr);
 
@@ -283,7 +295,14 @@ void TransInner::passNewClass(NewClass* n, Env* env) {
     if (env != nullptr && env->enclMeth != nullptr && env->enclMeth->isConstructor())
         enclConstr = dynamic_cast<FunObj*>(env->enclMeth->obj);
     auto* ks = static_cast<FunObj*>(n->constructor);
-    n->args = TransUtil::append(additionalArgs(ks, n->encl, env), n->args);
+    ASTArray extra = additionalArgs(ks, n->encl, env);
+    auto* c = static_cast<ClassObj*>(ks->owner);
+    // An anonymous class's constructor takes the captured values last.
+    size_t lead = c->isAnonymous() ? extra.size() - capturesOldestFirst(c).size() : extra.size();
+    ASTArray args(extra.begin(), extra.begin() + lead);
+    args.insert(args.end(), n->args.begin(), n->args.end());
+    args.insert(args.end(), extra.begin() + lead, extra.end());
+    n->args = args;
     n->encl = nullptr;
     enclConstr = nullptr;
 }

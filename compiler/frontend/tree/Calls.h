@@ -41,6 +41,9 @@ public:
 
 private:
     // Builds, enters and attributes the anonymous class of `def`.
+    // `this` (or `Outer.this`) of the innermost enclosing class that can be
+    // c's outer instance, attributed; null when there is none.
+    AST* implicitOuter(Env* env, ClassObj* c);
     void attribAnonymous(Env* env, Typ* outerTyp, Typ* t, std::vector<Typ*> argtypes);
     void print(int32_t prec) override;
     using AST::print;

@@ -25,6 +25,8 @@ public:
     // The left side of the plain assignment being attributed: a field
     // assigned there before its declaration is not a forward reference.
     static inline AST* assignedNow = nullptr;
+    // The variable of the compound assignment being attributed.
+    static inline AST* compoundNow = nullptr;
 };
 
 // Carries the tag IDENT and behaves like an Ident.

@@ -13,6 +13,8 @@ public:
     AST* encl;
     Obj* constructor = nullptr;
     ClassObj* cobj = nullptr;
+    // Written in parentheses: `(this).f` is no assignment of f through this.
+    bool parenthesised = false;
     const char* ownname() const { return tag == ASTTags::THIS ? "this" : "super"; }
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     // The class named by the qualifier of a qualified this or super.
