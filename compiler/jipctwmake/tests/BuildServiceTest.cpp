@@ -42,20 +42,20 @@ void PushList(TJavaCallStack& s, const std::optional<List>& list) {
 // One build-service object in the compiler VM, called as the IDE calls it.
 class Service {
 public:
-    Service() { object = CompilerVmHost::get().create(kService); }
+    Service() { object = Host().Create(kService); }
     ~Service() {
-        auto* vm = CompilerVmHost::get().vm();
+        auto* vm = Host().Vm();
         vm->functions->ReleaseObject(vm, object);
     }
     CompilerVmHost::Result call(int32_t method, const Push& push = {}) {
         auto s = TJavaCallStack::Create(nullptr);
         if (push) push(*s.Get());
-        return CompilerVmHost::get().invoke(object, method, *s.Get());
+        return Host().Invoke(object, method, *s.Get());
     }
     // A call that must succeed and answer nothing.
     void ok(int32_t method, const Push& push = {}) {
         auto r = call(method, push);
-        ASSERT_EQ(r.rc, TW_VM_OK) << r.text();
+        ASSERT_EQ(r.rc, TW_VM_OK) << r.Text();
         ASSERT_TRUE(r.bytes.empty()) << "answered " << r.bytes.size() << " bytes";
     }
     void init(TestEnv* env) {
@@ -147,21 +147,21 @@ protected:
 }  // namespace
 
 TEST(CompilerVm, OneVmPerProcessAndClassesByName) {
-    auto& host = CompilerVmHost::get();
+    auto& host = Host();
     TwCompilerVM* second = nullptr;
-    TwCompilerVMInitArgs args{TW_COMPILER_VM_VERSION_1, 0, nullptr, &host.callbacks};
-    EXPECT_EQ(host.createFn(&second, &args), TW_VM_EEXIST);
+    TwCompilerVMInitArgs args{TW_COMPILER_VM_VERSION_1, 0, nullptr, &host.Callbacks()};
+    EXPECT_EQ(host.CreateFunction()(&second, &args), TW_VM_EEXIST);
     EXPECT_EQ(second, nullptr);
     std::string failure;
-    EXPECT_EQ(host.create("com/corvane/NoSuchClass", &failure), 0u);
+    EXPECT_EQ(host.Create("com/corvane/NoSuchClass", &failure), 0u);
     EXPECT_EQ(failure, "java.lang.ClassNotFoundException: com/corvane/NoSuchClass");
     Service dotted;  // dots name the class as well as slashes
-    EXPECT_NE(host.create("com.corvane.tarnwick.jipctwmake.IdeBuildSystem_impl"), 0u);
+    EXPECT_NE(host.Create("com.corvane.tarnwick.jipctwmake.IdeBuildSystem_impl"), 0u);
 }
 
 TEST(CompilerVm, DispatcherNumbersNamesAndFailures) {
     Service s;
-    auto* vm = CompilerVmHost::get().vm();
+    auto* vm = Host().Vm();
     EXPECT_EQ(vm->functions->IdOfName(vm, s.object, "make"), 13);
     EXPECT_EQ(vm->functions->IdOfName(vm, s.object, "compileExpression"), 17);
     EXPECT_EQ(vm->functions->IdOfName(vm, s.object, "Init"), 1);
@@ -186,7 +186,7 @@ TEST(CompilerVm, DispatcherNumbersNamesAndFailures) {
     // Arguments of the wrong kind, or a count below -1: the call's pending exception.
     r = s.call(12, [](TJavaCallStack& st2) { st2.PushInt(3); });
     EXPECT_EQ(r.rc, TW_VM_ERR);
-    EXPECT_EQ(r.text(), "JavaPort: interface parameter mismatch");
+    EXPECT_EQ(r.Text(), "JavaPort: interface parameter mismatch");
     r = s.call(4, [](TJavaCallStack& st2) { st2.PushInt(-2); });
     EXPECT_EQ(r.rc, TW_VM_ERR);
     // An interface handle that names nothing is refused, never followed.
@@ -198,7 +198,7 @@ TEST(CompilerVm, DispatcherNumbersNamesAndFailures) {
         st2.WriteRaw(item, sizeof item);
     });
     EXPECT_EQ(r.rc, TW_VM_ERR);
-    EXPECT_EQ(r.text(), "JavaPort: stale or unknown handle");
+    EXPECT_EQ(r.Text(), "JavaPort: stale or unknown handle");
 }
 
 TEST_F(BuildTree, MakesAMultiPackageTreeThatRuns) {
@@ -211,7 +211,7 @@ TEST_F(BuildTree, MakesAMultiPackageTreeThatRuns) {
     EXPECT_EQ(runMain(), "from disk base\n");
     EXPECT_EQ(env->asked.size(), 3u);
     // The VM gave the request's log and storages back.
-    EXPECT_EQ(CompilerVmHost::get().adopted(), 1u);  // the environment only
+    EXPECT_EQ(Host().Adopted(), 1u);  // the environment only
 
     // Messages and their counts arrive through the bridged log.
     WriteFile(src / "util/deep/Base.java", "package util.deep;\npublic class Base {\n    int x = y;\n"
@@ -534,22 +534,22 @@ TEST(BuildServiceSettings, TraceLinesGoToTheErrorStream) {
 }
 
 TEST(CompilerVm, BadInitArgumentsAndARecreatedVm) {
-    auto& host = CompilerVmHost::get();
+    auto& host = Host();
     TwCompilerVM* vm = nullptr;
-    TwCompilerVMInitArgs wrong{0x00010002, 0, nullptr, &host.callbacks};
-    EXPECT_EQ(host.createFn(&vm, &wrong), TW_VM_EVERSION);
+    TwCompilerVMInitArgs wrong{0x00010002, 0, nullptr, &host.Callbacks()};
+    EXPECT_EQ(host.CreateFunction()(&vm, &wrong), TW_VM_EVERSION);
     TwCompilerVMInitArgs none{TW_COMPILER_VM_VERSION_1, 0, nullptr, nullptr};
-    EXPECT_EQ(host.createFn(&vm, &none), TW_VM_EINVAL);
-    EXPECT_EQ(host.createFn(&vm, nullptr), TW_VM_EINVAL);
+    EXPECT_EQ(host.CreateFunction()(&vm, &none), TW_VM_EINVAL);
+    EXPECT_EQ(host.CreateFunction()(&vm, nullptr), TW_VM_EINVAL);
 
     // Destroyed, the process may create its VM again; the old objects are gone.
-    uint32_t object = host.create(kService);
+    uint32_t object = host.Create(kService);
     ASSERT_NE(object, 0u);
-    TwCompilerVM* old = host.vm();
+    TwCompilerVM* old = host.Vm();
     ASSERT_EQ(old->functions->DestroyVM(old), TW_VM_OK);
     const char* options[] = {"-Dtarnwick.test=1", "-Xmx64m", "-D=skipped"};
-    TwCompilerVMInitArgs args{TW_COMPILER_VM_VERSION_1, 3, options, &host.callbacks};
-    ASSERT_EQ(host.createFn(&vm, &args), TW_VM_OK);
+    TwCompilerVMInitArgs args{TW_COMPILER_VM_VERSION_1, 3, options, &host.Callbacks()};
+    ASSERT_EQ(host.CreateFunction()(&vm, &args), TW_VM_OK);
     std::vector<uint8_t> text;
     auto sink = [](void* c, const uint8_t* d, int32_t n) {
         auto* out = static_cast<std::vector<uint8_t>*>(c);

@@ -1,16 +1,11 @@
 #include "compiler/jipctwmake/tests/TestIde.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-
-#include "ide/bridge/Handles.h"
 
 namespace twtest {
 
@@ -68,93 +63,7 @@ bool TestEnv::authorizeCompile(const std::string& path, const std::string&) {
     return allowCompiles-- > 0;
 }
 
-namespace {
-void Append(void* context, const uint8_t* data, int32_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    if (data && length > 0) out->insert(out->end(), data, data + length);
-}
-
-// The stack of the last call into an IDE object stays alive until the next
-// one on the thread, so the VM can adopt the objects among its results.
-thread_local ComPtr<bridge::TJavaCallStack> tLastResult;
-}  // namespace
-
-struct HostAccess {
-    static uint32_t adopt(void* context, const uint8_t iid[16], uint32_t handle) {
-        auto* host = static_cast<CompilerVmHost*>(context);
-        platform::Guid g;
-        std::memcpy(&g, iid, 16);
-        ComPtr<bridge::IComDispatch> d;
-        bridge::InterfaceHandles().Visit(handle, [&](void* v) {
-            try {
-                d = bridge::TComDispatchFactory::Create(static_cast<bridge::IInterface*>(v), g, nullptr);
-            } catch (const std::exception&) {
-            }
-        });
-        if (!d) return 0;
-        uint32_t ref = host->nextRef_++;
-        host->refs_.emplace(ref, d);
-        return ref;
-    }
-    static int32_t invoke(void* context, uint32_t ref, int32_t method, const uint8_t* stack, int32_t length,
-                          void* sinkContext, TwBytesSink sink) {
-        auto* host = static_cast<CompilerVmHost*>(context);
-        auto it = host->refs_.find(ref);
-        if (it == host->refs_.end()) {
-            const char* t = "JavaPort: stale or unknown handle";
-            sink(sinkContext, reinterpret_cast<const uint8_t*>(t), int32_t(std::strlen(t)));
-            return TW_VM_ERR;
-        }
-        auto s = bridge::TJavaCallStack::Create(nullptr);
-        s->WriteRaw(stack, size_t(length));
-        int32_t from;
-        try {
-            it->second->Invoke(method, s.Get());
-            from = s->ReadPosition();
-        } catch (const std::exception& e) {
-            // As the natives do: the IDE method's failure becomes a failed call.
-            s->Clear();
-            s->CallFailed();
-            s->PushWideString(std::u16string(e.what(), e.what() + std::strlen(e.what())));
-            from = 0;
-        }
-        const auto& b = s->Bytes();
-        sink(sinkContext, b.data() + from, s->WritePosition() - from);
-        tLastResult = s;
-        return TW_VM_OK;
-    }
-    static void release(void* context, uint32_t ref) { static_cast<CompilerVmHost*>(context)->refs_.erase(ref); }
-};
-
-CompilerVmHost::CompilerVmHost() {
-    bridge::RegisterAllBridges();
-    library_ = dlopen(TW_JNITWMAKE, RTLD_NOW | RTLD_LOCAL);
-    if (!library_) throw std::runtime_error(dlerror());
-    createFn = reinterpret_cast<TwCreateCompilerVMFn>(dlsym(library_, TW_CREATE_COMPILER_VM));
-    if (!createFn) throw std::runtime_error("no " TW_CREATE_COMPILER_VM);
-    callbacks = {this, &HostAccess::adopt, &HostAccess::invoke, &HostAccess::release};
-    TwCompilerVMInitArgs args{TW_COMPILER_VM_VERSION_1, 0, nullptr, &callbacks};
-    if (createFn(&vm_, &args) != TW_VM_OK) throw std::runtime_error("compiler VM not created");
-}
-
-CompilerVmHost& CompilerVmHost::get() {
-    static CompilerVmHost* host = new CompilerVmHost();  // lives as long as the process
-    return *host;
-}
-
-CompilerVmHost::Result CompilerVmHost::invoke(uint32_t object, int32_t method, bridge::TJavaCallStack& args) {
-    Result r;
-    const auto& b = args.Bytes();
-    r.rc = vm_->functions->Invoke(vm_, object, method, b.data(), args.WritePosition(), &r.bytes, &Append);
-    return r;
-}
-
-uint32_t CompilerVmHost::create(const char* className, std::string* failure) {
-    std::vector<uint8_t> text;
-    uint32_t h = vm_->functions->CreateObject(vm_, className, &text, &Append);
-    if (failure) failure->assign(text.begin(), text.end());
-    return h;
-}
+CompilerVmHost& Host() { return CompilerVmHost::Get(TW_JNITWMAKE); }
 
 ComPtr<bridge::TJavaCallStack> ResultStack(const CompilerVmHost::Result& r) {
     auto s = bridge::TJavaCallStack::Create(nullptr);

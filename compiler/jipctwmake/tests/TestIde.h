@@ -1,17 +1,16 @@
-// The IDE side of the build-service tests: loads libjnitwmake.so by absolute
-// path, creates its compiler VM through the exported invocation function and
-// serves the VM's calls into IDE objects with ide/bridge's call stack and
-// generated dispatchers, as the IDE does.
+// The IDE side of the build-service tests: the sources, log and environment
+// the VM calls into, and the IDE's host of libjnitwmake.so (loaded by absolute
+// path), as the IDE uses them.
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "compiler/javaport/CompilerVM.h"
 #include "ide/bridge/CallStack.h"
+#include "ide/bridge/CompilerVmHost.h"
 #include "ide/bridge/generated/Bridges.h"
 
 namespace twtest {
@@ -79,33 +78,9 @@ int32_t DosDate(int seconds);
 // The DOS date and time of the file's last change.
 int32_t FileDosDate(const std::string& path);
 
-// The loaded library and its VM, one per process.
-class CompilerVmHost {
-public:
-    static CompilerVmHost& get();
-    TwCompilerVM* vm() const { return vm_; }
-    // How many IDE objects the VM holds references on.
-    size_t adopted() const { return refs_.size(); }
-
-    struct Result {
-        int32_t rc;
-        std::vector<uint8_t> bytes;  // the result stack, or the failure text
-        std::string text() const { return std::string(bytes.begin(), bytes.end()); }
-    };
-    Result invoke(uint32_t object, int32_t method, bridge::TJavaCallStack& args);
-    uint32_t create(const char* className, std::string* failure = nullptr);
-
-    TwCreateCompilerVMFn createFn = nullptr;
-    TwIdeCallbacks callbacks{};
-
-private:
-    CompilerVmHost();
-    void* library_ = nullptr;
-    TwCompilerVM* vm_ = nullptr;
-    friend struct HostAccess;
-    std::map<uint32_t, ComPtr<bridge::IComDispatch>> refs_;
-    uint32_t nextRef_ = 1;
-};
+using bridge::CompilerVmHost;
+// The built library's host and its VM, one per process.
+CompilerVmHost& Host();
 
 // The results of a call as a stack the IDE pops.
 ComPtr<bridge::TJavaCallStack> ResultStack(const CompilerVmHost::Result& r);

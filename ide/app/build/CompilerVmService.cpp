@@ -5,21 +5,17 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
 #include "compiler/javaport/CompilerVM.h"
 #include "ide/bridge/CallStack.h"
-#include "ide/bridge/Dispatch.h"
-#include "ide/bridge/Handles.h"
+#include "ide/bridge/CompilerVmHost.h"
 #include "ide/bridge/generated/Bridges.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/EditReader.h"
 #include "ide/util/PathForm.h"
 #include "platform/Dispatcher.h"
-#include "platform/DynamicLibrary.h"
 #include "platform/HostProcess.h"
 
 namespace ide::app {
@@ -127,102 +123,6 @@ private:
     IBuildLog& out_;
 };
 
-void Append(void* context, const uint8_t* data, int32_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    if (data && length > 0) out->insert(out->end(), data, data + length);
-}
-
-// The stack of the last call into an IDE object stays alive until the next
-// one on the thread, so the VM can adopt the objects among its results.
-thread_local ComPtr<bridge::TJavaCallStack> tLastResult;
-
-// The loaded library and its one VM, kept for the life of the process.
-class Host {
-public:
-    static Host& Get(const std::string& libraryPath) {
-        static std::mutex m;
-        std::lock_guard<std::mutex> lock(m);
-        static Host* host = nullptr;
-        if (!host) host = new Host(libraryPath);
-        return *host;
-    }
-    TwCompilerVM* vm() const { return vm_; }
-
-    static uint32_t Adopt(void* context, const uint8_t iid[16], uint32_t handle) {
-        auto* h = static_cast<Host*>(context);
-        platform::Guid g;
-        std::memcpy(&g, iid, 16);
-        ComPtr<bridge::IComDispatch> d;
-        bridge::InterfaceHandles().Visit(handle, [&](void* v) {
-            try {
-                d = bridge::TComDispatchFactory::Create(static_cast<bridge::IInterface*>(v), g, nullptr);
-            } catch (const std::exception&) {
-            }
-        });
-        if (!d) return 0;
-        std::lock_guard<std::mutex> lock(h->mutex_);
-        uint32_t ref = h->nextRef_++;
-        h->refs_.emplace(ref, d);
-        return ref;
-    }
-    static int32_t Invoke(void* context, uint32_t ref, int32_t method, const uint8_t* stack, int32_t length,
-                          void* sinkContext, TwBytesSink sink) {
-        auto* h = static_cast<Host*>(context);
-        ComPtr<bridge::IComDispatch> d;
-        {
-            std::lock_guard<std::mutex> lock(h->mutex_);
-            auto it = h->refs_.find(ref);
-            if (it != h->refs_.end()) d = it->second;
-        }
-        if (!d) {
-            const char* t = "JavaPort: stale or unknown handle";
-            sink(sinkContext, reinterpret_cast<const uint8_t*>(t), int32_t(std::strlen(t)));
-            return TW_VM_ERR;
-        }
-        auto s = bridge::TJavaCallStack::Create(nullptr);
-        s->WriteRaw(stack, size_t(length));
-        int32_t from;
-        try {
-            d->Invoke(method, s.Get());
-            from = s->ReadPosition();
-        } catch (const std::exception& e) {
-            // The IDE method's failure becomes a failed call.
-            s->Clear();
-            s->CallFailed();
-            s->PushWideString(std::u16string(e.what(), e.what() + std::strlen(e.what())));
-            from = 0;
-        }
-        const auto& b = s->Bytes();
-        sink(sinkContext, b.data() + from, s->WritePosition() - from);
-        tLastResult = s;
-        return TW_VM_OK;
-    }
-    static void Release(void* context, uint32_t ref) {
-        auto* h = static_cast<Host*>(context);
-        std::lock_guard<std::mutex> lock(h->mutex_);
-        h->refs_.erase(ref);
-    }
-
-private:
-    explicit Host(const std::string& libraryPath) {
-        bridge::RegisterAllBridges();
-        std::string error;
-        library_ = platform::DynamicLibrary::Load(libraryPath, error);
-        if (!library_) throw std::runtime_error("Cannot load the build service " + libraryPath + ": " + error);
-        auto create = reinterpret_cast<TwCreateCompilerVMFn>(library_->Symbol(TW_CREATE_COMPILER_VM, error));
-        if (!create) throw std::runtime_error("Cannot load the build service " + libraryPath + ": " + error);
-        callbacks_ = {this, &Host::Adopt, &Host::Invoke, &Host::Release};
-        TwCompilerVMInitArgs args{TW_COMPILER_VM_VERSION_1, 0, nullptr, &callbacks_};
-        if (create(&vm_, &args) != TW_VM_OK) throw std::runtime_error("The compiler VM could not be created");
-    }
-    std::unique_ptr<platform::DynamicLibrary> library_;
-    TwCompilerVM* vm_ = nullptr;
-    TwIdeCallbacks callbacks_{};
-    std::mutex mutex_;
-    std::map<uint32_t, ComPtr<bridge::IComDispatch>> refs_;
-    uint32_t nextRef_ = 1;
-};
-
 void PushList(bridge::TJavaCallStack& s, const std::vector<std::string>& list) {
     s.PushInt(int32_t(list.size()));
     for (const std::string& e : list) s.PushString(e.c_str());
@@ -236,17 +136,16 @@ std::string CompilerVmLibraryPath() {
 }
 
 struct CompilerVmService::Impl {
-    Host* host = nullptr;
+    bridge::CompilerVmHost* host = nullptr;
     uint32_t object = 0;
     ComPtr<Env> env;
 
     void Call(int32_t method, const std::function<void(bridge::TJavaCallStack&)>& push = {}) {
         auto s = bridge::TJavaCallStack::Create(nullptr);
         if (push) push(*s.Get());
-        std::vector<uint8_t> out;
-        TwCompilerVM* vm = host->vm();
-        int32_t rc = vm->functions->Invoke(vm, object, method, s->Bytes().data(), s->WritePosition(), &out, &Append);
-        if (rc != TW_VM_OK) throw std::runtime_error(std::string(out.begin(), out.end()));
+        auto r = host->Invoke(object, method, *s.Get());
+        const std::vector<uint8_t>& out = r.bytes;
+        if (r.rc != TW_VM_OK) throw std::runtime_error(r.Text());
         if (!out.empty() && out[0] == 7) {
             // A failed call: the mark, then the failure text.
             auto r = bridge::TJavaCallStack::Create(nullptr);
@@ -257,11 +156,10 @@ struct CompilerVmService::Impl {
 };
 
 CompilerVmService::CompilerVmService(const std::string& libraryPath) : impl_(std::make_unique<Impl>()) {
-    impl_->host = &Host::Get(libraryPath);
-    TwCompilerVM* vm = impl_->host->vm();
-    std::vector<uint8_t> text;
-    impl_->object = vm->functions->CreateObject(vm, kServiceClass, &text, &Append);
-    if (!impl_->object) throw std::runtime_error("The build service was not created: " + std::string(text.begin(), text.end()));
+    impl_->host = &bridge::CompilerVmHost::Get(libraryPath);
+    std::string failure;
+    impl_->object = impl_->host->Create(kServiceClass, &failure);
+    if (!impl_->object) throw std::runtime_error("The build service was not created: " + failure);
     impl_->env = new Env();
     impl_->Call(kInit, [&](bridge::TJavaCallStack& s) {
         s.PushInterface(static_cast<bridge::ComIdeEnv*>(impl_->env.Get()), bridge::ComIdeEnv::IID);
@@ -270,7 +168,7 @@ CompilerVmService::CompilerVmService(const std::string& libraryPath) : impl_(std
 
 CompilerVmService::~CompilerVmService() {
     if (impl_->object) {
-        TwCompilerVM* vm = impl_->host->vm();
+        TwCompilerVM* vm = impl_->host->Vm();
         vm->functions->ReleaseObject(vm, impl_->object);
     }
 }
