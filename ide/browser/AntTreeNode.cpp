@@ -11,7 +11,7 @@ namespace ide::browser {
 using ants::AntKind;
 using ants::TAnt;
 
-TAntTreeNode::TAntTreeNode(TAnt* node, TAntTreeNode* parent) : node_(node), parent_(parent) {
+TAntTreeNode::TAntTreeNode(TAnt* node, TAntTreeNode* parent) : TShownTreeNode(parent), node_(node) {
     node_->IncUsage();
     node_->AddListener(this);
 }

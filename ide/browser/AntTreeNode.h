@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "ide/ants/Ant.h"
-#include "ide/controls/MvcTreeNodes.h"
+#include "ide/browser/ShownTreeNode.h"
 
 namespace ide::browser {
 
-class TAntTreeNode : public platform::ComObject<ITreeNode, ants::IAntListener> {
+class TAntTreeNode : public TShownTreeNode<ants::IAntListener> {
 public:
     static ComPtr<TAntTreeNode> Create(ants::TAnt* node, TAntTreeNode* parent = nullptr);
     ~TAntTreeNode() override;
@@ -22,26 +22,13 @@ public:
 
     void AddListener(ITreeNodeEvents* e) override;
     void RemoveListener(ITreeNodeEvents* e) override;
-    const void* GetObject() override { return this; }
     ComPtr<ITreeNodeList> GetChildren() override;
-    int32_t GetData() override { return data_; }
     bool GetExpanded() override;
     uint8_t GetChildState() override;
-    ComPtr<ITreeNode> GetParent() override { return ComPtr<ITreeNode>(parent_); }
     std::string GetText() override;
     std::string GetHint() override { return node_->URL(); }
     std::string GetKey() override { return node_->URL(); }
     int32_t GetImageIndex() override { return -1; }
-    int32_t GetSelectedIndex() override { return -1; }
-    bool CanShowChildren(ITreeProvider*) override { return true; }
-    void SetChildren(ITreeNodeList*) override {}
-    void SetData(int32_t d) override { data_ = d; }
-    void SetExpanded(bool) override {}
-    void SetParent(ITreeNode* p) override { parent_ = p; }
-    void SetText(const std::string&) override {}
-    void SetHint(const std::string&) override {}
-    void SetImageIndex(int32_t) override {}
-    void SetSelectedIndex(int32_t) override {}
 
     // IAntListener
     void StructureChanged(ants::TAnt*) override {}
@@ -54,8 +41,6 @@ private:
     std::vector<ants::TAnt*> ChildNodes();
 
     ants::TAnt* node_;
-    ITreeNode* parent_;
-    int32_t data_ = 0;
     ComPtr<TMVCTreeNodeList> children_;
     std::vector<ITreeNodeEvents*> listeners_;
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ide/browser/MessageLines.h"
-#include "ide/controls/MvcTreeNodes.h"
+#include "ide/browser/ShownTreeNode.h"
 
 namespace ide::browser {
 
@@ -31,7 +31,7 @@ struct IDesignMessages : platform::IInterface {
 
 // What both node classes share: fields, listeners and the ITreeNode answers.
 template <class... Extra>
-class TMessageNodeBase : public platform::ComObject<ITreeNode, Extra...> {
+class TMessageNodeBase : public TShownTreeNode<Extra...> {
 public:
     void AddListener(ITreeNodeEvents* e) override {
         std::lock_guard<std::mutex> g(listenerLock_);
@@ -43,25 +43,12 @@ public:
         std::lock_guard<std::mutex> g(listenerLock_);
         std::erase(listeners_, e);
     }
-    const void* GetObject() override { return this; }
     ComPtr<ITreeNodeList> GetChildren() override { return children_; }
-    int32_t GetData() override { return data_; }
     uint8_t GetChildState() override { return children_->GetCount() == 0 ? kNoChildren : kHasChildren; }
-    ComPtr<ITreeNode> GetParent() override { return ComPtr<ITreeNode>(parent_); }
     std::string GetText() override { return text_; }
     std::string GetHint() override { return text_; }
     std::string GetKey() override { return text_; }
     int32_t GetImageIndex() override { return image_; }
-    int32_t GetSelectedIndex() override { return -1; }
-    bool CanShowChildren(ITreeProvider*) override { return true; }
-    void SetChildren(ITreeNodeList*) override {}
-    void SetData(int32_t d) override { data_ = d; }
-    void SetExpanded(bool) override {}
-    void SetParent(ITreeNode* p) override { parent_ = p; }
-    void SetText(const std::string&) override {}
-    void SetHint(const std::string&) override {}
-    void SetImageIndex(int32_t) override {}
-    void SetSelectedIndex(int32_t) override {}
 
     uint8_t NodeKind() const { return kind_; }
     int Index() const { return index_; }
@@ -86,8 +73,6 @@ protected:
 
     uint8_t kind_;
     int index_;
-    int32_t data_ = 0;
-    ITreeNode* parent_ = nullptr;  // not counted
     int32_t image_;
     std::string text_, fileName_;
     ComPtr<TMVCTreeNodeList> children_;
