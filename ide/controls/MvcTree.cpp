@@ -433,6 +433,9 @@ void TMVCTree::SelectionChanged(int row) {
         if (row != Row()) SetRow(row);
     }
     int vis = VisibleRowCount();
+    // A tree with no row in view (not laid out yet, or its pane closed) has
+    // nothing to scroll: the shared top row is left to the trees that show rows.
+    if (vis <= 0) return;
     if (TopRow() <= row && row <= TopRow() + vis) return;
     int c = row;
     if (RowCount() < c + vis) c = RowCount() - vis;

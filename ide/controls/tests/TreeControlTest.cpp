@@ -128,6 +128,22 @@ TEST_F(TreeControl, HeldKeyFiresOneChangeAfterRelease) {
     EXPECT_EQ(changes.size(), 2u);
 }
 
+// A tree that shows no rows yet (not laid out, or its pane closed) must not
+// scroll the shared top row to a selected row that is in view elsewhere.
+TEST_F(TreeControl, ATreeWithoutRowsInViewLeavesTheTopRow) {
+    TMVCTree folded;
+    folded.SetBounds(0, 0, 300, 0);
+    folded.Show();
+    ui::ProcessEvents();
+    folded.SetProvider(provider.Get());
+    ASSERT_EQ(folded.VisibleRowCount(), 0);
+    tree->SetRow(1);
+    EXPECT_EQ(folded.Row(), 1);
+    EXPECT_EQ(tree->TopRow(), 0);
+    EXPECT_EQ(folded.TopRow(), 0);
+    folded.SetProvider(nullptr);
+}
+
 TEST_F(TreeControl, TwoTreesOnOneProviderFollowEachOther) {
     for (int i = 0; i < 40; ++i) SimpleNode::Make("more" + std::to_string(i), 0, root.Get());
     provider->Rebuild();
