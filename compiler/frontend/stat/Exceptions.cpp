@@ -157,6 +157,23 @@ void Try::genProtected() {
     endPc = Gen::curPc();
 }
 
+void Try::genUnreachedCatchers() {
+    for (FunDef* c : catchers) {
+        if (c->body == nullptr) continue;
+        auto* v = static_cast<VarObj*>(c->params[0]->obj);
+        int32_t maxLocals = Gen::code->max_locals;
+        int32_t limit = Gen::nextLocal();
+        Gen::Unreached u = Gen::beginUnreached();
+        v->adr = Gen::newLocal(caughtType(c));
+        Gen::enterLocal(v);
+        stat::genStat(c->body);
+        Gen::endUnreached(u);
+        Gen::endScopes(limit);
+        // Its slot is never used: the method's frame stays as it was.
+        Gen::code->max_locals = maxLocals;
+    }
+}
+
 Item* Try::gen() {
     Proj* p = Proj::cur;
     finalLabel = nullptr;
@@ -165,6 +182,10 @@ Item* Try::gen() {
     returnChecks.clear();
     genProtected();
     if (startPc == endPc) {
+        // Nothing in an empty block throws, so no handler is written; the
+        // catch blocks are still checked, as unreached code, for what they
+        // assign (a final parameter, a blank final of the method).
+        genUnreachedCatchers();
         if (finalizer != nullptr) genFinal();
         return Item::voidItem();
     }

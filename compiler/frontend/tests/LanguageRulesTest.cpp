@@ -263,6 +263,11 @@ TEST_F(LanguageRulesTest, DefiniteUnassignment) {
          "554 final variable i might already have been assigned to @2\n"},
         {"final declared with a value in an unreached arm",
          "class A { void m(boolean b) { final boolean i = b;\n if (true ? true : (i = true)) ; } }", again},
+        // An empty protected block writes no handler; its catch blocks are checked all the same.
+        {"catch parameter of an empty try assigned",
+         "class A { void m() { try { } catch (final RuntimeException i) {\n i = null; } } }", again},
+        {"blank final assigned in a catch of an empty try, then again",
+         "class A { void m() { final int i; try { } catch (RuntimeException e) { i = 1; }\n i = 2; } }", again},
     };
     for (const Reject& c : rejects) check(c);
 
@@ -279,6 +284,8 @@ TEST_F(LanguageRulesTest, DefiniteUnassignment) {
         {"an inner loop that cannot repeat inside one that does not",
          "class A { void m(boolean b) { final int i; while (b) { for (;;) { i = 1; break; } break; } } }"},
         {"assigned only in unreached code", "class A { final int f; A() { if (false) f = 1; else f = 2; } }"},
+        {"a catch of an empty try that declares and returns",
+         "class A { int m() { try { } catch (RuntimeException e) { final int z = 3; return z; } finally { } return 0; } }"},
     };
     for (const Accept& c : accepts) check(c);
 
@@ -288,6 +295,10 @@ TEST_F(LanguageRulesTest, DefiniteUnassignment) {
          " while (true) { k++; if (k < 3) continue; i = k; break; }\n"
          " final String s; if (false) s = \"no\"; else s = \"yes\"; System.out.println(i + s); } }",
          "3yes\n"},
+        {"the catch of an empty try is no code",
+         "class A { public static void main(String[] a) { int k = 1;\n"
+         " try { } catch (RuntimeException e) { long q = 2; k += (int) q; } System.out.println(k); } }",
+         "1\n"},
     };
     for (const Runs& c : runs) check(c);
 }

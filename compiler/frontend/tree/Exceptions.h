@@ -58,6 +58,8 @@ public:
     // Generates the protected body, recording its code range and the
     // assignment states at its start and end.
     void genProtected();
+    // The catch blocks of an empty protected body, as unreached code.
+    void genUnreachedCatchers();
     void print(int32_t prec) override;
     using AST::print;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
