@@ -51,12 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Zone* previous = Zone::setCurrent(&zone);
     resetCompilerState();
     Main::main({"-nowarn", "-d", (scratch / "out").string(), file.string()});
-    Report::init(nullptr);
-    SmartDir::compiler = nullptr;
-    SystemLog::promptOnError = false;
-    Proj::completeClassHook = nullptr;
-    Proj::initHook = nullptr;
-    resetCompilerState();
+    Main::resetAfterRun();
     Zone::setCurrent(previous);
     return 0;
 }

@@ -114,12 +114,7 @@ int JvmProgram::compileWithOurs(std::string& output, const std::vector<std::stri
     ::testing::internal::CaptureStdout();
     int status = Main::main(args);
     output = ::testing::internal::GetCapturedStdout();
-    Report::init(nullptr);
-    SmartDir::compiler = nullptr;
-    SystemLog::promptOnError = false;
-    Proj::completeClassHook = nullptr;
-    Proj::initHook = nullptr;
-    resetCompilerState();
+    Main::resetAfterRun();
     Zone::setCurrent(previous);
     SystemProperties::clear("sun.boot.class.path");
     SystemProperties::clear("java.class.path");

@@ -53,12 +53,7 @@ protected:
     }
 
     void TearDown() override {
-        Report::init(nullptr);
-        SmartDir::compiler = nullptr;
-        SystemLog::promptOnError = false;
-        Proj::completeClassHook = nullptr;
-        Proj::initHook = nullptr;
-        resetCompilerState();
+        Main::resetAfterRun();
         Zone::setCurrent(previousZone);
         for (const char* key : {"sun.boot.class.path", "java.class.path", "tarnwick.build.date"})
             SystemProperties::clear(key);

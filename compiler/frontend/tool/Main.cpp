@@ -13,6 +13,7 @@
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
+#include "compiler/symtab/SymtabReset.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/LocalConvert.h"
 #include "compiler/util/Report.h"
@@ -131,6 +132,15 @@ int Main::main(const std::vector<std::string>& args) {
         std::cout << CompilerErrors::msgCompilerInternalError.getMessage() << std::endl;
         throw;
     }
+}
+
+void Main::resetAfterRun() {
+    Report::init(nullptr);
+    SmartDir::compiler = nullptr;
+    SystemLog::promptOnError = false;
+    Proj::completeClassHook = nullptr;
+    Proj::initHook = nullptr;
+    resetCompilerState();
 }
 
 }  // namespace compiler

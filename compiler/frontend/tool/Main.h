@@ -24,6 +24,10 @@ public:
     // 1 when errors were counted. A failure that escapes the compile is
     // announced and passed on to the launcher.
     static int main(const std::vector<std::string>& args);
+    // Leaves the compiler as a new process has it after a run of `main` in
+    // this process (for callers that compile more than once: the tests, the
+    // fuzz target). The caller's zone stays current.
+    static void resetAfterRun();
 
     // Nothing for 0; else "<count> <singular|plural>" as one line.
     static void printCount(const std::string& singular, const std::string& plural, int32_t count);

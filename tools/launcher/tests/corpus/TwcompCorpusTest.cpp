@@ -15,17 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Process.h"
-
-#ifndef TW_TWCOMP
-#define TW_TWCOMP ""
-#endif
-#ifndef TW_CORPUS_DIR
-#define TW_CORPUS_DIR ""
-#endif
-#ifndef TW_SAMPLES_DIR
-#define TW_SAMPLES_DIR ""
-#endif
+#include "RunProgram.h"
 
 namespace {
 
@@ -74,35 +64,11 @@ std::string javaTool(const char* tool) {
     return tool;  // from the PATH
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out, err, failure;
-};
+using twtest::Outcome;
 
+// Generous: twcomp runs under the sanitizers in the test build.
 Outcome runProcess(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd) {
-    platform::ProcessOptions o;
-    o.program = program;
-    o.arguments = args;
-    o.workingDirectory = cwd.string();
-    o.stdinMode = platform::StreamMode::Null;
-    o.stdoutMode = platform::StreamMode::Pipe;
-    o.stderrMode = platform::StreamMode::Pipe;
-    platform::Environment env = platform::Environment::Current();
-    env.Unset("CLASSPATH");
-    env.Unset("JAVA_TOOL_OPTIONS");
-    o.environment = env;
-    Outcome r;
-    auto p = platform::Process::Start(o, r.failure);
-    if (!p) return r;
-    // Generous: twcomp runs under the sanitizers in the test build.
-    if (!p->Communicate({}, &r.out, &r.err, r.failure, 300000)) {
-        p->Terminate(9);
-        p->Wait();
-        return r;
-    }
-    auto st = p->Wait();
-    if (st) r.status = st->Code();
-    return r;
+    return twtest::runProgram(program, args, cwd, 300000);
 }
 
 // The .java files below root, relative to it, in a stable order.

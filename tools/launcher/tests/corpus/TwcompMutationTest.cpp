@@ -15,17 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Process.h"
-
-#ifndef TW_TWCOMP
-#define TW_TWCOMP ""
-#endif
-#ifndef TW_CORPUS_DIR
-#define TW_CORPUS_DIR ""
-#endif
-#ifndef TW_SAMPLES_DIR
-#define TW_SAMPLES_DIR ""
-#endif
+#include "RunProgram.h"
 
 namespace {
 
@@ -123,40 +113,13 @@ Mutant mutate(const std::string& text, std::mt19937& rng) {
     }
 }
 
-struct Outcome {
-    bool ended = false;
-    platform::ExitStatus status;
-    std::string out, err, failure;
-};
-
-Outcome compile(const fs::path& dir, const std::string& file) {
-    platform::ProcessOptions o;
-    o.program = TW_TWCOMP;
-    o.arguments = {"-quiet", "-encoding", "UTF-8", "-classpath", ".", "-d", (dir / "out").string(), file};
-    o.workingDirectory = dir.string();
-    o.stdinMode = platform::StreamMode::Null;
-    o.stdoutMode = platform::StreamMode::Pipe;
-    o.stderrMode = platform::StreamMode::Pipe;
-    platform::Environment env = platform::Environment::Current();
-    env.Unset("CLASSPATH");
+twtest::Outcome compile(const fs::path& dir, const std::string& file) {
     // A sanitizer's finding must not pass for the status of a compile error.
-    env.Set("ASAN_OPTIONS", "detect_leaks=0:exitcode=86");
-    o.environment = env;
-    Outcome r;
-    auto p = platform::Process::Start(o, r.failure);
-    if (!p) return r;
-    // Generous for a small source under the sanitizers on a slow machine;
-    // twcomp takes well under a second.
-    if (!p->Communicate({}, &r.out, &r.err, r.failure, 60000)) {
-        p->Terminate(9);
-        p->Wait();
-        return r;
-    }
-    if (auto st = p->Wait()) {
-        r.ended = true;
-        r.status = *st;
-    }
-    return r;
+    // The time is generous for a small source under the sanitizers on a slow
+    // machine; twcomp takes well under a second.
+    return twtest::runProgram(TW_TWCOMP,
+                              {"-quiet", "-encoding", "UTF-8", "-classpath", ".", "-d", (dir / "out").string(), file},
+                              dir, 60000, {{"ASAN_OPTIONS", "detect_leaks=0:exitcode=86"}});
 }
 
 TEST(TwcompMutation, BrokenSourcesEndWithMessagesAndAStatus) {
@@ -175,8 +138,8 @@ TEST(TwcompMutation, BrokenSourcesEndWithMessagesAndAStatus) {
         fs::path round_dir = dir / std::to_string(round);
         fs::create_directories(round_dir / "out");
         std::ofstream(round_dir / s.name, std::ios::binary) << m.text;
-        Outcome r = compile(round_dir, s.name);
-        bool sound = r.ended && r.status.exited && (r.status.code == 0 || r.status.code == 1) &&
+        twtest::Outcome r = compile(round_dir, s.name);
+        bool sound = (r.status == 0 || r.status == 1) &&
                      r.err.find("runtime error:") == std::string::npos &&
                      r.err.find("Sanitizer") == std::string::npos;
         if (sound) {
@@ -186,9 +149,9 @@ TEST(TwcompMutation, BrokenSourcesEndWithMessagesAndAStatus) {
         ++failures;
         ADD_FAILURE() << "seed " << seed << " round " << round << ": " << s.name << ", " << m.how << "\nkept in "
                       << round_dir << "\n"
-                      << (r.ended ? r.status.signaled ? "ended by signal " + std::to_string(r.status.signal)
-                                                      : "status " + std::to_string(r.status.code)
-                                  : "did not end in time " + r.failure)
+                      << (r.signaled ? "ended by signal " + std::to_string(r.signal)
+                          : r.status >= 0 ? "status " + std::to_string(r.status)
+                                          : "did not end in time " + r.failure)
                       << "\n"
                       << r.err.substr(0, 2000);
     }
