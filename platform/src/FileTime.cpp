@@ -80,6 +80,18 @@ bool FileModTime(const std::string& path, int64_t& seconds, int64_t& nanoseconds
     return true;
 }
 
+bool EntryModTime(const std::string& path, bool& link, bool& regular, int64_t& seconds, int64_t& nanoseconds) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return false;
+    link = S_ISLNK(st.st_mode);
+    regular = S_ISREG(st.st_mode);
+    if (regular) {
+        seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+        nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    }
+    return true;
+}
+
 int64_t CurrentUtcOffsetSeconds() {
     time_t now = time(nullptr);
     struct tm local {};

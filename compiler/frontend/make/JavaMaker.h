@@ -255,8 +255,14 @@ private:
     // The package a path's place on the source path gives, or nullptr.
     Name* packageOnSourcePath(const std::string& path) const;
     // The storage's canonical path. A plain file that is no link lies in its
-    // directory's canonical path, which is resolved once per make.
-    std::string canonicalPath(Storage* s);
+    // directory's canonical path, which is resolved once per make. When the
+    // look that tells a link also found a regular file, `date` takes its
+    // stamp (as modDate gives it), so that the caller needs no second look.
+    std::string canonicalPath(Storage* s, std::optional<int64_t>* date = nullptr);
+    // The stamp of the class file in the node's store. A later pass of the
+    // same make takes the one the first pass read: a file the make writes
+    // comes with a new store (outClassNotify), which is read again.
+    int64_t classFileDate(ClassNode* cn);
 
     // Dependency-file primitives.
     void need(int32_t n) const;
@@ -292,6 +298,9 @@ private:
     // found to be no links, for the make in progress.
     std::unordered_map<std::string, std::string> canonicalDirs_;
     std::unordered_set<std::string> plainEntries_;
+    // Class-path entry -> whether it is the output directory, for the make
+    // in progress.
+    std::unordered_map<Storage*, bool> outDirEntries_;
     // Type -> the print of its signature, for the make in progress.
     std::unordered_map<const Typ*, uint32_t> typePrints_;
 };

@@ -107,6 +107,7 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     cn->interfaces.reset();
     cn->classObj = cls;
     cn->store = out;
+    cn->datedStore = nullptr;
     cn->date = out->modDate();
     SourceNode* sn = nullptr;
     if (source != nullptr) {
@@ -363,6 +364,8 @@ void JavaMaker::closeNodes(bool restarting) {
         if (pn->classes.empty()) packages.remove(pn->name);
         else closePackage(pn);
     }
+    // The loaded bytes serve the comparisons of this make only.
+    for (const auto& [name, pn] : packages.entries()) pn->loadedBytes.reset();
 }
 
 void JavaMaker::closePackage(PackageNode* pn) {

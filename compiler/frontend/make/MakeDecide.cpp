@@ -187,7 +187,7 @@ bool JavaMaker::classChanged(ClassNode* cn, PackageNode* pn) {
             return recompile(ReasonSourceDateChange);
         }
     }
-    int64_t date = cn->store->modDate();
+    int64_t date = classFileDate(cn);
     if (date == cn->date) {
         cn->recompileReason = ReasonNoChange;
         return false;
@@ -224,6 +224,14 @@ Storage* JavaMaker::classStore(Name* className) {
     PackageNode* pn = packageNode(cn->packageName);
     classChanged(cn, pn);
     return classStore(cn, pn);
+}
+
+int64_t JavaMaker::classFileDate(ClassNode* cn) {
+    if (cn->datedStore == cn->store && cn->datedSession == startSession) return cn->storeDate;
+    cn->storeDate = cn->store->modDate();
+    cn->datedStore = cn->store;
+    cn->datedSession = startSession;
+    return cn->storeDate;
 }
 
 Storage* JavaMaker::classStore(ClassNode* cn, PackageNode* pn) {

@@ -26,6 +26,11 @@ public:
     const char* what() const noexcept override { return ""; }
 };
 
+// The stamp of a modification time, as a plain file's modDate gives it.
+int64_t stampOf(int64_t seconds, int64_t nanoseconds) {
+    return Host::ticksToTimeStamp(Host::unixToLocalTicks(seconds, nanoseconds));
+}
+
 // The big-endian 16-bit value at `at` of bytes checked when they were loaded.
 int32_t charAt(const std::vector<int8_t>& b, size_t& at) {
     int32_t v = static_cast<uint8_t>(b[at]) << 8 | static_cast<uint8_t>(b[at + 1]);
@@ -245,9 +250,16 @@ SourceNode* JavaMaker::readSourceInfo(PackageNode* p) {
 bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
     p->classes.clear();
     p->sources.clear();
+    p->loadedBytes.reset();
     loadedNodes_.clear();
     loadedBytes_.reset();
     try {
+        // A plain file's time is taken before its bytes, so that a change
+        // while it is read shows as a changed time later.
+        auto* plain = dynamic_cast<PlainFile*>(file);
+        int64_t seconds = 0, nanoseconds = 0;
+        bool timed = plain != nullptr && platform::FileModTime(plain->f, seconds, nanoseconds);
+        int64_t fileDate = timed ? stampOf(seconds, nanoseconds) : -1;
         int32_t n = 0;
         try {
             n = file->read(buf);
@@ -276,11 +288,17 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
         p->impsCached = !p->stable || !sw()->noCheckStable;
         p->refsCached = !p->stable;
         int64_t written = readLong();
-        p->dateOffset = Host::timeStampOffset(file->modDate() - written);
+        p->dateOffset = Host::timeStampOffset((plain != nullptr ? fileDate : file->modDate()) - written);
         int32_t k = readChar();
         for (int32_t i = 0; i < k; i++) readSourceInfo(p);
         k = readChar();
         for (int32_t i = 0; i < k; i++) readClassInfo(p);
+        if (loadedBytes_ && timed) {
+            p->loadedBytes = std::move(loadedBytes_);
+            p->loadedPath = plain->f;
+            p->loadedSeconds = seconds;
+            p->loadedNanoseconds = nanoseconds;
+        }
         loadedNodes_.clear();
         loadedBytes_.reset();
         return true;
@@ -475,14 +493,29 @@ Storage* JavaMaker::unchangedPackageFile(PackageNode* p, bool& encoded) {
         return nullptr;
     }
     encoded = true;
-    ByteArray old;
-    try {
-        old = file->read();
-        file->close();
-    } catch (const IOError&) {
-        file->close();
-        return nullptr;
+    // The file as it was loaded, unchanged since (the same path and time),
+    // need not be read again.
+    ByteArray read;
+    const ByteArray* loaded = nullptr;
+    int64_t fileDate = 0;
+    int64_t seconds = 0, nanoseconds = 0;
+    if (p->loadedBytes && file->getPath() == p->loadedPath &&
+        platform::FileModTime(p->loadedPath, seconds, nanoseconds) && seconds == p->loadedSeconds &&
+        nanoseconds == p->loadedNanoseconds) {
+        loaded = p->loadedBytes.get();
+        fileDate = stampOf(seconds, nanoseconds);
+    } else {
+        try {
+            read = file->read();
+            file->close();
+        } catch (const IOError&) {
+            file->close();
+            return nullptr;
+        }
+        loaded = &read;
+        fileDate = file->modDate();
     }
+    const ByteArray& old = *loaded;
     // The written stamp follows the version, the package name and the
     // stable byte; everything else must be the same bytes.
     size_t stamp = 4 + p->name->toUTF().size();
@@ -494,7 +527,7 @@ Storage* JavaMaker::unchangedPackageFile(PackageNode* p, bool& encoded) {
     // Its stamps must read back without an offset, as a new file's would.
     uint64_t written = 0;
     for (size_t i = stamp; i < stamp + 8; i++) written = written << 8 | static_cast<uint8_t>(old[i]);
-    if (Host::timeStampOffset(file->modDate() - static_cast<int64_t>(written)) != 0) return nullptr;
+    if (Host::timeStampOffset(fileDate - static_cast<int64_t>(written)) != 0) return nullptr;
     return file;
 }
 
@@ -505,7 +538,9 @@ void JavaMaker::storePackage(PackageNode* p) {
         // writing, is kept: rewriting it would change nothing that a load
         // reads, and a make with nothing to do would rewrite every file.
         bool encoded = false;
-        if (Storage* kept = unchangedPackageFile(p, encoded)) {
+        Storage* kept = unchangedPackageFile(p, encoded);
+        p->loadedBytes.reset();
+        if (kept != nullptr) {
             if (sw()->verbose) {
                 const ErrorInfo& state = p->stable ? CompilerErrors::msgStable : CompilerErrors::msgNotStable;
                 print(CompilerErrors::substitute(CompilerErrors::msgWriting2, kept, state.getMessage()));

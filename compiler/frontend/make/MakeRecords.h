@@ -25,11 +25,14 @@ class ClassObj;
 // were first entered, so that dumps, messages and dependency files come out
 // the same from run to run. Most tables of a make are small (the members a
 // class uses of one import): up to `linearLimit` entries are searched in
-// place, and only a larger table keeps a hash index.
+// place, and only a larger table keeps a hash index. The index is made at the
+// first lookup, or once entering alone passes `entryLimit`: the import tables
+// of a loaded dependency file are filled, walked and rarely searched.
 template <class K, class V>
 class OrderedTable {
 public:
     static constexpr size_t linearLimit = 8;
+    static constexpr size_t entryLimit = 64;
 
     OrderedTable() = default;
     explicit OrderedTable(size_t capacity) : capacity_(capacity) { entries_.reserve(capacity); }
@@ -40,14 +43,13 @@ public:
     }
     bool containsKey(K key) const { return find(key) != npos; }
     void put(K key, V value) {
-        size_t at = find(key);
+        size_t at = index_.empty() && entries_.size() <= entryLimit ? findInPlace(key) : find(key);
         if (at != npos) {
             entries_[at].second = value;
             return;
         }
         entries_.emplace_back(key, value);
         if (!index_.empty()) index_.emplace(key, entries_.size() - 1);
-        else if (entries_.size() > linearLimit) buildIndex();
     }
     void remove(K key) {
         size_t at = find(key);
@@ -76,24 +78,28 @@ public:
 private:
     static constexpr size_t npos = static_cast<size_t>(-1);
 
+    size_t findInPlace(K key) const {
+        for (size_t i = 0; i < entries_.size(); i++) {
+            if (entries_[i].first == key) return i;
+        }
+        return npos;
+    }
     size_t find(K key) const {
         if (index_.empty()) {
-            for (size_t i = 0; i < entries_.size(); i++) {
-                if (entries_[i].first == key) return i;
-            }
-            return npos;
+            if (entries_.size() <= linearLimit) return findInPlace(key);
+            buildIndex();
         }
         auto it = index_.find(key);
         return it == index_.end() ? npos : it->second;
     }
-    void buildIndex() {
+    void buildIndex() const {
         index_.reserve(std::max(capacity_, 2 * entries_.size()));
         for (size_t i = 0; i < entries_.size(); i++) index_.emplace(entries_[i].first, i);
     }
 
     size_t capacity_ = 0;
     std::vector<std::pair<K, V>> entries_;
-    std::unordered_map<K, size_t> index_;
+    mutable std::unordered_map<K, size_t> index_;
 };
 
 // One member a class defines or uses, with its fingerprint.
@@ -175,6 +181,11 @@ public:
     int64_t date = 0;
     int64_t sourceDate = 0;
     Name* sourceName = nullptr;
+    // The store whose file date was last read, the date, and the make that
+    // read it (its start session).
+    Storage* datedStore = nullptr;
+    int64_t storeDate = 0;
+    int32_t datedSession = 0;
     bool inOutDir = false;
     ClassObj* classObj = nullptr;
     bool defsCached = false;
@@ -220,6 +231,14 @@ public:
     std::string sname;
     OrderedTable<Name*, SourceNode*> sources;
     OrderedTable<Name*, ClassNode*> classes;
+    // The dependency file the node was loaded from, when its member lists
+    // keep its bytes: the bytes, the file's path and its modification time
+    // (seconds, nanoseconds) at the load. Storing a record compares it with
+    // these bytes while the file is still the one loaded.
+    std::shared_ptr<const std::vector<int8_t>> loadedBytes;
+    std::string loadedPath;
+    int64_t loadedSeconds = 0;
+    int64_t loadedNanoseconds = 0;
     std::string toString() const override { return sname; }
 };
 

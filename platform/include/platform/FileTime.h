@@ -29,6 +29,10 @@ bool IsFileReadOnly(const std::string& path);
 // nanoseconds since 1970-01-01 UTC, from one stat call; false when the path
 // does not exist or is no regular file.
 bool FileModTime(const std::string& path, int64_t& seconds, int64_t& nanoseconds);
+// What lies at the path itself, a link not followed (one lstat call): false
+// when nothing does. `link` tells a symbolic link; for a regular file
+// `regular` is set and so is its modification time, as FileModTime gives it.
+bool EntryModTime(const std::string& path, bool& link, bool& regular, int64_t& seconds, int64_t& nanoseconds);
 // Seconds by which local time is ahead of UTC at this moment. The zone is
 // read once per process, not at every call.
 int64_t CurrentUtcOffsetSeconds();
