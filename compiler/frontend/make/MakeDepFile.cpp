@@ -257,9 +257,9 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
         // A plain file's time is taken before its bytes, so that a change
         // while it is read shows as a changed time later.
         auto* plain = dynamic_cast<PlainFile*>(file);
-        int64_t seconds = 0, nanoseconds = 0;
-        bool timed = plain != nullptr && platform::FileModTime(plain->f, seconds, nanoseconds);
-        int64_t fileDate = timed ? stampOf(seconds, nanoseconds) : -1;
+        platform::FileVersion version;
+        bool timed = plain != nullptr && platform::GetFileVersion(plain->f, version);
+        int64_t fileDate = timed ? stampOf(version.modSeconds, version.modNanoseconds) : -1;
         int32_t n = 0;
         try {
             n = file->read(buf);
@@ -296,8 +296,7 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
         if (loadedBytes_ && timed) {
             p->loadedBytes = std::move(loadedBytes_);
             p->loadedPath = plain->f;
-            p->loadedSeconds = seconds;
-            p->loadedNanoseconds = nanoseconds;
+            p->loadedVersion = version;
         }
         loadedNodes_.clear();
         loadedBytes_.reset();
@@ -493,17 +492,16 @@ Storage* JavaMaker::unchangedPackageFile(PackageNode* p, bool& encoded) {
         return nullptr;
     }
     encoded = true;
-    // The file as it was loaded, unchanged since (the same path and time),
-    // need not be read again.
+    // The file as it was loaded, unchanged since (the same path and
+    // version), need not be read again.
     ByteArray read;
     const ByteArray* loaded = nullptr;
     int64_t fileDate = 0;
-    int64_t seconds = 0, nanoseconds = 0;
-    if (p->loadedBytes && file->getPath() == p->loadedPath &&
-        platform::FileModTime(p->loadedPath, seconds, nanoseconds) && seconds == p->loadedSeconds &&
-        nanoseconds == p->loadedNanoseconds) {
+    platform::FileVersion version;
+    if (p->loadedBytes && file->getPath() == p->loadedPath && platform::GetFileVersion(p->loadedPath, version) &&
+        version == p->loadedVersion) {
         loaded = p->loadedBytes.get();
-        fileDate = stampOf(seconds, nanoseconds);
+        fileDate = stampOf(version.modSeconds, version.modNanoseconds);
     } else {
         try {
             read = file->read();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compiler/util/Object.h"
+#include "platform/FileTime.h"
 
 namespace compiler {
 
@@ -232,13 +233,12 @@ public:
     OrderedTable<Name*, SourceNode*> sources;
     OrderedTable<Name*, ClassNode*> classes;
     // The dependency file the node was loaded from, when its member lists
-    // keep its bytes: the bytes, the file's path and its modification time
-    // (seconds, nanoseconds) at the load. Storing a record compares it with
-    // these bytes while the file is still the one loaded.
+    // keep its bytes: the bytes, the file's path and its version at the
+    // load. Storing a record compares it with these bytes while the file is
+    // still that version.
     std::shared_ptr<const std::vector<int8_t>> loadedBytes;
     std::string loadedPath;
-    int64_t loadedSeconds = 0;
-    int64_t loadedNanoseconds = 0;
+    platform::FileVersion loadedVersion;
     std::string toString() const override { return sname; }
 };
 

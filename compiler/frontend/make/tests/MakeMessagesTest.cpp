@@ -157,6 +157,27 @@ TEST(MakeEngine, SecondMakeInOneEngineCompilesNothingAndNotifiesEveryClass) {
     EXPECT_NE(std::find(r.upToDate.begin(), r.upToDate.end(), "p.B"), r.upToDate.end());
 }
 
+// A class file's date is read again in every make of one engine.
+TEST(MakeEngine, AClassFileChangedBetweenTwoMakesOfOneEngineIsCompiledAgain) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p/A.java", "package p; public class A { B b; }\n");
+    tree.write("p/B.java", "package p; public class B { }\n");
+    size_t batchesAfterFirst = 0;
+    MakeOptions o;
+    o.before = [&](JavaMaker& m) {
+        m.makePackages(std::vector<std::string>{"p"}, std::nullopt, std::nullopt, false);
+        batchesAfterFirst = static_cast<CountingCompiler*>(m.jc)->batches.size();
+        tree.stamp(tree.out() / "p" / "B.class");
+    };
+    o.packages = {"p"};
+    MakeResult r = tree.make(o);
+    ASSERT_EQ(r.batches.size(), batchesAfterFirst + 1);
+    EXPECT_EQ(r.batches.back(), std::vector<std::string>{"B.java"});
+    ASSERT_FALSE(r.asked.empty());
+    EXPECT_NE(r.asked.back().find("B.java: date of class p.B has changed"), std::string::npos) << r.asked.back();
+}
+
 TEST(MakeEngine, CompileSourcesCompilesEvenWhenNothingChanged) {
     if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
     SourceTree tree;
