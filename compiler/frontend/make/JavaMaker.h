@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -215,6 +216,8 @@ private:
     void makeClass(ClassNode* cn, PackageNode* pn);
     bool classChanged(ClassNode* cn, PackageNode* pn);
     Storage* classStore(ClassNode* cn, PackageNode* pn);
+    // The node of an import's class, found once per import.
+    ClassNode* importNode(Imp* imp);
     Sym* strictCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
     Sym* looseCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
     void cacheDefs(ClassNode* cn);
@@ -303,6 +306,12 @@ private:
     std::unordered_map<Storage*, bool> outDirEntries_;
     // Type -> the print of its signature, for the make in progress.
     std::unordered_map<const Typ*, uint32_t> typePrints_;
+    // Copies of import lists for walks that may change the list they walk (a
+    // compile drops the class's tables): one per depth of the walk, kept from
+    // class to class instead of allocated for each.
+    std::deque<std::vector<Imp*>> walkCopies_;
+    size_t walkDepth_ = 0;
+    class ImportCopy;
 };
 
 }  // namespace compiler

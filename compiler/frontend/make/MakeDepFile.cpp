@@ -206,7 +206,7 @@ ClassNode* JavaMaker::readClassInfo(PackageNode* p) {
         c->interfaces->reserve(static_cast<size_t>(readChar()));
         bool withRefs = readByte() != 0;
         c->refsCached = withRefs && p->refsCached;
-        c->imps = std::make_unique<ImpTable>(tableCapacity(n));
+        c->imps = std::make_unique<ImpTable>(static_cast<size_t>(n));
         for (int32_t k = 0; k < n; k++) {
             Imp* i = readImpInfo(c, withRefs);
             if (i->name == nullptr) throw DamagedFile();

@@ -113,6 +113,8 @@ public:
 
 using SymTable = OrderedTable<Name*, Sym*>;
 
+class ClassNode;
+
 // The members a class uses of one import. Read from a dependency file, the
 // list stays the file's bytes (checked when the file was loaded) until it is
 // first looked at: most makes never look at the lists of unchanged classes.
@@ -157,6 +159,9 @@ private:
 class Imp : public Object {
 public:
     Name* name = nullptr;
+    // The class's node, once looked up (nodes live as long as the engine's
+    // graph).
+    ClassNode* node = nullptr;
     int64_t date = 0;
     int32_t fprint = 0;
     RefTable varrefs;
