@@ -262,6 +262,9 @@ private:
     // look that tells a link also found a regular file, `date` takes its
     // stamp (as modDate gives it), so that the caller needs no second look.
     std::string canonicalPath(Storage* s, std::optional<int64_t>* date = nullptr);
+    // A directory's canonical path, once per make: an entry that is no link
+    // lies in its parent directory's canonical path.
+    const std::string& canonicalDir(const std::string& dir);
     // The stamp of the class file in the node's store. A later pass of the
     // same make takes the one the first pass read: a file the make writes
     // comes with a new store (outClassNotify), which is read again.

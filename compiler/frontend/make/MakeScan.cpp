@@ -226,9 +226,7 @@ std::string JavaMaker::canonicalPath(Storage* s, std::optional<int64_t>* date) {
            dir[lead + 2] != fileSeparator)
         lead += 2;
     if (lead > 0) dir.erase(0, lead);
-    auto it = canonicalDirs_.find(dir);
-    if (it == canonicalDirs_.end()) it = canonicalDirs_.emplace(dir, pathtext::canonical(dir)).first;
-    const std::string& base = it->second;
+    const std::string& base = canonicalDir(dir);
     if (base.empty()) return s->getCanonicalPath();
     std::string result = base.back() == fileSeparator ? base + leaf : base + fileSeparator + leaf;
     // The same entry of the same directory, reached before by another path
@@ -240,6 +238,25 @@ std::string JavaMaker::canonicalPath(Storage* s, std::optional<int64_t>* date) {
     plainEntries_.insert(result);
     if (date != nullptr && regular) *date = Host::ticksToTimeStamp(Host::unixToLocalTicks(seconds, nanoseconds));
     return result;
+}
+
+const std::string& JavaMaker::canonicalDir(const std::string& dir) {
+    if (auto it = canonicalDirs_.find(dir); it != canonicalDirs_.end()) return it->second;
+    std::string result;
+    size_t slash = dir.find_last_of(fileSeparator);
+    std::string leaf = slash == std::string::npos ? dir : dir.substr(slash + 1);
+    bool link = true, regular = false;
+    int64_t seconds = 0, nanoseconds = 0;
+    if (!leaf.empty() && leaf != "." && leaf != ".." &&
+        platform::EntryModTime(dir, link, regular, seconds, nanoseconds) && !link) {
+        std::string parent = slash == std::string::npos ? std::string(".")
+                             : slash == 0                ? std::string(1, fileSeparator)
+                                                         : dir.substr(0, slash);
+        const std::string& base = canonicalDir(parent);
+        if (!base.empty()) result = base.back() == fileSeparator ? base + leaf : base + fileSeparator + leaf;
+    }
+    if (result.empty()) result = pathtext::canonical(dir);
+    return canonicalDirs_.emplace(dir, std::move(result)).first->second;
 }
 
 Name* JavaMaker::packageOnSourcePath(const std::string& path) const {
