@@ -25,15 +25,13 @@ class ClassObj;
 // A table keyed by pointer identity that keeps its entries in the order they
 // were first entered, so that dumps, messages and dependency files come out
 // the same from run to run. Most tables of a make are small (the members a
-// class uses of one import): up to `linearLimit` entries are searched in
-// place, and only a larger table keeps a hash index. The index is made at the
-// first lookup, or once entering alone passes `entryLimit`: the import tables
-// of a loaded dependency file are filled, walked and rarely searched.
+// class uses of one import, the members it defines): up to `linearLimit`
+// entries are searched in place, and only a larger table keeps a hash index,
+// made when it first grows past the limit.
 template <class K, class V>
 class OrderedTable {
 public:
-    static constexpr size_t linearLimit = 8;
-    static constexpr size_t entryLimit = 64;
+    static constexpr size_t linearLimit = 32;
 
     OrderedTable() = default;
     explicit OrderedTable(size_t capacity) : capacity_(capacity) { entries_.reserve(capacity); }
@@ -44,13 +42,14 @@ public:
     }
     bool containsKey(K key) const { return find(key) != npos; }
     void put(K key, V value) {
-        size_t at = index_.empty() && entries_.size() <= entryLimit ? findInPlace(key) : find(key);
+        size_t at = find(key);
         if (at != npos) {
             entries_[at].second = value;
             return;
         }
         entries_.emplace_back(key, value);
         if (!index_.empty()) index_.emplace(key, entries_.size() - 1);
+        else if (entries_.size() > linearLimit) buildIndex();
     }
     void remove(K key) {
         size_t at = find(key);
@@ -79,28 +78,24 @@ public:
 private:
     static constexpr size_t npos = static_cast<size_t>(-1);
 
-    size_t findInPlace(K key) const {
-        for (size_t i = 0; i < entries_.size(); i++) {
-            if (entries_[i].first == key) return i;
-        }
-        return npos;
-    }
     size_t find(K key) const {
         if (index_.empty()) {
-            if (entries_.size() <= linearLimit) return findInPlace(key);
-            buildIndex();
+            for (size_t i = 0; i < entries_.size(); i++) {
+                if (entries_[i].first == key) return i;
+            }
+            return npos;
         }
         auto it = index_.find(key);
         return it == index_.end() ? npos : it->second;
     }
-    void buildIndex() const {
+    void buildIndex() {
         index_.reserve(std::max(capacity_, 2 * entries_.size()));
         for (size_t i = 0; i < entries_.size(); i++) index_.emplace(entries_[i].first, i);
     }
 
     size_t capacity_ = 0;
     std::vector<std::pair<K, V>> entries_;
-    mutable std::unordered_map<K, size_t> index_;
+    std::unordered_map<K, size_t> index_;
 };
 
 // One member a class defines or uses, with its fingerprint.
