@@ -217,7 +217,10 @@ private:
     bool classChanged(ClassNode* cn, PackageNode* pn);
     Storage* classStore(ClassNode* cn, PackageNode* pn);
     // The node of an import's class, found once per import.
-    ClassNode* importNode(Imp* imp);
+    ClassNode* importNode(Imp* imp) {
+        if (imp->node == nullptr) imp->node = classNode(imp->name);
+        return imp->node;
+    }
     Sym* strictCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
     Sym* looseCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
     void cacheDefs(ClassNode* cn);

@@ -51,11 +51,6 @@ private:
     std::vector<Imp*>* list_ = nullptr;
 };
 
-ClassNode* JavaMaker::importNode(Imp* imp) {
-    if (imp->node == nullptr) imp->node = classNode(imp->name);
-    return imp->node;
-}
-
 void JavaMaker::makePackage(PackageNode* pn) {
     if (pn->stable && sw()->noCheckStable) return;
     scanPackage(pn);

@@ -42,18 +42,24 @@ size_t tableCapacity(int32_t n) { return static_cast<size_t>(static_cast<double>
 
 }  // namespace
 
-// Reading.
+// Reading. The primitives of reading and writing are used in this file only
+// and defined inline: a call each would cost more than the work.
 
-void JavaMaker::need(int32_t n) const {
-    if (n < 0 || bp > bufLen - n) throw DamagedFile();
+namespace {
+// Out of line, so that the checks of the reading primitives stay small.
+[[noreturn]] [[gnu::noinline, gnu::cold]] void damaged() { throw DamagedFile(); }
+}  // namespace
+
+inline void JavaMaker::need(int32_t n) const {
+    if (n < 0 || bp > bufLen - n) damaged();
 }
 
-int8_t JavaMaker::readByte() {
+inline int8_t JavaMaker::readByte() {
     need(1);
     return buf[static_cast<size_t>(bp++)];
 }
 
-int32_t JavaMaker::readChar() {
+inline int32_t JavaMaker::readChar() {
     need(2);
     auto hi = static_cast<uint8_t>(buf[static_cast<size_t>(bp)]);
     auto lo = static_cast<uint8_t>(buf[static_cast<size_t>(bp) + 1]);
@@ -61,20 +67,20 @@ int32_t JavaMaker::readChar() {
     return hi << 8 | lo;
 }
 
-int32_t JavaMaker::readInt() {
+inline int32_t JavaMaker::readInt() {
     need(4);
     uint32_t v = 0;
     for (int i = 0; i < 4; i++) v = v << 8 | static_cast<uint8_t>(buf[static_cast<size_t>(bp++)]);
     return static_cast<int32_t>(v);
 }
 
-int64_t JavaMaker::readLong() {
+inline int64_t JavaMaker::readLong() {
     auto hi = static_cast<uint64_t>(static_cast<uint32_t>(readInt()));
     auto lo = static_cast<uint64_t>(static_cast<uint32_t>(readInt()));
     return static_cast<int64_t>(hi << 32 | lo);
 }
 
-Name* JavaMaker::readNameUTF() {
+inline Name* JavaMaker::readNameUTF() {
     int32_t l = readChar();
     if (l == 0) return nullptr;
     need(l);
@@ -83,13 +89,13 @@ Name* JavaMaker::readNameUTF() {
     return n;
 }
 
-void JavaMaker::skipNameUTF() {
+inline void JavaMaker::skipNameUTF() {
     int32_t l = readChar();
     need(l);
     bp += l;
 }
 
-void JavaMaker::skipSymInfo() {
+inline void JavaMaker::skipSymInfo() {
     skipNameUTF();
     readInt();
 }
@@ -332,7 +338,7 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
 
 void JavaMaker::doubleBuf() { buf.resize(buf.size() * 2, 0); }
 
-void JavaMaker::writeByte(int32_t b) {
+inline void JavaMaker::writeByte(int32_t b) {
     if (static_cast<size_t>(bp) == buf.size()) doubleBuf();
     buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(b);
 }
@@ -343,7 +349,7 @@ void JavaMaker::writeBytes(const ByteArray& bytes, int32_t offset, int32_t lengt
     bp += length;
 }
 
-void JavaMaker::writeChar(int32_t c) {
+inline void JavaMaker::writeChar(int32_t c) {
     // A count or name beyond the format's 16 bits would write a file that
     // reads back wrong.
     if (c < 0 || c > 0xFFFF) throw IOError("more than 65535 entries or bytes");
@@ -352,19 +358,19 @@ void JavaMaker::writeChar(int32_t c) {
     buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(c);
 }
 
-void JavaMaker::writeInt(int32_t i) {
+inline void JavaMaker::writeInt(int32_t i) {
     if (static_cast<size_t>(bp) + 4 > buf.size()) doubleBuf();
     auto u = static_cast<uint32_t>(i);
     for (int s = 24; s >= 0; s -= 8) buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(u >> s);
 }
 
-void JavaMaker::writeLong(int64_t l) {
+inline void JavaMaker::writeLong(int64_t l) {
     auto u = static_cast<uint64_t>(l);
     writeInt(static_cast<int32_t>(static_cast<uint32_t>(u >> 32)));
     writeInt(static_cast<int32_t>(static_cast<uint32_t>(u)));
 }
 
-void JavaMaker::writeNameUTF(Name* n) {
+inline void JavaMaker::writeNameUTF(Name* n) {
     if (n == nullptr) {
         writeChar(0);
         return;
@@ -377,7 +383,7 @@ void JavaMaker::writeNameUTF(Name* n) {
     bp += n->len;
 }
 
-void JavaMaker::writeSymInfo(Sym* y) {
+inline void JavaMaker::writeSymInfo(Sym* y) {
     writeNameUTF(y->name);
     writeInt(y->fprint);
 }
