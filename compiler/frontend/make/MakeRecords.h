@@ -48,20 +48,20 @@ public:
             return;
         }
         entries_.emplace_back(key, value);
-        if (!index_.empty()) index_.emplace(key, entries_.size() - 1);
+        if (indexed()) index_->emplace(key, entries_.size() - 1);
         else if (entries_.size() > linearLimit) buildIndex();
     }
     void remove(K key) {
         size_t at = find(key);
         if (at == npos) return;
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-        if (index_.empty()) return;
-        index_.erase(key);
-        for (size_t i = at; i < entries_.size(); i++) index_[entries_[i].first] = i;
+        if (!indexed()) return;
+        index_->erase(key);
+        for (size_t i = at; i < entries_.size(); i++) (*index_)[entries_[i].first] = i;
     }
     void clear() {
         entries_.clear();
-        index_.clear();
+        index_.reset();
     }
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -79,23 +79,27 @@ private:
     static constexpr size_t npos = static_cast<size_t>(-1);
 
     size_t find(K key) const {
-        if (index_.empty()) {
+        if (!indexed()) {
             for (size_t i = 0; i < entries_.size(); i++) {
                 if (entries_[i].first == key) return i;
             }
             return npos;
         }
-        auto it = index_.find(key);
-        return it == index_.end() ? npos : it->second;
+        auto it = index_->find(key);
+        return it == index_->end() ? npos : it->second;
     }
     void buildIndex() {
-        index_.reserve(std::max(capacity_, 2 * entries_.size()));
-        for (size_t i = 0; i < entries_.size(); i++) index_.emplace(entries_[i].first, i);
+        if (!index_) index_ = std::make_unique<std::unordered_map<K, size_t>>();
+        index_->reserve(std::max(capacity_, 2 * entries_.size()));
+        for (size_t i = 0; i < entries_.size(); i++) index_->emplace(entries_[i].first, i);
     }
+
+    bool indexed() const { return index_ && !index_->empty(); }
 
     size_t capacity_ = 0;
     std::vector<std::pair<K, V>> entries_;
-    std::unordered_map<K, size_t> index_;
+    // Made only for a large table: most tables never need one.
+    std::unique_ptr<std::unordered_map<K, size_t>> index_;
 };
 
 // One member a class defines or uses, with its fingerprint.
