@@ -80,6 +80,31 @@ bool FileModTime(const std::string& path, int64_t& seconds, int64_t& nanoseconds
     return true;
 }
 
+bool EntryModTime(const std::string& path, bool& link, bool& regular, int64_t& seconds, int64_t& nanoseconds) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return false;
+    link = S_ISLNK(st.st_mode);
+    regular = S_ISREG(st.st_mode);
+    if (regular) {
+        seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+        nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    }
+    return true;
+}
+
+bool GetFileVersion(const std::string& path, FileVersion& version) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    version.device = static_cast<uint64_t>(st.st_dev);
+    version.inode = static_cast<uint64_t>(st.st_ino);
+    version.size = static_cast<int64_t>(st.st_size);
+    version.modSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    version.modNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    version.changeSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
+    version.changeNanoseconds = static_cast<int64_t>(st.st_ctim.tv_nsec);
+    return true;
+}
+
 int64_t CurrentUtcOffsetSeconds() {
     time_t now = time(nullptr);
     struct tm local {};

@@ -57,6 +57,56 @@ TEST(FileTime, ModTimeOfRegularFilesOnly) {
     EXPECT_LT(offset < 0 ? -offset : offset, 86400);
 }
 
+// The entry itself (a link not followed), and the version of a file's content.
+TEST(FileTime, EntryOfALinkAndVersionOfAReplacedFile) {
+    fs::path dir = fs::temp_directory_path() / ("tw_fv_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    fs::path f = dir / "f", link = dir / "l", other = dir / "o";
+    std::string error;
+    ASSERT_TRUE(platform::FileHandle::Open(f.string(), platform::file_mode::kCreate, error)) << error;
+    auto when = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1577880000)) +
+                                                  std::chrono::nanoseconds(5));
+    fs::last_write_time(f, when);
+    fs::create_symlink(f, link);
+    struct Case {
+        fs::path path;
+        bool there, link, regular;
+    } cases[] = {{dir / "missing", false, false, false}, {dir, true, false, false}, {f, true, false, true},
+                 {link, true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        bool isLink = true, regular = true;
+        int64_t seconds = -1, nanoseconds = -1;
+        ASSERT_EQ(platform::EntryModTime(c.path.string(), isLink, regular, seconds, nanoseconds), c.there);
+        if (!c.there) continue;
+        EXPECT_EQ(isLink, c.link);
+        EXPECT_EQ(regular, c.regular);
+        if (c.regular) {
+            EXPECT_EQ(seconds, 1577880000);
+            EXPECT_EQ(nanoseconds, 5);
+        }
+    }
+    platform::FileVersion v, through, again;
+    EXPECT_FALSE(platform::GetFileVersion(dir.string(), v));
+    EXPECT_FALSE(platform::GetFileVersion((dir / "missing").string(), v));
+    ASSERT_TRUE(platform::GetFileVersion(f.string(), v));
+    ASSERT_TRUE(platform::GetFileVersion(link.string(), through));
+    EXPECT_EQ(through, v);
+    EXPECT_EQ(v.modSeconds, 1577880000);
+    EXPECT_EQ(v.modNanoseconds, 5);
+    // A file of the same size and time put in its place by a rename is
+    // another version.
+    ASSERT_TRUE(platform::FileHandle::Open(other.string(), platform::file_mode::kCreate, error)) << error;
+    fs::last_write_time(other, when);
+    fs::rename(other, f);
+    ASSERT_TRUE(platform::GetFileVersion(f.string(), again));
+    EXPECT_EQ(again.size, v.size);
+    EXPECT_EQ(again.modNanoseconds, v.modNanoseconds);
+    EXPECT_FALSE(again == v);
+    fs::remove_all(dir);
+}
+
 TEST(ProcessList, ContainsThisProcess) {
     bool found = false;
     for (const auto& e : platform::ListProcesses())

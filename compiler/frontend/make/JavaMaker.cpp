@@ -123,6 +123,7 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
     remake = false;
     canonicalDirs_.clear();
     plainEntries_.clear();
+    outDirEntries_.clear();
     typePrints_.clear();
     std::vector<SourceNode*> rootSourceNodes;
     std::vector<ClassNode*> rootClassNodes;
@@ -252,6 +253,7 @@ void JavaMaker::markDirty(const StorageList& sourceList, const NameList& package
     startSession = session;
     canonicalDirs_.clear();
     plainEntries_.clear();
+    outDirEntries_.clear();
     typePrints_.clear();
     struct ClearCur {
         ~ClearCur() { Proj::cur = nullptr; }

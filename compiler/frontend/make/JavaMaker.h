@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -215,6 +216,11 @@ private:
     void makeClass(ClassNode* cn, PackageNode* pn);
     bool classChanged(ClassNode* cn, PackageNode* pn);
     Storage* classStore(ClassNode* cn, PackageNode* pn);
+    // The node of an import's class, found once per import.
+    ClassNode* importNode(Imp* imp) {
+        if (imp->node == nullptr) imp->node = classNode(imp->name);
+        return imp->node;
+    }
     Sym* strictCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
     Sym* looseCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
     void cacheDefs(ClassNode* cn);
@@ -255,8 +261,17 @@ private:
     // The package a path's place on the source path gives, or nullptr.
     Name* packageOnSourcePath(const std::string& path) const;
     // The storage's canonical path. A plain file that is no link lies in its
-    // directory's canonical path, which is resolved once per make.
-    std::string canonicalPath(Storage* s);
+    // directory's canonical path, which is resolved once per make. When the
+    // look that tells a link also found a regular file, `date` takes its
+    // stamp (as modDate gives it), so that the caller needs no second look.
+    std::string canonicalPath(Storage* s, std::optional<int64_t>* date = nullptr);
+    // A directory's canonical path, once per make: an entry that is no link
+    // lies in its parent directory's canonical path.
+    const std::string& canonicalDir(const std::string& dir);
+    // The stamp of the class file in the node's store. A later pass of the
+    // same make takes the one the first pass read: a file the make writes
+    // comes with a new store (outClassNotify), which is read again.
+    int64_t classFileDate(ClassNode* cn);
 
     // Dependency-file primitives.
     void need(int32_t n) const;
@@ -292,8 +307,17 @@ private:
     // found to be no links, for the make in progress.
     std::unordered_map<std::string, std::string> canonicalDirs_;
     std::unordered_set<std::string> plainEntries_;
+    // Class-path entry -> whether it is the output directory, for the make
+    // in progress.
+    std::unordered_map<Storage*, bool> outDirEntries_;
     // Type -> the print of its signature, for the make in progress.
     std::unordered_map<const Typ*, uint32_t> typePrints_;
+    // Copies of import lists for walks that may change the list they walk (a
+    // compile drops the class's tables): one per depth of the walk, kept from
+    // class to class instead of allocated for each.
+    std::deque<std::vector<Imp*>> walkCopies_;
+    size_t walkDepth_ = 0;
+    class ImportCopy;
 };
 
 }  // namespace compiler

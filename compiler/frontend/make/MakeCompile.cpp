@@ -107,6 +107,7 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     cn->interfaces.reset();
     cn->classObj = cls;
     cn->store = out;
+    cn->datedStore = nullptr;
     cn->date = out->modDate();
     SourceNode* sn = nullptr;
     if (source != nullptr) {
@@ -143,7 +144,7 @@ void JavaMaker::updateClass(ClassNode* cn) {
         if (!cn->impsCached) cacheImps(cn);
         bool aborted = false;
         for (Imp* imp : cn->imps->values()) {
-            ClassNode* ic = classNode(imp->name);
+            ClassNode* ic = importNode(imp);
             if (ic->store == nullStore()) {
                 Basic::assertTrue(log->nerrors() > 0, "jmk1693");
                 aborted = true;
@@ -243,13 +244,13 @@ void JavaMaker::cacheRefs(ClassNode* cn) {
     Basic::assertTrue(cn->impsCached, "jmk1760");
     Basic::assertTrue(packageNode(cn->packageName)->refsCached, "jmk1761");
     for (Imp* imp : cn->imps->values()) {
-        ClassNode* ic = classNode(imp->name);
+        ClassNode* ic = importNode(imp);
         if (!ic->defsCached) cacheDefs(ic);
         imp->varrefs = refTable(ic->vardefs.get());
         imp->funrefs = refTable(ic->fundefs.get());
     }
     forEachMemberRef(cn, "jmk1802", [&](Obj* m, Imp* imp) {
-        ClassNode* ic = classNode(imp->name);
+        ClassNode* ic = importNode(imp);
         bool field = m->kind == Obj::VAR;
         RefTable& refs = field ? imp->varrefs : imp->funrefs;
         if (!refs) refs = std::make_unique<SymTable>();
@@ -271,7 +272,7 @@ void JavaMaker::cacheRefs(ClassNode* cn) {
 void JavaMaker::cacheLooseRefs(ClassNode* cn) {
     Basic::assertTrue(cn->impsCached, "jmk1817");
     for (Imp* imp : cn->imps->values()) {
-        ClassNode* ic = classNode(imp->name);
+        ClassNode* ic = importNode(imp);
         if (!ic->defsCached) cacheDefs(ic);
         imp->varrefs = std::make_unique<SymTable>(
             static_cast<size_t>(static_cast<double>(ic->vardefs ? ic->vardefs->size() : 0) / 0.75 + 2));
@@ -363,6 +364,8 @@ void JavaMaker::closeNodes(bool restarting) {
         if (pn->classes.empty()) packages.remove(pn->name);
         else closePackage(pn);
     }
+    // The loaded bytes serve the comparisons of this make only.
+    for (const auto& [name, pn] : packages.entries()) pn->loadedBytes.reset();
 }
 
 void JavaMaker::closePackage(PackageNode* pn) {

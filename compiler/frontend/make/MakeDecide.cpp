@@ -26,6 +26,31 @@ uint32_t fp(Name* n) { return n != nullptr ? static_cast<uint32_t>(n->fingerprin
 
 }  // namespace
 
+class JavaMaker::ImportCopy {
+public:
+    ImportCopy(JavaMaker& maker, const std::vector<Imp*>& from) : maker_(maker) {
+        open();
+        list_->assign(from.begin(), from.end());
+    }
+    ImportCopy(JavaMaker& maker, const ImpTable& from) : maker_(maker) {
+        open();
+        for (const auto& [name, imp] : from.entries()) list_->push_back(imp);
+    }
+    ~ImportCopy() { maker_.walkDepth_--; }
+    ImportCopy(const ImportCopy&) = delete;
+    ImportCopy& operator=(const ImportCopy&) = delete;
+    const std::vector<Imp*>& list() const { return *list_; }
+
+private:
+    void open() {
+        if (maker_.walkDepth_ == maker_.walkCopies_.size()) maker_.walkCopies_.emplace_back();
+        list_ = &maker_.walkCopies_[maker_.walkDepth_++];
+        list_->clear();
+    }
+    JavaMaker& maker_;
+    std::vector<Imp*>* list_ = nullptr;
+};
+
 void JavaMaker::makePackage(PackageNode* pn) {
     if (pn->stable && sw()->noCheckStable) return;
     scanPackage(pn);
@@ -72,8 +97,9 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
     if (pn->stable && sw()->noCheckStable) return;
     try {
         if (!cn->impsCached) cacheImps(cn);
-        for (Imp* imp : cn->imps->values()) {
-            ClassNode* ic = classNode(imp->name);
+        ImportCopy imports(*this, *cn->imps);
+        for (Imp* imp : imports.list()) {
+            ClassNode* ic = importNode(imp);
             if (ic->state >= session + 1) continue;
             PackageNode* ip = packageNode(ic->packageName);
             if (!sw()->noMakeStable && ip != pn && (ip->makeAllCl || ip->isNew) && ip->name != UnnamedPackage())
@@ -86,7 +112,7 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
         Basic::assertTrue(cn->impsCached && cn->imps != nullptr, "jmk1307");
         if (cn->sourceName != nullptr) {
             if (Imp* s = cn->superclass) {
-                ClassNode* sc = classNode(s->name);
+                ClassNode* sc = importNode(s);
                 if (s->date != sc->date) {
                     if (!sc->defsCached) cacheDefs(sc);
                     if (s->fprint != sc->fprint) {
@@ -96,9 +122,9 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
                     }
                 }
             }
-            std::vector<Imp*> interfaces = cn->interfaces ? *cn->interfaces : std::vector<Imp*>();
-            for (Imp* i : interfaces) {
-                ClassNode* ic = classNode(i->name);
+            ImportCopy interfaces(*this, cn->interfaces ? *cn->interfaces : std::vector<Imp*>());
+            for (Imp* i : interfaces.list()) {
+                ClassNode* ic = importNode(i);
                 if (i->date != 0 && i->date != ic->date) {
                     if (!ic->defsCached) cacheDefs(ic);
                     if (i->fprint != ic->fprint) {
@@ -109,8 +135,9 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
                 }
             }
         }
-        for (Imp* imp : cn->imps->values()) {
-            ClassNode* ic = classNode(imp->name);
+        ImportCopy checked(*this, *cn->imps);
+        for (Imp* imp : checked.list()) {
+            ClassNode* ic = importNode(imp);
             if (imp->date != 0 && imp->date == ic->date) continue;
             if (!ic->defsCached) cacheDefs(ic);
             if (imp->date != 0 && imp->fprint == ic->fprint) {
@@ -187,7 +214,7 @@ bool JavaMaker::classChanged(ClassNode* cn, PackageNode* pn) {
             return recompile(ReasonSourceDateChange);
         }
     }
-    int64_t date = cn->store->modDate();
+    int64_t date = classFileDate(cn);
     if (date == cn->date) {
         cn->recompileReason = ReasonNoChange;
         return false;
@@ -224,6 +251,14 @@ Storage* JavaMaker::classStore(Name* className) {
     PackageNode* pn = packageNode(cn->packageName);
     classChanged(cn, pn);
     return classStore(cn, pn);
+}
+
+int64_t JavaMaker::classFileDate(ClassNode* cn) {
+    if (cn->datedStore == cn->store && cn->datedSession == startSession) return cn->storeDate;
+    cn->storeDate = cn->store->modDate();
+    cn->datedStore = cn->store;
+    cn->datedSession = startSession;
+    return cn->storeDate;
 }
 
 Storage* JavaMaker::classStore(ClassNode* cn, PackageNode* pn) {
@@ -373,7 +408,7 @@ void JavaMaker::cacheDefs(ClassNode* cn) {
         compute = true;
         if (!cn->impsCached) cacheImps(cn);
         if (cn->superclass != nullptr) {
-            ClassNode* s = classNode(cn->superclass->name);
+            ClassNode* s = importNode(cn->superclass);
             if (s->store == nullStore()) {
                 compute = false;
             } else {
@@ -383,7 +418,7 @@ void JavaMaker::cacheDefs(ClassNode* cn) {
         }
         if (cn->interfaces) {
             for (Imp* i : *cn->interfaces) {
-                ClassNode* ic = classNode(i->name);
+                ClassNode* ic = importNode(i);
                 if (ic->store == nullStore()) {
                     compute = false;
                 } else {

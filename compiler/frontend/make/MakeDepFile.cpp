@@ -26,6 +26,11 @@ public:
     const char* what() const noexcept override { return ""; }
 };
 
+// The stamp of a modification time, as a plain file's modDate gives it.
+int64_t stampOf(int64_t seconds, int64_t nanoseconds) {
+    return Host::ticksToTimeStamp(Host::unixToLocalTicks(seconds, nanoseconds));
+}
+
 // The big-endian 16-bit value at `at` of bytes checked when they were loaded.
 int32_t charAt(const std::vector<int8_t>& b, size_t& at) {
     int32_t v = static_cast<uint8_t>(b[at]) << 8 | static_cast<uint8_t>(b[at + 1]);
@@ -37,18 +42,24 @@ size_t tableCapacity(int32_t n) { return static_cast<size_t>(static_cast<double>
 
 }  // namespace
 
-// Reading.
+// Reading. The primitives of reading and writing are used in this file only
+// and defined inline: a call each would cost more than the work.
 
-void JavaMaker::need(int32_t n) const {
-    if (n < 0 || bp > bufLen - n) throw DamagedFile();
+namespace {
+// Out of line, so that the checks of the reading primitives stay small.
+[[noreturn]] [[gnu::noinline, gnu::cold]] void damaged() { throw DamagedFile(); }
+}  // namespace
+
+inline void JavaMaker::need(int32_t n) const {
+    if (n < 0 || bp > bufLen - n) damaged();
 }
 
-int8_t JavaMaker::readByte() {
+inline int8_t JavaMaker::readByte() {
     need(1);
     return buf[static_cast<size_t>(bp++)];
 }
 
-int32_t JavaMaker::readChar() {
+inline int32_t JavaMaker::readChar() {
     need(2);
     auto hi = static_cast<uint8_t>(buf[static_cast<size_t>(bp)]);
     auto lo = static_cast<uint8_t>(buf[static_cast<size_t>(bp) + 1]);
@@ -56,20 +67,20 @@ int32_t JavaMaker::readChar() {
     return hi << 8 | lo;
 }
 
-int32_t JavaMaker::readInt() {
+inline int32_t JavaMaker::readInt() {
     need(4);
     uint32_t v = 0;
     for (int i = 0; i < 4; i++) v = v << 8 | static_cast<uint8_t>(buf[static_cast<size_t>(bp++)]);
     return static_cast<int32_t>(v);
 }
 
-int64_t JavaMaker::readLong() {
+inline int64_t JavaMaker::readLong() {
     auto hi = static_cast<uint64_t>(static_cast<uint32_t>(readInt()));
     auto lo = static_cast<uint64_t>(static_cast<uint32_t>(readInt()));
     return static_cast<int64_t>(hi << 32 | lo);
 }
 
-Name* JavaMaker::readNameUTF() {
+inline Name* JavaMaker::readNameUTF() {
     int32_t l = readChar();
     if (l == 0) return nullptr;
     need(l);
@@ -78,13 +89,13 @@ Name* JavaMaker::readNameUTF() {
     return n;
 }
 
-void JavaMaker::skipNameUTF() {
+inline void JavaMaker::skipNameUTF() {
     int32_t l = readChar();
     need(l);
     bp += l;
 }
 
-void JavaMaker::skipSymInfo() {
+inline void JavaMaker::skipSymInfo() {
     skipNameUTF();
     readInt();
 }
@@ -201,7 +212,7 @@ ClassNode* JavaMaker::readClassInfo(PackageNode* p) {
         c->interfaces->reserve(static_cast<size_t>(readChar()));
         bool withRefs = readByte() != 0;
         c->refsCached = withRefs && p->refsCached;
-        c->imps = std::make_unique<ImpTable>(tableCapacity(n));
+        c->imps = std::make_unique<ImpTable>(static_cast<size_t>(n));
         for (int32_t k = 0; k < n; k++) {
             Imp* i = readImpInfo(c, withRefs);
             if (i->name == nullptr) throw DamagedFile();
@@ -245,9 +256,16 @@ SourceNode* JavaMaker::readSourceInfo(PackageNode* p) {
 bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
     p->classes.clear();
     p->sources.clear();
+    p->loadedBytes.reset();
     loadedNodes_.clear();
     loadedBytes_.reset();
     try {
+        // A plain file's time is taken before its bytes, so that a change
+        // while it is read shows as a changed time later.
+        auto* plain = dynamic_cast<PlainFile*>(file);
+        platform::FileVersion version;
+        bool timed = plain != nullptr && platform::GetFileVersion(plain->f, version);
+        int64_t fileDate = timed ? stampOf(version.modSeconds, version.modNanoseconds) : -1;
         int32_t n = 0;
         try {
             n = file->read(buf);
@@ -276,11 +294,16 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
         p->impsCached = !p->stable || !sw()->noCheckStable;
         p->refsCached = !p->stable;
         int64_t written = readLong();
-        p->dateOffset = Host::timeStampOffset(file->modDate() - written);
+        p->dateOffset = Host::timeStampOffset((plain != nullptr ? fileDate : file->modDate()) - written);
         int32_t k = readChar();
         for (int32_t i = 0; i < k; i++) readSourceInfo(p);
         k = readChar();
         for (int32_t i = 0; i < k; i++) readClassInfo(p);
+        if (loadedBytes_ && timed) {
+            p->loadedBytes = std::move(loadedBytes_);
+            p->loadedPath = plain->f;
+            p->loadedVersion = version;
+        }
         loadedNodes_.clear();
         loadedBytes_.reset();
         return true;
@@ -315,7 +338,7 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
 
 void JavaMaker::doubleBuf() { buf.resize(buf.size() * 2, 0); }
 
-void JavaMaker::writeByte(int32_t b) {
+inline void JavaMaker::writeByte(int32_t b) {
     if (static_cast<size_t>(bp) == buf.size()) doubleBuf();
     buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(b);
 }
@@ -326,7 +349,7 @@ void JavaMaker::writeBytes(const ByteArray& bytes, int32_t offset, int32_t lengt
     bp += length;
 }
 
-void JavaMaker::writeChar(int32_t c) {
+inline void JavaMaker::writeChar(int32_t c) {
     // A count or name beyond the format's 16 bits would write a file that
     // reads back wrong.
     if (c < 0 || c > 0xFFFF) throw IOError("more than 65535 entries or bytes");
@@ -335,19 +358,19 @@ void JavaMaker::writeChar(int32_t c) {
     buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(c);
 }
 
-void JavaMaker::writeInt(int32_t i) {
+inline void JavaMaker::writeInt(int32_t i) {
     if (static_cast<size_t>(bp) + 4 > buf.size()) doubleBuf();
     auto u = static_cast<uint32_t>(i);
     for (int s = 24; s >= 0; s -= 8) buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(u >> s);
 }
 
-void JavaMaker::writeLong(int64_t l) {
+inline void JavaMaker::writeLong(int64_t l) {
     auto u = static_cast<uint64_t>(l);
     writeInt(static_cast<int32_t>(static_cast<uint32_t>(u >> 32)));
     writeInt(static_cast<int32_t>(static_cast<uint32_t>(u)));
 }
 
-void JavaMaker::writeNameUTF(Name* n) {
+inline void JavaMaker::writeNameUTF(Name* n) {
     if (n == nullptr) {
         writeChar(0);
         return;
@@ -360,7 +383,7 @@ void JavaMaker::writeNameUTF(Name* n) {
     bp += n->len;
 }
 
-void JavaMaker::writeSymInfo(Sym* y) {
+inline void JavaMaker::writeSymInfo(Sym* y) {
     writeNameUTF(y->name);
     writeInt(y->fprint);
 }
@@ -475,14 +498,28 @@ Storage* JavaMaker::unchangedPackageFile(PackageNode* p, bool& encoded) {
         return nullptr;
     }
     encoded = true;
-    ByteArray old;
-    try {
-        old = file->read();
-        file->close();
-    } catch (const IOError&) {
-        file->close();
-        return nullptr;
+    // The file as it was loaded, unchanged since (the same path and
+    // version), need not be read again.
+    ByteArray read;
+    const ByteArray* loaded = nullptr;
+    int64_t fileDate = 0;
+    platform::FileVersion version;
+    if (p->loadedBytes && file->getPath() == p->loadedPath && platform::GetFileVersion(p->loadedPath, version) &&
+        version == p->loadedVersion) {
+        loaded = p->loadedBytes.get();
+        fileDate = stampOf(version.modSeconds, version.modNanoseconds);
+    } else {
+        try {
+            read = file->read();
+            file->close();
+        } catch (const IOError&) {
+            file->close();
+            return nullptr;
+        }
+        loaded = &read;
+        fileDate = file->modDate();
     }
+    const ByteArray& old = *loaded;
     // The written stamp follows the version, the package name and the
     // stable byte; everything else must be the same bytes.
     size_t stamp = 4 + p->name->toUTF().size();
@@ -494,7 +531,7 @@ Storage* JavaMaker::unchangedPackageFile(PackageNode* p, bool& encoded) {
     // Its stamps must read back without an offset, as a new file's would.
     uint64_t written = 0;
     for (size_t i = stamp; i < stamp + 8; i++) written = written << 8 | static_cast<uint8_t>(old[i]);
-    if (Host::timeStampOffset(file->modDate() - static_cast<int64_t>(written)) != 0) return nullptr;
+    if (Host::timeStampOffset(fileDate - static_cast<int64_t>(written)) != 0) return nullptr;
     return file;
 }
 
@@ -505,7 +542,9 @@ void JavaMaker::storePackage(PackageNode* p) {
         // writing, is kept: rewriting it would change nothing that a load
         // reads, and a make with nothing to do would rewrite every file.
         bool encoded = false;
-        if (Storage* kept = unchangedPackageFile(p, encoded)) {
+        Storage* kept = unchangedPackageFile(p, encoded);
+        p->loadedBytes.reset();
+        if (kept != nullptr) {
             if (sw()->verbose) {
                 const ErrorInfo& state = p->stable ? CompilerErrors::msgStable : CompilerErrors::msgNotStable;
                 print(CompilerErrors::substitute(CompilerErrors::msgWriting2, kept, state.getMessage()));

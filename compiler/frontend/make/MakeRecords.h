@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compiler/util/Object.h"
+#include "platform/FileTime.h"
 
 namespace compiler {
 
@@ -24,12 +25,13 @@ class ClassObj;
 // A table keyed by pointer identity that keeps its entries in the order they
 // were first entered, so that dumps, messages and dependency files come out
 // the same from run to run. Most tables of a make are small (the members a
-// class uses of one import): up to `linearLimit` entries are searched in
-// place, and only a larger table keeps a hash index.
+// class uses of one import, the members it defines): up to `linearLimit`
+// entries are searched in place, and only a larger table keeps a hash index,
+// made when it first grows past the limit.
 template <class K, class V>
 class OrderedTable {
 public:
-    static constexpr size_t linearLimit = 8;
+    static constexpr size_t linearLimit = 32;
 
     OrderedTable() = default;
     explicit OrderedTable(size_t capacity) : capacity_(capacity) { entries_.reserve(capacity); }
@@ -46,20 +48,20 @@ public:
             return;
         }
         entries_.emplace_back(key, value);
-        if (!index_.empty()) index_.emplace(key, entries_.size() - 1);
+        if (indexed()) index_->emplace(key, entries_.size() - 1);
         else if (entries_.size() > linearLimit) buildIndex();
     }
     void remove(K key) {
         size_t at = find(key);
         if (at == npos) return;
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-        if (index_.empty()) return;
-        index_.erase(key);
-        for (size_t i = at; i < entries_.size(); i++) index_[entries_[i].first] = i;
+        if (!indexed()) return;
+        index_->erase(key);
+        for (size_t i = at; i < entries_.size(); i++) (*index_)[entries_[i].first] = i;
     }
     void clear() {
         entries_.clear();
-        index_.clear();
+        index_.reset();
     }
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -77,23 +79,27 @@ private:
     static constexpr size_t npos = static_cast<size_t>(-1);
 
     size_t find(K key) const {
-        if (index_.empty()) {
+        if (!indexed()) {
             for (size_t i = 0; i < entries_.size(); i++) {
                 if (entries_[i].first == key) return i;
             }
             return npos;
         }
-        auto it = index_.find(key);
-        return it == index_.end() ? npos : it->second;
+        auto it = index_->find(key);
+        return it == index_->end() ? npos : it->second;
     }
     void buildIndex() {
-        index_.reserve(std::max(capacity_, 2 * entries_.size()));
-        for (size_t i = 0; i < entries_.size(); i++) index_.emplace(entries_[i].first, i);
+        if (!index_) index_ = std::make_unique<std::unordered_map<K, size_t>>();
+        index_->reserve(std::max(capacity_, 2 * entries_.size()));
+        for (size_t i = 0; i < entries_.size(); i++) index_->emplace(entries_[i].first, i);
     }
+
+    bool indexed() const { return index_ && !index_->empty(); }
 
     size_t capacity_ = 0;
     std::vector<std::pair<K, V>> entries_;
-    std::unordered_map<K, size_t> index_;
+    // Made only for a large table: most tables never need one.
+    std::unique_ptr<std::unordered_map<K, size_t>> index_;
 };
 
 // One member a class defines or uses, with its fingerprint.
@@ -105,6 +111,8 @@ public:
 };
 
 using SymTable = OrderedTable<Name*, Sym*>;
+
+class ClassNode;
 
 // The members a class uses of one import. Read from a dependency file, the
 // list stays the file's bytes (checked when the file was loaded) until it is
@@ -150,6 +158,9 @@ private:
 class Imp : public Object {
 public:
     Name* name = nullptr;
+    // The class's node, once looked up (nodes live as long as the engine's
+    // graph).
+    ClassNode* node = nullptr;
     int64_t date = 0;
     int32_t fprint = 0;
     RefTable varrefs;
@@ -175,6 +186,11 @@ public:
     int64_t date = 0;
     int64_t sourceDate = 0;
     Name* sourceName = nullptr;
+    // The store whose file date was last read, the date, and the make that
+    // read it (its start session).
+    Storage* datedStore = nullptr;
+    int64_t storeDate = 0;
+    int32_t datedSession = 0;
     bool inOutDir = false;
     ClassObj* classObj = nullptr;
     bool defsCached = false;
@@ -220,6 +236,13 @@ public:
     std::string sname;
     OrderedTable<Name*, SourceNode*> sources;
     OrderedTable<Name*, ClassNode*> classes;
+    // The dependency file the node was loaded from, when its member lists
+    // keep its bytes: the bytes, the file's path and its version at the
+    // load. Storing a record compares it with these bytes while the file is
+    // still that version.
+    std::shared_ptr<const std::vector<int8_t>> loadedBytes;
+    std::string loadedPath;
+    platform::FileVersion loadedVersion;
     std::string toString() const override { return sname; }
 };
 

@@ -17,6 +17,7 @@
 #include "compiler/symtab/Proj.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Errors.h"
+#include "compiler/util/Host.h"
 #include "compiler/util/Report.h"
 #include "compiler/util/SilentLog.h"
 #include "platform/FileTime.h"
@@ -127,7 +128,8 @@ PackageNode* JavaMaker::packageNode(Name* name, bool reload) {
 
 SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool reload, bool reportErrors) {
     Basic::assertTrue(expected == nullptr || !expected->stable || !sw()->noCheckStable, "jmk648");
-    std::string p = canonicalPath(s);
+    std::optional<int64_t> knownDate;
+    std::string p = canonicalPath(s, &knownDate);
     if (p.empty()) {
         Report::useSource(nullptr);
         Report::error(0, CompilerErrors::cannotReadSource, s);
@@ -137,7 +139,7 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
     SourceNode* sn = sourceNode(nameOf(p));
     if (sn->valid >= startSession) return sn;
     sn->store = s;
-    int64_t date = s->modDate();
+    int64_t date = knownDate ? *knownDate : s->modDate();
     SourceNode* other = nullptr;
     if (sn->date != date) {
         if (expected == nullptr) {
@@ -209,8 +211,7 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
     return sn;
 }
 
-std::string JavaMaker::canonicalPath(Storage* s) {
-    namespace fs = std::filesystem;
+std::string JavaMaker::canonicalPath(Storage* s, std::optional<int64_t>* date) {
     auto* plain = dynamic_cast<PlainFile*>(s);
     if (plain == nullptr) return s->getCanonicalPath();
     const std::string& path = plain->f;
@@ -218,19 +219,44 @@ std::string JavaMaker::canonicalPath(Storage* s) {
     std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
     if (leaf.empty() || leaf == "." || leaf == "..") return s->getCanonicalPath();
     std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-    auto it = canonicalDirs_.find(dir);
-    if (it == canonicalDirs_.end()) it = canonicalDirs_.emplace(dir, pathtext::canonical(dir)).first;
-    const std::string& base = it->second;
+    // "./a/b" is "a/b": a package's directory reached through the source
+    // path "." and through a named source is resolved once.
+    size_t lead = 0;
+    while (dir.size() > lead + 2 && dir[lead] == '.' && dir[lead + 1] == fileSeparator &&
+           dir[lead + 2] != fileSeparator)
+        lead += 2;
+    if (lead > 0) dir.erase(0, lead);
+    const std::string& base = canonicalDir(dir);
     if (base.empty()) return s->getCanonicalPath();
     std::string result = base.back() == fileSeparator ? base + leaf : base + fileSeparator + leaf;
     // The same entry of the same directory, reached before by another path
     // (a named source, then the scan of its package), was no link then.
     if (plainEntries_.count(result) != 0) return result;
-    std::error_code ec;
-    auto status = fs::symlink_status(path, ec);
-    if (ec || fs::is_symlink(status) || !fs::exists(status)) return s->getCanonicalPath();
+    bool link = false, regular = false;
+    int64_t seconds = 0, nanoseconds = 0;
+    if (!platform::EntryModTime(path, link, regular, seconds, nanoseconds) || link) return s->getCanonicalPath();
     plainEntries_.insert(result);
+    if (date != nullptr && regular) *date = Host::ticksToTimeStamp(Host::unixToLocalTicks(seconds, nanoseconds));
     return result;
+}
+
+const std::string& JavaMaker::canonicalDir(const std::string& dir) {
+    if (auto it = canonicalDirs_.find(dir); it != canonicalDirs_.end()) return it->second;
+    std::string result;
+    size_t slash = dir.find_last_of(fileSeparator);
+    std::string leaf = slash == std::string::npos ? dir : dir.substr(slash + 1);
+    bool link = true, regular = false;
+    int64_t seconds = 0, nanoseconds = 0;
+    if (!leaf.empty() && leaf != "." && leaf != ".." &&
+        platform::EntryModTime(dir, link, regular, seconds, nanoseconds) && !link) {
+        std::string parent = slash == std::string::npos ? std::string(".")
+                             : slash == 0                ? std::string(1, fileSeparator)
+                                                         : dir.substr(0, slash);
+        const std::string& base = canonicalDir(parent);
+        if (!base.empty()) result = base.back() == fileSeparator ? base + leaf : base + fileSeparator + leaf;
+    }
+    if (result.empty()) result = pathtext::canonical(dir);
+    return canonicalDirs_.emplace(dir, std::move(result)).first->second;
 }
 
 Name* JavaMaker::packageOnSourcePath(const std::string& path) const {
@@ -335,7 +361,10 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
     }
     for (Storage* entry : classPath_) {
         try {
-            bool isOut = entry != nullptr && outdir != nullptr && entry->equals(outdir);
+            auto out = outDirEntries_.find(entry);
+            if (out == outDirEntries_.end())
+                out = outDirEntries_.emplace(entry, entry != nullptr && outdir != nullptr && entry->equals(outdir)).first;
+            bool isOut = out->second;
             Storage* d = nullptr;
             const std::vector<std::string>* names = listPackageDir(entry, d);
             if (names == nullptr) continue;

@@ -56,10 +56,11 @@ int32_t ZippedFile::get4LE(const int8_t* bytes, size_t position) {
 
 std::vector<std::string> ZippedFile::list(const ZipDir& dir, const std::string& prefix) {
     std::vector<std::string> names;
-    for (const std::string& entry : dir.filenames) {
-        if (entry.compare(0, prefix.size(), prefix) != 0 || entry.size() < prefix.size()) continue;
-        if (entry.find(fileSeparator, prefix.size()) != std::string::npos) continue;
-        names.push_back(entry.substr(prefix.size()));
+    // The names are sorted: those beginning with the prefix are one run.
+    auto entry = std::lower_bound(dir.filenames.begin(), dir.filenames.end(), prefix);
+    for (; entry != dir.filenames.end() && entry->compare(0, prefix.size(), prefix) == 0; ++entry) {
+        if (entry->find(fileSeparator, prefix.size()) != std::string::npos) continue;
+        names.push_back(entry->substr(prefix.size()));
     }
     return names;
 }

@@ -29,6 +29,27 @@ bool IsFileReadOnly(const std::string& path);
 // nanoseconds since 1970-01-01 UTC, from one stat call; false when the path
 // does not exist or is no regular file.
 bool FileModTime(const std::string& path, int64_t& seconds, int64_t& nanoseconds);
+// What lies at the path itself, a link not followed (one lstat call): false
+// when nothing does. `link` tells a symbolic link; for a regular file
+// `regular` is set and so is its modification time, as FileModTime gives it.
+bool EntryModTime(const std::string& path, bool& link, bool& regular, int64_t& seconds, int64_t& nanoseconds);
+// What tells one content of a regular file from another without reading it:
+// device, inode (a file replaced by a rename has a new one), size, and the
+// times of the last change of the content and of the status (seconds and
+// nanoseconds since 1970-01-01 UTC).
+struct FileVersion {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modSeconds = 0;
+    int64_t modNanoseconds = 0;
+    int64_t changeSeconds = 0;
+    int64_t changeNanoseconds = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+// The version of a regular file (links followed), from one stat call; false
+// when the path does not exist or is no regular file.
+bool GetFileVersion(const std::string& path, FileVersion& version);
 // Seconds by which local time is ahead of UTC at this moment. The zone is
 // read once per process, not at every call.
 int64_t CurrentUtcOffsetSeconds();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -263,6 +264,45 @@ TEST_F(DepFile, AFileHoldingTheRecordIsKeptAndAnyOtherIsWritten) {
     ASSERT_TRUE(load(p));
     EXPECT_EQ(p->dateOffset, 0);
     EXPECT_EQ(engine->classes.get(Name::fromString("p.A"))->date, 6611172000 + 900);
+    EXPECT_TRUE(log.messages.empty());
+}
+
+// A file put in the loaded one's place before the record is stored (the same
+// size and time, or another size in place) is read again: the record is
+// compared with it, not with the bytes of the load.
+TEST_F(DepFile, AFileReplacedAfterTheLoadIsReadAgainBeforeItIsKept) {
+    int64_t stamp = put(golden(kWritten));
+    std::string bytes = golden(stamp);
+    std::string shifted = golden(stamp - 900);
+    ASSERT_EQ(shifted.size(), bytes.size());
+    struct Case {
+        const char* what;
+        std::function<void()> replace;
+    } cases[] = {
+        {"renamed into place, same size and time",
+         [&] {
+             fs::path other = file().string() + ".new";
+             std::ofstream(other, std::ios::binary | std::ios::trunc) << shifted;
+             fs::rename(other, file());
+             platform::SetFileDosDate(file().string(), platform::UnixToDosDateTime(1577880000));
+         }},
+        {"rewritten in place, another size", [&] { put(shifted + "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(bytes);
+        PackageNode* p = nullptr;
+        ASSERT_TRUE(load(p));
+        ASSERT_TRUE(p->loadedBytes);
+        c.replace();
+        engine->storePackage(p);
+        std::string now = get();
+        ASSERT_EQ(now.size(), bytes.size());
+        EXPECT_NE(now, shifted);
+        ASSERT_TRUE(load(p));
+        EXPECT_EQ(p->dateOffset, 0);
+        EXPECT_EQ(engine->classes.get(Name::fromString("p.A"))->date, 6611172000);
+    }
     EXPECT_TRUE(log.messages.empty());
 }
 

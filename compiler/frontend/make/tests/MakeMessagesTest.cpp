@@ -135,26 +135,37 @@ TEST(MakeSync, DeletesOnlyRegularOrphansInsideTheOutputDirectory) {
     EXPECT_TRUE(r.has(913));
 }
 
-// One engine over several makes, as the build service keeps it.
-TEST(MakeEngine, SecondMakeInOneEngineCompilesNothingAndNotifiesEveryClass) {
+// One engine over several makes, as the build service keeps it: the second
+// make compiles nothing, or only the class whose class file changed between
+// the two (its date is read again in every make).
+TEST(MakeEngine, SecondMakeInOneEngineCompilesOnlyWhatChangedAndNotifiesEveryClass) {
     if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
-    SourceTree tree;
-    tree.write("p/A.java", "package p; public class A { B b; }\n");
-    tree.write("p/B.java", "package p; public class B { }\n");
-    size_t batchesAfterFirst = 0;
-    std::vector<std::string> notified;
-    MakeOptions o;
-    o.before = [&](JavaMaker& m) {
-        StorageList roots = std::vector<Storage*>{};
-        m.makePackages(std::vector<std::string>{"p"}, std::nullopt, std::nullopt, false);
-        batchesAfterFirst = static_cast<CountingCompiler*>(m.jc)->batches.size();
-    };
-    o.packages = {"p"};
-    MakeResult r = tree.make(o);
-    EXPECT_GT(batchesAfterFirst, 0u);
-    EXPECT_EQ(r.batches.size(), batchesAfterFirst);
-    EXPECT_NE(std::find(r.upToDate.begin(), r.upToDate.end(), "p.A"), r.upToDate.end());
-    EXPECT_NE(std::find(r.upToDate.begin(), r.upToDate.end(), "p.B"), r.upToDate.end());
+    for (bool touchB : {false, true}) {
+        SCOPED_TRACE(touchB ? "B.class touched between the makes" : "nothing changed");
+        SourceTree tree;
+        tree.write("p/A.java", "package p; public class A { B b; }\n");
+        tree.write("p/B.java", "package p; public class B { }\n");
+        size_t batchesAfterFirst = 0;
+        MakeOptions o;
+        o.before = [&](JavaMaker& m) {
+            m.makePackages(std::vector<std::string>{"p"}, std::nullopt, std::nullopt, false);
+            batchesAfterFirst = static_cast<CountingCompiler*>(m.jc)->batches.size();
+            if (touchB) tree.stamp(tree.out() / "p" / "B.class");
+        };
+        o.packages = {"p"};
+        MakeResult r = tree.make(o);
+        EXPECT_GT(batchesAfterFirst, 0u);
+        EXPECT_NE(std::find(r.upToDate.begin(), r.upToDate.end(), "p.A"), r.upToDate.end());
+        EXPECT_NE(std::find(r.upToDate.begin(), r.upToDate.end(), "p.B"), r.upToDate.end());
+        if (!touchB) {
+            EXPECT_EQ(r.batches.size(), batchesAfterFirst);
+            continue;
+        }
+        ASSERT_EQ(r.batches.size(), batchesAfterFirst + 1);
+        EXPECT_EQ(r.batches.back(), std::vector<std::string>{"B.java"});
+        ASSERT_FALSE(r.asked.empty());
+        EXPECT_NE(r.asked.back().find("B.java: date of class p.B has changed"), std::string::npos) << r.asked.back();
+    }
 }
 
 TEST(MakeEngine, CompileSourcesCompilesEvenWhenNothingChanged) {

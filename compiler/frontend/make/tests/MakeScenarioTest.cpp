@@ -186,6 +186,9 @@ TEST(MakePaths, SourcesReachedThroughLinksAreTheFilesTheyLeadTo) {
     for (const Reported& m : r.messages) detail += "\n#" + std::to_string(m.number) + " " + m.text;
     EXPECT_EQ(r.errors, 0) << detail;
     EXPECT_FALSE(r.has(482)) << detail;
+    // The linked directory resolves to the source path: no warning that a
+    // source lies outside it.
+    EXPECT_FALSE(r.has(908)) << detail;
     EXPECT_EQ(r.compiled(), (Names{"A.java", "B.java"})) << detail;
     EXPECT_TRUE(tree.make(options).compiled().empty());
 }
