@@ -204,9 +204,9 @@ void FunDef::genTry(bool fat) {
     bool isStatic = ((mods | f->modifiers) & S::STATIC) != 0;
     f->code = Gen::newCode(f, isStatic, fat);
     finalsReported.clear();
-    Gen::entryPoint(0, make<Bits>(), make<Bits>());
+    Gen::entryPoint(0, Gen::temp<Bits>(), Gen::temp<Bits>());
     if (!isStatic) {
-        auto* self = make<VarObj>(0, Basic::thisS(), f->owner->typ, f);
+        auto* self = Gen::temp<VarObj>(0, Basic::thisS(), f->owner->typ, f);
         self->adr = Gen::newLocal(self->typ);
         Gen::enterLocal(self);
         Gen::letInit(self->adr);
