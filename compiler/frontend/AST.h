@@ -27,11 +27,12 @@ class AST : public Object {
 public:
     AST(int32_t pos, int32_t tag) : pos(pos), tag(tag) {}
 
+    // Ordered so that the small fields share the last word: a compile holds
+    // hundreds of thousands of nodes.
     int32_t pos;
     int32_t endpos = 0;
-    int32_t tag;
     Typ* typ = nullptr;
-    int32_t sideEffects = 0;
+    int32_t tag;
     // Set by the parser on a statement or member whose text drew a syntax
     // error: its attribution reports nothing further (see QuietIfFaulty).
     bool syntaxError = false;
