@@ -184,7 +184,7 @@ void FunDef::checkFinalsInit() {
 }
 
 void FunDef::checkFinalsInit(const Bits* unassigned) {
-    int32_t at = body != nullptr ? body->endpos : endpos;
+    int32_t at = body != nullptr ? body->endpos : 0;
     eachFinalField(obj, [at, unassigned](VarObj* v) {
         if (v->adr >= 0 && unassigned->member(v->adr) && finalsReported.insert(v).second)
             Report::error(at, CompilerErrors::notInitialized, MessageArg(v));
