@@ -56,6 +56,8 @@ public:
     ScopeEntry* elems = nullptr;
     bool buried = false;
     bool valid = true;
+    // Imports on demand that many units' scopes are based on.
+    bool sharedImports = false;
 
     // The one shared entry that ends every chain (all fields absent).
     static ScopeEntry* sentinel();

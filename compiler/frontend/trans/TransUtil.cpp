@@ -69,11 +69,11 @@ bool TransUtil::unqualifiable(Obj* sym) {
     for (Scope* s : scopes) {
         if (s == nullptr || s->hashtable == nullptr) continue;
         ScopeEntry* e = s->lookup(sym->name, pos);
-        while (e->scope != nullptr && e->scope != s) e = e->next(pos);
+        while (e->scope != nullptr && !TopLevel::importedHere(e, s)) e = e->next(pos);
         if (e->scope == nullptr) continue;
         bool same = e->obj->flatName() == sym->flatName();
         ScopeEntry* more = e->next(pos);
-        while (more->scope != nullptr && more->scope != s) more = more->next(pos);
+        while (more->scope != nullptr && !TopLevel::importedHere(more, s)) more = more->next(pos);
         return same && more->scope == nullptr;
     }
     return false;
