@@ -86,6 +86,47 @@ TEST(Zone, DestroysEveryKindNewestFirst) {
     Zone::setCurrent(previous);
 }
 
+// Object as the second base: its part of the object lies past the start.
+struct Mixin {
+    virtual ~Mixin() = default;
+    int64_t tagged = 7;
+};
+struct Behind : Mixin, Ordered {
+    using Ordered::Ordered;
+};
+
+// Makes objects while being constructed, enough to fill the block it was
+// placed in and start others.
+struct Nesting : Ordered {
+    Nesting(std::vector<int>* order, int id) : Ordered(order, id) {
+        for (int i = 0; i < 9000; i++) make<Ordered>(order, -1);
+    }
+};
+
+// Each object is found again at reset wherever its Object part lies, also
+// when its constructor filled its block with objects of its own.
+TEST(Zone, FindsEveryObjectItsEntryNames) {
+    Zone zone;
+    Zone* previous = Zone::setCurrent(&zone);
+    std::vector<int> order;
+    make<Ordered>(&order, 1);
+    make<Behind>(&order, 2);
+    make<Nesting>(&order, 3);
+    make<Behind>(&order, 4);
+    zone.reset();
+    std::vector<int> ids;
+    for (int id : order) {
+        if (id != -1) ids.push_back(id);
+    }
+    EXPECT_EQ(ids, (std::vector<int>{4, 3, 2, 1}));
+    EXPECT_EQ(order.size(), 9004u);
+    // The nested objects are complete before their maker: they go after it.
+    EXPECT_EQ(order[1], 3);
+    EXPECT_EQ(order[2], -1);
+    EXPECT_EQ(order[9001], -1);
+    Zone::setCurrent(previous);
+}
+
 // A constructor that throws leaves nothing to destroy.
 TEST(Zone, ThrowingConstructorLeavesNoObject) {
     Zone zone;
