@@ -117,19 +117,6 @@ private:
     char* end_ = nullptr;
 };
 
-// Makes a zone current while alive, and the previous one again afterwards
-// (also when an error unwinds past it).
-class ZoneScope {
-public:
-    explicit ZoneScope(Zone* zone) : previous_(Zone::setCurrent(zone)) {}
-    ~ZoneScope() { Zone::setCurrent(previous_); }
-    ZoneScope(const ZoneScope&) = delete;
-    ZoneScope& operator=(const ZoneScope&) = delete;
-
-private:
-    Zone* previous_;
-};
-
 template <class T, class... Args>
 T* make(Args&&... args) {
     return Zone::current().create<T>(std::forward<Args>(args)...);
