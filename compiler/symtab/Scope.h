@@ -32,6 +32,8 @@ public:
     ScopeEntry* next(int32_t pos);
     ScopeEntry* next() { return next(0); }
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<ScopeEntry> = true;
 
 class Scope : public Object, public Enumeration {
 public:

@@ -17,6 +17,15 @@
 
 namespace compiler {
 
+// A type whose destructor has nothing to do (its fields, and its bases',
+// are pointers and numbers only, owning nothing) may say so with
+// `template <> inline constexpr bool zoneSkipsDestructor<T> = true;`: its
+// objects then take no entry in their zone, which only gives back their
+// memory. It holds for that exact type, never for types derived from it.
+// Meant for the kinds a compile makes by the hundred thousand.
+template <class T>
+inline constexpr bool zoneSkipsDestructor = false;
+
 class Object {
 public:
     Object() = default;
@@ -64,6 +73,9 @@ public:
         if constexpr (alignof(T) > kAlign || sizeof(T) > kLargest) {
             return adopt(new T(std::forward<Args>(args)...));
         } else {
+            if constexpr (zoneSkipsDestructor<T>) {
+                return new (allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+            }
             // A zone of more blocks than an entry can name allocates alone.
             if (blocks_.size() >= kMaxBlocks) return adopt(new T(std::forward<Args>(args)...));
             void* place = allocate(sizeof(T), alignof(T));
@@ -81,6 +93,7 @@ public:
     }
 
     // Destroys every object, newest first, and gives back the blocks.
+    // (Objects of a type that skips its destructor are not counted.)
     void reset();
     size_t size() const { return objects_.size(); }
 

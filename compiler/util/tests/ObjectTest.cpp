@@ -127,6 +127,38 @@ TEST(Zone, FindsEveryObjectItsEntryNames) {
     Zone::setCurrent(previous);
 }
 
+struct Plain : Object {
+    int v = 1;
+};
+// Derived from a type that skips its destructor, but with one of its own.
+struct PlainButCounted : Plain {
+    explicit PlainButCounted(int* live) : live(live) { ++*live; }
+    ~PlainButCounted() override { --*live; }
+    int* live;
+};
+
+}  // namespace
+
+template <>
+inline constexpr bool zoneSkipsDestructor<Plain> = true;
+
+namespace {
+
+// A type that says its destructor has nothing to do takes no entry; one
+// derived from it still has its destructor run.
+TEST(Zone, SkipsOnlyTheDestructorsOfTheTypesThatSaySo) {
+    Zone zone;
+    Zone* previous = Zone::setCurrent(&zone);
+    int live = 0;
+    for (int i = 0; i < 20000; i++) EXPECT_EQ(make<Plain>()->v, 1);
+    make<PlainButCounted>(&live);
+    EXPECT_EQ(zone.size(), 1u);
+    EXPECT_EQ(live, 1);
+    zone.reset();
+    EXPECT_EQ(live, 0);
+    Zone::setCurrent(previous);
+}
+
 // A constructor that throws leaves nothing to destroy.
 TEST(Zone, ThrowingConstructorLeavesNoObject) {
     Zone zone;
