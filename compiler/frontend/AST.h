@@ -25,16 +25,16 @@ using ASTArray = std::vector<AST*>;
 
 class AST : public Object {
 public:
-    AST(int32_t pos, int32_t tag) : pos(pos), tag(tag) {}
+    AST(int32_t pos, int32_t tag) : pos(pos), tag(static_cast<int16_t>(tag)) {}
 
+    // The small fields share one word with the position: a compile holds
+    // hundreds of thousands of nodes. Tags fit in 16 bits.
     int32_t pos;
-    int32_t endpos = 0;
-    int32_t tag;
-    Typ* typ = nullptr;
-    int32_t sideEffects = 0;
+    int16_t tag;
     // Set by the parser on a statement or member whose text drew a syntax
     // error: its attribution reports nothing further (see QuietIfFaulty).
     bool syntaxError = false;
+    Typ* typ = nullptr;
 
     static constexpr int DEAD_THROW = 0;
     static constexpr int DEAD_OTHER = 1;

@@ -18,6 +18,8 @@ class Enumeration;
 class Storage;
 class Hashtable;
 class Name;
+class Scope;
+class ScopeEntry;
 
 class Switches : public Object {
 public:
@@ -74,6 +76,14 @@ public:
     Hashtable* packages;
     Hashtable* compiled;
     ClassFile* classfile;
+
+    // The classes of java.lang, which every unit imports on demand, entered
+    // once in a scope of their own that each unit's on-demand imports are
+    // based on. It stands while the package's member list is the one it was
+    // made from (`langMembers` and its newest entry `langNewest`).
+    Scope* langImports = nullptr;
+    Scope* langMembers = nullptr;
+    ScopeEntry* langNewest = nullptr;
 
     // Makes the context current, enters the predefined symbols, sets the fields.
     explicit Proj(ClassFile* classfile);

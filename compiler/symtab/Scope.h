@@ -32,6 +32,8 @@ public:
     ScopeEntry* next(int32_t pos);
     ScopeEntry* next() { return next(0); }
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<ScopeEntry> = true;
 
 class Scope : public Object, public Enumeration {
 public:
@@ -56,6 +58,8 @@ public:
     ScopeEntry* elems = nullptr;
     bool buried = false;
     bool valid = true;
+    // Imports on demand that many units' scopes are based on.
+    bool sharedImports = false;
 
     // The one shared entry that ends every chain (all fields absent).
     static ScopeEntry* sentinel();

@@ -51,13 +51,15 @@ void* Zone::allocate(size_t size, size_t align) {
 void Zone::reset() {
     // A destructor may make objects of its own: take each from the end.
     while (!objects_.empty()) {
-        uintptr_t last = objects_.back();
+        uint32_t last = objects_.back();
         objects_.pop_back();
-        auto* object = reinterpret_cast<Object*>(last & ~kInBlock);
-        if ((last & kInBlock) != 0) {
-            object->~Object();
-        } else {
+        if (last == kAdopted) {
+            Object* object = adopted_.back();
+            adopted_.pop_back();
             delete object;
+        } else {
+            char* block = blocks_[last >> kPlaceBits].get();
+            reinterpret_cast<Object*>(block + (last & ((1u << kPlaceBits) - 1)) * kGrain)->~Object();
         }
     }
     for (auto& block : blocks_) TW_ZONE_UNPOISON(block.get(), kBlock);

@@ -17,6 +17,15 @@
 
 namespace compiler {
 
+// A type whose destructor has nothing to do (its fields, and its bases',
+// are pointers and numbers only, owning nothing) may say so with
+// `template <> inline constexpr bool zoneSkipsDestructor<T> = true;`: its
+// objects then take no entry in their zone, which only gives back their
+// memory. It holds for that exact type, never for types derived from it.
+// Meant for the kinds a compile makes by the hundred thousand.
+template <class T>
+inline constexpr bool zoneSkipsDestructor = false;
+
 class Object {
 public:
     Object() = default;
@@ -48,7 +57,13 @@ public:
     template <class T>
     T* adopt(T* object) {
         std::unique_ptr<T> owned(object);
-        objects_.push_back(reinterpret_cast<uintptr_t>(static_cast<Object*>(object)));
+        adopted_.push_back(static_cast<Object*>(object));
+        try {
+            objects_.push_back(kAdopted);
+        } catch (...) {
+            adopted_.pop_back();
+            throw;
+        }
         return owned.release();
     }
 
@@ -58,10 +73,17 @@ public:
         if constexpr (alignof(T) > kAlign || sizeof(T) > kLargest) {
             return adopt(new T(std::forward<Args>(args)...));
         } else {
+            if constexpr (zoneSkipsDestructor<T>) {
+                return new (allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+            }
+            // A zone of more blocks than an entry can name allocates alone.
+            if (blocks_.size() >= kMaxBlocks) return adopt(new T(std::forward<Args>(args)...));
             void* place = allocate(sizeof(T), alignof(T));
+            // Taken before the constructor, which may fill this block and start another.
+            size_t block = blocks_.size() - 1;
             T* object = new (place) T(std::forward<Args>(args)...);
             try {
-                objects_.push_back(reinterpret_cast<uintptr_t>(static_cast<Object*>(object)) | kInBlock);
+                objects_.push_back(entryOf(block, static_cast<Object*>(object)));
             } catch (...) {
                 object->~T();
                 throw;
@@ -71,6 +93,7 @@ public:
     }
 
     // Destroys every object, newest first, and gives back the blocks.
+    // (Objects of a type that skips its destructor are not counted.)
     void reset();
     size_t size() const { return objects_.size(); }
 
@@ -83,13 +106,25 @@ private:
     static constexpr size_t kGrain = 8;   // objects are placed in steps of this
     static constexpr size_t kBlock = 256 * 1024;
     static constexpr size_t kLargest = 4096;
-    static constexpr uintptr_t kInBlock = 1;  // low bit of an entry: placed in a block, not allocated
+    // An entry names an object in 32 bits: its block and its place there in
+    // steps of kGrain, or kAdopted for the newest adopted object not yet
+    // destroyed. Half the size of an address, for millions of objects.
+    static constexpr uint32_t kAdopted = 0xFFFFFFFFu;
+    static constexpr unsigned kPlaceBits = 15;  // kBlock / kGrain places
+    static constexpr size_t kMaxBlocks = size_t{1} << (32 - kPlaceBits - 1);
+    static_assert(kBlock / kGrain <= (size_t{1} << kPlaceBits));
 
     void* allocate(size_t size, size_t align);
+    // The entry of an object placed in `block` (its Object part is 8-byte
+    // aligned like every place).
+    uint32_t entryOf(size_t block, const Object* object) const {
+        auto offset = static_cast<size_t>(reinterpret_cast<const char*>(object) - blocks_[block].get());
+        return static_cast<uint32_t>((block << kPlaceBits) | (offset / kGrain));
+    }
 
-    // Every object, oldest first, as its address with kInBlock set when it
-    // lives in a block (a deque: it grows without copying).
-    std::deque<uintptr_t> objects_;
+    // Every object, oldest first (deques: they grow without copying).
+    std::deque<uint32_t> objects_;
+    std::deque<Object*> adopted_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* free_ = nullptr;
     char* end_ = nullptr;

@@ -1,6 +1,8 @@
 // Class declarations into class files: normalise the body, generate every
 // member, and write the class file (beside the source or below the output
 // directory) only when no new error was reported meanwhile.
+#include <optional>
+
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/gen/Gen.h"
 #include "compiler/frontend/gen/Item.h"
@@ -30,6 +32,11 @@ Item* ClassDef::gen(Storage* out) {
     auto* c = dynamic_cast<ClassObj*>(obj);
     if (tag == ASTTags::ERROR || c == nullptr || body == nullptr) return Item::voidItem();
     Proj* proj = Proj::cur;
+    // The cross-reference listing reads the pool after the class; otherwise
+    // the class's code objects go with the class, so that a compile holds
+    // them for one class at a time.
+    std::optional<Gen::ClassScope> scope;
+    if (!proj->switches->genXref) scope.emplace();
     c->pool = Gen::newPool();
     int32_t before = errorCount();
     normalize();
@@ -63,6 +70,10 @@ Item* ClassDef::gen(Storage* out) {
         }
     } else {
         c->pool = nullptr;
+    }
+    // A method whose class was not written still holds its code.
+    for (ScopeEntry* e = c->locals != nullptr ? c->locals->elems : nullptr; e != nullptr; e = e->sibling) {
+        if (e->obj->kind == SymTags::FUN) static_cast<FunObj*>(e->obj)->code = nullptr;
     }
     return Item::voidItem();
 }

@@ -184,7 +184,7 @@ void FunDef::checkFinalsInit() {
 }
 
 void FunDef::checkFinalsInit(const Bits* unassigned) {
-    int32_t at = body != nullptr ? body->endpos : endpos;
+    int32_t at = body != nullptr ? body->endpos : 0;
     eachFinalField(obj, [at, unassigned](VarObj* v) {
         if (v->adr >= 0 && unassigned->member(v->adr) && finalsReported.insert(v).second)
             Report::error(at, CompilerErrors::notInitialized, MessageArg(v));
@@ -204,9 +204,9 @@ void FunDef::genTry(bool fat) {
     bool isStatic = ((mods | f->modifiers) & S::STATIC) != 0;
     f->code = Gen::newCode(f, isStatic, fat);
     finalsReported.clear();
-    Gen::entryPoint(0, make<Bits>(), make<Bits>());
+    Gen::entryPoint(0, Gen::temp<Bits>(), Gen::temp<Bits>());
     if (!isStatic) {
-        auto* self = make<VarObj>(0, Basic::thisS(), f->owner->typ, f);
+        auto* self = Gen::temp<VarObj>(0, Basic::thisS(), f->owner->typ, f);
         self->adr = Gen::newLocal(self->typ);
         Gen::enterLocal(self);
         Gen::letInit(self->adr);

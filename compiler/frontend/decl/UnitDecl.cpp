@@ -6,6 +6,7 @@
 #include "compiler/frontend/gen/Item.h"
 #include "compiler/frontend/trans/TransInner.h"
 #include "compiler/frontend/tree/Trees.h"
+#include "compiler/interfaces/Log.h"
 #include "compiler/interfaces/Storage.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ClassFile.h"
@@ -88,7 +89,7 @@ void TopLevel::enterFields() {
     toplevels()->remove(key);
     SourceGuard guard(source);
     Obj* lang = Attr::resolvePackage(pos, javaLangS(), nullptr);
-    if (lang->kind == SymTags::PCK) includeDir(pos, starImportScope, static_cast<ClassObj*>(lang));
+    if (lang->kind == SymTags::PCK) includeLang(pos, starImportScope, static_cast<ClassObj*>(lang));
     for (AST* d : defs) {
         if (d != nullptr) d->enterFields(env);
     }
@@ -120,7 +121,7 @@ Item* TopLevel::gen(Storage* out) {
 
 void TopLevel::includeClass(int32_t pos, Scope* scope, ClassObj* c) {
     for (ScopeEntry* e = scope->lookup(c->name, pos); e->scope != nullptr; e = e->next(pos)) {
-        if (e->scope != scope) continue;
+        if (!importedHere(e, scope)) continue;
         auto* o = dynamic_cast<ClassObj*>(e->obj);
         if (o != nullptr && o->fullname == c->fullname) return;
     }
@@ -138,6 +139,31 @@ void TopLevel::includeInnerClasses(int32_t pos, Scope* scope, ClassObj* c) {
         m->complete(pos);
         includeClass(pos, scope, m);
     }
+}
+
+bool TopLevel::importedHere(const ScopeEntry* e, const Scope* scope) {
+    // Only the on-demand imports of a unit lead into a shared scope.
+    return e->scope == scope || (e->scope != nullptr && e->scope->sharedImports);
+}
+
+void TopLevel::includeLang(int32_t pos, Scope* scope, ClassObj* lang) {
+    Proj* proj = Proj::cur;
+    auto problems = [] { return Report::log != nullptr ? Report::log->nerrors() + Report::log->nwarnings() : 0; };
+    bool fresh = proj->langImports != nullptr && proj->langMembers != nullptr && lang->locals == proj->langMembers &&
+                 lang->locals->elems == proj->langNewest;
+    if (!fresh) {
+        // Made again, with its messages, for each unit until it is made
+        // without any: every unit reports what it cannot read, as before.
+        int32_t before = problems();
+        Scope* made = make<Scope>(nullptr, lang);
+        made->sharedImports = true;
+        includeDir(pos, made, lang);
+        bool clean = problems() == before && lang->locals != nullptr;
+        proj->langImports = made;
+        proj->langMembers = clean ? lang->locals : nullptr;
+        proj->langNewest = clean ? lang->locals->elems : nullptr;
+    }
+    scope->baseOn(proj->langImports);
 }
 
 void TopLevel::includeDir(int32_t pos, Scope* scope, ClassObj* p) {

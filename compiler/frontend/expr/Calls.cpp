@@ -1,5 +1,8 @@
 // Attribution of method calls, explicit constructor calls and instance
 // creations.
+#include <memory>
+#include <vector>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/attr/ErrorSymbols.h"
@@ -31,11 +34,47 @@ namespace {
 using S = SymTags;
 
 // A method-type template carrying the call's argument types; resolution
-// reads them from the expected type. Made per call: templates must not
-// outlive the zone of the compile that made them.
-FunTyp* newTemplate(const Typs& args) {
-    return make<FunTyp>(Proj::cur->funTyp->obj, 0, args, Predef::anyTyp, Proj::cur->anyTypSet, nullptr);
-}
+// reads them from the expected type, and only while the call is attributed.
+// A call borrows one for that time; calls nest, so the spare ones form a
+// stack, and a compile needs as many as its deepest nest of calls rather than
+// one per call. They live outside every zone (a compile's zone may go while
+// they are kept), and each loan sets every field again.
+class TemplateLease {
+public:
+    explicit TemplateLease(Typs args) {
+        auto& free = spares();
+        if (free.empty()) {
+            tmpl_ = new FunTyp(nullptr, 0, {}, nullptr, nullptr, nullptr);
+        } else {
+            tmpl_ = free.back().release();
+            free.pop_back();
+        }
+        tmpl_->obj = Proj::cur->funTyp->obj;
+        tmpl_->argtyps.assign(args.begin(), args.end());
+        tmpl_->restyp = Predef::anyTyp;
+        tmpl_->thrown = Proj::cur->anyTypSet;
+    }
+    ~TemplateLease() {
+        std::unique_ptr<FunTyp> back(tmpl_);
+        back->argtyps.clear();
+        try {
+            spares().push_back(std::move(back));
+        } catch (...) {
+            // Without room to keep it, it goes.
+        }
+    }
+    TemplateLease(const TemplateLease&) = delete;
+    TemplateLease& operator=(const TemplateLease&) = delete;
+    FunTyp* get() const { return tmpl_; }
+
+private:
+    // Never destroyed: a program may end with its objects left alive.
+    static std::vector<std::unique_ptr<FunTyp>>& spares() {
+        static auto* list = new std::vector<std::unique_ptr<FunTyp>>;
+        return *list;
+    }
+    FunTyp* tmpl_;
+};
 
 Typs attribArgs(ASTArray& args, Env* env) {
     Typs types;
@@ -73,8 +112,8 @@ Typ* Apply::attr(Env* env, int32_t kind, Typ* pt) {
         argEnv = make<Env>(env, this);
         argEnv->isSelfCall = true;
     }
-    Typs argtypes = attribArgs(args, argEnv);
-    FunTyp* tmpl = newTemplate(argtypes);
+    TemplateLease lease(attribArgs(args, argEnv));
+    FunTyp* tmpl = lease.get();
     Typ* ft = Predef::errTyp;
     if (kind == S::CONSTR) {
         ft = Attr::attribTree(fn, env, S::CONSTR, tmpl);

@@ -100,7 +100,7 @@ void genUnreachedArm(AST* arm, std::initializer_list<Label*> chains = {}) {
     arm->genDrop();
     Bits* assigned = Gen::endUnreached(u);
     for (Label* chain : chains)
-        for (Label* l = chain; l != nullptr; l = l->next) l->inits = l->inits->dup()->orSet(assigned);
+        for (Label* l = chain; l != nullptr; l = l->next) l->inits = Gen::copy(l->inits)->orSet(assigned);
 }
 
 }  // namespace

@@ -100,15 +100,25 @@ void Gen::reset() {
 
 bool Gen::debugInfo() { return Proj::cur != nullptr && Proj::cur->switches->debugInfo; }
 
+Bits* Gen::copy(const Bits* b) { return temp<Bits>(b->bits); }
+
+Gen::ClassScope::ClassScope() : previous_(classZone) { classZone = &zone_; }
+
+Gen::ClassScope::~ClassScope() {
+    // The static state points into the zone that goes now.
+    reset();
+    classZone = previous_;
+}
+
 Pool* Gen::newPool() {
-    pool = make<Pool>();
+    pool = temp<Pool>();
     return pool;
 }
 
 Code* Gen::newCode(Obj* owner, bool isStatic, bool fatCode) {
-    code = make<Code>(owner, isStatic, fatCode);
-    uninits = make<Bits>();
-    inits = make<Bits>();
+    code = temp<Code>(owner, isStatic, fatCode);
+    uninits = temp<Bits>();
+    inits = temp<Bits>();
     loop = nullptr;
     alive = true;
     fixedPc = false;

@@ -15,6 +15,7 @@
 #include "compiler/frontend/gen/CodeConstants.h"
 #include "compiler/frontend/gen/Label.h"
 #include "compiler/symtab/SymTags.h"
+#include "compiler/util/Object.h"
 
 namespace compiler {
 
@@ -67,6 +68,32 @@ public:
 
     // Clears all state (no current class or method).
     static void reset();
+
+    // What generation makes only for the class at hand (the pool, code
+    // buffers, jump chains, assignment sets) goes to `classZone` while a
+    // class is generated, and dies with it once its file is written;
+    // without a class zone it goes to the current zone. Constants and types
+    // interned on the way belong to the shared tables, never here.
+    static inline Zone* classZone = nullptr;
+    template <class T, class... Args>
+    static T* temp(Args&&... args) {
+        return (classZone != nullptr ? *classZone : Zone::current()).create<T>(std::forward<Args>(args)...);
+    }
+    static Bits* copy(const Bits* b);
+
+    // Generates one class in a zone of its own: while alive, `classZone` is
+    // that zone; afterwards the generator keeps no pointer into it.
+    class ClassScope {
+    public:
+        ClassScope();
+        ~ClassScope();
+        ClassScope(const ClassScope&) = delete;
+        ClassScope& operator=(const ClassScope&) = delete;
+
+    private:
+        Zone zone_;
+        Zone* previous_;
+    };
 
     // Class and method.
     static Pool* newPool();

@@ -87,12 +87,12 @@ void Gen::checkUninit(int32_t pos, int32_t adr) {
     }
 }
 
-Bits* Gen::uninitSet() { return uninits->dup(); }
+Bits* Gen::uninitSet() { return copy(uninits); }
 
-Bits* Gen::initSet() { return inits->dup(); }
+Bits* Gen::initSet() { return copy(inits); }
 
 void Gen::andUninits(const Bits* b) {
-    Bits* old = uninits->dup();
+    Bits* old = copy(uninits);
     // Intersection; words beyond b's are empty in b.
     for (size_t w = 0; w < uninits->bits.size(); w++) {
         int32_t other = w < b->bits.size() ? b->bits[w] : 0;
@@ -102,13 +102,13 @@ void Gen::andUninits(const Bits* b) {
 }
 
 Gen::Unreached Gen::beginUnreached() {
-    Unreached u{alive, stacksize, uninits->dup(), inits->dup()};
+    Unreached u{alive, stacksize, copy(uninits), copy(inits)};
     if (alive) markDead();
     return u;
 }
 
 Bits* Gen::endUnreached(const Unreached& u) {
-    Bits* assigned = inits->dup();
+    Bits* assigned = copy(inits);
     if (!u.wasAlive) return assigned;
     entryPoint(u.depth, u.uninits, u.inits);
     inits->orSet(assigned);
@@ -116,7 +116,7 @@ Bits* Gen::endUnreached(const Unreached& u) {
 }
 
 Gen::LoopFrame* Gen::enterLoop() {
-    auto* f = make<LoopFrame>(nextLocal(), inits->dup(), make<Bits>(), loop);
+    auto* f = temp<LoopFrame>(nextLocal(), copy(inits), temp<Bits>(), loop);
     loop = f;
     return f;
 }

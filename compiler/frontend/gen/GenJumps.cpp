@@ -20,7 +20,7 @@ Label* Gen::branch(int32_t opcode) {
         if (opcode == goto_) markDead();
         return nullptr;
     }
-    Label* label = make<Label>(code->cp, nullptr, stacksize + stackdiff[opcode], uninits->dup(), inits->dup());
+    Label* label = temp<Label>(code->cp, nullptr, stacksize + stackdiff[opcode], copy(uninits), copy(inits));
     emitJump(label, opcode);
     // A jump just emitted may still be removed by resolve, unless offsets are 32-bit.
     fixedPc = code->fatCode;
@@ -87,10 +87,10 @@ Label* Gen::mergeLabels(Label* a, Label* b) {
     Label* head = nullptr;
     Label* last = nullptr;
     for (Label* l = b; l != nullptr; l = l->next) {
-        Label* copy = make<Label>(l->pc, nullptr, l->stacksize, l->uninits, l->inits);
-        if (last == nullptr) head = copy;
-        else last->next = copy;
-        last = copy;
+        Label* link = temp<Label>(l->pc, nullptr, l->stacksize, l->uninits, l->inits);
+        if (last == nullptr) head = link;
+        else last->next = link;
+        last = link;
     }
     last->next = a;
     return head;
@@ -109,8 +109,8 @@ void Gen::entryPoint(int32_t depth, const Bits* u, const Bits* i) {
         markUninit(u, uninits);
         markInit(uninits, u);
     }
-    uninits = u->dup();
-    inits = i->dup();
+    uninits = copy(u);
+    inits = copy(i);
 }
 
 void Gen::markDead() {

@@ -122,7 +122,7 @@ int Try::alive() {
 
 void Try::finalisation() {
     if (finalizer == nullptr || !Gen::alive) return;
-    finalLabel = make<Label>(Gen::code->cp, finalLabel, 1, Gen::uninitSet(), Gen::initSet());
+    finalLabel = Gen::temp<Label>(Gen::code->cp, finalLabel, 1, Gen::uninitSet(), Gen::initSet());
     Gen::emitJump(finalLabel, Gen::jsr);
     // A finally block that cannot complete never returns here: what the jump
     // or exit that called it would do next does not happen.
@@ -236,17 +236,17 @@ Item* Try::gen() {
     Bits* uninitsFinal = Gen::uninitSet();
     if (Gen::alive) {
         // What the finally block assigns on every path, and on some path.
-        Bits* assigned = uninitsEntry->dup();
+        Bits* assigned = Gen::copy(uninitsEntry);
         Bits* mayAssign = Gen::initSet();
         for (size_t w = 0; w < assigned->bits.size(); w++)
             assigned->bits[w] &= w < uninitsFinal->bits.size() ? ~uninitsFinal->bits[w] : -1;
         for (size_t w = 0; w < mayAssign->bits.size(); w++)
             mayAssign->bits[w] &= w < initsEntry->bits.size() ? ~initsEntry->bits[w] : -1;
         for (Label* l : passing) {
-            Bits* u = l->uninits->dup();
+            Bits* u = Gen::copy(l->uninits);
             for (size_t w = 0; w < u->bits.size() && w < assigned->bits.size(); w++) u->bits[w] &= ~assigned->bits[w];
             l->uninits = u;
-            l->inits = l->inits->dup()->orSet(mayAssign);
+            l->inits = Gen::copy(l->inits)->orSet(mayAssign);
         }
         for (auto& [l, method] : returnChecks) method->checkFinalsInit(l->uninits);
         Gen::emitop1w(Gen::ret, Gen::regOf(retAdr));

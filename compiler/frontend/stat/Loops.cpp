@@ -395,7 +395,7 @@ void Return::checkFinalsAssigned() {
         enclBlock->checkFinalsInit();
         return;
     }
-    auto* at = make<Label>(-1, nullptr, 0, Gen::uninitSet(), Gen::initSet());
+    auto* at = Gen::temp<Label>(-1, nullptr, 0, Gen::uninitSet(), Gen::initSet());
     Try::passThrough(finalizers, at);
     outermost->returnChecks.emplace_back(at, enclBlock);
 }

@@ -175,4 +175,28 @@ TEST_F(FacadeGenerateTest, UnitsWithNestedClassesAreWrittenAfterAllAttribution) 
     EXPECT_EQ(run("R"), "2\n");
 }
 
+// A class's code lives only while the class is generated: a class that is
+// written, and one kept back by an error found while generating it, leave
+// no method holding code afterwards.
+TEST_F(FacadeGenerateTest, NoMethodKeepsItsCodeAfterItsClass) {
+    auto* jc = make<JavaCompiler>();
+    jc->compile({file("A.java", "class A { int f() { return 1; } }"),
+                 file("B.java", "class B { final int x; B() {} int g() { return 2; } }")},
+                out(), &log);
+    EXPECT_EQ(log.nerrors(), 1) << join(log.lines);
+    EXPECT_TRUE(written("A.class"));
+    EXPECT_FALSE(written("B.class"));
+    for (const char* name : {"A", "B"}) {
+        ClassObj* c = cls(name);
+        ASSERT_NE(c, nullptr) << name;
+        int methods = 0;
+        for (ScopeEntry* e = c->locals->elems; e != nullptr; e = e->sibling) {
+            if (e->obj->kind != SymTags::FUN) continue;
+            methods++;
+            EXPECT_EQ(static_cast<FunObj*>(e->obj)->code, nullptr) << name << "." << e->obj->name->toString();
+        }
+        EXPECT_GE(methods, 2) << name;
+    }
+}
+
 }  // namespace compiler::test

@@ -338,5 +338,33 @@ TEST_F(NameRulesTest, InitialiserExceptions) {
     for (const Reject& c : rejects) check(c);
 }
 
+// Every unit imports java.lang on demand, through one scope of its classes
+// that the compile shares: a class of another on-demand import with a
+// java.lang name is ambiguous in each unit importing both, whichever unit
+// came first; importing java.lang again changes nothing.
+TEST_F(NameRulesTest, JavaLangImportedOnDemandByEveryUnit) {
+    const Files files = {
+        {"B.java", "import java.lang.*;\nclass B {\n String s = \"\";\n Math x; Object o; }"},
+        {"q/Math.java", "package q; public class Math {}"},
+        {"A.java", "import q.*;\nclass A {\n Math m; }"},
+        {"C.java", "import q.*;\nimport java.lang.*;\nclass C {\n Math m; }"},
+    };
+    const Reject rejects[] = {
+        {"a java.lang name from another package", files,
+         "304 reference to Math is ambiguous; both class q.Math in package q and class java.lang.Math in package "
+         "java.lang match @3\n"
+         "304 reference to Math is ambiguous; both class q.Math in package q and class java.lang.Math in package "
+         "java.lang match @4\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"java.lang in units with and without the explicit import",
+         {{"B.java", "import java.lang.*;\nclass B { String s = Integer.toString(1); }"},
+          {"D.java", "import java.util.*;\nclass D { Vector v; String s = Math.abs(-1) + \"\"; Thread t; }"}}},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test

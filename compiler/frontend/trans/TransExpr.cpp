@@ -77,7 +77,12 @@ Obj* protectedStandIn(Obj* sym, ClassObj* host) {
 
 AST* TransInner::transExpr(AST* t, Env* env) {
     if (t == nullptr) return nullptr;
-    if (t->typ != nullptr && t->typ->isConstant() && t->tag != ASTTags::ERROR) return M().Literal(static_cast<ConstTyp*>(t->typ));
+    if (t->typ != nullptr && t->typ->isConstant() && t->tag != ASTTags::ERROR) {
+        auto* c = static_cast<ConstTyp*>(t->typ);
+        // A literal of that very constant stands as it is.
+        if (t->tag == TransUtil::literalTag(c) && static_cast<compiler::Literal*>(t)->value == c) return t;
+        return M().Literal(c);
+    }
     int tag = t->tag;
     if (tag >= ASTTags::ASSIGN && tag <= ASTTags::AMOD) {
         auto* a = static_cast<compiler::Assignop*>(t);

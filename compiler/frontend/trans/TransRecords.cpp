@@ -180,9 +180,14 @@ void InnerClassInfo::putSuperAccessObj(ClassObj* c, Obj* superMethod, Obj* bridg
 
 Obj* InnerClassInfo::getSuperAccessObj(ClassObj* c) {
     auto it = pool().find(c);
-    if (it == pool().end() || it->second->superAccObjs.empty()) return nullptr;
-    Obj* o = it->second->superAccObjs.front();
-    it->second->superAccObjs.pop_front();
+    if (it == pool().end()) return nullptr;
+    InnerClassInfo* info = it->second;
+    if (info->superAccNext == info->superAccObjs.size()) return nullptr;
+    Obj* o = info->superAccObjs[info->superAccNext++];
+    if (info->superAccNext == info->superAccObjs.size()) {
+        info->superAccObjs.clear();
+        info->superAccNext = 0;
+    }
     return o;
 }
 

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -88,7 +87,10 @@ class InnerClassInfo : public Object {
 public:
     ClassDef* tree = nullptr;
     FreeVars* freevars = nullptr;        // most recently captured first
-    std::deque<Obj*> superAccObjs;       // pairs: bridge, super method
+    // Pairs (bridge, super method), taken from `superAccNext` on; a vector
+    // rather than a deque, which would allocate for every nested class.
+    std::vector<Obj*> superAccObjs;
+    size_t superAccNext = 0;
 
     static InnerClassInfo* enterIfAbsent(ClassObj* c);
     static ClassDef* getClassDef(ClassObj* c);

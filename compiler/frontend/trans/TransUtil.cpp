@@ -69,11 +69,11 @@ bool TransUtil::unqualifiable(Obj* sym) {
     for (Scope* s : scopes) {
         if (s == nullptr || s->hashtable == nullptr) continue;
         ScopeEntry* e = s->lookup(sym->name, pos);
-        while (e->scope != nullptr && e->scope != s) e = e->next(pos);
+        while (e->scope != nullptr && !TopLevel::importedHere(e, s)) e = e->next(pos);
         if (e->scope == nullptr) continue;
         bool same = e->obj->flatName() == sym->flatName();
         ScopeEntry* more = e->next(pos);
-        while (more->scope != nullptr && more->scope != s) more = more->next(pos);
+        while (more->scope != nullptr && !TopLevel::importedHere(more, s)) more = more->next(pos);
         return same && more->scope == nullptr;
     }
     return false;
@@ -371,25 +371,26 @@ compiler::Select* TransUtil::Select(AST* qual, Obj* sym) {
     return t;
 }
 
+int32_t TransUtil::literalTag(const ConstTyp* c) {
+    switch (c->tag) {
+        case BYTE: case SHORT: case INT: case ARRAY_BOOLEAN: return ASTTags::INTLIT;
+        case CHAR: return ASTTags::CHARLIT;
+        case LONG: return ASTTags::LONGLIT;
+        case FLOAT: return ASTTags::FLOATLIT;
+        case DOUBLE: return ASTTags::DOUBLELIT;
+        case BOOLEAN: case NULLTYP: return -1;
+        default:
+            if (dynamic_cast<const StringConst*>(c) == nullptr) throw CompilerError("bad constant: " + c->toString());
+            return ASTTags::STRINGLIT;
+    }
+}
+
 AST* TransUtil::Literal(ConstTyp* c) {
     AST* r;
-    switch (c->tag) {
-        case BYTE: case SHORT: case INT: case ARRAY_BOOLEAN:
-            r = compiler::make<compiler::Literal>(pos, ASTTags::INTLIT, c);
-            break;
-        case CHAR: r = compiler::make<compiler::Literal>(pos, ASTTags::CHARLIT, c); break;
-        case LONG: r = compiler::make<compiler::Literal>(pos, ASTTags::LONGLIT, c); break;
-        case FLOAT: r = compiler::make<compiler::Literal>(pos, ASTTags::FLOATLIT, c); break;
-        case DOUBLE: r = compiler::make<compiler::Literal>(pos, ASTTags::DOUBLELIT, c); break;
-        case BOOLEAN:
-            r = Ident(static_cast<Obj*>(c->intValue() == 0 ? Proj::cur->falseConst : Proj::cur->trueConst));
-            break;
-        case NULLTYP: r = Ident(static_cast<Obj*>(Proj::cur->nullConst)); break;
-        default:
-            if (dynamic_cast<StringConst*>(c) == nullptr) throw CompilerError("bad constant: " + c->toString());
-            r = compiler::make<compiler::Literal>(pos, ASTTags::STRINGLIT, c);
-            break;
-    }
+    int32_t tag = literalTag(c);
+    if (tag >= 0) r = compiler::make<compiler::Literal>(pos, tag, c);
+    else if (c->tag == BOOLEAN) r = Ident(static_cast<Obj*>(c->intValue() == 0 ? Proj::cur->falseConst : Proj::cur->trueConst));
+    else r = Ident(static_cast<Obj*>(Proj::cur->nullConst));
     r->typ = c;
     return r;
 }

@@ -127,6 +127,9 @@ public:
     virtual ASTArray Idents(const VarDefArray& ds, int32_t from, int32_t to);
     virtual compiler::Select* Select(AST* qual, Obj* sym);
     virtual AST* Literal(ConstTyp* c);
+    // The tag of the literal node for a constant, or -1 for the constants
+    // that are named (true, false, null).
+    static int32_t literalTag(const ConstTyp* c);
     virtual compiler::Exec* initField(Obj* field, Obj* param);
     virtual AST* Call(AST* call, compiler::FunDef* encl);
 

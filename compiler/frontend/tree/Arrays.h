@@ -42,6 +42,8 @@ public:
     void print(int32_t prec) override;
     using AST::print;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Literal> = true;
 
 // An array type written in the source.
 class Array : public AST {

@@ -124,5 +124,7 @@ public:
     // The opcode of the predefined operator the statement calls, or 0.
     int32_t procCode();
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Exec> = true;
 
 }  // namespace compiler

@@ -28,12 +28,16 @@ public:
     // The variable of the compound assignment being attributed.
     static inline AST* compoundNow = nullptr;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Ident> = true;
 
 // Carries the tag IDENT and behaves like an Ident.
 class TypeIdent : public Ident {
 public:
     TypeIdent(int32_t pos, Name* name) : Ident(pos, name) {}
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<TypeIdent> = true;
 
 class Select : public IdRef {
 public:
@@ -49,5 +53,7 @@ public:
     // The dotted name, or absent when the qualifier has none.
     Name* fullName() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Select> = true;
 
 }  // namespace compiler

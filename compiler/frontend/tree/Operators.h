@@ -38,6 +38,8 @@ public:
     void print(int32_t prec) override;
     using AST::print;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Binop> = true;
 
 class Assignop : public AST {
 public:

@@ -8,6 +8,7 @@ namespace compiler {
 class Storage;
 class ClassObj;
 class Scope;
+class ScopeEntry;
 class Hashtable;
 
 class TopLevel : public AST {
@@ -39,6 +40,12 @@ public:
     static void includeClass(int32_t pos, Scope* scope, ClassObj* c);
     static void includeInnerClasses(int32_t pos, Scope* scope, ClassObj* c);
     static void includeDir(int32_t pos, Scope* scope, ClassObj* p);
+    // Imports java.lang on demand into `scope`: through the one scope of its
+    // classes that the compile shares between units.
+    static void includeLang(int32_t pos, Scope* scope, ClassObj* lang);
+    // Whether an entry met looking a name up in `scope` was imported there
+    // (the java.lang scope's entries count for the unit's on-demand imports).
+    static bool importedHere(const ScopeEntry* e, const Scope* scope);
 };
 
 class Package : public AST {

@@ -33,6 +33,7 @@ public:
     Block(int32_t pos, ASTS* stats);
     Block(int32_t pos, int32_t endpos, ASTS* stats);
     ASTArray stats;
+    int32_t endpos = 0;
     int32_t mods = 0;  // STATIC for a static initialiser
     Env* localEnv = nullptr;
     bool nonEmpty() override;

@@ -86,6 +86,79 @@ TEST(Zone, DestroysEveryKindNewestFirst) {
     Zone::setCurrent(previous);
 }
 
+// Object as the second base: its part of the object lies past the start.
+struct Mixin {
+    virtual ~Mixin() = default;
+    int64_t tagged = 7;
+};
+struct Behind : Mixin, Ordered {
+    using Ordered::Ordered;
+};
+
+// Makes objects while being constructed, enough to fill the block it was
+// placed in and start others.
+struct Nesting : Ordered {
+    Nesting(std::vector<int>* order, int id) : Ordered(order, id) {
+        for (int i = 0; i < 9000; i++) make<Ordered>(order, -1);
+    }
+};
+
+// Each object is found again at reset wherever its Object part lies, also
+// when its constructor filled its block with objects of its own.
+TEST(Zone, FindsEveryObjectItsEntryNames) {
+    Zone zone;
+    Zone* previous = Zone::setCurrent(&zone);
+    std::vector<int> order;
+    make<Ordered>(&order, 1);
+    make<Behind>(&order, 2);
+    make<Nesting>(&order, 3);
+    make<Behind>(&order, 4);
+    zone.reset();
+    std::vector<int> ids;
+    for (int id : order) {
+        if (id != -1) ids.push_back(id);
+    }
+    EXPECT_EQ(ids, (std::vector<int>{4, 3, 2, 1}));
+    EXPECT_EQ(order.size(), 9004u);
+    // The nested objects are complete before their maker: they go after it.
+    EXPECT_EQ(order[1], 3);
+    EXPECT_EQ(order[2], -1);
+    EXPECT_EQ(order[9001], -1);
+    Zone::setCurrent(previous);
+}
+
+struct Plain : Object {
+    int v = 1;
+};
+// Derived from a type that skips its destructor, but with one of its own.
+struct PlainButCounted : Plain {
+    explicit PlainButCounted(int* live) : live(live) { ++*live; }
+    ~PlainButCounted() override { --*live; }
+    int* live;
+};
+
+}  // namespace
+
+template <>
+inline constexpr bool zoneSkipsDestructor<Plain> = true;
+
+namespace {
+
+// A type that says its destructor has nothing to do takes no entry; one
+// derived from it still has its destructor run.
+TEST(Zone, SkipsOnlyTheDestructorsOfTheTypesThatSaySo) {
+    Zone zone;
+    Zone* previous = Zone::setCurrent(&zone);
+    int live = 0;
+    for (int i = 0; i < 20000; i++) EXPECT_EQ(make<Plain>()->v, 1);
+    make<PlainButCounted>(&live);
+    EXPECT_EQ(zone.size(), 1u);
+    EXPECT_EQ(live, 1);
+    zone.reset();
+    EXPECT_EQ(live, 0);
+    Zone::setCurrent(previous);
+}
+
 // A constructor that throws leaves nothing to destroy.
 TEST(Zone, ThrowingConstructorLeavesNoObject) {
     Zone zone;
