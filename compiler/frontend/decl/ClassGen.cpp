@@ -24,12 +24,22 @@ namespace compiler {
 
 namespace {
 int32_t errorCount() { return Report::log != nullptr ? Report::log->nerrors() : 0; }
+
+const char* const notCreatedText = "cannot create output file";
+
+void reportWriteError(int32_t pos, Storage* out, ClassObj* c, const std::string& text) {
+    if (out != nullptr && !out->isDirectory()) Report::error(pos, CompilerErrors::missingDirectory, out);
+    else Report::error(pos, CompilerErrors::writeError, c, text);
+}
 }  // namespace
 
 Item* ClassDef::gen(Storage* out) {
     auto* c = dynamic_cast<ClassObj*>(obj);
     if (tag == ASTTags::ERROR || c == nullptr || body == nullptr) return Item::voidItem();
     Proj* proj = Proj::cur;
+    // A write error of earlier classes that the background writer met is
+    // reported as soon as it is known: it stops the output of later units.
+    PlainFile::reportBackgroundFailures();
     c->pool = Gen::newPool();
     int32_t before = errorCount();
     normalize();
@@ -41,7 +51,18 @@ Item* ClassDef::gen(Storage* out) {
         try {
             if (Switches::genInclude) IncludeFile::write(c);
             Storage* o = outStore(out, c);
-            if (o == nullptr) throw IOError("cannot create output file");
+            if (o == nullptr) throw IOError(notCreatedText);
+            if (auto* file = dynamic_cast<PlainFile*>(o)) {
+                // During background writes the file is written later; its
+                // failure is reported then, with the source of now.
+                int32_t at = pos;
+                Storage* source = Report::source;
+                file->writeInBackground([at, out, c, source](bool notCreated, const IOError& e) {
+                    Storage* previous = Report::useSource(source);
+                    reportWriteError(at, out, c, notCreated ? std::string(notCreatedText) : std::string(e.what()));
+                    Report::useSource(previous);
+                });
+            }
             proj->classfile->writeClass(c, mods & ~SymTags::STRICTFP, o);
             proj->classfile->outClassNotify(o, c, localEnv != nullptr && localEnv->toplevel ? localEnv->toplevel->source : nullptr);
             o->close();
@@ -49,8 +70,7 @@ Item* ClassDef::gen(Storage* out) {
         } catch (const IOError& e) {
             // Pool indices handed out by a failed write must not leak into the next class.
             Forwardable::cleanup();
-            if (out != nullptr && !out->isDirectory()) Report::error(pos, CompilerErrors::missingDirectory, out);
-            else Report::error(pos, CompilerErrors::writeError, c, e.what());
+            reportWriteError(pos, out, c, e.what());
         }
     }
     if (proj->switches->genXref) {

@@ -1,0 +1,84 @@
+// One thread that finishes file replacements while the compiler goes on
+// generating: the compiler hands over a target path with its finished bytes,
+// and the thread writes them to a temporary file and renames it onto the
+// target, one file after the other in the order they came. Failures are kept
+// and handed back on the compiler's thread, in that order, through the
+// handler that came with each file.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace compiler {
+
+class BackgroundWriter {
+public:
+    // Called with how the replacement failed (see tempreplace::Outcome).
+    using Failed = std::function<void(bool notCreated, int error)>;
+
+    // The running writer, or null when files are written at once.
+    static BackgroundWriter* active();
+    // Starts the writer (when it is not running yet).
+    static void start();
+    // Waits until every file handed over is written, stops the thread, and
+    // then, when `report`, calls the handlers of the failed files in the
+    // order the files came.
+    static void finish(bool report);
+
+    // Calls the handlers of the files that have failed so far, in order.
+    void reportFailures();
+
+    // Hands over one file; `failed` is called later on the compiler's thread
+    // if it cannot be written.
+    void enqueue(const std::string& target, const std::string& temp, const int8_t* bytes, size_t length,
+                 Failed failed);
+
+    // Waits until no file handed over goes to `path`, so that what the
+    // compiler reads back is what it wrote.
+    void waitFor(const std::string& path);
+
+    ~BackgroundWriter();
+
+private:
+    BackgroundWriter();
+    void run();
+    void drain();
+
+    struct Job {
+        uint64_t seq;
+        std::string target;
+        std::string temp;
+        std::vector<int8_t> bytes;
+    };
+    struct Failure {
+        uint64_t seq;
+        bool notCreated;
+        int error;
+    };
+
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::deque<Job> queue_;
+    // Targets of the files queued or being written, with their counts.
+    std::unordered_map<std::string, int> pending_;
+    std::vector<Failure> failures_;
+    // Written jobs, whose strings and buffers the compiler's thread fills
+    // again: memory freed on the writer's thread would not come back to the
+    // compiler's.
+    std::vector<Job> spare_;
+    bool stop_ = false;
+    // Only the compiler's thread touches these.
+    std::vector<Failed> handlers_;
+    uint64_t next_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace compiler
