@@ -54,14 +54,19 @@ Item* ClassDef::gen(Storage* out) {
             if (o == nullptr) throw IOError(notCreatedText);
             if (auto* file = dynamic_cast<PlainFile*>(o)) {
                 // During background writes the file is written later; its
-                // failure is reported then, with the source of now.
+                // failure is reported then, with the source of now. The
+                // classes of one unit form a group: a failure stops the
+                // output of later units, as a failure here at once would.
                 int32_t at = pos;
                 Storage* source = Report::source;
-                file->writeInBackground([at, out, c, source](bool notCreated, const IOError& e) {
-                    Storage* previous = Report::useSource(source);
-                    reportWriteError(at, out, c, notCreated ? std::string(notCreatedText) : std::string(e.what()));
-                    Report::useSource(previous);
-                });
+                const void* unit = localEnv != nullptr ? static_cast<const void*>(localEnv->toplevel) : nullptr;
+                file->writeInBackground(
+                    [at, out, c, source](bool notCreated, const IOError& e) {
+                        Storage* previous = Report::useSource(source);
+                        reportWriteError(at, out, c, notCreated ? std::string(notCreatedText) : std::string(e.what()));
+                        Report::useSource(previous);
+                    },
+                    unit);
             }
             proj->classfile->writeClass(c, mods & ~SymTags::STRICTFP, o);
             proj->classfile->outClassNotify(o, c, localEnv != nullptr && localEnv->toplevel ? localEnv->toplevel->source : nullptr);

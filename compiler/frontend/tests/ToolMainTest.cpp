@@ -3,6 +3,7 @@
 // and the runtime settings that the launcher hands over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -237,6 +238,29 @@ TEST_F(ToolMainTest, ManyClassesAreWrittenAndWriteErrorsKeepTheirOrder) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
         resetCompilerState();
     }
+}
+
+// A class that cannot be written stops the output of the sources after its
+// own, however far the background writer has got meanwhile.
+TEST_F(ToolMainTest, AWriteErrorStopsTheOutputOfLaterSources) {
+    if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+    std::vector<std::string> args = {"-quiet", "-d", "out"};
+    for (int i = 1; i <= 4; i++) {
+        std::string name = "U" + std::to_string(i);
+        write(name + ".java", "package m;\nclass " + name + " { int f() { return " + std::to_string(i) +
+                                  "; } }\nclass " + name + "b { }\n");
+        args.push_back(name + ".java");
+    }
+    fs::create_directories(dir / "out/m/U2.class");
+    std::string out;
+    EXPECT_EQ(run(args, out), 1);
+    EXPECT_EQ(out, (dir / "U2.java").string() +
+                       ":2: error #701: error writing class m.U2: cannot create output file\n"
+                       "class U2 { int f() { return 2; } }\n^\n1 error\n");
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(dir / "out/m")) written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"U1.class", "U1b.class", "U2.class", "U2b.class"}));
 }
 
 TEST_F(ToolMainTest, IncludeSwitchWritesJniHeaders) {

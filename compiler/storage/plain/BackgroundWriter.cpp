@@ -7,7 +7,7 @@
 namespace compiler {
 
 namespace {
-constexpr size_t batch = 64;
+constexpr size_t batch = 16;
 
 // Stopped and joined at the latest when the process ends, so no file is left
 // half-written even by a tool that never calls finish().
@@ -49,20 +49,25 @@ void BackgroundWriter::run() {
         if (queue_.empty()) return;
         Job job = std::move(queue_.front());
         queue_.pop_front();
+        bool skip = failed_.load(std::memory_order_relaxed) && job.group != failedGroup_;
         lock.unlock();
-        tempreplace::Outcome outcome =
-            tempreplace::replaceChecked(job.target, job.temp, job.bytes.data(), job.bytes.size());
+        tempreplace::Outcome outcome;
+        if (!skip) outcome = tempreplace::replaceChecked(job.target, job.temp, job.bytes.data(), job.bytes.size());
         lock.lock();
         auto it = pending_.find(job.target);
         if (it != pending_.end() && --it->second == 0) pending_.erase(it);
-        if (outcome.error != 0) failures_.push_back({job.seq, outcome.notCreated, outcome.error});
+        if (outcome.error != 0) {
+            if (!failed_.load(std::memory_order_relaxed)) failedGroup_ = job.group;
+            failures_.push_back({job.seq, outcome.notCreated, outcome.error});
+            failed_.store(true, std::memory_order_release);
+        }
         spare_.push_back(std::move(job));
         done_.notify_all();
     }
 }
 
 void BackgroundWriter::enqueue(const std::string& target, const std::string& temp, const int8_t* bytes,
-                               size_t length, Failed failed) {
+                               size_t length, const void* group, Failed failed) {
     // The thread starts with the first file, so a compile that writes none
     // stays single-threaded.
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
@@ -79,6 +84,7 @@ void BackgroundWriter::enqueue(const std::string& target, const std::string& tem
         job.target.assign(target);
         job.temp.assign(temp);
         job.bytes.assign(bytes, bytes + length);
+        job.group = group;
         pending_[job.target]++;
         queue_.push_back(std::move(job));
         // Waking the thread for every file costs more than its writes save:
@@ -102,6 +108,7 @@ void BackgroundWriter::drain() {
 }
 
 void BackgroundWriter::reportFailures() {
+    if (!failed_.load(std::memory_order_acquire)) return;
     std::vector<Failure> failures;
     {
         std::lock_guard<std::mutex> lock(mutex_);

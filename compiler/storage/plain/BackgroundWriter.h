@@ -6,6 +6,7 @@
 // handler that came with each file.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -36,9 +37,11 @@ public:
     void reportFailures();
 
     // Hands over one file; `failed` is called later on the compiler's thread
-    // if it cannot be written.
+    // if it cannot be written. Files come in groups (the classes of one
+    // source): once a file has failed, the files of later groups are not
+    // written, as a compile that writes at once stops its output there.
     void enqueue(const std::string& target, const std::string& temp, const int8_t* bytes, size_t length,
-                 Failed failed);
+                 const void* group, Failed failed);
 
     // Waits until no file handed over goes to `path`, so that what the
     // compiler reads back is what it wrote.
@@ -56,6 +59,7 @@ private:
         std::string target;
         std::string temp;
         std::vector<int8_t> bytes;
+        const void* group;
     };
     struct Failure {
         uint64_t seq;
@@ -70,6 +74,10 @@ private:
     // Targets of the files queued or being written, with their counts.
     std::unordered_map<std::string, int> pending_;
     std::vector<Failure> failures_;
+    // Set with the first failure: until then a look for failures takes no lock.
+    std::atomic<bool> failed_{false};
+    // The group of the first failed file: only its files are written after it.
+    const void* failedGroup_ = nullptr;
     // Written jobs, whose strings and buffers the compiler's thread fills
     // again: memory freed on the writer's thread would not come back to the
     // compiler's.

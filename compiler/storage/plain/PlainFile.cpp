@@ -72,8 +72,10 @@ void PlainFile::reportBackgroundFailures() {
     if (BackgroundWriter* w = BackgroundWriter::active()) w->reportFailures();
 }
 
-void PlainFile::writeInBackground(WriteFailure failed) {
-    if (deferred_) failed_ = std::move(failed);
+void PlainFile::writeInBackground(WriteFailure failed, const void* group) {
+    if (!deferred_) return;
+    failed_ = std::move(failed);
+    group_ = group;
 }
 
 PlainFile::PlainFile(std::string path) : f(std::move(path)) {}
@@ -172,7 +174,7 @@ void PlainFile::write(const ByteArray& bytes, int32_t offset, int32_t length) {
         BackgroundWriter* w = BackgroundWriter::active();
         if (w != nullptr && failed) {
             std::string path = f;
-            w->enqueue(f, tempreplace::tempName(f), data, size,
+            w->enqueue(f, tempreplace::tempName(f), data, size, group_,
                        [path, failed](bool notCreated, int error) { failed(notCreated, platformError(path, error)); });
             return;
         }

@@ -67,8 +67,10 @@ public:
     // would have thrown.
     using WriteFailure = std::function<void(bool notCreated, const IOError& error)>;
     // Makes this file's next write a background write, when background
-    // writes are on and the file came from create().
-    void writeInBackground(WriteFailure failed);
+    // writes are on and the file came from create(). Once a background write
+    // has failed, the files of other groups (the classes of later sources)
+    // handed over after it are not written: the output stops there.
+    void writeInBackground(WriteFailure failed, const void* group = nullptr);
 
     // The path of the file or directory.
     const std::string f;
@@ -89,6 +91,7 @@ private:
     // new file keeps.
     std::optional<std::filesystem::perms> replacedPerms_;
     WriteFailure failed_;
+    const void* group_ = nullptr;
 };
 
 }  // namespace compiler
