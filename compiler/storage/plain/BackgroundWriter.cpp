@@ -52,7 +52,9 @@ void BackgroundWriter::run() {
         bool skip = failed_.load(std::memory_order_relaxed) && job.group != failedGroup_;
         lock.unlock();
         tempreplace::Outcome outcome;
-        if (!skip) outcome = tempreplace::replaceChecked(job.target, job.temp, job.bytes.data(), job.bytes.size());
+        if (!skip)
+            outcome = tempreplace::replaceChecked(job.target, tempreplace::tempName(job.target), job.bytes.data(),
+                                                  job.bytes.size());
         lock.lock();
         auto it = pending_.find(job.target);
         if (it != pending_.end() && --it->second == 0) pending_.erase(it);
@@ -66,8 +68,8 @@ void BackgroundWriter::run() {
     }
 }
 
-void BackgroundWriter::enqueue(const std::string& target, const std::string& temp, const int8_t* bytes,
-                               size_t length, const void* group, Failed failed) {
+void BackgroundWriter::enqueue(const std::string& target, const int8_t* bytes, size_t length, const void* group,
+                               Failed failed) {
     // The thread starts with the first file, so a compile that writes none
     // stays single-threaded.
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
@@ -82,7 +84,6 @@ void BackgroundWriter::enqueue(const std::string& target, const std::string& tem
         }
         job.seq = seq;
         job.target.assign(target);
-        job.temp.assign(temp);
         job.bytes.assign(bytes, bytes + length);
         job.group = group;
         pending_[job.target]++;

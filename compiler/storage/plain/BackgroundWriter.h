@@ -40,8 +40,7 @@ public:
     // if it cannot be written. Files come in groups (the classes of one
     // source): once a file has failed, the files of later groups are not
     // written, as a compile that writes at once stops its output there.
-    void enqueue(const std::string& target, const std::string& temp, const int8_t* bytes, size_t length,
-                 const void* group, Failed failed);
+    void enqueue(const std::string& target, const int8_t* bytes, size_t length, const void* group, Failed failed);
 
     // Waits until no file handed over goes to `path`, so that what the
     // compiler reads back is what it wrote.
@@ -57,7 +56,6 @@ private:
     struct Job {
         uint64_t seq;
         std::string target;
-        std::string temp;
         std::vector<int8_t> bytes;
         const void* group;
     };

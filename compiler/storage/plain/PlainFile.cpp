@@ -174,7 +174,7 @@ void PlainFile::write(const ByteArray& bytes, int32_t offset, int32_t length) {
         BackgroundWriter* w = BackgroundWriter::active();
         if (w != nullptr && failed) {
             std::string path = f;
-            w->enqueue(f, tempreplace::tempName(f), data, size, group_,
+            w->enqueue(f, data, size, group_,
                        [path, failed](bool notCreated, int error) { failed(notCreated, platformError(path, error)); });
             return;
         }

@@ -10,7 +10,7 @@ namespace compiler::tempreplace {
 namespace fs = std::filesystem;
 
 std::string tempName(const std::string& path) {
-    static std::mt19937_64 random{std::random_device{}()};
+    thread_local std::mt19937_64 random{std::random_device{}()};
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%016llx~", static_cast<unsigned long long>(random()));
     return path + suffix;

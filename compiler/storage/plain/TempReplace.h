@@ -12,8 +12,8 @@
 
 namespace compiler::tempreplace {
 
-// A fresh temporary name beside `path` ("<path>.<16 hex digits>~"). Not
-// thread-safe: only the compiler's thread asks for names.
+// A fresh temporary name beside `path` ("<path>.<16 hex digits>~"), from a
+// random source of the calling thread.
 std::string tempName(const std::string& path);
 
 // How a replacement failed: at making the temporary file (`notCreated`), or
