@@ -8,6 +8,7 @@ namespace compiler {
 
 namespace {
 constexpr size_t batch = 16;
+constexpr size_t maxQueued = 256;
 
 // Stopped and joined at the latest when the process ends, so no file is left
 // half-written even by a tool that never calls finish().
@@ -60,11 +61,11 @@ void BackgroundWriter::run() {
         if (it != pending_.end() && --it->second == 0) pending_.erase(it);
         if (outcome.error != 0) {
             if (!failed_.load(std::memory_order_relaxed)) failedGroup_ = job.group;
-            failures_.push_back({job.seq, outcome.notCreated, outcome.error});
+            failures_.push_back({std::move(job.failed), outcome.notCreated, outcome.error});
             failed_.store(true, std::memory_order_release);
         }
         spare_.push_back(std::move(job));
-        done_.notify_all();
+        if (waiting_ != Wait::nothing && awaited(waiting_)) done_.notify_all();
     }
 }
 
@@ -73,8 +74,7 @@ void BackgroundWriter::enqueue(const std::string& target, const int8_t* bytes, s
     // The thread starts with the first file, so a compile that writes none
     // stays single-threaded.
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    uint64_t seq = next_++;
-    handlers_.push_back(std::move(failed));
+    bool full = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Job job;
@@ -82,30 +82,48 @@ void BackgroundWriter::enqueue(const std::string& target, const int8_t* bytes, s
             job = std::move(spare_.back());
             spare_.pop_back();
         }
-        job.seq = seq;
         job.target.assign(target);
         job.bytes.assign(bytes, bytes + length);
         job.group = group;
+        job.failed = std::move(failed);
         pending_[job.target]++;
         queue_.push_back(std::move(job));
         // Waking the thread for every file costs more than its writes save:
         // it is woken for a batch, and for what is left by the drain.
         if (queue_.size() < batch) return;
+        full = queue_.size() >= maxQueued;
     }
     work_.notify_one();
+    // A compile that makes classes faster than the disk takes them waits
+    // here, so the queued copies stay few.
+    if (full) await(Wait::room, nullptr);
 }
 
-void BackgroundWriter::waitFor(const std::string& path) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (pending_.find(path) == pending_.end()) return;
-    work_.notify_one();
-    done_.wait(lock, [&] { return pending_.find(path) == pending_.end(); });
+void BackgroundWriter::waitFor(const std::string& path) { await(Wait::path, &path); }
+
+void BackgroundWriter::drain() { await(Wait::all, nullptr); }
+
+bool BackgroundWriter::awaited(Wait what) const {
+    switch (what) {
+        case Wait::path: return pending_.find(*waitPath_) == pending_.end();
+        case Wait::all: return pending_.empty();
+        case Wait::room: return queue_.size() <= maxQueued / 2;
+        case Wait::nothing: break;
+    }
+    return true;
 }
 
-void BackgroundWriter::drain() {
+void BackgroundWriter::await(Wait what, const std::string* path) {
     std::unique_lock<std::mutex> lock(mutex_);
-    work_.notify_one();
-    done_.wait(lock, [this] { return pending_.empty(); });
+    waitPath_ = path;
+    if (!awaited(what)) {
+        // The files still queued may be fewer than a batch.
+        work_.notify_one();
+        waiting_ = what;
+        done_.wait(lock, [this, what] { return awaited(what); });
+        waiting_ = Wait::nothing;
+    }
+    waitPath_ = nullptr;
 }
 
 void BackgroundWriter::reportFailures() {
@@ -116,8 +134,7 @@ void BackgroundWriter::reportFailures() {
         failures.swap(failures_);
     }
     for (const Failure& f : failures) {
-        Failed handler = std::move(handlers_[f.seq]);
-        if (handler) handler(f.notCreated, f.error);
+        if (f.failed) f.failed(f.notCreated, f.error);
     }
 }
 

@@ -49,18 +49,25 @@ public:
     ~BackgroundWriter();
 
 private:
+    enum class Wait { nothing, path, all, room };
+
     BackgroundWriter();
     void run();
     void drain();
+    void await(Wait what, const std::string* path);
+    bool awaited(Wait what) const;
 
+    // A job and its handler go back to the compiler's thread, the handler
+    // of a failed one with its failure, the others as spares: what the
+    // compiler's thread allocated is also freed there.
     struct Job {
-        uint64_t seq;
         std::string target;
         std::vector<int8_t> bytes;
         const void* group;
+        Failed failed;
     };
     struct Failure {
-        uint64_t seq;
+        Failed failed;
         bool notCreated;
         int error;
     };
@@ -72,6 +79,10 @@ private:
     // Targets of the files queued or being written, with their counts.
     std::unordered_map<std::string, int> pending_;
     std::vector<Failure> failures_;
+    // What the compiler's thread waits for, if it waits: a path, every file,
+    // or room in a full queue. The writer wakes it only when that is done.
+    Wait waiting_ = Wait::nothing;
+    const std::string* waitPath_ = nullptr;
     // Set with the first failure: until then a look for failures takes no lock.
     std::atomic<bool> failed_{false};
     // The group of the first failed file: only its files are written after it.
@@ -81,9 +92,6 @@ private:
     // compiler's.
     std::vector<Job> spare_;
     bool stop_ = false;
-    // Only the compiler's thread touches these.
-    std::vector<Failed> handlers_;
-    uint64_t next_ = 0;
     std::thread thread_;
 };
 
