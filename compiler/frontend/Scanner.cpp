@@ -1,5 +1,6 @@
 #include "compiler/frontend/Scanner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -21,6 +22,18 @@ namespace compiler {
 using namespace Symbols;
 
 namespace {
+
+// ASCII text in an encoding that reads ASCII as itself: the decoder would
+// hand back the same bytes, so the text stays where it is.
+bool plainAscii(const ByteArray& buf, int32_t n, const std::string& encoding) {
+    static std::string known;
+    static bool compatible = false;
+    if (encoding != known) {
+        compatible = LocalConvert::asciiCompatible(encoding);
+        known = encoding;
+    }
+    return compatible && std::all_of(buf.begin(), buf.begin() + n, [](int8_t b) { return b >= 0; });
+}
 
 constexpr int32_t LF = 10, FF = 12, CR = 13, SUB = 26;
 
@@ -151,7 +164,7 @@ void Scanner::init(ByteArray& bytes, int32_t n, const std::string& encoding) {
         if (buf.size() < bytes.size()) buf.resize(bytes.size());
         std::memcpy(buf.data(), bytes.data(), bytes.size());
     }
-    if (encoding.empty()) {
+    if (encoding.empty() || plainAscii(buf, n, encoding)) {
         buf[static_cast<size_t>(n)] = SUB;
     } else {
         int32_t len = n;

@@ -26,12 +26,22 @@ namespace compiler {
 
 namespace {
 int32_t errorCount() { return Report::log != nullptr ? Report::log->nerrors() : 0; }
+
+const char* const notCreatedText = "cannot create output file";
+
+void reportWriteError(int32_t pos, Storage* out, ClassObj* c, const std::string& text) {
+    if (out != nullptr && !out->isDirectory()) Report::error(pos, CompilerErrors::missingDirectory, out);
+    else Report::error(pos, CompilerErrors::writeError, c, text);
+}
 }  // namespace
 
 Item* ClassDef::gen(Storage* out) {
     auto* c = dynamic_cast<ClassObj*>(obj);
     if (tag == ASTTags::ERROR || c == nullptr || body == nullptr) return Item::voidItem();
     Proj* proj = Proj::cur;
+    // A write error of earlier classes that the background writer met is
+    // reported as soon as it is known: it stops the output of later units.
+    PlainFile::reportBackgroundFailures();
     // The cross-reference listing reads the pool after the class; otherwise
     // the class's code objects go with the class, so that a compile holds
     // them for one class at a time.
@@ -48,7 +58,23 @@ Item* ClassDef::gen(Storage* out) {
         try {
             if (Switches::genInclude) IncludeFile::write(c);
             Storage* o = outStore(out, c);
-            if (o == nullptr) throw IOError("cannot create output file");
+            if (o == nullptr) throw IOError(notCreatedText);
+            if (auto* file = dynamic_cast<PlainFile*>(o)) {
+                // During background writes the file is written later; its
+                // failure is reported then, with the source of now. The
+                // classes of one unit form a group: a failure stops the
+                // output of later units, as a failure here at once would.
+                int32_t at = pos;
+                Storage* source = Report::source;
+                const void* unit = localEnv != nullptr ? static_cast<const void*>(localEnv->toplevel) : nullptr;
+                file->writeInBackground(
+                    [at, out, c, source](bool notCreated, const IOError& e) {
+                        Storage* previous = Report::useSource(source);
+                        reportWriteError(at, out, c, notCreated ? std::string(notCreatedText) : std::string(e.what()));
+                        Report::useSource(previous);
+                    },
+                    unit);
+            }
             proj->classfile->writeClass(c, mods & ~SymTags::STRICTFP, o);
             proj->classfile->outClassNotify(o, c, localEnv != nullptr && localEnv->toplevel ? localEnv->toplevel->source : nullptr);
             o->close();
@@ -56,8 +82,7 @@ Item* ClassDef::gen(Storage* out) {
         } catch (const IOError& e) {
             // Pool indices handed out by a failed write must not leak into the next class.
             Forwardable::cleanup();
-            if (out != nullptr && !out->isDirectory()) Report::error(pos, CompilerErrors::missingDirectory, out);
-            else Report::error(pos, CompilerErrors::writeError, c, e.what());
+            reportWriteError(pos, out, c, e.what());
         }
     }
     if (proj->switches->genXref) {

@@ -32,10 +32,25 @@ TEST(ScannerSource, ReadsLargeSourcesFromAStorage) {
 
 TEST(ScannerSource, EncodedSourcesBecomeEscapes) {
     FrontendFixture fx;
-    Scanner utf8(bytesOf("caf\xC3\xA9"), "UTF8");
-    Scanner escaped(bytesOf("caf\\u00e9"), "");
-    ASSERT_EQ(utf8.sym, Symbols::Id);
-    EXPECT_EQ(utf8.name, escaped.name);
+    // Plain ASCII in an ASCII-compatible encoding is taken as it stands; all
+    // else goes through the decoder, "AB" in UTF-16 too.
+    struct Case {
+        const char* bytes;
+        const char* encoding;
+        const char* escaped;
+    } cases[] = {
+        {"caf\xC3\xA9", "UTF8", "caf\\u00e9"},
+        {"caf\xE9", "8859_1", "caf\\u00e9"},
+        {"plain", "UTF8", "plain"},
+        {"plain", "8859_1", "plain"},
+        {"AB", "UTF-16BE", "\\u4142"},
+    };
+    for (const Case& c : cases) {
+        Scanner encoded(bytesOf(c.bytes), c.encoding);
+        Scanner escaped(bytesOf(c.escaped), "");
+        ASSERT_EQ(encoded.sym, Symbols::Id) << c.bytes << " in " << c.encoding;
+        EXPECT_EQ(encoded.name, escaped.name) << c.bytes << " in " << c.encoding;
+    }
     EXPECT_EQ(fx.log.summary(), "");
 }
 

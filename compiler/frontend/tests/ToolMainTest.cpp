@@ -3,10 +3,12 @@
 // and the runtime settings that the launcher hands over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "compiler/frontend/tests/JvmProgram.h"
 #include "compiler/frontend/tool/Main.h"
@@ -187,6 +189,73 @@ TEST_F(ToolMainTest, ACleanCompileWritesClassFilesThatRun) {
                                ran),
               0);
     EXPECT_EQ(ran, "B says 42\n");
+}
+
+// Many classes of one source: all are written (by the background writer),
+// and the two that cannot be are reported in their order, as a compile that
+// writes each file at once reports them; nothing else is left in the package.
+TEST_F(ToolMainTest, ManyClassesAreWrittenAndWriteErrorsKeepTheirOrder) {
+    if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+    std::string source = "package p;\n";
+    for (int i = 0; i < 150; i++) {
+        std::string name = i == 40 ? "Bad1" : i == 100 ? "Bad2" : "K" + std::to_string(i);
+        source += "class " + name + " { int f() { return " + std::to_string(i) + "; } }\n";
+    }
+    write("All.java", source);
+    fs::create_directories(dir / "out/p/Bad1.class");
+    write("out/p/Bad2.class", "old");
+    fs::permissions(dir / "out/p/Bad2.class", fs::perms(0444));
+    std::vector<std::string> errors;
+    for (auto [line, name, i] : {std::tuple{42, "Bad1", 40}, std::tuple{102, "Bad2", 100}}) {
+        errors.push_back((dir / "All.java").string() + ":" + std::to_string(line) +
+                         ": error #701: error writing class p." + name + ": cannot create output file\nclass " +
+                         name + " { int f() { return " + std::to_string(i) + "; } }\n^\n");
+    }
+    // -verbose writes each file at once.
+    for (const char* mode : {"-quiet", "-verbose"}) {
+        std::string out;
+        EXPECT_EQ(run({mode, "-d", "out", "All.java"}, out), 1);
+        if (std::string(mode) == "-quiet") {
+            EXPECT_EQ(out, errors[0] + errors[1] + "2 errors\n");
+        } else {
+            size_t first = out.find(errors[0]);
+            ASSERT_NE(first, std::string::npos) << out;
+            EXPECT_NE(out.find(errors[1], first), std::string::npos) << out;
+        }
+        size_t entries = 0;
+        for (const auto& e : fs::directory_iterator(dir / "out/p")) {
+            entries++;
+            EXPECT_EQ(e.path().extension(), ".class") << e.path();
+        }
+        EXPECT_EQ(entries, 150u);
+        EXPECT_EQ(fs::file_size(dir / "out/p/K149.class"), fs::file_size(dir / "out/p/K148.class"));
+        std::ifstream old(dir / "out/p/Bad2.class");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+        resetCompilerState();
+    }
+}
+
+// A class that cannot be written stops the output of the sources after its
+// own, however far the background writer has got meanwhile.
+TEST_F(ToolMainTest, AWriteErrorStopsTheOutputOfLaterSources) {
+    if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+    std::vector<std::string> args = {"-quiet", "-d", "out"};
+    for (int i = 1; i <= 4; i++) {
+        std::string name = "U" + std::to_string(i);
+        write(name + ".java", "package m;\nclass " + name + " { int f() { return " + std::to_string(i) +
+                                  "; } }\nclass " + name + "b { }\n");
+        args.push_back(name + ".java");
+    }
+    fs::create_directories(dir / "out/m/U2.class");
+    std::string out;
+    EXPECT_EQ(run(args, out), 1);
+    EXPECT_EQ(out, (dir / "U2.java").string() +
+                       ":2: error #701: error writing class m.U2: cannot create output file\n"
+                       "class U2 { int f() { return 2; } }\n^\n1 error\n");
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(dir / "out/m")) written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"U1.class", "U1b.class", "U2.class", "U2b.class"}));
 }
 
 TEST_F(ToolMainTest, IncludeSwitchWritesJniHeaders) {

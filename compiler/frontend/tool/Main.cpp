@@ -122,7 +122,19 @@ int Main::main(const std::vector<std::string>& args) {
         auto* log = make<SystemLog>(p->encoding);
         if (sw->verbose) log->println(CompilerErrors::substitute(CompilerErrors::msgEncoding, p->encoding));
 
-        compiler->compile(sources, outDir, log);
+        // Class files are written by a second thread while the compile goes
+        // on; its failures are reported before the counts. -verbose names
+        // each file as it is written, so it writes them at once, as do the
+        // C headers of -include.
+        bool background = !sw->verbose && !Switches::genInclude;
+        if (background) PlainFile::startBackgroundWrites();
+        try {
+            compiler->compile(sources, outDir, log);
+        } catch (...) {
+            PlainFile::finishBackgroundWrites(false);
+            throw;
+        }
+        if (background) PlainFile::finishBackgroundWrites();
 
         compiler->classPath(savedClassPath);
         compiler->currentDir(savedDir);

@@ -38,6 +38,7 @@ bool isDecimal(const std::string& s) {
 
 void ToolRuntime::destroy() {
     SmartDir::compiler = nullptr;
+    PlainFile::finishBackgroundWrites(false);
     PlainFile::closeOpenOutputs();
 }
 

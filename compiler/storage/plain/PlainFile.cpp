@@ -4,11 +4,12 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <random>
 #include <system_error>
 #include <unordered_set>
 
 #include "compiler/storage/PathText.h"
+#include "compiler/storage/plain/BackgroundWriter.h"
+#include "compiler/storage/plain/TempReplace.h"
 #include "compiler/util/Errors.h"
 #include "compiler/util/Host.h"
 #include "platform/DirList.h"
@@ -32,20 +33,16 @@ bool pathExists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
-// An existing file that nobody may write: replacing it would defeat its protection.
-bool isReadOnly(const std::string& path) {
-    std::error_code ec;
-    auto st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) return false;
-    auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    return (st.permissions() & writable) == fs::perms::none;
+// A write must not overtake a background write of the same file, and what
+// is read back must be what was written.
+void awaitBackground(const std::string& path) {
+    if (BackgroundWriter* w = BackgroundWriter::active()) w->waitFor(path);
 }
 
-std::string tempName(const std::string& path) {
-    static std::mt19937_64 random{std::random_device{}()};
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%016llx~", static_cast<unsigned long long>(random()));
-    return path + suffix;
+// The directories that createDir() made or found during background writes.
+std::unordered_set<std::string>& knownDirs() {
+    static std::unordered_set<std::string> dirs;
+    return dirs;
 }
 
 // The files that create() opened and no write or close has finished yet.
@@ -59,6 +56,26 @@ void PlainFile::closeOpenOutputs() {
     std::unordered_set<PlainFile*> files;
     files.swap(openOutputs());
     for (PlainFile* file : files) file->close();
+}
+
+void PlainFile::startBackgroundWrites() {
+    knownDirs().clear();
+    BackgroundWriter::start();
+}
+
+void PlainFile::finishBackgroundWrites(bool report) {
+    knownDirs().clear();
+    BackgroundWriter::finish(report);
+}
+
+void PlainFile::reportBackgroundFailures() {
+    if (BackgroundWriter* w = BackgroundWriter::active()) w->reportFailures();
+}
+
+void PlainFile::writeInBackground(WriteFailure failed, const void* group) {
+    if (!deferred_) return;
+    failed_ = std::move(failed);
+    group_ = group;
 }
 
 PlainFile::PlainFile(std::string path) : f(std::move(path)) {}
@@ -75,7 +92,10 @@ int32_t PlainFile::hashCode() const {
                                 static_cast<uint32_t>(static_cast<uint64_t>(modDate())));
 }
 
-int64_t PlainFile::modDate() const { return Host::fileTimeStamp(f); }
+int64_t PlainFile::modDate() const {
+    awaitBackground(f);
+    return Host::fileTimeStamp(f);
+}
 
 std::string PlainFile::getName() const { return pathtext::name(f); }
 
@@ -83,9 +103,13 @@ std::string PlainFile::getCanonicalPath() const { return pathtext::canonical(f);
 
 std::string PlainFile::getParent() const { return pathtext::parent(f); }
 
-bool PlainFile::isDirectory() const { return !in_ && !out_ && isDir(f); }
+bool PlainFile::isDirectory() const { return !in_ && !out_ && !deferred_ && isDir(f); }
 
-bool PlainFile::exists() const { return in_ || out_ || pathExists(f); }
+bool PlainFile::exists() const {
+    if (in_ || out_ || deferred_) return true;
+    awaitBackground(f);
+    return pathExists(f);
+}
 
 std::string PlainFile::child(const std::string& name) const { return pathtext::join(f, name); }
 
@@ -95,6 +119,9 @@ std::FILE* openInput(const std::string& path, int64_t& size) {
     if (isDir(path)) throw platformError(path, EISDIR);
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) throw platformError(path, errno);
+    // The content is read in one call into the caller's array: a stream
+    // buffer would only read it twice.
+    std::setvbuf(in, nullptr, _IONBF, 0);
     if (std::fseek(in, 0, SEEK_END) != 0 || (size = std::ftell(in)) < 0 || std::fseek(in, 0, SEEK_SET) != 0) {
         int error = errno;
         std::fclose(in);
@@ -109,7 +136,8 @@ std::FILE* openInput(const std::string& path, int64_t& size) {
 }  // namespace
 
 ByteArray PlainFile::read() {
-    if (out_) throw IOError("read from output stream");
+    if (out_ || deferred_) throw IOError("read from output stream");
+    awaitBackground(f);
     int64_t size = 0;
     in_ = openInput(f, size);
     ByteArray bytes(static_cast<size_t>(size));
@@ -120,7 +148,8 @@ ByteArray PlainFile::read() {
 }
 
 int32_t PlainFile::read(ByteArray& buffer) {
-    if (out_) throw IOError("read from output stream");
+    if (out_ || deferred_) throw IOError("read from output stream");
+    awaitBackground(f);
     int64_t size = 0;
     in_ = openInput(f, size);
     size_t len = std::min(static_cast<size_t>(size), buffer.size());
@@ -134,39 +163,35 @@ void PlainFile::write(const ByteArray& bytes, int32_t offset, int32_t length) {
     if (in_) throw IOError("write to input stream");
     if (offset < 0 || length < 0 || static_cast<size_t>(offset) + static_cast<size_t>(length) > bytes.size())
         throw CompilerError("write outside the array");
-    if (!out_) {
-        if (isReadOnly(f) || isDir(f)) throw platformError(f, isDir(f) ? EISDIR : EACCES);
-        outTemp_ = tempName(f);
-        out_ = std::fopen(outTemp_.c_str(), "wbx");
-        if (!out_) throw platformError(f, errno);
-    }
-    std::FILE* out = out_;
-    out_ = nullptr;
-    openOutputs().erase(this);
-    bool ok = length == 0 || std::fwrite(bytes.data() + offset, 1, static_cast<size_t>(length), out) ==
-                                 static_cast<size_t>(length);
-    int error = errno;
-    if (std::fclose(out) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    std::error_code ec;
-    if (ok) {
-        // The new file keeps the permissions of the one it replaces.
-        auto st = fs::status(f, ec);
-        if (!ec && fs::is_regular_file(st)) fs::permissions(outTemp_, st.permissions(), ec);
-        fs::rename(outTemp_, f, ec);
-        if (ec) {
-            ok = false;
-            error = ec.value();
+    const int8_t* data = bytes.data() + offset;
+    auto size = static_cast<size_t>(length);
+    tempreplace::Outcome outcome;
+    if (deferred_) {
+        // Made by create() during background writes: no temporary file yet.
+        deferred_ = false;
+        WriteFailure failed = std::move(failed_);
+        failed_ = nullptr;
+        BackgroundWriter* w = BackgroundWriter::active();
+        if (w != nullptr && failed) {
+            std::string path = f;
+            w->enqueue(f, data, size, group_,
+                       [path, failed](bool notCreated, int error) { failed(notCreated, platformError(path, error)); });
+            return;
         }
-    }
-    if (!ok) {
-        fs::remove(outTemp_, ec);
+        awaitBackground(f);
+        outcome = tempreplace::replaceChecked(f, tempreplace::tempName(f), data, size);
+    } else if (out_) {
+        std::FILE* out = out_;
+        out_ = nullptr;
+        openOutputs().erase(this);
+        std::string temp = std::move(outTemp_);
         outTemp_.clear();
-        throw platformError(f, error);
+        outcome = tempreplace::finish(out, f, temp, data, size, replacedPerms_);
+    } else {
+        awaitBackground(f);
+        outcome = tempreplace::replaceChecked(f, tempreplace::tempName(f), data, size);
     }
-    outTemp_.clear();
+    if (outcome.error != 0) throw platformError(f, outcome.error);
 }
 
 std::optional<std::vector<std::string>> PlainFile::list() {
@@ -179,6 +204,7 @@ std::optional<std::vector<std::string>> PlainFile::list() {
 
 Storage* PlainFile::open(const std::string& name) {
     std::string path = child(name);
+    awaitBackground(path);
     return pathExists(path) ? make<PlainFile>(path) : nullptr;
 }
 
@@ -186,13 +212,22 @@ Storage* PlainFile::openDir(const std::string& name) { return make<PlainFile>(ch
 
 Storage* PlainFile::create(const std::string& name) {
     std::string path = child(name);
-    if (isDir(path) || isReadOnly(path)) return nullptr;
+    if (BackgroundWriter::active() != nullptr) {
+        // Even the look at the path is left to the writer: a stat here
+        // would wait on the directory while the writer renames in it.
+        auto file = make<PlainFile>(path);
+        file->deferred_ = true;
+        return file;
+    }
+    tempreplace::Target t = tempreplace::inspect(path);
+    if (t.directory || t.readOnly) return nullptr;
+    auto file = make<PlainFile>(path);
+    file->replacedPerms_ = t.perms;
     // The content goes to a temporary file beside the target; the target is
     // replaced only when the write has succeeded.
-    std::string temp = tempName(path);
-    std::FILE* out = std::fopen(temp.c_str(), "wbx");
+    std::string temp = tempreplace::tempName(path);
+    std::FILE* out = tempreplace::openTemp(temp);
     if (!out) return nullptr;
-    auto file = make<PlainFile>(path);
     file->out_ = out;
     file->outTemp_ = temp;
     openOutputs().insert(file);
@@ -201,14 +236,24 @@ Storage* PlainFile::create(const std::string& name) {
 
 Storage* PlainFile::createDir(const std::string& name) {
     std::string path = child(name);
+    // During background writes (one compile) a package directory once made
+    // or found is not looked at again for each of its classes.
+    bool background = BackgroundWriter::active() != nullptr;
+    if (background && knownDirs().count(path) != 0) return make<PlainFile>(path);
     if (!isDir(path)) {
         std::error_code ec;
         fs::create_directory(path, ec);
+        if (background && isDir(path)) knownDirs().insert(path);
+    } else if (background) {
+        knownDirs().insert(path);
     }
     return make<PlainFile>(path);
 }
 
 void PlainFile::close() {
+    // A file that background writes made and nothing wrote has nothing on disk.
+    deferred_ = false;
+    failed_ = nullptr;
     // A failed fclose still releases the stream, so it is never used again.
     if (in_) {
         std::fclose(in_);

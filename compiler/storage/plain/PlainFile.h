@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "compiler/interfaces/Storage.h"
+#include "compiler/util/Errors.h"
 
 namespace compiler {
 
@@ -46,6 +50,28 @@ public:
     // storages.
     static void closeOpenOutputs();
 
+    // Background writes: from start until finish, a file made by create()
+    // that was handed a failure handler (writeInBackground) is written by a
+    // second thread; its write() only hands the bytes over. Reads, opens and
+    // stamps of such a file wait until it is written. finish() waits for
+    // every file and then calls the handlers of the failed ones, in the order
+    // of their writes; reportBackgroundFailures() does that for the failures
+    // known so far and goes on.
+    static void startBackgroundWrites();
+    static void finishBackgroundWrites(bool report = true);
+    static void reportBackgroundFailures();
+
+    // Called on the compiler's thread when a background write failed:
+    // `notCreated` when the file could not be made at all (where a plain
+    // create() would have answered null), else the error a plain write()
+    // would have thrown.
+    using WriteFailure = std::function<void(bool notCreated, const IOError& error)>;
+    // Makes this file's next write a background write, when background
+    // writes are on and the file came from create(). Once a background write
+    // has failed, the files of other groups (the classes of later sources)
+    // handed over after it are not written: the output stops there.
+    void writeInBackground(WriteFailure failed, const void* group = nullptr);
+
     // The path of the file or directory.
     const std::string f;
 
@@ -58,6 +84,14 @@ private:
     // renames onto the path; open until that write or close().
     std::FILE* out_ = nullptr;
     std::string outTemp_;
+    // Set by create() during background writes: the temporary file is made
+    // only by the write.
+    bool deferred_ = false;
+    // The permissions of the file that create() found at the path, which the
+    // new file keeps.
+    std::optional<std::filesystem::perms> replacedPerms_;
+    WriteFailure failed_;
+    const void* group_ = nullptr;
 };
 
 }  // namespace compiler

@@ -170,5 +170,102 @@ TEST_F(PlainFileTest, NamesPathsStampsAndEquality) {
     EXPECT_FALSE(m1.exists());
 }
 
+// Background writes: many files across directories, in order, with the old
+// file's permissions, read back at once, and nothing half-written or left over.
+TEST_F(PlainFileTest, BackgroundWritesLandInOrderAndReadBack) {
+    writeFile("p0/Old.class", "old class");
+    std::filesystem::permissions(path("p0/Old.class"), std::filesystem::perms(0640));
+    std::filesystem::create_hard_link(path("p0/Old.class"), path("old-link"));
+    PlainFile root(dir.string());
+    std::vector<std::string> failures;
+    auto handler = [&failures](const std::string& name) {
+        return [&failures, name](bool, const IOError& e) { failures.push_back(name + ": " + e.what()); };
+    };
+    PlainFile::startBackgroundWrites();
+    Storage* old = root.createDir("p0")->create("Old.class");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(readFile("p0/Old.class"), "old class");
+    dynamic_cast<PlainFile*>(old)->writeInBackground(handler("Old"));
+    old->write(bytes("new class"));
+    // Far more files than one batch, and one path written twice: the last write stands.
+    auto write = [&](const std::string& pkg, const std::string& name, const std::string& content) {
+        auto* file = dynamic_cast<PlainFile*>(root.createDir(pkg)->create(name));
+        ASSERT_NE(file, nullptr);
+        file->writeInBackground(handler(name));
+        file->write(bytes(content));
+    };
+    for (int i = 0; i < 300; i++) write("p" + std::to_string(i % 3), "C" + std::to_string(i) + ".class", "class " + std::to_string(i));
+    write("p1", "C1.class", "again");
+    // What the compiler reads back is what it wrote, before the finish.
+    EXPECT_EQ(text(PlainFile(path("p0/Old.class")).read()), "new class");
+    EXPECT_NE(root.open("p2/C299.class"), nullptr);
+    // A file made and closed without a write leaves nothing.
+    root.create("Never.class")->close();
+    PlainFile::finishBackgroundWrites();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(readFile("p0/Old.class"), "new class");
+    EXPECT_EQ(readFile("old-link"), "old class");
+    EXPECT_EQ(std::filesystem::status(path("p0/Old.class")).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(readFile("p1/C1.class"), "again");
+    EXPECT_EQ(readFile("p0/C0.class"), "class 0");
+    EXPECT_EQ(readFile("p2/C299.class"), "class 299");
+    EXPECT_EQ(entriesIn("p0") + entriesIn("p1") + entriesIn("p2"), 301u);
+    EXPECT_EQ(entriesIn(""), 4u);
+
+    // After the finish, files are written at once again.
+    Storage* now = root.create("Now.class");
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(entriesIn(""), 5u);  // its temporary file
+    now->write(bytes("now"));
+    EXPECT_EQ(readFile("Now.class"), "now");
+}
+
+// A background write that fails comes back at the finish, in the order of the
+// writes, with what a plain create or write would have answered; the files
+// around it are written and no temporary file stays.
+TEST_F(PlainFileTest, BackgroundFailuresComeBackInOrder) {
+    std::filesystem::create_directories(path("p/Dir.class"));
+    writeFile("p/ReadOnly.class", "kept");
+    std::filesystem::permissions(path("p/ReadOnly.class"), std::filesystem::perms(0444));
+    PlainFile root(dir.string());
+    std::vector<std::string> failures;
+    PlainFile::startBackgroundWrites();
+    Storage* pkg = root.createDir("p");
+    for (std::string name : {"A.class", "Dir.class", "B.class", "ReadOnly.class", "none/C.class", "D.class"}) {
+        auto* file = dynamic_cast<PlainFile*>(pkg->create(name));
+        ASSERT_NE(file, nullptr);
+        file->writeInBackground([&failures, name](bool notCreated, const IOError& e) {
+            failures.push_back(name + (notCreated ? " not created: " : ": ") + e.what());
+        });
+        file->write(bytes(name));
+    }
+    EXPECT_TRUE(failures.empty());
+    PlainFile::finishBackgroundWrites();
+    EXPECT_EQ(failures, (std::vector<std::string>{
+                            "Dir.class not created: " + path("p/Dir.class") + " (Is a directory)",
+                            "ReadOnly.class not created: " + path("p/ReadOnly.class") + " (Permission denied)",
+                            "none/C.class not created: " + path("p/none/C.class") + " (No such file or directory)",
+                        }));
+    EXPECT_EQ(readFile("p/A.class"), "A.class");
+    EXPECT_EQ(readFile("p/D.class"), "D.class");
+    EXPECT_EQ(readFile("p/ReadOnly.class"), "kept");
+    EXPECT_EQ(entriesIn("p"), 5u);
+
+    // Failures known so far can be handed back before the finish; a finish
+    // that does not report drops the rest.
+    failures.clear();
+    PlainFile::startBackgroundWrites();
+    auto* dirFile = dynamic_cast<PlainFile*>(pkg->create("Dir.class"));
+    dirFile->writeInBackground([&failures](bool, const IOError& e) { failures.push_back(e.what()); });
+    dirFile->write(bytes("x"));
+    EXPECT_EQ(text(PlainFile(path("p/A.class")).read()), "A.class");
+    // A read of the path waits for its write.
+    EXPECT_THROW(PlainFile(path("p/Dir.class")).read(), IOError);
+    PlainFile::reportBackgroundFailures();
+    EXPECT_EQ(failures.size(), 1u);
+    PlainFile::finishBackgroundWrites(false);
+    EXPECT_EQ(failures.size(), 1u);
+}
+
 }  // namespace
 }  // namespace compiler
