@@ -81,6 +81,9 @@ public:
     // once in a scope of their own that each unit's on-demand imports are
     // based on. It stands while the package's member list is the one it was
     // made from (`langMembers` and its newest entry `langNewest`).
+    // The units entered but not yet given their fields, by source path
+    // (made by the front end on first use).
+    Hashtable* pendingUnits = nullptr;
     Scope* langImports = nullptr;
     Scope* langMembers = nullptr;
     ScopeEntry* langNewest = nullptr;

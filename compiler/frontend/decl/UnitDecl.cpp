@@ -39,14 +39,12 @@ struct SourceGuard {
 }  // namespace
 
 Hashtable* TopLevel::toplevels() {
-    // One table per compilation context: it holds zone objects of that context.
-    static Hashtable* table = nullptr;
-    static Proj* owner = nullptr;
-    if (table == nullptr || owner != Proj::cur) {
-        table = make<Hashtable>();
-        owner = Proj::cur;
-    }
-    return table;
+    // One table per compilation context, kept by the context: it holds zone
+    // objects of that context. (Keyed by the context's address, a later
+    // context made at the same place took the freed table of an earlier one.)
+    Proj* proj = Proj::cur;
+    if (proj->pendingUnits == nullptr) proj->pendingUnits = make<Hashtable>();
+    return proj->pendingUnits;
 }
 
 void TopLevel::enter() {

@@ -128,3 +128,28 @@ TEST_F(DeclEnterTest, OverridingTable) {
 }
 
 }  // namespace compiler::test
+
+namespace compiler::test {
+
+// The units waiting for their fields belong to their context: a context made
+// where an earlier one stood (as repeated compiles in one process may place
+// it) starts with none of the earlier one's units.
+TEST(PendingUnits, BelongToTheirContext) {
+    Zone zone;
+    Zone* previous = Zone::setCurrent(&zone);
+    resetCompilerState();
+    alignas(Proj) unsigned char place[sizeof(Proj)];
+    auto* first = new (place) Proj(nullptr);
+    Name* key = Name::fromString("/src/A.java");
+    TopLevel::toplevels()->put(key, first);
+    ASSERT_EQ(TopLevel::toplevels()->get(key), first);
+    first->~Proj();
+    auto* second = new (place) Proj(nullptr);
+    EXPECT_EQ(Proj::cur, second);
+    EXPECT_EQ(TopLevel::toplevels()->get(key), nullptr);
+    second->~Proj();
+    resetCompilerState();
+    Zone::setCurrent(previous);
+}
+
+}  // namespace compiler::test
