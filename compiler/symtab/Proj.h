@@ -84,6 +84,10 @@ public:
     // The units entered but not yet given their fields, by source path
     // (made by the front end on first use).
     Hashtable* pendingUnits = nullptr;
+    // The classes being entered, and those whose supertypes were reset after
+    // a cycle (each reported once), by class (made by the front end).
+    Hashtable* classesEntering = nullptr;
+    Hashtable* cyclesRepaired = nullptr;
     Scope* langImports = nullptr;
     Scope* langMembers = nullptr;
     ScopeEntry* langNewest = nullptr;

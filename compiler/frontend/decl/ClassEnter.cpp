@@ -29,10 +29,11 @@ struct SourceGuard {
 };
 
 // Classes whose supertypes were reset after a cycle while their own entering
-// was still running further up the chain.
-std::unordered_set<ClassObj*>& repaired() {
-    static std::unordered_set<ClassObj*> set;
-    return set;
+// was still running further up the chain; kept by the compilation context.
+Hashtable* repaired() {
+    Proj* proj = Proj::cur;
+    if (proj->cyclesRepaired == nullptr) proj->cyclesRepaired = make<Hashtable>();
+    return proj->cyclesRepaired;
 }
 
 Name* nameOf(const std::string& s) { return Name::fromString(std::string_view(s)); }
@@ -75,14 +76,11 @@ bool dependsOnItself(ClassObj* c) {
 }  // namespace
 
 Hashtable* ClassDef::todo() {
-    static Hashtable* table = nullptr;
-    static Proj* owner = nullptr;
-    if (table == nullptr || owner != Proj::cur) {
-        table = make<Hashtable>();
-        owner = Proj::cur;
-        repaired().clear();
-    }
-    return table;
+    // Kept by the compilation context: keyed by the context's address, a
+    // later context made at the same place took an earlier one's freed table.
+    Proj* proj = Proj::cur;
+    if (proj->classesEntering == nullptr) proj->classesEntering = make<Hashtable>();
+    return proj->classesEntering;
 }
 
 Name* ClassDef::fullName() { return obj ? obj->fullName() : name; }
@@ -259,10 +257,10 @@ void ClassDef::enterFields(Env*) {
     c->interfaces.clear();
     if (localScope != nullptr) {
         // A cycle is reported once, however often it is met again.
-        if (repaired().count(c) == 0) Report::error(pos, CompilerErrors::cyclicInheritance, c);
+        if (!repaired()->containsKey(c)) Report::error(pos, CompilerErrors::cyclicInheritance, c);
         c->superclass = proj->objectClass;
         c->interfaces.clear();
-        repaired().insert(c);
+        repaired()->put(c, c);
         return;
     }
     localScope = make<Scope>(nullptr, nullptr);
@@ -274,7 +272,7 @@ void ClassDef::enterFields(Env*) {
     // The root class has no supertypes: any that it names leads back to it.
     if (c->isRoot() && (extending != nullptr || !implementing.empty())) {
         Report::error(pos, CompilerErrors::cyclicInheritance, c);
-        repaired().insert(c);
+        repaired()->put(c, c);
     }
     if (extending == nullptr || c->isRoot()) {
         if (!c->isRoot()) {
@@ -286,7 +284,7 @@ void ClassDef::enterFields(Env*) {
         // An interface after extends has been refused (452); the class goes on
         // as a subclass of Object so that its constructors find a superclass.
         if (s != nullptr && s != proj->objectClass && isInterface(s) && !isInterface(c)) s = proj->objectClass;
-        if (c->superclass == nullptr && repaired().count(c) == 0) c->superclass = s;
+        if (c->superclass == nullptr && !repaired()->containsKey(c)) c->superclass = s;
         int32_t steps = 0;
         // The chain stops at this class itself: a cycle through it has been reported already.
         for (ClassObj* k = s; k != nullptr && k != c && steps < ClassObj::kMaxHierarchyDepth;
@@ -317,9 +315,9 @@ void ClassDef::enterFields(Env*) {
     // Its superinterfaces are entered: a member class that implements an
     // interface may now refer back to it without being taken for a cycle.
     if (isInterface(c)) todo()->remove(c);
-    if (repaired().count(c) == 0) c->interfaces = is;
+    if (!repaired()->containsKey(c)) c->interfaces = is;
     checkQualifierCycle(c);
-    repaired().erase(c);
+    repaired()->remove(c);
 
     Attr::fixupScope(pos, c);
     if (!isInterface(c)) checkInterfaceFields(c);
@@ -380,7 +378,7 @@ void ClassDef::checkQualifierCycle(ClassObj* c) {
     // broken already; one that remains runs through a qualifier. It is
     // reported once, by the class that closes it, and its qualifier edges
     // are dropped.
-    if (repaired().count(c) == 0 && dependsOnItself(c)) {
+    if (!repaired()->containsKey(c) && dependsOnItself(c)) {
         Report::error(pos, CompilerErrors::cyclicInheritance, c);
         c->supertypeQualifiers.clear();
     }

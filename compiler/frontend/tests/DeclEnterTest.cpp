@@ -131,9 +131,9 @@ TEST_F(DeclEnterTest, OverridingTable) {
 
 namespace compiler::test {
 
-// The units waiting for their fields belong to their context: a context made
-// where an earlier one stood (as repeated compiles in one process may place
-// it) starts with none of the earlier one's units.
+// The units waiting for their fields and the classes being entered belong to
+// their context: a context made where an earlier one stood (as repeated
+// compiles in one process may place it) starts with none of the earlier one's.
 TEST(PendingUnits, BelongToTheirContext) {
     Zone zone;
     Zone* previous = Zone::setCurrent(&zone);
@@ -142,11 +142,13 @@ TEST(PendingUnits, BelongToTheirContext) {
     auto* first = new (place) Proj(nullptr);
     Name* key = Name::fromString("/src/A.java");
     TopLevel::toplevels()->put(key, first);
+    ClassDef::todo()->put(key, first);
     ASSERT_EQ(TopLevel::toplevels()->get(key), first);
     first->~Proj();
     auto* second = new (place) Proj(nullptr);
     EXPECT_EQ(Proj::cur, second);
     EXPECT_EQ(TopLevel::toplevels()->get(key), nullptr);
+    EXPECT_EQ(ClassDef::todo()->get(key), nullptr);
     second->~Proj();
     resetCompilerState();
     Zone::setCurrent(previous);
