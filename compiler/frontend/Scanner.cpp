@@ -559,18 +559,16 @@ int32_t Scanner::getlitch(int32_t esc) {
         return -1;
     };
     if (ch == '\\') {
-        int32_t escPos = chPos();
         advance();
         if (ch == '\\') scanUnicode(false);
         if (ch >= '0' && ch <= '7') {
+            // Three digits only from a first digit 0-3, so that the value
+            // fits a byte: "\477" is "\47" followed by '7'.
+            int32_t digits = ch <= '3' ? 3 : 2;
             int32_t v = 0;
-            for (int k = 0; k < 3 && ch >= '0' && ch <= '7'; k++) {
+            for (int k = 0; k < digits && ch >= '0' && ch <= '7'; k++) {
                 v = v * 8 + (ch - '0');
                 advance();
-            }
-            if (v > 255) {
-                lexError(escPos, CompilerErrors::invalidEscapeChar);
-                v = 0;
             }
             putch(v);
             if (v == '\\') putch(v);

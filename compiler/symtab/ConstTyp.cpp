@@ -1,9 +1,12 @@
 #include "compiler/symtab/ConstTyp.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <type_traits>
 
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
@@ -41,53 +44,92 @@ int64_t javaD2L(double v) {
 }
 
 namespace {
-// Java's decimal form from the shortest round-tripping digits.
+// Digits d1 d2 ... and the exponent k of a value 0.d1d2... x 10^k.
+struct Decimal {
+    std::string digits;
+    int exp;
+};
+
+// The digits Java's library prints for a value that is a whole number it can
+// develop in a long: the exact integer, less the low-order digits below the
+// format's precision (rounded half up), for values above 2^precision.
+template <class F>
+bool wholeNumberDigits(F v, Decimal& out) {
+    constexpr int precision = std::numeric_limits<F>::digits;  // 24 or 53
+    using Bits = std::conditional_t<sizeof(F) == 4, uint32_t, uint64_t>;
+    Bits bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    constexpr int fractionBits = precision - 1;
+    constexpr int bias = std::numeric_limits<F>::max_exponent - 1;
+    int biased = int((bits >> fractionBits) & ((Bits(1) << (sizeof(F) * 8 - 1 - fractionBits)) - 1));
+    if (biased == 0) return false;  // zero and subnormals
+    int e = biased - bias;
+    uint64_t m = uint64_t(bits & ((Bits(1) << fractionBits) - 1)) | (uint64_t(1) << fractionBits);
+    int significant = precision - std::countr_zero(m);  // bits from the leading one to the last one
+    if (e > 62 || significant - e - 1 > 0) return false;  // too large, or not a whole number
+    uint64_t value = e >= fractionBits ? m << (e - fractionBits) : m >> (fractionBits - e);
+    int dropped = 0;
+    if (e > precision) {
+        int p2 = e - precision - 1;
+        // The decimal digits that 2^p2 units of the last place span.
+        if (p2 > 1 && p2 < 64) dropped = int(std::floor(p2 * 0.30102999566398120));
+    }
+    if (dropped > 0) {
+        uint64_t pow10 = 1;
+        for (int i = 0; i < dropped; i++) pow10 *= 10;
+        uint64_t rest = value % pow10;
+        value /= pow10;
+        if (rest >= pow10 / 2) value++;
+    }
+    std::string d = std::to_string(value);
+    out.exp = int(d.size()) + dropped;
+    while (d.size() > 1 && d.back() == '0') d.pop_back();
+    out.digits = d;
+    return true;
+}
+
+// The shortest digits that read back as the value; Java shows at least two
+// significant digits and takes the nearer two when one would do (1.4E-45).
+template <class F>
+Decimal shortestDigits(F v) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    size_t e = sci.find('e');
+    Decimal d;
+    for (char c : sci.substr(0, e)) if (c != '.') d.digits.push_back(c);
+    d.exp = std::stoi(sci.substr(e + 1)) + 1;
+    if (d.digits.size() == 1) {
+        res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 1);
+        std::string two(buf, res.ptr);
+        size_t e2 = two.find('e');
+        d.exp = std::stoi(two.substr(e2 + 1)) + 1;
+        d.digits.clear();
+        for (char c : two.substr(0, e2)) if (c != '.') d.digits.push_back(c);
+    }
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    return d;
+}
+
 template <class F>
 std::string javaFloating(F v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    std::string sign;
-    if (sci[0] == '-') {
-        sign = "-";
-        sci.erase(0, 1);
-    }
-    size_t e = sci.find('e');
-    std::string mant = sci.substr(0, e);
-    int exp = std::stoi(sci.substr(e + 1));
-    std::string digits;
-    for (char c : mant) if (c != '.') digits.push_back(c);
-    if (digits.size() == 1) {
-        // Java always shows two significant digits and takes the nearer one
-        // when the shortest form has a single digit (1.4E-45, not 1.0E-45).
-        res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 1);
-        std::string two(buf, res.ptr);
-        if (two[0] == '-') two.erase(0, 1);
-        size_t e2 = two.find('e');
-        exp = std::stoi(two.substr(e2 + 1));
-        digits.clear();
-        for (char c : two.substr(0, e2)) if (c != '.') digits.push_back(c);
-    }
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string sign = std::signbit(v) ? "-" : "";
     F a = std::fabs(v);
-    std::string out;
-    if (a >= static_cast<F>(1e-3) && a < static_cast<F>(1e7)) {
-        if (exp >= 0) {
-            std::string ip = digits.substr(0, std::min(digits.size(), static_cast<size_t>(exp + 1)));
-            while (ip.size() < static_cast<size_t>(exp + 1)) ip.push_back('0');
-            std::string fp = digits.size() > static_cast<size_t>(exp + 1) ? digits.substr(exp + 1) : "0";
-            out = ip + "." + fp;
-        } else {
-            out = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
-        }
-    } else {
-        std::string fp = digits.size() > 1 ? digits.substr(1) : "0";
-        out = digits.substr(0, 1) + "." + fp + "E" + std::to_string(exp);
+    Decimal d;
+    if (!wholeNumberDigits(a, d)) d = shortestDigits(a);
+    const std::string& g = d.digits;
+    size_t n = g.size();
+    if (d.exp > 0 && d.exp <= 7) {
+        size_t ip = size_t(d.exp);
+        std::string intPart = n >= ip ? g.substr(0, ip) : g + std::string(ip - n, '0');
+        std::string frac = n > ip ? g.substr(ip) : "0";
+        return sign + intPart + "." + frac;
     }
-    return sign + out;
+    if (d.exp <= 0 && d.exp > -3) return sign + "0." + std::string(size_t(-d.exp), '0') + g;
+    return sign + g.substr(0, 1) + "." + (n > 1 ? g.substr(1) : "0") + "E" + std::to_string(d.exp - 1);
 }
 
 std::u16string ascii16(const std::string& s) { return std::u16string(s.begin(), s.end()); }

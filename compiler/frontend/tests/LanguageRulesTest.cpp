@@ -185,6 +185,25 @@ TEST_F(LanguageRulesTest, NullFromToStringConcatenatesAsNull) {
     for (const Runs& c : runs) check(c);
 }
 
+// A float or double folded into a string constant reads as the running JVM
+// converts the same value: the constants (folded) and the variables
+// (converted at run time) print alike, in both builds.
+TEST_F(LanguageRulesTest, FoldedFloatingTextIsTheJvmsText) {
+    JvmProgram prog;
+    prog.write("F.java",
+               "public class F { public static void main(String[] a) {\n"
+               "  float f = Integer.MAX_VALUE; double d = 1L << 60; float g = 0.1f; double e = 1e-5;\n"
+               "  float h = 1e10f; double z = -0.0;\n"
+               "  System.out.println(\"\" + (float) Integer.MAX_VALUE + ' ' + f);\n"
+               "  System.out.println(\"\" + (double) (1L << 60) + ' ' + d);\n"
+               "  System.out.println(\"\" + 0.1f + ' ' + g + ' ' + 1e-5 + ' ' + e + ' ' + 1e10f + ' ' + h);\n"
+               "  System.out.println(\"\" + -0.0 + ' ' + z + ' ' + (float) -8589934592L + ' ' + (0.0f / 0));\n"
+               "} }\n");
+    EXPECT_EQ(prog.expectSameAsJavac("F"),
+              "2.14748365E9 2.14748365E9\n1.15292150460684698E18 1.15292150460684698E18\n"
+              "0.1 0.1 1.0E-5 1.0E-5 1.0E10 1.0E10\n-0.0 -0.0 -8.5899346E9 NaN\n");
+}
+
 // A static member reached through an expression: the expression is
 // evaluated first, with its exceptions, then discarded.
 TEST_F(LanguageRulesTest, StaticMembersThroughExpressionsEvaluateThem) {

@@ -92,6 +92,9 @@ TEST(Scanner, LiteralValues) {
     EXPECT_EQ(t[0].text, "a\\u0041");
     t = scanAll("\"\\101\\7\\u20ac\\\"\"");
     EXPECT_EQ(t[0].text, "A\x07\xE2\x82\xAC\"");
+    // Three octal digits only from a first digit 0-3: a value always fits a byte.
+    t = scanAll("\"\\477\\400\\3770\\78\"");
+    EXPECT_EQ(t[0].text, "'7 0\xC3\xBF" "0\x07" "8");
     EXPECT_EQ(fx.log.summary(), "");
 }
 
@@ -153,7 +156,8 @@ TEST(Scanner, LexicalErrorTable) {
         {"\"a\\qb\"", "101 invalid escape character at 1:4\n"},
         {"\"\\u00g1\"", "101 invalid escape character at 1:6\n"},
         {"a \\ b", "101 invalid escape character at 1:3\n"},
-        {"'\\400'", "101 invalid escape character at 1:2\n"},
+        // "\40" and '0': two characters, so the literal is not closed where it should be.
+        {"'\\400'", "106 unclosed character literal at 1:1\n106 unclosed character literal at 1:6\n"},
         {"1e", "102 malformed floating point number at 1:1\n"},
         {"1e+", "102 malformed floating point number at 1:1\n"},
         {"09", "103 malformed integer number at 1:1\n"},
