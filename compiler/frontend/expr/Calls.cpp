@@ -235,6 +235,7 @@ void NewClass::attribAnonymous(Env* env, Typ* outerTyp, Typ* t, Typs argtypes) {
     expr::BuilderAt at(pos, env->toplevel);
     TransUtil* tu = at.tu;
     bool explicitOuter = outerTyp != nullptr && outerTyp->tag != S::ERRTYP;
+    bool writtenOuter = explicitOuter;
     // In the arguments of this(...) or super(...) the object under
     // construction is no enclosing instance: the anonymous class gets none,
     // and an inner superclass takes its outer instance as if qualified.
@@ -273,6 +274,9 @@ void NewClass::attribAnonymous(Env* env, Typ* outerTyp, Typ* t, Typs argtypes) {
         if (explicitOuter) {
             argtypes = TransInner::prepend(outerTyp, argtypes);
             params = TransInner::prepend(outerTyp, params);
+            // A qualifier the program wrote is checked where the class is
+            // created; the constructor passes it on unchecked.
+            if (writtenOuter && encl->tag != ASTTags::THIS && encl->tag != ASTTags::SUPER) checkedArg = 0;
             args.insert(args.begin(), encl);
             encl = nullptr;
             qualified = true;
@@ -343,12 +347,28 @@ bool excluded(AST* fn, Obj* m) {
 
 }  // namespace
 
-void Apply::loadArgs(Typ* mt, const ASTArray& args) {
+namespace {
+// A NullPointerException when the reference on top of the stack is null, the
+// reference kept: its getClass() is called and the answer dropped.
+void nullCheck(int32_t pos) {
+    Proj* p = Proj::cur;
+    Name* name = Name::fromString("getClass");
+    Typs none;
+    Obj* getClass = Attr::access(Attr::findMethod(nullptr, p->objectClass, name, &none, 0), 0, p->objectClass, name, &none);
+    if (getClass == nullptr || getClass->kind != S::FUN) throw CompilerError("gen");
+    Gen::emitop(ByteCodeTags::dup);
+    Item::stackItem()->select(pos, getClass)->invoke();
+    Gen::emitop(ByteCodeTags::pop);
+}
+}  // namespace
+
+void Apply::loadArgs(Typ* mt, const ASTArray& args, int32_t checked) {
     const Typs* params = mt != nullptr ? mt->argTyps() : nullptr;
     if (params == nullptr || params->size() != args.size()) throw CompilerError("gen");
     for (size_t i = 0; i < args.size(); i++) {
         Typ* pt = (*params)[i];
         args[i]->gen()->coerce(args[i]->typ, pt)->load(pt);
+        if (static_cast<int32_t>(i) == checked) nullCheck(args[i]->pos);
     }
 }
 
@@ -357,7 +377,8 @@ Item* Apply::gen() {
     if (m == nullptr || m->kind != S::FUN) throw CompilerError("gen");
     if (excluded(fn, m)) return Item::voidItem();
     Item* callee = fn->gen();
-    loadArgs(m->typ, args);
+    auto* self = fn->tag == ASTTags::THIS || fn->tag == ASTTags::SUPER ? static_cast<Self*>(fn) : nullptr;
+    loadArgs(m->typ, args, self != nullptr && self->checkOuter ? 0 : -1);
     callee->invoke();
     Typ* res = m->typ->resTyp();
     return res != nullptr && res->tag == S::VOID ? Item::voidItem() : Item::stackItem();
@@ -369,7 +390,7 @@ Item* NewClass::gen() {
     Gen::emitop2(ByteCodeTags::new_, Gen::mkref(typ));
     Gen::emitop(ByteCodeTags::dup);
     Item* init = Item::stackItem()->select(pos, constructor);
-    Apply::loadArgs(constructor->typ, args);
+    Apply::loadArgs(constructor->typ, args, checkedArg);
     init->invoke();
     return Item::stackItem();
 }

@@ -204,6 +204,29 @@ TEST_F(LanguageRulesTest, FoldedFloatingTextIsTheJvmsText) {
               "0.1 0.1 1.0E-5 1.0E-5 1.0E10 1.0E10\n-0.0 -0.0 -8.5899346E9 NaN\n");
 }
 
+// A null outer instance given by an expression makes the creation or the
+// superclass constructor call throw NullPointerException, whether the inner
+// class uses its outer instance or not; `this` and its outers are not checked.
+TEST_F(LanguageRulesTest, NullOuterInstancesThrow) {
+    const Runs runs[] = {
+        {"qualified creation and superclass constructor call",
+         "class A { int k = 7; class I { } class J { int v() { return k; } }\n"
+         " static class S extends J { S(A o) { o.super(); } }\n"
+         " static A none() { return null; }\n"
+         " public static void main(String[] args) { A n = null;\n"
+         "  try { n.new I(); System.out.println(\"no\"); } catch (NullPointerException e) { System.out.println(\"I\"); }\n"
+         "  try { none().new J(); System.out.println(\"no\"); } catch (NullPointerException e) { System.out.println(\"J\"); }\n"
+         "  try { new S(null); System.out.println(\"no\"); } catch (NullPointerException e) { System.out.println(\"S\"); }\n"
+         "  try { n.new J() { }; System.out.println(\"no\"); } catch (NullPointerException e) { System.out.println(\"anon\"); }\n"
+         "  A a = new A(); a.new I(); System.out.println(a.new J().v() + new S(a).v() + a.make()); }\n"
+         " int make() { new I(); A n = null;\n"
+         "  try { n.new J() { }; } catch (NullPointerException e) { System.out.print(\"anon in an instance \"); }\n"
+         "  return new J() { }.v(); } }",
+         "I\nJ\nS\nanon\nanon in an instance 21\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
 // A static member reached through an expression: the expression is
 // evaluated first, with its exceptions, then discarded.
 TEST_F(LanguageRulesTest, StaticMembersThroughExpressionsEvaluateThem) {

@@ -295,10 +295,13 @@ void TransInner::passNewClass(NewClass* n, Env* env) {
     if (env != nullptr && env->enclMeth != nullptr && env->enclMeth->isConstructor())
         enclConstr = dynamic_cast<FunObj*>(env->enclMeth->obj);
     auto* ks = static_cast<FunObj*>(n->constructor);
-    ASTArray extra = additionalArgs(ks, n->encl, env);
+    bool checkOuter = false;
+    ASTArray extra = additionalArgs(ks, n->encl, env, checkOuter);
     auto* c = static_cast<ClassObj*>(ks->owner);
     // An anonymous class's constructor takes the captured values last.
     size_t lead = c->isAnonymous() ? extra.size() - capturesOldestFirst(c).size() : extra.size();
+    if (n->checkedArg >= 0) n->checkedArg += static_cast<int32_t>(lead);
+    if (checkOuter) n->checkedArg = 0;
     ASTArray args(extra.begin(), extra.begin() + lead);
     args.insert(args.end(), n->args.begin(), n->args.end());
     args.insert(args.end(), extra.begin() + lead, extra.end());
@@ -311,24 +314,36 @@ void TransInner::passApply(compiler::Apply* a, Env* env) {
     auto* f = static_cast<compiler::Self*>(a->fn);
     enclConstr = env != nullptr && env->enclMeth != nullptr ? dynamic_cast<FunObj*>(env->enclMeth->obj) : nullptr;
     auto* ks = static_cast<FunObj*>(f->constructor);
-    a->args = TransUtil::append(additionalArgs(ks, f->encl, env), a->args);
+    a->args = TransUtil::append(additionalArgs(ks, f->encl, env, f->checkOuter), a->args);
     f->encl = nullptr;
     enclConstr = nullptr;
 }
 
-ASTArray TransInner::additionalArgs(FunObj* ks, AST* e, Env* env) {
+ASTArray TransInner::additionalArgs(FunObj* ks, AST* e, Env* env, bool& checkOuter) {
     auto* c = static_cast<ClassObj*>(ks->owner);
     std::vector<FreeVars*> fv = capturesOldestFirst(c);
     bool outerSlot = e != nullptr && firstArgIsThis0(c);
+    checkOuter = false;
     ASTArray r;
     if (outerSlot) {
-        bool droppable = e->tag == ASTTags::THIS || e->tag == ASTTags::SUPER || e->tag == ASTTags::IDENT ||
-                         (e->tag == ASTTags::SELECT && static_cast<IdRef*>(e)->obj != nullptr &&
-                          static_cast<IdRef*>(e)->obj->kind == TYP);
+        // `this` and the outer instances reached from it (this$0 fields and
+        // parameters) are never null and may be dropped when unused; any other
+        // qualifier (`o.new Inner()`, `o.super()`) is evaluated and checked, as
+        // the language has a null one throw NullPointerException.
+        Obj* sym = e->tag == ASTTags::IDENT || e->tag == ASTTags::SELECT ? static_cast<IdRef*>(e)->obj : nullptr;
+        // An anonymous class's constructor passes on what its creation gave
+        // (and checked there).
+        bool passedOn = sym != nullptr && sym->kind == VAR && sym->owner != nullptr && sym->owner->kind == FUN &&
+                        sym->owner->owner != nullptr && sym->owner->owner->kind == TYP &&
+                        static_cast<ClassObj*>(sym->owner->owner)->isAnonymous();
+        bool outerOfThis = e->tag == ASTTags::THIS || e->tag == ASTTags::SUPER ||
+                           (sym != nullptr && (sym->kind == TYP || (sym->modifiers & SYNTHETIC) != 0 ||
+                                               sym->name == TransUtil::this0S() || passedOn));
         auto formal = trans::this0Cache().find(ks);
         bool unusedFormal = formal == trans::this0Cache().end() || (formal->second->modifiers & CAPTURED) == 0;
         bool useNull = InnerClassInfo::getClassDef(c) != nullptr && trans::this0Cache().count(c) == 0 && unusedFormal &&
-                       droppable;
+                       outerOfThis && (e->tag != ASTTags::SELECT || (sym != nullptr && sym->kind == TYP));
+        checkOuter = !outerOfThis;
         r.push_back(useNull ? static_cast<AST*>(M().Null()) : e);
     }
     for (FreeVars* f : fv) r.push_back(accessFreeVar(0, f->oldvar, env));

@@ -71,7 +71,10 @@ public:
     static void findMissingFreeVars();
     static void passAdditionalParams();
     static VarDefArray additionalDefs(ClassObj* c, Env* env);
-    static ASTArray additionalArgs(FunObj* ks, AST* encl, Env* env);
+    // The outer instance (when c takes one) and the captured values of a
+    // creation or constructor call; `checkOuter` tells whether the outer
+    // instance is an expression that may be null.
+    static ASTArray additionalArgs(FunObj* ks, AST* encl, Env* env, bool& checkOuter);
     static void fixTypes(TreeAndEnv* list);
 
     // Clears every table and queue of the lowering.

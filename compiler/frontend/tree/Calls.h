@@ -17,7 +17,9 @@ public:
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     Item* gen() override;
     // Generates each argument converted to the parameter type of mt.
-    static void loadArgs(Typ* mt, const ASTArray& args);
+    // The argument at `checked` (an outer instance given by an expression)
+    // is checked against null once loaded.
+    static void loadArgs(Typ* mt, const ASTArray& args, int32_t checked = -1);
     void print(int32_t prec) override;
     using AST::print;
 };
@@ -31,6 +33,9 @@ public:
     ASTArray args;
     AST* def;  // the ClassDef of an anonymous body, or absent
     Obj* constructor = nullptr;
+    // The argument that is an outer instance given by an expression, or -1:
+    // the creation throws NullPointerException when it is null.
+    int32_t checkedArg = -1;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     Item* gen() override;
     // The member class `name` of the outer instance's class (after outer.new).

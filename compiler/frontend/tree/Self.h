@@ -15,6 +15,9 @@ public:
     ClassObj* cobj = nullptr;
     // Written in parentheses: `(this).f` is no assignment of f through this.
     bool parenthesised = false;
+    // A constructor call whose first argument is an outer instance given by
+    // an expression (`o.super()`): it throws NullPointerException when null.
+    bool checkOuter = false;
     const char* ownname() const { return tag == ASTTags::THIS ? "this" : "super"; }
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     // The class named by the qualifier of a qualified this or super.
