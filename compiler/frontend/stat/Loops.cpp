@@ -293,7 +293,9 @@ JumpTarget* Jump::findTarget(Env* env, Name* label) {
         if (p == nullptr) continue;
         if (p->tag == ASTTags::TRY || p->tag == ASTTags::SYNCHRON) {
             finalizers = make<ASTList>(p, finalizers);
-        } else if (p->tag == ASTTags::FUNDEF) {
+        } else if (p->tag == ASTTags::FUNDEF || p->tag == ASTTags::CLASSDEF) {
+            // A method's body, or an initialiser of a local or anonymous
+            // class: no jump leaves it.
             crossed = true;
         }
         bool found = label != nullptr

@@ -44,7 +44,15 @@ protected:
 // block cannot complete never reaches its target; what a try block throws is
 // discarded by a finally block that cannot complete.
 TEST_F(LanguageRulesTest, Reachability) {
+    const char* outOfMethod = "411 break or continue must transfer control within the same method @2\n";
     const Reject rejects[] = {
+        // An initialiser of a local or anonymous class is a body of its own.
+        {"continue from a local class's initialiser", "class A { void m() { l: for (;;) { class L {\n { continue l; } } } } }",
+         outOfMethod},
+        {"break from an anonymous class's initialiser", "class A { void m() { l: for (;;) { new Object() {\n { break l; } }; } } }",
+         outOfMethod},
+        {"unlabelled break from an initialiser inside a loop", "class A { void m() { for (;;) { new Object() {\n { break; } }; } } }",
+         outOfMethod},
         {"empty statement after return", "class A { void m() {\n return;\n ; } }", "550 statement not reachable @3\n"},
         {"empty statement after a block that returns", "class A { void m() {\n { return; }\n ; } }",
          "550 statement not reachable @3\n"},
