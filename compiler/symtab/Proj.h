@@ -84,6 +84,8 @@ public:
     // The units entered but not yet given their fields, by source path
     // (made by the front end on first use).
     Hashtable* pendingUnits = nullptr;
+    // Copies of fields as named through a subclass (made by the code generator).
+    Object* qualifiedFields = nullptr;
     // The classes being entered, and those whose supertypes were reset after
     // a cycle (each reported once), by class (made by the front end).
     Hashtable* classesEntering = nullptr;

@@ -1,4 +1,6 @@
 // Attribution of simple names and member selections.
+#include <unordered_map>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/expr/ExprGen.h"
@@ -11,6 +13,7 @@
 #include "compiler/frontend/tree/Self.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ClassFile.h"
+#include "compiler/symtab/Code.h"
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
@@ -224,6 +227,53 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
     return typ = Attr::checkTyp(pos, t, pt);
 }
 
+namespace {
+
+// One copy per field and class: the pool keeps one entry per object.
+struct QualifiedFields : Object {
+    struct Key {
+        const Obj* field;
+        const Obj* site;
+        bool operator==(const Key&) const = default;
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.field) * 31u + std::hash<const void*>()(k.site);
+        }
+    };
+    std::unordered_map<Key, VarObj*, Hash> copies;
+};
+
+Obj* packageOf(Obj* c) {
+    while (c != nullptr && c->kind != S::PCK) c = c->owner;
+    return c;
+}
+
+// The field as the class file names it: through the class it is reached by
+// (its qualifying type), not the class that declares it, so that the
+// reference still resolves when the field moves within the hierarchy
+// between separate compiles. Private and compiler-made fields, and classes
+// the code could not name, keep the declaring class.
+Obj* qualifiedField(Obj* field, Obj* site) {
+    if (field == nullptr || field->kind != S::VAR || !isClass(field->owner) || !isClass(site) || field->owner == site)
+        return field;
+    if ((field->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || field == Proj::cur->lengthVar) return field;
+    if (!Attr::hasField(site, field)) return field;
+    Obj* from = Gen::code != nullptr && Gen::code->owner != nullptr ? Gen::code->owner->owner : nullptr;
+    if ((site->modifiers & S::PUBLIC) == 0 && (from == nullptr || packageOf(site) != packageOf(from))) return field;
+    Proj* p = Proj::cur;
+    if (p->qualifiedFields == nullptr) p->qualifiedFields = make<QualifiedFields>();
+    auto& copies = static_cast<QualifiedFields*>(p->qualifiedFields)->copies;
+    VarObj*& copy = copies[{field, site}];
+    if (copy == nullptr) {
+        copy = make<VarObj>(field->modifiers, field->name, field->typ, site);
+        copy->adr = static_cast<VarObj*>(field)->adr;
+    }
+    return copy;
+}
+
+}  // namespace
+
 Ident::Ident(int32_t pos, Name* name, Obj* sym) : IdRef(pos, ASTTags::IDENT, name) {
     obj = sym;
     typ = sym != nullptr ? sym->typ : nullptr;
@@ -246,7 +296,8 @@ Item* Ident::genVar() {
     }
     if (isClass(owner)) {
         Item* base = (obj->modifiers & S::STATIC) != 0 ? Item::classItem() : Item::thisItem();
-        Item* item = base->select(pos, obj);
+        Obj* here = Gen::code != nullptr && Gen::code->owner != nullptr ? Gen::code->owner->owner : nullptr;
+        Item* item = base->select(pos, qualifiedField(obj, here));
         if (auto* b = dynamic_cast<BasedItem*>(item); b != nullptr && (b->mods & BasedItem::SELF_REF) != 0) {
             b->mods |= BasedItem::UNQUALIFIED;
         }
@@ -281,7 +332,8 @@ Item* Select::gen() {
         Gen::emitop(ByteCodeTags::arraylength);
         return Item::stackItem();
     }
-    return struc->gen()->select(pos, obj);
+    Obj* site = struc->typ != nullptr && struc->typ->tag == S::CLASS ? struc->typ->obj : nullptr;
+    return struc->gen()->select(pos, qualifiedField(obj, site));
 }
 
 namespace {

@@ -235,6 +235,28 @@ TEST_F(LanguageRulesTest, NullOuterInstancesThrow) {
     for (const Runs& c : runs) check(c);
 }
 
+// A field is named through the class it is reached by (its qualifying type),
+// so that a separate compile that moves it down the hierarchy still finds it.
+TEST_F(LanguageRulesTest, FieldsAreNamedThroughTheirQualifyingType) {
+    JvmProgram prog;
+    prog.write("A.java", "class A0 { static int f = 1; int g = 2; }\nclass B0 extends A0 { }\n");
+    prog.write("U.java",
+               "class C0 extends B0 { int m() { return f + g; } }\n"
+               "public class U { public static void main(String[] a) { B0 b = new B0();\n"
+               "  System.out.println((B0.f + b.g) + \" \" + new C0().m()); } }\n");
+    std::string out;
+    ASSERT_EQ(prog.compileWithOurs(out), 0) << out;
+    ASSERT_EQ(prog.run("ours", "U", out), 0) << out;
+    EXPECT_EQ(out, "3 3\n");
+    EXPECT_NE(prog.javap("U", "-c").find("Field B0.f:I"), std::string::npos);
+    EXPECT_EQ(prog.javap("C0", "-c").find("Field A0."), std::string::npos);  // its own fields: C0's
+    // The fields move to B0; U and C0 are not compiled again.
+    prog.write("A.java", "class A0 { }\nclass B0 extends A0 { static int f = 4; int g = 5; }\n");
+    ASSERT_EQ(prog.compileWithOurs(out, {}, {"A.java"}), 0) << out;
+    ASSERT_EQ(prog.run("ours", "U", out), 0) << out;
+    EXPECT_EQ(out, "9 9\n");
+}
+
 // A static member reached through an expression: the expression is
 // evaluated first, with its exceptions, then discarded.
 TEST_F(LanguageRulesTest, StaticMembersThroughExpressionsEvaluateThem) {
