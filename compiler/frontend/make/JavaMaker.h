@@ -177,7 +177,9 @@ public:
     int32_t bufLen = 0;  // bytes of the file being read
 
     // Lookup (public for the reader and the tests).
-    ClassNode* classNode(Name* name);
+    // `package`, when given, is the package the class is expected in: its name
+    // is taken as it is when the class's name begins with it.
+    ClassNode* classNode(Name* name, Name* package = nullptr);
     SourceNode* sourceNode(Name* path);
     PackageNode* packageNode(Name* name) { return packageNode(name, false); }
     PackageNode* packageNode(Name* name, bool reload);
@@ -287,6 +289,10 @@ private:
     ClassNode* readClassInfo(PackageNode* p);
     SourceNode* readSourceInfo(PackageNode* p);
     void doubleBuf();
+    // Room for n more bytes in buf, at bp; advanceTo moves bp past what was
+    // put there.
+    int8_t* room(size_t n);
+    void advanceTo(const int8_t* o);
     void writeByte(int32_t b);
     void writeBytes(const ByteArray& bytes, int32_t offset, int32_t length);
     void writeChar(int32_t c);

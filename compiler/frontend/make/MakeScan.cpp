@@ -1,6 +1,7 @@
 // Node lookup, source validation, package scanning and the lookups of class
 // files and dependency files on the class path.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -62,7 +63,7 @@ bool equalsIgnoreCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-ClassNode* JavaMaker::classNode(Name* name) {
+ClassNode* JavaMaker::classNode(Name* name, Name* package) {
     if (ClassNode* cn = classes.get(name)) return cn;
     ClassNode* cn = make<ClassNode>();
     cn->name = name;
@@ -72,7 +73,11 @@ ClassNode* JavaMaker::classNode(Name* name) {
         cn->packageName = UnnamedPackage();
         cn->shortName = name;
     } else {
-        cn->packageName = name->subName(0, dot);
+        // Names are unique by their bytes: a package name with the same
+        // bytes is the one subName would look up.
+        bool inPackage = package != nullptr && package->len == dot &&
+                         std::memcmp(package->bytes(), name->bytes(), static_cast<size_t>(dot)) == 0;
+        cn->packageName = inPackage ? package : name->subName(0, dot);
         cn->shortName = name->subName(dot + 1, name->len);
     }
     classes.put(name, cn);

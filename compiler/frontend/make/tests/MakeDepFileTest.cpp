@@ -307,19 +307,32 @@ TEST_F(DepFile, AFileReplacedAfterTheLoadIsReadAgainBeforeItIsKept) {
 }
 
 // A record beyond the format's limits is not written: error 701, the old
-// file stays, and no temporary file is left beside it.
+// file stays, and no temporary file is left beside it. A name too long for
+// its 16-bit length fails wherever the record holds it.
 TEST_F(DepFile, ARecordBeyondTheFormatFailsWith701AndLeavesTheOldFile) {
-    int64_t stamp = put(golden(kWritten));
-    std::string bytes = golden(stamp);
-    put(bytes);
-    PackageNode* p = nullptr;
-    ASSERT_TRUE(load(p));
-    engine->classes.get(Name::fromString("p.B"))->sourceName = Name::fromString(std::string(70000, 'x'));
-    EXPECT_THROW(engine->storePackage(p), DeepMakeError);
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0].number, 701);
-    EXPECT_EQ(get(), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
+    Name* tooLong = Name::fromString(std::string(70000, 'x'));
+    auto classOf = [&](const char* name) { return engine->classes.get(Name::fromString(name)); };
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"source name of a class", [&] { classOf("p.B")->sourceName = tooLong; }},
+        {"name of an import", [&] { classOf("p.A")->imps->get(Name::fromString("p.B"))->name = tooLong; }},
+        {"name of a used member",
+         [&] { classOf("p.A")->imps->get(Name::fromString("p.B"))->varrefs->get(Name::fromString("y"))->name = tooLong; }},
+    };
+    for (const auto& [where, lengthen] : cases) {
+        SCOPED_TRACE(where);
+        log.messages.clear();
+        int64_t stamp = put(golden(kWritten));
+        std::string bytes = golden(stamp);
+        put(bytes);
+        PackageNode* p = nullptr;
+        ASSERT_TRUE(load(p));
+        lengthen();
+        EXPECT_THROW(engine->storePackage(p), DeepMakeError);
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_EQ(log.messages[0].number, 701);
+        EXPECT_EQ(get(), bytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
+    }
 }
 
 TEST_F(DepFile, EveryTruncationAndRandomDamageGivesWarning903AndNothingStale) {
