@@ -95,6 +95,11 @@ public:
     void outDir(const std::string& name);
     // The directory's owner may write to it.
     static bool writableDir(const std::string& path);
+    // A named source that its caller found, by one look at the entry itself,
+    // to be a plain file and no link, with that look's modification time:
+    // the next make's first look at the path takes it instead of looking
+    // again. Later looks, and later makes, look at the file.
+    void knownSourceEntry(const std::string& path, int64_t seconds, int64_t nanoseconds);
     Log* curLog() override { return log; }
     void curLog(Log* l) override { log = l; }
     void makeSources(const StorageList& sources, const StorageList& projectSources, const NameList& projectPackages,
@@ -313,6 +318,8 @@ private:
     // found to be no links, for the make in progress.
     std::unordered_map<std::string, std::string> canonicalDirs_;
     std::unordered_set<std::string> plainEntries_;
+    // knownSourceEntry's paths and times, not yet taken by a make.
+    std::unordered_map<std::string, std::pair<int64_t, int64_t>> knownEntries_;
     // Class-path entry -> whether it is the output directory, for the make
     // in progress.
     std::unordered_map<Storage*, bool> outDirEntries_;

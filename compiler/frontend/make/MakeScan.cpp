@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+#include <tuple>
 
 #include "compiler/frontend/JavaCompiler.h"
 #include "compiler/frontend/JavaMakerAST.h"
@@ -239,10 +240,20 @@ std::string JavaMaker::canonicalPath(Storage* s, std::optional<int64_t>* date) {
     if (plainEntries_.count(result) != 0) return result;
     bool link = false, regular = false;
     int64_t seconds = 0, nanoseconds = 0;
-    if (!platform::EntryModTime(path, link, regular, seconds, nanoseconds) || link) return s->getCanonicalPath();
+    if (auto known = knownEntries_.find(path); known != knownEntries_.end()) {
+        regular = true;
+        std::tie(seconds, nanoseconds) = known->second;
+        knownEntries_.erase(known);
+    } else if (!platform::EntryModTime(path, link, regular, seconds, nanoseconds) || link) {
+        return s->getCanonicalPath();
+    }
     plainEntries_.insert(result);
     if (date != nullptr && regular) *date = Host::ticksToTimeStamp(Host::unixToLocalTicks(seconds, nanoseconds));
     return result;
+}
+
+void JavaMaker::knownSourceEntry(const std::string& path, int64_t seconds, int64_t nanoseconds) {
+    knownEntries_[path] = {seconds, nanoseconds};
 }
 
 const std::string& JavaMaker::canonicalDir(const std::string& dir) {
