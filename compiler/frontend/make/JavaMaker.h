@@ -288,7 +288,8 @@ private:
     int64_t readLong();
     Name* readNameUTF();
     void skipNameUTF();
-    void skipSymInfo();
+    // The end of the member list whose count begins at `at`; damage throws.
+    int32_t memberListEnd(int32_t at) const;
     Imp* readImpInfo(ClassNode* c, bool withRefs);
     void skipImpInfo(ClassNode* c, bool withRefs);
     ClassNode* readClassInfo(PackageNode* p);

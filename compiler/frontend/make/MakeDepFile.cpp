@@ -123,26 +123,52 @@ inline void JavaMaker::skipNameUTF() {
     bp += l;
 }
 
-inline void JavaMaker::skipSymInfo() {
-    skipNameUTF();
-    readInt();
+namespace {
+// Big-endian values at p, of bytes checked to be there.
+inline int32_t be16(const int8_t* p) { return static_cast<uint8_t>(p[0]) << 8 | static_cast<uint8_t>(p[1]); }
+
+inline uint32_t be32(const int8_t* p) {
+    return static_cast<uint32_t>(be16(p)) << 16 | static_cast<uint32_t>(be16(p + 2));
+}
+}  // namespace
+
+// Walked with local values: a store into a record could alias the reading
+// position, which the primitives would then load again at every byte.
+inline int32_t JavaMaker::memberListEnd(int32_t at) const {
+    const int8_t* b = buf.data();
+    const int32_t length = bufLen;
+    if (at > length - 2) damaged();
+    int32_t k = be16(b + at);
+    at += 2;
+    for (int32_t j = 0; j < k; j++) {
+        // The name's length, the name and the print.
+        if (at > length - 2) damaged();
+        int32_t l = be16(b + at);
+        if (l > length - at - 6) damaged();
+        at += 2 + l + 4;
+    }
+    return at;
 }
 
 Imp* JavaMaker::readImpInfo(ClassNode* c, bool withRefs) {
     Imp* i = make<Imp>();
     i->name = readNameUTF();
-    int8_t kind = readByte();
+    // The kind, the date and the print.
+    need(13);
+    const int8_t* fixed = buf.data() + bp;
+    bp += 13;
+    int8_t kind = fixed[0];
     if ((kind & 1) != 0) c->superclass = i;
     if ((kind & 2) != 0 && c->interfaces) c->interfaces->push_back(i);
-    i->date = readLong();
-    i->fprint = readInt();
+    i->date = static_cast<int64_t>(static_cast<uint64_t>(be32(fixed + 1)) << 32 | be32(fixed + 5));
+    i->fprint = static_cast<int32_t>(be32(fixed + 9));
     if (withRefs) {
         // The lists are checked here, so damage still fails the load, and
         // kept as the file's bytes until they are looked at.
         for (RefTable* table : {&i->varrefs, &i->funrefs}) {
             int32_t at = bp;
-            int32_t k = readChar();
-            for (int32_t j = 0; j < k; j++) skipSymInfo();
+            bp = memberListEnd(at);
+            int32_t k = be16(buf.data() + at);
             if (k == 0 || !c->refsCached) continue;
             if (!loadedBytes_) loadedBytes_ = std::make_shared<const ByteArray>(buf.begin(), buf.begin() + bufLen);
             int32_t length = k > 1 && namesAMemberTwice(buf, static_cast<size_t>(at)) ? -1 : bp - at;
@@ -178,10 +204,7 @@ void JavaMaker::skipImpInfo(ClassNode*, bool withRefs) {
     readLong();
     readInt();
     if (withRefs) {
-        for (int t = 0; t < 2; t++) {
-            int32_t k = readChar();
-            for (int32_t j = 0; j < k; j++) skipSymInfo();
-        }
+        for (int t = 0; t < 2; t++) bp = memberListEnd(bp);
     }
 }
 

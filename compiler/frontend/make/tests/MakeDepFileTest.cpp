@@ -337,20 +337,33 @@ TEST_F(DepFile, ARecordBeyondTheFormatFailsWith701AndLeavesTheOldFile) {
 
 TEST_F(DepFile, EveryTruncationAndRandomDamageGivesWarning903AndNothingStale) {
     std::string bytes = golden(kWritten);
-    for (size_t n = 0; n < bytes.size(); n++) {
-        SCOPED_TRACE(n);
-        put(bytes.substr(0, n));
-        log.messages.clear();
-        PackageNode* p = nullptr;
-        EXPECT_FALSE(load(p));
-        ASSERT_EQ(log.messages.size(), 1u);
-        EXPECT_EQ(log.messages[0].number, 903);
-        // A class the file named keeps nothing that would stand for a build.
-        if (ClassNode* a = engine->classes.get(Name::fromString("p.A"))) {
-            EXPECT_EQ(a->sourceName, nullptr);
-            EXPECT_EQ(a->date, 0);
+    // Also a file that ends inside a member list: its last import keeps its
+    // references, and a cut through the last print must not pass.
+    std::string last = Bytes().u2(1).u2(0).u1(0).name("java.lang.Object").u1(1).u8(502).u4(79).b;
+    std::string endsInList = bytes.substr(0, bytes.size() - last.size()) +
+                             Bytes().u2(1).u2(0).u1(1).name("java.lang.Object").u1(1).u8(502).u4(79).u2(0).u2(1)
+                                 .name("run").u4(5).b;
+    ASSERT_EQ(bytes.substr(bytes.size() - last.size()), last);
+    for (const std::string& input : {bytes, endsInList}) {
+        for (size_t n = 0; n < input.size(); n++) {
+            SCOPED_TRACE(n);
+            put(input.substr(0, n));
+            log.messages.clear();
+            PackageNode* p = nullptr;
+            EXPECT_FALSE(load(p));
+            ASSERT_EQ(log.messages.size(), 1u);
+            EXPECT_EQ(log.messages[0].number, 903);
+            // A class the file named keeps nothing that would stand for a build.
+            if (ClassNode* a = engine->classes.get(Name::fromString("p.A"))) {
+                EXPECT_EQ(a->sourceName, nullptr);
+                EXPECT_EQ(a->date, 0);
+            }
         }
     }
+    // The whole second file loads (after the cuts: its load fills the nodes).
+    put(endsInList);
+    PackageNode* whole = nullptr;
+    EXPECT_TRUE(load(whole));
     std::string version = bytes;
     version[0] = 3;
     put(version);
