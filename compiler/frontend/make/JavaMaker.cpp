@@ -220,6 +220,8 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
 }
 
 void JavaMaker::finishMake(const std::vector<PackageNode*>& rootPackages) {
+    // A time taken before this make is not taken by a later one.
+    knownEntries_.clear();
     // The finishing step writes dependency files; a failure there is
     // reported like one of the make itself.
     guarded([&] {

@@ -95,6 +95,11 @@ public:
     void outDir(const std::string& name);
     // The directory's owner may write to it.
     static bool writableDir(const std::string& path);
+    // A named source that its caller found, by one look at the entry itself,
+    // to be a plain file and no link, with that look's modification time:
+    // the next make's first look at the path takes it instead of looking
+    // again. Later looks, and later makes, look at the file.
+    void knownSourceEntry(const std::string& path, int64_t seconds, int64_t nanoseconds);
     Log* curLog() override { return log; }
     void curLog(Log* l) override { log = l; }
     void makeSources(const StorageList& sources, const StorageList& projectSources, const NameList& projectPackages,
@@ -177,7 +182,9 @@ public:
     int32_t bufLen = 0;  // bytes of the file being read
 
     // Lookup (public for the reader and the tests).
-    ClassNode* classNode(Name* name);
+    // `package`, when given, is the package the class is expected in: its name
+    // is taken as it is when the class's name begins with it.
+    ClassNode* classNode(Name* name, Name* package = nullptr);
     SourceNode* sourceNode(Name* path);
     PackageNode* packageNode(Name* name) { return packageNode(name, false); }
     PackageNode* packageNode(Name* name, bool reload);
@@ -281,12 +288,17 @@ private:
     int64_t readLong();
     Name* readNameUTF();
     void skipNameUTF();
-    void skipSymInfo();
+    // The end of the member list whose count begins at `at`; damage throws.
+    int32_t memberListEnd(int32_t at) const;
     Imp* readImpInfo(ClassNode* c, bool withRefs);
     void skipImpInfo(ClassNode* c, bool withRefs);
     ClassNode* readClassInfo(PackageNode* p);
     SourceNode* readSourceInfo(PackageNode* p);
     void doubleBuf();
+    // Room for n more bytes in buf, at bp; advanceTo moves bp past what was
+    // put there.
+    int8_t* room(size_t n);
+    void advanceTo(const int8_t* o);
     void writeByte(int32_t b);
     void writeBytes(const ByteArray& bytes, int32_t offset, int32_t length);
     void writeChar(int32_t c);
@@ -307,6 +319,8 @@ private:
     // found to be no links, for the make in progress.
     std::unordered_map<std::string, std::string> canonicalDirs_;
     std::unordered_set<std::string> plainEntries_;
+    // knownSourceEntry's paths and times, not yet taken by a make.
+    std::unordered_map<std::string, std::pair<int64_t, int64_t>> knownEntries_;
     // Class-path entry -> whether it is the output directory, for the make
     // in progress.
     std::unordered_map<Storage*, bool> outDirEntries_;

@@ -17,8 +17,24 @@
 #include "compiler/util/Report.h"
 #include "compiler/util/SystemLog.h"
 #include "compiler/util/SystemProperties.h"
+#include "platform/FileTime.h"
 
 namespace compiler {
+
+namespace {
+// A named source. One look at the entry itself tells a plain file that is no
+// link, and its time goes to the engine, whose first look at the path would
+// be the same look; anything else takes the options' check and its message.
+Storage* namedSource(ToolOptions& options, JavaMaker* maker, const std::string& arg) {
+    bool link = false, regular = false;
+    int64_t seconds = 0, nanoseconds = 0;
+    if (platform::EntryModTime(arg, link, regular, seconds, nanoseconds) && regular && !link) {
+        maker->knownSourceEntry(arg, seconds, nanoseconds);
+        return make<PlainFile>(arg);
+    }
+    return options.sourceFile(arg);
+}
+}  // namespace
 
 void Make::printCount(const std::string& singular, const std::string& plural, int32_t count) {
     Main::printCount(singular, plural, count);
@@ -108,7 +124,7 @@ int Make::main(const std::vector<std::string>& args) {
                 classes.push_back(a);
             } else if (mode == Mode::packages) {
                 packages.push_back(a);
-            } else if (Storage* f = options.sourceFile(a)) {
+            } else if (Storage* f = namedSource(options, maker, a)) {
                 sources.push_back(f);
             }
         }

@@ -2,6 +2,7 @@
 // sources and classes with their stamps, fingerprints and imports.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
@@ -36,6 +37,33 @@ int32_t charAt(const std::vector<int8_t>& b, size_t& at) {
     int32_t v = static_cast<uint8_t>(b[at]) << 8 | static_cast<uint8_t>(b[at + 1]);
     at += 2;
     return v;
+}
+
+// Whether the member list whose count begins at `at` (bytes checked when they
+// were loaded) names a member twice. Such a list is not what writing its
+// decoded table gives, which names each member once.
+bool namesAMemberTwice(const std::vector<int8_t>& b, size_t at) {
+    auto readChar = [&] { return charAt(b, at); };
+    auto k = static_cast<size_t>(readChar());
+    // Most lists are a few members: those are compared pair by pair in place.
+    std::array<std::string_view, 8> few;
+    std::vector<std::string_view> many;
+    if (k > few.size()) many.reserve(k);
+    for (size_t j = 0; j < k; j++) {
+        auto l = static_cast<size_t>(readChar());
+        std::string_view name(reinterpret_cast<const char*>(b.data()) + at, l);
+        if (k > few.size()) many.push_back(name);
+        else few[j] = name;
+        at += l + 4;
+    }
+    if (k <= few.size()) {
+        for (size_t i = 0; i < k; i++)
+            for (size_t j = i + 1; j < k; j++)
+                if (few[i] == few[j]) return true;
+        return false;
+    }
+    std::sort(many.begin(), many.end());
+    return std::adjacent_find(many.begin(), many.end()) != many.end();
 }
 
 size_t tableCapacity(int32_t n) { return static_cast<size_t>(static_cast<double>(n) / 0.75 + 2); }
@@ -95,61 +123,59 @@ inline void JavaMaker::skipNameUTF() {
     bp += l;
 }
 
-inline void JavaMaker::skipSymInfo() {
-    skipNameUTF();
-    readInt();
+namespace {
+// Big-endian values at p, of bytes checked to be there.
+inline int32_t be16(const int8_t* p) { return static_cast<uint8_t>(p[0]) << 8 | static_cast<uint8_t>(p[1]); }
+
+inline uint32_t be32(const int8_t* p) {
+    return static_cast<uint32_t>(be16(p)) << 16 | static_cast<uint32_t>(be16(p + 2));
+}
+}  // namespace
+
+// Walked with local values: a store into a record could alias the reading
+// position, which the primitives would then load again at every byte.
+inline int32_t JavaMaker::memberListEnd(int32_t at) const {
+    const int8_t* b = buf.data();
+    const int32_t length = bufLen;
+    if (at > length - 2) damaged();
+    int32_t k = be16(b + at);
+    at += 2;
+    for (int32_t j = 0; j < k; j++) {
+        // The name's length, the name and the print.
+        if (at > length - 2) damaged();
+        int32_t l = be16(b + at);
+        if (l > length - at - 6) damaged();
+        at += 2 + l + 4;
+    }
+    return at;
 }
 
 Imp* JavaMaker::readImpInfo(ClassNode* c, bool withRefs) {
     Imp* i = make<Imp>();
     i->name = readNameUTF();
-    int8_t kind = readByte();
+    // The kind, the date and the print.
+    need(13);
+    const int8_t* fixed = buf.data() + bp;
+    bp += 13;
+    int8_t kind = fixed[0];
     if ((kind & 1) != 0) c->superclass = i;
     if ((kind & 2) != 0 && c->interfaces) c->interfaces->push_back(i);
-    i->date = readLong();
-    i->fprint = readInt();
+    i->date = static_cast<int64_t>(static_cast<uint64_t>(be32(fixed + 1)) << 32 | be32(fixed + 5));
+    i->fprint = static_cast<int32_t>(be32(fixed + 9));
     if (withRefs) {
         // The lists are checked here, so damage still fails the load, and
         // kept as the file's bytes until they are looked at.
         for (RefTable* table : {&i->varrefs, &i->funrefs}) {
             int32_t at = bp;
-            int32_t k = readChar();
-            for (int32_t j = 0; j < k; j++) skipSymInfo();
+            bp = memberListEnd(at);
+            int32_t k = be16(buf.data() + at);
             if (k == 0 || !c->refsCached) continue;
             if (!loadedBytes_) loadedBytes_ = std::make_shared<const ByteArray>(buf.begin(), buf.begin() + bufLen);
-            table->setUndecoded(loadedBytes_, at);
+            int32_t length = k > 1 && namesAMemberTwice(buf, static_cast<size_t>(at)) ? -1 : bp - at;
+            table->setUndecoded(loadedBytes_, at, length);
         }
     }
     return i;
-}
-
-std::pair<const int8_t*, size_t> RefTable::undecodedBytes() const {
-    if (!raw_) return {nullptr, 0};
-    const Bytes& b = *raw_;
-    size_t at = static_cast<size_t>(at_);
-    auto readChar = [&] { return charAt(b, at); };
-    auto k = static_cast<size_t>(readChar());
-    // Most lists are a few members: those are compared pair by pair in place.
-    std::array<std::string_view, 8> few;
-    std::vector<std::string_view> many;
-    if (k > few.size()) many.reserve(k);
-    for (size_t j = 0; j < k; j++) {
-        auto l = static_cast<size_t>(readChar());
-        std::string_view name(reinterpret_cast<const char*>(b.data()) + at, l);
-        if (k > few.size()) many.push_back(name);
-        else few[j] = name;
-        at += l + 4;
-    }
-    bool twice = false;
-    if (k <= few.size()) {
-        for (size_t i = 0; i < k && !twice; i++)
-            for (size_t j = i + 1; j < k && !twice; j++) twice = few[i] == few[j];
-    } else {
-        std::sort(many.begin(), many.end());
-        twice = std::adjacent_find(many.begin(), many.end()) != many.end();
-    }
-    if (twice) return {nullptr, 0};
-    return {b.data() + at_, at - static_cast<size_t>(at_)};
 }
 
 void RefTable::decode() const {
@@ -178,17 +204,14 @@ void JavaMaker::skipImpInfo(ClassNode*, bool withRefs) {
     readLong();
     readInt();
     if (withRefs) {
-        for (int t = 0; t < 2; t++) {
-            int32_t k = readChar();
-            for (int32_t j = 0; j < k; j++) skipSymInfo();
-        }
+        for (int t = 0; t < 2; t++) bp = memberListEnd(bp);
     }
 }
 
 ClassNode* JavaMaker::readClassInfo(PackageNode* p) {
     Name* name = readNameUTF();
     if (name == nullptr) throw DamagedFile();
-    ClassNode* c = classNode(name);
+    ClassNode* c = classNode(name, p->name);
     loadedNodes_.push_back(c);
     c->state = 0;
     int64_t d = readLong();
@@ -338,9 +361,52 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
 
 void JavaMaker::doubleBuf() { buf.resize(buf.size() * 2, 0); }
 
+namespace {
+// Big-endian stores through a local cursor. Stores through the buffer's own
+// position would reload it after every byte (a byte store may alias it).
+inline void put8(int8_t*& o, int32_t b) { *o++ = static_cast<int8_t>(b); }
+
+inline void put16(int8_t*& o, int32_t c) {
+    *o++ = static_cast<int8_t>(c >> 8);
+    *o++ = static_cast<int8_t>(c);
+}
+
+inline void put32(int8_t*& o, int32_t i) {
+    auto u = static_cast<uint32_t>(i);
+    for (int s = 24; s >= 0; s -= 8) *o++ = static_cast<int8_t>(u >> s);
+}
+
+inline void put64(int8_t*& o, int64_t l) {
+    auto u = static_cast<uint64_t>(l);
+    for (int s = 56; s >= 0; s -= 8) *o++ = static_cast<int8_t>(u >> s);
+}
+
+// A name's length as the format stores it: beyond 16 bits it would read
+// back wrong.
+inline size_t nameLength(const Name* n) {
+    if (n == nullptr) return 0;
+    if (n->len < 0 || n->len > 0xFFFF) throw IOError("more than 65535 entries or bytes");
+    return static_cast<size_t>(n->len);
+}
+
+inline void putName(int8_t*& o, const Name* n, size_t length) {
+    put16(o, static_cast<int32_t>(length));
+    if (length != 0) std::memcpy(o, n->bytes(), length);
+    o += length;
+}
+}  // namespace
+
+inline int8_t* JavaMaker::room(size_t n) {
+    while (static_cast<size_t>(bp) + n > buf.size()) doubleBuf();
+    return buf.data() + bp;
+}
+
+inline void JavaMaker::advanceTo(const int8_t* o) { bp = static_cast<int32_t>(o - buf.data()); }
+
 inline void JavaMaker::writeByte(int32_t b) {
-    if (static_cast<size_t>(bp) == buf.size()) doubleBuf();
-    buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(b);
+    int8_t* o = room(1);
+    put8(o, b);
+    advanceTo(o);
 }
 
 void JavaMaker::writeBytes(const ByteArray& bytes, int32_t offset, int32_t length) {
@@ -353,53 +419,54 @@ inline void JavaMaker::writeChar(int32_t c) {
     // A count or name beyond the format's 16 bits would write a file that
     // reads back wrong.
     if (c < 0 || c > 0xFFFF) throw IOError("more than 65535 entries or bytes");
-    if (static_cast<size_t>(bp) + 2 > buf.size()) doubleBuf();
-    buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(c >> 8);
-    buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(c);
+    int8_t* o = room(2);
+    put16(o, c);
+    advanceTo(o);
 }
 
 inline void JavaMaker::writeInt(int32_t i) {
-    if (static_cast<size_t>(bp) + 4 > buf.size()) doubleBuf();
-    auto u = static_cast<uint32_t>(i);
-    for (int s = 24; s >= 0; s -= 8) buf[static_cast<size_t>(bp++)] = static_cast<int8_t>(u >> s);
+    int8_t* o = room(4);
+    put32(o, i);
+    advanceTo(o);
 }
 
 inline void JavaMaker::writeLong(int64_t l) {
-    auto u = static_cast<uint64_t>(l);
-    writeInt(static_cast<int32_t>(static_cast<uint32_t>(u >> 32)));
-    writeInt(static_cast<int32_t>(static_cast<uint32_t>(u)));
+    int8_t* o = room(8);
+    put64(o, l);
+    advanceTo(o);
 }
 
 inline void JavaMaker::writeNameUTF(Name* n) {
-    if (n == nullptr) {
-        writeChar(0);
-        return;
-    }
     // The name's stored bytes, copied from the name table in place.
-    writeChar(n->len);
-    while (static_cast<size_t>(bp) + static_cast<size_t>(n->len) > buf.size()) doubleBuf();
-    const int8_t* bytes = n->bytes();
-    std::copy(bytes, bytes + n->len, buf.begin() + bp);
-    bp += n->len;
+    size_t length = nameLength(n);
+    int8_t* o = room(2 + length);
+    putName(o, n, length);
+    advanceTo(o);
 }
 
 inline void JavaMaker::writeSymInfo(Sym* y) {
-    writeNameUTF(y->name);
-    writeInt(y->fprint);
+    size_t length = nameLength(y->name);
+    int8_t* o = room(2 + length + 4);
+    putName(o, y->name, length);
+    put32(o, y->fprint);
+    advanceTo(o);
 }
 
 void JavaMaker::writeImpInfo(ClassNode* c, Imp* i, int32_t kind) {
-    writeNameUTF(i->name);
-    writeByte(kind);
-    writeLong(i->date);
-    writeInt(i->fprint);
+    size_t length = nameLength(i->name);
+    int8_t* o = room(2 + length + 1 + 8 + 4);
+    putName(o, i->name, length);
+    put8(o, kind);
+    put64(o, i->date);
+    put32(o, i->fprint);
+    advanceTo(o);
     if (c->refsCached) {
         for (const RefTable* table : {&i->varrefs, &i->funrefs}) {
             // A list never looked at is copied as it was read.
-            if (auto [bytes, length] = table->undecodedBytes(); bytes != nullptr) {
-                while (static_cast<size_t>(bp) + length > buf.size()) doubleBuf();
-                std::copy(bytes, bytes + length, buf.begin() + bp);
-                bp += static_cast<int32_t>(length);
+            if (auto [bytes, size] = table->undecodedBytes(); bytes != nullptr) {
+                o = room(size);
+                std::memcpy(o, bytes, size);
+                advanceTo(o + size);
                 continue;
             }
             const SymTable* t = table->get();
@@ -412,15 +479,20 @@ void JavaMaker::writeImpInfo(ClassNode* c, Imp* i, int32_t kind) {
 }
 
 void JavaMaker::writeClassInfo(ClassNode* c) {
-    writeNameUTF(c->name);
-    writeLong(c->date);
-    writeInt(c->fprint);
-    writeNameUTF(c->sourceName);
-    writeLong(c->sourceDate);
+    size_t length = nameLength(c->name);
+    size_t sourceLength = nameLength(c->sourceName);
+    int8_t* o = room(2 + length + 8 + 4 + 2 + sourceLength + 8 + 2 + 2 + 1);
+    putName(o, c->name, length);
+    put64(o, c->date);
+    put32(o, c->fprint);
+    putName(o, c->sourceName, sourceLength);
+    put64(o, c->sourceDate);
     if (!c->impsCached || c->imps == nullptr || c->imps->empty()) {
-        writeChar(0);
+        put16(o, 0);
+        advanceTo(o);
         return;
     }
+    advanceTo(o);
     writeChar(static_cast<int32_t>(c->imps->size()));
     writeChar(c->interfaces ? static_cast<int32_t>(c->interfaces->size()) : 0);
     writeByte(c->refsCached ? 1 : 0);

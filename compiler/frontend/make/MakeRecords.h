@@ -137,12 +137,17 @@ public:
     // The list as the file held it, count first, while it is undecoded and
     // names each member once (so that it is also what writing the decoded
     // table would give); else empty.
-    std::pair<const int8_t*, size_t> undecodedBytes() const;
-    // The list whose count begins at `at` in `raw`.
-    void setUndecoded(std::shared_ptr<const Bytes> raw, int32_t at) {
+    std::pair<const int8_t*, size_t> undecodedBytes() const {
+        if (!raw_ || length_ < 0) return {nullptr, 0};
+        return {raw_->data() + at_, static_cast<size_t>(length_)};
+    }
+    // The list whose count begins at `at` in `raw` and takes `length` bytes;
+    // a negative length for a list that names a member twice.
+    void setUndecoded(std::shared_ptr<const Bytes> raw, int32_t at, int32_t length) {
         table_.reset();
         raw_ = std::move(raw);
         at_ = at;
+        length_ = length;
     }
 
 private:
@@ -151,6 +156,7 @@ private:
     mutable std::unique_ptr<SymTable> table_;
     mutable std::shared_ptr<const Bytes> raw_;
     int32_t at_ = 0;
+    int32_t length_ = 0;
 };
 
 // One class that a class uses: its date and fingerprint when the user was

@@ -1,9 +1,11 @@
 // Node lookup, source validation, package scanning and the lookups of class
 // files and dependency files on the class path.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+#include <tuple>
 
 #include "compiler/frontend/JavaCompiler.h"
 #include "compiler/frontend/JavaMakerAST.h"
@@ -62,7 +64,7 @@ bool equalsIgnoreCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-ClassNode* JavaMaker::classNode(Name* name) {
+ClassNode* JavaMaker::classNode(Name* name, Name* package) {
     if (ClassNode* cn = classes.get(name)) return cn;
     ClassNode* cn = make<ClassNode>();
     cn->name = name;
@@ -72,7 +74,11 @@ ClassNode* JavaMaker::classNode(Name* name) {
         cn->packageName = UnnamedPackage();
         cn->shortName = name;
     } else {
-        cn->packageName = name->subName(0, dot);
+        // Names are unique by their bytes: a package name with the same
+        // bytes is the one subName would look up.
+        bool inPackage = package != nullptr && package->len == dot &&
+                         std::memcmp(package->bytes(), name->bytes(), static_cast<size_t>(dot)) == 0;
+        cn->packageName = inPackage ? package : name->subName(0, dot);
         cn->shortName = name->subName(dot + 1, name->len);
     }
     classes.put(name, cn);
@@ -234,10 +240,20 @@ std::string JavaMaker::canonicalPath(Storage* s, std::optional<int64_t>* date) {
     if (plainEntries_.count(result) != 0) return result;
     bool link = false, regular = false;
     int64_t seconds = 0, nanoseconds = 0;
-    if (!platform::EntryModTime(path, link, regular, seconds, nanoseconds) || link) return s->getCanonicalPath();
+    if (auto known = knownEntries_.find(path); known != knownEntries_.end()) {
+        regular = true;
+        std::tie(seconds, nanoseconds) = known->second;
+        knownEntries_.erase(known);
+    } else if (!platform::EntryModTime(path, link, regular, seconds, nanoseconds) || link) {
+        return s->getCanonicalPath();
+    }
     plainEntries_.insert(result);
     if (date != nullptr && regular) *date = Host::ticksToTimeStamp(Host::unixToLocalTicks(seconds, nanoseconds));
     return result;
+}
+
+void JavaMaker::knownSourceEntry(const std::string& path, int64_t seconds, int64_t nanoseconds) {
+    knownEntries_[path] = {seconds, nanoseconds};
 }
 
 const std::string& JavaMaker::canonicalDir(const std::string& dir) {

@@ -307,37 +307,63 @@ TEST_F(DepFile, AFileReplacedAfterTheLoadIsReadAgainBeforeItIsKept) {
 }
 
 // A record beyond the format's limits is not written: error 701, the old
-// file stays, and no temporary file is left beside it.
+// file stays, and no temporary file is left beside it. A name too long for
+// its 16-bit length fails wherever the record holds it.
 TEST_F(DepFile, ARecordBeyondTheFormatFailsWith701AndLeavesTheOldFile) {
-    int64_t stamp = put(golden(kWritten));
-    std::string bytes = golden(stamp);
-    put(bytes);
-    PackageNode* p = nullptr;
-    ASSERT_TRUE(load(p));
-    engine->classes.get(Name::fromString("p.B"))->sourceName = Name::fromString(std::string(70000, 'x'));
-    EXPECT_THROW(engine->storePackage(p), DeepMakeError);
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0].number, 701);
-    EXPECT_EQ(get(), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
+    Name* tooLong = Name::fromString(std::string(70000, 'x'));
+    auto classOf = [&](const char* name) { return engine->classes.get(Name::fromString(name)); };
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"source name of a class", [&] { classOf("p.B")->sourceName = tooLong; }},
+        {"name of an import", [&] { classOf("p.A")->imps->get(Name::fromString("p.B"))->name = tooLong; }},
+        {"name of a used member",
+         [&] { classOf("p.A")->imps->get(Name::fromString("p.B"))->varrefs->get(Name::fromString("y"))->name = tooLong; }},
+    };
+    for (const auto& [where, lengthen] : cases) {
+        SCOPED_TRACE(where);
+        log.messages.clear();
+        int64_t stamp = put(golden(kWritten));
+        std::string bytes = golden(stamp);
+        put(bytes);
+        PackageNode* p = nullptr;
+        ASSERT_TRUE(load(p));
+        lengthen();
+        EXPECT_THROW(engine->storePackage(p), DeepMakeError);
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_EQ(log.messages[0].number, 701);
+        EXPECT_EQ(get(), bytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
+    }
 }
 
 TEST_F(DepFile, EveryTruncationAndRandomDamageGivesWarning903AndNothingStale) {
     std::string bytes = golden(kWritten);
-    for (size_t n = 0; n < bytes.size(); n++) {
-        SCOPED_TRACE(n);
-        put(bytes.substr(0, n));
-        log.messages.clear();
-        PackageNode* p = nullptr;
-        EXPECT_FALSE(load(p));
-        ASSERT_EQ(log.messages.size(), 1u);
-        EXPECT_EQ(log.messages[0].number, 903);
-        // A class the file named keeps nothing that would stand for a build.
-        if (ClassNode* a = engine->classes.get(Name::fromString("p.A"))) {
-            EXPECT_EQ(a->sourceName, nullptr);
-            EXPECT_EQ(a->date, 0);
+    // Also a file that ends inside a member list: its last import keeps its
+    // references, and a cut through the last print must not pass.
+    std::string last = Bytes().u2(1).u2(0).u1(0).name("java.lang.Object").u1(1).u8(502).u4(79).b;
+    std::string endsInList = bytes.substr(0, bytes.size() - last.size()) +
+                             Bytes().u2(1).u2(0).u1(1).name("java.lang.Object").u1(1).u8(502).u4(79).u2(0).u2(1)
+                                 .name("run").u4(5).b;
+    ASSERT_EQ(bytes.substr(bytes.size() - last.size()), last);
+    for (const std::string& input : {bytes, endsInList}) {
+        for (size_t n = 0; n < input.size(); n++) {
+            SCOPED_TRACE(n);
+            put(input.substr(0, n));
+            log.messages.clear();
+            PackageNode* p = nullptr;
+            EXPECT_FALSE(load(p));
+            ASSERT_EQ(log.messages.size(), 1u);
+            EXPECT_EQ(log.messages[0].number, 903);
+            // A class the file named keeps nothing that would stand for a build.
+            if (ClassNode* a = engine->classes.get(Name::fromString("p.A"))) {
+                EXPECT_EQ(a->sourceName, nullptr);
+                EXPECT_EQ(a->date, 0);
+            }
         }
     }
+    // The whole second file loads (after the cuts: its load fills the nodes).
+    put(endsInList);
+    PackageNode* whole = nullptr;
+    EXPECT_TRUE(load(whole));
     std::string version = bytes;
     version[0] = 3;
     put(version);

@@ -11,6 +11,7 @@
 #include "compiler/symtab/Proj.h"
 #include "compiler/storage/plain/PlainFile.h"
 #include "compiler/util/Errors.h"
+#include "platform/FileTime.h"
 
 namespace compiler::maketest {
 namespace {
@@ -165,6 +166,35 @@ TEST(MakeEngine, SecondMakeInOneEngineCompilesOnlyWhatChangedAndNotifiesEveryCla
         EXPECT_EQ(r.batches.back(), std::vector<std::string>{"B.java"});
         ASSERT_FALSE(r.asked.empty());
         EXPECT_NE(r.asked.back().find("B.java: date of class p.B has changed"), std::string::npos) << r.asked.back();
+    }
+}
+
+// A named source's time that twmake took while reading its command line
+// stands for the first look of the make that follows, and for no later make:
+// a time left over from one make would hide a change from the next.
+TEST(MakeEngine, AKnownSourceTimeServesOnlyTheNextMake) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    for (bool makeBetween : {false, true}) {
+        SCOPED_TRACE(makeBetween ? "another make comes first" : "the next make");
+        SourceTree tree;
+        tree.write("p/A.java", "package p; public class A { }\n");
+        ASSERT_EQ(tree.make().errors, 0);
+        std::string a = (tree.src() / "p" / "A.java").string();
+        int64_t seconds = 0, nanoseconds = 0;
+        ASSERT_TRUE(platform::FileModTime(a, seconds, nanoseconds));
+        MakeOptions o;
+        o.before = [&](JavaMaker& m) {
+            m.knownSourceEntry(a, seconds + 100, nanoseconds);
+            if (makeBetween) m.makePackages(std::vector<std::string>{"q"}, std::nullopt, std::nullopt, false);
+        };
+        MakeResult r = tree.make(o);
+        if (makeBetween) {
+            EXPECT_TRUE(r.batches.empty());
+            continue;
+        }
+        ASSERT_EQ(r.batches.size(), 1u);
+        ASSERT_FALSE(r.asked.empty());
+        EXPECT_NE(r.asked.back().find("date of source"), std::string::npos) << r.asked.back();
     }
 }
 
