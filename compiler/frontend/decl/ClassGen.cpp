@@ -1,6 +1,7 @@
 // Class declarations into class files: normalise the body, generate every
 // member, and write the class file (beside the source or below the output
 // directory) only when no new error was reported meanwhile.
+#include <exception>
 #include <optional>
 
 #include "compiler/frontend/attr/Env.h"
@@ -47,6 +48,23 @@ Item* ClassDef::gen(Storage* out) {
     // them for one class at a time.
     std::optional<Gen::ClassScope> scope;
     if (!proj->switches->genXref) scope.emplace();
+    // The writer's name-and-type entries go with the pool; whatever way
+    // this ends, none stays registered for forwarding once the zone goes.
+    struct PoolZone {
+        ClassFile* writer;
+        Zone* previous;
+        int unwinding = std::uncaught_exceptions();
+        explicit PoolZone(ClassFile* writer) : writer(writer), previous(writer->poolZone) {
+            writer->poolZone = Gen::classZone;
+        }
+        ~PoolZone() {
+            // A written class has already been cleaned up; an escaping error has not.
+            if (writer->poolZone != nullptr && std::uncaught_exceptions() > unwinding) Forwardable::cleanup();
+            writer->poolZone = previous;
+        }
+        PoolZone(const PoolZone&) = delete;
+        PoolZone& operator=(const PoolZone&) = delete;
+    } poolZone(proj->classfile);
     c->pool = Gen::newPool();
     int32_t before = errorCount();
     normalize();

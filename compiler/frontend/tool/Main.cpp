@@ -128,12 +128,17 @@ int Main::main(const std::vector<std::string>& args) {
         // C headers of -include.
         bool background = !sw->verbose && !Switches::genInclude;
         if (background) PlainFile::startBackgroundWrites();
+        // The tool reads no unit symbols: they are not made.
+        bool unitSymbols = compiler->unitSymbols;
+        compiler->unitSymbols = false;
         try {
             compiler->compile(sources, outDir, log);
         } catch (...) {
+            compiler->unitSymbols = unitSymbols;
             PlainFile::finishBackgroundWrites(false);
             throw;
         }
+        compiler->unitSymbols = unitSymbols;
         if (background) PlainFile::finishBackgroundWrites();
 
         compiler->classPath(savedClassPath);
