@@ -45,6 +45,7 @@ bool subtypeOfAny(Typ* t, TypSet* s) {
 Typ* Throw::attr(Env* e, int32_t, Typ* pt) {
     finalizers = nullptr;
     env = e;
+    MethodScratch::clearLater(&env);
     Typ* t = expr->attr(e, SymTags::VAL, Proj::cur->throwableTyp);
     if (Typ* u = Attr::unHandled(TypSet::incl(nullptr, t), e->reported))
         Report::error(pos, CompilerErrors::unreportedException, u);

@@ -154,7 +154,8 @@ Item* DoLoop::gen() {
 // ---- for
 
 Typ* ForLoop::attr(Env* env, int32_t, Typ* pt) {
-    forEnv = make<Env>(env, env->parent, env->scope->duplicate());
+    forEnv = MethodScratch::env(env, env->parent, MethodScratch::duplicate(env->scope));
+    MethodScratch::clearLater(&forEnv);
     for (AST* e : e1) e->attr(forEnv, SymTags::VAL, Predef::anyTyp);
     if (e2 != nullptr) e2->attr(forEnv, SymTags::VAL, Proj::cur->booleanTyp);
     forEnv->parent = this;
