@@ -75,7 +75,22 @@ Item* ClassDef::gen(Storage* out) {
     if (errorCount() == before) {
         try {
             if (Switches::genInclude) IncludeFile::write(c);
-            Storage* o = outStore(out, c);
+            Storage* o = nullptr;
+            {
+                // During background writes nothing keeps an output file once
+                // it is closed (the writer has copied its path and bytes), so
+                // the file and its directories go with the class.
+                Zone* files = scope && PlainFile::backgroundWrites() ? Gen::classZone : nullptr;
+                Zone* previous = files != nullptr ? Zone::setCurrent(files) : nullptr;
+                struct Restore {
+                    Zone* files;
+                    Zone* previous;
+                    ~Restore() {
+                        if (files != nullptr) Zone::setCurrent(previous);
+                    }
+                } restore{files, previous};
+                o = outStore(out, c);
+            }
             if (o == nullptr) throw IOError(notCreatedText);
             if (auto* file = dynamic_cast<PlainFile*>(o)) {
                 // During background writes the file is written later; its
