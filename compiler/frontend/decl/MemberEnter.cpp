@@ -49,10 +49,7 @@ void FunDef::enterFields(Env* env) {
     auto* f = make<FunObj>(m, name, nullptr, owner);
     f->pos = pos;
     obj = f;
-    // A catch clause is met while its method is attributed: its environment
-    // goes with the method's blocks.
-    localEnv = tag == ASTTags::CATCH ? MethodScratch::env(env, this) : make<Env>(env, this);
-    if (tag == ASTTags::CATCH) MethodScratch::clearLater(&localEnv);
+    localEnv = make<Env>(env, this);
     localEnv->enclFun = this;
     localEnv->isStatic = env->isStatic || (m & SymTags::STATIC) != 0;
     if (tag == ASTTags::CATCH) enterCatch(env, f);
@@ -92,7 +89,7 @@ void FunDef::enterFun(Env* env, FunObj* f) {
 
 void FunDef::enterCatch(Env* env, FunObj* f) {
     Basic::assertTrue(params.size() == 1, "dfs984");
-    localEnv->scope = MethodScratch::duplicate(env->scope);
+    localEnv->scope = env->scope->duplicate();
     VarDef* p = params[0];
     p->enterFields(localEnv);
     if (p->obj != nullptr && p->obj != Predef::errObj) p->obj->modifiers |= SymTags::PARAM;

@@ -67,7 +67,8 @@ Item* Throw::gen() {
 Typ* Try::attr(Env* env, int32_t, Typ* pt) {
     Proj* p = Proj::cur;
     typ = pt;
-    Env* tryEnv = MethodScratch::env(env, this);
+    // Kept: a catch clause's environment (and its code) reach the try through it.
+    Env* tryEnv = make<Env>(env, this);
     // What the catch clauses throw is known apart: a finally block that
     // cannot complete discards it as well.
     auto* catchThrown = make<ThrownCell>();
