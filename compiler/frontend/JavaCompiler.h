@@ -63,7 +63,7 @@ public:
     bool entering = false;
     // Whether `compile` answers a package symbol per unit, holding copies of
     // its classes. A caller that drops the answer clears it, and `compile`
-    // then answers nullptr for every unit without making the copies.
+    // then answers a nullptr per source without making the copies.
     bool unitSymbols = true;
     // The environment cache: the unit last attributed by `environment` and
     // the source it came from, with that source's bytes when they were read,
