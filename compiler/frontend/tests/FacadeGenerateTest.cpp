@@ -107,7 +107,7 @@ TEST_F(FacadeGenerateTest, WithoutUnitSymbolsTheClassesAreWrittenAlike) {
     EXPECT_TRUE(written("A$In.class"));
     EXPECT_TRUE(written("B.class"));
     jc->unitSymbols = true;
-    r = jc->compile({file("C.java", "class C {}")}, out(), &log);
+    r = jc->compile(std::vector<Storage*>{file("C.java", "class C {}")}, out(), &log);
     ASSERT_EQ(r.size(), 1u);
     ASSERT_NE(r[0], nullptr);
     EXPECT_NE(r[0]->locals->lookup(Name::fromString("C")), nullptr);
