@@ -76,7 +76,8 @@ std::vector<ClassObj*> JavaCompiler::compile(const std::vector<Storage*>& source
         toBeEntered->push_back(make<WorkItem>(unit, false));
     }
     std::vector<ClassObj*> r(sources.size(), nullptr);
-    r = grindAway(out, &r);
+    if (unitSymbols) r = grindAway(out, &r);
+    else grindAway(out, nullptr);
     if (p->switches->deprecated) {
         Report::useSource(nullptr);
         Report::warning(0, p->switches->deprecation ? CompilerErrors::hasDeprecatedWarning

@@ -61,6 +61,10 @@ public:
     std::unique_ptr<Queue> toBeTransformed;
     WorkItem* current = nullptr;
     bool entering = false;
+    // Whether `compile` answers a package symbol per unit, holding copies of
+    // its classes. A caller that drops the answer clears it, and `compile`
+    // then answers a nullptr per source without making the copies.
+    bool unitSymbols = true;
     // The environment cache: the unit last attributed by `environment` and
     // the source it came from, with that source's bytes when they were read,
     // so that an edited buffer is attributed again.

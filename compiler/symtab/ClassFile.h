@@ -142,6 +142,11 @@ public:
 
     // Writer.
     virtual void writeClass(ClassObj* c, int32_t flags, Storage* store);
+    // Where the writer puts the name-and-type entries it adds to a class's
+    // pool: the zone of the class at hand when its pool dies with it, else
+    // the current zone. Whoever sets it unregisters the forwarded entries
+    // (`Forwardable::cleanup`) before that zone goes.
+    Zone* poolZone = nullptr;
     static Name* typeSig(const Typ* t, bool flag);
     static Name* exnSig(const Typ* t);
     static Name* xClassName(const Typ* t);

@@ -130,7 +130,10 @@ Name* ClassFile::fieldName(Obj* member) {
     return member->name;
 }
 
-Forwardable* ClassFile::nameType(Obj* member) { return make<NameAndType>(fieldName(member), Typ::typeSig(member->typ)); }
+Forwardable* ClassFile::nameType(Obj* member) {
+    Zone& zone = poolZone != nullptr ? *poolZone : Zone::current();
+    return zone.create<NameAndType>(fieldName(member), Typ::typeSig(member->typ));
+}
 
 void ClassFile::writeAttr(Pool* pool, Name* name, int32_t length) {
     writeChar(pool->put(name));

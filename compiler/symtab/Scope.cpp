@@ -62,11 +62,13 @@ void Scope::rehash(size_t size) {
     t.buckets = std::move(grown);
 }
 
-Scope* Scope::duplicate() {
+Scope* Scope::duplicate() { return duplicate(Zone::current()); }
+
+Scope* Scope::duplicate(Zone& zone) {
     Basic::assertTrue(valid, "scp76");
     Basic::assertTrue(!buried, "scp77");
     buried = true;
-    return make<Scope>(this, owner, hashtable);
+    return zone.create<Scope>(this, owner, hashtable);
 }
 
 void Scope::leave() {

@@ -68,6 +68,8 @@ public:
     Scope(Scope* next, Obj* owner);
 
     virtual Scope* duplicate();
+    // The same, made in `zone` rather than the current zone.
+    Scope* duplicate(Zone& zone);
     virtual void leave();
     virtual void restore();
     virtual void enter(Obj* o);

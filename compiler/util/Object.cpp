@@ -1,16 +1,15 @@
 #include "Object.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define TW_ZONE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define TW_ZONE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#define TW_ZONE_REDZONE 16
 #else
 #define TW_ZONE_POISON(p, n) ((void)(p), (void)(n))
 #define TW_ZONE_UNPOISON(p, n) ((void)(p), (void)(n))
-#define TW_ZONE_REDZONE 0
 #endif
 
 namespace compiler {
@@ -31,21 +30,31 @@ void* Zone::allocate(size_t size, size_t align) {
     // that running off its end is still caught. Steps of 8 bytes rather than
     // 16 save a few bytes on most of the millions of small objects; the few
     // types that need more get their place rounded up.
-    size_t step = (size + TW_ZONE_REDZONE + kGrain - 1) & ~(kGrain - 1);
+    size_t step = (size + TW_ZONE_GAP + kGrain - 1) & ~(kGrain - 1);
     auto aligned = [align](char* p) {
         return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + align - 1) & ~(uintptr_t{align} - 1));
     };
     char* place = free_ == nullptr ? nullptr : aligned(free_);
     if (place == nullptr || place > end_ || static_cast<size_t>(end_ - place) < step) {
         // new[] gives places aligned for any fundamental type, kAlign at least.
-        blocks_.emplace_back(new char[kBlock]);
+        blocks_.emplace_back(new char[blockSize_]);
         place = blocks_.back().get();
-        end_ = place + kBlock;
-        TW_ZONE_POISON(place, kBlock);
+        end_ = place + blockSize_;
+        TW_ZONE_POISON(place, blockSize_);
     }
     free_ = place + step;
     TW_ZONE_UNPOISON(place, size);
     return place;
+}
+
+Zone::Zone(size_t blockSize) : blockSize_(std::clamp(blockSize, kSmallestBlock, kBlock)) {}
+
+bool Zone::owns(const void* p) const {
+    auto* c = static_cast<const char*>(p);
+    for (const auto& block : blocks_) {
+        if (c >= block.get() && c < block.get() + blockSize_) return true;
+    }
+    return false;
 }
 
 void Zone::reset() {
@@ -62,7 +71,7 @@ void Zone::reset() {
             reinterpret_cast<Object*>(block + (last & ((1u << kPlaceBits) - 1)) * kGrain)->~Object();
         }
     }
-    for (auto& block : blocks_) TW_ZONE_UNPOISON(block.get(), kBlock);
+    for (auto& block : blocks_) TW_ZONE_UNPOISON(block.get(), blockSize_);
     blocks_.clear();
     free_ = end_ = nullptr;
 }

@@ -15,6 +15,14 @@
 #include <utility>
 #include <vector>
 
+// The poisoned gap that follows each placed object under the address
+// sanitizer (see Zone::allocate).
+#if defined(__SANITIZE_ADDRESS__)
+#define TW_ZONE_GAP 16
+#else
+#define TW_ZONE_GAP 0
+#endif
+
 namespace compiler {
 
 // A type whose destructor has nothing to do (its fields, and its bases',
@@ -49,6 +57,10 @@ public:
 class Zone {
 public:
     Zone() = default;
+    // A zone of smaller blocks, for one that holds little: `blockSize` is
+    // taken between kSmallestBlock and the usual size.
+    // Objects that do not fit such a block are allocated alone.
+    explicit Zone(size_t blockSize);
     Zone(const Zone&) = delete;
     Zone& operator=(const Zone&) = delete;
     ~Zone() { reset(); }
@@ -74,10 +86,13 @@ public:
             return adopt(new T(std::forward<Args>(args)...));
         } else {
             if constexpr (zoneSkipsDestructor<T>) {
-                return new (allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+                if (sizeof(T) + kAlign + TW_ZONE_GAP <= blockSize_)
+                    return new (allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
             }
-            // A zone of more blocks than an entry can name allocates alone.
-            if (blocks_.size() >= kMaxBlocks) return adopt(new T(std::forward<Args>(args)...));
+            // A zone of more blocks than an entry can name allocates alone,
+            // and so does one of small blocks for what does not fit them.
+            if (blocks_.size() >= kMaxBlocks || sizeof(T) + kAlign + TW_ZONE_GAP > blockSize_)
+                return adopt(new T(std::forward<Args>(args)...));
             void* place = allocate(sizeof(T), alignof(T));
             // Taken before the constructor, which may fill this block and start another.
             size_t block = blocks_.size() - 1;
@@ -96,6 +111,9 @@ public:
     // (Objects of a type that skips its destructor are not counted.)
     void reset();
     size_t size() const { return objects_.size(); }
+    // Whether `p` lies in one of the zone's blocks (a look through them all:
+    // meant for small zones).
+    bool owns(const void* p) const;
 
     static Zone& current();
     // Makes `zone` current (nullptr restores the process-wide one); answers the previous one.
@@ -106,6 +124,11 @@ private:
     static constexpr size_t kGrain = 8;   // objects are placed in steps of this
     static constexpr size_t kBlock = 256 * 1024;
     static constexpr size_t kLargest = 4096;
+
+public:
+    static constexpr size_t kSmallestBlock = 1024;
+
+private:
     // An entry names an object in 32 bits: its block and its place there in
     // steps of kGrain, or kAdopted for the newest adopted object not yet
     // destroyed. Half the size of an address, for millions of objects.
@@ -128,6 +151,7 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* free_ = nullptr;
     char* end_ = nullptr;
+    size_t blockSize_ = kBlock;
 };
 
 template <class T, class... Args>

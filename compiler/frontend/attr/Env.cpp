@@ -1,7 +1,10 @@
 #include "compiler/frontend/attr/Env.h"
 
+#include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/Obj.h"
@@ -30,6 +33,64 @@ Env::Env(Env* encl, AST* parent)
       evalInit(encl->evalInit) {}
 
 Env::Env(Env* encl, AST* parent, Scope* scope) : Env(encl, parent) { this->scope = scope; }
+
+namespace {
+// Small blocks: a method's environments take a few hundred bytes to a few
+// kilobytes, and a kept room should hold little more than that.
+struct Room : Object {
+    Zone zone{Zone::kSmallestBlock};
+    std::vector<Env**> slots;
+    bool kept = false;
+};
+Room* openRoom = nullptr;
+Room* spareRoom = nullptr;  // a dropped room's bookkeeping, for the next method
+}  // namespace
+
+MethodScratch::Open::Open() : active_(enabled && openRoom == nullptr) {
+    if (!active_) return;
+    openRoom = spareRoom != nullptr ? std::exchange(spareRoom, nullptr) : new Room;
+    unwinding_ = std::uncaught_exceptions();
+}
+
+MethodScratch::Open::~Open() {
+    if (!active_) return;
+    Room* room = std::exchange(openRoom, nullptr);
+    if (room->kept || std::uncaught_exceptions() > unwinding_) {
+        room->slots.clear();
+        room->slots.shrink_to_fit();
+        try {
+            Zone::current().adopt(room);
+        } catch (...) {
+            // Out of memory while unwinding: the room is left to the process.
+        }
+        return;
+    }
+    for (Env** slot : room->slots) *slot = nullptr;
+    room->slots.clear();
+    room->zone.reset();
+    room->kept = false;
+    spareRoom = room;
+}
+
+Env* MethodScratch::env(Env* encl, AST* parent) {
+    return openRoom != nullptr ? openRoom->zone.create<Env>(encl, parent) : make<Env>(encl, parent);
+}
+
+Env* MethodScratch::env(Env* encl, AST* parent, Scope* scope) {
+    return openRoom != nullptr ? openRoom->zone.create<Env>(encl, parent, scope) : make<Env>(encl, parent, scope);
+}
+
+Scope* MethodScratch::duplicate(Scope* scope) {
+    return openRoom != nullptr ? scope->duplicate(openRoom->zone) : scope->duplicate();
+}
+
+void MethodScratch::clearLater(Env** slot) {
+    if (openRoom != nullptr && openRoom->zone.owns(*slot)) openRoom->slots.push_back(slot);
+}
+
+void MethodScratch::keep() {
+    if (openRoom != nullptr) openRoom->kept = true;
+}
 
 bool Env::isInterface() const {
     return parent != nullptr && parent->tag == ASTTags::CLASSDEF && enclClass != nullptr &&

@@ -63,6 +63,43 @@ public:
     void printscopes() const;
 };
 
+// Room for what attributing one method body makes only for its own blocks:
+// their environments and scopes. A compile that never looks back at them
+// (the command-line tool's) turns it on with `enabled`; each method's room is
+// then dropped once the method is attributed, and the fields of trees that
+// held those environments are cleared. A local or anonymous class met in the
+// method keeps the room for as long as the compile's zone, since its own
+// environments reach into it for later attribution and lowering.
+class MethodScratch {
+public:
+    static inline bool enabled = false;
+
+    // Opens a room for the method attributed while it lives; a no-op when
+    // not enabled or when a room is open already (a method of a local class).
+    // A room left by an escaping error is kept.
+    class Open {
+    public:
+        Open();
+        ~Open();
+        Open(const Open&) = delete;
+        Open& operator=(const Open&) = delete;
+
+    private:
+        bool active_;
+        int unwinding_ = 0;
+    };
+
+    // A block's environment and scope: in the open room, else the current zone.
+    static Env* env(Env* encl, AST* parent);
+    static Env* env(Env* encl, AST* parent, Scope* scope);
+    static Scope* duplicate(Scope* scope);
+    // A tree field that may hold an environment of the room: cleared when
+    // the room is dropped, if it does.
+    static void clearLater(Env** slot);
+    // A class declared inside the method: the room stays.
+    static void keep();
+};
+
 // A stack of translated locals shared by derived Tenvs.
 class TenvStack : public Object {
 public:

@@ -37,6 +37,7 @@ struct SourceGuard {
 }  // namespace
 
 Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
+    MethodScratch::keep();
     bool done = tag == ASTTags::ERROR || (localEnv != nullptr && localScope == nullptr);
     if (!done && localEnv == nullptr) {
         // A local or anonymous class met during attribution.

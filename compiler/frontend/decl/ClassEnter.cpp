@@ -86,6 +86,7 @@ Hashtable* ClassDef::todo() {
 Name* ClassDef::fullName() { return obj ? obj->fullName() : name; }
 
 void ClassDef::enter(Env* env) {
+    MethodScratch::keep();
     if (tag == ASTTags::ERROR) {
         obj = Predef::errObj;
         return;
@@ -247,6 +248,7 @@ bool ClassDef::fatallyFlawed(ClassObj* c) {
 }
 
 void ClassDef::enterFields(Env*) {
+    MethodScratch::keep();
     if (tag == ASTTags::ERROR) return;
     auto* c = dynamic_cast<ClassObj*>(obj);
     if (c == nullptr || todo()->get(c) == nullptr) return;

@@ -1,6 +1,7 @@
 // Class declarations into class files: normalise the body, generate every
 // member, and write the class file (beside the source or below the output
 // directory) only when no new error was reported meanwhile.
+#include <exception>
 #include <optional>
 
 #include "compiler/frontend/attr/Env.h"
@@ -47,6 +48,23 @@ Item* ClassDef::gen(Storage* out) {
     // them for one class at a time.
     std::optional<Gen::ClassScope> scope;
     if (!proj->switches->genXref) scope.emplace();
+    // The writer's name-and-type entries go with the pool; whatever way
+    // this ends, none stays registered for forwarding once the zone goes.
+    struct PoolZone {
+        ClassFile* writer;
+        Zone* previous;
+        int unwinding = std::uncaught_exceptions();
+        explicit PoolZone(ClassFile* writer) : writer(writer), previous(writer->poolZone) {
+            writer->poolZone = Gen::classZone;
+        }
+        ~PoolZone() {
+            // A written class has already been cleaned up; an escaping error has not.
+            if (writer->poolZone != nullptr && std::uncaught_exceptions() > unwinding) Forwardable::cleanup();
+            writer->poolZone = previous;
+        }
+        PoolZone(const PoolZone&) = delete;
+        PoolZone& operator=(const PoolZone&) = delete;
+    } poolZone(proj->classfile);
     c->pool = Gen::newPool();
     int32_t before = errorCount();
     normalize();
@@ -57,7 +75,22 @@ Item* ClassDef::gen(Storage* out) {
     if (errorCount() == before) {
         try {
             if (Switches::genInclude) IncludeFile::write(c);
-            Storage* o = outStore(out, c);
+            Storage* o = nullptr;
+            {
+                // During background writes nothing keeps an output file once
+                // it is closed (the writer has copied its path and bytes), so
+                // the file and its directories go with the class.
+                Zone* files = scope && PlainFile::backgroundWrites() ? Gen::classZone : nullptr;
+                Zone* previous = files != nullptr ? Zone::setCurrent(files) : nullptr;
+                struct Restore {
+                    Zone* files;
+                    Zone* previous;
+                    ~Restore() {
+                        if (files != nullptr) Zone::setCurrent(previous);
+                    }
+                } restore{files, previous};
+                o = outStore(out, c);
+            }
             if (o == nullptr) throw IOError(notCreatedText);
             if (auto* file = dynamic_cast<PlainFile*>(o)) {
                 // During background writes the file is written later; its

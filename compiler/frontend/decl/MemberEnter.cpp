@@ -101,6 +101,7 @@ void FunDef::enterCatch(Env* env, FunObj* f) {
 
 void VarDef::enterFields(Env* env) {
     localEnv = env;
+    MethodScratch::clearLater(&localEnv);
     if (tag == ASTTags::ERROR) {
         obj = Predef::errObj;
         return;

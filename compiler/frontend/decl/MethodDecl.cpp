@@ -2,6 +2,7 @@
 // (with the implicit super() call and the body checks), reachability, the
 // instance initialisers moved into constructors, blank final fields, and code
 // generation with the wide-jump retry.
+#include <optional>
 #include <set>
 
 #include "compiler/frontend/attr/Attr.h"
@@ -71,6 +72,8 @@ Typ* FunDef::attr(Env* env, int32_t, Typ* pt) {
     // An internal error thrown from inside abandons the compile; the scope
     // is then left as it is.
     localEnv->scope->restore();
+    std::optional<MethodScratch::Open> scratch;
+    if (tag == ASTTags::FUNDEF) scratch.emplace();
     if (tag == ASTTags::FUNDEF) attrFun();
     else typ = body->attr(localEnv, S::VAL, pt);
     localEnv->scope->leave();
@@ -89,7 +92,7 @@ void FunDef::attrFun() {
     // The body's declarations go into a scope nested in the parameters' one,
     // so that a local redeclaring a parameter is reported as such (469).
     Scope* params = localEnv->scope;
-    localEnv->scope = params->duplicate();
+    localEnv->scope = MethodScratch::duplicate(params);
     for (size_t i = first; i < body->stats.size(); i++) {
         AST* s = body->stats[i];
         if (s == nullptr) continue;
@@ -99,7 +102,8 @@ void FunDef::attrFun() {
     }
     // Kept for the debugger's expression compiler, which looks for the
     // locals in effect at a line of the body.
-    body->localEnv = make<Env>(localEnv, body, localEnv->scope);
+    body->localEnv = MethodScratch::env(localEnv, body, localEnv->scope);
+    MethodScratch::clearLater(&body->localEnv);
     localEnv->scope->leave();
     localEnv->scope = params;
 }

@@ -58,7 +58,8 @@ AST* VarDef::initialAssignment() {
 Typ* Block::attr(Env* env, int32_t kind, Typ* pt) {
     if (!Attr::checkKind(pos, S::VAL, kind)) return typ = Predef::errTyp;
     Attr::checkMods(pos, mods, S::STATIC, false);
-    localEnv = make<Env>(env, this);
+    localEnv = MethodScratch::env(env, this);
+    MethodScratch::clearLater(&localEnv);
     Obj* owner = env->scope != nullptr ? env->scope->owner : nullptr;
     if (owner != nullptr && owner->kind == S::TYP) {
         // An initialiser: a scope of its own under a pseudo-method.
@@ -71,7 +72,7 @@ Typ* Block::attr(Env* env, int32_t kind, Typ* pt) {
         localEnv->reported = Attr::initializerReported(env, (mods & S::STATIC) != 0);
         localEnv->thrown = make<ThrownCell>();
     } else {
-        localEnv->scope = env->scope->duplicate();
+        localEnv->scope = MethodScratch::duplicate(env->scope);
     }
     typ = pt;
     for (AST* s : stats) {

@@ -45,6 +45,7 @@ bool subtypeOfAny(Typ* t, TypSet* s) {
 Typ* Throw::attr(Env* e, int32_t, Typ* pt) {
     finalizers = nullptr;
     env = e;
+    MethodScratch::clearLater(&env);
     Typ* t = expr->attr(e, SymTags::VAL, Proj::cur->throwableTyp);
     if (Typ* u = Attr::unHandled(TypSet::incl(nullptr, t), e->reported))
         Report::error(pos, CompilerErrors::unreportedException, u);
@@ -66,6 +67,7 @@ Item* Throw::gen() {
 Typ* Try::attr(Env* env, int32_t, Typ* pt) {
     Proj* p = Proj::cur;
     typ = pt;
+    // Kept: a catch clause's environment (and its code) reach the try through it.
     Env* tryEnv = make<Env>(env, this);
     // What the catch clauses throw is known apart: a finally block that
     // cannot complete discards it as well.

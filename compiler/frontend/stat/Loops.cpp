@@ -76,7 +76,7 @@ bool constantFalse(const CondItem* c) { return c->trueJumps == nullptr && c->opc
 
 Typ* WhileLoop::attr(Env* env, int32_t, Typ* pt) {
     cond->attr(env, SymTags::VAL, Proj::cur->booleanTyp);
-    Env* loopEnv = make<Env>(env, this);
+    Env* loopEnv = MethodScratch::env(env, this);
     typ = body->attr(loopEnv, SymTags::VAL, pt);
     return typ;
 }
@@ -116,7 +116,7 @@ Item* WhileLoop::gen() {
 // ---- do
 
 Typ* DoLoop::attr(Env* env, int32_t, Typ* pt) {
-    Env* loopEnv = make<Env>(env, this);
+    Env* loopEnv = MethodScratch::env(env, this);
     typ = body->attr(loopEnv, SymTags::VAL, pt);
     cond->attr(env, SymTags::VAL, Proj::cur->booleanTyp);
     return typ;
@@ -154,7 +154,8 @@ Item* DoLoop::gen() {
 // ---- for
 
 Typ* ForLoop::attr(Env* env, int32_t, Typ* pt) {
-    forEnv = make<Env>(env, env->parent, env->scope->duplicate());
+    forEnv = MethodScratch::env(env, env->parent, MethodScratch::duplicate(env->scope));
+    MethodScratch::clearLater(&forEnv);
     for (AST* e : e1) e->attr(forEnv, SymTags::VAL, Predef::anyTyp);
     if (e2 != nullptr) e2->attr(forEnv, SymTags::VAL, Proj::cur->booleanTyp);
     forEnv->parent = this;
@@ -227,7 +228,7 @@ Typ* Labelled::attr(Env* env, int32_t kind, Typ* pt) {
             static_cast<Labelled*>(e->parent)->label == label)
             Report::error(pos, CompilerErrors::duplicateLabel, label);
     }
-    typ = stat->attr(make<Env>(env, this), kind, pt);
+    typ = stat->attr(MethodScratch::env(env, this), kind, pt);
     return typ;
 }
 

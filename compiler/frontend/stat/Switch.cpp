@@ -46,7 +46,7 @@ Typ* Switch::attr(Env* env, int32_t, Typ* pt) {
     Typ* seltyp = sel->attr(env, SymTags::VAL, Proj::cur->intTyp);
     // Labels are checked against the selector's type, not its value when it is a constant.
     if (seltyp->isConstant()) seltyp = Proj::cur->typOfTag[seltyp->tag];
-    Env* switchEnv = make<Env>(env, this, env->scope->duplicate());
+    Env* switchEnv = MethodScratch::env(env, this, MethodScratch::duplicate(env->scope));
     typ = pt;
     hasDefault = false;
     std::unordered_set<int32_t> labels;

@@ -96,6 +96,23 @@ TEST_F(FacadeGenerateTest, PackagesImportsConstantsAndConstructorsRunOnTheJvm) {
     EXPECT_EQ(run("q.Main"), "13\n11 sq4\n");
 }
 
+// A caller that reads no unit symbols gets none, and the same classes.
+TEST_F(FacadeGenerateTest, WithoutUnitSymbolsTheClassesAreWrittenAlike) {
+    auto* jc = make<JavaCompiler>();
+    jc->unitSymbols = false;
+    auto r = jc->compile({file("A.java", "class A { class In {} }"), file("B.java", "class B {}")}, out(), &log);
+    ASSERT_EQ(join(log.lines), "");
+    EXPECT_EQ(r, (std::vector<ClassObj*>{nullptr, nullptr}));
+    EXPECT_TRUE(written("A.class"));
+    EXPECT_TRUE(written("A$In.class"));
+    EXPECT_TRUE(written("B.class"));
+    jc->unitSymbols = true;
+    r = jc->compile(std::vector<Storage*>{file("C.java", "class C {}")}, out(), &log);
+    ASSERT_EQ(r.size(), 1u);
+    ASSERT_NE(r[0], nullptr);
+    EXPECT_NE(r[0]->locals->lookup(Name::fromString("C")), nullptr);
+}
+
 TEST_F(FacadeGenerateTest, ClassesFromAJarAndSourcesFromTheSourcePath) {
     // A library compiled by the facade and packed into a jar.
     auto* jc = make<JavaCompiler>();

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/tests/JvmProgram.h"
 #include "compiler/frontend/tool/Main.h"
 #include "compiler/frontend/tool/SmartDir.h"
@@ -189,6 +190,58 @@ TEST_F(ToolMainTest, ACleanCompileWritesClassFilesThatRun) {
                                ran),
               0);
     EXPECT_EQ(ran, "B says 42\n");
+}
+
+// The tool drops each method's block environments once the method is
+// attributed, except where a local or anonymous class reaches into them.
+// Blocks, loops, switches, labels, try and throw in methods with and without
+// such classes, constants of final locals, and a catch clause's code all come
+// out right (under the address sanitizer, a dropped room read again would be
+// reported), and the tool leaves the setting as it found it.
+TEST_F(ToolMainTest, MethodsAttributedInDroppedRoomsRunAlike) {
+    if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+    write("R.java",
+          "public class R {\n"
+          "  interface Job { int run(); }\n"
+          "  static int plain(int n) {\n"
+          "    int sum = 0;\n"
+          "    outer: for (int i = 0; i < n; i++) {\n"
+          "      final int K = 3;\n"
+          "      { int j = i; while (j > 0) { j--; sum += K; } }\n"
+          "      switch (i) { case K: continue outer; case K + 1: break outer; default: sum++; }\n"
+          "      do { sum += 2; } while (false);\n"
+          "    }\n"
+          "    try { if (sum > 10) throw new IllegalStateException(\"big\"); }\n"
+          "    catch (IllegalStateException e) { sum = -sum; }\n"
+          "    finally { sum += 1000; }\n"
+          "    return sum;\n"
+          "  }\n"
+          "  static int captured(final int n) {\n"
+          "    final int base = 7;\n"
+          "    int total = 0;\n"
+          "    for (int i = 0; i < n; i++) {\n"
+          "      final int each = i;\n"
+          "      { class Local { int twice() { return 2 * (each + base); } }\n"
+          "        total += new Local().twice(); }\n"
+          "      Job j = new Job() { public int run() { { int t = each; return t + n; } } };\n"
+          "      total += j.run();\n"
+          "    }\n"
+          "    return total;\n"
+          "  }\n"
+          "  public static void main(String[] a) {\n"
+          "    System.out.println(plain(3) + \" \" + plain(9) + \" \" + captured(3) + \" \" + plain(1));\n"
+          "  }\n"
+          "}\n");
+    ASSERT_FALSE(MethodScratch::enabled);
+    std::string out;
+    EXPECT_EQ(run({"-quiet", "-g", "-d", "out", "R.java"}, out), 0) << out;
+    EXPECT_FALSE(MethodScratch::enabled);
+    std::string ran;
+    EXPECT_EQ(test::runCommand("'" + test::javaTool("java") + "' -Xverify:all -cp '" + (dir / "out").string() + "' R",
+                               ran),
+              0)
+        << ran;
+    EXPECT_EQ(ran, "982 961 60 1003\n");
 }
 
 // Many classes of one source: all are written (by the background writer),

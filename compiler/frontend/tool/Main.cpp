@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "compiler/frontend/JavaCompiler.h"
+#include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/tool/SmartDir.h"
 #include "compiler/frontend/tool/StdClassFile.h"
 #include "compiler/frontend/tool/ToolOptions.h"
@@ -128,12 +129,22 @@ int Main::main(const std::vector<std::string>& args) {
         // C headers of -include.
         bool background = !sw->verbose && !Switches::genInclude;
         if (background) PlainFile::startBackgroundWrites();
+        // The tool reads no unit symbols, nor the environments of blocks
+        // once their method is attributed: neither is kept.
+        bool unitSymbols = compiler->unitSymbols;
+        bool scratch = MethodScratch::enabled;
+        compiler->unitSymbols = false;
+        MethodScratch::enabled = true;
         try {
             compiler->compile(sources, outDir, log);
         } catch (...) {
+            compiler->unitSymbols = unitSymbols;
+            MethodScratch::enabled = scratch;
             PlainFile::finishBackgroundWrites(false);
             throw;
         }
+        compiler->unitSymbols = unitSymbols;
+        MethodScratch::enabled = scratch;
         if (background) PlainFile::finishBackgroundWrites();
 
         compiler->classPath(savedClassPath);

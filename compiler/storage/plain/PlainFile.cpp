@@ -58,6 +58,8 @@ void PlainFile::closeOpenOutputs() {
     for (PlainFile* file : files) file->close();
 }
 
+bool PlainFile::backgroundWrites() { return BackgroundWriter::active() != nullptr; }
+
 void PlainFile::startBackgroundWrites() {
     knownDirs().clear();
     BackgroundWriter::start();

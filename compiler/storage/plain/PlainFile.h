@@ -60,6 +60,8 @@ public:
     static void startBackgroundWrites();
     static void finishBackgroundWrites(bool report = true);
     static void reportBackgroundFailures();
+    // Whether background writes are on.
+    static bool backgroundWrites();
 
     // Called on the compiler's thread when a background write failed:
     // `notCreated` when the file could not be made at all (where a plain

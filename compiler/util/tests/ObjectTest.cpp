@@ -159,6 +159,32 @@ TEST(Zone, SkipsOnlyTheDestructorsOfTheTypesThatSaySo) {
     Zone::setCurrent(previous);
 }
 
+// A zone of small blocks places what fits them and allocates the rest alone;
+// it owns only places in its blocks, and destroys everything newest first.
+TEST(Zone, SmallBlocksPlaceWhatFitsAndAllocateTheRestAlone) {
+    Zone zone(1);  // taken as the smallest block size
+    std::vector<int> order;
+    std::vector<Ordered*> placed;
+    for (int i = 0; i < 100; i++) {
+        placed.push_back(zone.create<Ordered>(&order, i));
+        if (i == 50) {
+            Large* large = zone.create<Large>(&order, -1);
+            EXPECT_FALSE(zone.owns(large));
+            large->payload[sizeof large->payload - 1] = 1;
+        }
+    }
+    for (Ordered* o : placed) EXPECT_TRUE(zone.owns(o));
+    int local = 0;
+    EXPECT_FALSE(zone.owns(&local));
+    EXPECT_EQ(zone.size(), 101u);
+    zone.reset();
+    ASSERT_EQ(order.size(), 101u);
+    EXPECT_EQ(order.front(), 99);
+    EXPECT_EQ(order[49], -1);
+    EXPECT_EQ(order.back(), 0);
+    EXPECT_FALSE(zone.owns(placed[0]));
+}
+
 // A constructor that throws leaves nothing to destroy.
 TEST(Zone, ThrowingConstructorLeavesNoObject) {
     Zone zone;
