@@ -207,9 +207,11 @@ std::vector<AST*> JavaCompiler::parse(Storage* source, TreeFactory* factory, Log
 ASTS* JavaCompiler::parse(Storage* source, TreeFactory* factory) {
     Report::useSource(source);
     try {
-        Scanner* s = make<Scanner>(source);
-        Parser* p = make<Parser>(s, factory);
-        return p->compilationUnit();
+        // The scanner holds the source's bytes and the parser its stacks: both
+        // go when the unit is parsed, not with the compile.
+        Scanner s(source);
+        Parser p(&s, factory);
+        return p.compilationUnit();
     } catch (const MalformedInputError&) {
         Report::error(0, CompilerErrors::malformedInput, source);
     } catch (const UnsupportedEncodingError&) {
