@@ -13,6 +13,7 @@
 #include "compiler/util/Errors.h"
 #include "compiler/util/Host.h"
 #include "platform/DirList.h"
+#include "platform/ReadFile.h"
 
 namespace compiler {
 
@@ -116,49 +117,39 @@ bool PlainFile::exists() const {
 std::string PlainFile::child(const std::string& name) const { return pathtext::join(f, name); }
 
 namespace {
-// Opens the file for reading and answers its size.
-std::FILE* openInput(const std::string& path, int64_t& size) {
-    if (isDir(path)) throw platformError(path, EISDIR);
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) throw platformError(path, errno);
-    // The content is read in one call into the caller's array: a stream
-    // buffer would only read it twice.
-    std::setvbuf(in, nullptr, _IONBF, 0);
-    if (std::fseek(in, 0, SEEK_END) != 0 || (size = std::ftell(in)) < 0 || std::fseek(in, 0, SEEK_SET) != 0) {
-        int error = errno;
-        std::fclose(in);
-        throw platformError(path, error);
-    }
-    if (size > std::numeric_limits<int32_t>::max()) {
-        std::fclose(in);
-        throw IOError(path + " (file too large)");
-    }
-    return in;
+// Opens the file for reading; its size comes from the open file, so nothing
+// seeks, and the content is read straight into the caller's array.
+void openInput(platform::ReadOnlyFile& in, const std::string& path) {
+    if (int error = in.Open(path)) throw platformError(path, error);
+    if (in.Size() > std::numeric_limits<int32_t>::max()) throw IOError(path + " (file too large)");
+}
+
+void readInto(platform::ReadOnlyFile& in, const std::string& path, int8_t* data, size_t len) {
+    int error = 0;
+    size_t got = len == 0 ? 0 : in.Read(data, len, error);
+    if (error != 0) throw platformError(path, error);
+    if (got < len) throw IOError("incomplete read");
 }
 }  // namespace
 
 ByteArray PlainFile::read() {
     if (out_ || deferred_) throw IOError("read from output stream");
     awaitBackground(f);
-    int64_t size = 0;
-    in_ = openInput(f, size);
-    ByteArray bytes(static_cast<size_t>(size));
-    size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), in_);
-    close();
-    if (got < bytes.size()) throw IOError("incomplete read");
+    platform::ReadOnlyFile in;
+    openInput(in, f);
+    ByteArray bytes(static_cast<size_t>(in.Size()));
+    readInto(in, f, bytes.data(), bytes.size());
     return bytes;
 }
 
 int32_t PlainFile::read(ByteArray& buffer) {
     if (out_ || deferred_) throw IOError("read from output stream");
     awaitBackground(f);
-    int64_t size = 0;
-    in_ = openInput(f, size);
-    size_t len = std::min(static_cast<size_t>(size), buffer.size());
-    size_t got = len == 0 ? 0 : std::fread(buffer.data(), 1, len, in_);
-    close();
-    if (got < len) throw IOError("incomplete read");
-    return static_cast<int32_t>(size);
+    platform::ReadOnlyFile in;
+    openInput(in, f);
+    size_t len = std::min(static_cast<size_t>(in.Size()), buffer.size());
+    readInto(in, f, buffer.data(), len);
+    return static_cast<int32_t>(in.Size());
 }
 
 void PlainFile::write(const ByteArray& bytes, int32_t offset, int32_t length) {
