@@ -1,12 +1,13 @@
 #include "compiler/symtab/ConstTyp.h"
 
+#include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
@@ -50,28 +51,271 @@ struct Decimal {
     int exp;
 };
 
-// The digits Java's library prints for a value that is a whole number it can
-// develop in a long: the exact integer, less the low-order digits below the
-// format's precision (rounded half up), for values above 2^precision.
+// A natural number for the digit loop of values whose scaled parts outgrow 64 bits.
+struct Big {
+    std::vector<uint32_t> w;  // little-endian words
+    static Big of(uint64_t v) {
+        Big b;
+        while (v) {
+            b.w.push_back(uint32_t(v));
+            v >>= 32;
+        }
+        return b;
+    }
+    void trim() {
+        while (!w.empty() && w.back() == 0) w.pop_back();
+    }
+    void mul(uint32_t k) {
+        uint64_t carry = 0;
+        for (auto& x : w) {
+            uint64_t t = uint64_t(x) * k + carry;
+            x = uint32_t(t);
+            carry = t >> 32;
+        }
+        if (carry) w.push_back(uint32_t(carry));
+    }
+    void shl(int n) {
+        if (w.empty() || n == 0) return;
+        int words = n / 32, bits = n % 32;
+        if (bits) {
+            uint32_t carry = 0;
+            for (auto& x : w) {
+                uint32_t nx = (x << bits) | carry;
+                carry = x >> (32 - bits);
+                x = nx;
+            }
+            if (carry) w.push_back(carry);
+        }
+        w.insert(w.begin(), size_t(words), 0u);
+    }
+    static int cmp(const Big& a, const Big& b) {
+        if (a.w.size() != b.w.size()) return a.w.size() < b.w.size() ? -1 : 1;
+        for (size_t i = a.w.size(); i-- > 0;)
+            if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
+        return 0;
+    }
+    void sub(const Big& b) {  // this >= b
+        int64_t borrow = 0;
+        for (size_t i = 0; i < w.size(); i++) {
+            int64_t t = int64_t(w[i]) - (i < b.w.size() ? int64_t(b.w[i]) : 0) - borrow;
+            borrow = t < 0;
+            w[i] = uint32_t(t + (borrow << 32));
+        }
+        trim();
+    }
+    static Big add(const Big& a, const Big& b) {
+        Big r;
+        uint64_t carry = 0;
+        size_t n = std::max(a.w.size(), b.w.size());
+        for (size_t i = 0; i < n; i++) {
+            uint64_t t = uint64_t(i < a.w.size() ? a.w[i] : 0) + (i < b.w.size() ? b.w[i] : 0) + carry;
+            r.w.push_back(uint32_t(t));
+            carry = t >> 32;
+        }
+        if (carry) r.w.push_back(uint32_t(carry));
+        return r;
+    }
+    static Big pow52(int p5, int p2, uint64_t times = 1) {
+        Big b = of(times);
+        for (int i = 0; i < p5; i++) b.mul(5);
+        b.shl(p2);
+        return b;
+    }
+};
+
+int bitsOfPow5(int i) {  // bits of 5^i; 0 for i = 0
+    if (i == 0) return 0;
+    uint64_t v = 1;
+    int bits = 0;
+    for (int k = 0; k < i; k++) v *= 5;
+    while (v) {
+        bits++;
+        v >>= 1;
+    }
+    return bits;
+}
+
+// Java's digit generation for a value that is no small whole number: digits
+// until the rest is within half a unit of the last place on either side, with
+// the library's strict comparisons and its wrapping 32- and 64-bit arithmetic
+// where the parts fit those widths.
 template <class F>
-bool wholeNumberDigits(F v, Decimal& out) {
-    constexpr int precision = std::numeric_limits<F>::digits;  // 24 or 53
+Decimal jvmDigits(F v) {
+    constexpr int precision = std::numeric_limits<F>::digits;
     using Bits = std::conditional_t<sizeof(F) == 4, uint32_t, uint64_t>;
     Bits bits;
     std::memcpy(&bits, &v, sizeof bits);
     constexpr int fractionBits = precision - 1;
     constexpr int bias = std::numeric_limits<F>::max_exponent - 1;
     int biased = int((bits >> fractionBits) & ((Bits(1) << (sizeof(F) * 8 - 1 - fractionBits)) - 1));
-    if (biased == 0) return false;  // zero and subnormals
+    uint64_t fract = uint64_t(bits & ((Bits(1) << fractionBits) - 1));
+    int binExp, nSignificant;
+    if (biased == 0) {
+        // A subnormal: normalised so that its top bit stands where the hidden
+        // bit would; it has as many significant bits as its fraction.
+        int shift = std::countl_zero(fract) - (64 - precision);
+        fract <<= shift;
+        binExp = 1 - shift - bias;
+        nSignificant = precision - shift;
+    } else {
+        fract |= uint64_t(1) << fractionBits;
+        binExp = biased - bias;
+        nSignificant = precision;
+    }
+    fract <<= (52 - fractionBits);  // the double's alignment
+    int tailZeros = std::countr_zero(fract);
+    int nFractBits = 53 - tailZeros;
+    int nTinyBits = std::max(0, nFractBits - binExp - 1);
+    // decimal exponent estimate: floor of an approximation of log10(v)
+    double d2;
+    {
+        uint64_t db = (fract & ((uint64_t(1) << 52) - 1)) | (uint64_t(1023) << 52);
+        std::memcpy(&d2, &db, 8);
+    }
+    double est = (d2 - 1.5) * 0.289529654 + 0.176091259 + binExp * 0.301029995663981;
+    int decExp = int(std::floor(est));
+    int B5 = std::max(0, -decExp);
+    int B2 = B5 + nTinyBits + binExp;
+    int S5 = std::max(0, decExp);
+    int S2 = S5 + nTinyBits;
+    int M5 = B5;
+    int M2 = B2 - nSignificant;
+    fract >>= tailZeros;
+    B2 -= nFractBits - 1;
+    int common = std::min(B2, S2);
+    B2 -= common;
+    S2 -= common;
+    M2 -= common;
+    if (nFractBits == 1) M2 -= 1;
+    if (M2 < 0) {
+        B2 -= M2;
+        S2 -= M2;
+        M2 = 0;
+    }
+    int Bbits = nFractBits + B2 + (B5 < 27 ? bitsOfPow5(B5) : B5 * 3);
+    int tenSbits = S2 + 1 + ((S5 + 1) < 27 ? bitsOfPow5(S5 + 1) : (S5 + 1) * 3);
+    std::string digits;
+    bool low, high;
+    int64_t lowDiff = 0;
+    auto pow5 = [](int i) {
+        uint64_t r = 1;
+        for (int k = 0; k < i; k++) r *= 5;
+        return r;
+    };
+    if (Bbits < 64 && tenSbits < 64) {
+        auto run = [&](auto zero) {
+            using S = decltype(zero);
+            using U = std::make_unsigned_t<S>;
+            auto wrap = [](U x) { return S(x); };
+            S b = wrap(U(U(S(fract)) * U(pow5(B5))) << B2);
+            S s = wrap(U(pow5(S5)) << S2);
+            S m = wrap(U(pow5(M5)) << M2);
+            S tens = wrap(U(s) * 10u);
+            S q = b / s;
+            b = wrap(U(b % s) * 10u);
+            m = wrap(U(m) * 10u);
+            low = b < m;
+            high = wrap(U(b) + U(m)) > tens;
+            if (q == 0 && !high)
+                decExp--;
+            else
+                digits.push_back(char('0' + q));
+            if (decExp < -3 || decExp >= 8) high = low = false;
+            while (!low && !high) {
+                q = b / s;
+                b = wrap(U(b % s) * 10u);
+                m = wrap(U(m) * 10u);
+                if (m > 0) {
+                    low = b < m;
+                    high = wrap(U(b) + U(m)) > tens;
+                } else {
+                    low = true;
+                    high = true;
+                }
+                digits.push_back(char('0' + q));
+            }
+            lowDiff = int64_t(wrap(U(U(b) << 1) - U(tens)));
+        };
+        if (Bbits < 32 && tenSbits < 32)
+            run(int32_t(0));
+        else
+            run(int64_t(0));
+    } else {
+        Big s = Big::pow52(S5, S2);
+        Big b = Big::pow52(B5, B2, fract);
+        Big m = Big::pow52(M5 + 1, M2 + 1);
+        Big tens = Big::pow52(S5 + 1, S2 + 1);
+        auto step = [&]() {
+            int q = 0;
+            while (Big::cmp(b, s) >= 0) {
+                b.sub(s);
+                q++;
+            }
+            b.mul(10);
+            return q;
+        };
+        int q = step();
+        low = Big::cmp(b, m) < 0;
+        high = Big::cmp(tens, Big::add(b, m)) <= 0;
+        if (q == 0 && !high)
+            decExp--;
+        else
+            digits.push_back(char('0' + q));
+        if (decExp < -3 || decExp >= 8) high = low = false;
+        while (!low && !high) {
+            q = step();
+            m.mul(10);
+            low = Big::cmp(b, m) < 0;
+            high = Big::cmp(tens, Big::add(b, m)) <= 0;
+            digits.push_back(char('0' + q));
+        }
+        if (high && low) {
+            Big b2 = b;
+            b2.shl(1);
+            lowDiff = Big::cmp(b2, tens);
+        } else
+            lowDiff = 0;
+    }
+    int decExponent = decExp + 1;
+    bool up = high && (!low || lowDiff > 0 || (lowDiff == 0 && ((digits.back() - '0') & 1)));
+    if (up) {
+        size_t i = digits.size() - 1;
+        while (digits[i] == '9' && i > 0) {
+            digits[i] = '0';
+            i--;
+        }
+        if (digits[i] == '9') {
+            decExponent++;
+            digits[0] = '1';
+            digits.resize(1);
+        } else
+            digits[i]++;
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    return {digits, decExponent};
+}
+
+// The digits Java's library prints for a value that is a whole number it can
+// develop in a long: the exact integer, less the low-order digits below the
+// format's precision (rounded half up), for values above 2^precision.
+template <class F>
+bool wholeNumberDigits(F v, Decimal& out) {
+    constexpr int precision = std::numeric_limits<F>::digits;
+    using Bits = std::conditional_t<sizeof(F) == 4, uint32_t, uint64_t>;
+    Bits bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    constexpr int fractionBits = precision - 1;
+    constexpr int bias = std::numeric_limits<F>::max_exponent - 1;
+    int biased = int((bits >> fractionBits) & ((Bits(1) << (sizeof(F) * 8 - 1 - fractionBits)) - 1));
+    if (biased == 0) return false;
     int e = biased - bias;
     uint64_t m = uint64_t(bits & ((Bits(1) << fractionBits) - 1)) | (uint64_t(1) << fractionBits);
-    int significant = precision - std::countr_zero(m);  // bits from the leading one to the last one
-    if (e > 62 || significant - e - 1 > 0) return false;  // too large, or not a whole number
+    int significant = precision - std::countr_zero(m);
+    if (e < -21 || e > 62 || significant - e - 1 > 0) return false;
     uint64_t value = e >= fractionBits ? m << (e - fractionBits) : m >> (fractionBits - e);
     int dropped = 0;
     if (e > precision) {
         int p2 = e - precision - 1;
-        // The decimal digits that 2^p2 units of the last place span.
         if (p2 > 1 && p2 < 64) dropped = int(std::floor(p2 * 0.30102999566398120));
     }
     if (dropped > 0) {
@@ -88,29 +332,8 @@ bool wholeNumberDigits(F v, Decimal& out) {
     return true;
 }
 
-// The shortest digits that read back as the value; Java shows at least two
-// significant digits and takes the nearer two when one would do (1.4E-45).
-template <class F>
-Decimal shortestDigits(F v) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    size_t e = sci.find('e');
-    Decimal d;
-    for (char c : sci.substr(0, e)) if (c != '.') d.digits.push_back(c);
-    d.exp = std::stoi(sci.substr(e + 1)) + 1;
-    if (d.digits.size() == 1) {
-        res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 1);
-        std::string two(buf, res.ptr);
-        size_t e2 = two.find('e');
-        d.exp = std::stoi(two.substr(e2 + 1)) + 1;
-        d.digits.clear();
-        for (char c : two.substr(0, e2)) if (c != '.') d.digits.push_back(c);
-    }
-    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
-    return d;
-}
-
+// Java's text of a float or double: the digits above, in plain form from
+// 10^-3 up to 10^7 and in E form outside.
 template <class F>
 std::string javaFloating(F v) {
     if (std::isnan(v)) return "NaN";
@@ -119,7 +342,7 @@ std::string javaFloating(F v) {
     std::string sign = std::signbit(v) ? "-" : "";
     F a = std::fabs(v);
     Decimal d;
-    if (!wholeNumberDigits(a, d)) d = shortestDigits(a);
+    if (!wholeNumberDigits(a, d)) d = jvmDigits(a);
     const std::string& g = d.digits;
     size_t n = g.size();
     if (d.exp > 0 && d.exp <= 7) {

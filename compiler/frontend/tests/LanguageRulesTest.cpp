@@ -206,10 +206,13 @@ TEST_F(LanguageRulesTest, FoldedFloatingTextIsTheJvmsText) {
                "  System.out.println(\"\" + (double) (1L << 60) + ' ' + d);\n"
                "  System.out.println(\"\" + 0.1f + ' ' + g + ' ' + 1e-5 + ' ' + e + ' ' + 1e10f + ' ' + h);\n"
                "  System.out.println(\"\" + -0.0 + ' ' + z + ' ' + (float) -8589934592L + ' ' + (0.0f / 0));\n"
+               "  double t = 1e23; float u = 4.685348479199729e25f;\n"
+               "  System.out.println(\"\" + 1e23 + ' ' + t + ' ' + 4.685348479199729e25f + ' ' + u);\n"
                "} }\n");
     EXPECT_EQ(prog.expectSameAsJavac("F"),
               "2.14748365E9 2.14748365E9\n1.15292150460684698E18 1.15292150460684698E18\n"
-              "0.1 0.1 1.0E-5 1.0E-5 1.0E10 1.0E10\n-0.0 -0.0 -8.5899346E9 NaN\n");
+              "0.1 0.1 1.0E-5 1.0E-5 1.0E10 1.0E10\n-0.0 -0.0 -8.5899346E9 NaN\n"
+              "9.999999999999999E22 9.999999999999999E22 4.6853484E25 4.6853484E25\n");
 }
 
 // A null outer instance given by an expression makes the creation or the

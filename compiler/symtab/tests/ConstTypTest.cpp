@@ -83,14 +83,17 @@ TEST_F(ConstTypTest, TextForms) {
                 // Whole numbers above 2^24 as the JVM prints them: the integer less the
                 // digits below the precision, not the shortest form that reads back.
                 {2147483648.0f, "2.14748365E9"}, {16777216.0f, "1.6777216E7"}, {1.0e10f, "1.0E10"},
-                {9.223372e18f, "9.223372E18"}, {-8589934592.0f, "-8.5899346E9"}}) {
+                {9.223372e18f, "9.223372E18"}, {-8589934592.0f, "-8.5899346E9"},
+                // Digits as the JVM generates them, where they are not the nearest shortest ones.
+                {4.685348479199729e25f, "4.6853484E25"}, {1.0e-40f, "1.0E-40"}}) {
         EXPECT_EQ(javaFloatToString(c.v), c.text);
     }
     struct D { double v; const char* text; };
     for (D c : {D{1.0, "1.0"}, {0.1, "0.1"}, {123456789.0, "1.23456789E8"}, {1234567.0, "1234567.0"},
                 {-1e-5, "-1.0E-5"}, {1e20, "1.0E20"}, {4.9e-324, "4.9E-324"}, {-std::numeric_limits<double>::infinity(), "-Infinity"},
                 {1152921504606846976.0, "1.15292150460684698E18"}, {9007199254740992.0, "9.007199254740992E15"},
-                {9223372036854775808.0, "9.223372036854776E18"}}) {
+                {9223372036854775808.0, "9.223372036854776E18"}, {1e23, "9.999999999999999E22"},
+                {2e-3, "0.002"}, {5e-324, "4.9E-324"}, {1.7976931348623157e308, "1.7976931348623157E308"}}) {
         EXPECT_EQ(javaDoubleToString(c.v), c.text);
     }
     EXPECT_EQ(DoubleConst::make(DOUBLE, 2.5)->stringRepr(), u"2.5");
