@@ -135,12 +135,18 @@ int bitsOfPow5(int i) {  // bits of 5^i; 0 for i = 0
     return bits;
 }
 
-// Java's digit generation for a value that is no small whole number: digits
-// until the rest is within half a unit of the last place on either side, with
-// the library's strict comparisons and its wrapping 32- and 64-bit arithmetic
-// where the parts fit those widths.
+// A positive finite float or double as the digit routines take it: its
+// significand with the leading bit at bit 52 (a double's place), its binary
+// exponent, and how many of its bits are significant (fewer for a subnormal).
+struct Binary {
+    uint64_t fract;
+    int binExp;
+    int nSignificant;
+    bool subnormal;
+};
+
 template <class F>
-Decimal jvmDigits(F v) {
+Binary decode(F v) {
     constexpr int precision = std::numeric_limits<F>::digits;
     using Bits = std::conditional_t<sizeof(F) == 4, uint32_t, uint64_t>;
     Bits bits;
@@ -148,21 +154,29 @@ Decimal jvmDigits(F v) {
     constexpr int fractionBits = precision - 1;
     constexpr int bias = std::numeric_limits<F>::max_exponent - 1;
     int biased = int((bits >> fractionBits) & ((Bits(1) << (sizeof(F) * 8 - 1 - fractionBits)) - 1));
-    uint64_t fract = uint64_t(bits & ((Bits(1) << fractionBits) - 1));
-    int binExp, nSignificant;
-    if (biased == 0) {
-        // A subnormal: normalised so that its top bit stands where the hidden
-        // bit would; it has as many significant bits as its fraction.
-        int shift = std::countl_zero(fract) - (64 - precision);
-        fract <<= shift;
-        binExp = 1 - shift - bias;
-        nSignificant = precision - shift;
+    Binary b{uint64_t(bits & ((Bits(1) << fractionBits) - 1)), biased - bias, precision, biased == 0};
+    if (b.subnormal) {
+        // Normalised so that its top bit stands where the hidden bit would;
+        // it has as many significant bits as its fraction.
+        int shift = std::countl_zero(b.fract) - (64 - precision);
+        b.fract <<= shift;
+        b.binExp = 1 - shift - bias;
+        b.nSignificant = precision - shift;
     } else {
-        fract |= uint64_t(1) << fractionBits;
-        binExp = biased - bias;
-        nSignificant = precision;
+        b.fract |= uint64_t(1) << fractionBits;
     }
-    fract <<= (52 - fractionBits);  // the double's alignment
+    b.fract <<= (52 - fractionBits);
+    return b;
+}
+
+// Java's digit generation for a value that is no small whole number: digits
+// until the rest is within half a unit of the last place on either side, with
+// the library's strict comparisons and its wrapping 32- and 64-bit arithmetic
+// where the parts fit those widths.
+Decimal jvmDigits(const Binary& value) {
+    uint64_t fract = value.fract;
+    int binExp = value.binExp;
+    int nSignificant = value.nSignificant;
     int tailZeros = std::countr_zero(fract);
     int nFractBits = 53 - tailZeros;
     int nTinyBits = std::max(0, nFractBits - binExp - 1);
@@ -298,24 +312,15 @@ Decimal jvmDigits(F v) {
 // The digits Java's library prints for a value that is a whole number it can
 // develop in a long: the exact integer, less the low-order digits below the
 // format's precision (rounded half up), for values above 2^precision.
-template <class F>
-bool wholeNumberDigits(F v, Decimal& out) {
-    constexpr int precision = std::numeric_limits<F>::digits;
-    using Bits = std::conditional_t<sizeof(F) == 4, uint32_t, uint64_t>;
-    Bits bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    constexpr int fractionBits = precision - 1;
-    constexpr int bias = std::numeric_limits<F>::max_exponent - 1;
-    int biased = int((bits >> fractionBits) & ((Bits(1) << (sizeof(F) * 8 - 1 - fractionBits)) - 1));
-    if (biased == 0) return false;
-    int e = biased - bias;
-    uint64_t m = uint64_t(bits & ((Bits(1) << fractionBits) - 1)) | (uint64_t(1) << fractionBits);
-    int significant = precision - std::countr_zero(m);
+bool wholeNumberDigits(const Binary& b, Decimal& out) {
+    if (b.subnormal) return false;
+    int e = b.binExp;
+    int significant = 53 - std::countr_zero(b.fract);
     if (e < -21 || e > 62 || significant - e - 1 > 0) return false;
-    uint64_t value = e >= fractionBits ? m << (e - fractionBits) : m >> (fractionBits - e);
+    uint64_t value = e >= 52 ? b.fract << (e - 52) : b.fract >> (52 - e);
     int dropped = 0;
-    if (e > precision) {
-        int p2 = e - precision - 1;
+    if (e > b.nSignificant) {
+        int p2 = e - b.nSignificant - 1;
         if (p2 > 1 && p2 < 64) dropped = int(std::floor(p2 * 0.30102999566398120));
     }
     if (dropped > 0) {
@@ -342,7 +347,8 @@ std::string javaFloating(F v) {
     std::string sign = std::signbit(v) ? "-" : "";
     F a = std::fabs(v);
     Decimal d;
-    if (!wholeNumberDigits(a, d)) d = jvmDigits(a);
+    Binary b = decode(a);
+    if (!wholeNumberDigits(b, d)) d = jvmDigits(b);
     const std::string& g = d.digits;
     size_t n = g.size();
     if (d.exp > 0 && d.exp <= 7) {

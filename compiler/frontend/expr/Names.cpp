@@ -244,10 +244,8 @@ struct QualifiedFields : Object {
     std::unordered_map<Key, VarObj*, Hash> copies;
 };
 
-Obj* packageOf(Obj* c) {
-    while (c != nullptr && c->kind != S::PCK) c = c->owner;
-    return c;
-}
+// The class whose method is being generated.
+Obj* generatedClass() { return Gen::code != nullptr && Gen::code->owner != nullptr ? Gen::code->owner->owner : nullptr; }
 
 // The field as the class file names it: through the class it is reached by
 // (its qualifying type), not the class that declares it, so that the
@@ -259,8 +257,10 @@ Obj* qualifiedField(Obj* field, Obj* site) {
         return field;
     if ((field->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || field == Proj::cur->lengthVar) return field;
     if (!Attr::hasField(site, field)) return field;
-    Obj* from = Gen::code != nullptr && Gen::code->owner != nullptr ? Gen::code->owner->owner : nullptr;
-    if ((site->modifiers & S::PUBLIC) == 0 && (from == nullptr || packageOf(site) != packageOf(from))) return field;
+    Obj* from = generatedClass();
+    if ((site->modifiers & S::PUBLIC) == 0 &&
+        (from == nullptr || site->outermostClass()->owner != from->outermostClass()->owner))
+        return field;
     Proj* p = Proj::cur;
     if (p->qualifiedFields == nullptr) p->qualifiedFields = make<QualifiedFields>();
     auto& copies = static_cast<QualifiedFields*>(p->qualifiedFields)->copies;
@@ -296,8 +296,7 @@ Item* Ident::genVar() {
     }
     if (isClass(owner)) {
         Item* base = (obj->modifiers & S::STATIC) != 0 ? Item::classItem() : Item::thisItem();
-        Obj* here = Gen::code != nullptr && Gen::code->owner != nullptr ? Gen::code->owner->owner : nullptr;
-        Item* item = base->select(pos, qualifiedField(obj, here));
+        Item* item = base->select(pos, qualifiedField(obj, generatedClass()));
         if (auto* b = dynamic_cast<BasedItem*>(item); b != nullptr && (b->mods & BasedItem::SELF_REF) != 0) {
             b->mods |= BasedItem::UNQUALIFIED;
         }

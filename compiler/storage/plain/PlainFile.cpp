@@ -106,10 +106,10 @@ std::string PlainFile::getCanonicalPath() const { return pathtext::canonical(f);
 
 std::string PlainFile::getParent() const { return pathtext::parent(f); }
 
-bool PlainFile::isDirectory() const { return !in_ && !out_ && !deferred_ && isDir(f); }
+bool PlainFile::isDirectory() const { return !out_ && !deferred_ && isDir(f); }
 
 bool PlainFile::exists() const {
-    if (in_ || out_ || deferred_) return true;
+    if (out_ || deferred_) return true;
     awaitBackground(f);
     return pathExists(f);
 }
@@ -153,7 +153,6 @@ int32_t PlainFile::read(ByteArray& buffer) {
 }
 
 void PlainFile::write(const ByteArray& bytes, int32_t offset, int32_t length) {
-    if (in_) throw IOError("write to input stream");
     if (offset < 0 || length < 0 || static_cast<size_t>(offset) + static_cast<size_t>(length) > bytes.size())
         throw CompilerError("write outside the array");
     const int8_t* data = bytes.data() + offset;
@@ -188,7 +187,7 @@ void PlainFile::write(const ByteArray& bytes, int32_t offset, int32_t length) {
 }
 
 std::optional<std::vector<std::string>> PlainFile::list() {
-    if (in_ || out_) throw IOError("not a directory");
+    if (out_) throw IOError("not a directory");
     if (!isDir(f)) return std::nullopt;
     std::vector<std::string> names;
     if (!platform::ListDirectory(f, names)) return std::nullopt;
@@ -247,11 +246,6 @@ void PlainFile::close() {
     // A file that background writes made and nothing wrote has nothing on disk.
     deferred_ = false;
     failed_ = nullptr;
-    // A failed fclose still releases the stream, so it is never used again.
-    if (in_) {
-        std::fclose(in_);
-        in_ = nullptr;
-    }
     if (out_) {
         // Closed without a write: the target stays as it was.
         std::fclose(out_);

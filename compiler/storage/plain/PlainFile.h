@@ -80,8 +80,6 @@ public:
 private:
     std::string child(const std::string& name) const;
 
-    // The open input stream, only inside read().
-    std::FILE* in_ = nullptr;
     // Set by create(): the temporary file that the next write fills and then
     // renames onto the path; open until that write or close().
     std::FILE* out_ = nullptr;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "FakeBrowser.h"
+#include "ExecutionLog.h"
 #include "TestSupport.h"
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
@@ -29,17 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ExecutionLog : IDebuggerServices {
-    std::mutex m;
-    std::vector<std::string> lines;
-    void PostToLog(IndexedString* tag, IndexedString* line) override {
-        std::lock_guard<std::mutex> g(m);
-        lines.push_back(line->Text());
-        if (tag->Release()) delete tag;
-        if (line->Release()) delete line;
-    }
-    std::string DebugWorkingDirectory() override { return {}; }
-};
+using testing::ExecutionLog;
 
 TEST(SampleProject, MakeAndRunTheSampleFromItsBrowser) {
     testing::EnsureApplication();
@@ -104,10 +95,7 @@ TEST(SampleProject, MakeAndRunTheSampleFromItsBrowser) {
         ASSERT_NE(runner, nullptr);
         runner->Join();
         EXPECT_EQ(runner->ExitCode(), 0);
-        {
-            std::lock_guard<std::mutex> g(log.m);
-            EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "7 of 28 lines failed"), log.lines.end());
-        }
+        EXPECT_TRUE(log.Has("7 of 28 lines failed"));
 
         // A broken source: its message reaches the browser's message pane.
         fs::path strings = dir.path() / "samples/src/sample/util/Strings.java";

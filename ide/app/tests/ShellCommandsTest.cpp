@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "FakeBrowser.h"
+#include "ExecutionLog.h"
 #include "TestSupport.h"
 #include "ide/ants/AntContainer.h"
 #include "ide/ants/AntFactory.h"
@@ -37,24 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakeBrowser;
 
-// The execution log window as far as a run's output goes: the lines it gets.
-struct ExecutionLog : IDebuggerServices {
-    std::mutex m;
-    std::vector<std::string> lines;
-    void PostToLog(IndexedString* tag, IndexedString* line) override {
-        std::lock_guard<std::mutex> g(m);
-        lines.push_back(line->Text());
-        if (tag->Release()) delete tag;
-        if (line->Release()) delete line;
-    }
-    std::string DebugWorkingDirectory() override { return {}; }
-    bool Has(const std::string& text) {
-        std::lock_guard<std::mutex> g(m);
-        for (const auto& l : lines)
-            if (l == text) return true;
-        return false;
-    }
-};
+using testing::ExecutionLog;
 
 class ShellCommandsTest : public ::testing::Test {
 protected:
