@@ -1,5 +1,7 @@
 #include "compiler/frontend/AST.h"
 
+#include <memory>
+
 #include "compiler/frontend/gen/Item.h"
 
 #include "compiler/symtab/Name.h"
@@ -8,6 +10,17 @@
 #include "compiler/frontend/Pretty.h"
 #include "compiler/util/Errors.h"
 #include "compiler/util/Report.h"
+
+// Under the address sanitizer the unused rest of a list slab is poisoned, so
+// that reading past a list's end is reported.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TW_LIST_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define TW_LIST_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define TW_LIST_POISON(p, n) ((void)(p), (void)(n))
+#define TW_LIST_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace compiler {
 
@@ -70,6 +83,67 @@ IdRef::IdRef(int32_t pos, int32_t tag, Name* name) : AST(pos, tag), name(name) {
     if (name == Basic::errorS()) this->tag = ASTTags::ERROR;
 }
 
+// ---- list storage ----
+
+namespace {
+// Lists are placed in slabs of the largest size a zone places in its blocks;
+// a slab owns nothing, so it takes no zone entry.
+class ListSlab : public Object {
+public:
+    static constexpr size_t kItems = (4096 - sizeof(Object)) / sizeof(void*);
+    void* items[kItems];
+};
+}  // namespace
+template <>
+inline constexpr bool zoneSkipsDestructor<ListSlab> = true;
+
+namespace {
+// A list too long to share a slab, allocated alone and freed with its zone.
+class LongList : public Object {
+public:
+    explicit LongList(size_t n) : items(new void*[n]) {}
+    std::unique_ptr<void*[]> items;
+};
+
+// The slab being filled, and the zone it lies in.
+struct ListArena {
+    void** free = nullptr;
+    void** end = nullptr;
+    Zone* zone = nullptr;
+} arena;
+
+// Lives in the arena's zone and forgets the slab when the zone is reset.
+class ListArenaGuard : public Object {
+public:
+    explicit ListArenaGuard(Zone* zone) : zone_(zone) {}
+    ~ListArenaGuard() override {
+        if (arena.zone == zone_) arena = ListArena{};
+    }
+
+private:
+    Zone* zone_;
+};
+}  // namespace
+
+void** listStore(size_t count) {
+    Zone& zone = Zone::current();
+    if (arena.zone != &zone) {
+        arena = ListArena{nullptr, nullptr, &zone};
+        make<ListArenaGuard>(&zone);
+    }
+    if (count > ListSlab::kItems / 4) return make<LongList>(count)->items.get();
+    if (static_cast<size_t>(arena.end - arena.free) < count) {
+        ListSlab* slab = make<ListSlab>();
+        arena.free = slab->items;
+        arena.end = slab->items + ListSlab::kItems;
+        TW_LIST_POISON(arena.free, sizeof(slab->items));
+    }
+    void** place = arena.free;
+    arena.free += count;
+    TW_LIST_UNPOISON(place, count * sizeof(void*));
+    return place;
+}
+
 // ---- ASTS ----
 
 namespace {
@@ -96,7 +170,7 @@ ASTS::ASTS() : elems(MIN_LENGTH, nullptr) {}
 ASTS::ASTS(AST* a) : elems{a}, length(1) {}
 ASTS::ASTS(AST* a, AST* b) : elems{a, b}, length(2) {}
 ASTS::ASTS(AST* a, AST* b, AST* c) : elems{a, b, c}, length(3) {}
-ASTS::ASTS(ASTArray array) : elems(std::move(array)) {
+ASTS::ASTS(const ASTArray& array) : elems(array.begin(), array.end()) {
     length = static_cast<int32_t>(elems.size());
     if (elems.empty()) elems.assign(1, nullptr);
 }
@@ -124,6 +198,16 @@ void ASTS::append(const ASTS* list) {
 
 void ASTS::copyTo(ASTArray& out) {
     out.assign(elems.begin(), elems.begin() + length);
+    recycle();
+}
+
+void ASTS::recycle() {
+    // A list that grew gives its room back: long member lists and blocks
+    // would otherwise keep it to the end of the compile.
+    if (capacity() > MIN_LENGTH) {
+        elems.assign(MIN_LENGTH, nullptr);
+        elems.shrink_to_fit();
+    }
     if (capacity() == MIN_LENGTH) {
         Zone* z = &Zone::current();
         if (freelistZone != z) {
@@ -137,12 +221,9 @@ void ASTS::copyTo(ASTArray& out) {
 }
 
 ASTArray ASTS::shrink() {
-    if (length < capacity()) {
-        ASTArray out;
-        copyTo(out);
-        return out;
-    }
-    return elems;
+    ASTArray out;
+    copyTo(out);
+    return out;
 }
 
 void ASTS::clearFreeList() {

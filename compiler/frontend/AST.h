@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/frontend/ASTTags.h"
+#include "compiler/frontend/TreeList.h"
 #include "compiler/util/Object.h"
 
 namespace compiler {
@@ -21,7 +22,7 @@ class Item;
 class Label;
 
 class AST;
-using ASTArray = std::vector<AST*>;
+using ASTArray = TreeList<AST*>;
 
 class AST : public Object {
 public:
@@ -120,7 +121,7 @@ public:
     explicit ASTS(AST* a);
     ASTS(AST* a, AST* b);
     ASTS(AST* a, AST* b, AST* c);
-    explicit ASTS(ASTArray array);
+    explicit ASTS(const ASTArray& array);
 
     std::vector<AST*> elems;  // size() is the capacity
     int32_t length = 0;
@@ -130,9 +131,11 @@ public:
 
     virtual void append(AST* tree);
     virtual void append(const ASTS* list);
-    // Copies the used elements into `out` (resized to `length`); a list of the
-    // initial capacity goes to the free list afterwards.
+    // Copies the used elements into `out` (resized to `length`); the list
+    // goes back to the initial capacity and to the free list afterwards.
     virtual void copyTo(ASTArray& out);
+    // Puts a list whose elements have been taken on the free list.
+    void recycle();
     virtual ASTArray shrink();
 
     int32_t capacity() const { return static_cast<int32_t>(elems.size()); }

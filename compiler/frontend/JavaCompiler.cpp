@@ -201,7 +201,9 @@ ClassObj* JavaCompiler::topSym(TopLevel* unit) {
 std::vector<AST*> JavaCompiler::parse(Storage* source, TreeFactory* factory, Log* log) {
     Report::init(log);
     ASTS* l = parse(source, factory);
-    return l ? l->shrink() : std::vector<AST*>();
+    if (l == nullptr) return {};
+    ASTArray trees = l->shrink();
+    return {trees.begin(), trees.end()};
 }
 
 ASTS* JavaCompiler::parse(Storage* source, TreeFactory* factory) {

@@ -68,7 +68,7 @@ Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
 
         if (body != nullptr) {
             body->typ = proj->voidTyp;
-            std::vector<AST*> members = body->stats;
+            std::vector<AST*> members(body->stats.begin(), body->stats.end());
             for (AST* m : members) {
                 if (m == nullptr) continue;
                 // A stub stands for interface methods the class inherits and
@@ -190,7 +190,7 @@ void ClassDef::checkConstructorsNonCyclic(const ASTArray& defs) {
 
 void ClassDef::normalize() {
     if (body == nullptr) return;
-    ASTArray instanceInits, staticInits, members;
+    std::vector<AST*> instanceInits, staticInits, members;
     for (AST* m : body->stats) {
         if (m == nullptr) continue;
         switch (m->tag) {

@@ -327,11 +327,11 @@ void ClassDef::enterFields(Env*) {
     if (fatallyFlawed(c)) return;
 
     if (body == nullptr) return;
-    std::vector<AST*> members = body->stats;
+    std::vector<AST*> members(body->stats.begin(), body->stats.end());
     for (AST* m : members) {
         if (m != nullptr && m->tag != ASTTags::CLASSDEF) m->enterFields(localEnv);
     }
-    members = body->stats;
+    members.assign(body->stats.begin(), body->stats.end());
     for (AST* m : members) {
         if (m != nullptr && m->tag == ASTTags::CLASSDEF) m->enterFields(localEnv);
     }

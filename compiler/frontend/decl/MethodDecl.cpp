@@ -147,7 +147,7 @@ bool FunDef::isSyntheticInit(AST* t) {
     return v->name == Basic::this0S() || v->name->toString().rfind("val$", 0) == 0;
 }
 
-void FunDef::normalize(const ASTArray& inits) {
+void FunDef::normalize(const std::vector<AST*>& inits) {
     if (!isConstructor() || body == nullptr || body->stats.empty() || obj == nullptr) return;
     if (nextConstructor == nullptr || nextConstructor->owner == obj->owner) return;
     ASTS* list = ASTS::make();

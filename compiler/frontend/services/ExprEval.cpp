@@ -24,7 +24,7 @@ Name* nm(const std::string& s) { return Name::fromString(std::string_view(s)); }
 
 int32_t ExprEval::line(AST* tree) { return Position::line(tree->pos); }
 
-Env* ExprEval::envat(const std::vector<AST*>& trees, Env* env, int32_t ln) {
+Env* ExprEval::envat(std::span<AST* const> trees, Env* env, int32_t ln) {
     for (size_t i = trees.size(); i-- > 0;) {
         if (trees[i] != nullptr && line(trees[i]) <= ln) return envat(trees[i], env, ln);
     }

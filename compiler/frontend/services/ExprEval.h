@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ public:
     static Env* envat(AST* tree, Env* env, int32_t line);
     // The tree form on the last tree starting at or before `line`; `env`
     // when none does.
-    static Env* envat(const std::vector<AST*>& trees, Env* env, int32_t line);
+    static Env* envat(std::span<AST* const> trees, Env* env, int32_t line);
     // The facade's entry points.
     static Env* envatUnit(TopLevel* unit, int32_t line);
 

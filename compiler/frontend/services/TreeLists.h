@@ -8,8 +8,8 @@ namespace compiler {
 
 class AST;
 
-template <typename T>
-std::vector<AST*> asTrees(const std::vector<T*>& v) {
+template <typename List>
+std::vector<AST*> asTrees(const List& v) {
     return std::vector<AST*>(v.begin(), v.end());
 }
 

@@ -20,7 +20,7 @@ bool within(AST* t, int32_t q, Name* name) { return t->pos <= q && q <= t->pos +
 
 }  // namespace
 
-Obj* XRef::idat(const std::vector<AST*>& trees, int32_t q) {
+Obj* XRef::idat(std::span<AST* const> trees, int32_t q) {
     size_t n = trees.size();
     for (size_t i = 0; i < n; i++) {
         AST* t = trees[i];

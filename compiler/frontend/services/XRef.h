@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace compiler {
@@ -17,7 +18,7 @@ public:
     // The symbol under `pos` in one tree, or nullptr.
     static Obj* idat(AST* tree, int32_t pos);
     // The symbol under `pos` in sibling trees that appear in source order.
-    static Obj* idat(const std::vector<AST*>& trees, int32_t pos);
+    static Obj* idat(std::span<AST* const> trees, int32_t pos);
     // The facade's entry point.
     static Obj* idatUnit(TopLevel* unit, int32_t pos);
 };

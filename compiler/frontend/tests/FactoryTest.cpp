@@ -2,7 +2,9 @@
 // class declarations, and the dependency scanner's records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 #include "TestSupport.h"
 #include "compiler/frontend/JavaMakerAST.h"
@@ -23,7 +25,10 @@ TEST(ASTS, GrowthShrinkAndRecycling) {
     for (int i = 0; i < 33; i++) l->append(t);
     EXPECT_EQ(l->capacity(), 64);
     EXPECT_EQ(l->shrink().size(), 33u);
-    EXPECT_NE(ASTS::freeList(), l);
+    // A list that grew gives its room back and is used again.
+    EXPECT_EQ(l->capacity(), ASTS::MIN_LENGTH);
+    EXPECT_EQ(ASTS::freeList(), l);
+    EXPECT_EQ(ASTS::make(), l);
 
     ASTS* five = ASTS::make();
     for (int i = 0; i < 5; i++) five->append(t);
@@ -33,13 +38,75 @@ TEST(ASTS, GrowthShrinkAndRecycling) {
     EXPECT_EQ(again, five);
     EXPECT_EQ(again->length, 0);
 
-    ASTS* full = make<ASTS>(t, t);
-    EXPECT_EQ(full->shrink(), full->elems);
+    AST* u = make<Ident>(0, N("y"));
+    ASTS* full = make<ASTS>(t, u);
+    EXPECT_EQ(full->shrink(), (ASTArray{t, u}));
 
     ASTS* wrapped = make<ASTS>(ASTArray{});
     EXPECT_EQ(wrapped->capacity(), 1);
     wrapped->append(t);
     EXPECT_EQ(wrapped->capacity(), 1);
+}
+
+std::vector<AST*> elemsOf(const ASTArray& l) { return {l.begin(), l.end()}; }
+
+TEST(TreeList, BehavesAsAVectorWithCopiesOfTheirOwn) {
+    FrontendFixture fx;
+    AST* a = make<Ident>(0, N("a"));
+    AST* b = make<Ident>(0, N("b"));
+    AST* c = make<Ident>(0, N("c"));
+    ASTArray l{a, b};
+    ASTArray copy = l;
+    copy[0] = c;
+    copy.push_back(a);
+    EXPECT_EQ(elemsOf(l), (std::vector<AST*>{a, b}));
+    EXPECT_EQ(elemsOf(copy), (std::vector<AST*>{c, b, a}));
+
+    // Growth one element at a time keeps every element, in order.
+    ASTArray grown;
+    std::vector<AST*> expected;
+    for (int i = 0; i < 1000; i++) {
+        AST* t = i % 3 == 0 ? a : i % 3 == 1 ? b : c;
+        grown.push_back(t);
+        expected.push_back(t);
+    }
+    EXPECT_EQ(elemsOf(grown), expected);
+
+    ASTArray edited{a, b};
+    edited.insert(edited.begin(), c);
+    edited.insert(edited.end(), expected.begin(), expected.begin() + 2);
+    EXPECT_EQ(elemsOf(edited), (std::vector<AST*>{c, a, b, a, b}));
+    edited.erase(edited.begin() + 1);
+    EXPECT_EQ(elemsOf(edited), (std::vector<AST*>{c, b, a, b}));
+    EXPECT_THROW(edited.at(4), std::out_of_range);
+
+    // Taking fewer elements reuses the list's own room.
+    const AST* const* room = edited.data();
+    edited = std::vector<AST*>{b};
+    EXPECT_EQ(edited.data(), room);
+    EXPECT_EQ(elemsOf(edited), (std::vector<AST*>{b}));
+
+    ASTArray moved = std::move(copy);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(moved.size(), 3u);
+}
+
+TEST(TreeList, ElementsLiveInTheZoneCurrentWhenFilled) {
+    AST* t = AST::error();
+    std::vector<AST*> many(600, t);
+    for (int round = 0; round < 3; round++) {
+        // Each round a fresh zone, often at the same address: a list must
+        // never be placed in the slab of a zone already reset (the address
+        // sanitizer reports that as a use after free).
+        Zone zone;
+        Zone* previous = Zone::setCurrent(&zone);
+        ASTArray small{t, t, t};
+        ASTArray large(many);
+        EXPECT_TRUE(zone.owns(small.data()));
+        EXPECT_EQ(std::count(large.begin(), large.end(), t), 600);
+        Zone::setCurrent(previous);
+        zone.reset();
+    }
 }
 
 TEST(TreeFactory, FlagsDescribeTheLastNode) {

@@ -79,7 +79,8 @@ namespace {
 std::string nm(Name* n) { return n ? n->toString() : "-"; }
 
 void dumpInto(std::string& s, AST* t);
-void dumpList(std::string& s, const std::vector<AST*>& l) {
+template <class List>
+void dumpList(std::string& s, const List& l) {
     s += "[";
     for (size_t i = 0; i < l.size(); i++) {
         if (i) s += ",";
@@ -87,8 +88,8 @@ void dumpList(std::string& s, const std::vector<AST*>& l) {
     }
     s += "]";
 }
-template <class T>
-void dumpTyped(std::string& s, const std::vector<T*>& l) {
+template <class List>
+void dumpTyped(std::string& s, const List& l) {
     dumpList(s, std::vector<AST*>(l.begin(), l.end()));
 }
 

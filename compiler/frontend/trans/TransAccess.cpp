@@ -85,7 +85,7 @@ void TransInner::addAccessDefs(Obj* sym, compiler::ClassDef* cd, std::vector<AST
 
 AST* TransInner::accessDef(Obj* sym, FunObj* am, int32_t code, Env* env) {
     compiler::FunDef* d = M().FunDef(am, ASTArray(), env);
-    const VarDefArray& ps = d->params;
+    const auto& ps = d->params;
     auto n = static_cast<int32_t>(ps.size());
     int32_t i = 0;
     bool constructor = sym->kind == FUN && sym->name == Basic::initS();

@@ -85,7 +85,7 @@ private:
 void TransInner::translate(TopLevel* tl) {
     TranslationScope state;
     M().toplevel = tl;
-    ASTArray kept;
+    std::vector<AST*> kept;
     for (AST* d : tl->defs) {
         AST* r = transClass(d, tl->env);
         if (r != nullptr) kept.push_back(r);
@@ -329,8 +329,8 @@ AST* TransInner::transFunDef(compiler::FunDef* t, Env* env) {
     return t;
 }
 
-ASTArray TransInner::transStats(const ASTArray& ts, Env* env) {
-    ASTArray out;
+std::vector<AST*> TransInner::transStats(const ASTArray& ts, Env* env) {
+    std::vector<AST*> out;
     out.reserve(ts.size());
     for (AST* s : ts) {
         AST* r = transStat(s, env);
@@ -339,7 +339,7 @@ ASTArray TransInner::transStats(const ASTArray& ts, Env* env) {
     return out;
 }
 
-void TransInner::transVarDefs(VarDefArray& ts, Env* env) {
+void TransInner::transVarDefs(TreeList<compiler::VarDef*>& ts, Env* env) {
     for (compiler::VarDef*& d : ts) {
         if (d == nullptr) continue;
         AST* r = transStat(d, env);

@@ -33,8 +33,9 @@ public:
     static AST* transClass(Import* t, Env* env);
 
     static AST* transStat(AST* t, Env* env);
-    static ASTArray transStats(const ASTArray& ts, Env* env);
-    static void transVarDefs(VarDefArray& ts, Env* env);
+    // The statements lowered, for the list to take back in its own room.
+    static std::vector<AST*> transStats(const ASTArray& ts, Env* env);
+    static void transVarDefs(TreeList<compiler::VarDef*>& ts, Env* env);
     static void transExprs(ASTArray& ts, Env* env);
     static AST* transExpr(AST* t, Env* env);
 

@@ -173,7 +173,7 @@ compiler::Typeop* TransUtil::cast(AST* e, Typ* t) {
     return compiler::make<compiler::Typeop>(e->pos, ASTTags::CAST, e, JavaType(t));
 }
 
-ASTArray TransUtil::Idents(const VarDefArray& ds) {
+ASTArray TransUtil::Idents(std::span<compiler::VarDef* const> ds) {
     ASTArray r;
     r.reserve(ds.size());
     for (compiler::VarDef* d : ds) r.push_back(Ident(d->name));
@@ -358,7 +358,7 @@ compiler::Ident* TransUtil::Ident(Obj* sym) {
     return t;
 }
 
-ASTArray TransUtil::Idents(const VarDefArray& ds, int32_t from, int32_t to) {
+ASTArray TransUtil::Idents(std::span<compiler::VarDef* const> ds, int32_t from, int32_t to) {
     ASTArray r;
     for (int32_t i = from; i < to; i++) r.push_back(Ident(ds[static_cast<size_t>(i)]->obj));
     return r;

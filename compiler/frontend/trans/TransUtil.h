@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "compiler/frontend/AST.h"
@@ -104,7 +105,7 @@ public:
     virtual ASTArray JavaTypes(const TypArray& ts);
     virtual ASTArray JavaTypes(TypSet* s);
     virtual compiler::Typeop* cast(AST* e, Typ* t);
-    virtual ASTArray Idents(const VarDefArray& ds);
+    virtual ASTArray Idents(std::span<compiler::VarDef* const> ds);
     virtual VarDefArray JavaParams(const TypArray& ts);
     virtual compiler::Exec* SuperCall(bool qualified, const VarDefArray& params);
     virtual compiler::FunDef* DefaultConstructor(int32_t mods, bool qualified, const TypArray& argtypes);
@@ -124,7 +125,7 @@ public:
     virtual compiler::Ident* Null();
     virtual AST* QualIdent(Obj* sym);
     virtual compiler::Ident* Ident(Obj* sym);
-    virtual ASTArray Idents(const VarDefArray& ds, int32_t from, int32_t to);
+    virtual ASTArray Idents(std::span<compiler::VarDef* const> ds, int32_t from, int32_t to);
     virtual compiler::Select* Select(AST* qual, Obj* sym);
     virtual AST* Literal(ConstTyp* c);
     // The tag of the literal node for a constant, or -1 for the constants
@@ -134,25 +135,29 @@ public:
     virtual AST* Call(AST* call, compiler::FunDef* encl);
 
     // Array helpers for splicing definitions, parameters and arguments.
-    template <class T>
-    static std::vector<T> append(const std::vector<T>& a, const std::vector<T>& b) {
+    template <class L>
+    static L append(const L& a, const L& b) {
         if (a.empty()) return b;
         if (b.empty()) return a;
-        std::vector<T> r(a);
+        L r;
+        r.reserve(a.size() + b.size());
+        r.insert(r.end(), a.begin(), a.end());
         r.insert(r.end(), b.begin(), b.end());
         return r;
     }
-    template <class T>
-    static std::vector<T> append(T x, const std::vector<T>& b) {
-        std::vector<T> r;
+    template <class L>
+    static L append(typename L::value_type x, const L& b) {
+        L r;
         r.reserve(b.size() + 1);
         r.push_back(x);
         r.insert(r.end(), b.begin(), b.end());
         return r;
     }
-    template <class T>
-    static std::vector<T> append(const std::vector<T>& a, T x) {
-        std::vector<T> r(a);
+    template <class L>
+    static L append(const L& a, typename L::value_type x) {
+        L r;
+        r.reserve(a.size() + 1);
+        r.insert(r.end(), a.begin(), a.end());
         r.push_back(x);
         return r;
     }

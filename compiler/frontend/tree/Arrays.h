@@ -21,6 +21,8 @@ public:
     void print(int32_t prec) override;
     using AST::print;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<NewArray> = true;
 
 class Subscript : public AST {
 public:
@@ -32,6 +34,8 @@ public:
     void print(int32_t prec) override;
     using AST::print;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Subscript> = true;
 
 class Literal : public AST {
 public:
@@ -54,6 +58,8 @@ public:
     using AST::print;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Array> = true;
 
 class Aggregate : public AST {
 public:
@@ -65,5 +71,7 @@ public:
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Aggregate> = true;
 
 }  // namespace compiler

@@ -23,6 +23,8 @@ public:
     void print(int32_t prec) override;
     using AST::print;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Apply> = true;
 
 class NewClass : public AST {
 public:
@@ -53,5 +55,7 @@ private:
     void print(int32_t prec) override;
     using AST::print;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<NewClass> = true;
 
 }  // namespace compiler

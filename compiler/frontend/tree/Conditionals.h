@@ -26,6 +26,8 @@ public:
     void print(int32_t prec) override;
     using AST::print;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Conditional> = true;
 
 class Typeop : public AST {
 public:
@@ -37,5 +39,7 @@ public:
     void print(int32_t prec) override;
     using AST::print;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Typeop> = true;
 
 }  // namespace compiler

@@ -22,12 +22,14 @@ public:
     int alive() override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Throw> = true;
 
 class Try : public AST {
 public:
     Try(int32_t pos, AST* body, ASTS* catchers, AST* finalizer);
     AST* body;
-    std::vector<FunDef*> catchers;  // catch clauses: FunDef nodes tagged CATCH
+    TreeList<FunDef*> catchers;  // catch clauses: FunDef nodes tagged CATCH
     AST* finalizer;
     // False when the finally block cannot complete normally: a break or
     // continue inside the body then never reaches its target.

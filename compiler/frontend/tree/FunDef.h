@@ -15,7 +15,7 @@ class FunDef : public Def {
 public:
     FunDef(int32_t pos, int32_t tag, Name* name, int32_t mods, AST* dcltyp, ASTS* params, ASTS* thrown, AST* body);
     AST* dcltyp;  // result type, or absent (constructors, catch clauses)
-    std::vector<VarDef*> params;
+    TreeList<VarDef*> params;
     ASTArray thrownlist;
     Block* body;  // absent for abstract and native methods
     Obj* nextConstructor = nullptr;
@@ -46,7 +46,7 @@ public:
     int alive() override;
 
     // Inserts the instance initialisers into a constructor that begins with super(...).
-    void normalize(const ASTArray& inits);
+    void normalize(const std::vector<AST*>& inits);
     // this.this$0 = ... or this.val$x = ..., added by the lowering of inner classes.
     static bool isSyntheticInit(AST* tree);
 
@@ -60,5 +60,7 @@ public:
     void genTry(bool fat);
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<FunDef> = true;
 
 }  // namespace compiler

@@ -18,6 +18,8 @@ public:
     int alive() override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<WhileLoop> = true;
 
 class DoLoop : public JumpTarget {
 public:
@@ -30,6 +32,8 @@ public:
     int alive() override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<DoLoop> = true;
 
 class ForLoop : public JumpTarget {
 public:
@@ -46,6 +50,8 @@ public:
     int alive() override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<ForLoop> = true;
 
 class Labelled : public JumpTarget {
 public:
@@ -59,6 +65,8 @@ public:
     int alive() override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Labelled> = true;
 
 class Jump : public AST {
 public:
@@ -85,6 +93,8 @@ public:
     int alive() override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Break> = true;
 
 class Continue : public Jump {
 public:
@@ -97,6 +107,8 @@ public:
     int alive() override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Continue> = true;
 
 class Return : public Jump {
 public:
@@ -110,6 +122,8 @@ public:
     int alive() override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Return> = true;
 
 class Exec : public AST {
 public:

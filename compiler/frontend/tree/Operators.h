@@ -20,6 +20,8 @@ private:
     // ++ and --: iinc on an int local, else load, add or subtract one, narrow, store.
     Item* genIncDec(int32_t opcode);
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Unop> = true;
 
 class Binop : public AST {
 public:
@@ -55,5 +57,7 @@ public:
     void print(int32_t prec) override;
     using AST::print;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Assignop> = true;
 
 }  // namespace compiler

@@ -31,5 +31,7 @@ public:
     void print(int32_t prec) override;
     using AST::print;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Self> = true;
 
 }  // namespace compiler

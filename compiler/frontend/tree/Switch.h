@@ -17,12 +17,14 @@ public:
     int alive() override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Case> = true;
 
 class Switch : public JumpTarget {
 public:
     Switch(int32_t pos, AST* sel, ASTS* cases);
     AST* sel;
-    std::vector<Case*> cases;
+    TreeList<Case*> cases;
     bool hasDefault = false;
     void print(int32_t prec) override;
     using AST::print;
@@ -30,5 +32,7 @@ public:
     int alive() override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Switch> = true;
 
 }  // namespace compiler

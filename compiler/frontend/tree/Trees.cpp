@@ -9,10 +9,16 @@ namespace compiler {
 
 namespace {
 template <class T>
-std::vector<T*> typedList(ASTS* list) {
-    std::vector<T*> out;
-    for (AST* t : shrinkList(list))
-        if (auto* typed = dynamic_cast<T*>(t)) out.push_back(typed);
+TreeList<T*> typedList(ASTS* list) {
+    TreeList<T*> out;
+    if (list == nullptr) return out;
+    int32_t n = 0;
+    for (int32_t i = 0; i < list->length; i++)
+        if (dynamic_cast<T*>(list->elems[i]) != nullptr) n++;
+    out.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < list->length; i++)
+        if (auto* typed = dynamic_cast<T*>(list->elems[i])) out.push_back(typed);
+    list->recycle();
     return out;
 }
 }  // namespace

@@ -26,6 +26,8 @@ public:
     // name = init; as a ready-attributed expression statement.
     AST* initialAssignment();
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<VarDef> = true;
 
 class Block : public AST {
 public:
@@ -50,5 +52,7 @@ public:
     virtual bool hasConstructors();
     virtual void pushStat(AST* t);
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Block> = true;
 
 }  // namespace compiler
