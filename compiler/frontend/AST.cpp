@@ -86,6 +86,22 @@ IdRef::IdRef(int32_t pos, int32_t tag, Name* name) : AST(pos, tag), name(name) {
 // ---- list storage ----
 
 namespace {
+class ZoneWatch : public Object {
+public:
+    ZoneWatch(Zone* zone, void (*forget)(Zone*)) : zone_(zone), forget_(forget) {}
+    ~ZoneWatch() override { forget_(zone_); }
+    ZoneWatch(const ZoneWatch&) = delete;
+    ZoneWatch& operator=(const ZoneWatch&) = delete;
+
+private:
+    Zone* zone_;
+    void (*forget_)(Zone*);
+};
+}  // namespace
+
+void watchZone(Zone& zone, void (*forget)(Zone*)) { zone.create<ZoneWatch>(&zone, forget); }
+
+namespace {
 // Lists are placed in slabs of the largest size a zone places in its blocks;
 // a slab owns nothing, so it takes no zone entry.
 class ListSlab : public Object {
@@ -111,25 +127,15 @@ struct ListArena {
     void** end = nullptr;
     Zone* zone = nullptr;
 } arena;
-
-// Lives in the arena's zone and forgets the slab when the zone is reset.
-class ListArenaGuard : public Object {
-public:
-    explicit ListArenaGuard(Zone* zone) : zone_(zone) {}
-    ~ListArenaGuard() override {
-        if (arena.zone == zone_) arena = ListArena{};
-    }
-
-private:
-    Zone* zone_;
-};
 }  // namespace
 
 void** listStore(size_t count) {
     Zone& zone = Zone::current();
     if (arena.zone != &zone) {
         arena = ListArena{nullptr, nullptr, &zone};
-        make<ListArenaGuard>(&zone);
+        watchZone(zone, [](Zone* z) {
+            if (arena.zone == z) arena = ListArena{};
+        });
     }
     if (count > ListSlab::kItems / 4) return make<LongList>(count)->items.get();
     if (static_cast<size_t>(arena.end - arena.free) < count) {
@@ -149,21 +155,6 @@ void** listStore(size_t count) {
 namespace {
 ASTS* freelist = nullptr;
 Zone* freelistZone = nullptr;
-
-// Lives in the zone that owns the recycled lists and forgets them when the zone is reset.
-class FreeListGuard : public Object {
-public:
-    explicit FreeListGuard(Zone* zone) : zone_(zone) {}
-    ~FreeListGuard() override {
-        if (freelistZone == zone_) {
-            freelist = nullptr;
-            freelistZone = nullptr;
-        }
-    }
-
-private:
-    Zone* zone_;
-};
 }  // namespace
 
 ASTS::ASTS() : elems(MIN_LENGTH, nullptr) {}
@@ -213,7 +204,9 @@ void ASTS::recycle() {
         if (freelistZone != z) {
             freelist = nullptr;
             freelistZone = z;
-            compiler::make<FreeListGuard>(z);
+            watchZone(*z, [](Zone* zone) {
+                if (freelistZone == zone) ASTS::clearFreeList();
+            });
         }
         next = freelist;
         freelist = this;

@@ -148,4 +148,8 @@ public:
 // The elements of a list as a tight array (empty for no list).
 ASTArray shrinkList(ASTS* list);
 
+// Calls `forget(&zone)` when `zone` is reset: a table of the front end that
+// points into the zone's objects drops them then.
+void watchZone(Zone& zone, void (*forget)(Zone*));
+
 }  // namespace compiler

@@ -1,5 +1,8 @@
 #include "compiler/frontend/MakeAST.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/symtab/Name.h"
@@ -246,7 +249,33 @@ void MakeAST::append(ASTS* list, AST* tree) {
 }
 AST* MakeAST::onlyElement(ASTS* list) { return list && list->length == 1 ? list->elems[0] : nullptr; }
 
-ConstTyp* MakeAST::newStringConst(int32_t tag, const std::u16string& text) { return StringConst::make(tag, text); }
+namespace {
+// String literals of one text share one constant, as numeric constants do:
+// a compile holds many copies of the same few texts. Keyed by the constant's
+// own text; forgotten when the constants' zone is reset.
+struct StringLiterals {
+    std::unordered_map<std::u16string_view, StringConst*> byText;
+    Zone* zone = nullptr;
+} literals;
+}  // namespace
+
+ConstTyp* MakeAST::newStringConst(int32_t tag, const std::u16string& text) {
+    Zone& zone = Zone::current();
+    if (literals.zone != &zone) {
+        literals.byText.clear();
+        literals.zone = &zone;
+        watchZone(zone, [](Zone* z) {
+            if (literals.zone != z) return;
+            literals.byText.clear();
+            literals.zone = nullptr;
+        });
+    }
+    auto found = literals.byText.find(text);
+    if (found != literals.byText.end() && found->second->tag == tag) return found->second;
+    StringConst* c = StringConst::make(tag, text);
+    if (found == literals.byText.end()) literals.byText.emplace(c->value, c);
+    return c;
+}
 ConstTyp* MakeAST::newIntConst(int32_t tag, int32_t value) { return IntConst::make(tag, value); }
 ConstTyp* MakeAST::newLongConst(int32_t tag, int64_t value) { return LongConst::make(tag, value); }
 ConstTyp* MakeAST::newFloatConst(int32_t tag, float value) { return FloatConst::make(tag, value); }

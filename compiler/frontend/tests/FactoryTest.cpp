@@ -10,6 +10,7 @@
 #include "compiler/frontend/JavaMakerAST.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/Basic.h"
+#include "compiler/symtab/ConstTyp.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/SymTags.h"
 
@@ -132,6 +133,25 @@ TEST(TreeFactory, FlagsDescribeTheLastNode) {
     EXPECT_EQ(f.onlyElement(make<ASTS>(id)), id);
     // An identifier made with the error name is an error tree.
     EXPECT_EQ(f.newIdent(3, Basic::errorS())->tag, ASTTags::ERROR);
+}
+
+TEST(TreeFactory, StringLiteralsOfOneTextShareTheirConstant) {
+    FrontendFixture fx;
+    MakeAST f;
+    ConstTyp* ab = f.newStringConst(SymTags::CLASS, u"ab");
+    EXPECT_EQ(MakeAST().newStringConst(SymTags::CLASS, u"ab"), ab);
+    EXPECT_NE(f.newStringConst(SymTags::CLASS, u"abc"), ab);
+    EXPECT_EQ(static_cast<StringConst*>(ab)->value, u"ab");
+    // A later compile in a zone of its own makes its constants there: none
+    // is taken from a zone already reset.
+    for (int round = 0; round < 2; round++) {
+        Zone zone;
+        Zone* previous = Zone::setCurrent(&zone);
+        ConstTyp* again = f.newStringConst(SymTags::CLASS, u"ab");
+        EXPECT_TRUE(zone.owns(again));
+        EXPECT_EQ(static_cast<StringConst*>(again)->value, u"ab");
+        Zone::setCurrent(previous);
+    }
 }
 
 std::vector<std::string> flatNames(const std::vector<AST*>& trees) {
