@@ -228,7 +228,9 @@ TopLevel* JavaCompiler::parse(Storage* source) {
     auto started = std::chrono::steady_clock::now();
     Proj* p = Proj::cur;
     if (!p->switches->quiet) std::cout << CompilerErrors::substitute(CompilerErrors::msgCompiling, source) << std::endl;
-    ASTS* l = parse(source, make<MakeAST>());
+    // The factory's tables of class names serve this unit only.
+    MakeAST factory;
+    ASTS* l = parse(source, &factory);
     if (p->switches->verbose) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         Report::println(CompilerErrors::substitute(CompilerErrors::msgParsing, source, static_cast<int64_t>(ms.count())));
