@@ -110,6 +110,8 @@ public:
     AST* head;
     ASTList* tail;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<ASTList> = true;
 
 // Growable list of trees used while children are built. Lists that never grew
 // past their initial capacity are recycled once their contents are copied out.

@@ -47,6 +47,8 @@ public:
     // (the java.lang scope's entries count for the unit's on-demand imports).
     static bool importedHere(const ScopeEntry* e, const Scope* scope);
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<TopLevel> = true;
 
 class Package : public AST {
 public:
@@ -57,6 +59,8 @@ public:
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Package> = true;
 
 class Import : public AST {
 public:
@@ -69,5 +73,7 @@ public:
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     Item* gen() override;
 };
+template <>
+inline constexpr bool zoneSkipsDestructor<Import> = true;
 
 }  // namespace compiler
