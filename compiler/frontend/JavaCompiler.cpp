@@ -202,8 +202,9 @@ std::vector<AST*> JavaCompiler::parse(Storage* source, TreeFactory* factory, Log
     Report::init(log);
     ASTS* l = parse(source, factory);
     if (l == nullptr) return {};
-    ASTArray trees = l->shrink();
-    return {trees.begin(), trees.end()};
+    std::vector<AST*> trees(l->elems.begin(), l->elems.begin() + l->length);
+    l->recycle();
+    return trees;
 }
 
 ASTS* JavaCompiler::parse(Storage* source, TreeFactory* factory) {
