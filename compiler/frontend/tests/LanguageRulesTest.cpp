@@ -3,6 +3,7 @@
 // must accept, and programs whose run must print what the rule says.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -376,6 +377,122 @@ TEST_F(LanguageRulesTest, DefiniteUnassignment) {
          "1\n"},
     };
     for (const Runs& c : runs) check(c);
+}
+
+// The catch blocks of an empty try write no code (nothing there can throw)
+// but are checked as any catch block: entered with what is assigned before
+// the try, whatever they read must be assigned there, and what they assign
+// counts neither after the try nor in its finally block. Nested empty tries,
+// the jumps out of such a block and the returns of a constructor follow the
+// same rules.
+TEST_F(LanguageRulesTest, CatchBlocksOfAnEmptyTry) {
+    const char* x = "553 variable x might not have been initialized @2\n";
+    const Reject rejects[] = {
+        {"increment", "class A { void m() { int x; try { } catch (RuntimeException e) {\n x++; } } }", x},
+        {"read as an argument", "class A { void m() { int x; try { } catch (RuntimeException e) {\n System.out.println(x); } } }", x},
+        {"compound assignment", "class A { void m() { int x; try { } catch (RuntimeException e) {\n x += 1; } } }", x},
+        {"blank final read", "class A { void m() { final int x; try { } catch (Error e) {\n int y = x; } } }", x},
+        {"blank final field read in a constructor",
+         "class A { final int f; A() { try { } catch (RuntimeException e) {\n int y = f; } f = 1; } }",
+         "553 variable f might not have been initialized @2\n"},
+        {"constructor returning from the catch before its final is assigned",
+         "class A { final int f; A() { try { } catch (RuntimeException e) {\n return; } f = 1; } }",
+         "553 variable f might not have been initialized @2\n"},
+        {"finally of an empty try", "class A { void m() { int x; try { } catch (RuntimeException e) { x = 1; } finally {\n x++; } } }",
+         x},
+        {"assigned only by the catch, read after the try",
+         "class A { int m() { int x; try { } catch (RuntimeException e) { x = 2; }\n return x; } }", x},
+        {"empty try nested in a catch of an empty try",
+         "class A { void m() { int x; try { } catch (RuntimeException e) { try { } catch (Error f) {\n x++; } } } }", x},
+        {"empty try nested in a catch of a try that throws",
+         "class A { void m() { int x; try { m(); } catch (RuntimeException e) { try { } catch (Error f) {\n x++; } } } }", x},
+        {"empty try nested in the body of a try",
+         "class A { void m() { int x; try { try { } catch (RuntimeException e) {\n x++; } } catch (Error e) { } } }", x},
+        {"loop body assigning only after the try",
+         "class A { void m(boolean b) { int x; while (b) { try { } catch (RuntimeException e) {\n x++; } x = 1; } } }", x},
+        {"switch in the catch that assigns on one path",
+         "class A { void m(int k) { int x; try { } catch (RuntimeException e) { switch (k) { case 1: x = 1; break; default: }\n"
+         " x++; } } }",
+         x},
+        {"assigned in the catch and again in the finally",
+         "class A { void m() { final int x; try { } catch (RuntimeException e) { x = 1; } finally {\n x = 2; } } }",
+         "554 final variable x might already have been assigned to @2\n"},
+        {"assigned in the catch before a break, then again",
+         "class A { void m() { final int x; L: { try { } catch (RuntimeException e) { x = 1; break L; } }\n x = 2; } }",
+         "554 final variable x might already have been assigned to @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"assigned in the catch before it is read",
+         "class A { void m() { int x; try { } catch (RuntimeException e) { x = 1; x++; } } }"},
+        {"assigned before the try", "class A { void m() { int x = 1; try { } catch (RuntimeException e) { x++; } } }"},
+        {"a break through a finally that assigns",
+         "class A { int m() { int x; L: { try { } catch (RuntimeException e) { break L; } finally { x = 1; } } return x; } }"},
+        {"a constructor's return through a finally that assigns",
+         "class A { final int f; A() { try { } catch (RuntimeException e) { return; } finally { f = 1; } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+// However much a catch block of an empty try holds (locals, loops, a switch,
+// nested handlers and finally blocks, a lock, jumps out of it), the method's
+// code, frame and local-variable table are those of an empty catch block, and
+// the class runs and verifies.
+TEST_F(LanguageRulesTest, CatchBlocksOfAnEmptyTryWriteNoCode) {
+    auto program = [](const char* catchBody) {
+        return std::string("class A { static int k = 1;\n"
+                           " static int m(int[] a, Object o) { int s = 0; long w = 3;\n"
+                           "  L: for (int i = 0; i < a.length; i++) {\n"
+                           "   try { } catch (RuntimeException e) {") +
+               catchBody +
+               "}\n"
+               "   s += a[i]; if (s > 100) break L; }\n"
+               "  try { s++; } finally { s += (int) w; }\n"
+               "  return s; }\n"
+               " public static void main(String[] x) { System.out.println(m(new int[] {1, 2, 3}, \"o\")); } }\n";
+    };
+    const char* full =
+        " long q = w * 2; double d = q; int t = k;"
+        " for (int j = 0; j < 3; j++) t += j;"
+        " switch (t) { case 1: s = 1; break; case 7: s = 2; continue L; default: t = 0; }"
+        " try { t = a[t]; } catch (ArrayIndexOutOfBoundsException f) { t = -1; } finally { t++; }"
+        " synchronized (o) { t += (int) d; }"
+        " class Local { int v() { return 4; } } s += new Local().v();"
+        " if (t > 0) break L; else if (t < 0) return t; else throw e;";
+    std::string listings[2];
+    for (int withBody = 0; withBody < 2; withBody++) {
+        JvmProgram prog;
+        prog.write("A.java", program(withBody != 0 ? full : ""));
+        std::string out;
+        ASSERT_EQ(prog.compileWithOurs(out, {"-g"}), 0) << out;
+        std::string printed;
+        EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
+        EXPECT_EQ(printed, "10\n");
+        std::string listing = prog.javap("A", "-p -c -l");
+        // The method m alone: its code, line and local-variable tables.
+        size_t from = listing.find("static int m(");
+        size_t to = listing.find("public static void main");
+        ASSERT_NE(from, std::string::npos) << listing;
+        listings[withBody] = listing.substr(from, to - from);
+    }
+    // Constant-pool indexes may differ; the instructions, limits and ranges may not.
+    auto withoutIndexes = [](std::string s) {
+        std::string r;
+        for (size_t i = 0; i < s.size(); i++) {
+            if (s[i] == '#') {
+                while (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) i++;
+                r += '#';
+            } else if (s.compare(i, 2, "//") == 0) {
+                while (i < s.size() && s[i] != '\n') i++;
+                r += '\n';
+            } else {
+                r += s[i];
+            }
+        }
+        return r;
+    };
+    EXPECT_EQ(withoutIndexes(listings[1]), withoutIndexes(listings[0]));
 }
 
 // A jump through a finally block arrives with what that block assigns: a
