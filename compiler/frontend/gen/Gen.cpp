@@ -92,6 +92,7 @@ void Gen::reset() {
     statPos = 0;
     loop = nullptr;
     discarding = 0;
+    assignedIn = nullptr;
     uninits = nullptr;
     inits = nullptr;
     locals.clear();
@@ -123,6 +124,7 @@ Code* Gen::newCode(Obj* owner, bool isStatic, bool fatCode) {
     inits = temp<Bits>();
     loop = nullptr;
     discarding = 0;
+    assignedIn = nullptr;
     alive = true;
     fixedPc = false;
     stacksize = 0;

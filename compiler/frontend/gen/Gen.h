@@ -196,6 +196,15 @@ public:
     // Answers what the discarded code may have assigned where it completes.
     static Bits* endDiscarded(const Discarded& d);
 
+    // What may be assigned anywhere in a stretch of code (a protected
+    // block, whose handlers may be entered from any point in it): every
+    // assignment while collecting goes to `assignedIn` too. `beginCollect`
+    // answers the collection it interrupts; `endCollect` answers its own and
+    // adds it to that one.
+    static inline Bits* assignedIn = nullptr;
+    static Bits* beginCollect();
+    static Bits* endCollect(Bits* outer);
+
     static LoopFrame* enterLoop();
     // The loop repeats from here with the current sets, or through `chain`.
     static void loopBack(LoopFrame* f);

@@ -53,6 +53,7 @@ void Gen::enterFinal(VarObj* v) {
 // reached ones, so a final assigned there is not assigned again later.
 void Gen::letInit(int32_t adr) {
     inits->incl(adr);
+    if (assignedIn != nullptr) assignedIn->incl(adr);
     if (!alive) return;
     uninits->excl(adr);
     if (debugInfo()) markInit(adr);
@@ -150,6 +151,19 @@ Bits* Gen::endDiscarded(const Discarded& d) {
     endUnreached(d.unreached);
     inits->orSet(assigned);
     return assigned;
+}
+
+Bits* Gen::beginCollect() {
+    Bits* outer = assignedIn;
+    assignedIn = temp<Bits>();
+    return outer;
+}
+
+Bits* Gen::endCollect(Bits* outer) {
+    Bits* collected = assignedIn;
+    assignedIn = outer;
+    if (outer != nullptr) outer->orSet(collected);
+    return collected;
 }
 
 Gen::LoopFrame* Gen::enterLoop() {

@@ -154,9 +154,13 @@ void Try::registerCatches(int32_t start, int32_t end, int32_t handler, int32_t t
 void Try::genProtected() {
     uninitsBegin = Gen::uninitSet();
     startPc = Gen::curPc();
+    Bits* outer = Gen::beginCollect();
     stat::genStat(body);
+    Bits* assigned = Gen::endCollect(outer);
     uninitsEnd = Gen::uninitSet();
-    initsEnd = Gen::initSet();
+    // A handler may be entered from any point of the block, not only from
+    // its end: what the block may assign anywhere is possibly assigned there.
+    initsEnd = Gen::initSet()->orSet(assigned);
     endPc = Gen::curPc();
 }
 
@@ -223,14 +227,18 @@ Item* Try::gen() {
     finalisation();
     Label* exits = Gen::branch(Gen::goto_);
 
+    // The catch-all handler covers the catch blocks too.
+    Bits* inCatchers = Gen::temp<Bits>();
     for (FunDef* c : catchers) {
         registerCatches(startPc, endPc, Gen::curPc(), Gen::mkref(caughtType(c), c->pos));
         Gen::entryPoint(1, uninitsBegin, initsEnd);
+        Bits* outer = Gen::beginCollect();
         genCatcher(c);
-        initsEnd->orSet(Gen::inits);
+        inCatchers->orSet(Gen::endCollect(outer));
         finalisation();
         exits = Gen::mergeLabels(exits, Gen::branch(Gen::goto_));
     }
+    initsEnd->orSet(inCatchers);
 
     if (finalizer == nullptr) {
         Gen::resolve(exits);

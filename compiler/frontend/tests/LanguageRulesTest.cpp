@@ -379,6 +379,48 @@ TEST_F(LanguageRulesTest, DefiniteUnassignment) {
     for (const Runs& c : runs) check(c);
 }
 
+// A handler may be entered from any point of its protected block: a final
+// assigned anywhere there (before a throw, a return or a break, in a nested
+// try) is possibly assigned in the catch blocks and the finally block, and
+// what a catch block assigns before it throws is possibly assigned in the
+// finally block.
+TEST_F(LanguageRulesTest, HandlersSeeAssignmentsAnywhereInTheBlock) {
+    const char* again = "554 final variable x might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"assigned before a throw, again in the catch",
+         "class A { void m() { final int x; try { x = 1; throw new Exception(); } catch (Exception e) {\n x = 2; } } }", again},
+        {"assigned before a throw, again in the finally",
+         "class A { void m() { final int x; try { x = 1; throw new Error(); } finally {\n x = 2; } } }", again},
+        {"assigned before a return, again in the catch",
+         "class A { void m(boolean b) { final int x; try { if (b) { x = 1; return; } } catch (RuntimeException e) {\n x = 2; } } }",
+         again},
+        {"assigned before a break, again in the catch",
+         "class A { void m() { final int x; L: try { x = 1; break L; } catch (RuntimeException e) {\n x = 2; } } }", again},
+        {"assigned in a nested try, again in the outer catch",
+         "class A { void m() { final int x; try { try { x = 1; throw new Exception(); } catch (Exception e) { } }\n"
+         " catch (RuntimeException e) {\n x = 2; } } }",
+         "554 final variable x might already have been assigned to @3\n"},
+        {"assigned in a catch before it throws, again in the finally",
+         "class A { void m() throws Exception { final int x; try { m(); } catch (Exception e) { x = 1; throw e; } finally {\n"
+         " x = 2; } } }",
+         again},
+        {"blank final field of a constructor",
+         "class A { final int f; A() { try { f = 1; throw new Exception(); } catch (Exception e) {\n f = 2; } } }",
+         "554 final variable f might already have been assigned to @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"each catch is entered from the block, not from the catch before it",
+         "class A { void m() { final int x; try { m(); } catch (RuntimeException e) { x = 1; } catch (Error e) { x = 2; } } }"},
+        {"a catch that returns leaves the final unassigned after the try",
+         "class A { void m() { final int x; try { m(); } catch (RuntimeException e) { x = 1; return; } x = 2; } }"},
+        {"a final of the block itself", "class A { void m(boolean b) { while (b) { final int x; try { x = 1; throw new Exception(); }"
+                                        " catch (Exception e) { final int y; y = 2; } } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 // The catch blocks of an empty try write no code (nothing there can throw)
 // but are checked as any catch block: entered with what is assigned before
 // the try, whatever they read must be assigned there, and what they assign
