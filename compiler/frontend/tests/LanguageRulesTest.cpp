@@ -421,6 +421,46 @@ TEST_F(LanguageRulesTest, HandlersSeeAssignmentsAnywhereInTheBlock) {
     for (const Accept& c : accepts) check(c);
 }
 
+// A local or anonymous class captures the locals it uses as they are where
+// it is declared: each must be definitely assigned before the class body,
+// whether the class is ever created or not, and whether the use sits in a
+// method, a field initialiser, an initialiser block or a class nested in it.
+TEST_F(LanguageRulesTest, CapturedLocalsAreAssignedBeforeTheClassBody) {
+    const char* x = "553 variable x might not have been initialized @2\n";
+    const Reject rejects[] = {
+        {"used in a method", "class A { void m() { final int x;\n class L { int g() { return x; } } x = 1; } }", x},
+        {"used in a field initialiser", "class A { void m() { final int x;\n class L { int g = x; } x = 1; } }", x},
+        {"used in an initialiser block", "class A { void m() { final int x;\n class L { { int y = x; } } x = 1; } }", x},
+        {"assigned on one path only", "class A { void m(boolean b) { final int x; if (b) x = 1;\n class L { int g() { return x; } } } }", x},
+        {"used by a class nested in it",
+         "class A { void m() { final int x;\n class L { int g() { return new Object() { int h() { return x; } }.h(); } } x = 1; } }", x},
+        {"anonymous class", "class A { void m() { final int x; Object o =\n new Object() { int g() { return x; } }; x = 1; } }", x},
+        {"declared in a catch of an empty try",
+         "class A { void m() { final int x; try { } catch (RuntimeException e) {\n class L { int g() { return x; } } } x = 1; } }", x},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"assigned on every path before the class",
+         "class A { void m(boolean b) { final int x; if (b) x = 1; else x = 2; class L { int g() { return x; } } } }"},
+        {"a later class uses what an earlier one does not",
+         "class A { void m() { final int x; class L { } x = 1; class M { int h() { return x; } } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    check(Runs{"classes capturing parameters and locals in methods, constructors, initialisers and switches",
+               "class A { int f = 5;\n"
+               " { final int q = 3; class I { int v() { return q + f; } } System.out.print(new I().v() + \" \"); }\n"
+               " A(final int p) { class C { int v() { return p * 2; } } System.out.print(new C().v() + \" \"); }\n"
+               " static int m(final int a, int k) { final int x; x = a + 1;\n"
+               "  class L { int g() { final int y = 7; class M { int h() { return x + y + a; } } return new M().h(); } }\n"
+               "  switch (k) { case 1: final int z = 2; class N { int n() { return z + x; } } return new N().n() + new L().g(); default: }\n"
+               "  final int w; if (k > 5) w = 1; else w = 2; class W { int g() { return w; } }\n"
+               "  return new L().g() + new W().g(); }\n"
+               " public static void main(String[] s) { new A(21); System.out.println(m(1, 1) + \" \" + m(2, 0) + \" \" + m(3, 9)); } }",
+               "8 42 14 14 15\n"});
+}
+
 // The catch blocks of an empty try write no code (nothing there can throw)
 // but are checked as any catch block: entered with what is assigned before
 // the try, whatever they read must be assigned there, and what they assign
