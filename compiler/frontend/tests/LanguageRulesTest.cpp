@@ -728,7 +728,24 @@ TEST_F(LanguageRulesTest, LocalClassesAreNeverStatic) {
 // (JLS 8.8.5.1: they are a static context): an inner superclass gets its
 // outer instance from the constructor's own, and captured locals travel in
 // the anonymous class itself, never through the object under construction.
+// A class whose outer instance would be that very object cannot be created
+// there, by name or as an anonymous superclass.
 TEST_F(LanguageRulesTest, AnonymousClassesInConstructorCallArguments) {
+    const char* before = "310 cannot reference this before superclass constructor has been called @2\n";
+    const Reject rejects[] = {
+        {"member class of the class under construction",
+         "class A { class I { } A(Object o) { } A() {\n this(new I()); } }", before},
+        {"anonymous subclass of such a member class",
+         "class A { class I { } A(Object o) { } A() {\n this(new I() { }); } }", before},
+        {"member class inherited from the superclass, in super(...)",
+         "class A { class I { } A(Object o) { } A() { }\n static class S extends A { S() {\n super(new I()); } } }",
+         "310 cannot reference this before superclass constructor has been called @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Accept{"member classes of enclosing classes",
+                 "class A { class I { I(Object o) { } I() { this(new I(null)); } }\n"
+                 " class J extends I { J(Object o) { } J() { this(new I()); } } }"});
+
     const Runs runs[] = {
         {"local superclass capturing a parameter",
          "class A { public static void main(String[] a) { new A(1); System.out.println(); }\n"
