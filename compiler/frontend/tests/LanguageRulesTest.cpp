@@ -644,7 +644,9 @@ TEST_F(LanguageRulesTest, ConditionalArmTypes) {
 // Members and their owners: a final field is assigned by its simple name or
 // through plain `this` only; an anonymous class creation has the anonymous
 // class's type, so its own members are reached; an instance variable
-// initialiser may throw what every constructor declares; a lock is an object.
+// initialiser may throw what every constructor declares, and those of an
+// anonymous class (variable initialisers and blocks) what their creation
+// may; a lock is an object.
 TEST_F(LanguageRulesTest, MembersAndOwners) {
     const Reject rejects[] = {
         {"blank final assigned through another object", "class A { final int i; A o; A() {\n o.i = 1; i = 2; } }",
@@ -662,6 +664,9 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
          "359 object type required, but null found @2\n"},
         {"member class named through an expression", "class A { static class M { static int i; } A t;\n int i = t.M.i; }",
          "223 invalid type expression @2\n"},
+        {"anonymous class initialiser block throwing what its creation may not",
+         "class A { void m() { new Object() {\n { if (true) throw new java.io.IOException(); } }; } }",
+         "360 unreported exception: java.io.IOException; must be caught or declared to be thrown @2\n"},
         {"a local of the method around assigned in an inner class",
          "class A { void m(final int p) { final int q;\n new Object() { int j = p = 0; };\n class L { { q = 1; } } } }",
          "350 variable p is declared final; cannot be assigned @2\n350 variable q is declared final; cannot be assigned @3\n"},
@@ -674,6 +679,14 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
          " A() throws Exception {} A(int x) throws java.io.IOException {} }"},
         {"anonymous class initialiser throwing what its creation may",
          "class A { void f() throws Exception { new Object() { int m() throws Exception { return 1; } int i = m(); }; } }"},
+        {"anonymous class initialiser block throwing into a handler around its creation",
+         "class A { void f() { try { new Object() { { if (true) throw new java.io.IOException(); } }; }\n"
+         " catch (java.io.IOException e) { } } }"},
+        {"anonymous class initialiser block handling what it throws",
+         "class A { void f() { new Object() { { try { if (true) throw new java.io.IOException(); }\n"
+         " catch (java.io.IOException e) { } } }; } }"},
+        {"anonymous class initialiser block throwing what the method declares",
+         "class A { void f() throws Exception { new Object() { { if (true) throw new Exception(); } }; } }"},
     };
     for (const Accept& c : accepts) check(c);
 
