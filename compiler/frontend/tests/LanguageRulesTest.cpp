@@ -461,6 +461,23 @@ TEST_F(LanguageRulesTest, CapturedLocalsAreAssignedBeforeTheClassBody) {
                "8 42 14 14 15\n"});
 }
 
+// A local class is in scope in the rest of its block, nested blocks and
+// switch groups included: none of them declares another class of its name,
+// while a class body, another method or a block already left may.
+TEST_F(LanguageRulesTest, LocalClassScopes) {
+    const char* dup = "450 duplicate definition of local class L of method m() in method m() @2\n";
+    const Reject rejects[] = {
+        {"twice in one block", "class A { void m() { class L { }\n class L { } } }", dup},
+        {"again in a nested block", "class A { void m() { class L { } {\n class L { } } } }", dup},
+        {"again in a loop body", "class A { void m() { class L { } for (;;) {\n class L { } } } }", dup},
+        {"again in a switch group", "class A { void m() { class L { } switch (1) { case 1:\n class L { } } } }", dup},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Accept{"blocks left, other methods and class bodies",
+                 "class A { class L { } void m() { { class L { } } class L { }\n"
+                 " Object o = new Object() { void n() { class L { } } }; } void n() { class L { } } }"});
+}
+
 // The catch blocks of an empty try write no code (nothing there can throw)
 // but are checked as any catch block: entered with what is assigned before
 // the try, whatever they read must be assigned there, and what they assign
