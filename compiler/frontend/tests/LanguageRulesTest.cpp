@@ -712,6 +712,11 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
                " public static void main(String[] a) { String s = new Object() { String t = \"t\"; }.t;\n"
                "  Object o = new Object() { int n; }; System.out.println(new A().j + s + (new A() { int n = 5; }).n); } }",
                "0t5\n"});
+    check(Runs{"an anonymous initialiser block's exception caught around the creation",
+               "class A { public static void main(final String[] a) {\n"
+               " try { new Object() { { if (a.length == 0) throw new java.io.IOException(\"io\"); } }; System.out.println(\"no\"); }\n"
+               " catch (java.io.IOException e) { System.out.println(\"caught \" + e.getMessage()); } } }",
+               "caught io\n"});
 }
 
 // One abstract method inherited along several paths (a superclass and an
