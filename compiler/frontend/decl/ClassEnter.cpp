@@ -22,6 +22,22 @@ namespace compiler {
 
 namespace {
 
+bool localClassUnshadowed(int32_t pos, ClassObj* c, Scope* s) {
+    if (c->owner == nullptr || c->owner->kind != SymTags::FUN) return true;
+    // A local class is in scope in the rest of its block, nested blocks
+    // included, as a local variable is: none of them declares another class
+    // of its name. The body of a class declared there starts a new scope.
+    for (ScopeEntry* e = s->lookup(c->name, pos); e->scope != nullptr; e = e->next(pos)) {
+        if (e->scope->owner != nullptr && e->scope->owner->kind == SymTags::TYP) break;
+        Obj* o = e->obj;
+        if (o != c && o->kind == SymTags::TYP && o->owner != nullptr && o->owner->kind == SymTags::FUN) {
+            Report::error(pos, CompilerErrors::duplicateDef, c, c->location());
+            return false;
+        }
+    }
+    return true;
+}
+
 struct SourceGuard {
     Storage* previous;
     explicit SourceGuard(Storage* s) : previous(Report::useSource(s)) {}
@@ -167,7 +183,7 @@ void ClassDef::enter(Env* env) {
             proj->compiled->put(c->flatname, c);
             env->scope->enter(c);
         }
-    } else if (Attr::checkUnique(pos, c, env->scope)) {
+    } else if (Attr::checkUnique(pos, c, env->scope) && localClassUnshadowed(pos, c, env->scope)) {
         env->scope->enter(c);
         checkNoDuplicate(c);
     }

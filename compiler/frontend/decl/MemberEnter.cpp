@@ -219,9 +219,7 @@ Typ* VarDef::attr(Env* env, int32_t, Typ* pt) {
             ienv->isStatic = env->isInterface() || (mods & SymTags::STATIC) != 0;
             // An anonymous class's initialisers throw into its creation
             // expression, where the context's handlers apply.
-            auto* oc = static_cast<ClassObj*>(owner);
-            bool anonymous = oc->name == nullptr || oc->name->len == 0 || (oc->name->sub(0) >= '0' && oc->name->sub(0) <= '9');
-            if (!anonymous) ienv->reported = Attr::initializerReported(env, ienv->isStatic);
+            if (!static_cast<ClassObj*>(owner)->isAnonymous()) ienv->reported = Attr::initializerReported(env, ienv->isStatic);
         }
         Typ* t = nullptr;
         try {

@@ -69,8 +69,13 @@ Typ* Block::attr(Env* env, int32_t kind, Typ* pt) {
         localEnv->scope = base->duplicate();
         localEnv->scope->owner = pseudo;
         localEnv->isStatic = (mods & S::STATIC) != 0;
-        localEnv->reported = Attr::initializerReported(env, (mods & S::STATIC) != 0);
-        localEnv->thrown = make<ThrownCell>();
+        // An anonymous class's initialisers throw into its creation
+        // expression, where the context's handlers apply, as its variable
+        // initialisers do.
+        if (!static_cast<ClassObj*>(owner)->isAnonymous()) {
+            localEnv->reported = Attr::initializerReported(env, (mods & S::STATIC) != 0);
+            localEnv->thrown = make<ThrownCell>();
+        }
     } else {
         localEnv->scope = MethodScratch::duplicate(env->scope);
     }

@@ -183,9 +183,11 @@ AST* NewClass::implicitOuter(Env* env, ClassObj* c) {
     expr::BuilderAt at(pos, env->toplevel);
     TransUtil* tu = at.tu;
     AST* outer = k == here ? static_cast<AST*>(tu->This()) : tu->Self(ASTTags::THIS, tu->ClassName(static_cast<ClassObj*>(k)));
-    // The implicit outer instance is no reference to the object under construction.
+    // An instance of an enclosing class is no reference to the object under
+    // construction; when the outer instance is that object itself, the
+    // arguments of this(...) or super(...) cannot use it (310).
     bool selfCall = env->isSelfCall;
-    env->isSelfCall = false;
+    if (k != here) env->isSelfCall = false;
     outer->typ = Attr::attribTree(outer, env, S::VAL, Predef::anyTyp);
     env->isSelfCall = selfCall;
     return outer;
@@ -243,7 +245,9 @@ void NewClass::attribAnonymous(Env* env, Typ* outerTyp, Typ* t, Typs argtypes) {
         encl = implicitOuter(env, c);
         if (encl != nullptr) {
             outerTyp = encl->typ;
-            explicitOuter = outerTyp != nullptr && outerTyp->tag != S::ERRTYP;
+            // An outer instance refused there (310) still counts as given:
+            // the class is not reported again for lacking one.
+            explicitOuter = outerTyp != nullptr;
         }
     }
     AST* supertree = explicitOuter ? tu->JavaType(t) : clazz;

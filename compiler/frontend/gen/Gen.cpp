@@ -91,6 +91,8 @@ void Gen::reset() {
     stacksize = 0;
     statPos = 0;
     loop = nullptr;
+    discarding = 0;
+    assignedIn = nullptr;
     uninits = nullptr;
     inits = nullptr;
     locals.clear();
@@ -98,7 +100,8 @@ void Gen::reset() {
     endPcs.clear();
 }
 
-bool Gen::debugInfo() { return Proj::cur != nullptr && Proj::cur->switches->debugInfo; }
+// Discarded code has no place in the method's local-variable table.
+bool Gen::debugInfo() { return discarding == 0 && Proj::cur != nullptr && Proj::cur->switches->debugInfo; }
 
 Bits* Gen::copy(const Bits* b) { return temp<Bits>(b->bits); }
 
@@ -120,6 +123,8 @@ Code* Gen::newCode(Obj* owner, bool isStatic, bool fatCode) {
     uninits = temp<Bits>();
     inits = temp<Bits>();
     loop = nullptr;
+    discarding = 0;
+    assignedIn = nullptr;
     alive = true;
     fixedPc = false;
     stacksize = 0;

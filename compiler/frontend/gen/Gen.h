@@ -180,6 +180,31 @@ public:
     // Answers what the unreached code assigned (also added to the sets).
     static Bits* endUnreached(const Unreached& u);
 
+    // Code that may run though no handler leads to it (the catch blocks of
+    // an empty protected block) is generated as reached code, so what it
+    // reads and assigns is checked against the state where it is entered,
+    // but into a scratch buffer that is dropped at its end: the method's
+    // code, frame and tables stay as they were. Its jumps patch nothing
+    // (their labels have no position) but carry their assignment states.
+    static inline int32_t discarding = 0;
+    struct Discarded {
+        Unreached unreached;
+        Code* kept;  // the method's code while the scratch buffer takes the bytes
+    };
+    // Entered with `depth` words on the stack.
+    static Discarded beginDiscarded(int32_t depth);
+    // Answers what the discarded code may have assigned where it completes.
+    static Bits* endDiscarded(const Discarded& d);
+
+    // What may be assigned anywhere in a stretch of code (a protected
+    // block, whose handlers may be entered from any point in it): every
+    // assignment while collecting goes to `assignedIn` too. `beginCollect`
+    // answers the collection it interrupts; `endCollect` answers its own and
+    // adds it to that one.
+    static inline Bits* assignedIn = nullptr;
+    static Bits* beginCollect();
+    static Bits* endCollect(Bits* outer);
+
     static LoopFrame* enterLoop();
     // The loop repeats from here with the current sets, or through `chain`.
     static void loopBack(LoopFrame* f);

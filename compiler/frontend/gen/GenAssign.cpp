@@ -53,6 +53,7 @@ void Gen::enterFinal(VarObj* v) {
 // reached ones, so a final assigned there is not assigned again later.
 void Gen::letInit(int32_t adr) {
     inits->incl(adr);
+    if (assignedIn != nullptr) assignedIn->incl(adr);
     if (!alive) return;
     uninits->excl(adr);
     if (debugInfo()) markInit(adr);
@@ -113,6 +114,56 @@ Bits* Gen::endUnreached(const Unreached& u) {
     entryPoint(u.depth, u.uninits, u.inits);
     inits->orSet(assigned);
     return assigned;
+}
+
+Gen::Discarded Gen::beginDiscarded(int32_t depth) {
+    Discarded d{beginUnreached(), nullptr};
+    if (discarding++ == 0) {
+        // The scratch buffer goes on from the method's addresses and frame.
+        d.kept = code;
+        code = temp<Code>(d.kept->owner, d.kept->isStatic, d.kept->fatCode);
+        code->max_fields = d.kept->max_fields;
+        code->nextadr = d.kept->nextadr;
+        code->nextreg = d.kept->nextreg;
+        code->adrmap = d.kept->adrmap;
+        code->max_locals = d.kept->max_locals;
+        code->max_stack = d.kept->max_stack;
+    }
+    // Entered with the state before it, as reached code (no local ranges:
+    // debugging information is off while discarding).
+    if (d.unreached.wasAlive) entryPoint(depth, d.unreached.uninits, d.unreached.inits);
+    return d;
+}
+
+Bits* Gen::endDiscarded(const Discarded& d) {
+    Bits* assigned = copy(inits);
+    // Left as unreached code is, so the method's local ranges go on as
+    // they would after it.
+    if (alive) markDead();
+    if (--discarding == 0) {
+        // Addresses handed out stay taken: the sets may still name them.
+        d.kept->nextadr = code->nextadr;
+        d.kept->adrmap = code->adrmap;
+        code = d.kept;
+        // What the dropped code emitted is no place for a jump to be taken back.
+        fixedPc = true;
+    }
+    endUnreached(d.unreached);
+    inits->orSet(assigned);
+    return assigned;
+}
+
+Bits* Gen::beginCollect() {
+    Bits* outer = assignedIn;
+    assignedIn = temp<Bits>();
+    return outer;
+}
+
+Bits* Gen::endCollect(Bits* outer) {
+    Bits* collected = assignedIn;
+    assignedIn = outer;
+    if (outer != nullptr) outer->orSet(collected);
+    return collected;
 }
 
 Gen::LoopFrame* Gen::enterLoop() {

@@ -24,6 +24,7 @@ Label* Gen::branch(int32_t opcode) {
     emitJump(label, opcode);
     // A jump just emitted may still be removed by resolve, unless offsets are 32-bit.
     fixedPc = code->fatCode;
+    if (discarding > 0) label->pc = -1;
     if (opcode == goto_) markDead();
     return label;
 }
@@ -45,6 +46,11 @@ void Gen::resolve(Label* chain, int32_t target) {
     if (chain == nullptr) return;
     std::vector<Label*> nodes;
     for (Label* l = chain; l != nullptr; l = l->next) {
+        if (l->pc < 0) {
+            // A jump of discarded code: its state joins, there is nothing to patch.
+            nodes.push_back(l);
+            continue;
+        }
         Basic::assertTrue(target > l->pc || stacksize == 0, "gen666");
         if (target > code->cp) target = code->cp;
         if (get1(l->pc) == goto_ && l->pc + 3 == target && target == code->cp && !fixedPc) {

@@ -14,7 +14,7 @@ class Bits;
 class Label : public Object {
 public:
     Label* next;
-    int32_t pc;         // offset of the jump's opcode (its offset operand follows)
+    int32_t pc;         // offset of the jump's opcode (its offset operand follows); -1: no code
     int32_t stacksize;  // depth at the target when reached through this jump
     Bits* uninits;      // not definitely assigned when the jump is taken
     Bits* inits;        // possibly assigned when the jump is taken

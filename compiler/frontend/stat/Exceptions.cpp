@@ -126,6 +126,7 @@ void Try::finalisation() {
     if (finalizer == nullptr || !Gen::alive) return;
     finalLabel = Gen::temp<Label>(Gen::code->cp, finalLabel, 1, Gen::uninitSet(), Gen::initSet());
     Gen::emitJump(finalLabel, Gen::jsr);
+    if (Gen::discarding > 0) finalLabel->pc = -1;
     // A finally block that cannot complete never returns here: what the jump
     // or exit that called it would do next does not happen.
     if (!finalCompletes) Gen::markDead();
@@ -153,27 +154,54 @@ void Try::registerCatches(int32_t start, int32_t end, int32_t handler, int32_t t
 void Try::genProtected() {
     uninitsBegin = Gen::uninitSet();
     startPc = Gen::curPc();
+    Bits* outer = Gen::beginCollect();
     stat::genStat(body);
+    Bits* assigned = Gen::endCollect(outer);
     uninitsEnd = Gen::uninitSet();
-    initsEnd = Gen::initSet();
+    // A handler may be entered from any point of the block, not only from
+    // its end: what the block may assign anywhere is possibly assigned there.
+    initsEnd = Gen::initSet()->orSet(assigned);
     endPc = Gen::curPc();
 }
 
-void Try::genUnreachedCatchers() {
+void Try::genCatcher(FunDef* c) {
+    VarDef* param = c->params[0];
+    auto* v = static_cast<VarObj*>(param->obj);
+    Typ* t = caughtType(c);
+    int32_t limit = Gen::nextLocal();
+    v->adr = Gen::newLocal(t);
+    Gen::enterLocal(v);
+    LocalItem::make(param->pos, v->adr)->store(t);
+    if (c->body != nullptr) stat::genStat(c->body);
+    Gen::endScopes(limit);
+}
+
+void Try::genDiscardedCatchers() {
     for (FunDef* c : catchers) {
-        if (c->body == nullptr) continue;
-        auto* v = static_cast<VarObj*>(c->params[0]->obj);
-        int32_t maxLocals = Gen::code->max_locals;
-        int32_t limit = Gen::nextLocal();
-        Gen::Unreached u = Gen::beginUnreached();
-        v->adr = Gen::newLocal(caughtType(c));
-        Gen::enterLocal(v);
-        stat::genStat(c->body);
-        Gen::endUnreached(u);
-        Gen::endScopes(limit);
-        // Its slot is never used: the method's frame stays as it was.
-        Gen::code->max_locals = maxLocals;
+        // Entered, as a handler is, with the exception on the stack.
+        Gen::Discarded d = Gen::beginDiscarded(1);
+        genCatcher(c);
+        Gen::endDiscarded(d);
     }
+}
+
+Bits* Try::completeFinally(const Bits* uninitsEntry, const Bits* initsEntry) {
+    // What the finally block assigns on every path, and on some path.
+    Bits* assigned = Gen::copy(uninitsEntry);
+    Bits* mayAssign = Gen::initSet();
+    const Bits* uninitsFinal = Gen::uninits;
+    for (size_t w = 0; w < assigned->bits.size(); w++)
+        assigned->bits[w] &= w < uninitsFinal->bits.size() ? ~uninitsFinal->bits[w] : -1;
+    for (size_t w = 0; w < mayAssign->bits.size(); w++)
+        mayAssign->bits[w] &= w < initsEntry->bits.size() ? ~initsEntry->bits[w] : -1;
+    for (Label* l : passing) {
+        Bits* u = Gen::copy(l->uninits);
+        for (size_t w = 0; w < u->bits.size() && w < assigned->bits.size(); w++) u->bits[w] &= ~assigned->bits[w];
+        l->uninits = u;
+        l->inits = Gen::copy(l->inits)->orSet(mayAssign);
+    }
+    for (auto& [l, method] : returnChecks) method->checkFinalsInit(l->uninits);
+    return mayAssign;
 }
 
 Item* Try::gen() {
@@ -185,31 +213,32 @@ Item* Try::gen() {
     genProtected();
     if (startPc == endPc) {
         // Nothing in an empty block throws, so no handler is written; the
-        // catch blocks are still checked, as unreached code, for what they
-        // assign (a final parameter, a blank final of the method).
-        genUnreachedCatchers();
-        if (finalizer != nullptr) genFinal();
+        // catch blocks are checked all the same, from the state before the
+        // try, and their code is dropped. The finally block runs inline.
+        genDiscardedCatchers();
+        if (finalizer != nullptr) {
+            Bits* uninitsEntry = Gen::uninitSet();
+            Bits* initsEntry = Gen::initSet();
+            genFinal();
+            if (Gen::alive) completeFinally(uninitsEntry, initsEntry);
+        }
         return Item::voidItem();
     }
     finalisation();
     Label* exits = Gen::branch(Gen::goto_);
 
+    // The catch-all handler covers the catch blocks too.
+    Bits* inCatchers = Gen::temp<Bits>();
     for (FunDef* c : catchers) {
-        VarDef* param = c->params[0];
-        auto* v = static_cast<VarObj*>(param->obj);
-        Typ* t = caughtType(c);
-        registerCatches(startPc, endPc, Gen::curPc(), Gen::mkref(t, c->pos));
+        registerCatches(startPc, endPc, Gen::curPc(), Gen::mkref(caughtType(c), c->pos));
         Gen::entryPoint(1, uninitsBegin, initsEnd);
-        int32_t limit = Gen::nextLocal();
-        v->adr = Gen::newLocal(t);
-        Gen::enterLocal(v);
-        LocalItem::make(param->pos, v->adr)->store(t);
-        if (c->body != nullptr) stat::genStat(c->body);
-        Gen::endScopes(limit);
-        initsEnd->orSet(Gen::inits);
+        Bits* outer = Gen::beginCollect();
+        genCatcher(c);
+        inCatchers->orSet(Gen::endCollect(outer));
         finalisation();
         exits = Gen::mergeLabels(exits, Gen::branch(Gen::goto_));
     }
+    initsEnd->orSet(inCatchers);
 
     if (finalizer == nullptr) {
         Gen::resolve(exits);
@@ -235,22 +264,9 @@ Item* Try::gen() {
     Bits* uninitsEntry = Gen::uninitSet();
     Bits* initsEntry = Gen::initSet();
     genFinal();
-    Bits* uninitsFinal = Gen::uninitSet();
     if (Gen::alive) {
-        // What the finally block assigns on every path, and on some path.
-        Bits* assigned = Gen::copy(uninitsEntry);
-        Bits* mayAssign = Gen::initSet();
-        for (size_t w = 0; w < assigned->bits.size(); w++)
-            assigned->bits[w] &= w < uninitsFinal->bits.size() ? ~uninitsFinal->bits[w] : -1;
-        for (size_t w = 0; w < mayAssign->bits.size(); w++)
-            mayAssign->bits[w] &= w < initsEntry->bits.size() ? ~initsEntry->bits[w] : -1;
-        for (Label* l : passing) {
-            Bits* u = Gen::copy(l->uninits);
-            for (size_t w = 0; w < u->bits.size() && w < assigned->bits.size(); w++) u->bits[w] &= ~assigned->bits[w];
-            l->uninits = u;
-            l->inits = Gen::copy(l->inits)->orSet(mayAssign);
-        }
-        for (auto& [l, method] : returnChecks) method->checkFinalsInit(l->uninits);
+        Bits* uninitsFinal = Gen::uninitSet();
+        Bits* mayAssign = completeFinally(uninitsEntry, initsEntry);
         Gen::emitop1w(Gen::ret, Gen::regOf(retAdr));
         Gen::markDead();
         Gen::resolve(exits);

@@ -261,6 +261,8 @@ namespace {
 // The code from `from` to here left the statements in `list`: none of them
 // protects it.
 void leaveGap(ASTList* list, int32_t from) {
+    // Discarded code has no place in any statement's ranges.
+    if (Gen::discarding > 0) return;
     int32_t to = Gen::curPc();
     if (to <= from) return;
     for (ASTList* l = list; l != nullptr; l = l->tail) static_cast<Try*>(l->head)->gaps.emplace_back(from, to);

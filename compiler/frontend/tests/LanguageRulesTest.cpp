@@ -3,6 +3,7 @@
 // must accept, and programs whose run must print what the rule says.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -378,6 +379,221 @@ TEST_F(LanguageRulesTest, DefiniteUnassignment) {
     for (const Runs& c : runs) check(c);
 }
 
+// A handler may be entered from any point of its protected block: a final
+// assigned anywhere there (before a throw, a return or a break, in a nested
+// try) is possibly assigned in the catch blocks and the finally block, and
+// what a catch block assigns before it throws is possibly assigned in the
+// finally block.
+TEST_F(LanguageRulesTest, HandlersSeeAssignmentsAnywhereInTheBlock) {
+    const char* again = "554 final variable x might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"assigned before a throw, again in the catch",
+         "class A { void m() { final int x; try { x = 1; throw new Exception(); } catch (Exception e) {\n x = 2; } } }", again},
+        {"assigned before a throw, again in the finally",
+         "class A { void m() { final int x; try { x = 1; throw new Error(); } finally {\n x = 2; } } }", again},
+        {"assigned before a return, again in the catch",
+         "class A { void m(boolean b) { final int x; try { if (b) { x = 1; return; } } catch (RuntimeException e) {\n x = 2; } } }",
+         again},
+        {"assigned before a break, again in the catch",
+         "class A { void m() { final int x; L: try { x = 1; break L; } catch (RuntimeException e) {\n x = 2; } } }", again},
+        {"assigned in a nested try, again in the outer catch",
+         "class A { void m() { final int x; try { try { x = 1; throw new Exception(); } catch (Exception e) { } }\n"
+         " catch (RuntimeException e) {\n x = 2; } } }",
+         "554 final variable x might already have been assigned to @3\n"},
+        {"assigned in a catch before it throws, again in the finally",
+         "class A { void m() throws Exception { final int x; try { m(); } catch (Exception e) { x = 1; throw e; } finally {\n"
+         " x = 2; } } }",
+         again},
+        {"blank final field of a constructor",
+         "class A { final int f; A() { try { f = 1; throw new Exception(); } catch (Exception e) {\n f = 2; } } }",
+         "554 final variable f might already have been assigned to @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"each catch is entered from the block, not from the catch before it",
+         "class A { void m() { final int x; try { m(); } catch (RuntimeException e) { x = 1; } catch (Error e) { x = 2; } } }"},
+        {"a catch that returns leaves the final unassigned after the try",
+         "class A { void m() { final int x; try { m(); } catch (RuntimeException e) { x = 1; return; } x = 2; } }"},
+        {"a final of the block itself", "class A { void m(boolean b) { while (b) { final int x; try { x = 1; throw new Exception(); }"
+                                        " catch (Exception e) { final int y; y = 2; } } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+// A local or anonymous class captures the locals it uses as they are where
+// it is declared: each must be definitely assigned before the class body,
+// whether the class is ever created or not, and whether the use sits in a
+// method, a field initialiser, an initialiser block or a class nested in it.
+TEST_F(LanguageRulesTest, CapturedLocalsAreAssignedBeforeTheClassBody) {
+    const char* x = "553 variable x might not have been initialized @2\n";
+    const Reject rejects[] = {
+        {"used in a method", "class A { void m() { final int x;\n class L { int g() { return x; } } x = 1; } }", x},
+        {"used in a field initialiser", "class A { void m() { final int x;\n class L { int g = x; } x = 1; } }", x},
+        {"used in an initialiser block", "class A { void m() { final int x;\n class L { { int y = x; } } x = 1; } }", x},
+        {"assigned on one path only", "class A { void m(boolean b) { final int x; if (b) x = 1;\n class L { int g() { return x; } } } }", x},
+        {"used by a class nested in it",
+         "class A { void m() { final int x;\n class L { int g() { return new Object() { int h() { return x; } }.h(); } } x = 1; } }", x},
+        {"anonymous class", "class A { void m() { final int x; Object o =\n new Object() { int g() { return x; } }; x = 1; } }", x},
+        {"declared in a catch of an empty try",
+         "class A { void m() { final int x; try { } catch (RuntimeException e) {\n class L { int g() { return x; } } } x = 1; } }", x},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"assigned on every path before the class",
+         "class A { void m(boolean b) { final int x; if (b) x = 1; else x = 2; class L { int g() { return x; } } } }"},
+        {"a later class uses what an earlier one does not",
+         "class A { void m() { final int x; class L { } x = 1; class M { int h() { return x; } } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    check(Runs{"classes capturing parameters and locals in methods, constructors, initialisers and switches",
+               "class A { int f = 5;\n"
+               " { final int q = 3; class I { int v() { return q + f; } } System.out.print(new I().v() + \" \"); }\n"
+               " A(final int p) { class C { int v() { return p * 2; } } System.out.print(new C().v() + \" \"); }\n"
+               " static int m(final int a, int k) { final int x; x = a + 1;\n"
+               "  class L { int g() { final int y = 7; class M { int h() { return x + y + a; } } return new M().h(); } }\n"
+               "  switch (k) { case 1: final int z = 2; class N { int n() { return z + x; } } return new N().n() + new L().g(); default: }\n"
+               "  final int w; if (k > 5) w = 1; else w = 2; class W { int g() { return w; } }\n"
+               "  return new L().g() + new W().g(); }\n"
+               " public static void main(String[] s) { new A(21); System.out.println(m(1, 1) + \" \" + m(2, 0) + \" \" + m(3, 9)); } }",
+               "8 42 14 14 15\n"});
+}
+
+// A local class is in scope in the rest of its block, nested blocks and
+// switch groups included: none of them declares another class of its name,
+// while a class body, another method or a block already left may.
+TEST_F(LanguageRulesTest, LocalClassScopes) {
+    const char* dup = "450 duplicate definition of local class L of method m() in method m() @2\n";
+    const Reject rejects[] = {
+        {"twice in one block", "class A { void m() { class L { }\n class L { } } }", dup},
+        {"again in a nested block", "class A { void m() { class L { } {\n class L { } } } }", dup},
+        {"again in a loop body", "class A { void m() { class L { } for (;;) {\n class L { } } } }", dup},
+        {"again in a switch group", "class A { void m() { class L { } switch (1) { case 1:\n class L { } } } }", dup},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Accept{"blocks left, other methods and class bodies",
+                 "class A { class L { } void m() { { class L { } } class L { }\n"
+                 " Object o = new Object() { void n() { class L { } } }; } void n() { class L { } } }"});
+}
+
+// The catch blocks of an empty try write no code (nothing there can throw)
+// but are checked as any catch block: entered with what is assigned before
+// the try, whatever they read must be assigned there, and what they assign
+// counts neither after the try nor in its finally block. Nested empty tries,
+// the jumps out of such a block and the returns of a constructor follow the
+// same rules.
+TEST_F(LanguageRulesTest, CatchBlocksOfAnEmptyTry) {
+    const char* x = "553 variable x might not have been initialized @2\n";
+    const Reject rejects[] = {
+        {"increment", "class A { void m() { int x; try { } catch (RuntimeException e) {\n x++; } } }", x},
+        {"read as an argument", "class A { void m() { int x; try { } catch (RuntimeException e) {\n System.out.println(x); } } }", x},
+        {"compound assignment", "class A { void m() { int x; try { } catch (RuntimeException e) {\n x += 1; } } }", x},
+        {"blank final read", "class A { void m() { final int x; try { } catch (Error e) {\n int y = x; } } }", x},
+        {"blank final field read in a constructor",
+         "class A { final int f; A() { try { } catch (RuntimeException e) {\n int y = f; } f = 1; } }",
+         "553 variable f might not have been initialized @2\n"},
+        {"constructor returning from the catch before its final is assigned",
+         "class A { final int f; A() { try { } catch (RuntimeException e) {\n return; } f = 1; } }",
+         "553 variable f might not have been initialized @2\n"},
+        {"finally of an empty try", "class A { void m() { int x; try { } catch (RuntimeException e) { x = 1; } finally {\n x++; } } }",
+         x},
+        {"assigned only by the catch, read after the try",
+         "class A { int m() { int x; try { } catch (RuntimeException e) { x = 2; }\n return x; } }", x},
+        {"empty try nested in a catch of an empty try",
+         "class A { void m() { int x; try { } catch (RuntimeException e) { try { } catch (Error f) {\n x++; } } } }", x},
+        {"empty try nested in a catch of a try that throws",
+         "class A { void m() { int x; try { m(); } catch (RuntimeException e) { try { } catch (Error f) {\n x++; } } } }", x},
+        {"empty try nested in the body of a try",
+         "class A { void m() { int x; try { try { } catch (RuntimeException e) {\n x++; } } catch (Error e) { } } }", x},
+        {"loop body assigning only after the try",
+         "class A { void m(boolean b) { int x; while (b) { try { } catch (RuntimeException e) {\n x++; } x = 1; } } }", x},
+        {"switch in the catch that assigns on one path",
+         "class A { void m(int k) { int x; try { } catch (RuntimeException e) { switch (k) { case 1: x = 1; break; default: }\n"
+         " x++; } } }",
+         x},
+        {"assigned in the catch and again in the finally",
+         "class A { void m() { final int x; try { } catch (RuntimeException e) { x = 1; } finally {\n x = 2; } } }",
+         "554 final variable x might already have been assigned to @2\n"},
+        {"assigned in the catch before a break, then again",
+         "class A { void m() { final int x; L: { try { } catch (RuntimeException e) { x = 1; break L; } }\n x = 2; } }",
+         "554 final variable x might already have been assigned to @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    const Accept accepts[] = {
+        {"assigned in the catch before it is read",
+         "class A { void m() { int x; try { } catch (RuntimeException e) { x = 1; x++; } } }"},
+        {"assigned before the try", "class A { void m() { int x = 1; try { } catch (RuntimeException e) { x++; } } }"},
+        {"a break through a finally that assigns",
+         "class A { int m() { int x; L: { try { } catch (RuntimeException e) { break L; } finally { x = 1; } } return x; } }"},
+        {"a constructor's return through a finally that assigns",
+         "class A { final int f; A() { try { } catch (RuntimeException e) { return; } finally { f = 1; } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+// However much a catch block of an empty try holds (locals, loops, a switch,
+// nested handlers and finally blocks, a lock, jumps out of it), the method's
+// code, frame and local-variable table are those of an empty catch block, and
+// the class runs and verifies.
+TEST_F(LanguageRulesTest, CatchBlocksOfAnEmptyTryWriteNoCode) {
+    auto program = [](const char* catchBody) {
+        return std::string("class A { static int k = 1;\n"
+                           " static int m(int[] a, Object o) { int s = 0; long w = 3;\n"
+                           "  L: for (int i = 0; i < a.length; i++) {\n"
+                           "   try { } catch (RuntimeException e) {") +
+               catchBody +
+               "}\n"
+               "   s += a[i]; if (s > 100) break L; }\n"
+               "  try { s++; } finally { s += (int) w; }\n"
+               "  return s; }\n"
+               " public static void main(String[] x) { System.out.println(m(new int[] {1, 2, 3}, \"o\")); } }\n";
+    };
+    const char* full =
+        " long q = w * 2; double d = q; int t = k;"
+        " for (int j = 0; j < 3; j++) t += j;"
+        " switch (t) { case 1: s = 1; break; case 7: s = 2; continue L; default: t = 0; }"
+        " try { t = a[t]; } catch (ArrayIndexOutOfBoundsException f) { t = -1; } finally { t++; }"
+        " synchronized (o) { t += (int) d; }"
+        " class Local { int v() { return 4; } } s += new Local().v();"
+        " if (t > 0) break L; else if (t < 0) return t; else throw e;";
+    std::string listings[2];
+    for (int withBody = 0; withBody < 2; withBody++) {
+        JvmProgram prog;
+        prog.write("A.java", program(withBody != 0 ? full : ""));
+        std::string out;
+        ASSERT_EQ(prog.compileWithOurs(out, {"-g"}), 0) << out;
+        std::string printed;
+        EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
+        EXPECT_EQ(printed, "10\n");
+        std::string listing = prog.javap("A", "-p -c -l");
+        // The method m alone: its code, line and local-variable tables.
+        size_t from = listing.find("static int m(");
+        size_t to = listing.find("public static void main");
+        ASSERT_NE(from, std::string::npos) << listing;
+        listings[withBody] = listing.substr(from, to - from);
+    }
+    // Constant-pool indexes may differ; the instructions, limits and ranges may not.
+    auto withoutIndexes = [](std::string s) {
+        std::string r;
+        for (size_t i = 0; i < s.size(); i++) {
+            if (s[i] == '#') {
+                while (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) i++;
+                r += '#';
+            } else if (s.compare(i, 2, "//") == 0) {
+                while (i < s.size() && s[i] != '\n') i++;
+                r += '\n';
+            } else {
+                r += s[i];
+            }
+        }
+        return r;
+    };
+    EXPECT_EQ(withoutIndexes(listings[1]), withoutIndexes(listings[0]));
+}
+
 // A jump through a finally block arrives with what that block assigns: a
 // blank final assigned there is assigned wherever the jump goes, a return
 // through it finds the constructor's finals assigned, and a return that the
@@ -445,7 +661,9 @@ TEST_F(LanguageRulesTest, ConditionalArmTypes) {
 // Members and their owners: a final field is assigned by its simple name or
 // through plain `this` only; an anonymous class creation has the anonymous
 // class's type, so its own members are reached; an instance variable
-// initialiser may throw what every constructor declares; a lock is an object.
+// initialiser may throw what every constructor declares, and those of an
+// anonymous class (variable initialisers and blocks) what their creation
+// may; a lock is an object.
 TEST_F(LanguageRulesTest, MembersAndOwners) {
     const Reject rejects[] = {
         {"blank final assigned through another object", "class A { final int i; A o; A() {\n o.i = 1; i = 2; } }",
@@ -463,6 +681,9 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
          "359 object type required, but null found @2\n"},
         {"member class named through an expression", "class A { static class M { static int i; } A t;\n int i = t.M.i; }",
          "223 invalid type expression @2\n"},
+        {"anonymous class initialiser block throwing what its creation may not",
+         "class A { void m() { new Object() {\n { if (true) throw new java.io.IOException(); } }; } }",
+         "360 unreported exception: java.io.IOException; must be caught or declared to be thrown @2\n"},
         {"a local of the method around assigned in an inner class",
          "class A { void m(final int p) { final int q;\n new Object() { int j = p = 0; };\n class L { { q = 1; } } } }",
          "350 variable p is declared final; cannot be assigned @2\n350 variable q is declared final; cannot be assigned @3\n"},
@@ -475,6 +696,14 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
          " A() throws Exception {} A(int x) throws java.io.IOException {} }"},
         {"anonymous class initialiser throwing what its creation may",
          "class A { void f() throws Exception { new Object() { int m() throws Exception { return 1; } int i = m(); }; } }"},
+        {"anonymous class initialiser block throwing into a handler around its creation",
+         "class A { void f() { try { new Object() { { if (true) throw new java.io.IOException(); } }; }\n"
+         " catch (java.io.IOException e) { } } }"},
+        {"anonymous class initialiser block handling what it throws",
+         "class A { void f() { new Object() { { try { if (true) throw new java.io.IOException(); }\n"
+         " catch (java.io.IOException e) { } } }; } }"},
+        {"anonymous class initialiser block throwing what the method declares",
+         "class A { void f() throws Exception { new Object() { { if (true) throw new Exception(); } }; } }"},
     };
     for (const Accept& c : accepts) check(c);
 
@@ -483,6 +712,11 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
                " public static void main(String[] a) { String s = new Object() { String t = \"t\"; }.t;\n"
                "  Object o = new Object() { int n; }; System.out.println(new A().j + s + (new A() { int n = 5; }).n); } }",
                "0t5\n"});
+    check(Runs{"an anonymous initialiser block's exception caught around the creation",
+               "class A { public static void main(final String[] a) {\n"
+               " try { new Object() { { if (a.length == 0) throw new java.io.IOException(\"io\"); } }; System.out.println(\"no\"); }\n"
+               " catch (java.io.IOException e) { System.out.println(\"caught \" + e.getMessage()); } } }",
+               "caught io\n"});
 }
 
 // One abstract method inherited along several paths (a superclass and an
@@ -529,7 +763,24 @@ TEST_F(LanguageRulesTest, LocalClassesAreNeverStatic) {
 // (JLS 8.8.5.1: they are a static context): an inner superclass gets its
 // outer instance from the constructor's own, and captured locals travel in
 // the anonymous class itself, never through the object under construction.
+// A class whose outer instance would be that very object cannot be created
+// there, by name or as an anonymous superclass.
 TEST_F(LanguageRulesTest, AnonymousClassesInConstructorCallArguments) {
+    const char* before = "310 cannot reference this before superclass constructor has been called @2\n";
+    const Reject rejects[] = {
+        {"member class of the class under construction",
+         "class A { class I { } A(Object o) { } A() {\n this(new I()); } }", before},
+        {"anonymous subclass of such a member class",
+         "class A { class I { } A(Object o) { } A() {\n this(new I() { }); } }", before},
+        {"member class inherited from the superclass, in super(...)",
+         "class A { class I { } A(Object o) { } A() { }\n static class S extends A { S() {\n super(new I()); } } }",
+         "310 cannot reference this before superclass constructor has been called @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Accept{"member classes of enclosing classes",
+                 "class A { class I { I(Object o) { } I() { this(new I(null)); } }\n"
+                 " class J extends I { J(Object o) { } J() { this(new I()); } } }"});
+
     const Runs runs[] = {
         {"local superclass capturing a parameter",
          "class A { public static void main(String[] a) { new A(1); System.out.println(); }\n"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/trans/LocalClassMark.h"
 #include "compiler/frontend/trans/TransState.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/Basic.h"
@@ -31,6 +32,11 @@ TreeQueue& TransInner::fixupNodes() {
     return q;
 }
 
+std::vector<LocalClassMark*>& TransInner::localClassMarks() {
+    static std::vector<LocalClassMark*> marks;
+    return marks;
+}
+
 TreeQueue& TransInner::freevarsNodes() {
     static TreeQueue q;
     return q;
@@ -44,6 +50,7 @@ void TransInner::resetState() {
     fixupNodes().clear();
     freevarsNodes().clear();
     topdefs().clear();
+    localClassMarks().clear();
     enclConstr = nullptr;
     InnerClassInfo::reset();
     AccessMethods::reset();
@@ -93,6 +100,8 @@ void TransInner::translate(TopLevel* tl) {
     for (compiler::ClassDef* d : topdefs()) kept.push_back(d);
     tl->defs = kept;
     findMissingFreeVars();
+    for (LocalClassMark* m : localClassMarks())
+        for (FreeVars* f = InnerClassInfo::getFreeVars(m->cls); f != nullptr; f = f->next) m->captured.push_back(f->oldvar);
     passAdditionalParams();
     makeAllAccessible(tl);
     fixTypes(fixupNodes().elems);
@@ -333,8 +342,18 @@ std::vector<AST*> TransInner::transStats(const ASTArray& ts, Env* env) {
     std::vector<AST*> out;
     out.reserve(ts.size());
     for (AST* s : ts) {
+        // A class declared in a method's block leaves a mark in its place.
+        auto* local = s != nullptr && s->tag == ASTTags::CLASSDEF ? dynamic_cast<ClassObj*>(static_cast<compiler::ClassDef*>(s)->obj)
+                                                                  : nullptr;
+        if (local != nullptr && (local->owner == nullptr || local->owner->kind != FUN)) local = nullptr;
         AST* r = transStat(s, env);
-        if (r != nullptr) out.push_back(r);
+        if (r != nullptr) {
+            out.push_back(r);
+        } else if (local != nullptr) {
+            auto* mark = compiler::make<LocalClassMark>(s->pos, local);
+            localClassMarks().push_back(mark);
+            out.push_back(mark);
+        }
     }
     return out;
 }

@@ -19,6 +19,7 @@
 namespace compiler {
 
 class Import;
+class LocalClassMark;
 class NewClass;
 
 class TransInner : public TransUtil {
@@ -83,6 +84,8 @@ public:
 
     // Lifted classes of the unit being translated, in the order they were finished.
     static std::vector<compiler::ClassDef*>& topdefs();
+    // The marks left where local classes were declared.
+    static std::vector<LocalClassMark*>& localClassMarks();
     static TreeQueue& fixupNodes();
     static TreeQueue& freevarsNodes();
     static inline FunObj* enclConstr = nullptr;

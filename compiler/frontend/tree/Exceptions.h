@@ -60,8 +60,15 @@ public:
     // Generates the protected body, recording its code range and the
     // assignment states at its start and end.
     void genProtected();
-    // The catch blocks of an empty protected body, as unreached code.
-    void genUnreachedCatchers();
+    // One catch clause, entered with the exception on the stack.
+    void genCatcher(FunDef* c);
+    // The catch blocks of an empty protected body, checked as reached code
+    // whose bytes are dropped.
+    void genDiscardedCatchers();
+    // Completes the jumps through the finally block just generated (entered
+    // with these sets) with what it assigns, and checks the returns waiting
+    // for it. Answers what the block may assign.
+    Bits* completeFinally(const Bits* uninitsEntry, const Bits* initsEntry);
     void print(int32_t prec) override;
     using AST::print;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
