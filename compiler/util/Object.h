@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <new>
 #include <string>
@@ -33,6 +32,45 @@ namespace compiler {
 // Meant for the kinds a compile makes by the hundred thousand.
 template <class T>
 inline constexpr bool zoneSkipsDestructor = false;
+
+// A stack of small records kept in chunks that double from 16 records up
+// to 4,096: it costs nothing until its first push, a few dozen bytes for a
+// zone of few objects, and never copies what it holds as it grows. Emptied
+// chunks are given back as the stack shrinks.
+template <class T>
+class ChunkedStack {
+public:
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    T& back() { return chunks_.back()[used_ - 1]; }
+
+    void push_back(T value) {
+        if (chunks_.empty() || used_ == capacity(chunks_.size() - 1)) {
+            std::unique_ptr<T[]> chunk(new T[capacity(chunks_.size())]);
+            chunks_.push_back(std::move(chunk));
+            used_ = 0;
+        }
+        chunks_.back()[used_++] = value;
+        size_++;
+    }
+
+    void pop_back() {
+        size_--;
+        if (--used_ == 0) {
+            chunks_.pop_back();
+            used_ = chunks_.empty() ? 0 : capacity(chunks_.size() - 1);
+        }
+    }
+
+private:
+    static constexpr size_t kFirst = 16;
+    static constexpr size_t kLargest = 4096;
+    static size_t capacity(size_t chunk) { return chunk >= 8 ? kLargest : kFirst << chunk; }
+
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    size_t used_ = 0;  // records in the last chunk
+    size_t size_ = 0;
+};
 
 class Object {
 public:
@@ -145,9 +183,9 @@ private:
         return static_cast<uint32_t>((block << kPlaceBits) | (offset / kGrain));
     }
 
-    // Every object, oldest first (deques: they grow without copying).
-    std::deque<uint32_t> objects_;
-    std::deque<Object*> adopted_;
+    // Every object, oldest first.
+    ChunkedStack<uint32_t> objects_;
+    ChunkedStack<Object*> adopted_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* free_ = nullptr;
     char* end_ = nullptr;
