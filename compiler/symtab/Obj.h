@@ -184,8 +184,9 @@ public:
     static constexpr int32_t UNSEEN = -2;
     static constexpr int32_t SEEN = -1;
 
-    Object* initializer = nullptr;
+    // First, so that it fills the tail of Obj and the record stays a word shorter.
     int32_t adr = UNSEEN;
+    Object* initializer = nullptr;
 
     VarObj(int32_t modifiers, Name* name, Typ* typ, Obj* owner) : Obj(modifiers, VAR, name, typ, owner) {}
     PoolKind poolKind() const override { return PoolKind::Field; }

@@ -1,6 +1,7 @@
 // Scopes map names to symbols through buckets whose chains may continue into
-// enclosing, duplicated or base scopes. A table starts with 16 buckets and
-// grows as entries are added, until another scope's chains lead into it.
+// enclosing, duplicated or base scopes. A table starts with 4 buckets (most
+// scopes hold a handful of names) and grows as entries are added, until
+// another scope's chains lead into it.
 // Precondition failures raise CompilerError "assertion failed: scpNN".
 #pragma once
 
@@ -17,7 +18,9 @@ class Obj;
 class Name;
 class Scope;
 
-class ScopeEntry : public Object {
+// A plain record rather than an Object: scopes make hundreds of thousands of
+// them, and a zone gives back their memory without a destructor to run.
+class ScopeEntry {
 public:
     Obj* obj;
     ScopeEntry* shadowed;
@@ -32,12 +35,10 @@ public:
     ScopeEntry* next(int32_t pos);
     ScopeEntry* next() { return next(0); }
 };
-template <>
-inline constexpr bool zoneSkipsDestructor<ScopeEntry> = true;
 
 class Scope : public Object, public Enumeration {
 public:
-    static constexpr int32_t HASH_SIZE = 16;
+    static constexpr int32_t HASH_SIZE = 4;
 
     // The buckets shared by a scope and its duplicates. `live` counts the
     // entries of those scopes now in the chains; `frozen` is set once a

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -117,10 +118,16 @@ public:
         return owned.release();
     }
 
-    // Constructs a T in the zone's blocks.
+    // Constructs a T in the zone's blocks. A T that is no Object must have
+    // nothing for its destructor to do: the zone only gives back its memory.
     template <class T, class... Args>
     T* create(Args&&... args) {
-        if constexpr (alignof(T) > kAlign || sizeof(T) > kLargest) {
+        if constexpr (!std::is_base_of_v<Object, T>) {
+            static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= kAlign && sizeof(T) <= kLargest);
+            void* place = sizeof(T) + kAlign + TW_ZONE_GAP <= blockSize_ ? allocate(sizeof(T), alignof(T))
+                                                                         : allocateAlone(sizeof(T));
+            return new (place) T(std::forward<Args>(args)...);
+        } else if constexpr (alignof(T) > kAlign || sizeof(T) > kLargest) {
             return adopt(new T(std::forward<Args>(args)...));
         } else {
             if constexpr (zoneSkipsDestructor<T>) {
@@ -176,6 +183,8 @@ private:
     static_assert(kBlock / kGrain <= (size_t{1} << kPlaceBits));
 
     void* allocate(size_t size, size_t align);
+    // A place of its own for a plain record too large for a small zone's blocks.
+    void* allocateAlone(size_t size);
     // The entry of an object placed in `block` (its Object part is 8-byte
     // aligned like every place).
     uint32_t entryOf(size_t block, const Object* object) const {
@@ -187,6 +196,7 @@ private:
     ChunkedStack<uint32_t> objects_;
     ChunkedStack<Object*> adopted_;
     std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> alone_;
     char* free_ = nullptr;
     char* end_ = nullptr;
     size_t blockSize_ = kBlock;
