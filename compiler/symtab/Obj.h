@@ -34,8 +34,8 @@ public:
 
     static Name* PeriodS();
     static Name* EmptyS();
-    // An empty scope used as an empty enumeration (a fresh one per call).
-    static Scope* noMembers();
+    // An empty enumeration (a fresh one per call).
+    static Enumeration* noMembers();
 
     Obj(int32_t modifiers, int32_t kind, Name* name, Typ* typ, Obj* owner)
         : modifiers(modifiers), kind(kind), name(name), typ(typ), owner(owner) {}

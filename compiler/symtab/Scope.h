@@ -6,10 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "compiler/util/Enumeration.h"
 #include "compiler/util/Object.h"
 
 namespace compiler {
@@ -36,15 +34,17 @@ public:
     ScopeEntry* next() { return next(0); }
 };
 
-class Scope : public Object, public Enumeration {
+class Scope : public Object {
 public:
     static constexpr int32_t HASH_SIZE = 4;
 
     // The buckets shared by a scope and its duplicates. `live` counts the
     // entries of those scopes now in the chains; `frozen` is set once a
     // chain of another table leads into these buckets, after which they are
-    // never rehashed.
-    struct Table {
+    // never rehashed. A table belongs to the zone of the scope that made it,
+    // which its duplicates never outlive (they lead back to it by `next`).
+    class Table : public Object {
+    public:
         std::vector<ScopeEntry*> buckets;
         int32_t live = 0;
         bool frozen = false;
@@ -55,7 +55,7 @@ public:
 
     Scope* next;
     Obj* owner;
-    std::shared_ptr<Table> hashtable;  // shared with duplicates; absent in enumeration-only scopes
+    Table* hashtable;  // shared with duplicates
     ScopeEntry* elems = nullptr;
     bool buried = false;
     bool valid = true;
@@ -65,7 +65,8 @@ public:
     // The one shared entry that ends every chain (all fields absent).
     static ScopeEntry* sentinel();
 
-    Scope(Scope* next, Obj* owner, std::shared_ptr<Table> table);
+    Scope(Scope* next, Obj* owner, Table* table);
+    // A scope of its own table, made in the current zone.
     Scope(Scope* next, Obj* owner);
 
     virtual Scope* duplicate();
@@ -80,8 +81,6 @@ public:
     virtual ScopeEntry* lookup(Name* n, int32_t pos);
     ScopeEntry* lookup(Name* n) { return lookup(n, 0); }
     virtual ScopeEntry* elements() { return elems; }
-    bool hasMoreElements() override { return elems != nullptr; }
-    Object* nextElement() override;
 
 private:
     ScopeEntry* lookupWithoutCompleting(Name* n);

@@ -39,7 +39,9 @@ public:
     FunDef* enclMeth = nullptr;
     ClassDef* enclClass = nullptr;
     Scope* scope = nullptr;
-    Scope* globalScope = nullptr;
+    // Nothing ever sets a global scope, so every environment's is absent:
+    // one constant rather than a field in each of the many environments.
+    static constexpr Scope* globalScope = nullptr;
     TypSet* reported = nullptr;
     ThrownCell* thrown = nullptr;
     bool isStatic = false;
