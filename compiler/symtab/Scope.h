@@ -34,7 +34,9 @@ public:
     ScopeEntry* next() { return next(0); }
 };
 
-class Scope : public Object {
+// A plain record, like its entries: no destructor to run, no table of
+// virtual functions (a compile makes one for every method and block).
+class Scope {
 public:
     static constexpr int32_t HASH_SIZE = 4;
 
@@ -69,18 +71,18 @@ public:
     // A scope of its own table, made in the current zone.
     Scope(Scope* next, Obj* owner);
 
-    virtual Scope* duplicate();
+    Scope* duplicate();
     // The same, made in `zone` rather than the current zone.
     Scope* duplicate(Zone& zone);
-    virtual void leave();
-    virtual void restore();
-    virtual void enter(Obj* o);
-    virtual void enterIfAbsent(Obj* o);
-    virtual void include(Scope* s);
-    virtual void baseOn(Scope* s);
-    virtual ScopeEntry* lookup(Name* n, int32_t pos);
+    void leave();
+    void restore();
+    void enter(Obj* o);
+    void enterIfAbsent(Obj* o);
+    void include(Scope* s);
+    void baseOn(Scope* s);
+    ScopeEntry* lookup(Name* n, int32_t pos);
     ScopeEntry* lookup(Name* n) { return lookup(n, 0); }
-    virtual ScopeEntry* elements() { return elems; }
+    ScopeEntry* elements() { return elems; }
 
 private:
     ScopeEntry* lookupWithoutCompleting(Name* n);

@@ -23,13 +23,16 @@ class FunObj;
 class Name;
 
 // The cell holding the checked exceptions thrown so far in a region; nested
-// environments share it.
-class ThrownCell : public Object {
+// environments share it. A plain record, like Env.
+class ThrownCell {
 public:
     TypSet* set = nullptr;
 };
 
-class Env : public Object {
+// A plain record rather than an Object (no destructor to run, no table of
+// virtual functions): a compile makes one for every method, initialiser and
+// block, and its zone only gives back their memory.
+class Env {
 public:
     Env* next = nullptr;
     Env* outer = nullptr;
@@ -59,7 +62,7 @@ public:
     Env(Env* encl, AST* parent, Scope* scope);
 
     // Whether this is the body environment of an interface.
-    virtual bool isInterface() const;
+    bool isInterface() const;
 
     // Debug dump of the scopes along `outer` to standard output.
     void printscopes() const;
