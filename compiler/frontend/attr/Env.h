@@ -69,7 +69,8 @@ public:
 };
 
 // Room for what attributing one method body makes only for its own blocks:
-// their environments and scopes. A compile that never looks back at them
+// their environments and scopes (a field initialiser has one as well, for its
+// environment and scope). A compile that never looks back at them
 // (the command-line tool's) turns it on with `enabled`; each method's room is
 // then dropped once the method is attributed, and the fields of trees that
 // held those environments are cleared. A local or anonymous class met in the
