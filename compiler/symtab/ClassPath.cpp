@@ -272,11 +272,11 @@ bool ClassFile::loadDirectory(ClassObj* p) {
             }
         }
     }
-    for (Enumeration* e = cur->classes->elements(); e->hasMoreElements();) {
-        auto* c = dynamic_cast<ClassObj*>(e->nextElement());
+    cur->classes->forEachValue([&](Object* value) {
+        auto* c = dynamic_cast<ClassObj*>(value);
         if (c != nullptr && c->kind == TYP && c->owner == p && c->name != nullptr && !hasEntry(c->name))
             p->locals->enter(ClassObj::newImport(c->name, p));
-    }
+    });
     return found;
 }
 

@@ -9,6 +9,13 @@ Object* TypSetEnumeration::nextElement() {
     return t;
 }
 
+Object* ElementEnumeration::nextElement() {
+    if (elems == nullptr) return nullptr;
+    Obj* o = elems->obj;
+    elems = elems->sibling;
+    return o;
+}
+
 MemberEnumeration::MemberEnumeration(Scope* scope, Name* name, int32_t kind)
     : e(scope && name ? scope->lookup(name) : Scope::sentinel()), scope(scope), kind(kind) {}
 

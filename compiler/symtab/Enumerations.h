@@ -38,6 +38,16 @@ public:
     Object* nextElement() override;
 };
 
+// The symbols along a scope's element chain (from `ScopeEntry::sibling`),
+// newest first; an enumeration from no entry is empty.
+class ElementEnumeration : public Object, public Enumeration {
+public:
+    ScopeEntry* elems;
+    explicit ElementEnumeration(ScopeEntry* elems) : elems(elems) {}
+    bool hasMoreElements() override { return elems != nullptr; }
+    Object* nextElement() override;
+};
+
 // Symbols of one scope with one name and exactly one kind, newest first.
 class MemberEnumeration : public Object, public Enumeration {
 public:

@@ -31,7 +31,7 @@ std::string text(const Obj* o) { return o ? o->toString() : std::string("null");
 
 Name* Obj::PeriodS() { return period_(); }
 Name* Obj::EmptyS() { return empty_(); }
-Scope* Obj::noMembers() { return make<Scope>(nullptr, nullptr, nullptr); }
+Enumeration* Obj::noMembers() { return make<ElementEnumeration>(nullptr); }
 Name* ClassObj::objectS() { return object_(); }
 Name* FunObj::initS() { return Basic::initS(); }
 
@@ -248,9 +248,7 @@ Enumeration* ClassObj::getInterfaces() {
 
 Enumeration* ClassObj::members() {
     complete();
-    Scope* s = make<Scope>(nullptr, this, nullptr);
-    s->elems = locals ? locals->elems : nullptr;
-    return s;
+    return make<ElementEnumeration>(locals ? locals->elems : nullptr);
 }
 
 Enumeration* ClassObj::members(JavaName* n, int32_t k) {

@@ -34,8 +34,8 @@ public:
 
     static Name* PeriodS();
     static Name* EmptyS();
-    // An empty scope used as an empty enumeration (a fresh one per call).
-    static Scope* noMembers();
+    // An empty enumeration (a fresh one per call).
+    static Enumeration* noMembers();
 
     Obj(int32_t modifiers, int32_t kind, Name* name, Typ* typ, Obj* owner)
         : modifiers(modifiers), kind(kind), name(name), typ(typ), owner(owner) {}
@@ -184,8 +184,9 @@ public:
     static constexpr int32_t UNSEEN = -2;
     static constexpr int32_t SEEN = -1;
 
-    Object* initializer = nullptr;
+    // First, so that it fills the tail of Obj and the record stays a word shorter.
     int32_t adr = UNSEEN;
+    Object* initializer = nullptr;
 
     VarObj(int32_t modifiers, Name* name, Typ* typ, Obj* owner) : Obj(modifiers, VAR, name, typ, owner) {}
     PoolKind poolKind() const override { return PoolKind::Field; }

@@ -25,13 +25,12 @@ Scope::Table::Table(size_t size) : buckets(size, Scope::sentinel()) {}
 
 ScopeEntry*& Scope::Table::at(const Name* n) { return buckets[static_cast<size_t>(n->index) & mask()]; }
 
-Scope::Scope(Scope* next, Obj* owner, std::shared_ptr<Table> table)
-    : next(next), owner(owner), hashtable(std::move(table)) {}
+Scope::Scope(Scope* next, Obj* owner, Table* table) : next(next), owner(owner), hashtable(table) {}
 
 Scope::Scope(Scope* next, Obj* owner)
     : next(next), owner(owner),
-      hashtable(std::make_shared<Table>(next != nullptr && next->hashtable ? next->hashtable->buckets.size()
-                                                                           : static_cast<size_t>(HASH_SIZE))) {
+      hashtable(make<Table>(next != nullptr && next->hashtable ? next->hashtable->buckets.size()
+                                                               : static_cast<size_t>(HASH_SIZE))) {
     if (next != nullptr && next->hashtable) {
         hashtable->buckets = next->hashtable->buckets;
         next->hashtable->frozen = true;
@@ -48,7 +47,7 @@ void Scope::rehash(size_t size) {
         // what follows belongs to other tables and stays as it is.
         own.clear();
         ScopeEntry* e = t.buckets[i];
-        while (e->scope != nullptr && e->scope->hashtable.get() == &t) {
+        while (e->scope != nullptr && e->scope->hashtable == &t) {
             own.push_back(e);
             e = e->shadowed;
         }
@@ -166,13 +165,6 @@ ScopeEntry* Scope::lookup(Name* n, int32_t pos) {
     while (e->scope != nullptr && e->obj->name != n) e = e->shadowed;
     if (e->obj != nullptr && (e->obj->modifiers & SymTags::INCOMPLETE) != 0) e->obj->complete(pos);
     return e;
-}
-
-Object* Scope::nextElement() {
-    if (elems == nullptr) return nullptr;
-    Obj* o = elems->obj;
-    elems = elems->sibling;
-    return o;
 }
 
 }  // namespace compiler

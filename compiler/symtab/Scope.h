@@ -1,14 +1,13 @@
 // Scopes map names to symbols through buckets whose chains may continue into
-// enclosing, duplicated or base scopes. A table starts with 16 buckets and
-// grows as entries are added, until another scope's chains lead into it.
+// enclosing, duplicated or base scopes. A table starts with 4 buckets (most
+// scopes hold a handful of names) and grows as entries are added, until
+// another scope's chains lead into it.
 // Precondition failures raise CompilerError "assertion failed: scpNN".
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "compiler/util/Enumeration.h"
 #include "compiler/util/Object.h"
 
 namespace compiler {
@@ -17,7 +16,9 @@ class Obj;
 class Name;
 class Scope;
 
-class ScopeEntry : public Object {
+// A plain record rather than an Object: scopes make hundreds of thousands of
+// them, and a zone gives back their memory without a destructor to run.
+class ScopeEntry {
 public:
     Obj* obj;
     ScopeEntry* shadowed;
@@ -32,18 +33,20 @@ public:
     ScopeEntry* next(int32_t pos);
     ScopeEntry* next() { return next(0); }
 };
-template <>
-inline constexpr bool zoneSkipsDestructor<ScopeEntry> = true;
 
-class Scope : public Object, public Enumeration {
+// A plain record, like its entries: no destructor to run, no table of
+// virtual functions (a compile makes one for every method and block).
+class Scope {
 public:
-    static constexpr int32_t HASH_SIZE = 16;
+    static constexpr int32_t HASH_SIZE = 4;
 
     // The buckets shared by a scope and its duplicates. `live` counts the
     // entries of those scopes now in the chains; `frozen` is set once a
     // chain of another table leads into these buckets, after which they are
-    // never rehashed.
-    struct Table {
+    // never rehashed. A table belongs to the zone of the scope that made it,
+    // which its duplicates never outlive (they lead back to it by `next`).
+    class Table : public Object {
+    public:
         std::vector<ScopeEntry*> buckets;
         int32_t live = 0;
         bool frozen = false;
@@ -54,7 +57,7 @@ public:
 
     Scope* next;
     Obj* owner;
-    std::shared_ptr<Table> hashtable;  // shared with duplicates; absent in enumeration-only scopes
+    Table* hashtable;  // shared with duplicates
     ScopeEntry* elems = nullptr;
     bool buried = false;
     bool valid = true;
@@ -64,23 +67,22 @@ public:
     // The one shared entry that ends every chain (all fields absent).
     static ScopeEntry* sentinel();
 
-    Scope(Scope* next, Obj* owner, std::shared_ptr<Table> table);
+    Scope(Scope* next, Obj* owner, Table* table);
+    // A scope of its own table, made in the current zone.
     Scope(Scope* next, Obj* owner);
 
-    virtual Scope* duplicate();
+    Scope* duplicate();
     // The same, made in `zone` rather than the current zone.
     Scope* duplicate(Zone& zone);
-    virtual void leave();
-    virtual void restore();
-    virtual void enter(Obj* o);
-    virtual void enterIfAbsent(Obj* o);
-    virtual void include(Scope* s);
-    virtual void baseOn(Scope* s);
-    virtual ScopeEntry* lookup(Name* n, int32_t pos);
+    void leave();
+    void restore();
+    void enter(Obj* o);
+    void enterIfAbsent(Obj* o);
+    void include(Scope* s);
+    void baseOn(Scope* s);
+    ScopeEntry* lookup(Name* n, int32_t pos);
     ScopeEntry* lookup(Name* n) { return lookup(n, 0); }
-    virtual ScopeEntry* elements() { return elems; }
-    bool hasMoreElements() override { return elems != nullptr; }
-    Object* nextElement() override;
+    ScopeEntry* elements() { return elems; }
 
 private:
     ScopeEntry* lookupWithoutCompleting(Name* n);

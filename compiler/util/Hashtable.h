@@ -59,6 +59,22 @@ public:
     virtual void rehash();
     virtual void clear();
 
+    // Calls `f` with each value in the order of `elements()`, and with its
+    // view of the table: the buckets as they were at the start, each entry's
+    // successor read before `f` runs. The copy of the buckets lives only for
+    // the walk, where an enumerator's would stay in the zone.
+    template <class F>
+    void forEachValue(F&& f) const {
+        const std::vector<HashtableEntry*> heads = table;
+        for (size_t i = heads.size(); i-- > 0;) {
+            for (HashtableEntry* e = heads[i]; e != nullptr;) {
+                HashtableEntry* next = e->next;
+                f(e->value);
+                e = next;
+            }
+        }
+    }
+
     int32_t capacity() const { return static_cast<int32_t>(table.size()); }
     Hashtable* clone() const;
     std::string toString() const override;

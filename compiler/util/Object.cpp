@@ -47,6 +47,11 @@ void* Zone::allocate(size_t size, size_t align) {
     return place;
 }
 
+void* Zone::allocateAlone(size_t size) {
+    alone_.emplace_back(new char[size]);
+    return alone_.back().get();
+}
+
 Zone::Zone(size_t blockSize) : blockSize_(std::clamp(blockSize, kSmallestBlock, kBlock)) {}
 
 bool Zone::owns(const void* p) const {
@@ -73,6 +78,7 @@ void Zone::reset() {
     }
     for (auto& block : blocks_) TW_ZONE_UNPOISON(block.get(), blockSize_);
     blocks_.clear();
+    alone_.clear();
     free_ = end_ = nullptr;
 }
 

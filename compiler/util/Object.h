@@ -8,10 +8,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -33,6 +33,45 @@ namespace compiler {
 // Meant for the kinds a compile makes by the hundred thousand.
 template <class T>
 inline constexpr bool zoneSkipsDestructor = false;
+
+// A stack of small records kept in chunks that double from 16 records up
+// to 4,096: it costs nothing until its first push, a few dozen bytes for a
+// zone of few objects, and never copies what it holds as it grows. Emptied
+// chunks are given back as the stack shrinks.
+template <class T>
+class ChunkedStack {
+public:
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    T& back() { return chunks_.back()[used_ - 1]; }
+
+    void push_back(T value) {
+        if (chunks_.empty() || used_ == capacity(chunks_.size() - 1)) {
+            std::unique_ptr<T[]> chunk(new T[capacity(chunks_.size())]);
+            chunks_.push_back(std::move(chunk));
+            used_ = 0;
+        }
+        chunks_.back()[used_++] = value;
+        size_++;
+    }
+
+    void pop_back() {
+        size_--;
+        if (--used_ == 0) {
+            chunks_.pop_back();
+            used_ = chunks_.empty() ? 0 : capacity(chunks_.size() - 1);
+        }
+    }
+
+private:
+    static constexpr size_t kFirst = 16;
+    static constexpr size_t kLargest = 4096;
+    static size_t capacity(size_t chunk) { return chunk >= 8 ? kLargest : kFirst << chunk; }
+
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    size_t used_ = 0;  // records in the last chunk
+    size_t size_ = 0;
+};
 
 class Object {
 public:
@@ -79,10 +118,16 @@ public:
         return owned.release();
     }
 
-    // Constructs a T in the zone's blocks.
+    // Constructs a T in the zone's blocks. A T that is no Object must have
+    // nothing for its destructor to do: the zone only gives back its memory.
     template <class T, class... Args>
     T* create(Args&&... args) {
-        if constexpr (alignof(T) > kAlign || sizeof(T) > kLargest) {
+        if constexpr (!std::is_base_of_v<Object, T>) {
+            static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= kAlign && sizeof(T) <= kLargest);
+            void* place = sizeof(T) + kAlign + TW_ZONE_GAP <= blockSize_ ? allocate(sizeof(T), alignof(T))
+                                                                         : allocateAlone(sizeof(T));
+            return new (place) T(std::forward<Args>(args)...);
+        } else if constexpr (alignof(T) > kAlign || sizeof(T) > kLargest) {
             return adopt(new T(std::forward<Args>(args)...));
         } else {
             if constexpr (zoneSkipsDestructor<T>) {
@@ -138,6 +183,8 @@ private:
     static_assert(kBlock / kGrain <= (size_t{1} << kPlaceBits));
 
     void* allocate(size_t size, size_t align);
+    // A place of its own for a plain record too large for a small zone's blocks.
+    void* allocateAlone(size_t size);
     // The entry of an object placed in `block` (its Object part is 8-byte
     // aligned like every place).
     uint32_t entryOf(size_t block, const Object* object) const {
@@ -145,10 +192,11 @@ private:
         return static_cast<uint32_t>((block << kPlaceBits) | (offset / kGrain));
     }
 
-    // Every object, oldest first (deques: they grow without copying).
-    std::deque<uint32_t> objects_;
-    std::deque<Object*> adopted_;
+    // Every object, oldest first.
+    ChunkedStack<uint32_t> objects_;
+    ChunkedStack<Object*> adopted_;
     std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> alone_;
     char* free_ = nullptr;
     char* end_ = nullptr;
     size_t blockSize_ = kBlock;

@@ -24,7 +24,6 @@ Env::Env(Env* encl, AST* parent)
       enclMeth(encl->enclMeth),
       enclClass(encl->enclClass),
       scope(encl->scope),
-      globalScope(encl->globalScope),
       reported(encl->reported),
       thrown(encl->thrown),
       isStatic(encl->isStatic),

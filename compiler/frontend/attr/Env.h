@@ -23,13 +23,16 @@ class FunObj;
 class Name;
 
 // The cell holding the checked exceptions thrown so far in a region; nested
-// environments share it.
-class ThrownCell : public Object {
+// environments share it. A plain record, like Env.
+class ThrownCell {
 public:
     TypSet* set = nullptr;
 };
 
-class Env : public Object {
+// A plain record rather than an Object (no destructor to run, no table of
+// virtual functions): a compile makes one for every method, initialiser and
+// block, and its zone only gives back their memory.
+class Env {
 public:
     Env* next = nullptr;
     Env* outer = nullptr;
@@ -39,7 +42,9 @@ public:
     FunDef* enclMeth = nullptr;
     ClassDef* enclClass = nullptr;
     Scope* scope = nullptr;
-    Scope* globalScope = nullptr;
+    // Nothing ever sets a global scope, so every environment's is absent:
+    // one constant rather than a field in each of the many environments.
+    static constexpr Scope* globalScope = nullptr;
     TypSet* reported = nullptr;
     ThrownCell* thrown = nullptr;
     bool isStatic = false;
@@ -57,14 +62,15 @@ public:
     Env(Env* encl, AST* parent, Scope* scope);
 
     // Whether this is the body environment of an interface.
-    virtual bool isInterface() const;
+    bool isInterface() const;
 
     // Debug dump of the scopes along `outer` to standard output.
     void printscopes() const;
 };
 
 // Room for what attributing one method body makes only for its own blocks:
-// their environments and scopes. A compile that never looks back at them
+// their environments and scopes (a field initialiser has one as well, for its
+// environment and scope). A compile that never looks back at them
 // (the command-line tool's) turns it on with `enabled`; each method's room is
 // then dropped once the method is attributed, and the fields of trees that
 // held those environments are cleared. A local or anonymous class met in the

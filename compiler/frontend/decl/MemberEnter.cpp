@@ -1,5 +1,6 @@
 // Entering methods, constructors, catch clauses and variables: their
 // symbols, types and modifiers, with the duplicate and shadowing checks.
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -210,12 +211,16 @@ Typ* VarDef::attr(Env* env, int32_t, Typ* pt) {
         bool field = owner != nullptr && owner->kind == SymTags::TYP;
         Env* ienv = env;
         Scope* scope = nullptr;
+        // A field's initialiser is attributed in a room of its own, like a
+        // method body: its environment and scope serve only while it is.
+        std::optional<MethodScratch::Open> scratch;
         if (field) {
+            scratch.emplace();
             Scope* base = env->enclClass ? env->enclClass->localScope : nullptr;
             if (base == nullptr) base = make<Scope>(nullptr, owner);
             base->owner = owner;
-            scope = base->duplicate();
-            ienv = make<Env>(env, this, scope);
+            scope = MethodScratch::duplicate(base);
+            ienv = MethodScratch::env(env, this, scope);
             ienv->isStatic = env->isInterface() || (mods & SymTags::STATIC) != 0;
             // An anonymous class's initialisers throw into its creation
             // expression, where the context's handlers apply.

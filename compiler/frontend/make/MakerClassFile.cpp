@@ -160,11 +160,11 @@ bool MakerClassFile::loadDirectory(ClassObj* pkg) {
     for (Name* n : graph->listClasses(name, found)) {
         if (!hasEntry(n)) pkg->locals->enter(ClassObj::newImport(n, pkg));
     }
-    for (Enumeration* e = Proj::cur->classes->elements(); e->hasMoreElements();) {
-        auto* c = dynamic_cast<ClassObj*>(e->nextElement());
+    Proj::cur->classes->forEachValue([&](Object* value) {
+        auto* c = dynamic_cast<ClassObj*>(value);
         if (c != nullptr && c->kind == TYP && c->owner == pkg && c->name != nullptr && !hasEntry(c->name))
             pkg->locals->enter(ClassObj::newImport(c->name, pkg));
-    }
+    });
     return found;
 }
 

@@ -244,6 +244,45 @@ TEST_F(ToolMainTest, MethodsAttributedInDroppedRoomsRunAlike) {
     EXPECT_EQ(ran, "982 961 60 1003\n");
 }
 
+// Field initialisers are attributed in rooms too: dropped after each plain
+// initialiser, kept where an anonymous class is declared in one, and the
+// room of the method around an anonymous class serves its initialisers.
+TEST_F(ToolMainTest, FieldInitialisersAttributedInRoomsRunAlike) {
+    if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+    write("F.java",
+          "public class F {\n"
+          "  interface Job { int run(); }\n"
+          "  static final int K = 4;\n"
+          "  static final String S = \"k\" + K;\n"
+          "  static int counter = K * 10;\n"
+          "  static int next() { return ++counter; }\n"
+          "  int a = next();\n"
+          "  int b = a * 2 + K;\n"
+          "  final int c = b - 1;\n"
+          "  Job job = new Job() { int base = b; public int run() { return base + K; } };\n"
+          "  String name = S + \":\" + (a + b);\n"
+          "  static int viaMethod(final int n) {\n"
+          "    Job j = new Job() { int twice = n * 2; public int run() { return twice + counter; } };\n"
+          "    return j.run();\n"
+          "  }\n"
+          "  public static void main(String[] x) {\n"
+          "    F f = new F();\n"
+          "    F g = new F();\n"
+          "    System.out.println(f.a + \" \" + f.b + \" \" + f.c + \" \" + f.job.run() + \" \" + f.name + \" \" + g.a + \" \" + viaMethod(5));\n"
+          "  }\n"
+          "}\n");
+    std::string out;
+    EXPECT_EQ(run({"-quiet", "-g", "-d", "out", "F.java"}, out), 0) << out;
+    EXPECT_FALSE(MethodScratch::enabled);
+    std::string ran;
+    EXPECT_EQ(test::runCommand("'" + test::javaTool("java") + "' -Xverify:all -cp '" + (dir / "out").string() + "' F",
+                               ran),
+              0)
+        << ran;
+    // What javac's build prints.
+    EXPECT_EQ(ran, "41 86 85 90 k4:127 42 52\n");
+}
+
 // Many classes of one source: all are written (by the background writer),
 // and the two that cannot be are reported in their order, as a compile that
 // writes each file at once reports them; nothing else is left in the package.

@@ -1,6 +1,7 @@
 #include "compiler/symtab/Scope.h"
 
 #include "SymtabFixture.h"
+#include "compiler/symtab/Enumerations.h"
 #include "compiler/util/Errors.h"
 
 #include <functional>
@@ -256,17 +257,19 @@ TEST_F(ScopeTest, LookupCompletesIncompleteMembers) {
     EXPECT_EQ(v->modifiers & INCOMPLETE, 0);
 }
 
-TEST_F(ScopeTest, EnumerationConsumesTheScope) {
+TEST_F(ScopeTest, ElementEnumerationWalksTheElementChainNewestFirst) {
     Scope s(nullptr, a);
     VarObj* f = var("f");
     VarObj* g = var("g");
     s.enter(f);
     s.enter(g);
     EXPECT_EQ(s.elements()->obj, g);
-    EXPECT_EQ(s.nextElement(), g);
-    EXPECT_EQ(s.nextElement(), f);
-    EXPECT_FALSE(s.hasMoreElements());
-    EXPECT_EQ(s.nextElement(), nullptr);
+    ElementEnumeration e(s.elements());
+    EXPECT_EQ(e.nextElement(), g);
+    EXPECT_EQ(e.nextElement(), f);
+    EXPECT_FALSE(e.hasMoreElements());
+    EXPECT_EQ(e.nextElement(), nullptr);
+    EXPECT_EQ(s.elements()->obj, g);  // the scope keeps its chain
 }
 
 }  // namespace

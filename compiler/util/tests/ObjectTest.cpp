@@ -185,6 +185,53 @@ TEST(Zone, SmallBlocksPlaceWhatFitsAndAllocateTheRestAlone) {
     EXPECT_FALSE(zone.owns(placed[0]));
 }
 
+// Records that are no Object take no entry: small ones are placed in the
+// blocks, one too large for a small zone's blocks gets a place of its own.
+struct Record {
+    Record* link;
+    int value;
+};
+struct BigRecord {
+    char bytes[2000];
+};
+
+TEST(Zone, PlacesPlainRecordsWithoutEntries) {
+    Zone zone(Zone::kSmallestBlock);
+    Record* first = zone.create<Record>(nullptr, 1);
+    Record* second = zone.create<Record>(first, 2);
+    BigRecord* big = zone.create<BigRecord>();
+    big->bytes[sizeof big->bytes - 1] = 7;
+    EXPECT_TRUE(zone.owns(first));
+    EXPECT_TRUE(zone.owns(second));
+    EXPECT_FALSE(zone.owns(big));
+    EXPECT_EQ(second->link->value, 1);
+    EXPECT_EQ(zone.size(), 0u);
+    zone.reset();
+    EXPECT_FALSE(zone.owns(first));
+}
+
+// The entry stack stays last-in first-out while its chunks grow and are
+// given back, also when it grows again after shrinking.
+TEST(ChunkedStack, PopsNewestFirstAcrossChunks) {
+    ChunkedStack<uint32_t> stack;
+    EXPECT_TRUE(stack.empty());
+    for (uint32_t i = 0; i < 10000; i++) stack.push_back(i);
+    EXPECT_EQ(stack.size(), 10000u);
+    for (uint32_t i = 10000; i-- > 4000;) {
+        ASSERT_EQ(stack.back(), i);
+        stack.pop_back();
+    }
+    for (uint32_t i = 4000; i < 4100; i++) stack.push_back(i);
+    for (uint32_t i = 4100; i-- > 0;) {
+        ASSERT_EQ(stack.back(), i);
+        stack.pop_back();
+    }
+    EXPECT_TRUE(stack.empty());
+    stack.push_back(42);
+    EXPECT_EQ(stack.back(), 42u);
+    EXPECT_EQ(stack.size(), 1u);
+}
+
 // A constructor that throws leaves nothing to destroy.
 TEST(Zone, ThrowingConstructorLeavesNoObject) {
     Zone zone;
