@@ -408,6 +408,9 @@ void ClassDef::ensureConstructor() {
         if (m != nullptr && m->tag == ASTTags::FUNDEF && static_cast<FunDef*>(m)->name == Basic::initS()) return;
     }
     int32_t access = obj ? obj->modifiers & SymTags::AccessMods : mods & SymTags::AccessMods;
+    // A class whose access modifiers clash was reported once; its default
+    // constructor takes one of them, so the clash is not reported again.
+    access &= -access;
     auto* f = make<FunDef>(pos, ASTTags::FUNDEF, Basic::initS(), access, nullptr, nullptr, nullptr,
                            make<Block>(pos, nullptr));
     body->stats.insert(body->stats.begin(), f);
@@ -452,14 +455,10 @@ void ClassDef::implementInterfaceMethods(ClassObj* d) {
                     break;
                 }
             }
-            if (impl == nullptr) {
-                addAbstractMethod(f);
-            } else if (stubs_.count(impl) == 0 && impl->typ && f->typ && impl->typ->resTyp() != f->typ->resTyp()) {
-                // A stub made for another interface's method is no implementation of this
-                // one: the conflict of the two interfaces is reported once, as 487.
-                Report::error(pos, CompilerErrors::differentReturnImplement, impl, impl->location(), f, f->location(),
-                              f->typ->resTyp());
-            }
+            // An implementation found here is checked against the interface
+            // method when the class is attributed (an inherited one) or when
+            // the method is (one of its own), so a clash is reported once.
+            if (impl == nullptr) addAbstractMethod(f);
         }
         implementInterfaceMethods(i);
     }

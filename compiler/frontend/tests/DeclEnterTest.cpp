@@ -28,6 +28,8 @@ TEST_F(DeclEnterTest, MessageTable) {
 {"clash with import", {{"Vector.java", "import java.util.Vector;\nclass Vector {}"}}, {"471 class Vector clashes with imported class java.util.Vector @2:1"}},
 {"abstract final", {{"A.java", "abstract final class A {}"}}, {"216 illegal combination of modifiers: abstract and final @1:16"}},
 {"public private field", {{"A.java", "class A { public private int x; }"}}, {"216 illegal combination of modifiers: public and private @1:30"}},
+{"private member class of an interface", {{"I.java", "interface I { private class C {} }"}}, {"216 illegal combination of modifiers: public and private @1:23"}},
+{"public protected member class", {{"A.java", "class A { public protected class C {} }"}}, {"216 illegal combination of modifiers: public and protected @1:28"}},
 {"private protected field", {{"A.java", "class A { private protected int x; }"}}, {"W219 obsolete syntax: `private protected' no longer supported, assuming `protected' instead @1:33"}},
 {"abstract static method", {{"A.java", "abstract class A { abstract static void m(); }"}}, {"216 illegal combination of modifiers: abstract and static @1:41"}},
 {"synchronized interface method", {{"I.java", "interface I { synchronized void m(); }"}}, {"217 modifier synchronized not allowed here @1:33"}},
@@ -114,6 +116,10 @@ TEST_F(DeclEnterTest, OverridingTable) {
         {"return", {{"A.java", "class A { int f() { return 0; } }\nclass B extends A { long f() { return 0; } }"}}, {"460 method f() in class B cannot override method f() in class A with different return type, was int @2:26"}},
         {"throws", {{"A.java", "class A { void f() {} }\nclass B extends A { void f() throws Exception {} }"}}, {"462 method f() in class B cannot override method f() in class A, overridden method does not throw java.lang.Exception @2:26"}},
         {"throws implement", {{"A.java", "interface I { void f(); }\nclass C implements I { public void f() throws Exception {} }"}}, {"463 method f() in class C cannot implement method f() in interface I, implemented method does not throw java.lang.Exception @2:36"}},
+        {"inherited return clash in an abstract class", {{"A.java", "interface I { int f(); }\nclass S { public void f() {} }\nabstract class T extends S implements I {}"}}, {"461 method f() in class S cannot implement method f() in interface I with different return type, was int @3:10"}},
+        {"inherited clash through a superinterface reached twice", {{"A.java", "interface I { int f(); } interface J extends I {}\nclass S { public void f() {} }\nabstract class T extends S implements I, J {}"}}, {"461 method f() in class S cannot implement method f() in interface I with different return type, was int @3:10"}},
+        {"inherited weaker access in an abstract class", {{"A.java", "interface I { int f(); }\nclass S { void f() {} }\nabstract class T extends S implements I {}"}}, {"459 method f() in class S cannot implement method f() in interface I with weaker access privileges, was public @3:10"}},
+        {"own return clash in an abstract class", {{"A.java", "interface I { int f(); }\nabstract class T implements I { public void f() {} }"}}, {"461 method f() in class T cannot implement method f() in interface I with different return type, was int @2:45"}},
         {"fine", {{"A.java", "class A { void f() throws java.io.IOException {} }\nclass B extends A { protected void f() throws java.io.FileNotFoundException, RuntimeException {} }"}}, {}},
     };
     for (const Case& c : cases) {
