@@ -304,8 +304,15 @@ void ClassDef::enterFields(Env*) {
         if (s != nullptr && s != proj->objectClass && isInterface(s) && !isInterface(c)) s = proj->objectClass;
         if (c->superclass == nullptr && !repaired()->containsKey(c)) c->superclass = s;
         int32_t steps = 0;
+        // A class that names itself as its superclass meets itself at once:
+        // entering it again reports the cycle once and repairs it.
+        ClassObj* first = s;
+        if (s == c) {
+            enterFields(c);
+            first = c->superclass;
+        }
         // The chain stops at this class itself: a cycle through it has been reported already.
-        for (ClassObj* k = s; k != nullptr && k != c && steps < ClassObj::kMaxHierarchyDepth;
+        for (ClassObj* k = first; k != nullptr && k != c && steps < ClassObj::kMaxHierarchyDepth;
              k = k->superclass, steps++)
             enterFields(k);
     }
