@@ -26,6 +26,10 @@ public:
     // Nesting deeper than this is reported and the construct skipped, so that
     // hostile input cannot exhaust the stack.
     static constexpr int32_t maxDepth = 400;
+    // A chain of binary operators builds a tree as deep as the chain is long,
+    // and every later pass walks it recursively: the operators of the chains
+    // open at one point are bounded too.
+    static constexpr int32_t maxOperators = 10000;
 
     Parser(Scanner* S, TreeFactory* F);
 
@@ -124,6 +128,7 @@ private:
     bool enter();
     void leave() { depth_--; }
     int32_t depth_ = 0;
+    int32_t operators_ = 0;  // operators of the binary chains being parsed
 };
 
 }  // namespace compiler

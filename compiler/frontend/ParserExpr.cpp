@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "compiler/frontend/Parser.h"
+#include "compiler/frontend/ParserLimits.h"
 #include "compiler/frontend/Scanner.h"
 #include "compiler/frontend/TreeFactory.h"
 #include "compiler/frontend/tree/Self.h"
@@ -186,7 +187,14 @@ AST* Parser::term2(int32_t mode) {
     int32_t base = stacktop;
     odstack[static_cast<size_t>(stacktop)] = t;
     int32_t p = S->pos;
+    int32_t outerOperators = operators_;
     while (prec(S->sym) >= 0) {
+        if (++operators_ > maxOperators) {
+            syntaxError(ParserLimits::nestingTooDeep);
+            operators_ = outerOperators;
+            stacktop = base;
+            return errorTree(F);
+        }
         grow();
         opstack[static_cast<size_t>(stacktop)] = S->sym;
         if (S->sym == Minus) S->unaryMinusFlag = false;
@@ -203,6 +211,7 @@ AST* Parser::term2(int32_t mode) {
                           odstack[static_cast<size_t>(stacktop + 1)]);
         }
     }
+    operators_ = outerOperators;
     stacktop = base;
     return odstack[static_cast<size_t>(base)];
 }

@@ -975,6 +975,20 @@ TEST_F(LanguageRulesTest, InputsThatOnceCrashedOrHung) {
     };
     for (const Reject& c : rejects) check(c);
 
+    // A chain of binary operators is a tree as deep as the chain is long, and
+    // attribution, lowering and generation walk it recursively: a chain of
+    // 9,999 operators compiles and runs, a longer one gets its message.
+    auto chain = [](int operators) {
+        std::string s;
+        for (int i = 0; i < operators; i++) s += "a + ";
+        return s + "1";
+    };
+    const std::string atLimit = "class A { public static void main(String[] args) { int a = 1;\n"
+                                " System.out.println(" + chain(9999) + "); } }";
+    check(Runs{"a chain of 9,999 operators", atLimit.c_str(), "10000\n"});
+    const std::string tooLong = "class A { int a;\n int f() { return " + chain(100000) + "; } }";
+    check(Reject{"a chain of 100,000 operators", tooLong.c_str(), "224 construct nested too deeply @2\n"});
+
     // The root class declared with supertypes: one message, no endless walk
     // through the hierarchy.
     JvmProgram prog;

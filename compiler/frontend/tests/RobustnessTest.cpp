@@ -89,6 +89,23 @@ TEST(Robustness, DeepNestingIsBounded) {
              return s;
          }(),
          true},
+        // A chain of binary operators makes a tree as deep as it is long.
+        {"class A { int x = 1" + [] {
+             std::string s;
+             for (int i = 0; i < n; i++) s += " + 1";
+             return s;
+         }() + "; }",
+         true},
+        // Chains inside the operands of a chain add up.
+        {"class A { int x = " + [] {
+             std::string s;
+             for (int i = 0; i < 150; i++) {
+                 for (int j = 0; j < 70; j++) s += "1 * ";
+                 s += "(";
+             }
+             return s + "1" + std::string(150, ')');
+         }() + "; }",
+         true},
         // Long flat chains use no recursion at all.
         {"class A { String s = \"a\"" + [] {
              std::string s;
