@@ -246,6 +246,16 @@ bool Scanner::endsDocTag(int32_t p) const {
            c == 0x205F || c == 0x3000;
 }
 
+int32_t Scanner::lineFeedEnd(int32_t i) const {
+    if (i >= buflen) return -1;
+    if (at(i) == LF) return i;
+    char16_t c = 0;
+    if (!escapeAt(i, c) || c != LF) return -1;
+    int32_t j = i + 1;
+    while (at(j) == 'u') j++;
+    return j + 3;
+}
+
 int32_t Scanner::scanUnicode(bool advanceRun) {
     if (bp < nextEscBp) {
         if (advanceRun) advance();
@@ -298,23 +308,24 @@ void Scanner::nextsym() {
         switch (ch) {
         case '\t':
         case ' ':
+        case FF:
+            // A form feed is white space: lines end at CR, LF and CR LF only.
             advance();
             continue;
         case LF:
-        case FF:
             cline++;
             advance();
             prevline = bp;
             continue;
-        case CR:
+        case CR: {
+            // CR LF is one line end, either of them written as an escape.
             cline++;
+            int32_t lf = lineFeedEnd(bp + 1);
+            if (lf >= 0) bp = lf;
             advance();
             prevline = bp;
-            if (ch == LF) {
-                advance();
-                prevline = bp;
-            }
             continue;
+        }
         case SUB:
             // A SUB (raw or escaped) is ignored only as the last character of
             // the text; anywhere else it is no character of the language.
@@ -651,10 +662,9 @@ bool Scanner::scanSlash(int32_t start) {
             advance();
             int32_t e = -1;
             if (ch == '\\') e = scanUnicode(false);
-            if (ch == CR || ch == LF) {
-                if (e >= 0) ch = ' ';
-                return false;
-            }
+            // The line end, written as it is or as an escape, is left for
+            // the main loop, which counts it.
+            if (ch == CR || ch == LF) return false;
             if (ch == SUB && e < 0) return false;
         }
     }
@@ -680,7 +690,10 @@ bool Scanner::scanSlash(int32_t start) {
                 return false;
             }
             if (ch == CR || ch == LF) {
-                if (ch == CR && at(bp + 1) == LF) bp++;
+                if (ch == CR) {
+                    int32_t lf = lineFeedEnd(bp + 1);
+                    if (lf >= 0) bp = lf;
+                }
                 cline++;
                 prevline = bp + 1;
                 lineStart = true;

@@ -59,6 +59,9 @@ private:
     static bool isDocSpace(int32_t c);
     // Whether a backslash at `at` starts a Unicode escape; its code in `c`. No state changes.
     bool escapeAt(int32_t at, char16_t& c) const;
+    // The offset of the last byte of a line feed at i, written as it is or
+    // as a Unicode escape; -1 when none is there.
+    int32_t lineFeedEnd(int32_t i) const;
 
     void scanIdent(int32_t start);
     void getspecials(int32_t start);

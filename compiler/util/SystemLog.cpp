@@ -11,10 +11,10 @@ namespace compiler {
 
 namespace {
 constexpr int8_t LF = 10;
-constexpr int8_t FF = 12;
 constexpr int8_t CR = 13;
 
-bool isLineEnd(int8_t b) { return b == LF || b == FF || b == CR; }
+// The line ends the scanner counts (a form feed is white space).
+bool isLineEnd(int8_t b) { return b == LF || b == CR; }
 }  // namespace
 
 SystemLog::SystemLog(const std::string& encoding) : SystemLog(encoding, std::cout, std::cin) {}

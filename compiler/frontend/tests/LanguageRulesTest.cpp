@@ -895,6 +895,38 @@ TEST_F(LanguageRulesTest, RemainderFoldsAsTheJvmComputes) {
     EXPECT_EQ(out.rfind("label\n", 0), 0u) << out;
 }
 
+// A fault is reported at its line, and the class file's lines are those
+// lines: lines end at CR, LF and CR LF (one line end), written as they are or
+// as Unicode escapes, in code and after comments of every form; a form feed
+// is white space.
+TEST_F(LanguageRulesTest, FaultLinesForEveryLineEnd) {
+    const char* missing = "300 variable y not found in class A @";
+    const struct {
+        const char* name;
+        const char* source;
+        int line;
+    } cases[] = {
+        {"CR", "class A {\r\r int x = y;\r}", 3},
+        {"CR LF and a lone LF after CR", "class A {\r\n\r\n\n\r int x = y;\r\n}", 5},
+        {"a block comment over lines", "class A { /* a\r\n b\r c\n */\n int x = y; }", 5},
+        {"a documentation comment with CR", "class A { /** a\r * b\r */\r int x = y; }", 4},
+        {"a line comment at the end without a line end", "class A {\n int x = y; }\n// end", 2},
+        {"escaped CR LF in code", "class A {\\u000d\\u000aint x = y; }", 2},
+        {"CR and an escaped LF", "class A {\r\\u000aint x = y; }", 2},
+        {"an escaped LF ending a line comment", "class A { // c\\u000a int x = y; }", 2},
+        {"escaped CR LF in a block comment", "class A { /* \\u000d\\u000a */ int x = y; }", 2},
+        {"a form feed", "class A {\f int x = y;\f}", 1},
+    };
+    for (const auto& c : cases)
+        check(Reject{c.name, c.source, (missing + std::to_string(c.line) + "\n").c_str()});
+
+    check(Runs{"lines of the class file",
+               "class A {\\u000d\\u000a static int line() { return new Throwable().getStackTrace()[0].getLineNumber(); }\f\r\n"
+               " /* \\u000d\\u000a */ public static void main(String[] a) { // \\u000d\\u000a\r"
+               " System.out.println(line() + \" \" + new Throwable().getStackTrace()[0].getLineNumber()); } }",
+               "2 6\n"});
+}
+
 // Deprecation: a documentation comment with "@deprecated" as a tag, right
 // before a declaration, marks it (the Deprecated attribute of the class
 // file); with -deprecation every use from another class warns (368).

@@ -111,14 +111,36 @@ TEST(Scanner, EscapedAndLatin1IdentifiersAreOneName) {
 
 TEST(Scanner, PositionsAndLines) {
     FrontendFixture fx;
-    // A form feed between tokens counts a line; inside a comment it does not.
+    // Lines end at CR, LF and CR LF, each of them written as it is or as a
+    // Unicode escape, in code and in comments of every form; a form feed is
+    // white space.
     auto t = scanAll("a\fb /* \f */ c\r\nd\re\nf");
-    EXPECT_EQ(t[1].line, 2);
-    EXPECT_EQ(t[2].line, 2);
-    EXPECT_EQ(t[3].line, 3);
-    EXPECT_EQ(t[4].line, 4);
-    EXPECT_EQ(t[5].line, 5);
+    EXPECT_EQ(t[1].line, 1);
+    EXPECT_EQ(t[2].line, 1);
+    EXPECT_EQ(t[3].line, 2);
+    EXPECT_EQ(t[4].line, 3);
+    EXPECT_EQ(t[5].line, 4);
     EXPECT_EQ(t[5].column, 1);
+    const struct {
+        const char* text;
+        int32_t line;  // of the token x
+    } lines[] = {
+        {"a\\u000d\\u000ax", 2},        {"a\r\\u000ax", 2},           {"a\\u000d\nx", 2},
+        {"a\\u000a\\u000ax", 3},        {"a\\u000d\\u000dx", 3},     {"a\\uuu000a x", 2},
+        {"a\r\\\\u000a x", 2},          {"// c\\u000a x", 2},           {"// c\\u000d\\u000a x", 2},
+        {"// c\\u000d\n x", 2},          {"// c\r\n x", 2},              {"/* \\u000d\\u000a */ x", 2},
+        {"/* \r\\u000a */ x", 2},        {"/** a\r * b\r */\rx", 4},     {"/* a\r\n b\r c\n */\nx", 5},
+        {"a\r\r\nx", 3},                {"a\n\rx", 3},                  {"a\f\nx", 2},
+    };
+    for (const auto& c : lines) {
+        auto toks = scanAll(c.text);
+        ASSERT_FALSE(toks.empty()) << c.text;
+        const Tok* x = nullptr;
+        for (const Tok& k : toks)
+            if (k.text == "x") x = &k;
+        ASSERT_NE(x, nullptr) << c.text;
+        EXPECT_EQ(x->line, c.line) << c.text;
+    }
     // Columns wrap within their 10 bits: column 1030 of line 5.
     std::string text = "\n\n\n\n" + std::string(1029, ' ') + "x";
     Scanner s(bytesOf(text), "");

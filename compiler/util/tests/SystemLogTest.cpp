@@ -56,12 +56,13 @@ TEST_F(SystemLogTest, ComposedTextsOfTheConsole) {
 }
 
 TEST_F(SystemLogTest, EveryKindOfLineEndCountsOnceAndTabsStayInTheCaretLine) {
-    TextSource src("C.java", "l1\r\nl2\rl3\nl4\f\tl5 x\n");
+    TextSource src("C.java", "l1\r\nl2\rl3\nl4\f\tl5 x\nl6");
     SystemLog log("", out, in);
     struct Case {
         int line, column;
         const char* echo;
-    } cases[] = {{1, 2, "l1\n ^\n"}, {2, 1, "l2\n^\n"}, {3, 3, "l3\n  ^\n"}, {4, 2, "l4\n ^\n"}, {5, 5, "\tl5 x\n\t   ^\n"}};
+    } cases[] = {{1, 2, "l1\n ^\n"}, {2, 1, "l2\n^\n"}, {3, 3, "l3\n  ^\n"}, {4, 2, "l4\f\tl5 x\n ^\n"},
+                 {4, 5, "l4\f\tl5 x\n   \t^\n"}, {5, 1, "l6\n^\n"}};
     for (const Case& c : cases) {
         out.str("");
         log.printError(&src, Position::pos(c.line, c.column), CompilerErrors::illegalCharacter);
