@@ -109,9 +109,9 @@ public:
     static bool checkUnique(int32_t pos, Obj* sym, Scope* s);
     static void checkSourceFile(int32_t pos, ClassObj* c, const ErrorInfo& msg);
     static void warnDeprecated(int32_t pos, Obj* sym, const ErrorInfo& msg);
-    // Warns of a use of `sym` when it is deprecated; a class is read first,
-    // as its class file says whether it is.
-    static void checkDeprecated(int32_t pos, Obj* sym);
+    // Warns of a use of `sym`, in the code of `env`, when it is deprecated; a
+    // class is read first, as its class file says whether it is.
+    static void checkDeprecated(int32_t pos, Obj* sym, Env* env);
     static void evalInit(VarObj* v);
 
     // Attribution of a name or type tree (identifier, selection, array type,

@@ -133,9 +133,44 @@ void Attr::warnDeprecated(int32_t pos, Obj* sym, const ErrorInfo& msg) {
     if (p->switches->deprecation) Report::warning(pos, msg, sym, sym->location());
 }
 
-void Attr::checkDeprecated(int32_t pos, Obj* sym) {
+namespace {
+// The top-level class that holds `o` (itself when it is one).
+Obj* outermostClass(Obj* o) {
+    Obj* c = nullptr;
+    for (; o != nullptr; o = o->owner)
+        if (o->kind == SymTags::TYP) c = o;
+    return c;
+}
+
+// Whether the code of `env` lies in a declaration marked deprecated in its
+// source: such code may use deprecated things without a warning.
+bool inDeprecatedCode(Env* env) {
+    const int32_t marks = SymTags::DEPRECATED | SymTags::SELF_DEPRECATED;
+    for (Env* e = env; e != nullptr; e = e->next) {
+        AST* p = e->parent;
+        if (p != nullptr && (p->tag == ASTTags::FUNDEF || p->tag == ASTTags::VARDEF || p->tag == ASTTags::CLASSDEF) &&
+            (static_cast<Def*>(p)->mods & marks) != 0)
+            return true;
+    }
+    if (env->enclMeth != nullptr && (env->enclMeth->mods & marks) != 0) return true;
+    for (Obj* o = env->enclClass ? env->enclClass->obj : nullptr; o != nullptr; o = o->owner)
+        if ((o->modifiers & marks) != 0) return true;
+    return false;
+}
+}  // namespace
+
+void Attr::checkDeprecated(int32_t pos, Obj* sym, Env* env) {
     if (sym->kind == SymTags::TYP && sym->typ != nullptr && sym->typ->tag == SymTags::CLASS) sym->complete(pos);
-    if ((sym->modifiers & SymTags::DEPRECATED) != 0) warnDeprecated(pos, sym, CompilerErrors::isDeprecatedWarning);
+    if ((sym->modifiers & SymTags::DEPRECATED) != 0) {
+        warnDeprecated(pos, sym, CompilerErrors::isDeprecatedWarning);
+    } else if ((sym->modifiers & SymTags::SELF_DEPRECATED) != 0 && env != nullptr) {
+        // A class, member or constructor marked in a source of this compile:
+        // used from another top-level class, outside deprecated code, it
+        // warns as one read from a class file does.
+        Obj* here = env->enclClass ? outermostClass(env->enclClass->obj) : nullptr;
+        if (here != nullptr && here != outermostClass(sym) && !inDeprecatedCode(env))
+            warnDeprecated(pos, sym, CompilerErrors::isDeprecatedWarning);
+    }
 }
 
 void Attr::evalInit(VarObj* v) {

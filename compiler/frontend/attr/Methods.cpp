@@ -188,7 +188,7 @@ Obj* Attr::resolveConstructor(int32_t pos, ClassObj* c, Env* env, const Typs* ar
     env->selectSuper = true;
     Obj* sym = access(findMethod(env, c, Basic::initS(), argtypes, pos), pos, c, Basic::initS(), argtypes);
     env->selectSuper = saved;
-    checkDeprecated(pos, sym);
+    checkDeprecated(pos, sym, env);
     return sym;
 }
 

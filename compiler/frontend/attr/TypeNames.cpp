@@ -24,7 +24,7 @@ Typ* Attr::attribTree(AST* tree, Env* env, int32_t kind, Typ* pt) {
         auto* id = static_cast<Ident*>(tree);
         Obj* sym = resolveIdent(tree->pos, id->name, env, kind, nullptr);
         id->obj = sym;
-        if (sym->kind == TYP) checkDeprecated(tree->pos, sym);
+        if (sym->kind == TYP) checkDeprecated(tree->pos, sym, env);
         return tree->typ = typeOf(sym);
     }
     if (tree->tag == ASTTags::SELECT && nameKinds) {
@@ -44,7 +44,7 @@ Typ* Attr::attribTree(AST* tree, Env* env, int32_t kind, Typ* pt) {
             checkKind(tree->pos, TYP, kind);
         }
         sel->obj = sym;
-        if (sym->kind == TYP) checkDeprecated(tree->pos, sym);
+        if (sym->kind == TYP) checkDeprecated(tree->pos, sym, env);
         return tree->typ = typeOf(sym);
     }
     if (tree->tag == ASTTags::ARRAYTYPE) {

@@ -327,7 +327,7 @@ Typ* NewClass::attrClassName(Env* env, Typ* outerTyp, Name* name) {
         }
         env->selectSuper = false;
     }
-    Attr::checkDeprecated(clazz->pos, sym);
+    Attr::checkDeprecated(clazz->pos, sym, env);
     return Attr::checkTyp(clazz->pos, sym->typ != nullptr ? sym->typ : Predef::errTyp, Predef::anyTyp);
 }
 

@@ -107,7 +107,7 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
                 Report::error(pos, CompilerErrors::referenceBeforeSuper, sym);
             }
         }
-        Attr::checkDeprecated(pos, sym);
+        Attr::checkDeprecated(pos, sym, env);
         if (sym->kind == S::VAR) {
             auto* v = static_cast<VarObj*>(sym);
             Scope* sc = env->scope;
@@ -222,7 +222,7 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
         if (!failed) recordConstantUse(env, v);
     }
     obj = sym;
-    Attr::checkDeprecated(pos, sym);
+    Attr::checkDeprecated(pos, sym, env);
     Typ* t = vartyp != nullptr ? vartyp : sym->typ != nullptr ? sym->typ : Predef::errTyp;
     return typ = Attr::checkTyp(pos, t, pt);
 }

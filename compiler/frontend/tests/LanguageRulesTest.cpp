@@ -981,6 +981,42 @@ TEST_F(LanguageRulesTest, DeprecatedUsesWarn) {
     }
 }
 
+// A class, member or constructor marked in a source of the same compile
+// warns where another top-level class uses it, outside deprecated code; its
+// own top-level class (nested, local and anonymous classes included) uses it
+// freely.
+TEST_F(LanguageRulesTest, DeprecatedSourceUsesWarn) {
+    JvmProgram prog;
+    prog.write("D.java",
+               "/** @deprecated */ class D {\n /** @deprecated */ static int f;\n /** @deprecated */ D() {}\n"
+               " D(int x) {}\n /** @deprecated */ static void m() {}\n /** @deprecated */ static class N {}\n"
+               " void self() { f++; m(); new D(); }\n}\n"
+               "class K {\n /** @deprecated */ static int g;\n /** @deprecated */ K() {}\n K(int x) {}\n"
+               " static class Nested { int a = g; }\n void m() { Object o = new Object() { int b = g; }; }\n}\n");
+    prog.write("E.java",
+               "class E {\n void u() {\n D d = null;\n int i = D.f;\n D.m();\n new D(1);\n Object k = new K();\n"
+               " int j = K.g; }\n /** @deprecated */ int h = K.g;\n /** @deprecated */ void v() { int i = K.g; }\n"
+               " /** @deprecated */ class I { int j = K.g; Object k = new K(); } }\n"
+               "/** @deprecated */ class F { int i = K.g; }\n");
+    std::string out;
+    EXPECT_EQ(prog.compileWithOurs(out, {"-deprecation"}, {"D.java", "E.java"}), 0) << out;
+    std::string found;
+    for (size_t at = 0; (at = out.find(": warning #368: ", at)) != std::string::npos; at++) {
+        size_t colon = out.rfind(':', at - 1);
+        size_t end = out.find('\n', at);
+        found += "@" + out.substr(colon + 1, at - colon - 1) + " " + out.substr(at + 16, end - at - 16) + "\n";
+    }
+    EXPECT_EQ(found,
+              "@3 class D has been deprecated\n@4 class D has been deprecated\n"
+              "@4 variable f in class D has been deprecated\n@5 class D has been deprecated\n"
+              "@5 method m() in class D has been deprecated\n@6 class D has been deprecated\n"
+              "@7 constructor K() in class K has been deprecated\n@8 variable g in class K has been deprecated\n")
+        << out;
+    // Without -deprecation the closing note says that deprecated things were used.
+    EXPECT_EQ(prog.compileWithOurs(out, {}, {"D.java", "E.java"}), 0) << out;
+    EXPECT_NE(out.find("warning #370"), std::string::npos) << out;
+}
+
 // -nowarn drops warnings, the deprecation note among them.
 TEST_F(LanguageRulesTest, NowarnDropsWarnings) {
     JvmProgram prog;
