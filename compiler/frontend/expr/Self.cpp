@@ -22,7 +22,21 @@ namespace compiler {
 
 namespace {
 using S = SymTags;
+
+// Whether a qualified C.this at env crosses a static context on its way out
+// to C itself: C.this is the instance of the enclosing class C, so a
+// subclass of C met on the way is no stop, unlike for an inherited member.
+bool staticBefore(Env* env, ClassObj* c) {
+    if (env->isStatic) return true;
+    for (Env* e = env; e->outer != nullptr && e->outer->outer != nullptr; e = e->outer) {
+        ClassObj* k = Attr::classOf(e);
+        if (k == nullptr) continue;
+        if (k == c) return false;
+        if ((k->modifiers & S::STATIC) != 0) return true;
+    }
+    return false;
 }
+}  // namespace
 
 Typ* Self::attr(Env* env, int32_t kind, Typ* pt) {
     typ = Predef::errTyp;
@@ -38,9 +52,10 @@ Typ* Self::attr(Env* env, int32_t kind, Typ* pt) {
         if (env->isSelfCall && cobj == here) {
             Report::error(pos, CompilerErrors::referenceBeforeSuper, ownname());
         } else {
-            if (Attr::existsStatic(env, cobj)) {
+            bool qualified = encl != nullptr && kind != S::CONSTR;
+            if (qualified ? staticBefore(env, cobj) : Attr::existsStatic(env, cobj)) {
                 std::string text = ownname();
-                if (encl != nullptr && kind != S::CONSTR) text = cobj->fullname->toString() + "." + text;
+                if (qualified) text = cobj->fullname->toString() + "." + text;
                 Report::error(pos, CompilerErrors::undefThis, text);
             }
             if (tag == ASTTags::SUPER && cobj->superclass != nullptr) cobj = cobj->superclass;

@@ -687,6 +687,9 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
         {"a local of the method around assigned in an inner class",
          "class A { void m(final int p) { final int q;\n new Object() { int j = p = 0; };\n class L { { q = 1; } } } }",
          "350 variable p is declared final; cannot be assigned @2\n350 variable q is declared final; cannot be assigned @3\n"},
+        {"a qualified this across a static subclass of its class",
+         "class A { static class D extends A { class E {\n Object f() { return A.this; } } } }",
+         "303 'A.this' cannot be referenced from a static context @2\n"},
     };
     for (const Reject& c : rejects) check(c);
 
@@ -707,6 +710,12 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
     };
     for (const Accept& c : accepts) check(c);
 
+    check(Runs{"a qualified this across an inner subclass of its class, and an inherited field through a static one",
+               "class A { int x = 1; class D extends A { D() { x = 2; } class E { Object f() { return A.this; } } }\n"
+               " static class S extends A { S() { x = 3; } class F { int g() { return x; } } }\n"
+               " public static void main(String[] a) { A o = new A(); A.D d = o.new D(); S s = new S();\n"
+               "  System.out.println((d.new E().f() == o) + \" \" + s.new F().g()); } }",
+               "true 3\n"});
     check(Runs{"members of anonymous classes through the creation",
                "class A { int j = new Object() { int k() { return l; } }.k(); int l = 2;\n"
                " public static void main(String[] a) { String s = new Object() { String t = \"t\"; }.t;\n"
@@ -1040,6 +1049,13 @@ TEST_F(LanguageRulesTest, InputsThatOnceCrashedOrHung) {
         {"member of an anonymous class named as the enclosing local class",
          "class A { void m() {\n class Local {\n Local(Object o) {}\n Local() { this(new Object() {\n class Local {} }); } } } }",
          "474 class Local is already defined as a class enclosing this scope @5\n"},
+        {"a member of an anonymous class in this(...) extending the class under construction",
+         "class A { class L extends A { L() { this(new Object() {\n class M extends L {} }); } L(Object o) {} } }",
+         "303 'A.L.this' cannot be referenced from a static context @2\n"},
+        {"the same with a local class",
+         "class A { void m() { class L extends A { L() { this(new Object() {\n class M extends L { M() { super(); } } }); }\n"
+         " L(Object o) {} } } }",
+         "303 'A.m.L.this' cannot be referenced from a static context @2\n"},
     };
     for (const Reject& c : rejects) check(c);
 
