@@ -6,8 +6,10 @@
 #include "compiler/frontend/gen/ImmediateItem.h"
 #include "compiler/frontend/gen/Item.h"
 #include "compiler/frontend/tree/Arrays.h"
+#include "compiler/symtab/Code.h"
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/symtab/FunTyp.h"
+#include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Errors.h"
@@ -68,7 +70,8 @@ Item* NewArray::makeNewArray(Typ* arrayType, int32_t n) {
     } else if (c == 1) {
         Gen::emitop(ByteCodeTags::multianewarray, 1 - n);
         Gen::emit2(Gen::mkref(arrayType));
-        Gen::emit1(n);
+        // More than 255 dimensions have been reported; the code is not written.
+        Gen::emit1(n > 255 ? 255 : n);
     } else {
         Gen::emitop1(ByteCodeTags::newarray, c);
     }
@@ -77,7 +80,16 @@ Item* NewArray::makeNewArray(Typ* arrayType, int32_t n) {
 
 Item* NewArray::gen() {
     for (AST* d : dims) d->genLoad();
-    return makeNewArray(typ, static_cast<int32_t>(dims.size()));
+    int32_t n = static_cast<int32_t>(dims.size());
+    // multianewarray counts its dimensions in one byte, and no array type of
+    // a class file has more than 255 of them.
+    if (n > 255) {
+        Obj* method = Gen::code != nullptr ? Gen::code->owner : nullptr;
+        Obj* cls = method != nullptr ? method->owner : nullptr;
+        Report::error(pos, CompilerErrors::writeError, MessageArg(cls),
+                      MessageArg(std::string("number of array dimensions exceeded")));
+    }
+    return makeNewArray(typ, n);
 }
 
 Item* Subscript::gen() {

@@ -1073,6 +1073,19 @@ TEST_F(LanguageRulesTest, InputsThatOnceCrashedOrHung) {
     const std::string tooLong = "class A { int a;\n int f() { return " + chain(100000) + "; } }";
     check(Reject{"a chain of 100,000 operators", tooLong.c_str(), "224 construct nested too deeply @2\n"});
 
+    // An array creation counts its dimensions in one byte of the class file.
+    auto dims = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += "[1]";
+        return s;
+    };
+    const std::string manyDims = "class A {\n Object a = new int" + dims(256) + "; }";
+    check(Reject{"an array creation of 256 dimensions", manyDims.c_str(),
+                 "701 error writing class A: number of array dimensions exceeded @2\n"});
+    const std::string mostDims = "class A { public static void main(String[] args) {\n Object a = new int" + dims(255) +
+                                 ";\n System.out.println(a.getClass().getName().length()); } }";
+    check(Runs{"an array creation of 255 dimensions", mostDims.c_str(), "256\n"});
+
     // The root class declared with supertypes: one message, no endless walk
     // through the hierarchy.
     JvmProgram prog;
