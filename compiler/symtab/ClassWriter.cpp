@@ -30,6 +30,33 @@ constexpr int32_t U2_MAX = 0xFFFF;
 Name* slashed(Name* n) { return n->slashed(); }
 
 bool deprecated(const Obj* o) { return (o->modifiers & (Obj::DEPRECATED | Obj::SELF_DEPRECATED)) != 0; }
+
+// The class file holds no type of more than 255 array dimensions and no
+// method whose parameters, its receiver included, take more than 255 slots.
+constexpr int32_t kMaxDimensions = 255;
+constexpr int32_t kMaxParameterSlots = 255;
+
+int32_t dimensions(const Typ* t) {
+    if (t == nullptr) return 0;
+    if (t->tag == SymTags::FUNCTION) {
+        int32_t most = dimensions(t->resTyp());
+        if (const std::vector<Typ*>* args = t->argTyps()) {
+            for (Typ* a : *args) most = std::max(most, dimensions(a));
+        }
+        return most;
+    }
+    int32_t n = 0;
+    for (; t != nullptr && t->tag == SymTags::ARRAY; t = t->elemTyp()) n++;
+    return n;
+}
+
+int32_t parameterSlots(const FunObj* f) {
+    int32_t n = (f->modifiers & SymTags::STATIC) != 0 ? 0 : 1;
+    if (const std::vector<Typ*>* args = f->typ != nullptr ? f->typ->argTyps() : nullptr) {
+        for (Typ* a : *args) n += a->tag == SymTags::LONG || a->tag == SymTags::DOUBLE ? 2 : 1;
+    }
+    return n;
+}
 }  // namespace
 
 // Output primitives.
@@ -207,6 +234,7 @@ void ClassFile::writePool(Pool* pool) {
                 writeChar(pool->put(Name::fromString(std::u16string_view(static_cast<StringConst*>(e)->value))));
                 break;
             case Forwardable::PoolKind::Type:
+                if (dimensions(static_cast<Typ*>(e)) > kMaxDimensions) exceeded("number of array dimensions");
                 writeByte(CONSTANT_Class);
                 writeChar(pool->put(slashed(xClassName(static_cast<Typ*>(e)))));
                 break;
@@ -283,6 +311,7 @@ void ClassFile::writeCode(Pool* pool, Code* code) {
 }
 
 void ClassFile::writeField(Pool* pool, VarObj* v) {
+    if (dimensions(v->typ) > kMaxDimensions) exceeded("number of array dimensions");
     writeChar(v->modifiers & 0xFFFF);
     writeChar(pool->put(fieldName(v)));
     writeChar(pool->put(Typ::typeSig(v->typ)));
@@ -298,6 +327,8 @@ void ClassFile::writeField(Pool* pool, VarObj* v) {
 }
 
 void ClassFile::writeMethod(Pool* pool, FunObj* f) {
+    if (dimensions(f->typ) > kMaxDimensions) exceeded("number of array dimensions");
+    if (parameterSlots(f) > kMaxParameterSlots) exceeded("number of method parameters");
     writeChar(f->modifiers & 0xFFFF);
     writeChar(pool->put(fieldName(f)));
     writeChar(pool->put(Typ::typeSig(f->typ)));

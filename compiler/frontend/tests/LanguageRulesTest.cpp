@@ -1085,6 +1085,32 @@ TEST_F(LanguageRulesTest, InputsThatOnceCrashedOrHung) {
     const std::string mostDims = "class A { public static void main(String[] args) {\n Object a = new int" + dims(255) +
                                  ";\n System.out.println(a.getClass().getName().length()); } }";
     check(Runs{"an array creation of 255 dimensions", mostDims.c_str(), "256\n"});
+    // Nor does a class file hold a type of more dimensions, or a method whose
+    // parameters and receiver take more than 255 slots.
+    auto brackets = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += "[]";
+        return s;
+    };
+    auto params = [](const char* type, int n) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += std::string(i ? ", " : "") + type + " p" + std::to_string(i);
+        return s;
+    };
+    const std::string fieldDims = "class A {\n int" + brackets(256) + " f; }";
+    check(Reject{"a field of 256 dimensions", fieldDims.c_str(),
+                 "701 error writing class A: number of array dimensions exceeded @1\n"});
+    const std::string castDims = "class A {\n Object m(Object o) { return (int" + brackets(256) + ") o; } }";
+    check(Reject{"a cast to 256 dimensions", castDims.c_str(),
+                 "701 error writing class A: number of array dimensions exceeded @1\n"});
+    const std::string manyParams = "class A {\n void m(" + params("int", 255) + ") {} }";
+    check(Reject{"an instance method of 255 parameters", manyParams.c_str(),
+                 "701 error writing class A: number of method parameters exceeded @1\n"});
+    const std::string mostParams = "class A { static int m(" + params("long", 127) + ", int z) { return z; }\n"
+                                   " void n(" + params("int", 254) + ") {}\n"
+                                   " public static void main(String[] a) { System.out.println(new int" + brackets(255) +
+                                   "{}.length); } }";
+    check(Runs{"255 slots of parameters and a type of 255 dimensions", mostParams.c_str(), "0\n"});
 
     // The root class declared with supertypes: one message, no endless walk
     // through the hierarchy.
