@@ -287,6 +287,10 @@ void ClassDef::enterFields(Env*) {
         ~TodoGuard() { todo()->remove(c); }
     } todoGuard{c};
 
+    // An anonymous class's supertype is named by the creation expression,
+    // outside the class body: a member of the body does not hide it.
+    Env* superEnv = c->isAnonymous() && enclEnv_ != nullptr ? enclEnv_ : localEnv;
+
     // The root class has no supertypes: any that it names leads back to it.
     if (c->isRoot() && (extending != nullptr || !implementing.empty())) {
         Report::error(pos, CompilerErrors::cyclicInheritance, c);
@@ -298,7 +302,7 @@ void ClassDef::enterFields(Env*) {
             enterFields(proj->objectClass);
         }
     } else {
-        ClassObj* s = classRef(localEnv, extending, false);
+        ClassObj* s = classRef(superEnv, extending, false);
         // An interface after extends has been refused (452); the class goes on
         // as a subclass of Object so that its constructors find a superclass.
         if (s != nullptr && s != proj->objectClass && isInterface(s) && !isInterface(c)) s = proj->objectClass;
@@ -322,7 +326,7 @@ void ClassDef::enterFields(Env*) {
     for (size_t n = 0; n < implementing.size() && !c->isRoot(); n++) {
         AST* tree = implementing[n];
         if (tree == nullptr) continue;
-        ClassObj* i = classRef(localEnv, tree, true);
+        ClassObj* i = classRef(superEnv, tree, true);
         if (i == nullptr) continue;
         enterFields(i);
         for (ClassObj* earlier : is) {

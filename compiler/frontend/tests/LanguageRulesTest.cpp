@@ -726,6 +726,15 @@ TEST_F(LanguageRulesTest, MembersAndOwners) {
                " try { new Object() { { if (a.length == 0) throw new java.io.IOException(\"io\"); } }; System.out.println(\"no\"); }\n"
                " catch (java.io.IOException e) { System.out.println(\"caught \" + e.getMessage()); } } }",
                "caught io\n"});
+    check(Runs{"an anonymous class's supertype named outside its body, which declares a class of that name",
+               "class Y { int v() { return 1; } } interface I { int w(); }\n"
+               "class A { static class M { int v() { return 3; } }\n"
+               " public static void main(String[] a) {\n"
+               "  Y y = new Y() { class Y { } int v() { return 2; } };\n"
+               "  I i = new I() { class I { } public int w() { return 4; } };\n"
+               "  M m = new M() { class M { } };\n"
+               "  System.out.println(y.v() + \" \" + m.v() + \" \" + i.w()); } }",
+               "2 3 4\n"});
 }
 
 // One abstract method inherited along several paths (a superclass and an
