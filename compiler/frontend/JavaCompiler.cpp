@@ -294,7 +294,9 @@ void JavaCompiler::compileAlso(Storage* source) {
             }
         }
     }
-    if (errorCount() != before) throw DeepError();
+    // Past the error limit errors are no longer counted: a source that keeps
+    // asking for itself would be compiled again without end.
+    if (errorCount() != before || errorCount() >= Report::limit) throw DeepError();
 }
 
 Env* JavaCompiler::environment(Storage* source, int32_t line) {

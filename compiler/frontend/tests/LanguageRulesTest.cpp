@@ -1082,6 +1082,14 @@ TEST_F(LanguageRulesTest, InputsThatOnceCrashedOrHung) {
     const std::string tooLong = "class A { int a;\n int f() { return " + chain(100000) + "; } }";
     check(Reject{"a chain of 100,000 operators", tooLong.c_str(), "224 construct nested too deeply @2\n"});
 
+    // Past the error limit errors are no longer counted: a source that names a
+    // class it does not declare, found again under that name on the class
+    // path (A.java without class A), was compiled again without end.
+    std::string hundred;
+    for (int i = 0; i < 100; i++) hundred += "100 illegal character @1\n";
+    const std::string asksForItself = "class C { { new A(" + std::string(120, '#') + "); } }";
+    check(Reject{"a source asking for itself past the error limit", asksForItself.c_str(), hundred.c_str()});
+
     // An array creation counts its dimensions in one byte of the class file.
     auto dims = [](int n) {
         std::string s;
