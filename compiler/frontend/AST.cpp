@@ -103,17 +103,12 @@ void watchZone(Zone& zone, void (*forget)(Zone*)) { zone.create<ZoneWatch>(&zone
 
 namespace {
 // Lists are placed in slabs of the largest size a zone places in its blocks;
-// a slab owns nothing, so it takes no zone entry.
-class ListSlab : public Object {
-public:
-    static constexpr size_t kItems = (4096 - sizeof(Object)) / sizeof(void*);
+// a slab is a plain record, so it takes no zone entry.
+struct ListSlab {
+    static constexpr size_t kItems = 4096 / sizeof(void*);
     void* items[kItems];
 };
-}  // namespace
-template <>
-inline constexpr bool zoneSkipsDestructor<ListSlab> = true;
 
-namespace {
 // A list too long to share a slab, allocated alone and freed with its zone.
 class LongList : public Object {
 public:
