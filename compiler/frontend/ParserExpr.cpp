@@ -529,7 +529,10 @@ AST* Parser::aggregate(AST* elemtyp) {
     int32_t pos = S->pos;
     S->nextsym();
     ASTS* elems = F->newASTS();
-    if (S->sym != Rbrace) {
+    // An empty initializer may carry the trailing comma alone: { , }.
+    if (S->sym == Comma) {
+        S->nextsym();
+    } else if (S->sym != Rbrace) {
         F->append(elems, initializer());
         while (S->sym == Comma) {
             S->nextsym();
