@@ -58,6 +58,14 @@ TEST_F(ScopeRulesTest, SupertypesAreNamedOutsideTheClassBody) {
                "  System.out.println(new X().v() + \" \" + i.w() + \" \" + new O.X().v() + \" \" + new L().v()); } }",
                "1 5 2 6\n"});
 
+    check(Runs{"an imported type is not hidden by a member type of the class",
+               "import java.util.Vector;\n"
+               "class A extends Vector implements Runnable { static class Vector { } interface Runnable { }\n"
+               " static class T extends Thread { static class Thread { } } public void run() { }\n"
+               " public static void main(String[] a) {\n"
+               "  System.out.println(A.class.getSuperclass().getName() + \" \" + T.class.getSuperclass().getName()); } }",
+               "java.util.Vector java.lang.Thread\n"});
+
     const Accept accepts[] = {
         {"a member class extends an inherited member class",
          {{"A.java", "class P { class M {} interface J {} }\nclass A extends P { class C extends M implements J {} }"}}},
@@ -83,6 +91,9 @@ TEST_F(ScopeRulesTest, SupertypesAreNamedOutsideTheClassBody) {
         {"an interface extends its own member interface by its simple name",
          {{"A.java", "interface A extends\n K { interface K {} }"}},
          "302 cannot access class K; file K.class not found @2\n"},
+        {"an anonymous class of X declaring a class X is reported once",
+         {{"A.java", "class X { void f() {\n new X() { class X {} }; } }"}},
+         "474 class X is already defined as a class enclosing this scope @2\n"},
         {"a missing superclass is reported for the class that names it",
          {{"A.java", "class A extends\n Nope { }"}},
          "300 class Nope not found in class A @2\n"},
