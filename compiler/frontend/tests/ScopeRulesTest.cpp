@@ -28,6 +28,13 @@ struct Runs {
     const char* output;
 };
 
+// Several sources, class A with a main method among them.
+struct RunsFiles {
+    const char* name;
+    Files files;
+    const char* output;
+};
+
 class ScopeRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,6 +44,15 @@ protected:
     static void check(const Reject& c) { rules::expectRejected(c.name, c.files, c.expected); }
     static void check(const Accept& c) { rules::expectAccepted(c.name, c.files); }
     static void check(const Runs& c) { rules::expectRuns(c.name, c.source, c.output); }
+    static void check(const RunsFiles& c) {
+        JvmProgram prog;
+        rules::writeAll(prog, c.files);
+        std::string out;
+        ASSERT_EQ(prog.compileWithOurs(out), 0) << c.name << "\n" << out;
+        std::string printed;
+        EXPECT_EQ(prog.run("ours", "A", printed), 0) << c.name << "\n" << printed;
+        EXPECT_EQ(printed, c.output) << c.name;
+    }
 };
 
 // The scope of a member of a class is the class body: the extends and
@@ -133,6 +149,58 @@ TEST_F(ScopeRulesTest, ArrayInitializerCommas) {
         {"a comma before the first element", {{"A.java", "class A {\n int[] a = {,1}; }"}}, "200 '}' expected @2\n"},
     };
     for (const Reject& c : rejects) check(c);
+}
+
+// A public member of a class that another package cannot reach, inherited by
+// a public class: the code names the class it is reached by, which the JVM
+// lets it resolve, not the declaring class, which it would refuse.
+TEST_F(ScopeRulesTest, InheritedPublicMembersOfHiddenClasses) {
+    const char* hidden = "package p; class S { public int f = 1; public static int g = 2;\n"
+                         " public int m() { return 3; } public static int n() { return 4; } }";
+    const char* shown = "package p; public class T extends S { }";
+    check(RunsFiles{"through an instance, the class name and a subclass's own calls",
+                    {{"p/S.java", hidden},
+                     {"p/T.java", shown},
+                     {"A.java", "class A extends p.T {\n"
+                                " void go() { System.out.println(\"\" + f + m() + super.m() + n() + this.m()); }\n"
+                                " public static void main(String[] y) { p.T t = new p.T();\n"
+                                "  System.out.println(\"\" + t.f + p.T.g + t.m() + p.T.n()); new A().go(); } }"}},
+                    "1234\n13343\n"});
+    check(RunsFiles{"statics named by their simple names in an inner and an anonymous class of the subclass",
+                    {{"p/S.java", hidden},
+                     {"p/T.java", shown},
+                     {"A.java", "class A extends p.T {\n"
+                                " class I { int h() { return m() + n() + f + g; } }\n"
+                                " int k() { return new Object() { int k() { return g + n(); } }.k(); }\n"
+                                " public static void main(String[] y) { System.out.println(new A().new I().h() + \" \" + new A().k()); } }"}},
+                    "10 6\n"});
+    check(RunsFiles{"an interface of the hidden package implemented by a public class",
+                    {{"p/I.java", "package p; interface I { int V = 7; void m(); }"},
+                     {"p/T.java", "package p; public abstract class T implements I { }"},
+                     {"p/U.java", "package p; public class U extends T { public void m() { System.out.println(\"U.m\"); } }"},
+                     {"A.java", "class A { public static void main(String[] y) { p.T t = new p.U(); t.m(); System.out.println(p.T.V); } }"}},
+                    "U.m\n7\n"});
+}
+
+// An array type is accessible only where its element type is, and so are its
+// members: length and clone() of an array of a class another package hides.
+TEST_F(ScopeRulesTest, ArraysOfHiddenClasses) {
+    const char* hidden = "package p; class S { }";
+    const char* shown = "package p; public class T { public static S[] s = null; public static S[][] t = null;\n"
+                        " public static Object o() { return s; } }";
+    const Reject rejects[] = {
+        {"length", {{"p/S.java", hidden}, {"p/T.java", shown}, {"A.java", "class A {\n int g() { return p.T.s.length; } }"}},
+         "311 class p.S is not public, therefore variable length cannot be accessed from outside package @2\n"},
+        {"clone() of a row",
+         {{"p/S.java", hidden}, {"p/T.java", shown}, {"A.java", "class A {\n Object g() { return p.T.t[0].clone(); } }"}},
+         "311 class p.S is not public, therefore method clone() cannot be accessed from outside package @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Accept{"the array as a value, and arrays of reachable classes",
+                 {{"p/S.java", hidden},
+                  {"p/T.java", shown},
+                  {"A.java", "class A { int g() { Object o = p.T.s; Object[] a = (Object[]) p.T.o(); int[] i = {1};\n"
+                             " return a.length + i.length + ((int[]) i.clone()).length; } }"}}});
 }
 
 }  // namespace
