@@ -480,7 +480,13 @@ void ClassDef::implementInterfaceMethods(ClassObj* d) {
             // An implementation found here is checked against the interface
             // method when the class is attributed (an inherited one) or when
             // the method is (one of its own), so a clash is reported once.
-            if (impl == nullptr) addAbstractMethod(f);
+            // An inherited abstract method of weaker access implements nothing:
+            // the class inherits both, and the stub makes a subclass's
+            // implementation answer to the interface method's access.
+            bool weaker = impl != nullptr && impl->owner != self && (impl->modifiers & SymTags::ABSTRACT) != 0 &&
+                          FunDef::protection(impl->modifiers) > FunDef::protection(f->modifiers) && impl->typ != nullptr &&
+                          f->typ != nullptr && impl->typ->resTyp() == f->typ->resTyp();
+            if (impl == nullptr || weaker) addAbstractMethod(f);
         }
         implementInterfaceMethods(i);
     }

@@ -203,5 +203,43 @@ TEST_F(ScopeRulesTest, ArraysOfHiddenClasses) {
                              " return a.length + i.length + ((int[]) i.clone()).length; } }"}}});
 }
 
+// An abstract class may inherit an abstract method of a superclass and a
+// method of an interface with one signature: neither implements the other,
+// so their access and throws clauses need not agree, but the subclass that
+// implements them answers to both.
+TEST_F(ScopeRulesTest, AbstractMethodsInheritedBesideInterfaceMethods) {
+    const char* base = "abstract class S { abstract void m() throws java.io.IOException; }\ninterface I { void m(); }\n"
+                       "abstract class T extends S implements I { }\n";
+    const Accept accepts[] = {
+        {"weaker access and other exceptions", {{"A.java", base}}},
+        {"a call throws what both methods allow",
+         {{"A.java", "abstract class S { abstract void m(); }\ninterface I { void m() throws Exception; }\n"
+                     "abstract class A extends S implements I { void t() { m(); } }"}}},
+    };
+    for (const Accept& c : accepts) check(c);
+
+    const Reject rejects[] = {
+        {"the implementation has the superclass method's access", {{"T.java", base}, {"A.java", "class A extends T {\n\n\n\n void m() { } }"}},
+         "458 method m() in class A cannot override method m() in class T with weaker access privileges, was public @5\n"},
+        {"the implementation throws what only the superclass method allows",
+         {{"T.java", base}, {"A.java", "class A extends T {\n\n\n\n public void m() throws java.io.IOException { } }"}},
+         "462 method m() in class A cannot override method m() in class T, overridden method does not throw java.io.IOException @5\n"},
+        {"a class that implements neither",
+         {{"A.java", "abstract class S { abstract void m(); }\ninterface I { void m(); }\nclass A extends S implements I { }"}},
+         "454 class A should be declared abstract; it does not define method m() in class S @3\n"},
+        {"different results",
+         {{"A.java", "abstract class S { abstract int m(); }\ninterface I { void m(); }\nabstract class A extends S implements I { }"}},
+         "461 method m() in class S cannot implement method m() in interface I with different return type, was void @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    check(Runs{"one implementation serves both",
+               "abstract class S { protected abstract String m(); }\ninterface I { String m(); }\n"
+               "abstract class B extends S implements I { }\n"
+               "class A extends B { public String m() { return \"a\"; }\n"
+               " public static void main(String[] y) { B b = new A(); S s = b; I i = b; System.out.println(b.m() + s.m() + i.m()); } }",
+               "aaa\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
