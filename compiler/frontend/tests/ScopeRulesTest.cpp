@@ -241,5 +241,42 @@ TEST_F(ScopeRulesTest, AbstractMethodsInheritedBesideInterfaceMethods) {
                "aaa\n"});
 }
 
+// An inner class inherited from a superclass of another unit, created
+// without a qualifier, takes this as its outer instance (this ended the
+// compiler with an internal error when the creating unit declared no nested
+// class of its own).
+TEST_F(ScopeRulesTest, InheritedInnerClassesCreatedWithoutAQualifier) {
+    check(RunsFiles{"from another package and from the same one",
+                    {{"p/O.java", "package p; public class O { public String n = \"o\";\n"
+                                  " public class In { public String g() { return \"In of \" + n; } }\n"
+                                  " protected class P { public P() {} public String g() { return \"P of \" + n; } } }"},
+                     {"Q.java", "class Q { String n = \"q\"; class In { String g() { return \"In of \" + n; } } }"},
+                     {"R.java", "class R extends Q { In i = new In(); R() { n = \"r\"; } }"},
+                     {"A.java", "class A extends p.O { Object m() { return new In(); } Object k() { return new P(); }\n"
+                                " public static void main(String[] y) { A a = new A(); a.n = \"a\"; R r = new R();\n"
+                                "  System.out.println(((p.O.In) a.m()).g() + \", \" + ((p.O.P) a.k()).g() + \", \" + r.i.g() + \", \" + r.new In().g()); } }"}},
+                    "In of a, P of a, In of r, In of r\n"});
+}
+
+// A protected member type is accessible in the body of a subclass in another
+// package however it is named, through its class's name too; the subclass's
+// own extends and implements clauses are outside its body.
+TEST_F(ScopeRulesTest, ProtectedMemberTypesThroughTypeNames) {
+    const char* outer = "package p; public class O { protected static class P { public P() {} }\n"
+                        " protected class Q { } protected interface I { } }";
+    check(Accept{"qualified and simple names in the body and in a member class's clauses",
+                 {{"p/O.java", outer},
+                  {"A.java", "class A extends p.O { p.O.P x; A.P y; P z; p.O.Q q; Q r; I i; p.O.I j;\n"
+                             " static class C extends p.O.P implements p.O.I { } Object o = new p.O.P(); }"}}});
+    const Reject rejects[] = {
+        {"outside a subclass", {{"p/O.java", outer}, {"A.java", "class A {\n p.O.P x; }"}},
+         "306 class p.O.P has protected access in class p.O @2\n"},
+        {"the subclass's own implements clause",
+         {{"p/O.java", outer}, {"A.java", "class A extends p.O implements\n p.O.I { }"}},
+         "306 interface p.O.I has protected access in class p.O @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
