@@ -10,50 +10,12 @@ namespace compiler::test {
 namespace {
 
 using rules::Files;
+using Reject = rules::FilesReject;
+using Accept = rules::FilesAccept;
+using Runs = rules::SourceRuns;
+using RunsFiles = rules::FilesRuns;
 
-struct Reject {
-    const char* name;
-    Files files;
-    const char* expected;  // "N text @line" per message
-};
-
-struct Accept {
-    const char* name;
-    Files files;
-};
-
-struct Runs {
-    const char* name;
-    const char* source;  // class A with a main method, in A.java
-    const char* output;
-};
-
-// Several sources, class A with a main method among them.
-struct RunsFiles {
-    const char* name;
-    Files files;
-    const char* output;
-};
-
-class ScopeRulesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
-    }
-
-    static void check(const Reject& c) { rules::expectRejected(c.name, c.files, c.expected); }
-    static void check(const Accept& c) { rules::expectAccepted(c.name, c.files); }
-    static void check(const Runs& c) { rules::expectRuns(c.name, c.source, c.output); }
-    static void check(const RunsFiles& c) {
-        JvmProgram prog;
-        rules::writeAll(prog, c.files);
-        std::string out;
-        ASSERT_EQ(prog.compileWithOurs(out), 0) << c.name << "\n" << out;
-        std::string printed;
-        EXPECT_EQ(prog.run("ours", "A", printed), 0) << c.name << "\n" << printed;
-        EXPECT_EQ(printed, c.output) << c.name;
-    }
-};
+class ScopeRulesTest : public rules::FileRulesTest {};
 
 // The scope of a member of a class is the class body: the extends and
 // implements clauses stand outside it, so a member type of the class, its own
