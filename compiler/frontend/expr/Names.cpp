@@ -257,24 +257,37 @@ struct QualifiedFields : Object {
 // The class whose method is being generated.
 Obj* generatedClass() { return Gen::code != nullptr && Gen::code->owner != nullptr ? Gen::code->owner->owner : nullptr; }
 
+// Whether the code being generated cannot name class c: not public, and in
+// another package (or no code is being generated).
+bool hiddenHere(Obj* c) {
+    Obj* from = generatedClass();
+    return (c->modifiers & S::PUBLIC) == 0 &&
+           (from == nullptr || c->outermostClass()->owner != from->outermostClass()->owner);
+}
+
+// The copy of a member that names `site` as its class.
+Obj*& copyFor(Obj* member, Obj* site) {
+    Proj* p = Proj::cur;
+    if (p->qualifiedFields == nullptr) p->qualifiedFields = make<QualifiedFields>();
+    return static_cast<QualifiedFields*>(p->qualifiedFields)->copies[{member, site}];
+}
+
 // The field as the class file names it: through the class it is reached by
 // (its qualifying type), not the class that declares it, so that the
 // reference still resolves when the field moves within the hierarchy
 // between separate compiles. Private and compiler-made fields, and classes
-// the code could not name, keep the declaring class.
+// the code could not name, keep the declaring class. A field of an
+// interface the code cannot name is reached through the class or interface
+// that inherits it, as the JVM refuses the other.
 Obj* qualifiedField(Obj* field, Obj* site) {
     if (field == nullptr || field->kind != S::VAR || !isClass(field->owner) || !isClass(site) || field->owner == site)
         return field;
     if ((field->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || field == Proj::cur->lengthVar) return field;
-    if (!Attr::hasField(site, field)) return field;
-    Obj* from = generatedClass();
-    if ((site->modifiers & S::PUBLIC) == 0 &&
-        (from == nullptr || site->outermostClass()->owner != from->outermostClass()->owner))
-        return field;
-    Proj* p = Proj::cur;
-    if (p->qualifiedFields == nullptr) p->qualifiedFields = make<QualifiedFields>();
-    auto& copies = static_cast<QualifiedFields*>(p->qualifiedFields)->copies;
-    Obj*& copy = copies[{field, site}];
+    Obj* owner = field->owner;
+    bool hiddenInterface = (owner->modifiers & S::INTERFACE) != 0 && hiddenHere(owner) && site->subclass(owner);
+    if (!Attr::hasField(site, field) && !hiddenInterface) return field;
+    if (hiddenHere(site)) return field;
+    Obj*& copy = copyFor(field, site);
     if (copy == nullptr) {
         auto* v = make<VarObj>(field->modifiers, field->name, field->typ, site);
         v->adr = static_cast<VarObj*>(field)->adr;
@@ -289,17 +302,11 @@ Obj* qualifiedField(Obj* field, Obj* site) {
 // (its qualifying type), which inherits it and which the code can reach.
 Obj* qualifiedMethod(Obj* method, Obj* site) {
     Obj* owner = method->owner;
-    if (!isClass(owner) || !isClass(site) || owner == site || (owner->modifiers & S::PUBLIC) != 0) return method;
-    if ((method->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || method->name == Basic::initS()) return method;
-    Obj* from = generatedClass();
-    if (from == nullptr || owner->outermostClass()->owner == from->outermostClass()->owner) return method;
-    if ((site->modifiers & S::PUBLIC) == 0 && site->outermostClass()->owner != from->outermostClass()->owner)
+    if (!isClass(owner) || !isClass(site) || owner == site || generatedClass() == nullptr || !hiddenHere(owner))
         return method;
-    if (!site->subclass(owner)) return method;
-    Proj* p = Proj::cur;
-    if (p->qualifiedFields == nullptr) p->qualifiedFields = make<QualifiedFields>();
-    auto& copies = static_cast<QualifiedFields*>(p->qualifiedFields)->copies;
-    Obj*& copy = copies[{method, site}];
+    if ((method->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || method->name == Basic::initS()) return method;
+    if (hiddenHere(site) || !site->subclass(owner)) return method;
+    Obj*& copy = copyFor(method, site);
     if (copy == nullptr) copy = make<FunObj>(method->modifiers, method->name, method->typ, site);
     return copy;
 }

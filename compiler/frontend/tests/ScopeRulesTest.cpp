@@ -142,6 +142,14 @@ TEST_F(ScopeRulesTest, InheritedPublicMembersOfHiddenClasses) {
                      {"p/U.java", "package p; public class U extends T { public void m() { System.out.println(\"U.m\"); } }"},
                      {"A.java", "class A { public static void main(String[] y) { p.T t = new p.U(); t.m(); System.out.println(p.T.V); } }"}},
                     "U.m\n7\n"});
+    check(RunsFiles{"a field of an interface of the hidden package, through a public class and interface",
+                    {{"p/I.java", "package p; interface I { Object O = new StringBuffer(\"io\"); }"},
+                     {"p/T.java", "package p; public class T implements I { }"},
+                     {"p/J.java", "package p; public interface J extends I { }"},
+                     {"A.java", "class A extends p.T { class In { Object h() { return O; } }\n"
+                                " public static void main(String[] y) { p.T t = new p.T();\n"
+                                "  System.out.println(\"\" + t.O + p.T.O + p.J.O + O + new A().new In().h()); } }"}},
+                    "ioioioioio\n"});
 }
 
 // An array type is accessible only where its element type is, and so are its
