@@ -106,7 +106,11 @@ void AccessError::report(int32_t pos, ClassObj* site, Name* n, const Typs* argty
         static_cast<ClassObj*>(o->owner)->flatname != site->flatname) {
         NameError::funNotFound()->report(pos, site, n, argtypes);
     } else if ((o->modifiers & PUBLIC) != 0) {
-        Report::error(pos, CompilerErrors::accessErrorContaining, text(o->owner), text(o));
+        // The class that cannot be reached is the one the member was looked
+        // up in, when that is not public (a public method of Object through
+        // a hidden class).
+        Obj* hidden = site != nullptr && (site->modifiers & PUBLIC) == 0 ? site : o->owner;
+        Report::error(pos, CompilerErrors::accessErrorContaining, text(hidden), text(o));
     } else if ((o->modifiers & (PRIVATE | PROTECTED)) != 0) {
         Report::error(pos, CompilerErrors::accessError, text(o), Obj::modNames(o->modifiers & (PRIVATE | PROTECTED)),
                       o->location());

@@ -152,9 +152,10 @@ TEST_F(ScopeRulesTest, InheritedPublicMembersOfHiddenClasses) {
                     "ioioioioio\n"});
 }
 
-// An array type is accessible only where its element type is, and so are its
-// members: length and clone() of an array of a class another package hides.
-TEST_F(ScopeRulesTest, ArraysOfHiddenClasses) {
+// A class another package hides cannot be used to reach members, its own or
+// Object's; an array type is accessible only where its element type is, and
+// so are its members (length, clone()).
+TEST_F(ScopeRulesTest, HiddenClassesAndTheirArrays) {
     const char* hidden = "package p; class S { }";
     const char* shown = "package p; public class T { public static S[] s = null; public static S[][] t = null;\n"
                         " public static Object o() { return s; } }";
@@ -164,6 +165,11 @@ TEST_F(ScopeRulesTest, ArraysOfHiddenClasses) {
         {"clone() of a row",
          {{"p/S.java", hidden}, {"p/T.java", shown}, {"A.java", "class A {\n Object g() { return p.T.t[0].clone(); } }"}},
          "311 class p.S is not public, therefore method clone() cannot be accessed from outside package @2\n"},
+        {"a method of Object through the hidden class",
+         {{"p/S.java", hidden},
+          {"p/T.java", "package p; public class T { public static S get() { return null; } }"},
+          {"A.java", "class A {\n int g() { return p.T.get().hashCode(); } }"}},
+         "311 class p.S is not public, therefore method hashCode() cannot be accessed from outside package @2\n"},
     };
     for (const Reject& c : rejects) check(c);
     check(Accept{"the array as a value, and arrays of reachable classes",
