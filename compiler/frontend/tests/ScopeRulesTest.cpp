@@ -234,6 +234,21 @@ TEST_F(ScopeRulesTest, InheritedInnerClassesCreatedWithoutAQualifier) {
                     "In of a, P of a, In of r, In of r\n"});
 }
 
+// A protected field of a superclass in another package, reached as
+// Outer.super.f from an inner class of the subclass: the subclass reads and
+// writes it for the inner class, which the JVM would refuse.
+TEST_F(ScopeRulesTest, ProtectedFieldsThroughQualifiedSuper) {
+    check(RunsFiles{"reads, assignments and increments",
+                    {{"p/S.java", "package p; public class S { protected int f = 1; protected static int g = 5;\n"
+                                  " protected int m() { return 3; } }"},
+                     {"A.java", "class A extends p.S { protected int m() { return 30; }\n"
+                                " class In { int h() { return A.super.f + A.super.g + A.super.m(); }\n"
+                                "  void set() { A.super.f = 7; A.super.f++; A.super.f += 2; A.super.g--; } }\n"
+                                " public static void main(String[] y) { A a = new A(); In i = a.new In();\n"
+                                "  System.out.println(i.h()); i.set(); System.out.println(i.h() + \" \" + a.f); } }"}},
+                    "9\n17 10\n"});
+}
+
 // A protected member type is accessible in the body of a subclass in another
 // package however it is named, through its class's name too; the subclass's
 // own extends and implements clauses are outside its body.

@@ -220,7 +220,12 @@ AST* TransInner::transSelect(compiler::Select* s, Env* env) {
             s->struc = nq;
             if ((sym->modifiers & PRIVATE) == 0) {
                 if (sym->kind == VAR) {
-                    s->struc = M().Cast(nq, st);
+                    // A protected field of another package's class that the
+                    // outer class does not hide is read through the outer
+                    // instance as it is, so that the outer class, which may
+                    // use the field, reads it for this one.
+                    bool viaOuter = Attr::hasField(outer, sym) && protectedHost(sym, currentClass(), nq) != nullptr;
+                    if (!viaOuter) s->struc = M().Cast(nq, st);
                 } else if (sym->kind == FUN) {
                     auto* bridge = compiler::make<FunObj>(SYNTHETIC | PRIVATE, AccessMethods::accessName(outer), sym->typ, outer);
                     InnerClassInfo::putSuperAccessObj(outer, sym, bridge);
