@@ -239,6 +239,31 @@ TEST_F(LanguageRulesTest, NullOuterInstancesThrow) {
     for (const Runs& c : runs) check(c);
 }
 
+// The qualifier of a class instance creation or of a superclass constructor
+// call is an outer instance: it must be an object of the enclosing class of
+// an inner class. A member interface is never inner; the null literal and
+// arrays are no such object.
+TEST_F(LanguageRulesTest, OuterInstanceQualifiers) {
+    const Reject rejects[] = {
+        {"anonymous class of a member interface",
+         "class A { interface J {}\n void m() { new A().new J() {}; } }",
+         "479 illegal qualifier; interface A.J is not an inner class @2\n"},
+        {"the null literal before super()",
+         "class A { class I {} }\nclass B extends A.I { B() { null.super(); } }",
+         "354 incompatible types; found: null, required: A @2\n"},
+        {"an array before super()",
+         "class A { class I {} }\nclass B extends A.I { B(int[] a) { a.super(); } }",
+         "354 incompatible types; found: int[], required: A @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"an instance of a subclass before super()",
+         "class A { class I {} }\nclass C extends A {}\nclass B extends A.I { B(C c) { c.super(); } }"},
+        {"anonymous class of an inner class", "class A { class I {}\n void m() { new A().new I() {}; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 // A field is named through the class it is reached by (its qualifying type),
 // so that a separate compile that moves it down the hierarchy still finds it.
 TEST_F(LanguageRulesTest, FieldsAreNamedThroughTheirQualifyingType) {
