@@ -1090,6 +1090,12 @@ TEST_F(LanguageRulesTest, InputsThatOnceCrashedOrHung) {
          "class A { void m() { class L extends A { L() { this(new Object() {\n class M extends L { M() { super(); } } }); }\n"
          " L(Object o) {} } } }",
          "303 'A.m.L.this' cannot be referenced from a static context @2\n"},
+        // Arms that do not join are reported; the constant condition then
+        // chose an arm that cannot convert (a string taken as an int label).
+        {"a constant conditional of a number and a string as a case label",
+         "class A { void f(int i) { switch (i) {\n case (false ? 1 : \"s\"): case (false ? 2 : true): } } }",
+         "354 incompatible types; found: java.lang.String, required: int @2\n"
+         "354 incompatible types; found: boolean, required: int @2\n"},
     };
     for (const Reject& c : rejects) check(c);
 
