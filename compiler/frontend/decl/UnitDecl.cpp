@@ -89,6 +89,11 @@ namespace {
 bool classNamedLike(Name* pkg) {
     Proj* proj = Proj::cur;
     if (pkg == nullptr || pkg->lastPos('.') < 0) return false;
+    // A lookup that met the clash first has reported it already.
+    for (Hashtable* table : {proj->classes, proj->packages}) {
+        auto* o = static_cast<Obj*>(table->get(pkg));
+        if (o != nullptr && (o->modifiers & SymTags::NAMECLASH) != 0) return false;
+    }
     if (proj->compiled->containsKey(pkg)) return true;
     if (!proj->classPath) return false;
     std::string file = ClassFile::externalizeFileName(pkg);
@@ -109,8 +114,10 @@ void TopLevel::enterFields() {
     SourceGuard guard(source);
     // Checked once every unit of the compile is entered, so the order of the
     // sources does not matter.
-    if (packge != nullptr && packge != Proj::cur->rootPackage && classNamedLike(packge->fullname))
+    if (packge != nullptr && packge != Proj::cur->rootPackage && classNamedLike(packge->fullname)) {
         Report::error(pos, CompilerErrors::packageClassConflict, packge->fullname);
+        packge->modifiers |= SymTags::NAMECLASH;
+    }
     Obj* lang = Attr::resolvePackage(pos, javaLangS(), nullptr);
     if (lang->kind == SymTags::PCK) includeLang(pos, starImportScope, static_cast<ClassObj*>(lang));
     for (AST* d : defs) {

@@ -93,6 +93,31 @@ TEST_F(LanguageRulesTest, Reachability) {
     for (const Accept& c : accepts) check(c);
 }
 
+// An initialiser block runs inside every constructor or in the class
+// initialisation, so it must be able to complete normally (a throw that
+// may be caught, or a loop with a break, is fine).
+TEST_F(LanguageRulesTest, InitialisersCompleteNormally) {
+    const Reject rejects[] = {
+        {"static throw", "class A {\n static { throw new RuntimeException(); } }",
+         "557 initializer must be able to complete normally @2\n"},
+        {"instance endless loop", "class A {\n { while (true); } }",
+         "557 initializer must be able to complete normally @2\n"},
+        {"a finally after a throw", "class A {\n static { try { throw new Error(); } finally { } } }",
+         "557 initializer must be able to complete normally @2\n"},
+        {"anonymous class", "class A { Object o = new Object() {\n { if (true) throw new Error(); else throw new Error(); } }; }",
+         "557 initializer must be able to complete normally @2\n"},
+        {"local class", "class A { void m() { class L {\n { do { } while (true); } } } }",
+         "557 initializer must be able to complete normally @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"a conditional throw", "class A { static { if (true) throw new RuntimeException(); } }"},
+        {"a caught throw", "class A { { try { throw new RuntimeException(); } catch (RuntimeException e) { } } }"},
+        {"a loop left by break", "class A { static { l: while (true) { break l; } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 // Definite assignment follows the jumps that really happen: a jump whose
 // finally block cannot complete never arrives, and a boolean conditional
 // keeps what each arm assigns when it is true and when it is false.
