@@ -1,0 +1,84 @@
+// Rules of expressions and conversions checked through the compiler tool, one
+// table per kind of rule: programs it must refuse (message numbers and
+// lines), programs it must accept, and programs whose run (with
+// -Xverify:all) must print what the rule says.
+#include <gtest/gtest.h>
+
+#include "RuleTables.h"
+
+namespace compiler::test {
+namespace {
+
+struct Reject {
+    const char* name;
+    const char* source;    // class A in A.java
+    const char* expected;  // "N text @line" per message
+};
+
+struct Accept {
+    const char* name;
+    const char* source;
+};
+
+struct Runs {
+    const char* name;
+    const char* source;  // class A with a main method
+    const char* output;
+};
+
+class ExpressionRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
+    }
+
+    static void check(const Reject& c) { rules::expectRejected(c.name, {{"A.java", c.source}}, c.expected); }
+    static void check(const Accept& c) { rules::expectAccepted(c.name, {{"A.java", c.source}}); }
+    static void check(const Runs& c) { rules::expectRuns(c.name, c.source, c.output); }
+};
+
+// A constant variable is a final variable of a primitive type or String with
+// a constant initialiser; one of any other class type holding a string
+// constant is an ordinary variable of its declared type. A cast to String
+// keeps a string constant a constant, so a concatenation of it folds and is
+// interned.
+TEST_F(ExpressionRulesTest, ConstantVariablesAndStringCasts) {
+    const char* notConstant = "409 constant expression required @2\n";
+    const Reject rejects[] = {
+        {"an Object field holding a string is no constant",
+         "class A { static final Object O = \"x\"; void m(int i) { switch (i) {\n case (O == \"x\") ? 1 : 0: } } }",
+         notConstant},
+        {"an Object local holding a string is no constant",
+         "class A { void m(int i) { final Object o = \"x\"; switch (i) {\n case (o == \"x\") ? 1 : 0: } } }", notConstant},
+        {"a boolean built from an Object field is no constant",
+         "class A { static final Object O = \"x\"; static final boolean B = O == \"x\";\n"
+         " void m(int i) { switch (i) { case 0:\n case B ? 1 : 0: } } }",
+         "409 constant expression required @3\n"},
+        {"the Object local keeps its type in an assignment",
+         "class A { void m() { final Object o = \"x\";\n String s = o; } }",
+         "354 incompatible types; found: java.lang.Object, required: java.lang.String @2\n"},
+        {"the Object local keeps its type for its members",
+         "class A { void m() { final Object o = \"x\";\n o.length(); } }",
+         "300 method length() not found in class java.lang.Object @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Accept{"a cast to String in a case label",
+                 "class A { void m(int i) { switch (i) { case 0: case ((String) \"a\" + 1 == \"a1\") ? 1 : 0:\n"
+                 " case ((String) (\"a\" + \"b\") == \"ab\") ? 2 : 0: case (\"c\" + (String) \"d\" == \"cd\") ? 3 : 0: } } }"});
+    check(Runs{"string constants through casts and Object variables",
+               "class A { static void f(Object o) { System.out.print(\"O \"); }\n"
+               " static void f(String s) { System.out.print(\"S \"); }\n"
+               " static final Object F = \"x\"; static final String T = (String) \"a\" + 1;\n"
+               " interface I { Object X = \"x\"; String Y = \"y\" + X; }\n"
+               " public static void main(String[] a) { final Object o = \"x\"; final String s = \"y\";\n"
+               "  f(o); f(F); f(s); f((String) \"z\");\n"
+               "  String q = \"p\" + o; String r = \"p\" + F;\n"
+               "  System.out.println((T == \"a1\") + \" \" + ((String) \"b\" + \"c\" == \"bc\") + \" \" + (q == \"px\") + \" \"\n"
+               "   + (r == \"px\") + \" \" + (I.Y == \"yx\") + \" \" + q + r + I.Y);\n"
+               "  Object p = new Object() { public String toString() { return \"\" + o + s; } };\n"
+               "  System.out.println(p); } }",
+               "O O S S true true false false false pxpxyx\nxy\n"});
+}
+
+}  // namespace
+}  // namespace compiler::test
