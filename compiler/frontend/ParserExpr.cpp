@@ -529,7 +529,10 @@ AST* Parser::aggregate(AST* elemtyp) {
     int32_t pos = S->pos;
     S->nextsym();
     ASTS* elems = F->newASTS();
-    if (S->sym != Rbrace) {
+    // The optional trailing comma may stand alone: `{,}` is an empty initializer.
+    if (S->sym == Comma) {
+        S->nextsym();
+    } else if (S->sym != Rbrace) {
         F->append(elems, initializer());
         while (S->sym == Comma) {
             S->nextsym();

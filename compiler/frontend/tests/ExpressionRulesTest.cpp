@@ -80,5 +80,22 @@ TEST_F(ExpressionRulesTest, ConstantVariablesAndStringCasts) {
                "O O S S true true false false false pxpxyx\nxy\n"});
 }
 
+// An array initializer may end in a comma, which may also stand alone: `{,}`
+// is an empty initializer; a comma with nothing before it is an error
+// otherwise.
+TEST_F(ExpressionRulesTest, ArrayInitializerCommas) {
+    const Reject rejects[] = {
+        {"two commas alone", "class A { void m() {\n int[] y = {,,}; } }", "200 '}' expected @2\n"},
+        {"a comma before an element", "class A { void m() {\n int[] y = {, 1}; } }", "200 '}' expected @2\n"},
+        {"two commas after an element", "class A { void m() {\n int[] y = {1,,}; } }", "204 illegal start of expression @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Runs{"empty initializers with a lone comma",
+               "class A { static int[] f = {,}; public static void main(String[] a) { int[] y = {,};\n"
+               "  int[][] z = {{,}, {1,}, {}}; Object[] o = new Object[]{,};\n"
+               "  System.out.println(y.length + \" \" + z.length + z[0].length + z[1].length + \" \" + o.length + f.length); } }",
+               "0 301 00\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
