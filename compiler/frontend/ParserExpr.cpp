@@ -452,6 +452,7 @@ AST* Parser::parTerm(int32_t mode) {
     F->isType = false;
     if (auto* self = t != nullptr && t->tag == ASTTags::THIS ? dynamic_cast<Self*>(t) : nullptr; self != nullptr)
         self->parenthesised = true;
+    if (t != nullptr && (t->tag == ASTTags::IDENT || t->tag == ASTTags::SELECT)) t->parenthesised = true;
     // Neither a statement expression nor a label.
     F->lastTag = kParenthesised;
     return t;

@@ -97,5 +97,36 @@ TEST_F(ExpressionRulesTest, ArrayInitializerCommas) {
                "0 301 00\n"});
 }
 
+// A name in parentheses is an expression: a field or method selected from
+// it is selected from a variable of that name, never from a type or a
+// package of that name.
+TEST_F(ExpressionRulesTest, ParenthesisedNamesAreValues) {
+    const Reject rejects[] = {
+        {"a static field through a parenthesised class",
+         "class A { static int s; void m() {\n int y = (A).s; } }", "300 variable A not found in class A @2\n"},
+        {"a static method through a parenthesised class",
+         "class A { static int s() { return 1; } void m() {\n int y = ((A)).s(); } }",
+         "300 variable A not found in class A @2\n"},
+        {"an increment through a parenthesised class", "class A { static int s; void m() {\n (A).s++; } }",
+         "300 variable A not found in class A @2\n"},
+        {"a library class in parentheses", "class A { void m() {\n String s = (String).valueOf(1); } }",
+         "300 variable String not found in class A @2\n"},
+        {"a parenthesised package", "class A { void m() {\n double d = (java).lang.Math.PI; } }",
+         "300 variable java not found in class A @2\n"},
+        {"a parenthesised qualified class", "class A { void m() {\n double d = (java.lang.Math).PI; } }",
+         "361 identifier required, but package found @2\n"},
+        {"a parenthesised member class",
+         "class A { static class B { static int t; } void m() {\n int y = (A.B).t; } }",
+         "300 variable B not found in class A @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Runs{"parenthesised variables, fields and calls qualify",
+               "class A { static int s = 1; A f = this; int i = 2; static int[] arr = {3};\n"
+               " public static void main(String[] a) { A x = new A();\n"
+               "  int v = (x).i + (x.f).i + ((x).f).i + (arr).length + (A.arr)[0] + (x).s;\n"
+               "  System.out.println(v + \" \" + ((String) \"abc\").length() + (a).length); } }",
+               "11 30\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
