@@ -128,5 +128,29 @@ TEST_F(ExpressionRulesTest, ParenthesisedNamesAreValues) {
                "11 30\n"});
 }
 
+// A compound assignment reads its variable before the right operand runs,
+// also when the variable is a private field reached from a nested class
+// (through access methods): a right operand that changes the variable does
+// not change the value the operation starts from.
+TEST_F(ExpressionRulesTest, CompoundAssignmentsReadTheVariableFirst) {
+    const Runs runs[] = {
+        {"outer instance fields from an inner class",
+         "class A { private int p = 9; private long q = 9; private String s = \"a\"; private byte b = 100;\n"
+         " static int set(A o) { o.p = 100; return 1; }\n"
+         " class I { void t() { p += p++; System.out.print(p + \" \"); p = 9; int v = (p -= (p = 1)); System.out.print(p + \" \" + v + \" \");\n"
+         "  p = 9; p += set(A.this); System.out.print(p + \" \"); q *= (q = 2); System.out.print(q + \" \");\n"
+         "  s += (s = \"b\"); b += (b = 100); p = 3; p <<= (p = 1); System.out.println(s + \" \" + b + \" \" + p); } }\n"
+         " public static void main(String[] a) { new A().new I().t(); } }",
+         "18 8 8 10 18 ab -56 6\n"},
+        {"static fields from a nested class, and fields through a captured local",
+         "class A { private static int p = 9; private int f = 9;\n"
+         " static class N { void t() { p += p++; System.out.print(p + \" \"); p = 9; p %= (p = 5); System.out.print(p + \" \"); } }\n"
+         " public static void main(String[] a) { new N().t(); final A o = new A();\n"
+         "  new Object() { { o.f += (o.f = 1); System.out.print(o.f + \" \"); o.f += 2; o.f -= o.f; System.out.println(o.f); } }; } }",
+         "18 4 10 0\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
