@@ -4,6 +4,8 @@
 // -Xverify:all) must print what the rule says.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "RuleTables.h"
 
 namespace compiler::test {
@@ -129,9 +131,10 @@ TEST_F(ExpressionRulesTest, ParenthesisedNamesAreValues) {
 }
 
 // A compound assignment reads its variable before the right operand runs,
-// also when the variable is a private field reached from a nested class
-// (through access methods): a right operand that changes the variable does
-// not change the value the operation starts from.
+// also when the variable is a private field reached from a nested class or
+// a protected one of a superclass in another package reached from an inner
+// class (through access methods): a right operand that changes the variable
+// does not change the value the operation starts from.
 TEST_F(ExpressionRulesTest, CompoundAssignmentsReadTheVariableFirst) {
     const Runs runs[] = {
         {"outer instance fields from an inner class",
@@ -150,6 +153,17 @@ TEST_F(ExpressionRulesTest, CompoundAssignmentsReadTheVariableFirst) {
          "18 4 10 0\n"},
     };
     for (const Runs& c : runs) check(c);
+
+    JvmProgram prog;
+    rules::writeAll(prog, {{"p/B.java", "package p; public class B { protected int f = 9; protected static int g = 9; }"},
+                           {"A.java", "class A extends p.B { class I { void t() { f += (f = 1); g += (g = 1); f -= f++;\n"
+                                      "  System.out.println(f + \" \" + g); } }\n"
+                                      " public static void main(String[] a) { new A().new I().t(); } }"}});
+    std::string out;
+    ASSERT_EQ(prog.compileWithOurs(out), 0) << out;
+    std::string printed;
+    EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
+    EXPECT_EQ(printed, "0 10\n") << "protected fields of a superclass in another package";
 }
 
 }  // namespace

@@ -134,19 +134,39 @@ AST* copyOfName(AST* e) {
 AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, const AccessSnapshot& before, Env* env) {
     // The variable's value is read before the right operand runs: through
     // access methods that is a read, the operation here, and a store.
-    Obj* sym = before.var;
-    if (sym == nullptr || (sym->modifiers & PRIVATE) == 0 || a->binop == nullptr || !mayChangeVariables(a->right))
+    if (before.var == nullptr || a->binop == nullptr || !mayChangeVariables(a->right) || call->fn->tag != ASTTags::SELECT)
         return nullptr;
+    // The variable whose access method the call is: the field itself or a
+    // protected stand-in of it.
+    Obj* made = static_cast<compiler::Select*>(call->fn)->obj;
+    auto holds = [&](Obj* v) {
+        AccessMethods* r = AccessMethods::getAccessMethods(static_cast<VarObj*>(v));
+        if (r == nullptr) return false;
+        for (FunObj* f : r->methods)
+            if (f == made) return true;
+        for (const AccessMethods::Typed& t : r->typed)
+            if (t.method == made) return true;
+        return false;
+    };
+    Obj* sym = holds(before.var) ? before.var : nullptr;
+    for (const auto& hosted : trans::protectedStandIns())
+        for (const auto& member : hosted.second)
+            if (sym == nullptr && member.first == before.var && holds(member.second)) sym = member.second;
+    if (sym == nullptr) return nullptr;
     bool isStatic = (sym->modifiers & STATIC) != 0;
     if (call->args.size() != (isStatic ? 0U : 1U)) return nullptr;
     AST* object = isStatic ? nullptr : call->args.at(0);
     AST* again = isStatic ? nullptr : copyOfName(object);
     if (!isStatic && again == nullptr) return nullptr;
     // The compound access method made for this use is not needed.
-    if (AccessMethods* record = AccessMethods::getAccessMethods(static_cast<VarObj*>(sym))) {
-        record->methods = before.methods;
-        record->typed.resize(before.typed);
-    }
+    AccessMethods* record = AccessMethods::getAccessMethods(static_cast<VarObj*>(sym));
+    record->methods = {};
+    record->typed.clear();
+    for (const AccessSnapshot::Entry& e : before.entries)
+        if (e.var == sym) {
+            record->methods = e.methods;
+            record->typed.resize(e.typed);
+        }
     AST* right = transExpr(a->right, env);
     Typ* vt = sym->typ;
     auto accessCall = [&](int32_t code, ASTArray args) {
@@ -186,10 +206,14 @@ AST* TransInner::transExpr(AST* t, Env* env) {
             Obj* v = static_cast<IdRef*>(a->left)->obj;
             if (v != nullptr && v->kind == VAR) {
                 before.var = v;
-                if (AccessMethods* record = AccessMethods::getAccessMethods(static_cast<VarObj*>(v))) {
-                    before.methods = record->methods;
-                    before.typed = record->typed.size();
-                }
+                auto keep = [&](Obj* var) {
+                    if (AccessMethods* record = AccessMethods::getAccessMethods(static_cast<VarObj*>(var)))
+                        before.entries.push_back({var, record->methods, record->typed.size()});
+                };
+                keep(v);
+                for (const auto& hosted : trans::protectedStandIns())
+                    for (const auto& member : hosted.second)
+                        if (member.first == v) keep(member.second);
             }
         }
         AST* l = transExpr(a->left, compiler::make<Env>(env, a));

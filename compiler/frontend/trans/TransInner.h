@@ -62,11 +62,16 @@ public:
 
     // Access methods and super bridges.
     static FunObj* accessMethod(Obj* sym, AST* tree, Env* env);
-    // A variable's access methods before a use of it is lowered.
+    // The access methods of a variable and of its protected stand-ins
+    // before a use of it is lowered.
     struct AccessSnapshot {
+        struct Entry {
+            Obj* var;
+            std::array<FunObj*, 30> methods;
+            size_t typed;
+        };
         Obj* var = nullptr;
-        std::array<FunObj*, 30> methods{};
-        size_t typed = 0;
+        std::vector<Entry> entries;
     };
     // A compound assignment through access methods whose right operand may
     // change variables, as a read, the operation and a store (the variable
