@@ -41,7 +41,8 @@ protected:
 
 // A constant variable is a final variable of a primitive type or String with
 // a constant initialiser; one of any other class type holding a string
-// constant is an ordinary variable of its declared type. A cast to String
+// constant is an ordinary variable of its declared type, in the class file
+// too. A cast to String
 // keeps a string constant a constant, so a concatenation of it folds and is
 // interned.
 TEST_F(ExpressionRulesTest, ConstantVariablesAndStringCasts) {
@@ -80,6 +81,12 @@ TEST_F(ExpressionRulesTest, ConstantVariablesAndStringCasts) {
                "  Object p = new Object() { public String toString() { return \"\" + o + s; } };\n"
                "  System.out.println(p); } }",
                "O O S S true true false false false pxpxyx\nxy\n"});
+    check(Runs{"the field keeps its declared type in the class file",
+               "class A { static final Object O = \"x\"; final Comparable P = \"y\";\n"
+               " public static void main(String[] a) throws Exception {\n"
+               "  System.out.println(A.class.getDeclaredField(\"O\").getType().getName() + \" \"\n"
+               "   + A.class.getDeclaredField(\"P\").getType().getName() + \" \" + O + new A().P); } }",
+               "java.lang.Object java.lang.Comparable xy\n"});
 }
 
 // An array initializer may end in a comma, which may also stand alone: `{,}`
