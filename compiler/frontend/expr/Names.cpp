@@ -160,6 +160,8 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
     if ((kind & S::PCK) != 0) skind |= S::PCK;
     if ((kind & S::TYP) != 0) skind |= S::TYP | S::PCK;
     if ((kind & ~(S::TYP | S::PCK)) != 0) skind |= S::VAL | S::TYP;
+    // A name in parentheses is an expression: it names a variable only.
+    if (struc->parenthesised) skind = S::VAL;
     Typ* st = Attr::attribTree(struc, env, skind, Predef::anyTyp);
     Obj* ssym = symOf(struc);
     bool throughType = isClass(ssym);
