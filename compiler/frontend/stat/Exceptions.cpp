@@ -266,12 +266,17 @@ Item* Try::gen() {
     genFinal();
     if (Gen::alive) {
         Bits* uninitsFinal = Gen::uninitSet();
+        // Entered from every jump, return and exit through it: a variable is
+        // unassigned after the try statement only if it is so here, even
+        // where the statement cannot complete normally.
+        Bits* initsFinal = Gen::initSet();
         Bits* mayAssign = completeFinally(uninitsEntry, initsEntry);
         Gen::emitop1w(Gen::ret, Gen::regOf(retAdr));
         Gen::markDead();
         Gen::resolve(exits);
         Gen::andUninits(uninitsFinal);
         Gen::inits->orSet(mayAssign);
+        Gen::inits->orSet(initsFinal);
     }
     return Item::voidItem();
 }
