@@ -123,7 +123,13 @@ int Try::alive() {
 }
 
 void Try::finalisation() {
-    if (finalizer == nullptr || !Gen::alive) return;
+    if (finalizer == nullptr) return;
+    if (!Gen::alive) {
+        // Code that never runs calls nothing, but a jump there is stopped
+        // all the same: it carries no assignments past such a block.
+        if (!finalCompletes) Gen::markDead();
+        return;
+    }
     finalLabel = Gen::temp<Label>(Gen::code->cp, finalLabel, 1, Gen::uninitSet(), Gen::initSet());
     Gen::emitJump(finalLabel, Gen::jsr);
     if (Gen::discarding > 0) finalLabel->pc = -1;

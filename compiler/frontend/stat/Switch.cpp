@@ -87,7 +87,10 @@ Item* Switch::gen() {
         return Item::voidItem();
     }
     if (cases.size() == 1 && cases[0]->pat == nullptr) {
-        stat::genStat(sel);
+        // The selector is still evaluated: read (and checked as assigned),
+        // with its null and index checks.
+        sel->genLoad();
+        Gen::emitop(Gen::pop);
         stat::genStat(cases[0]);
         Gen::resolve(exit);
         return Item::voidItem();
@@ -157,6 +160,10 @@ Item* Switch::gen() {
 
     if (Gen::get4(tableBase) == -1) {
         Gen::put4(tableBase, Gen::curPc() - startpc);
+        // Without a default the switch also completes where no label
+        // matches: joined with what falls out of the last group and breaks.
+        startUninits->orSet(Gen::uninits);
+        startInits->orSet(Gen::inits);
         Gen::entryPoint(0, startUninits, startInits);
     }
     int32_t defaultOffset = Gen::get4(tableBase);

@@ -132,6 +132,8 @@ TEST_F(StatementRulesTest, FinallyLeavesWhatItMayFindAssigned) {
         {"finally assigns on a return", "class A { void f(boolean b) { final int x; try { if (b) return; } finally { x = 1; } } }"},
         {"finally that cannot complete",
          "class A { void f(boolean b) { final int x; while (true) { if (b) break; try { x = 1; break; } finally { return; } } x = 2; } }"},
+        {"break stopped by a finally block after if (true) break",
+         "class A { void f() { final int x; l: { if (true) break l; try { x = 1; break l; } finally { return; } } x = 2; } }"},
     };
     for (const Accept& c : accepts) check(c);
     rules::expectRuns("break through a finally block",
@@ -162,6 +164,34 @@ TEST_F(StatementRulesTest, NeverRunCodeCarriesItsAssignmentsToItsJoins) {
         {"arm assigns a local of its own", "class A { void f(boolean b) { final int x; if (false) { int y; if (b) y = 1; } x = 2; } }"},
     };
     for (const Accept& c : accepts) check(c);
+}
+
+// A switch without a default completes where no label matches, with what
+// falls out of its last group and what its breaks carry; its selector is
+// evaluated even when a default label is all it has.
+TEST_F(StatementRulesTest, SwitchJoinsItsGroupsAndEvaluatesItsSelector) {
+    const Reject rejects[] = {
+        {"assigned in the last group", "class A { void f(int n) { final int x; switch (n) { case 0: x = 1; }\n x = 2; } }",
+         "554 final variable x might already have been assigned to @2\n"},
+        {"assigned before a break", "class A { void f(int n) { final int x; switch (n) { case 0: x = 1; break; case 1: }\n x = 2; } }",
+         "554 final variable x might already have been assigned to @2\n"},
+        {"constant selector", "class A { void f() { final int x; switch (1) { case 0: if (true) break; x = 1; }\n x = 2; } }",
+         "554 final variable x might already have been assigned to @2\n"},
+        {"selector read before assignment", "class A { void f() { int i;\n switch (i) { default: } } }",
+         "553 variable i might not have been initialized @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"every group returns", "class A { void f(int n) { final int x; switch (n) { case 0: case 1: x = 1; return; } x = 2; } }"},
+        {"default assigns", "class A { void f(int n) { int x; switch (n) { case 0: x = 1; break; default: x = 2; } int y = x; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+    rules::expectRuns("selector of a default-only switch",
+                      "class A { int x; public static void main(String[] a) { A o = null; int[] v = null;\n"
+                      " try { switch (o.x) { default: System.out.print(\"no \"); } } catch (NullPointerException e) { System.out.print(\"npe \"); }\n"
+                      " try { switch (v[0]) { default: System.out.print(\"no\"); } } catch (NullPointerException e) { System.out.print(\"npe\"); }\n"
+                      " System.out.println(); } }",
+                      "npe npe\n");
 }
 
 }  // namespace
