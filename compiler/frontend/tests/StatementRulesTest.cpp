@@ -4,6 +4,8 @@
 // refuse (message numbers and lines), accept, or run as the rule says.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "RuleTables.h"
 
 namespace compiler::test {
@@ -164,6 +166,13 @@ TEST_F(StatementRulesTest, NeverRunCodeCarriesItsAssignmentsToItsJoins) {
         {"arm assigns a local of its own", "class A { void f(boolean b) { final int x; if (false) { int y; if (b) y = 1; } x = 2; } }"},
     };
     for (const Accept& c : accepts) check(c);
+    rules::expectRuns("never-run code with loops, breaks and conditionals",
+                      "class A { public static void main(String[] a) { boolean t = a.length == 0; int n = 0, v = 0;\n"
+                      " l: for (int i = 0; i < 3; i++) { if (false) { while (i > 0) { if (i == 1) break l; n += 5; }\n"
+                      " v = t ? (t ? 1 : 2) : 3; boolean c = t && (v = 3) > 0 || t; }\n"
+                      " try { if (i == 1) continue; n++; } finally { n += 10; } }\n"
+                      " System.out.println(n + \" \" + v); } }",
+                      "32 0\n");
 }
 
 // A switch without a default completes where no label matches, with what
@@ -192,6 +201,19 @@ TEST_F(StatementRulesTest, SwitchJoinsItsGroupsAndEvaluatesItsSelector) {
                       " try { switch (v[0]) { default: System.out.print(\"no\"); } } catch (NullPointerException e) { System.out.print(\"npe\"); }\n"
                       " System.out.println(); } }",
                       "npe npe\n");
+}
+
+// A statement nested past the parser's bound is skipped with its message;
+// the statements around it go on from the next token (they parsed the same
+// token again without end before).
+TEST_F(StatementRulesTest, StatementsNestedTooDeepEndWithAMessage) {
+    std::string deep = "class A { void f() { do ";
+    for (int i = 0; i < 199; i++) deep += "{ try { ";
+    deep += "break;";
+    for (int i = 0; i < 199; i++) deep += " } finally { continue; } }";
+    deep += " while (false); } }";
+    rules::expectRejected("tries nested too deep", {{"A.java", deep.c_str()}},
+                          "224 construct nested too deeply @1\n224 construct nested too deeply @1\n");
 }
 
 }  // namespace
