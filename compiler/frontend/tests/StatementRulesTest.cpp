@@ -203,6 +203,33 @@ TEST_F(StatementRulesTest, SwitchJoinsItsGroupsAndEvaluatesItsSelector) {
                       "npe npe\n");
 }
 
+// A local class declared in a switch group is in scope in that group only,
+// while the group's local variables stay in scope in the later groups.
+TEST_F(StatementRulesTest, LocalClassOfASwitchGroupEndsWithTheGroup) {
+    const Reject rejects[] = {
+        {"used in a later group", "class A { void f(int i) { switch (i) { case 1: class L {} break;\n case 2: new L(); } } }",
+         "302 cannot access class L; file L.class not found @2\n"},
+        {"used by falling through", "class A { void f(int i) { switch (i) { case 1: class L {}\n case 2: L x; } } }",
+         "302 cannot access class L; file L.class not found @2\n"},
+        {"variable of a class's group declared again", "class A { void f(int i) { switch (i) { case 1: class L {} int x; break;\n case 2: int x; } } }",
+         "450 duplicate definition of variable x in method f(int) @2\n"},
+        {"class of the method's block", "class A { void f(int i) { class L {} switch (i) {\n case 1: class L {} } } }",
+         "450 duplicate definition of local class L of method f(int) in method f(int) @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"one name in two groups", "class A { void f(int i) { switch (i) { case 1: class L {} break; case 2: class L {} } } }"},
+        {"used in its own group", "class A { void f(int i) { switch (i) { case 1: class L {} new L(); break; default: } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+    rules::expectRuns("classes and variables of switch groups",
+                      "class A { public static void main(String[] a) { for (int i = 0; i < 3; i++) { switch (i) {\n"
+                      " case 0: class L { public String toString() { return \"zero\"; } } System.out.print(new L()); int k = 5; break;\n"
+                      " case 1: class M { int v = 1; } k = new M().v; System.out.print(k); break;\n"
+                      " default: class L2 { } k = 2; System.out.print(k); } } System.out.println(); } }",
+                      "zero12\n");
+}
+
 // A statement nested past the parser's bound is skipped with its message;
 // the statements around it go on from the next token (they parsed the same
 // token again without end before).
