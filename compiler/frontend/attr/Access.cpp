@@ -72,7 +72,10 @@ bool Attr::accessible(Env* env, ClassObj* site, Obj* sym) {
 }
 
 bool Attr::outerSubclass(Env* env, Obj* owner, ClassObj* site, bool selectSuper) {
-    for (Env* e = env; e != nullptr && e->enclClass != nullptr; e = e->outer) {
+    // A class's extends and implements clauses are outside its body: the
+    // class itself is no subclass there that protected access counts.
+    Env* first = env != nullptr && env->inSupertypes ? env->outer : env;
+    for (Env* e = first; e != nullptr && e->enclClass != nullptr; e = e->outer) {
         ClassObj* c = classOf(e);
         if (c != nullptr && c->subclass(owner) && (selectSuper || (site != nullptr && site->subclass(c)))) return true;
     }

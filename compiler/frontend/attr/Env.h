@@ -54,6 +54,9 @@ public:
     // Names of an import: no type is in scope there, so a simple name that
     // names a known package is that package.
     bool inImport = false;
+    // The extends and implements clauses of the class of this environment:
+    // its own members are not in scope there.
+    bool inSupertypes = false;
 
     // The root environment of a unit: a fresh scope owned by `owner`.
     Env(TopLevel* unit, Obj* owner);

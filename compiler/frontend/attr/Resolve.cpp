@@ -223,7 +223,7 @@ Obj* Attr::findType(Env* env, Name* name, int32_t pos) {
     if (env != nullptr && env->enclClass != nullptr) {
         ClassObj* c0 = classOf(env);
         Obj* hidden = nullptr;  // a real type not accessible through c0
-        for (Env* e = env; e != nullptr && e->outer != nullptr; e = e->outer) {
+        for (Env* e = env->inSupertypes ? env->outer : env; e != nullptr && e->outer != nullptr; e = e->outer) {
             for (ScopeEntry* x = e->scope->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
                 if (x->obj->kind != TYP) continue;
                 // A member type is looked up as a member of the class below,
@@ -337,7 +337,9 @@ Obj* Attr::findImportedType(Env* env, Scope* s, Name* name, int32_t pos) {
 // Loading.
 
 void Attr::checkNoClash(int32_t pos, Name* name, Hashtable* first, Hashtable* second) {
-    if (name == nullptr || name->pos('.') < 0) return;
+    // Only a qualified name can clash: a class of the unnamed package may
+    // share its name with a top-level package.
+    if (name == nullptr || name->pos('.') >= name->len) return;
     auto* o2 = dynamic_cast<Obj*>(second->get(name));
     if (o2 == nullptr) return;
     auto* o1 = dynamic_cast<Obj*>(first->get(name));

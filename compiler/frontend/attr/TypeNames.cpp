@@ -38,7 +38,12 @@ Typ* Attr::attribTree(AST* tree, Env* env, int32_t kind, Typ* pt) {
             ClassObj* c = st->obj;
             c->complete(tree->pos);
             fixupScope(tree->pos, c);
+            // A member type is selected through a type name: a protected one
+            // is accessible in a subclass whatever class qualifies it.
+            bool selectSuper = env->selectSuper;
+            env->selectSuper = true;
             sym = resolveSelectFromType(tree->pos, c, sel->name, env, kind & TYP, nullptr);
+            env->selectSuper = selectSuper;
             sym = access(sym, tree->pos, c, sel->name, nullptr);
         } else if (st->tag != ERRTYP) {
             checkKind(tree->pos, TYP, kind);

@@ -287,9 +287,19 @@ void ClassDef::enterFields(Env*) {
         ~TodoGuard() { todo()->remove(c); }
     } todoGuard{c};
 
-    // An anonymous class's supertype is named by the creation expression,
-    // outside the class body: a member of the body does not hide it.
+    // Supertypes are named outside the class body: a member of the body,
+    // declared or inherited, does not hide them. An anonymous class's are
+    // named by the creation expression; a named class's are looked up from
+    // its own environment (which says where access is judged and which class
+    // a message names) without its member scope.
     Env* superEnv = c->isAnonymous() && enclEnv_ != nullptr ? enclEnv_ : localEnv;
+    struct HeaderGuard {
+        Env* env;
+        bool saved;
+        void end() const { env->inSupertypes = saved; }
+        ~HeaderGuard() { end(); }
+    } headerGuard{superEnv, superEnv->inSupertypes};
+    if (superEnv == localEnv) superEnv->inSupertypes = true;
 
     // The root class has no supertypes: any that it names leads back to it.
     if (c->isRoot() && (extending != nullptr || !implementing.empty())) {
@@ -341,6 +351,7 @@ void ClassDef::enterFields(Env*) {
         }
         is.push_back(i);
     }
+    headerGuard.end();
     // Its superinterfaces are entered: a member class that implements an
     // interface may now refer back to it without being taken for a cycle.
     if (isInterface(c)) todo()->remove(c);
@@ -469,7 +480,13 @@ void ClassDef::implementInterfaceMethods(ClassObj* d) {
             // An implementation found here is checked against the interface
             // method when the class is attributed (an inherited one) or when
             // the method is (one of its own), so a clash is reported once.
-            if (impl == nullptr) addAbstractMethod(f);
+            // An inherited abstract method of weaker access implements nothing:
+            // the class inherits both, and the stub makes a subclass's
+            // implementation answer to the interface method's access.
+            bool weaker = impl != nullptr && impl->owner != self && (impl->modifiers & SymTags::ABSTRACT) != 0 &&
+                          FunDef::protection(impl->modifiers) > FunDef::protection(f->modifiers) && impl->typ != nullptr &&
+                          f->typ != nullptr && impl->typ->resTyp() == f->typ->resTyp();
+            if (impl == nullptr || weaker) addAbstractMethod(f);
         }
         implementInterfaceMethods(i);
     }

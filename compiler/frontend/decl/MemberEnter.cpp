@@ -183,7 +183,7 @@ void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements)
     } else if ((gm & SymTags::STATIC) == 0 && (fm & SymTags::STATIC) != 0) {
         Report::error(pos, impl ? CompilerErrors::cannotImplement : CompilerErrors::cannotOverride, f, f->location(), g,
                       g->location());
-    } else if (protection(fm) > protection(gm)) {
+    } else if (implements && protection(fm) > protection(gm)) {
         std::string access = (gm & SymTags::AccessMods) == 0 ? CompilerErrors::packageString.getMessage()
                                                              : lowest(gm & SymTags::AccessMods);
         Report::error(pos, impl ? CompilerErrors::weakerAccessImplement : CompilerErrors::weakerAccessOverride, f,

@@ -170,7 +170,9 @@ Typ* NewClass::attr(Env* env, int32_t kind, Typ* pt) {
         auto* anon = dynamic_cast<ClassObj*>(static_cast<IdRef*>(def)->obj);
         if (anon != nullptr && anon->typ != nullptr && anon->typ->tag == S::CLASS) t = anon->typ;
     }
-    if (nested && env->toplevel != nullptr) env->toplevel->nestedClasses = true;
+    // An inner class created with an implicit outer instance (one inherited
+    // from a superclass in another unit) also needs the unit lowered.
+    if ((nested || encl != nullptr) && env->toplevel != nullptr) env->toplevel->nestedClasses = true;
     return typ = Attr::checkTyp(pos, t, pt);
 }
 

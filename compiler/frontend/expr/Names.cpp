@@ -174,6 +174,16 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
             if (throughType || struc->tag == ASTTags::SUPER) env->selectSuper = true;
             sym = Attr::resolveSelectFromType(pos, c, name, env, kind, argsOf(pt));
             if (sym->kind >= S::BAD) sym = Attr::access(sym, pos, c, name, argsOf(pt));
+            // An array type is accessible only where its element type is:
+            // so are its members (length, clone()).
+            if (st->tag == S::ARRAY && sym->kind < S::BAD) {
+                Typ* e = st;
+                while (e->tag == S::ARRAY) e = e->elemTyp();
+                if (e->tag == S::CLASS && !Attr::accessible(env, e->obj)) {
+                    Report::error(pos, CompilerErrors::accessErrorContaining, e->obj->toString(), sym->toString());
+                    sym = Predef::errObj;
+                }
+            }
             // A member class is named through its outer class, never through
             // an expression of it.
             if (!throughType && sym->kind == S::TYP) {
@@ -231,7 +241,7 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
 
 namespace {
 
-// One copy per field and class: the pool keeps one entry per object.
+// One copy per member and class: the pool keeps one entry per object.
 struct QualifiedFields : Object {
     struct Key {
         const Obj* field;
@@ -243,7 +253,7 @@ struct QualifiedFields : Object {
             return std::hash<const void*>()(k.field) * 31u + std::hash<const void*>()(k.site);
         }
     };
-    std::unordered_map<Key, VarObj*, Hash> copies;
+    std::unordered_map<Key, Obj*, Hash> copies;
 };
 
 // The class whose method is being generated.
@@ -266,12 +276,40 @@ Obj* qualifiedField(Obj* field, Obj* site) {
     Proj* p = Proj::cur;
     if (p->qualifiedFields == nullptr) p->qualifiedFields = make<QualifiedFields>();
     auto& copies = static_cast<QualifiedFields*>(p->qualifiedFields)->copies;
-    VarObj*& copy = copies[{field, site}];
+    Obj*& copy = copies[{field, site}];
     if (copy == nullptr) {
-        copy = make<VarObj>(field->modifiers, field->name, field->typ, site);
-        copy->adr = static_cast<VarObj*>(field)->adr;
+        auto* v = make<VarObj>(field->modifiers, field->name, field->typ, site);
+        v->adr = static_cast<VarObj*>(field)->adr;
+        copy = v;
     }
     return copy;
+}
+
+// A method is named through its declaring class, unless the calling code
+// cannot reach that class (not public, another package): the JVM then
+// refuses the reference, so it names the class the method is reached by
+// (its qualifying type), which inherits it and which the code can reach.
+Obj* qualifiedMethod(Obj* method, Obj* site) {
+    Obj* owner = method->owner;
+    if (!isClass(owner) || !isClass(site) || owner == site || (owner->modifiers & S::PUBLIC) != 0) return method;
+    if ((method->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || method->name == Basic::initS()) return method;
+    Obj* from = generatedClass();
+    if (from == nullptr || owner->outermostClass()->owner == from->outermostClass()->owner) return method;
+    if ((site->modifiers & S::PUBLIC) == 0 && site->outermostClass()->owner != from->outermostClass()->owner)
+        return method;
+    if (!site->subclass(owner)) return method;
+    Proj* p = Proj::cur;
+    if (p->qualifiedFields == nullptr) p->qualifiedFields = make<QualifiedFields>();
+    auto& copies = static_cast<QualifiedFields*>(p->qualifiedFields)->copies;
+    Obj*& copy = copies[{method, site}];
+    if (copy == nullptr) copy = make<FunObj>(method->modifiers, method->name, method->typ, site);
+    return copy;
+}
+
+// The member as the class file names it.
+Obj* qualifiedMember(Obj* sym, Obj* site) {
+    if (sym != nullptr && sym->kind == S::FUN) return qualifiedMethod(sym, site);
+    return qualifiedField(sym, site);
 }
 
 }  // namespace
@@ -298,7 +336,7 @@ Item* Ident::genVar() {
     }
     if (isClass(owner)) {
         Item* base = (obj->modifiers & S::STATIC) != 0 ? Item::classItem() : Item::thisItem();
-        Item* item = base->select(pos, qualifiedField(obj, generatedClass()));
+        Item* item = base->select(pos, qualifiedMember(obj, generatedClass()));
         if (auto* b = dynamic_cast<BasedItem*>(item); b != nullptr && (b->mods & BasedItem::SELF_REF) != 0) {
             b->mods |= BasedItem::UNQUALIFIED;
         }
@@ -334,7 +372,7 @@ Item* Select::gen() {
         return Item::stackItem();
     }
     Obj* site = struc->typ != nullptr && struc->typ->tag == S::CLASS ? struc->typ->obj : nullptr;
-    return struc->gen()->select(pos, qualifiedField(obj, site));
+    return struc->gen()->select(pos, qualifiedMember(obj, site));
 }
 
 namespace {

@@ -14,34 +14,11 @@ namespace compiler::test {
 namespace {
 
 using rules::Files;
+using Reject = rules::FilesReject;
+using Accept = rules::FilesAccept;
+using Runs = rules::SourceRuns;
 
-struct Reject {
-    const char* name;
-    Files files;
-    const char* expected;  // "N text @line" per message
-};
-
-struct Accept {
-    const char* name;
-    Files files;
-};
-
-struct Runs {
-    const char* name;
-    const char* source;  // class A with a main method, in A.java
-    const char* output;
-};
-
-class NameRulesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
-    }
-
-    static void check(const Reject& c) { rules::expectRejected(c.name, c.files, c.expected); }
-    static void check(const Accept& c) { rules::expectAccepted(c.name, c.files); }
-    static void check(const Runs& c) { rules::expectRuns(c.name, c.source, c.output); }
-};
+class NameRulesTest : public rules::FileRulesTest {};
 
 // strictfp asks for strict evaluation of a body: a method without one
 // (abstract, native, or any interface method) must not carry it. A class,

@@ -48,4 +48,53 @@ inline void expectRuns(const char* name, const char* source, const char* output)
     EXPECT_EQ(printed, output) << name;
 }
 
+// Sources and class A with a main method among them: its run must print
+// `output`.
+inline void expectRunsFiles(const char* name, const Files& files, const char* output) {
+    JvmProgram prog;
+    writeAll(prog, files);
+    std::string out;
+    ASSERT_EQ(prog.compileWithOurs(out), 0) << name << "\n" << out;
+    std::string printed;
+    EXPECT_EQ(prog.run("ours", "A", printed), 0) << name << "\n" << printed;
+    EXPECT_EQ(printed, output) << name;
+}
+
+// Rows of tables over several sources each.
+struct FilesReject {
+    const char* name;
+    Files files;
+    const char* expected;  // "N text @line" per message
+};
+
+struct FilesAccept {
+    const char* name;
+    Files files;
+};
+
+struct SourceRuns {
+    const char* name;
+    const char* source;  // class A with a main method, in A.java
+    const char* output;
+};
+
+struct FilesRuns {
+    const char* name;
+    Files files;  // class A with a main method among them
+    const char* output;
+};
+
+// A fixture that checks such rows; skipped without the stub library.
+class FileRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
+    }
+
+    static void check(const FilesReject& c) { expectRejected(c.name, c.files, c.expected); }
+    static void check(const FilesAccept& c) { expectAccepted(c.name, c.files); }
+    static void check(const SourceRuns& c) { expectRuns(c.name, c.source, c.output); }
+    static void check(const FilesRuns& c) { expectRunsFiles(c.name, c.files, c.output); }
+};
+
 }  // namespace compiler::test::rules

@@ -449,10 +449,26 @@ AST* TransInner::makeThis(int32_t pos, ClassObj* c) { return walkThis(pos, c, fa
 AST* TransInner::makeThisForMembers(int32_t pos, ClassObj* c) { return walkThis(pos, c, true); }
 
 AST* TransInner::accessBase(int32_t pos, Obj* sym) {
-    if ((sym->modifiers & STATIC) != 0) return QualType(classOfMember(sym));
+    if ((sym->modifiers & STATIC) != 0) return QualType(staticBase(sym));
     // A field belongs to the innermost enclosing instance that has it as a member.
     if (sym->kind == VAR) return walkThis(pos, classOfMember(sym), true, sym);
     return makeThisForMembers(pos, classOfMember(sym));
+}
+
+// The class a static member named by its simple name is reached through:
+// its declaring class, unless that class is hidden from this one (not
+// public, another package); then the innermost enclosing class that inherits
+// the member, which the JVM lets this class name.
+ClassObj* TransInner::staticBase(Obj* sym) {
+    ClassObj* owner = classOfMember(sym);
+    Obj* cur = M().owner;
+    if (owner == nullptr || (owner->modifiers & PUBLIC) != 0 || cur == nullptr ||
+        owner->outermostClass()->owner == cur->outermostClass()->owner)
+        return owner;
+    for (Obj* k = cur; k != nullptr && k->kind != PCK; k = k->owner) {
+        if (k->kind == TYP && isSubclass(k, owner)) return static_cast<ClassObj*>(k);
+    }
+    return owner;
 }
 
 AST* TransInner::accessMember(IdRef* t, Env* env) {

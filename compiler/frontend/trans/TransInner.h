@@ -59,6 +59,7 @@ public:
     static AST* makeThisForMembers(int32_t pos, ClassObj* c);
     static AST* accessMember(IdRef* t, Env* env);
     static AST* accessBase(int32_t pos, Obj* sym);
+    static ClassObj* staticBase(Obj* sym);
 
     // Access methods and super bridges.
     static FunObj* accessMethod(Obj* sym, AST* tree, Env* env);

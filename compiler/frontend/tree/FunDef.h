@@ -33,8 +33,8 @@ public:
     // Checks this method against every method it overrides or implements in c.
     void checkAllOverridden(ClassObj* c);
     // `implements` is false where f and g are both abstract and only inherited
-    // together: neither implements the other, so their throws clauses need
-    // not agree.
+    // together: neither implements the other, so their throws clauses and
+    // access need not agree.
     static void checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements = true);
 
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
