@@ -285,16 +285,19 @@ Obj* qualifiedField(Obj* field, Obj* site) {
     return copy;
 }
 
-// A method is named through its declaring class, unless the calling code
-// cannot reach that class (not public, another package): the JVM then
-// refuses the reference, so it names the class the method is reached by
-// (its qualifying type), which inherits it and which the code can reach.
+// A method is named through the class or interface it is reached by (its
+// qualifying type: the type of the qualifying expression or type name, the
+// superclass for super, the class that has it for a simple name), so that
+// a separate compile that moves it within the hierarchy, or overrides it
+// in a class between, still finds the one the language chooses. Methods of
+// Object, private and compiler-made ones, constructors, and types the code
+// could not name keep the declaring class.
 Obj* qualifiedMethod(Obj* method, Obj* site) {
     Obj* owner = method->owner;
-    if (!isClass(owner) || !isClass(site) || owner == site || (owner->modifiers & S::PUBLIC) != 0) return method;
+    if (!isClass(owner) || !isClass(site) || owner == site || owner == Proj::cur->objectClass) return method;
     if ((method->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || method->name == Basic::initS()) return method;
     Obj* from = generatedClass();
-    if (from == nullptr || owner->outermostClass()->owner == from->outermostClass()->owner) return method;
+    if (from == nullptr) return method;
     if ((site->modifiers & S::PUBLIC) == 0 && site->outermostClass()->owner != from->outermostClass()->owner)
         return method;
     if (!site->subclass(owner)) return method;

@@ -311,6 +311,39 @@ TEST_F(LanguageRulesTest, FieldsAreNamedThroughTheirQualifyingType) {
     EXPECT_EQ(out, "9 9\n");
 }
 
+// So is a method: through the class the call reaches it by (the type of its
+// qualifier, the superclass for super, the class itself for a simple name),
+// so a class between that overrides it later, or a method moved down the
+// hierarchy, is the one called without compiling the callers again.
+TEST_F(LanguageRulesTest, MethodsAreNamedThroughTheirQualifyingType) {
+    JvmProgram prog;
+    prog.write("A.java",
+               "class A0 { void m() { System.out.print(\"A \"); } static void s() { System.out.print(\"As \"); }\n"
+               "  void n() { System.out.print(\"An \"); } }\n"
+               "class B0 extends A0 { }\n");
+    prog.write("U.java",
+               "class C0 extends B0 { void run() { super.m(); m(); s(); n(); } }\n"
+               "public class U { public static void main(String[] a) { B0 b = new B0();\n"
+               "  b.m(); B0.s(); b.n(); new C0().run(); System.out.println(b.toString().startsWith(\"B0\")); } }\n");
+    std::string out;
+    ASSERT_EQ(prog.compileWithOurs(out), 0) << out;
+    ASSERT_EQ(prog.run("ours", "U", out), 0) << out;
+    EXPECT_EQ(out, "A As An A A As An true\n");
+    std::string u = prog.javap("U", "-c");
+    EXPECT_NE(u.find("Method B0.m:()V"), std::string::npos) << u;
+    EXPECT_NE(u.find("Method B0.s:()V"), std::string::npos) << u;
+    EXPECT_NE(u.find("Method java/lang/Object.toString"), std::string::npos) << u;  // Object's stay Object's
+    // B0 overrides m and hides s, and n moves down from A0 to B0; U and C0
+    // are not compiled again.
+    prog.write("A.java",
+               "class A0 { void m() { System.out.print(\"A \"); } static void s() { System.out.print(\"As \"); } }\n"
+               "class B0 extends A0 { void m() { System.out.print(\"B \"); } static void s() { System.out.print(\"Bs \"); }\n"
+               "  void n() { System.out.print(\"Bn \"); } }\n");
+    ASSERT_EQ(prog.compileWithOurs(out, {}, {"A.java"}), 0) << out;
+    ASSERT_EQ(prog.run("ours", "U", out), 0) << out;
+    EXPECT_EQ(out, "B Bs Bn B B Bs Bn true\n");
+}
+
 // A static member reached through an expression: the expression is
 // evaluated first, with its exceptions, then discarded.
 TEST_F(LanguageRulesTest, StaticMembersThroughExpressionsEvaluateThem) {
