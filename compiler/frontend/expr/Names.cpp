@@ -425,6 +425,11 @@ AST* Select::genClassOf(int32_t pos, Typ* t) {
     for (char16_t& ch : text16) {
         if (ch == u'/') ch = u'.';
     }
+    // Naming a class does not initialise it: the literal of a class asks for
+    // the class of its one-dimensional arrays and takes their element class,
+    // which loads the class without running its initialiser.
+    bool viaArray = t->tag == S::CLASS;
+    if (viaArray) text16 = u"[L" + text16 + u";";
     auto* lit = make<Literal>(pos, ASTTags::STRINGLIT, StringConst::make(S::CLASS, text16));
     lit->typ = lit->value;
     auto* classTree = make<Select>(pos, javaLang, Name::fromString("Class"));
@@ -438,7 +443,18 @@ AST* Select::genClassOf(int32_t pos, Typ* t) {
     auto* args = make<ASTS>(lit);
     auto* call = make<Apply>(pos, fn, args);
     call->typ = p->classTyp;
-    return call;
+    if (!viaArray) return call;
+    Name* componentS = Name::fromString("getComponentType");
+    Typs none;
+    Obj* component = Attr::access(Attr::findMethod(nullptr, p->classClass, componentS, &none, 0), 0, p->classClass,
+                                  componentS, &none);
+    if (component == nullptr || component->kind != S::FUN) return failedClassLiteral();
+    auto* elementOf = make<Select>(pos, call, componentS);
+    elementOf->obj = component;
+    elementOf->typ = component->typ;
+    auto* element = make<Apply>(pos, elementOf, make<ASTS>());
+    element->typ = p->classTyp;
+    return element;
 }
 
 }  // namespace compiler

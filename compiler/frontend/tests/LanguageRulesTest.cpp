@@ -311,6 +311,19 @@ TEST_F(LanguageRulesTest, FieldsAreNamedThroughTheirQualifyingType) {
     EXPECT_EQ(out, "9 9\n");
 }
 
+// Naming a class in a class literal does not initialise it; using a static
+// field or method, or creating an instance, does.
+TEST_F(LanguageRulesTest, ClassLiteralsDoNotInitialise) {
+    check(Runs{"class literals",
+               "class A { static class In { static { System.out.println(\"init\"); } static int x = 1; }\n"
+               " interface I { Object o = new Object() { { System.out.println(\"I init\"); } }; }\n"
+               " public static void main(String[] args) { System.out.println(\"start\");\n"
+               "  Class c = In.class; Class d = In[].class; Class e = I.class;\n"
+               "  System.out.println(c.getName() + ' ' + d.getName() + ' ' + e.getName() + ' ' + int.class + ' ' + (c == d.getComponentType()));\n"
+               "  System.out.println(In.x); Object o = I.o; } }",
+               "start\nA$In [LA$In; A$I int true\ninit\n1\nI init\n"});
+}
+
 // So is a method: through the class the call reaches it by (the type of its
 // qualifier, the superclass for super, the class itself for a simple name),
 // so a class between that overrides it later, or a method moved down the
