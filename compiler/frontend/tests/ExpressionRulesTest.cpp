@@ -173,5 +173,24 @@ TEST_F(ExpressionRulesTest, CompoundAssignmentsReadTheVariableFirst) {
     EXPECT_EQ(printed, "0 10\n") << "protected fields of a superclass in another package";
 }
 
+// `A.super.f` from an inner class of A, for a protected field of a class in
+// another package: the JVM lets only A touch it, so the inner class reaches
+// it through A (reads, assignments, compound assignments and increments).
+TEST_F(ExpressionRulesTest, QualifiedSuperReachesProtectedFieldsThroughTheOuterClass) {
+    JvmProgram prog;
+    rules::writeAll(prog,
+                    {{"p/B.java", "package p; public class B { protected int f = 9; protected static int g = 9;\n"
+                                  " protected long h = 5; protected String s = \"s\"; }"},
+                     {"A.java", "class A extends p.B { class I { int t() { A.super.f += (A.super.f = 1); A.super.f++;\n"
+                                "  A.super.h <<= 2; A.super.s += \"x\"; A.super.g += 1; return A.super.f; } }\n"
+                                " public static void main(String[] a) { A o = new A();\n"
+                                "  System.out.println(o.new I().t() + \" \" + o.f + \" \" + o.h + \" \" + o.s + \" \" + g); } }"}});
+    std::string out;
+    ASSERT_EQ(prog.compileWithOurs(out), 0) << out;
+    std::string printed;
+    EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
+    EXPECT_EQ(printed, "11 11 20 sx 10\n");
+}
+
 }  // namespace
 }  // namespace compiler::test
