@@ -37,6 +37,16 @@ protected:
     static void check(const Reject& c) { rules::expectRejected(c.name, {{"A.java", c.source}}, c.expected); }
     static void check(const Accept& c) { rules::expectAccepted(c.name, {{"A.java", c.source}}); }
     static void check(const Runs& c) { rules::expectRuns(c.name, c.source, c.output); }
+    // Several sources, class A with a main method among them.
+    static void expectRunsWith(const char* name, const rules::Files& files, const char* output) {
+        JvmProgram prog;
+        rules::writeAll(prog, files);
+        std::string out;
+        ASSERT_EQ(prog.compileWithOurs(out), 0) << name << "\n" << out;
+        std::string printed;
+        EXPECT_EQ(prog.run("ours", "A", printed), 0) << name << "\n" << printed;
+        EXPECT_EQ(printed, output) << name;
+    }
 };
 
 // A constant variable is a final variable of a primitive type or String with
@@ -161,16 +171,26 @@ TEST_F(ExpressionRulesTest, CompoundAssignmentsReadTheVariableFirst) {
     };
     for (const Runs& c : runs) check(c);
 
-    JvmProgram prog;
-    rules::writeAll(prog, {{"p/B.java", "package p; public class B { protected int f = 9; protected static int g = 9; }"},
-                           {"A.java", "class A extends p.B { class I { void t() { f += (f = 1); g += (g = 1); f -= f++;\n"
-                                      "  System.out.println(f + \" \" + g); } }\n"
-                                      " public static void main(String[] a) { new A().new I().t(); } }"}});
-    std::string out;
-    ASSERT_EQ(prog.compileWithOurs(out), 0) << out;
-    std::string printed;
-    EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
-    EXPECT_EQ(printed, "0 10\n") << "protected fields of a superclass in another package";
+    expectRunsWith("protected fields of a superclass in another package",
+                   {{"p/B.java", "package p; public class B { protected int f = 9; protected static int g = 9; }"},
+                    {"A.java", "class A extends p.B { class I { void t() { f += (f = 1); g += (g = 1); f -= f++;\n"
+                               "  System.out.println(f + \" \" + g); } }\n"
+                               " public static void main(String[] a) { new A().new I().t(); } }"}},
+                   "0 10\n");
+}
+
+// `A.super.f` from an inner class of A, for a protected field of a class in
+// another package: the JVM lets only A touch it, so the inner class reaches
+// it through A (reads, assignments, compound assignments and increments).
+TEST_F(ExpressionRulesTest, QualifiedSuperReachesProtectedFieldsThroughTheOuterClass) {
+    expectRunsWith("qualified super through an inner class",
+                   {{"p/B.java", "package p; public class B { protected int f = 9; protected static int g = 9;\n"
+                                 " protected long h = 5; protected String s = \"s\"; }"},
+                    {"A.java", "class A extends p.B { class I { int t() { A.super.f += (A.super.f = 1); A.super.f++;\n"
+                               "  A.super.h <<= 2; A.super.s += \"x\"; A.super.g += 1; return A.super.f; } }\n"
+                               " public static void main(String[] a) { A o = new A();\n"
+                               "  System.out.println(o.new I().t() + \" \" + o.f + \" \" + o.h + \" \" + o.s + \" \" + g); } }"}},
+                   "11 11 20 sx 10\n");
 }
 
 }  // namespace

@@ -350,7 +350,16 @@ AST* TransInner::transSelect(compiler::Select* s, Env* env) {
             s->struc = nq;
             if ((sym->modifiers & PRIVATE) == 0) {
                 if (sym->kind == VAR) {
-                    s->struc = M().Cast(nq, st);
+                    // A protected field of a class in another package is
+                    // reached through the outer class, whose access method
+                    // the JVM lets touch it; named through the superclass
+                    // from here it is refused. The outer class must not hide
+                    // it, for its access method names it through that class.
+                    ClassObj* cur = currentClass();
+                    bool throughOuter = (sym->modifiers & PROTECTED) != 0 && cur != nullptr &&
+                                        packageOfClass(sym->owner) != packageOfClass(cur) && !isSubclass(cur, sym->owner) &&
+                                        Attr::hasField(outer, sym);
+                    s->struc = throughOuter ? nq : M().Cast(nq, st);
                 } else if (sym->kind == FUN) {
                     auto* bridge = compiler::make<FunObj>(SYNTHETIC | PRIVATE, AccessMethods::accessName(outer), sym->typ, outer);
                     InnerClassInfo::putSuperAccessObj(outer, sym, bridge);
