@@ -35,6 +35,9 @@ public:
     // Set by the parser on a statement or member whose text drew a syntax
     // error: its attribution reports nothing further (see QuietIfFaulty).
     bool syntaxError = false;
+    // Set by the parser on a name written in parentheses: `(A).f` selects
+    // from a value named A, never from a type or package.
+    bool parenthesised = false;
     Typ* typ = nullptr;
 
     static constexpr int DEAD_THROW = 0;

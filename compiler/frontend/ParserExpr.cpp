@@ -452,6 +452,7 @@ AST* Parser::parTerm(int32_t mode) {
     F->isType = false;
     if (auto* self = t != nullptr && t->tag == ASTTags::THIS ? dynamic_cast<Self*>(t) : nullptr; self != nullptr)
         self->parenthesised = true;
+    if (t != nullptr && (t->tag == ASTTags::IDENT || t->tag == ASTTags::SELECT)) t->parenthesised = true;
     // Neither a statement expression nor a label.
     F->lastTag = kParenthesised;
     return t;
@@ -529,7 +530,7 @@ AST* Parser::aggregate(AST* elemtyp) {
     int32_t pos = S->pos;
     S->nextsym();
     ASTS* elems = F->newASTS();
-    // An empty initializer may carry the trailing comma alone: { , }.
+    // The optional trailing comma may stand alone: `{,}` is an empty initializer.
     if (S->sym == Comma) {
         S->nextsym();
     } else if (S->sym != Rbrace) {

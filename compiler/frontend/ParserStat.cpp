@@ -65,6 +65,9 @@ ASTS* Parser::stats() {
 ASTS* Parser::addStat(ASTS* list) {
     if (!enter()) {
         leave();
+        // The statement was skipped up to a semicolon, brace or class; that
+        // token goes too, so the statements around it make progress.
+        if (S->sym != Rbrace && S->sym != EofSy) S->nextsym();
         return list;
     }
     struct Leave {

@@ -146,6 +146,7 @@ const ErrorInfo CompilerErrors::notInitialized(553, "%1 might not have been init
 const ErrorInfo CompilerErrors::possiblyInitialized(554, "final %1 might already have been assigned to", "");
 const ErrorInfo CompilerErrors::nonFinalFree(555, "%1 is not final, cannot be accessed from an inner class", "");
 const ErrorInfo CompilerErrors::neverThrown(556, "exception %1 is never thrown in the corresponding try block", "");
+const ErrorInfo CompilerErrors::initializerCompletes(557, "initializer must be able to complete normally", "");
 const ErrorInfo CompilerErrors::cannotReadSource(700, "can't read: %1", "");
 const ErrorInfo CompilerErrors::writeError(701, "error writing %1: %2", "");
 const ErrorInfo CompilerErrors::importError(702, "error importing %1: %2", "");
@@ -241,7 +242,7 @@ const ErrorInfo CompilerErrors::msgWarnings(2445, "warnings", "");
 const ErrorInfo CompilerErrors::msgOutputDirectoryIsNotWriteable(2446, "Output Directory %1 is not writeable.", "");
 
 namespace {
-const std::array<const ErrorInfo*, 232> allEntries = {
+const std::array<const ErrorInfo*, 233> allEntries = {
     &CompilerErrors::illegalCharacter,
     &CompilerErrors::invalidEscapeChar,
     &CompilerErrors::malformedFloating,
@@ -381,6 +382,7 @@ const std::array<const ErrorInfo*, 232> allEntries = {
     &CompilerErrors::possiblyInitialized,
     &CompilerErrors::nonFinalFree,
     &CompilerErrors::neverThrown,
+    &CompilerErrors::initializerCompletes,
     &CompilerErrors::cannotReadSource,
     &CompilerErrors::writeError,
     &CompilerErrors::importError,

@@ -165,6 +165,7 @@ public:
     static const ErrorInfo possiblyInitialized;  // 554
     static const ErrorInfo nonFinalFree;  // 555
     static const ErrorInfo neverThrown;  // 556
+    static const ErrorInfo initializerCompletes;  // 557
     static const ErrorInfo cannotReadSource;  // 700
     static const ErrorInfo writeError;  // 701
     static const ErrorInfo importError;  // 702

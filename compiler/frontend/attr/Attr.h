@@ -113,6 +113,10 @@ public:
     // class is read first, as its class file says whether it is.
     static void checkDeprecated(int32_t pos, Obj* sym, Env* env);
     static void evalInit(VarObj* v);
+    // The type a final variable of type `vt` takes from its initializer's
+    // type `init`: the constant itself when the variable is primitive or a
+    // String (a constant variable), else `vt` unchanged.
+    static Typ* constantVarTyp(Typ* vt, Typ* init);
 
     // Attribution of a name or type tree (identifier, selection, array type,
     // or any other tree through its own `attr`); answers the tree's type.

@@ -191,7 +191,15 @@ void Attr::evalInit(VarObj* v) {
         throw;
     }
     Report::silent = saved;
-    if (t != nullptr && t->isConstant()) v->typ = t->constValue(v->typ->tag);
+    v->typ = constantVarTyp(v->typ, t);
+}
+
+Typ* Attr::constantVarTyp(Typ* vt, Typ* init) {
+    if (init == nullptr || !init->isConstant()) return vt;
+    // An Object (or any other class) variable holding a string constant is
+    // no constant: its uses keep the declared type and read the variable.
+    if (vt->tag == SymTags::CLASS && vt->obj != Proj::cur->stringClass) return vt;
+    return init->constValue(vt->tag);
 }
 
 }  // namespace compiler

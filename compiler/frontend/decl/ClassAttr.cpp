@@ -9,6 +9,7 @@
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/tree/Trees.h"
+#include "compiler/interfaces/Log.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/FunTyp.h"
 #include "compiler/symtab/Name.h"
@@ -79,8 +80,14 @@ Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
                     if (o != nullptr && o->kind == SymTags::FUN && stubs_.count(static_cast<FunObj*>(o)) != 0) continue;
                 }
                 QuietIfFaulty quiet(m);
+                int32_t errorsBefore = Report::log != nullptr ? Report::log->nerrors() : 0;
                 m->attr(localEnv, SymTags::VAL, proj->voidTyp);
-                m->alive();
+                // An initialiser runs inside every constructor or the class
+                // initialisation: it must be able to complete normally. (Not
+                // after its own errors: a refused jump cannot complete either.)
+                if (m->alive() != AST::ALIVE && m->tag == ASTTags::BLOCK &&
+                    (Report::log == nullptr || Report::log->nerrors() == errorsBefore))
+                    Report::error(m->pos, CompilerErrors::initializerCompletes);
             }
             checkConstructorsNonCyclic(body->stats);
         }

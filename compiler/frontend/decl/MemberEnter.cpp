@@ -235,7 +235,7 @@ Typ* VarDef::attr(Env* env, int32_t, Typ* pt) {
         }
         if (v->initializer != nullptr) {
             v->initializer = nullptr;
-            if (t != nullptr && t->isConstant()) v->typ = t->constValue(v->typ->tag);
+            v->typ = Attr::constantVarTyp(v->typ, t);
         }
         if (scope != nullptr) scope->leave();
     }

@@ -129,7 +129,9 @@ void FunDef::attrConstructorCall() {
 
 int FunDef::alive() {
     if (erroneous(obj) || body == nullptr) return ALIVE;
-    return body->alive();
+    int live = body->alive();
+    completes = live == ALIVE;
+    return live;
 }
 
 // ---- instance initialisers
@@ -229,11 +231,11 @@ void FunDef::genTry(bool fat) {
     }
     checkFinalsInit();
     endFinals();
-    if (Gen::alive) {
+    if (Gen::alive || completes) {
         if (f->typ->resTyp()->tag != S::VOID) {
             Report::error(body->endpos, CompilerErrors::missingReturn);
             Gen::markDead();
-        } else {
+        } else if (Gen::alive) {
             Gen::statBegin(body->endpos);
             Gen::emitop(Gen::return_);
         }

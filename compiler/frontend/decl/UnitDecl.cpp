@@ -81,11 +81,43 @@ void TopLevel::enter() {
 
 void TopLevel::enterFields(Env*) { enterFields(); }
 
+namespace {
+
+// A package may not hold a class and a subpackage of one name: is there a
+// class whose full name is the subpackage `pkg` (a source class of this
+// compile, or a class or source file of the owning package on the class path)?
+bool classNamedLike(Name* pkg) {
+    Proj* proj = Proj::cur;
+    if (pkg == nullptr || pkg->lastPos('.') < 0) return false;
+    // A lookup that met the clash first has reported it already.
+    for (Hashtable* table : {proj->classes, proj->packages}) {
+        auto* o = static_cast<Obj*>(table->get(pkg));
+        if (o != nullptr && (o->modifiers & SymTags::NAMECLASH) != 0) return false;
+    }
+    if (proj->compiled->containsKey(pkg)) return true;
+    if (!proj->classPath) return false;
+    std::string file = ClassFile::externalizeFileName(pkg);
+    try {
+        return proj->classfile->find(*proj->classPath, file + ".class") != nullptr ||
+               proj->classfile->find(*proj->classPath, file + ".java") != nullptr;
+    } catch (const IOError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 void TopLevel::enterFields() {
     Name* key = pathName(source);
     if (toplevels()->get(key) != this) return;
     toplevels()->remove(key);
     SourceGuard guard(source);
+    // Checked once every unit of the compile is entered, so the order of the
+    // sources does not matter.
+    if (packge != nullptr && packge != Proj::cur->rootPackage && classNamedLike(packge->fullname)) {
+        Report::error(pos, CompilerErrors::packageClassConflict, packge->fullname);
+        packge->modifiers |= SymTags::NAMECLASH;
+    }
     Obj* lang = Attr::resolvePackage(pos, javaLangS(), nullptr);
     if (lang->kind == SymTags::PCK) includeLang(pos, starImportScope, static_cast<ClassObj*>(lang));
     for (AST* d : defs) {

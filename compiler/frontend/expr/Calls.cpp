@@ -257,6 +257,8 @@ void NewClass::attribAnonymous(Env* env, Typ* outerTyp, Typ* t, Typs argtypes) {
     Typs params;
     TypSet* thrown = nullptr;
     if ((c->modifiers & S::INTERFACE) != 0) {
+        // A member interface is never inner: it takes no outer instance.
+        if (writtenOuter) Report::error(pos, CompilerErrors::illegalQualNotInner, c);
         cd->implementing = ASTArray{supertree};
         if (!args.empty()) Report::error(pos, CompilerErrors::interfaceWithArguments);
         argtypes.clear();

@@ -53,9 +53,15 @@ Typ* Conditional::attr(Env* env, int32_t kind, Typ* pt) {
             t = armTyp;
             // A constant condition makes the chosen arm, converted to that
             // type, the value of the whole expression.
-            if (ct->isConstant() && armTyp->tag != SymTags::ERRTYP) {
-                Typ* chosen = static_cast<ConstTyp*>(ct)->intValue() == 1 ? tt : et;
-                t = armTyp->tag <= SymTags::DOUBLE ? ConstantFolder::coerce(chosen, armTyp) : chosen;
+            // Arms that do not join (a number and a string) were reported and
+            // fold to nothing: the chosen one may not convert to the type.
+            Typ* chosen = ct->isConstant() ? (static_cast<ConstTyp*>(ct)->intValue() == 1 ? tt : et) : nullptr;
+            bool numeric = armTyp->tag <= SymTags::DOUBLE;
+            if (chosen != nullptr && armTyp->tag != SymTags::ERRTYP &&
+                numeric == (chosen->tag <= SymTags::DOUBLE) && (armTyp->tag == SymTags::BOOLEAN) == (chosen->tag == SymTags::BOOLEAN)) {
+                t = numeric ? ConstantFolder::coerce(chosen, armTyp) : chosen;
+            } else if (chosen != nullptr && armTyp->tag != SymTags::ERRTYP) {
+                t = Predef::errTyp;
             }
         } else if (tt->isConstant() && !et->isConstant() && narrowsTo(tt, et)) {
             t = et;

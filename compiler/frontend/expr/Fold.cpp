@@ -160,9 +160,9 @@ Typ* ConstantFolder::fold(int32_t, ConstTyp* c, int32_t opcode, Typ* restype) {
 Typ* ConstantFolder::coerce(Typ* etype, Typ* target) {
     ConstTyp* c = static_cast<ConstTyp*>(etype);
     if (etype->tag == target->tag) {
-        // A string constant stays one only when cast to its own class; a cast
-        // to Object must keep the Object type for overload resolution.
-        return etype->tag != CLASS || etype->obj == target->obj ? etype : target;
+        // A string constant stays one only when cast to String; a cast to
+        // Object must keep the Object type for overload resolution.
+        return etype->tag != CLASS || target->obj == Proj::cur->stringClass ? etype : target;
     }
     switch (target->tag) {
         case BYTE: return IntConst::make(BYTE, static_cast<int8_t>(static_cast<uint8_t>(c->intValue())));

@@ -160,6 +160,8 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
     if ((kind & S::PCK) != 0) skind |= S::PCK;
     if ((kind & S::TYP) != 0) skind |= S::TYP | S::PCK;
     if ((kind & ~(S::TYP | S::PCK)) != 0) skind |= S::VAL | S::TYP;
+    // A name in parentheses is an expression: it names a variable only.
+    if (struc->parenthesised) skind = S::VAL;
     Typ* st = Attr::attribTree(struc, env, skind, Predef::anyTyp);
     Obj* ssym = symOf(struc);
     bool throughType = isClass(ssym);
@@ -296,13 +298,17 @@ Obj* qualifiedField(Obj* field, Obj* site) {
     return copy;
 }
 
-// A method is named through its declaring class, unless the calling code
-// cannot reach that class (not public, another package): the JVM then
-// refuses the reference, so it names the class the method is reached by
-// (its qualifying type), which inherits it and which the code can reach.
+// A method is named through the class or interface it is reached by (its
+// qualifying type: the type of the qualifying expression or type name, the
+// superclass for super, the class that has it for a simple name), so that
+// a separate compile that moves it within the hierarchy, or overrides it
+// in a class between, still finds the one the language chooses. Methods of
+// Object, private and compiler-made ones, constructors, and types the code
+// could not name keep the declaring class.
 Obj* qualifiedMethod(Obj* method, Obj* site) {
     Obj* owner = method->owner;
-    if (!isClass(owner) || !isClass(site) || owner == site || generatedClass() == nullptr || !hiddenHere(owner))
+    if (!isClass(owner) || !isClass(site) || owner == site || owner == Proj::cur->objectClass ||
+        generatedClass() == nullptr)
         return method;
     if ((method->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || method->name == Basic::initS()) return method;
     if (hiddenHere(site) || !site->subclass(owner)) return method;
@@ -427,6 +433,11 @@ AST* Select::genClassOf(int32_t pos, Typ* t) {
     for (char16_t& ch : text16) {
         if (ch == u'/') ch = u'.';
     }
+    // Naming a class does not initialise it: the literal of a class asks for
+    // the class of its one-dimensional arrays and takes their element class,
+    // which loads the class without running its initialiser.
+    bool viaArray = t->tag == S::CLASS;
+    if (viaArray) text16 = u"[L" + text16 + u";";
     auto* lit = make<Literal>(pos, ASTTags::STRINGLIT, StringConst::make(S::CLASS, text16));
     lit->typ = lit->value;
     auto* classTree = make<Select>(pos, javaLang, Name::fromString("Class"));
@@ -440,7 +451,18 @@ AST* Select::genClassOf(int32_t pos, Typ* t) {
     auto* args = make<ASTS>(lit);
     auto* call = make<Apply>(pos, fn, args);
     call->typ = p->classTyp;
-    return call;
+    if (!viaArray) return call;
+    Name* componentS = Name::fromString("getComponentType");
+    Typs none;
+    Obj* component = Attr::access(Attr::findMethod(nullptr, p->classClass, componentS, &none, 0), 0, p->classClass,
+                                  componentS, &none);
+    if (component == nullptr || component->kind != S::FUN) return failedClassLiteral();
+    auto* elementOf = make<Select>(pos, call, componentS);
+    elementOf->obj = component;
+    elementOf->typ = component->typ;
+    auto* element = make<Apply>(pos, elementOf, make<ASTS>());
+    element->typ = p->classTyp;
+    return element;
 }
 
 }  // namespace compiler

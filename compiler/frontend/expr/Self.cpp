@@ -101,7 +101,8 @@ Typ* Self::completeEncl(Env* env, Typ* outerTyp) {
                 return Attr::attribTree(encl, env, S::VAL, Predef::anyTyp);
             }
             Report::error(pos, CompilerErrors::enclosingNotInScope, required, cobj);
-        } else if (outerTyp->tag == S::CLASS && !outerTyp->obj->subclass(required)) {
+        } else if (outerTyp->tag != S::ERRTYP && (outerTyp->tag != S::CLASS || !outerTyp->obj->subclass(required))) {
+            // The null literal and arrays are no instance of the enclosing class either.
             Report::error(pos, CompilerErrors::incompatibleTypes, outerTyp, required->typ);
         }
     } else if (outerTyp != nullptr && outerTyp->tag != S::ERRTYP) {

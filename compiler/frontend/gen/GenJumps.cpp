@@ -1,4 +1,5 @@
 // Jump chains, entry points, dead code and exception-table entries.
+#include <algorithm>
 #include <vector>
 
 #include "compiler/frontend/gen/Gen.h"
@@ -17,8 +18,15 @@ int32_t Gen::negate(int32_t opcode) {
 Label* Gen::branch(int32_t opcode) {
     if (opcode == dontgoto) return nullptr;
     if (!alive) {
-        if (opcode == goto_) markDead();
-        return nullptr;
+        if (opcode != goto_) return nullptr;
+        // Code that never runs may still have assigned variables (an arm a
+        // constant condition never takes, the end of a try statement whose
+        // finally block completes): that counts where its paths would join.
+        Label* label = nullptr;
+        bool assigned = std::any_of(inits->bits.begin(), inits->bits.end(), [](int32_t w) { return w != 0; });
+        if (assigned) label = temp<Label>(Label::deadCode, nullptr, stacksize, temp<Bits>(), copy(inits));
+        markDead();
+        return label;
     }
     Label* label = temp<Label>(code->cp, nullptr, stacksize + stackdiff[opcode], copy(uninits), copy(inits));
     emitJump(label, opcode);
@@ -47,7 +55,7 @@ void Gen::resolve(Label* chain, int32_t target) {
     std::vector<Label*> nodes;
     for (Label* l = chain; l != nullptr; l = l->next) {
         if (l->pc < 0) {
-            // A jump of discarded code: its state joins, there is nothing to patch.
+            // A jump of discarded or dead code: its state joins, there is nothing to patch.
             nodes.push_back(l);
             continue;
         }
@@ -75,6 +83,11 @@ void Gen::resolve(Label* chain, int32_t target) {
     // Joins, from the last node back to the first.
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         Label* l = *it;
+        if (l->pc == Label::deadCode) {
+            // Leaves the code as reached or unreached as it is.
+            inits->orSet(l->inits);
+            continue;
+        }
         alive = true;
         stacksize = l->stacksize;
         if (stacksize > code->max_stack) code->max_stack = stacksize;
@@ -89,7 +102,7 @@ void Gen::resolve(Label* chain) { resolve(chain, code->cp); }
 Label* Gen::mergeLabels(Label* a, Label* b) {
     if (b == nullptr) return a;
     if (a == nullptr) return b;
-    Basic::assertTrue(a->stacksize == b->stacksize, "gen710");
+    Basic::assertTrue(a->stacksize == b->stacksize || a->pc == Label::deadCode || b->pc == Label::deadCode, "gen710");
     Label* head = nullptr;
     Label* last = nullptr;
     for (Label* l = b; l != nullptr; l = l->next) {

@@ -14,7 +14,12 @@ class Bits;
 class Label : public Object {
 public:
     Label* next;
-    int32_t pc;         // offset of the jump's opcode (its offset operand follows); -1: no code
+    // Offset of the jump's opcode (its offset operand follows); `noCode`: a
+    // jump of discarded code; `deadCode`: a jump of code that never runs,
+    // which writes nothing but carries what that code may have assigned.
+    int32_t pc;
+    static constexpr int32_t noCode = -1;
+    static constexpr int32_t deadCode = -2;
     int32_t stacksize;  // depth at the target when reached through this jump
     Bits* uninits;      // not definitely assigned when the jump is taken
     Bits* inits;        // possibly assigned when the jump is taken

@@ -123,7 +123,13 @@ int Try::alive() {
 }
 
 void Try::finalisation() {
-    if (finalizer == nullptr || !Gen::alive) return;
+    if (finalizer == nullptr) return;
+    if (!Gen::alive) {
+        // Code that never runs calls nothing, but a jump there is stopped
+        // all the same: it carries no assignments past such a block.
+        if (!finalCompletes) Gen::markDead();
+        return;
+    }
     finalLabel = Gen::temp<Label>(Gen::code->cp, finalLabel, 1, Gen::uninitSet(), Gen::initSet());
     Gen::emitJump(finalLabel, Gen::jsr);
     if (Gen::discarding > 0) finalLabel->pc = -1;
@@ -266,12 +272,17 @@ Item* Try::gen() {
     genFinal();
     if (Gen::alive) {
         Bits* uninitsFinal = Gen::uninitSet();
+        // Entered from every jump, return and exit through it: a variable is
+        // unassigned after the try statement only if it is so here, even
+        // where the statement cannot complete normally.
+        Bits* initsFinal = Gen::initSet();
         Bits* mayAssign = completeFinally(uninitsEntry, initsEntry);
         Gen::emitop1w(Gen::ret, Gen::regOf(retAdr));
         Gen::markDead();
         Gen::resolve(exits);
         Gen::andUninits(uninitsFinal);
         Gen::inits->orSet(mayAssign);
+        Gen::inits->orSet(initsFinal);
     }
     return Item::voidItem();
 }

@@ -140,7 +140,11 @@ Item* DoLoop::gen() {
     genStat(body);
     Gen::resolve(cont);
     Gen::statBegin(cond->pos);
+    bool condReached = Gen::alive;
     CondItem* c = cond->gen()->mkCond();
+    // What code that never runs assigns before a condition that is not
+    // false repeats as well; its jumps are not written.
+    if (!condReached && !stat::constantFalse(c)) Gen::loopBack(frame);
     Label* falseJumps = c->falseJumps;
     Label* again = c->jumpTrue();
     Gen::loopBack(frame, again);
@@ -363,10 +367,12 @@ Typ* Return::attr(Env* env, int32_t, Typ* pt) {
     for (; e != nullptr; e = e->next) {
         AST* p = e->parent;
         if (p == nullptr) continue;
-        if (p->tag == ASTTags::FUNDEF) break;
+        // An initialiser of a local or anonymous class is no part of the
+        // method around the class.
+        if (p->tag == ASTTags::FUNDEF || p->tag == ASTTags::CLASSDEF) break;
         if (p->tag == ASTTags::TRY || p->tag == ASTTags::SYNCHRON) finalizers = make<ASTList>(p, finalizers);
     }
-    if (e == nullptr) {
+    if (e == nullptr || e->parent->tag != ASTTags::FUNDEF) {
         Report::error(pos, CompilerErrors::returnFromStatic);
         return typ = Predef::errTyp;
     }

@@ -2,6 +2,7 @@
 // code through tableswitch or lookupswitch.
 #include <climits>
 #include <unordered_set>
+#include <vector>
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
@@ -12,6 +13,7 @@
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ConstTyp.h"
+#include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Scope.h"
 #include "compiler/symtab/Typ.h"
@@ -51,7 +53,21 @@ Typ* Switch::attr(Env* env, int32_t, Typ* pt) {
     hasDefault = false;
     std::unordered_set<int32_t> labels;
     for (Case* c : cases) {
-        typ = Attr::join(c->pos, typ, c->attr(switchEnv, SymTags::VAL, pt));
+        // A local class declared in a group is in scope in that group only;
+        // its local variables are in scope in the later groups too.
+        bool declaresClass = false;
+        for (AST* st : c->stats) declaresClass = declaresClass || (st != nullptr && st->tag == ASTTags::CLASSDEF);
+        if (!declaresClass) {
+            typ = Attr::join(c->pos, typ, c->attr(switchEnv, SymTags::VAL, pt));
+        } else {
+            Env* caseEnv = MethodScratch::env(switchEnv, this, MethodScratch::duplicate(switchEnv->scope));
+            typ = Attr::join(c->pos, typ, c->attr(caseEnv, SymTags::VAL, pt));
+            std::vector<Obj*> vars;
+            for (ScopeEntry* e = caseEnv->scope->elements(); e != nullptr; e = e->sibling)
+                if (e->obj->kind == SymTags::VAR) vars.push_back(e->obj);
+            caseEnv->scope->leave();
+            for (auto it = vars.rbegin(); it != vars.rend(); ++it) switchEnv->scope->enter(*it);
+        }
         if (c->pat == nullptr) {
             if (hasDefault) Report::error(c->pos, CompilerErrors::duplicateDefault);
             hasDefault = true;
@@ -87,7 +103,10 @@ Item* Switch::gen() {
         return Item::voidItem();
     }
     if (cases.size() == 1 && cases[0]->pat == nullptr) {
-        stat::genStat(sel);
+        // The selector is still evaluated: read (and checked as assigned),
+        // with its null and index checks.
+        sel->genLoad();
+        Gen::emitop(Gen::pop);
         stat::genStat(cases[0]);
         Gen::resolve(exit);
         return Item::voidItem();
@@ -157,6 +176,10 @@ Item* Switch::gen() {
 
     if (Gen::get4(tableBase) == -1) {
         Gen::put4(tableBase, Gen::curPc() - startpc);
+        // Without a default the switch also completes where no label
+        // matches: joined with what falls out of the last group and breaks.
+        startUninits->orSet(Gen::uninits);
+        startInits->orSet(Gen::inits);
         Gen::entryPoint(0, startUninits, startInits);
     }
     int32_t defaultOffset = Gen::get4(tableBase);

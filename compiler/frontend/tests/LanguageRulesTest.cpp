@@ -93,6 +93,31 @@ TEST_F(LanguageRulesTest, Reachability) {
     for (const Accept& c : accepts) check(c);
 }
 
+// An initialiser block runs inside every constructor or in the class
+// initialisation, so it must be able to complete normally (a throw that
+// may be caught, or a loop with a break, is fine).
+TEST_F(LanguageRulesTest, InitialisersCompleteNormally) {
+    const Reject rejects[] = {
+        {"static throw", "class A {\n static { throw new RuntimeException(); } }",
+         "557 initializer must be able to complete normally @2\n"},
+        {"instance endless loop", "class A {\n { while (true); } }",
+         "557 initializer must be able to complete normally @2\n"},
+        {"a finally after a throw", "class A {\n static { try { throw new Error(); } finally { } } }",
+         "557 initializer must be able to complete normally @2\n"},
+        {"anonymous class", "class A { Object o = new Object() {\n { if (true) throw new Error(); else throw new Error(); } }; }",
+         "557 initializer must be able to complete normally @2\n"},
+        {"local class", "class A { void m() { class L {\n { do { } while (true); } } } }",
+         "557 initializer must be able to complete normally @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"a conditional throw", "class A { static { if (true) throw new RuntimeException(); } }"},
+        {"a caught throw", "class A { { try { throw new RuntimeException(); } catch (RuntimeException e) { } } }"},
+        {"a loop left by break", "class A { static { l: while (true) { break l; } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 // Definite assignment follows the jumps that really happen: a jump whose
 // finally block cannot complete never arrives, and a boolean conditional
 // keeps what each arm assigns when it is true and when it is false.
@@ -239,6 +264,31 @@ TEST_F(LanguageRulesTest, NullOuterInstancesThrow) {
     for (const Runs& c : runs) check(c);
 }
 
+// The qualifier of a class instance creation or of a superclass constructor
+// call is an outer instance: it must be an object of the enclosing class of
+// an inner class. A member interface is never inner; the null literal and
+// arrays are no such object.
+TEST_F(LanguageRulesTest, OuterInstanceQualifiers) {
+    const Reject rejects[] = {
+        {"anonymous class of a member interface",
+         "class A { interface J {}\n void m() { new A().new J() {}; } }",
+         "479 illegal qualifier; interface A.J is not an inner class @2\n"},
+        {"the null literal before super()",
+         "class A { class I {} }\nclass B extends A.I { B() { null.super(); } }",
+         "354 incompatible types; found: null, required: A @2\n"},
+        {"an array before super()",
+         "class A { class I {} }\nclass B extends A.I { B(int[] a) { a.super(); } }",
+         "354 incompatible types; found: int[], required: A @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"an instance of a subclass before super()",
+         "class A { class I {} }\nclass C extends A {}\nclass B extends A.I { B(C c) { c.super(); } }"},
+        {"anonymous class of an inner class", "class A { class I {}\n void m() { new A().new I() {}; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 // A field is named through the class it is reached by (its qualifying type),
 // so that a separate compile that moves it down the hierarchy still finds it.
 TEST_F(LanguageRulesTest, FieldsAreNamedThroughTheirQualifyingType) {
@@ -259,6 +309,52 @@ TEST_F(LanguageRulesTest, FieldsAreNamedThroughTheirQualifyingType) {
     ASSERT_EQ(prog.compileWithOurs(out, {}, {"A.java"}), 0) << out;
     ASSERT_EQ(prog.run("ours", "U", out), 0) << out;
     EXPECT_EQ(out, "9 9\n");
+}
+
+// Naming a class in a class literal does not initialise it; using a static
+// field or method, or creating an instance, does.
+TEST_F(LanguageRulesTest, ClassLiteralsDoNotInitialise) {
+    check(Runs{"class literals",
+               "class A { static class In { static { System.out.println(\"init\"); } static int x = 1; }\n"
+               " interface I { Object o = new Object() { { System.out.println(\"I init\"); } }; }\n"
+               " public static void main(String[] args) { System.out.println(\"start\");\n"
+               "  Class c = In.class; Class d = In[].class; Class e = I.class;\n"
+               "  System.out.println(c.getName() + ' ' + d.getName() + ' ' + e.getName() + ' ' + int.class + ' ' + (c == d.getComponentType()));\n"
+               "  System.out.println(In.x); Object o = I.o; } }",
+               "start\nA$In [LA$In; A$I int true\ninit\n1\nI init\n"});
+}
+
+// So is a method: through the class the call reaches it by (the type of its
+// qualifier, the superclass for super, the class itself for a simple name),
+// so a class between that overrides it later, or a method moved down the
+// hierarchy, is the one called without compiling the callers again.
+TEST_F(LanguageRulesTest, MethodsAreNamedThroughTheirQualifyingType) {
+    JvmProgram prog;
+    prog.write("A.java",
+               "class A0 { void m() { System.out.print(\"A \"); } static void s() { System.out.print(\"As \"); }\n"
+               "  void n() { System.out.print(\"An \"); } }\n"
+               "class B0 extends A0 { }\n");
+    prog.write("U.java",
+               "class C0 extends B0 { void run() { super.m(); m(); s(); n(); } }\n"
+               "public class U { public static void main(String[] a) { B0 b = new B0();\n"
+               "  b.m(); B0.s(); b.n(); new C0().run(); System.out.println(b.toString().startsWith(\"B0\")); } }\n");
+    std::string out;
+    ASSERT_EQ(prog.compileWithOurs(out), 0) << out;
+    ASSERT_EQ(prog.run("ours", "U", out), 0) << out;
+    EXPECT_EQ(out, "A As An A A As An true\n");
+    std::string u = prog.javap("U", "-c");
+    EXPECT_NE(u.find("Method B0.m:()V"), std::string::npos) << u;
+    EXPECT_NE(u.find("Method B0.s:()V"), std::string::npos) << u;
+    EXPECT_NE(u.find("Method java/lang/Object.toString"), std::string::npos) << u;  // Object's stay Object's
+    // B0 overrides m and hides s, and n moves down from A0 to B0; U and C0
+    // are not compiled again.
+    prog.write("A.java",
+               "class A0 { void m() { System.out.print(\"A \"); } static void s() { System.out.print(\"As \"); } }\n"
+               "class B0 extends A0 { void m() { System.out.print(\"B \"); } static void s() { System.out.print(\"Bs \"); }\n"
+               "  void n() { System.out.print(\"Bn \"); } }\n");
+    ASSERT_EQ(prog.compileWithOurs(out, {}, {"A.java"}), 0) << out;
+    ASSERT_EQ(prog.run("ours", "U", out), 0) << out;
+    EXPECT_EQ(out, "B Bs Bn B B Bs Bn true\n");
 }
 
 // A static member reached through an expression: the expression is
@@ -1065,6 +1161,12 @@ TEST_F(LanguageRulesTest, InputsThatOnceCrashedOrHung) {
          "class A { void m() { class L extends A { L() { this(new Object() {\n class M extends L { M() { super(); } } }); }\n"
          " L(Object o) {} } } }",
          "303 'A.m.L.this' cannot be referenced from a static context @2\n"},
+        // Arms that do not join are reported; the constant condition then
+        // chose an arm that cannot convert (a string taken as an int label).
+        {"a constant conditional of a number and a string as a case label",
+         "class A { void f(int i) { switch (i) {\n case (false ? 1 : \"s\"): case (false ? 2 : true): } } }",
+         "354 incompatible types; found: java.lang.String, required: int @2\n"
+         "354 incompatible types; found: boolean, required: int @2\n"},
     };
     for (const Reject& c : rejects) check(c);
 

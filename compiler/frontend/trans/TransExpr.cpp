@@ -73,7 +73,120 @@ Obj* protectedStandIn(Obj* sym, ClassObj* host) {
     return standIn;
 }
 
+// Whether evaluating e can change a variable: a call, a creation, an
+// assignment, an increment or a class literal (it may initialise a class).
+bool mayChangeVariables(AST* e) {
+    if (e == nullptr || (e->typ != nullptr && e->typ->isConstant())) return false;
+    int tag = e->tag;
+    if (tag >= ASTTags::OR && tag <= ASTTags::MOD)
+        return mayChangeVariables(static_cast<Binop*>(e)->left) || mayChangeVariables(static_cast<Binop*>(e)->right);
+    if (tag >= ASTTags::POS && tag < ASTTags::PREINC) return mayChangeVariables(static_cast<compiler::Unop*>(e)->operand);
+    if (tag >= ASTTags::INTLIT && tag <= ASTTags::STRINGLIT) return false;
+    switch (tag) {
+        case ASTTags::IDENT:
+        case ASTTags::THIS: return false;
+        case ASTTags::SELECT: {
+            auto* s = static_cast<compiler::Select*>(e);
+            return s->name->toString() == "class" || mayChangeVariables(s->struc);
+        }
+        case ASTTags::SUBSCRIPT: {
+            auto* s = static_cast<Subscript*>(e);
+            return mayChangeVariables(s->struc) || mayChangeVariables(s->index);
+        }
+        case ASTTags::CONDEXPR: {
+            auto* c = static_cast<Conditional*>(e);
+            return mayChangeVariables(c->cond) || mayChangeVariables(c->thenpart) || mayChangeVariables(c->elsepart);
+        }
+        case ASTTags::CAST:
+        case ASTTags::TYPETEST: return mayChangeVariables(static_cast<Typeop*>(e)->expr);
+        default: return true;
+    }
+}
+
+// A second evaluation of an access method's object argument, when that
+// argument is a name or a field chain over names (an outer instance, a
+// local): evaluating it twice is the same as once.
+AST* copyOfName(AST* e) {
+    if (e->tag == ASTTags::THIS && static_cast<Self*>(e)->encl == nullptr && static_cast<Self*>(e)->constructor == nullptr) {
+        compiler::Self* c = M().This();
+        c->cobj = static_cast<Self*>(e)->cobj;
+        c->typ = e->typ;
+        return c;
+    }
+    if (e->tag == ASTTags::IDENT && static_cast<compiler::Ident*>(e)->obj != nullptr) {
+        compiler::Ident* c = M().Ident(static_cast<compiler::Ident*>(e)->obj);
+        c->typ = e->typ;
+        return c;
+    }
+    if (e->tag == ASTTags::SELECT && static_cast<compiler::Select*>(e)->obj != nullptr) {
+        auto* s = static_cast<compiler::Select*>(e);
+        AST* q = copyOfName(s->struc);
+        if (q == nullptr) return nullptr;
+        compiler::Select* c = M().Select(q, s->obj);
+        c->typ = e->typ;
+        return c;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, const AccessSnapshot& before, Env* env) {
+    // The variable's value is read before the right operand runs: through
+    // access methods that is a read, the operation here, and a store.
+    if (before.var == nullptr || a->binop == nullptr || !mayChangeVariables(a->right) || call->fn->tag != ASTTags::SELECT)
+        return nullptr;
+    // The variable whose access method the call is: the field itself or a
+    // protected stand-in of it.
+    Obj* made = static_cast<compiler::Select*>(call->fn)->obj;
+    auto holds = [&](Obj* v) {
+        AccessMethods* r = AccessMethods::getAccessMethods(static_cast<VarObj*>(v));
+        if (r == nullptr) return false;
+        for (FunObj* f : r->methods)
+            if (f == made) return true;
+        for (const AccessMethods::Typed& t : r->typed)
+            if (t.method == made) return true;
+        return false;
+    };
+    Obj* sym = holds(before.var) ? before.var : nullptr;
+    for (const auto& hosted : trans::protectedStandIns())
+        for (const auto& member : hosted.second)
+            if (sym == nullptr && member.first == before.var && holds(member.second)) sym = member.second;
+    if (sym == nullptr) return nullptr;
+    bool isStatic = (sym->modifiers & STATIC) != 0;
+    if (call->args.size() != (isStatic ? 0U : 1U)) return nullptr;
+    AST* object = isStatic ? nullptr : call->args.at(0);
+    AST* again = isStatic ? nullptr : copyOfName(object);
+    if (!isStatic && again == nullptr) return nullptr;
+    // The compound access method made for this use is not needed.
+    AccessMethods* record = AccessMethods::getAccessMethods(static_cast<VarObj*>(sym));
+    record->methods = {};
+    record->typed.clear();
+    for (const AccessSnapshot::Entry& e : before.entries)
+        if (e.var == sym) {
+            record->methods = e.methods;
+            record->typed.resize(e.typed);
+        }
+    AST* right = transExpr(a->right, env);
+    Typ* vt = sym->typ;
+    auto accessCall = [&](int32_t code, ASTArray args) {
+        FunObj* am = AccessMethods::getAccessMethodObj(sym, code);
+        compiler::Apply* c = M().Apply(M().Select(QualType(classOfMember(sym)), static_cast<Obj*>(am)), args);
+        c->typ = am->typ->resTyp();
+        return c;
+    };
+    ASTArray getArgs;
+    if (!isStatic) getArgs.push_back(object);
+    compiler::Apply* get = accessCall(ASTTags::POS, getArgs);
+    auto* op = compiler::make<Binop>(a->pos, a->tag - (ASTTags::ABITOR - ASTTags::BITOR), get, right);
+    op->binop = a->binop;
+    op->typ = a->binop->typ->resTyp();
+    AST* value = op->typ == vt ? static_cast<AST*>(op) : M().Cast(op, vt);
+    ASTArray setArgs;
+    if (!isStatic) setArgs.push_back(again);
+    setArgs.push_back(value);
+    return accessCall(ASTTags::ASSIGN, setArgs);
+}
 
 AST* TransInner::transExpr(AST* t, Env* env) {
     if (t == nullptr) return nullptr;
@@ -88,7 +201,24 @@ AST* TransInner::transExpr(AST* t, Env* env) {
         auto* a = static_cast<compiler::Assignop*>(t);
         Typ* lt = a->left->typ;
         Typ* rt = a->right->typ;
+        AccessSnapshot before;
+        if (tag != ASTTags::ASSIGN && (a->left->tag == ASTTags::IDENT || a->left->tag == ASTTags::SELECT)) {
+            Obj* v = static_cast<IdRef*>(a->left)->obj;
+            if (v != nullptr && v->kind == VAR) {
+                before.var = v;
+                auto keep = [&](Obj* var) {
+                    if (AccessMethods* record = AccessMethods::getAccessMethods(static_cast<VarObj*>(var)))
+                        before.entries.push_back({var, record->methods, record->typed.size()});
+                };
+                keep(v);
+                for (const auto& hosted : trans::protectedStandIns())
+                    for (const auto& member : hosted.second)
+                        if (member.first == v) keep(member.second);
+            }
+        }
         AST* l = transExpr(a->left, compiler::make<Env>(env, a));
+        if (l->tag == ASTTags::APPLY && tag != ASTTags::ASSIGN)
+            if (AST* ordered = orderedCompound(a, static_cast<compiler::Apply*>(l), before, env)) return ordered;
         AST* r = transExpr(a->right, env);
         if (l->tag == ASTTags::APPLY) {
             auto* call = static_cast<compiler::Apply*>(l);
@@ -220,12 +350,16 @@ AST* TransInner::transSelect(compiler::Select* s, Env* env) {
             s->struc = nq;
             if ((sym->modifiers & PRIVATE) == 0) {
                 if (sym->kind == VAR) {
-                    // A protected field of another package's class that the
-                    // outer class does not hide is read through the outer
-                    // instance as it is, so that the outer class, which may
-                    // use the field, reads it for this one.
-                    bool viaOuter = Attr::hasField(outer, sym) && protectedHost(sym, currentClass(), nq) != nullptr;
-                    if (!viaOuter) s->struc = M().Cast(nq, st);
+                    // A protected field of a class in another package is
+                    // reached through the outer class, whose access method
+                    // the JVM lets touch it; named through the superclass
+                    // from here it is refused. The outer class must not hide
+                    // it, for its access method names it through that class.
+                    ClassObj* cur = currentClass();
+                    bool throughOuter = (sym->modifiers & PROTECTED) != 0 && cur != nullptr &&
+                                        packageOfClass(sym->owner) != packageOfClass(cur) && !isSubclass(cur, sym->owner) &&
+                                        Attr::hasField(outer, sym);
+                    s->struc = throughOuter ? nq : M().Cast(nq, st);
                 } else if (sym->kind == FUN) {
                     auto* bridge = compiler::make<FunObj>(SYNTHETIC | PRIVATE, AccessMethods::accessName(outer), sym->typ, outer);
                     InnerClassInfo::putSuperAccessObj(outer, sym, bridge);

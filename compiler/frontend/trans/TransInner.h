@@ -10,6 +10,7 @@
 // one unit cannot leak into the next.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +63,21 @@ public:
 
     // Access methods and super bridges.
     static FunObj* accessMethod(Obj* sym, AST* tree, Env* env);
+    // The access methods of a variable and of its protected stand-ins
+    // before a use of it is lowered.
+    struct AccessSnapshot {
+        struct Entry {
+            Obj* var;
+            std::array<FunObj*, 30> methods;
+            size_t typed;
+        };
+        Obj* var = nullptr;
+        std::vector<Entry> entries;
+    };
+    // A compound assignment through access methods whose right operand may
+    // change variables, as a read, the operation and a store (the variable
+    // is read first); null when the compound access method serves.
+    static AST* orderedCompound(compiler::Assignop* a, compiler::Apply* call, const AccessSnapshot& before, Env* env);
     static void makeAllAccessible(TopLevel* tl);
     static void makeAccessible(compiler::ClassDef* cd);
 

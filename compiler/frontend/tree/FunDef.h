@@ -44,6 +44,10 @@ public:
     // An expression statement calling this(...) or super(...).
     static bool isSelfCall(AST* tree);
     int alive() override;
+    // The body can complete normally by the language's rules (set by alive;
+    // a constant condition of an if statement does not count there, as it
+    // does for the code).
+    bool completes = false;
 
     // Inserts the instance initialisers into a constructor that begins with super(...).
     void normalize(const std::vector<AST*>& inits);

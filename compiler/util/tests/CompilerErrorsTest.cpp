@@ -9,7 +9,7 @@ namespace {
 
 TEST(CompilerErrorsTest, TheTableHasAllEntriesInAscendingUniqueNumberOrder) {
     auto all = CompilerErrors::all();
-    ASSERT_EQ(all.size(), 232u);
+    ASSERT_EQ(all.size(), 233u);
     for (size_t i = 1; i < all.size(); ++i) EXPECT_LT(all[i - 1]->getNumber(), all[i]->getNumber());
     EXPECT_EQ(all.front()->getNumber(), 100);
     EXPECT_EQ(all.back()->getNumber(), 2446);
