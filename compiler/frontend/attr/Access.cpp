@@ -48,6 +48,24 @@ bool Attr::accessible(Env* env, ClassObj* c) {
     }
 }
 
+namespace {
+
+// A member of package access is inherited only by subclasses in its
+// package: reached through a class of another package on the way up from
+// the site, it is no member of the site, wherever the use stands.
+bool inheritedThroughPackage(ClassObj* site, Obj* sym) {
+    auto* owner = dynamic_cast<ClassObj*>(sym->owner);
+    if (site == nullptr || owner == nullptr || site == owner || site->kind != SymTags::TYP || !site->subclass(owner)) return true;
+    Obj* pkg = ownerOf(outermost(sym));
+    int32_t steps = 0;
+    for (ClassObj* k = site; k != nullptr && k != owner && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
+        if (ownerOf(outermost(k)) != pkg) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Attr::accessible(Env* env, ClassObj* site, Obj* sym) {
     if (sym->name == Basic::initS() && sym->kind == FUN) {
         auto* owner = dynamic_cast<ClassObj*>(sym->owner);
@@ -58,7 +76,7 @@ bool Attr::accessible(Env* env, ClassObj* site, Obj* sym) {
         return env != nullptr && pkg != nullptr && (pkg == ownerOf(sym->owner) || pkg == ownerOf(outermost(sym)));
     };
     switch (sym->modifiers & AccessMods) {
-        case 0: return samePackage();
+        case 0: return samePackage() && inheritedThroughPackage(site, sym);
         case PRIVATE: {
             if (env == nullptr) return false;
             ClassObj* here = classOf(env);

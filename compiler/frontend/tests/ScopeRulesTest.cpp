@@ -179,6 +179,28 @@ TEST_F(ScopeRulesTest, HiddenClassesAndTheirArrays) {
                              " return a.length + i.length + ((int[]) i.clone()).length; } }"}}});
 }
 
+// A member of package access is inherited only by subclasses in its
+// package: a class of that package that extends it through a class of
+// another package does not have it, though it could reach it in A itself.
+TEST_F(ScopeRulesTest, PackageMembersAreNotInheritedThroughAnotherPackage) {
+    const char* a = "package p; public class A { int f = 3; void m() { } static int s; }";
+    const char* b = "package q; public class B extends p.A { }";
+    const Reject rejects[] = {
+        {"a field by simple name", {{"p/A.java", a}, {"q/B.java", b}, {"p/C.java", "package p; class C extends q.B {\n int g() { return f; } }"}},
+         "307 variable f is not public in class p.A; cannot be accessed from outside package @2\n"},
+        {"a method by simple name", {{"p/A.java", a}, {"q/B.java", b}, {"p/C.java", "package p; class C extends q.B {\n void g() { m(); } }"}},
+         "307 method m() is not public in class p.A; cannot be accessed from outside package @2\n"},
+        {"a static field through the other package's class",
+         {{"p/A.java", a}, {"q/B.java", b}, {"p/C.java", "package p; class C {\n int g() { return q.B.s; } }"}},
+         "307 variable s is not public in class p.A; cannot be accessed from outside package @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Accept{"through A itself, and through a subclass of its own package",
+                 {{"p/A.java", a}, {"q/B.java", b},
+                  {"p/N.java", "package p; public class N extends A { }"},
+                  {"p/C.java", "package p; class C extends q.B {\n int g() { ((A) this).m(); return ((A) this).f + A.s + new N().f + N.s; } }"}}});
+}
+
 // An abstract class may inherit an abstract method of a superclass and a
 // method of an interface with one signature: neither implements the other,
 // so their access and throws clauses need not agree, but the subclass that
