@@ -11,43 +11,11 @@
 namespace compiler::test {
 namespace {
 
-struct Reject {
-    const char* name;
-    const char* source;    // class A in A.java
-    const char* expected;  // "N text @line" per message
-};
+using Reject = rules::SourceReject;
+using Accept = rules::SourceAccept;
+using Runs = rules::SourceRuns;
 
-struct Accept {
-    const char* name;
-    const char* source;
-};
-
-struct Runs {
-    const char* name;
-    const char* source;  // class A with a main method
-    const char* output;
-};
-
-class ExpressionRulesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
-    }
-
-    static void check(const Reject& c) { rules::expectRejected(c.name, {{"A.java", c.source}}, c.expected); }
-    static void check(const Accept& c) { rules::expectAccepted(c.name, {{"A.java", c.source}}); }
-    static void check(const Runs& c) { rules::expectRuns(c.name, c.source, c.output); }
-    // Several sources, class A with a main method among them.
-    static void expectRunsWith(const char* name, const rules::Files& files, const char* output) {
-        JvmProgram prog;
-        rules::writeAll(prog, files);
-        std::string out;
-        ASSERT_EQ(prog.compileWithOurs(out), 0) << name << "\n" << out;
-        std::string printed;
-        EXPECT_EQ(prog.run("ours", "A", printed), 0) << name << "\n" << printed;
-        EXPECT_EQ(printed, output) << name;
-    }
-};
+class ExpressionRulesTest : public rules::RuleTableTest {};
 
 // A constant variable is a final variable of a primitive type or String with
 // a constant initialiser; one of any other class type holding a string
@@ -171,7 +139,7 @@ TEST_F(ExpressionRulesTest, CompoundAssignmentsReadTheVariableFirst) {
     };
     for (const Runs& c : runs) check(c);
 
-    expectRunsWith("protected fields of a superclass in another package",
+    rules::expectRunsFiles("protected fields of a superclass in another package",
                    {{"p/B.java", "package p; public class B { protected int f = 9; protected static int g = 9; }"},
                     {"A.java", "class A extends p.B { class I { void t() { f += (f = 1); g += (g = 1); f -= f++;\n"
                                "  System.out.println(f + \" \" + g); } }\n"
@@ -183,7 +151,7 @@ TEST_F(ExpressionRulesTest, CompoundAssignmentsReadTheVariableFirst) {
 // another package: the JVM lets only A touch it, so the inner class reaches
 // it through A (reads, assignments, compound assignments and increments).
 TEST_F(ExpressionRulesTest, QualifiedSuperReachesProtectedFieldsThroughTheOuterClass) {
-    expectRunsWith("qualified super through an inner class",
+    rules::expectRunsFiles("qualified super through an inner class",
                    {{"p/B.java", "package p; public class B { protected int f = 9; protected static int g = 9;\n"
                                  " protected long h = 5; protected String s = \"s\"; }"},
                     {"A.java", "class A extends p.B { class I { int t() { A.super.f += (A.super.f = 1); A.super.f++;\n"

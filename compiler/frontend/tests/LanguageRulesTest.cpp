@@ -12,33 +12,11 @@
 namespace compiler::test {
 namespace {
 
-struct Reject {
-    const char* name;
-    const char* source;    // class A in A.java
-    const char* expected;  // "N text @line" per message
-};
+using Reject = rules::SourceReject;
+using Accept = rules::SourceAccept;
+using Runs = rules::SourceRuns;
 
-struct Accept {
-    const char* name;
-    const char* source;
-};
-
-struct Runs {
-    const char* name;
-    const char* source;  // class A with a main method
-    const char* output;
-};
-
-class LanguageRulesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
-    }
-
-    static void check(const Reject& c) { rules::expectRejected(c.name, {{"A.java", c.source}}, c.expected); }
-    static void check(const Accept& c) { rules::expectAccepted(c.name, {{"A.java", c.source}}); }
-    static void check(const Runs& c) { rules::expectRuns(c.name, c.source, c.output); }
-};
+class LanguageRulesTest : public rules::RuleTableTest {};
 
 // A statement after one that cannot complete normally is an error, the empty
 // statement and the empty block included; a break or continue whose finally

@@ -18,7 +18,7 @@ using Reject = rules::FilesReject;
 using Accept = rules::FilesAccept;
 using Runs = rules::SourceRuns;
 
-class NameRulesTest : public rules::FileRulesTest {};
+class NameRulesTest : public rules::RuleTableTest {};
 
 // strictfp asks for strict evaluation of a body: a method without one
 // (abstract, native, or any interface method) must not carry it. A class,

@@ -12,18 +12,9 @@ namespace {
 
 using rules::Files;
 
-struct Reject {
-    const char* name;
-    Files files;
-    const char* expected;  // "N text @line" per message
-};
+using Reject = rules::FilesReject;
 
-class PackageRulesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
-    }
-};
+class PackageRulesTest : public rules::RuleTableTest {};
 
 // A package may not hold a class and a subpackage of one name (JLS 7.1),
 // whatever the order of the sources and wherever the class comes from: this
@@ -37,7 +28,7 @@ TEST_F(PackageRulesTest, ClassAndSubpackageOfOneName) {
         {"source outside its directory", {{"p/A.java", cls}, {"B.java", sub}},
          "481 package and class have same name: p.A @2\n"},
     };
-    for (const Reject& c : rejects) rules::expectRejected(c.name, c.files, c.expected);
+    for (const Reject& c : rejects) check(c);
 
     {
         // Only the subpackage is compiled; the class is a source on the class path.

@@ -60,6 +60,18 @@ inline void expectRunsFiles(const char* name, const Files& files, const char* ou
     EXPECT_EQ(printed, output) << name;
 }
 
+// Rows of tables over one source, class A in A.java.
+struct SourceReject {
+    const char* name;
+    const char* source;
+    const char* expected;  // "N text @line" per message
+};
+
+struct SourceAccept {
+    const char* name;
+    const char* source;
+};
+
 // Rows of tables over several sources each.
 struct FilesReject {
     const char* name;
@@ -85,12 +97,14 @@ struct FilesRuns {
 };
 
 // A fixture that checks such rows; skipped without the stub library.
-class FileRulesTest : public ::testing::Test {
+class RuleTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
     }
 
+    static void check(const SourceReject& c) { expectRejected(c.name, {{"A.java", c.source}}, c.expected); }
+    static void check(const SourceAccept& c) { expectAccepted(c.name, {{"A.java", c.source}}); }
     static void check(const FilesReject& c) { expectRejected(c.name, c.files, c.expected); }
     static void check(const FilesAccept& c) { expectAccepted(c.name, c.files); }
     static void check(const SourceRuns& c) { expectRuns(c.name, c.source, c.output); }

@@ -15,7 +15,7 @@ using Accept = rules::FilesAccept;
 using Runs = rules::SourceRuns;
 using RunsFiles = rules::FilesRuns;
 
-class ScopeRulesTest : public rules::FileRulesTest {};
+class ScopeRulesTest : public rules::RuleTableTest {};
 
 // The scope of a member of a class is the class body: the extends and
 // implements clauses stand outside it, so a member type of the class, its own

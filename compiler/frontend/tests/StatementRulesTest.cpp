@@ -11,26 +11,10 @@
 namespace compiler::test {
 namespace {
 
-struct Reject {
-    const char* name;
-    const char* source;    // class A in A.java
-    const char* expected;  // "N text @line" per message
-};
+using Reject = rules::SourceReject;
+using Accept = rules::SourceAccept;
 
-struct Accept {
-    const char* name;
-    const char* source;
-};
-
-class StatementRulesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
-    }
-
-    static void check(const Reject& c) { rules::expectRejected(c.name, {{"A.java", c.source}}, c.expected); }
-    static void check(const Accept& c) { rules::expectAccepted(c.name, {{"A.java", c.source}}); }
-};
+class StatementRulesTest : public rules::RuleTableTest {};
 
 // An initialiser of a local or anonymous class is no part of the method
 // around it: a return there has no method to return from.
