@@ -6,6 +6,8 @@
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/frontend/gen/Item.h"
 #include "compiler/frontend/trans/TransInner.h"
 #include "compiler/frontend/trans/TransState.h"
 #include "compiler/frontend/tree/Trees.h"
@@ -129,6 +131,26 @@ AST* copyOfName(AST* e) {
     return nullptr;
 }
 
+// The object argument of a compound assignment's read, evaluated once: its
+// value is left on the stack twice, the lower copy for the store that follows.
+class KeptOperand : public AST {
+public:
+    KeptOperand(AST* expr) : AST(expr->pos, ASTTags::ERROR), expr(expr) { typ = expr->typ; }
+    AST* expr;
+    Item* gen() override {
+        expr->genLoad();
+        Gen::emitop(ByteCodeTags::dup);
+        return Item::stackItem();
+    }
+};
+
+// The copy a KeptOperand left on the stack, taken as the store's object.
+class OnStack : public AST {
+public:
+    explicit OnStack(AST* like) : AST(like->pos, ASTTags::ERROR) { typ = like->typ; }
+    Item* gen() override { return Item::stackItem(); }
+};
+
 }  // namespace
 
 AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, const AccessSnapshot& before, Env* env) {
@@ -157,7 +179,12 @@ AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, c
     if (call->args.size() != (isStatic ? 0U : 1U)) return nullptr;
     AST* object = isStatic ? nullptr : call->args.at(0);
     AST* again = isStatic ? nullptr : copyOfName(object);
-    if (!isStatic && again == nullptr) return nullptr;
+    // Any other object (a call, a creation, an array element) is evaluated
+    // once and kept on the stack for the store.
+    if (!isStatic && again == nullptr) {
+        again = compiler::make<KeptOperand>(object);
+        object = compiler::make<OnStack>(object);
+    }
     // The compound access method made for this use is not needed.
     AccessMethods* record = AccessMethods::getAccessMethods(static_cast<VarObj*>(sym));
     record->methods = {};
@@ -178,6 +205,9 @@ AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, c
     ASTArray getArgs;
     if (!isStatic) getArgs.push_back(object);
     compiler::Apply* get = accessCall(ASTTags::POS, getArgs);
+    // A static variable named through an expression: the expression is still
+    // evaluated (and its value dropped) before the read.
+    if (isStatic) static_cast<compiler::Select*>(get->fn)->struc = static_cast<compiler::Select*>(call->fn)->struc;
     auto* op = compiler::make<Binop>(a->pos, a->tag - (ASTTags::ABITOR - ASTTags::BITOR), get, right);
     op->binop = a->binop;
     op->typ = a->binop->typ->resTyp();
@@ -495,7 +525,11 @@ AST* TransInner::accessMember(IdRef* t, Env* env) {
             base = nullptr;
         }
         FunObj* am = accessMethod(sym, t, env);
-        AST* qual = base != nullptr && host == nullptr ? base : QualType(classOfMember(sym));
+        // A static member named through an expression still evaluates it;
+        // through a stand-in, a type name is replaced by the host class.
+        bool typeName = base != nullptr && (base->tag == ASTTags::IDENT || base->tag == ASTTags::SELECT) &&
+                        static_cast<IdRef*>(base)->obj != nullptr && static_cast<IdRef*>(base)->obj->kind == TYP;
+        AST* qual = base != nullptr && (host == nullptr || !typeName) ? base : QualType(classOfMember(sym));
         compiler::Apply* call = M().Apply(M().Select(qual, static_cast<Obj*>(am)), args);
         call->typ = am->typ->resTyp();
         return call;
