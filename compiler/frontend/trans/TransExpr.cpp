@@ -383,12 +383,11 @@ AST* TransInner::transSelect(compiler::Select* s, Env* env) {
                     // A protected field of a class in another package is
                     // reached through the outer class, whose access method
                     // the JVM lets touch it; named through the superclass
-                    // from here it is refused. The outer class must not hide
-                    // it, for its access method names it through that class.
+                    // from here it is refused. When the outer class hides
+                    // it, that access method names the superclass's field.
                     ClassObj* cur = currentClass();
                     bool throughOuter = (sym->modifiers & PROTECTED) != 0 && cur != nullptr &&
-                                        packageOfClass(sym->owner) != packageOfClass(cur) && !isSubclass(cur, sym->owner) &&
-                                        Attr::hasField(outer, sym);
+                                        packageOfClass(sym->owner) != packageOfClass(cur) && !isSubclass(cur, sym->owner);
                     s->struc = throughOuter ? nq : M().Cast(nq, st);
                 } else if (sym->kind == FUN) {
                     auto* bridge = compiler::make<FunObj>(SYNTHETIC | PRIVATE, AccessMethods::accessName(outer), sym->typ, outer);
