@@ -9,6 +9,7 @@
 #include "compiler/frontend/gen/Item.h"
 #include "compiler/frontend/tree/Arrays.h"
 #include "compiler/frontend/tree/Calls.h"
+#include "compiler/frontend/tree/ClassDef.h"
 #include "compiler/frontend/tree/Names.h"
 #include "compiler/frontend/tree/Self.h"
 #include "compiler/symtab/Basic.h"
@@ -103,7 +104,10 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
         if ((sym->modifiers & S::STATIC) == 0 && isClass(sym->owner) && sym->kind < S::BAD) {
             if (Attr::existsStatic(env, sym->owner, sym->kind == S::VAR ? sym : nullptr)) {
                 sym = Attr::checkStatic(pos, sym);
-            } else if (env->isSelfCall) {
+            } else if (env->isSelfCall && (env->enclClass == nullptr || env->enclClass->obj == nullptr ||
+                                           env->enclClass->obj->subclass(sym->owner))) {
+                // Only members of the object under construction are out of
+                // reach; an enclosing instance's are not.
                 Report::error(pos, CompilerErrors::referenceBeforeSuper, sym);
             }
         }

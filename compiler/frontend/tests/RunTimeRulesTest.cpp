@@ -1,0 +1,78 @@
+// Run-time rules of the code the compiler writes, checked through the
+// compiler tool: each program runs with -Xverify:all and must print what
+// the language's order of evaluation and of initialisation says.
+#include <gtest/gtest.h>
+
+#include "RuleTables.h"
+
+namespace compiler::test {
+namespace {
+
+using rules::SourceRuns;
+
+class RunTimeRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
+    }
+};
+
+// A compound assignment to a field reached through an access method (a
+// private field of an enclosing class, a protected one of another package's
+// superclass) evaluates its qualifier once, reads the field, then runs the
+// right operand: a call or array qualifier is not evaluated again, a null
+// one throws before the right operand, and a static field named through an
+// expression still evaluates that expression.
+TEST_F(RunTimeRulesTest, CompoundAssignmentsThroughAccessMethodsEvaluateTheQualifierFirst) {
+    const SourceRuns runs[] = {
+        {"private fields of the outer class through a call, an array element and null",
+         "class A { private int p = 10; private String s = \"a\"; private long l = 3; private static int sp = 5;\n"
+         " static StringBuffer log = new StringBuffer(); static A inst = new A();\n"
+         " static A get() { log.append(\"get \"); return inst; } static A nul() { log.append(\"nul \"); return null; }\n"
+         " static class N { int f() { log.append(\"f \"); inst.p = 100; inst.s = \"z\"; inst.l = 50; sp = 70; return 1; }\n"
+         "  void run() { get().p += f(); log.append(inst.p + \" \"); inst.s = \"a\"; get().s += f(); log.append(inst.s + \" \");\n"
+         "   inst.l = 3; get().l <<= f(); log.append(inst.l + \" \"); sp = 5; get().sp += f(); log.append(sp + \" \");\n"
+         "   inst.p = 10; int r = get().p -= f(); log.append(r + \" \");\n"
+         "   try { nul().p += f(); } catch (NullPointerException e) { log.append(\"NPE \"); }\n"
+         "   A[] arr = { inst }; int i = 0; inst.p = 10; arr[i++].p *= f(); log.append(inst.p + \" \" + i);\n"
+         "   System.out.println(log); } }\n"
+         " public static void main(String[] a) { new N().run(); } }",
+         "get f 11 get f a1 get f 6 get f 6 get f 9 nul NPE f 10 1\n"},
+    };
+    for (const SourceRuns& c : runs) rules::expectRunsFiles(c.name, {{"A.java", c.source}}, c.output);
+
+    rules::expectRunsFiles(
+        "protected fields of another package's superclass through a call",
+        {{"p/B.java", "package p; public class B { protected int f = 10; protected static int sf = 20; }"},
+         {"A.java", "class A extends p.B { static StringBuffer log = new StringBuffer(); static A inst = new A();\n"
+                    " static A get() { log.append(\"get \"); return inst; } static A nul() { log.append(\"nul \"); return null; }\n"
+                    " class I { int g() { log.append(\"g \"); inst.f = 100; sf = 200; return 1; }\n"
+                    "  void m() { get().f += g(); log.append(inst.f + \" \"); sf = 20; get().sf += g(); log.append(sf + \" \");\n"
+                    "   int x = get().sf; get().sf = 5; get().sf++; log.append(x + \" \" + sf + \" \");\n"
+                    "   try { nul().f -= g(); } catch (NullPointerException e) { log.append(\"NPE \"); }\n"
+                    "   A[] as = { inst }; int k = 0; inst.f = 10; as[k++].f <<= g(); log.append(inst.f + \" \" + k);\n"
+                    "   System.out.println(log); } }\n"
+                    " public static void main(String[] a) { inst.new I().m(); } }"}},
+        "get g 11 get g 21 get get get 21 6 nul NPE g 20 1\n");
+}
+
+// `A.super.f` where A hides the protected field f of another package's
+// superclass with a field of its own: the inner class reaches the
+// superclass's field through an access method of A that names it through
+// the superclass, for reads, stores, compound assignments and increments.
+TEST_F(RunTimeRulesTest, QualifiedSuperReachesAFieldTheOuterClassHides) {
+    rules::expectRunsFiles(
+        "hidden protected fields through qualified super",
+        {{"p/B.java", "package p; public class B { protected int f = 1; protected static int sf = 2; protected String s = \"b\"; }"},
+         {"A.java", "class A extends p.B { int f = 50; static int sf = 60; String s = \"c\";\n"
+                    " static StringBuffer log = new StringBuffer(); static int g() { log.append(\"g \"); return 3; }\n"
+                    " class I { void m() { log.append(A.super.f + \" \" + f + \" \"); A.super.f = 7; log.append(A.super.f + \" \");\n"
+                    "  A.super.f += g(); A.super.f++; int k = --A.super.f; log.append(k + \" \");\n"
+                    "  A.super.s += \"x\"; log.append(A.super.s + \" \" + s + \" \");\n"
+                    "  A.super.sf += 1; log.append(A.super.sf + \" \" + sf + \" \" + f); System.out.println(log); } }\n"
+                    " public static void main(String[] a) { new A().new I().m(); } }"}},
+        "1 50 7 g 10 bx c 3 60 50\n");
+}
+
+}  // namespace
+}  // namespace compiler::test
