@@ -74,5 +74,44 @@ TEST_F(RunTimeRulesTest, QualifiedSuperReachesAFieldTheOuterClassHides) {
         "1 50 7 g 10 bx c 3 60 50\n");
 }
 
+// An inner, local or anonymous class stores its outer instance and the
+// locals it captures before its superclass's constructor runs: a method that
+// constructor calls and the class overrides sees them (its own fields still
+// hold their default values). The arguments of super(...) and this(...) may
+// use the members of enclosing instances, which are not the object under
+// construction.
+TEST_F(RunTimeRulesTest, OuterInstancesAndCapturesAreStoredBeforeTheSuperclassConstructor) {
+    rules::expectRuns(
+        "virtual calls from a superclass constructor",
+        "class A { static StringBuffer log = new StringBuffer(); static int p(String s) { log.append(s).append(' '); return 1; }\n"
+        " String name; A(String n) { name = n; }\n"
+        " static class Base { Base() { hook(); } Base(int x) { p(\"Base\" + x); hook(); } void hook() {} }\n"
+        " class Inner extends Base { int f = p(\"f \" + name); final int g;\n"
+        "  Inner() { super(p(\"arg \" + name)); g = 1; } Inner(int z) { this(); p(\"Inner(int) \" + name + g); }\n"
+        "  void hook() { p(\"hook \" + name + g); }\n"
+        "  class Deep extends Inner { Deep() { A.this.super(); } void hook() { p(\"Deep \" + name + f); } } }\n"
+        " class Sub extends Inner { Sub(A o) { o.super(); } void hook() { p(\"Sub \" + name); } }\n"
+        " void local(final String k, final int j) {\n"
+        "  class L extends Base { final int q; L() { super(j); q = 2; } L(String s) { this(); p(\"L \" + s + k); }\n"
+        "   void hook() { p(\"L.hook \" + k + j + q); } }\n"
+        "  new L(\"s\"); new Inner() { void hook() { p(\"anon \" + name + k); } };\n"
+        "  new Inner().new Deep(); new A(\"other\").new Sub(this); new Inner(5); }\n"
+        " public static void main(String[] a) { new A(\"o\").local(\"K\", 7); System.out.println(log); } }",
+        "Base7 L.hook K70 L sK arg o Base1 anon oK f o arg o Base1 hook o0 f o arg o Base1 Deep o0 f o "
+        "arg o Base1 Sub other f o arg o Base1 hook o0 f o Inner(int) o1 \n");
+
+    const rules::FilesReject rejects[] = {
+        {"a field of the class under construction in this(...)",
+         {{"A.java", "class A { int x; A(int y) {}\n A() { this(x); } }"}},
+         "310 cannot reference variable x before superclass constructor has been called @2\n"},
+        {"an inherited field and method of an outer class that is also the superclass",
+         {{"A.java", "class A { int n; int m() { return 1; } A(int k) {} A() {}\n class I extends A { I() { super(n); } }\n"
+                     " class J extends A { J() { super(m()); } } }"}},
+         "310 cannot reference variable n before superclass constructor has been called @2\n"
+         "310 cannot reference method m() before superclass constructor has been called @3\n"},
+    };
+    for (const rules::FilesReject& c : rejects) rules::expectRejected(c.name, c.files, c.expected);
+}
+
 }  // namespace
 }  // namespace compiler::test
