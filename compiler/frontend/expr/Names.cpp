@@ -263,6 +263,22 @@ struct QualifiedFields : Object {
 // The class whose method is being generated.
 Obj* generatedClass() { return Gen::code != nullptr && Gen::code->owner != nullptr ? Gen::code->owner->owner : nullptr; }
 
+// Whether `site` has the field of an interface as a member: it is one of
+// the site's superinterfaces' fields and no class from the site up declares
+// a field of that name, which would hide it.
+bool inheritedFromInterface(const Obj* site, const Obj* field) {
+    if ((field->owner->modifiers & S::INTERFACE) == 0 || site->kind != S::TYP || !site->subclass(field->owner)) return false;
+    int32_t steps = 0;
+    for (auto* k = static_cast<const ClassObj*>(site); k != nullptr && steps < ClassObj::kMaxHierarchyDepth;
+         k = k->superclass, steps++) {
+        if ((k->modifiers & S::INTERFACE) != 0) break;
+        if (k->locals == nullptr) continue;
+        for (ScopeEntry* x = k->locals->lookup(field->name); x->scope != nullptr; x = x->next())
+            if (x->obj->kind == S::VAR && x->obj->owner == k && (x->obj->modifiers & S::SYNTHETIC) == 0) return false;
+    }
+    return true;
+}
+
 // The field as the class file names it: through the class it is reached by
 // (its qualifying type), not the class that declares it, so that the
 // reference still resolves when the field moves within the hierarchy
@@ -272,7 +288,7 @@ Obj* qualifiedField(Obj* field, Obj* site) {
     if (field == nullptr || field->kind != S::VAR || !isClass(field->owner) || !isClass(site) || field->owner == site)
         return field;
     if ((field->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || field == Proj::cur->lengthVar) return field;
-    if (!Attr::hasField(site, field)) return field;
+    if (!Attr::hasField(site, field) && !inheritedFromInterface(site, field)) return field;
     Obj* from = generatedClass();
     if ((site->modifiers & S::PUBLIC) == 0 &&
         (from == nullptr || site->outermostClass()->owner != from->outermostClass()->owner))

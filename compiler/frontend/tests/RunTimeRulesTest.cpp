@@ -113,5 +113,29 @@ TEST_F(RunTimeRulesTest, OuterInstancesAndCapturesAreStoredBeforeTheSuperclassCo
     for (const rules::FilesReject& c : rejects) rules::expectRejected(c.name, c.files, c.expected);
 }
 
+// A field an interface declares and a class or subinterface inherits is
+// named through that class or interface (its qualifying type), as fields of
+// superclasses are: a field the class declares later, hiding it, is the one
+// read without compiling the user again.
+TEST_F(RunTimeRulesTest, InterfaceFieldsAreNamedThroughTheirQualifyingType) {
+    JvmProgram prog;
+    prog.write("A.java", "interface I0 { int X = A0.v(); }\ninterface J0 extends I0 { }\n"
+                         "class A0 { static int v() { return 1; } }\nclass C0 implements J0 { }\n");
+    prog.write("U.java", "public class U { public static void main(String[] a) {\n"
+                         "  System.out.println(C0.X + \" \" + new C0().X + \" \" + J0.X); } }\n");
+    std::string out;
+    ASSERT_EQ(prog.compileWithOurs(out), 0) << out;
+    ASSERT_EQ(prog.run("ours", "U", out), 0) << out;
+    EXPECT_EQ(out, "1 1 1\n");
+    EXPECT_NE(prog.javap("U", "-c").find("Field C0.X:I"), std::string::npos);
+    EXPECT_NE(prog.javap("U", "-c").find("Field J0.X:I"), std::string::npos);
+    // C0 and J0 come to declare fields of their own; U is not compiled again.
+    prog.write("A.java", "interface I0 { int X = A0.v(); }\ninterface J0 extends I0 { int X = A0.v() + 1; }\n"
+                         "class A0 { static int v() { return 1; } }\nclass C0 implements J0 { static int X = 7; }\n");
+    ASSERT_EQ(prog.compileWithOurs(out, {}, {"A.java"}), 0) << out;
+    ASSERT_EQ(prog.run("ours", "U", out), 0) << out;
+    EXPECT_EQ(out, "7 7 2\n");
+}
+
 }  // namespace
 }  // namespace compiler::test
