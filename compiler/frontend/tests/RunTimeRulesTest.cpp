@@ -72,6 +72,19 @@ TEST_F(RunTimeRulesTest, QualifiedSuperReachesAFieldTheOuterClassHides) {
                     "  A.super.sf += 1; log.append(A.super.sf + \" \" + sf + \" \" + f); System.out.println(log); } }\n"
                     " public static void main(String[] a) { new A().new I().m(); } }"}},
         "1 50 7 g 10 bx c 3 60 50\n");
+
+    // An inner class that extends the superclass itself may touch that
+    // member only on objects of its own class: the enclosing instance's is
+    // reached through the outer class too.
+    rules::expectRunsFiles(
+        "an inner subclass of the same superclass",
+        {{"p/B.java", "package p; public class B { protected int f = 1; protected static int sf = 2;\n"
+                      " protected void m() { System.out.print(\"B.m \"); } }"},
+         {"A.java", "class A extends p.B { static int sf = 9;\n"
+                    " class J extends p.B { void t() { f = 5; A.this.f += 2; A.super.f *= 3; A.this.m(); A.super.m(); m();\n"
+                    "  System.out.println(A.this.f + \" \" + A.super.f + \" \" + f + \" \" + A.super.sf); } }\n"
+                    " public static void main(String[] a) { new A().new J().t(); } }"}},
+        "B.m B.m B.m 9 9 5 2\n");
 }
 
 // An inner, local or anonymous class stores its outer instance and the

@@ -50,9 +50,12 @@ ClassObj* protectedHost(Obj* sym, ClassObj* cur, AST* base) {
     if ((sym->modifiers & SymTags::PROTECTED) == 0 || (sym->modifiers & SymTags::PRIVATE) != 0) return nullptr;
     Obj* owner = sym->owner;
     if (owner == nullptr || owner->kind != SymTags::TYP || cur == nullptr || cur->kind != SymTags::TYP) return nullptr;
-    if (isSubclass(cur, owner) || packageOfClass(owner) == packageOfClass(cur)) return nullptr;
+    if (packageOfClass(owner) == packageOfClass(cur)) return nullptr;
     Obj* site = base != nullptr && base->typ != nullptr ? base->typ->obj : nullptr;
     bool isStatic = (sym->modifiers & SymTags::STATIC) != 0;
+    // A subclass touches it itself, unless it is an instance member of an
+    // object that is not of that subclass (an enclosing instance's).
+    if (isSubclass(cur, owner) && (isStatic || base == nullptr || isSubclass(site, cur))) return nullptr;
     for (Obj* e = cur->owner != nullptr ? cur->owner->enclClass() : nullptr; e != nullptr && e->kind == SymTags::TYP;
          e = e->owner != nullptr ? e->owner->enclClass() : nullptr) {
         if (isSubclass(e, owner) && (isStatic || base == nullptr || isSubclass(site, e))) return static_cast<ClassObj*>(e);
@@ -387,7 +390,8 @@ AST* TransInner::transSelect(compiler::Select* s, Env* env) {
                     // it, that access method names the superclass's field.
                     ClassObj* cur = currentClass();
                     bool throughOuter = (sym->modifiers & PROTECTED) != 0 && cur != nullptr &&
-                                        packageOfClass(sym->owner) != packageOfClass(cur) && !isSubclass(cur, sym->owner);
+                                        packageOfClass(sym->owner) != packageOfClass(cur) &&
+                                        !(isSubclass(cur, sym->owner) && ((sym->modifiers & STATIC) != 0 || isSubclass(outer, cur)));
                     s->struc = throughOuter ? nq : M().Cast(nq, st);
                 } else if (sym->kind == FUN) {
                     auto* bridge = compiler::make<FunObj>(SYNTHETIC | PRIVATE, AccessMethods::accessName(outer), sym->typ, outer);
