@@ -153,8 +153,11 @@ void FunDef::normalize(const std::vector<AST*>& inits) {
     if (!isConstructor() || body == nullptr || body->stats.empty() || obj == nullptr) return;
     if (nextConstructor == nullptr || nextConstructor->owner == obj->owner) return;
     ASTS* list = ASTS::make();
+    // The stores of the outer instance and captured values may stand before
+    // the superclass constructor's call or after it; initialisers follow both.
     size_t i = 0;
-    list->append(body->stats[i++]);
+    while (i < body->stats.size() && isSyntheticInit(body->stats[i])) list->append(body->stats[i++]);
+    if (i < body->stats.size()) list->append(body->stats[i++]);
     while (i < body->stats.size() && isSyntheticInit(body->stats[i])) list->append(body->stats[i++]);
     for (AST* t : inits) list->append(t);
     for (; i < body->stats.size(); i++) list->append(body->stats[i]);

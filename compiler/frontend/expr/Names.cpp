@@ -9,6 +9,7 @@
 #include "compiler/frontend/gen/Item.h"
 #include "compiler/frontend/tree/Arrays.h"
 #include "compiler/frontend/tree/Calls.h"
+#include "compiler/frontend/tree/ClassDef.h"
 #include "compiler/frontend/tree/Names.h"
 #include "compiler/frontend/tree/Self.h"
 #include "compiler/symtab/Basic.h"
@@ -103,7 +104,10 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
         if ((sym->modifiers & S::STATIC) == 0 && isClass(sym->owner) && sym->kind < S::BAD) {
             if (Attr::existsStatic(env, sym->owner, sym->kind == S::VAR ? sym : nullptr)) {
                 sym = Attr::checkStatic(pos, sym);
-            } else if (env->isSelfCall) {
+            } else if (env->isSelfCall && (env->enclClass == nullptr || env->enclClass->obj == nullptr ||
+                                           env->enclClass->obj->subclass(sym->owner))) {
+                // Only members of the object under construction are out of
+                // reach; an enclosing instance's are not.
                 Report::error(pos, CompilerErrors::referenceBeforeSuper, sym);
             }
         }
@@ -274,20 +278,33 @@ Obj*& copyFor(Obj* member, Obj* site) {
     return static_cast<QualifiedFields*>(p->qualifiedFields)->copies[{member, site}];
 }
 
+// Whether `site` has the field of an interface as a member: it is one of
+// the site's superinterfaces' fields and no class from the site up declares
+// a field of that name, which would hide it.
+bool inheritedFromInterface(const Obj* site, const Obj* field) {
+    if ((field->owner->modifiers & S::INTERFACE) == 0 || site->kind != S::TYP || !site->subclass(field->owner)) return false;
+    int32_t steps = 0;
+    for (auto* k = static_cast<const ClassObj*>(site); k != nullptr && steps < ClassObj::kMaxHierarchyDepth;
+         k = k->superclass, steps++) {
+        if ((k->modifiers & S::INTERFACE) != 0) break;
+        if (k->locals == nullptr) continue;
+        for (ScopeEntry* x = k->locals->lookup(field->name); x->scope != nullptr; x = x->next())
+            if (x->obj->kind == S::VAR && x->obj->owner == k && (x->obj->modifiers & S::SYNTHETIC) == 0) return false;
+    }
+    return true;
+}
+
 // The field as the class file names it: through the class it is reached by
 // (its qualifying type), not the class that declares it, so that the
 // reference still resolves when the field moves within the hierarchy
 // between separate compiles. Private and compiler-made fields, and classes
 // the code could not name, keep the declaring class. A field of an
-// interface the code cannot name is reached through the class or interface
-// that inherits it, as the JVM refuses the other.
+// interface is named through the class or interface that inherits it too.
 Obj* qualifiedField(Obj* field, Obj* site) {
     if (field == nullptr || field->kind != S::VAR || !isClass(field->owner) || !isClass(site) || field->owner == site)
         return field;
     if ((field->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || field == Proj::cur->lengthVar) return field;
-    Obj* owner = field->owner;
-    bool hiddenInterface = (owner->modifiers & S::INTERFACE) != 0 && hiddenHere(owner) && site->subclass(owner);
-    if (!Attr::hasField(site, field) && !hiddenInterface) return field;
+    if (!Attr::hasField(site, field) && !inheritedFromInterface(site, field)) return field;
     if (hiddenHere(site)) return field;
     Obj*& copy = copyFor(field, site);
     if (copy == nullptr) {

@@ -45,10 +45,12 @@ TEST_F(TransInnerTest, MemberClassUsesOuterInstanceAndPrivateField) {
     EXPECT_EQ(SYNTHETIC | FINAL, this0->modifiers & (SYNTHETIC | FINAL | PRIVATE));
     EXPECT_EQ(sym(outer)->typ, this0->typ);
 
-    // The outer instance comes first and is stored right after the super call.
+    // The outer instance comes first and is stored right before the super
+    // call, so that methods the superclass constructor calls see it.
     EXPECT_EQ((std::vector<std::string>{"this$0"}), paramNames(ik));
     ASSERT_EQ(2u, ik->body->stats.size());
-    EXPECT_EQ("this.this$0 = this$0", text(ik->body->stats[1]));
+    EXPECT_EQ("this.this$0 = this$0", text(ik->body->stats[0]));
+    EXPECT_EQ("super()", text(ik->body->stats[1]));
     EXPECT_EQ(sym(outer)->typ, (*sym(ik)->typ->argTyps())[0]);
 
     // A private field read and written from the inner class: two access
@@ -108,12 +110,12 @@ TEST_F(TransInnerTest, CapturedLocalsBecomeFieldsAndParameters) {
     EXPECT_NE(0, sym(l)->modifiers & LOCAL_CLASS);
     EXPECT_EQ(sym(a), sym(l)->owner);
 
-    // The clash form, declared, stored after the super call, read as a field.
+    // The clash form, declared, stored before the super call, read as a field.
     auto* copy = dynamic_cast<VarObj*>(memberNamed(sym(l), "val$x$1"));
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(SYNTHETIC | FINAL | PRIVATE, copy->modifiers & (SYNTHETIC | FINAL | PRIVATE));
     EXPECT_EQ((std::vector<std::string>{"val$x$1"}), paramNames(lk));
-    EXPECT_EQ("this.val$x$1 = val$x$1", text(lk->body->stats.at(1)));
+    EXPECT_EQ("this.val$x$1 = val$x$1", text(lk->body->stats.at(0)));
     EXPECT_EQ("return this.val$x$1", text(f->body->stats[0]));
     // No enclosing instance is used: no this$0 anywhere.
     EXPECT_EQ(nullptr, memberNamed(sym(l), "this$0"));
@@ -271,9 +273,9 @@ TEST_F(TransInnerTest, OuterThisChainsUseParameterInConstructorAndFieldElsewhere
     auto* inMethod = static_cast<Return*>(m->body->stats[0])->expr;
     EXPECT_EQ("this$0.this$0", text(inMethod));
     EXPECT_EQ(memberNamed(sym(bb), "this$0"), static_cast<Ident*>(static_cast<Select*>(inMethod)->struc)->obj);
-    // The parameter comes first and initializes the field after the super call.
+    // The parameter comes first and initializes the field before the super call.
     EXPECT_EQ("this$0", paramNames(bk).at(0));
-    EXPECT_EQ("this.this$0 = this$0", text(bk->body->stats.at(1)));
+    EXPECT_EQ("this.this$0 = this$0", text(bk->body->stats.at(0)));
 }
 
 TEST_F(TransInnerTest, QualifiedSuperCallGoesThroughBridgeAndAccessMethod) {
@@ -349,12 +351,13 @@ TEST_F(TransInnerTest, LocalSubclassPassesCapturesToItsSuperclass) {
     lower();
     // D captures x only to hand it to Base's constructor.
     EXPECT_EQ((std::vector<std::string>{"val$x"}), paramNames(dk));
-    EXPECT_EQ("super(val$x)", text(dk->body->stats[0]));
-    auto* arg = static_cast<Apply*>(static_cast<Exec*>(dk->body->stats[0])->expr)->args.at(0);
+    AST* superCall = dk->body->stats.back();
+    EXPECT_EQ("super(val$x)", text(superCall));
+    auto* arg = static_cast<Apply*>(static_cast<Exec*>(superCall)->expr)->args.at(0);
     EXPECT_EQ(dk->params[0]->obj, static_cast<Ident*>(arg)->obj);
     EXPECT_EQ("new A$1$D(x)", text(nd));
     // The super call's callee carries the extended constructor type.
-    auto* callee = static_cast<Self*>(static_cast<Apply*>(static_cast<Exec*>(dk->body->stats[0])->expr)->fn);
+    auto* callee = static_cast<Self*>(static_cast<Apply*>(static_cast<Exec*>(superCall)->expr)->fn);
     EXPECT_EQ(sym(bk)->typ, callee->typ);
     EXPECT_EQ(1u, callee->typ->argTyps()->size());
 }

@@ -84,6 +84,15 @@ void TransInner::addAccessDefs(Obj* sym, compiler::ClassDef* cd, std::vector<AST
 }
 
 AST* TransInner::accessDef(Obj* sym, FunObj* am, int32_t code, Env* env) {
+    // A stand-in of a protected field that its host class hides with a field
+    // of its own (reached as Host.super.f) names the field through the class
+    // that declares it: named through the host it would be the host's field.
+    if (sym->kind == VAR) {
+        auto hosted = trans::protectedStandIns().find(sym->owner);
+        if (hosted != trans::protectedStandIns().end())
+            for (const auto& member : hosted->second)
+                if (member.second == sym && !Attr::hasField(sym->owner, member.first)) sym = member.first;
+    }
     compiler::FunDef* d = M().FunDef(am, ASTArray(), env);
     const auto& ps = d->params;
     auto n = static_cast<int32_t>(ps.size());

@@ -6,6 +6,8 @@
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/gen/Gen.h"
+#include "compiler/frontend/gen/Item.h"
 #include "compiler/frontend/trans/TransInner.h"
 #include "compiler/frontend/trans/TransState.h"
 #include "compiler/frontend/tree/Trees.h"
@@ -48,9 +50,12 @@ ClassObj* protectedHost(Obj* sym, ClassObj* cur, AST* base) {
     if ((sym->modifiers & SymTags::PROTECTED) == 0 || (sym->modifiers & SymTags::PRIVATE) != 0) return nullptr;
     Obj* owner = sym->owner;
     if (owner == nullptr || owner->kind != SymTags::TYP || cur == nullptr || cur->kind != SymTags::TYP) return nullptr;
-    if (isSubclass(cur, owner) || packageOfClass(owner) == packageOfClass(cur)) return nullptr;
+    if (packageOfClass(owner) == packageOfClass(cur)) return nullptr;
     Obj* site = base != nullptr && base->typ != nullptr ? base->typ->obj : nullptr;
     bool isStatic = (sym->modifiers & SymTags::STATIC) != 0;
+    // A subclass touches it itself, unless it is an instance member of an
+    // object that is not of that subclass (an enclosing instance's).
+    if (isSubclass(cur, owner) && (isStatic || base == nullptr || isSubclass(site, cur))) return nullptr;
     for (Obj* e = cur->owner != nullptr ? cur->owner->enclClass() : nullptr; e != nullptr && e->kind == SymTags::TYP;
          e = e->owner != nullptr ? e->owner->enclClass() : nullptr) {
         if (isSubclass(e, owner) && (isStatic || base == nullptr || isSubclass(site, e))) return static_cast<ClassObj*>(e);
@@ -129,6 +134,26 @@ AST* copyOfName(AST* e) {
     return nullptr;
 }
 
+// The object argument of a compound assignment's read, evaluated once: its
+// value is left on the stack twice, the lower copy for the store that follows.
+class KeptOperand : public AST {
+public:
+    KeptOperand(AST* expr) : AST(expr->pos, ASTTags::ERROR), expr(expr) { typ = expr->typ; }
+    AST* expr;
+    Item* gen() override {
+        expr->genLoad();
+        Gen::emitop(ByteCodeTags::dup);
+        return Item::stackItem();
+    }
+};
+
+// The copy a KeptOperand left on the stack, taken as the store's object.
+class OnStack : public AST {
+public:
+    explicit OnStack(AST* like) : AST(like->pos, ASTTags::ERROR) { typ = like->typ; }
+    Item* gen() override { return Item::stackItem(); }
+};
+
 }  // namespace
 
 AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, const AccessSnapshot& before, Env* env) {
@@ -157,7 +182,12 @@ AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, c
     if (call->args.size() != (isStatic ? 0U : 1U)) return nullptr;
     AST* object = isStatic ? nullptr : call->args.at(0);
     AST* again = isStatic ? nullptr : copyOfName(object);
-    if (!isStatic && again == nullptr) return nullptr;
+    // Any other object (a call, a creation, an array element) is evaluated
+    // once and kept on the stack for the store.
+    if (!isStatic && again == nullptr) {
+        again = compiler::make<KeptOperand>(object);
+        object = compiler::make<OnStack>(object);
+    }
     // The compound access method made for this use is not needed.
     AccessMethods* record = AccessMethods::getAccessMethods(static_cast<VarObj*>(sym));
     record->methods = {};
@@ -178,6 +208,9 @@ AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, c
     ASTArray getArgs;
     if (!isStatic) getArgs.push_back(object);
     compiler::Apply* get = accessCall(ASTTags::POS, getArgs);
+    // A static variable named through an expression: the expression is still
+    // evaluated (and its value dropped) before the read.
+    if (isStatic) static_cast<compiler::Select*>(get->fn)->struc = static_cast<compiler::Select*>(call->fn)->struc;
     auto* op = compiler::make<Binop>(a->pos, a->tag - (ASTTags::ABITOR - ASTTags::BITOR), get, right);
     op->binop = a->binop;
     op->typ = a->binop->typ->resTyp();
@@ -353,12 +386,12 @@ AST* TransInner::transSelect(compiler::Select* s, Env* env) {
                     // A protected field of a class in another package is
                     // reached through the outer class, whose access method
                     // the JVM lets touch it; named through the superclass
-                    // from here it is refused. The outer class must not hide
-                    // it, for its access method names it through that class.
+                    // from here it is refused. When the outer class hides
+                    // it, that access method names the superclass's field.
                     ClassObj* cur = currentClass();
                     bool throughOuter = (sym->modifiers & PROTECTED) != 0 && cur != nullptr &&
-                                        packageOfClass(sym->owner) != packageOfClass(cur) && !isSubclass(cur, sym->owner) &&
-                                        Attr::hasField(outer, sym);
+                                        packageOfClass(sym->owner) != packageOfClass(cur) &&
+                                        !(isSubclass(cur, sym->owner) && ((sym->modifiers & STATIC) != 0 || isSubclass(outer, cur)));
                     s->struc = throughOuter ? nq : M().Cast(nq, st);
                 } else if (sym->kind == FUN) {
                     auto* bridge = compiler::make<FunObj>(SYNTHETIC | PRIVATE, AccessMethods::accessName(outer), sym->typ, outer);
@@ -495,7 +528,11 @@ AST* TransInner::accessMember(IdRef* t, Env* env) {
             base = nullptr;
         }
         FunObj* am = accessMethod(sym, t, env);
-        AST* qual = base != nullptr && host == nullptr ? base : QualType(classOfMember(sym));
+        // A static member named through an expression still evaluates it;
+        // through a stand-in, a type name is replaced by the host class.
+        bool typeName = base != nullptr && (base->tag == ASTTags::IDENT || base->tag == ASTTags::SELECT) &&
+                        static_cast<IdRef*>(base)->obj != nullptr && static_cast<IdRef*>(base)->obj->kind == TYP;
+        AST* qual = base != nullptr && (host == nullptr || !typeName) ? base : QualType(classOfMember(sym));
         compiler::Apply* call = M().Apply(M().Select(qual, static_cast<Obj*>(am)), args);
         call->typ = am->typ->resTyp();
         return call;

@@ -264,8 +264,14 @@ void TransInner::passFunDef(compiler::FunDef* k, Env* env) {
     if (!inits.empty() && k->body != nullptr) {
         ASTArray stats;
         auto& old = k->body->stats;
+        // The outer instance and the captured values are stored before the
+        // superclass's constructor runs: a method it calls that this class
+        // overrides already sees them. After this(...) they are stored again.
+        bool superCall = !old.empty() && compiler::FunDef::isSelfCall(old[0]) &&
+                         static_cast<compiler::Apply*>(static_cast<compiler::Exec*>(old[0])->expr)->fn->tag == ASTTags::SUPER;
+        if (superCall) stats.insert(stats.end(), inits.begin(), inits.end());
         if (!old.empty()) stats.push_back(old[0]);
-        stats.insert(stats.end(), inits.begin(), inits.end());
+        if (!superCall) stats.insert(stats.end(), inits.begin(), inits.end());
         if (old.size() > 1) stats.insert(stats.end(), old.begin() + 1, old.end());
         k->body->stats = stats;
     }
