@@ -10,12 +10,7 @@ namespace {
 
 using rules::SourceRuns;
 
-class RunTimeRulesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!haveJdkStubs()) GTEST_SKIP() << "no stub library";
-    }
-};
+class RunTimeRulesTest : public rules::RuleTableTest {};
 
 // A compound assignment to a field reached through an access method (a
 // private field of an enclosing class, a protected one of another package's
