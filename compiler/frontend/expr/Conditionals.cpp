@@ -52,16 +52,14 @@ Typ* Conditional::attr(Env* env, int32_t kind, Typ* pt) {
             }
             t = armTyp;
             // A constant condition makes the chosen arm, converted to that
-            // type, the value of the whole expression.
-            // Arms that do not join (a number and a string) were reported and
-            // fold to nothing: the chosen one may not convert to the type.
-            Typ* chosen = ct->isConstant() ? (static_cast<ConstTyp*>(ct)->intValue() == 1 ? tt : et) : nullptr;
-            bool numeric = armTyp->tag <= SymTags::DOUBLE;
-            if (chosen != nullptr && armTyp->tag != SymTags::ERRTYP &&
-                numeric == (chosen->tag <= SymTags::DOUBLE) && (armTyp->tag == SymTags::BOOLEAN) == (chosen->tag == SymTags::BOOLEAN)) {
-                t = numeric ? ConstantFolder::coerce(chosen, armTyp) : chosen;
-            } else if (chosen != nullptr && armTyp->tag != SymTags::ERRTYP) {
-                t = Predef::errTyp;
+            // type, the value of the whole expression; arms that do not join
+            // (a number and a string, reported) fold to the error type.
+            if (ct->isConstant() && armTyp->tag != SymTags::ERRTYP) {
+                Typ* chosen = static_cast<ConstTyp*>(ct)->intValue() == 1 ? tt : et;
+                bool numeric = armTyp->tag <= SymTags::DOUBLE;
+                bool converts = numeric == (chosen->tag <= SymTags::DOUBLE) &&
+                                (armTyp->tag == SymTags::BOOLEAN) == (chosen->tag == SymTags::BOOLEAN);
+                t = !converts ? Predef::errTyp : numeric ? ConstantFolder::coerce(chosen, armTyp) : chosen;
             }
         } else if (tt->isConstant() && !et->isConstant() && narrowsTo(tt, et)) {
             t = et;

@@ -234,10 +234,14 @@ AST* TransInner::transExpr(AST* t, Env* env) {
         auto* a = static_cast<compiler::Assignop*>(t);
         Typ* lt = a->left->typ;
         Typ* rt = a->right->typ;
+        // Only a compound assignment to a field whose right operand may change
+        // variables can need the ordered form: the access methods it may make
+        // are noted first, so that form can drop them.
         AccessSnapshot before;
-        if (tag != ASTTags::ASSIGN && (a->left->tag == ASTTags::IDENT || a->left->tag == ASTTags::SELECT)) {
+        if (tag != ASTTags::ASSIGN && a->binop != nullptr &&
+            (a->left->tag == ASTTags::IDENT || a->left->tag == ASTTags::SELECT) && mayChangeVariables(a->right)) {
             Obj* v = static_cast<IdRef*>(a->left)->obj;
-            if (v != nullptr && v->kind == VAR) {
+            if (v != nullptr && v->kind == VAR && v->owner != nullptr && v->owner->kind == TYP) {
                 before.var = v;
                 auto keep = [&](Obj* var) {
                     if (AccessMethods* record = AccessMethods::getAccessMethods(static_cast<VarObj*>(var)))
