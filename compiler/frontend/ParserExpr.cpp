@@ -12,6 +12,7 @@
 #include "compiler/symtab/SymTags.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Errors.h"
+#include "compiler/util/Position.h"
 #include "compiler/util/Report.h"
 
 namespace compiler {
@@ -328,6 +329,11 @@ AST* Parser::term4(int32_t mode) {
             break;
         }
     }
+    // super names no value: it only qualifies a member or calls a constructor.
+    if (t != nullptr && t->tag == ASTTags::SUPER && (mode & EXPR)) {
+        int32_t p = Position::line(S->pos) > Position::line(S->lastpos) ? S->lastpos : S->pos;
+        syntaxError(p, CompilerErrors::differentSymbolExpected, S->sym2string(Period));
+    }
     return t;
 }
 
@@ -447,7 +453,7 @@ AST* Parser::parTerm(int32_t mode) {
         }
     }
     // What stands in parentheses is an expression: a type and super are none.
-    if (t != nullptr && t->tag != ASTTags::ERROR && (!F->isExpr || t->tag == ASTTags::SUPER))
+    if (t != nullptr && t->tag != ASTTags::ERROR && !F->isExpr)
         syntaxError(pos, CompilerErrors::illegalStartOfExpr);
     F->isType = false;
     if (auto* self = t != nullptr && t->tag == ASTTags::THIS ? dynamic_cast<Self*>(t) : nullptr; self != nullptr)

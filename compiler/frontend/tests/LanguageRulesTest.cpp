@@ -137,7 +137,7 @@ TEST_F(LanguageRulesTest, ParenthesesHoldExpressions) {
     const Reject rejects[] = {
         {"parenthesised cast type", "class A { void m() {\n int i = ((int)) 1L; } }", "204 illegal start of expression @2\n"},
         {"parenthesised super", "class B { int b() { return 1; } }\nclass A extends B {\n int i = (super).b(); }",
-         "204 illegal start of expression @3\n"},
+         "200 '.' expected @3\n"},
         {"parenthesised qualifier of this", "class A { int i; class I { I() {\n (A).this.i = 1; } } }",
          "204 illegal start of expression @2\n"},
         {"parenthesised statement expression", "class A { void f() {} void m() {\n (f()); } }",

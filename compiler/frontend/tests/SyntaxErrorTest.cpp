@@ -58,6 +58,12 @@ TEST(SyntaxErrors, Table) {
         {"class A { void f() { int; } }", "205 malformed declaration at 1:22\n"},
         {"class A { void f() { x + ; } }", "204 illegal start of expression at 1:26\n"},
         {"class A { void f() { Object o = int[]; } }", "204 illegal start of expression at 1:33\n"},
+        // super only qualifies a member or calls a constructor; alone it names no value.
+        {"class A { Object f() { return super; } }", "200 '.' expected at 1:36\n"},
+        {"class A { boolean f() { return super == this; } }", "200 '.' expected at 1:38\n"},
+        {"class A { Object f() { return (super); } }", "200 '.' expected at 1:37\n"},
+        {"class A { class B { Object f() { return A.super; } } }", "200 '.' expected at 1:48\n"},
+        {"class A { Object f() { return super.toString() + A.super.hashCode(); } A() { super(); } }", ""},
         // Recovery goes on: one message per faulty member, the rest parses.
         {"class A {\n void f() { x = ; }\n void g() { y = ); }\n int h() { return 1 }\n}",
          "204 illegal start of expression at 2:17\n204 illegal start of expression at 3:17\n"
