@@ -83,7 +83,8 @@ bool Attr::accessible(Env* env, ClassObj* site, Obj* sym) {
             return here != nullptr && (here == sym->owner || outermost(here) == outermost(sym));
         }
         case PROTECTED:
-            return samePackage() || isArraySite(site) ||
+            // Of Object's protected methods an array has clone() only, made public.
+            return samePackage() || (isArraySite(site) && sym->name == Name::fromString("clone")) ||
                    (env != nullptr && outerSubclass(env, sym->owner, site, env->selectSuper));
         default: return accessible(env, site);
     }

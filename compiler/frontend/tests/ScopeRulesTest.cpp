@@ -170,6 +170,9 @@ TEST_F(ScopeRulesTest, HiddenClassesAndTheirArrays) {
           {"p/T.java", "package p; public class T { public static S get() { return null; } }"},
           {"A.java", "class A {\n int g() { return p.T.get().hashCode(); } }"}},
          "311 class p.S is not public, therefore method hashCode() cannot be accessed from outside package @2\n"},
+        // Of Object's protected methods an array has clone() only, made public.
+        {"finalize() of an array", {{"A.java", "class A { void g(int[] a) throws Throwable {\n a.finalize(); } }"}},
+         "306 method finalize() has protected access in class java.lang.Object @2\n"},
     };
     for (const Reject& c : rejects) check(c);
     check(Accept{"the array as a value, and arrays of reachable classes",
