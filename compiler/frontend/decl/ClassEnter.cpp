@@ -1,7 +1,10 @@
 // Class declarations: entering the class symbol, then its supertypes and
 // members, with the checks of inheritance and of inner classes.
 #include <algorithm>
+#include <exception>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
@@ -55,6 +58,36 @@ Hashtable* repaired() {
 Name* nameOf(const std::string& s) { return Name::fromString(std::string_view(s)); }
 
 bool isInterface(const Obj* c) { return c != nullptr && (c->modifiers & SymTags::INTERFACE) != 0; }
+
+// Supertypes being entered, innermost last. A class entered as a supertype on
+// the way leaves its member classes for later: they may extend the class whose
+// supertypes are still being entered, which is no cycle (only extends and
+// implements clauses make one).
+int32_t headersInProgress = 0;
+std::vector<std::pair<AST*, Env*>> laterMembers;
+bool enteringLaterMembers = false;
+
+// Enters the member classes left for later once no supertypes are being entered.
+struct LaterMembers {
+    ~LaterMembers() noexcept(false) {
+        if (headersInProgress > 0 || enteringLaterMembers) return;
+        if (std::uncaught_exceptions() > 0) {
+            laterMembers.clear();
+            return;
+        }
+        struct Draining {
+            Draining() { enteringLaterMembers = true; }
+            ~Draining() {
+                laterMembers.clear();
+                enteringLaterMembers = false;
+            }
+        } draining;
+        for (size_t i = 0; i < laterMembers.size(); i++) {
+            auto [m, env] = laterMembers[i];
+            m->enterFields(env);
+        }
+    }
+};
 
 // The classes named as qualifiers in a supertype name: Q and Q.R in Q.R.I.
 void addQualifiers(AST* tree, std::vector<ClassObj*>& out) {
@@ -282,6 +315,13 @@ void ClassDef::enterFields(Env*) {
         return;
     }
     localScope = make<Scope>(nullptr, nullptr);
+    LaterMembers laterMembersGuard;
+    struct HeaderCount {
+        bool on = true;
+        HeaderCount() { headersInProgress++; }
+        void end() { if (on) headersInProgress--; on = false; }
+        ~HeaderCount() { end(); }
+    } headerCount;
     struct TodoGuard {
         ClassObj* c;
         ~TodoGuard() { todo()->remove(c); }
@@ -352,6 +392,7 @@ void ClassDef::enterFields(Env*) {
         is.push_back(i);
     }
     headerGuard.end();
+    headerCount.end();
     // Its superinterfaces are entered: a member class that implements an
     // interface may now refer back to it without being taken for a cycle.
     if (isInterface(c)) todo()->remove(c);
@@ -371,7 +412,9 @@ void ClassDef::enterFields(Env*) {
     }
     members.assign(body->stats.begin(), body->stats.end());
     for (AST* m : members) {
-        if (m != nullptr && m->tag == ASTTags::CLASSDEF) m->enterFields(localEnv);
+        if (m == nullptr || m->tag != ASTTags::CLASSDEF) continue;
+        if (headersInProgress > 0) laterMembers.emplace_back(m, localEnv);
+        else m->enterFields(localEnv);
     }
     bool inner = c->owner != nullptr && c->owner->kind != SymTags::PCK && !isInterface(c) && (mods & SymTags::STATIC) == 0;
     if (inner) {

@@ -109,7 +109,7 @@ TEST_F(ExprAttrTest, StaticContext) {
     Env* self = make<Env>(env, nullptr);
     self->isSelfCall = true;
     EXPECT_EQ(messages("i", self), "310 cannot reference variable i before superclass constructor has been called @1:1\n");
-    EXPECT_EQ(messages("super", self), "310 cannot reference super before superclass constructor has been called @1:1\n");
+    EXPECT_EQ(messages("super.hashCode()", self), "310 cannot reference super before superclass constructor has been called @1:1\n");
 }
 
 TEST_F(ExprAttrTest, ConstantsFoldDuringAttribution) {

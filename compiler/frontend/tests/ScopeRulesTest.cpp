@@ -36,6 +36,16 @@ TEST_F(ScopeRulesTest, SupertypesAreNamedOutsideTheClassBody) {
                "  System.out.println(new X().v() + \" \" + i.w() + \" \" + new O.X().v() + \" \" + new L().v()); } }",
                "1 5 2 6\n"});
 
+    // Only extends and implements clauses make a cycle: a member class of the
+    // superclass may extend the class whose supertypes are being entered.
+    check(Runs{"a member of the superclass extends the subclass",
+               "class X extends B { }\n"
+               "class B { static class C extends X { } class D extends X { } static class E extends C { } }\n"
+               "class F extends G { } class G extends H { } class H implements I { } interface I { class K extends F { } }\n"
+               "class A { public static void main(String[] a) {\n"
+               "  System.out.println((new B.E() instanceof B) + \" \" + (new I.K() instanceof H)); } }",
+               "true true\n"});
+
     check(Runs{"an imported type is not hidden by a member type of the class",
                "import java.util.Vector;\n"
                "class A extends Vector implements Runnable { static class Vector { } interface Runnable { }\n"
