@@ -189,6 +189,10 @@ int32_t Scanner::chPos() const { return Position::pos(cline, bp - prevline + 1);
 
 void Scanner::setCh() { ch = at(bp); }
 
+// A raw SUB ends the text only as its last character; elsewhere it is a
+// character like others inside comments and literals.
+bool Scanner::atTextEnd() const { return bp + 1 >= buflen; }
+
 void Scanner::advance() {
     if (bp < buflen) bp++;
     ch = at(bp);
@@ -425,6 +429,11 @@ void Scanner::scanIdent(int32_t start) {
         } else if (ch >= 0x80 && ch <= 0xFF) {
             escaped = true;
             advance();
+        } else if (ch < 0x80 && bp < buflen && JavaChars::isIdentifierPart(static_cast<char16_t>(ch))) {
+            // The ignorable control characters are parts of an identifier
+            // too; only the SUB that ends the text is none.
+            escaped = true;
+            advance();
         } else if (ch == '\\') {
             char16_t c;
             if (escapeAt(bp, c) && JavaChars::isIdentifierPart(c)) {
@@ -600,7 +609,7 @@ int32_t Scanner::getlitch(int32_t esc) {
         return advanceChecked();
     }
     if (ch == CR || ch == LF) return -1;
-    if (ch == SUB && esc < 0) return -1;
+    if (ch == SUB && esc < 0 && atTextEnd()) return -1;
     if (esc >= 0) {
         for (int32_t i = esc; i <= bp; i++) putch(at(i));
     } else {
@@ -620,7 +629,7 @@ void Scanner::scanCharLit() {
         advance();
         return;
     }
-    if (ch == CR || ch == LF || (ch == SUB && esc < 0)) {
+    if (ch == CR || ch == LF || (ch == SUB && esc < 0 && atTextEnd())) {
         lexError(start, CompilerErrors::unclosedCharLiteral);
         return;
     }
@@ -641,7 +650,7 @@ void Scanner::scanStringLit() {
     advance();
     int32_t esc = -1;
     if (ch == '\\') esc = scanUnicode(false);
-    while (ch != '"' && ch != CR && ch != LF && !(ch == SUB && esc < 0)) esc = getlitch(esc);
+    while (ch != '"' && ch != CR && ch != LF && !(ch == SUB && esc < 0 && atTextEnd())) esc = getlitch(esc);
     if (ch == '"') {
         advance();
         sym = StringLit;
@@ -665,7 +674,7 @@ bool Scanner::scanSlash(int32_t start) {
             // The line end, written as it is or as an escape, is left for
             // the main loop, which counts it.
             if (ch == CR || ch == LF) return false;
-            if (ch == SUB && e < 0) return false;
+            if (ch == SUB && e < 0 && atTextEnd()) return false;
         }
     }
     if (ch == '*') {
@@ -681,7 +690,7 @@ bool Scanner::scanSlash(int32_t start) {
         for (;;) {
             int32_t e = -1;
             if (ch == '\\') e = scanUnicode(false);
-            if (ch == SUB && e < 0) {
+            if (ch == SUB && e < 0 && atTextEnd()) {
                 lexError(commentPos, CompilerErrors::unclosedComment);
                 return true;
             }

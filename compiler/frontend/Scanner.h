@@ -51,6 +51,7 @@ private:
 
     int32_t chPos() const;
     void advance();
+    bool atTextEnd() const;
     void setCh();
     // Decodes a Unicode escape at the backslash under bp; answers its offset or -1.
     int32_t scanUnicode(bool advanceRun);

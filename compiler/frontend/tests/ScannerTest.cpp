@@ -55,6 +55,10 @@ TEST(Scanner, TokenCodesAndMaximalMunch) {
     // A SUB is ignored as the last character only (raw or escaped).
     EXPECT_EQ(syms("a \x1a"), (std::vector<int32_t>{Id, EofSy}));
     EXPECT_EQ(syms("a \\u001a"), (std::vector<int32_t>{Id, EofSy}));
+    // Elsewhere it is a character: inside comments and literals, and a part of
+    // an identifier like the other ignorable control characters.
+    EXPECT_EQ(syms("a\x1a" "b /* \x1a */ // \x1a\n \"\x1a\" '\x1a' c\x01" "d"),
+              (std::vector<int32_t>{Id, StringLit, CharLit, Id, EofSy}));
     // Escapes are translated before operators form.
     EXPECT_EQ(syms("a\\u002d\\u002db"), (std::vector<int32_t>{Id, MinusMinus, Id, EofSy}));
     EXPECT_EQ(syms("\\u002d- -\\u003d - \\u002d"),
