@@ -306,9 +306,12 @@ AST* Parser::term4(int32_t mode) {
                 S->nextsym();
                 t = innerConstructor(t);
             } else if (S->sym == ThisSy || S->sym == SuperSy) {
-                if (parenthesised) Report::error(p, CompilerErrors::illegalStartOfExpr);
-                t = F->newSelf(p, S->sym == ThisSy ? ASTTags::THIS : ASTTags::SUPER, t);
+                // Qualified this and super name a class; only a superclass
+                // constructor call takes any primary, a parenthesised one too.
+                int32_t self = S->sym;
                 S->nextsym();
+                if (parenthesised && !(self == SuperSy && S->sym == Lparen)) Report::error(p, CompilerErrors::illegalStartOfExpr);
+                t = F->newSelf(p, self == ThisSy ? ASTTags::THIS : ASTTags::SUPER, t);
             } else {
                 Name* n = ident();
                 t = F->newSelect(p, t, n);

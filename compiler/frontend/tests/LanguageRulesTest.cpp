@@ -140,6 +140,8 @@ TEST_F(LanguageRulesTest, ParenthesesHoldExpressions) {
          "200 '.' expected @3\n"},
         {"parenthesised qualifier of this", "class A { int i; class I { I() {\n (A).this.i = 1; } } }",
          "204 illegal start of expression @2\n"},
+        {"parenthesised qualifier of super", "class A { class I { int f() {\n return (A).super.hashCode(); } } }",
+         "204 illegal start of expression @2\n"},
         {"parenthesised statement expression", "class A { void f() {} void m() {\n (f()); } }",
          "207 not an expression statement @2\n"},
     };
@@ -152,6 +154,17 @@ TEST_F(LanguageRulesTest, ParenthesesHoldExpressions) {
          "class A { final int f; int i; A() { this.f = 1; (this).i = 2; ((this)).i++; } }"},
     };
     for (const Accept& c : accepts) check(c);
+
+    // A superclass constructor call takes any primary as its outer instance.
+    check(Runs{"a parenthesised outer instance of super(...)",
+               "class O { int v = 7; class I { int g() { return v; } } }\n"
+               "class A extends O.I {\n"
+               " A(O o) { (o).super(); }\n"
+               " A(O[] a, int k) { ((a[k])).super(); }\n"
+               " public static void main(String[] x) {\n"
+               "  System.out.println(new A(new O()).g() + new A(new O[] { new O() }, 0).g());\n"
+               "  try { new A((O) null); } catch (NullPointerException e) { System.out.println(\"npe\"); } } }",
+               "14\nnpe\n"});
 }
 
 // Private fields are not inherited: a subclass's name does not find them,
