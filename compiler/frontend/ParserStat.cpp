@@ -231,9 +231,11 @@ ASTS* Parser::addStat(ASTS* list) {
         break;
     default: {
         Name* label = S->name;
+        // Only an identifier labels a statement: true, false and null are literals.
+        bool identifier = S->sym == Id;
         int32_t errBefore = S->errPos;
         AST* t = term(EXPR | TYPE);
-        if (F->lastTag == ASTTags::IDENT && F->isExpr && S->sym == Colon) {
+        if (identifier && F->lastTag == ASTTags::IDENT && F->isExpr && S->sym == Colon) {
             S->nextsym();
             AST* s = stat();
             F->append(list, F->newLabelled(pos, label, s));

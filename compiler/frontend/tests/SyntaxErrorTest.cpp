@@ -58,6 +58,9 @@ TEST(SyntaxErrors, Table) {
         {"class A { void f() { int; } }", "205 malformed declaration at 1:22\n"},
         {"class A { void f() { x + ; } }", "204 illegal start of expression at 1:26\n"},
         {"class A { void f() { Object o = int[]; } }", "204 illegal start of expression at 1:33\n"},
+        // true, false and null are literals, no labels.
+        {"class A { void f() { true: ; } }", "207 not an expression statement at 1:22\n200 ';' expected at 1:26\n"},
+        {"class A { void f() { null: for (;;) break null; } }", "207 not an expression statement at 1:22\n200 ';' expected at 1:26\n"},
         // super only qualifies a member or calls a constructor; alone it names no value.
         {"class A { Object f() { return super; } }", "200 '.' expected at 1:36\n"},
         {"class A { boolean f() { return super == this; } }", "200 '.' expected at 1:38\n"},
