@@ -1,0 +1,71 @@
+// Rules of class members checked through the compiler tool over programs of
+// several classes and packages: which declarations a member hides, whether a
+// site may reach it, and what a run (with -Xverify:all) of the accepted
+// programs prints.
+#include <gtest/gtest.h>
+
+#include "RuleTables.h"
+
+namespace compiler::test {
+namespace {
+
+using rules::Files;
+using Reject = rules::FilesReject;
+using Accept = rules::FilesAccept;
+using RunsFiles = rules::FilesRuns;
+
+class MemberRulesTest : public rules::RuleTableTest {};
+
+// A field or member type a class declares hides every one of its name in the
+// superclasses and superinterfaces, also where the site cannot access it: the
+// interface's field is then no member of the class, and the use is an access
+// error. One the class does not declare (a private one of a superclass, or
+// one a superclass declares above an interface the class itself implements)
+// leaves the interface's member reachable.
+TEST_F(MemberRulesTest, AnInaccessibleMemberStillHidesThoseOfTheInterfaces) {
+    const Files lib = {
+        {"p/I.java", "package p; public interface I { int f = 56; int g = 57; int h = 58;\n"
+                     " class M { public String toString() { return \"I.M\"; } } }"},
+        {"p/V.java", "package p; public class V implements I { private String f = \"V\"; protected int g = 4; int h = 3;\n"
+                     " static class M { } }"},
+        {"p/W.java", "package p; public class W extends V { }"},
+        {"p/S.java", "package p; public class S implements I { private int f = 1; private static class M { } }"},
+        {"p/T.java", "package p; public class T extends S { }"},
+        {"p/B.java", "package p; public class B { private int f = 1; protected int g = 2; int h = 3;\n"
+                     " private static class M { } }"},
+        {"p/U.java", "package p; public class U extends B implements I { }"},
+    };
+    auto with = [&](const char* main) {
+        Files files = lib;
+        files.push_back({"A.java", main});
+        return files;
+    };
+    const Reject rejects[] = {
+        {"a private field of the class itself", with("class A { Object x = new p.V().f; }"),
+         "306 variable f has private access in class p.V @1\n"},
+        {"a protected one", with("class A { int x = new p.V().g; }"), "306 variable g has protected access in class p.V @1\n"},
+        {"a package one", with("class A { int x = new p.V().h; }"),
+         "307 variable h is not public in class p.V; cannot be accessed from outside package @1\n"},
+        {"a subclass inherits the hiding field, not the interface's",
+         with("class A { int x = new p.W().g + p.W.h; }"),
+         "306 variable g has protected access in class p.V @1\n"
+         "307 variable h is not public in class p.V; cannot be accessed from outside package @1\n"},
+        {"a private field hides the interface it stands beside for subclasses",
+         with("class A { int x = new p.T().f; }"), "306 variable f has private access in class p.S @1\n"},
+        {"a member class of package access", with("class A { Object x = new p.V.M(); Object y = new p.W.M(); }"),
+         "307 class p.V.M is not public in class p.V; cannot be accessed from outside package @1\n"
+         "307 class p.V.M is not public in class p.V; cannot be accessed from outside package @1\n"},
+        {"a private member class", with("class A { Object x = new p.T.M(); }"),
+         "306 class p.S.M has private access in class p.S @1\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    check(RunsFiles{"an interface below the declaring class keeps its members",
+                    with("class A { public static void main(String[] a) {\n"
+                         "  p.U u = new p.U();\n"
+                         "  System.out.println(u.f + \" \" + u.g + \" \" + p.U.h + \" \" + new p.U.M()); } }"),
+                    "56 57 58 I.M\n"});
+}
+
+}  // namespace
+}  // namespace compiler::test
