@@ -472,7 +472,7 @@ void ClassDef::implementInterfaceMethods(ClassObj* d) {
             FunObj* impl = nullptr;
             for (ScopeEntry* x = self->locals->lookup(f->name); x->scope != nullptr; x = x->next()) {
                 x->obj->complete();
-                if (x->obj->kind == SymTags::FUN && static_cast<FunObj*>(x->obj)->overrides(f)) {
+                if (x->obj->kind == SymTags::FUN && static_cast<FunObj*>(x->obj)->overrides(f) && inherits(self, x->obj)) {
                     impl = static_cast<FunObj*>(x->obj);
                     break;
                 }

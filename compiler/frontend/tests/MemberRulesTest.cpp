@@ -67,5 +67,47 @@ TEST_F(MemberRulesTest, AnInaccessibleMemberStillHidesThoseOfTheInterfaces) {
                     "56 57 58 I.M\n"});
 }
 
+// A method of package access is inherited only within its package, and a
+// private one not at all: a class of another package neither inherits it
+// nor lets it implement an interface method, so it is no clash of access or
+// of static there, and a concrete class must implement the method itself.
+TEST_F(MemberRulesTest, AMethodTheClassDoesNotInheritImplementsNothing) {
+    const Files lib = {
+        {"p/I.java", "package p; public interface I { void m(); }"},
+        {"p/S.java", "package p; public class S { void m() { System.out.println(\"S.m\"); } }"},
+        {"p/R.java", "package p; public class R { static void m() { } }"},
+        {"q/T.java", "package q; public abstract class T extends p.S { }"},
+    };
+    auto with = [&](const char* name, const char* text) {
+        Files files = lib;
+        files.push_back({name, text});
+        return files;
+    };
+    check(RunsFiles{"an abstract class beside a package method of another package",
+                    with("A.java", "abstract class B extends p.S implements p.I { }\n"
+                                   "abstract class C extends p.R implements p.I { }\n"
+                                   "class D extends B { public void m() { System.out.println(\"D.m\"); } }\n"
+                                   "class E { private void m() { } }\n"
+                                   "abstract class F extends E implements p.I { }\n"
+                                   "class A { public static void main(String[] a) {\n"
+                                   "  p.I i = new D(); i.m();\n"
+                                   "  i = new C() { public void m() { System.out.println(\"C.m\"); } }; i.m();\n"
+                                   "  i = new F() { public void m() { System.out.println(\"F.m\"); } }; i.m(); } }"),
+                    "D.m\nC.m\nF.m\n"});
+    const Reject rejects[] = {
+        {"a concrete class of another package", with("A.java", "class A extends p.S implements p.I { }"),
+         "454 class A should be declared abstract; it does not define method m() in interface p.I @1\n"},
+        {"a subclass of the abstract one", with("A.java", "abstract class B extends p.S implements p.I { } class A extends B { }"),
+         "454 class A should be declared abstract; it does not define method m() in class B @1\n"},
+        {"a private method of the superclass",
+         with("A.java", "class E { private void m() { } } class A extends E implements p.I { }"),
+         "454 class A should be declared abstract; it does not define method m() in interface p.I @1\n"},
+        {"back in the package past a class of another",
+         with("p/A.java", "package p; public class A extends q.T implements I { }"),
+         "454 class p.A should be declared abstract; it does not define method m() in interface p.I @1\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
