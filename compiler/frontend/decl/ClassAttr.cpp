@@ -99,15 +99,22 @@ Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
 }
 
 FunObj* ClassDef::firstUndef(ClassObj* c, ClassObj* d) {
-    if (d == nullptr) return nullptr;
+    std::unordered_set<ClassObj*> seen;
+    return firstUndef(c, d, seen);
+}
+
+// Each supertype is searched once: a malformed hierarchy (a class named in
+// an implements clause that extends the class) may be cyclic.
+FunObj* ClassDef::firstUndef(ClassObj* c, ClassObj* d, std::unordered_set<ClassObj*>& seen) {
+    if (d == nullptr || !seen.insert(d).second) return nullptr;
     d->complete(c->pos);  // a class from a class file may not be read yet
     if ((d->modifiers & (SymTags::INTERFACE | SymTags::ABSTRACT)) == 0) return nullptr;
     FunObj* undef = d->locals != nullptr ? firstUndef(c, d->locals) : nullptr;
     // An interface's superclass is Object, which has no abstract methods.
     if (undef == nullptr && (d->modifiers & SymTags::INTERFACE) == 0 && d->superclass != nullptr && d->superclass != d)
-        undef = firstUndef(c, d->superclass);
+        undef = firstUndef(c, d->superclass, seen);
     for (size_t i = 0; undef == nullptr && i < d->interfaces.size(); i++) {
-        if (d->interfaces[i] != d) undef = firstUndef(c, d->interfaces[i]);
+        if (d->interfaces[i] != d) undef = firstUndef(c, d->interfaces[i], seen);
     }
     return undef;
 }

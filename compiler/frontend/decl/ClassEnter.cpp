@@ -249,8 +249,12 @@ ClassObj* ClassDef::classRef(Env* env, AST* tree, bool iface) {
     }
     if (c != nullptr && c->typ != nullptr && c->typ->tag == SymTags::CLASS) {
         if (!iface && isInterface(c)) Report::error(tree->pos, CompilerErrors::noInterfaceAllowed);
-        else if (iface && !isInterface(c)) Report::error(tree->pos, CompilerErrors::notInterface);
-        else if ((c->modifiers & SymTags::FINAL) != 0) Report::error(tree->pos, CompilerErrors::finalCannotBeInherited, c);
+        else if (iface && !isInterface(c)) {
+            // A class after implements has been refused; it is no
+            // superinterface, so that it cannot lead back into a cycle.
+            Report::error(tree->pos, CompilerErrors::notInterface);
+            return nullptr;
+        } else if ((c->modifiers & SymTags::FINAL) != 0) Report::error(tree->pos, CompilerErrors::finalCannotBeInherited, c);
     }
     return c;
 }

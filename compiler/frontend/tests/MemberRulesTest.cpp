@@ -109,5 +109,23 @@ TEST_F(MemberRulesTest, AMethodTheClassDoesNotInheritImplementsNothing) {
     for (const Reject& c : rejects) check(c);
 }
 
+// A class named after implements (or after an interface's extends) is
+// refused and is no superinterface: a class that extends the class naming
+// it there makes no cycle that later checks would walk without end.
+TEST_F(MemberRulesTest, AClassInAnImplementsClauseIsNoSuperinterface) {
+    const Reject rejects[] = {
+        {"the implementing class first", {{"A.java", "abstract class A implements C { }\nclass C extends A { }"}},
+         "453 not an interface @1\n"},
+        {"the extending class first", {{"A.java", "class C extends A { }\nabstract class A implements C { }"}},
+         "453 not an interface @2\n"},
+        {"an interface extending a class that implements it",
+         {{"A.java", "interface A extends C { void m(); }\nabstract class C implements A { }"}}, "453 not an interface @1\n"},
+        {"beside a real interface",
+         {{"A.java", "class B { }\nclass A extends B implements B, Runnable { public void run() { } }"}},
+         "453 not an interface @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test

@@ -58,6 +58,7 @@ public:
     // access past a class of another package.
     static bool inherits(ClassObj* c, Obj* m);
     static FunObj* firstUndef(ClassObj* c, ClassObj* d);
+    static FunObj* firstUndef(ClassObj* c, ClassObj* d, std::unordered_set<ClassObj*>& seen);
     // Checks this class's implementations of the methods of d's interfaces.
     void checkInterfaceMethods(ClassObj* d);
     virtual void checkConstructorsNonCyclic(const ASTArray& defs);
