@@ -4,6 +4,10 @@
 // programs prints.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "RuleTables.h"
 
 namespace compiler::test {
@@ -15,6 +19,25 @@ using Accept = rules::FilesAccept;
 using RunsFiles = rules::FilesRuns;
 
 class MemberRulesTest : public rules::RuleTableTest {};
+
+// The library compiled on its own, its sources removed, then the user's
+// source against its class files: the messages must be those of compiling
+// all the sources together.
+void expectRejectedFromClassFiles(const char* name, const Files& lib, const char* user, const char* expected) {
+    JvmProgram prog;
+    std::vector<std::string> libFiles;
+    for (const auto& [path, text] : lib) {
+        prog.write(path, text);
+        libFiles.push_back(path);
+    }
+    std::string out;
+    ASSERT_EQ(prog.compileWithOurs(out, {}, libFiles), 0) << name << "\n" << out;
+    for (const std::string& path : libFiles) std::filesystem::remove(prog.src() / path);
+    prog.write("A.java", user);
+    std::string ours = (prog.dir() / "ours").string();
+    EXPECT_EQ(prog.compileWithOurs(out, {"-classpath", ours}, {"A.java"}), 1) << name;
+    EXPECT_EQ(toolErrors(out), expected) << name << "\n" << out;
+}
 
 // A field or member type a class declares hides every one of its name in the
 // superclasses and superinterfaces, also where the site cannot access it: the
@@ -57,8 +80,16 @@ TEST_F(MemberRulesTest, AnInaccessibleMemberStillHidesThoseOfTheInterfaces) {
          "307 class p.V.M is not public in class p.V; cannot be accessed from outside package @1\n"},
         {"a private member class", with("class A { Object x = new p.T.M(); }"),
          "306 class p.S.M has private access in class p.S @1\n"},
+        {"simple names in a subclass", with("class A extends p.V { int x = h; Object y = new M(); }"),
+         "307 variable h is not public in class p.V; cannot be accessed from outside package @1\n"
+         "307 class p.V.M is not public in class p.V; cannot be accessed from outside package @1\n"},
     };
     for (const Reject& c : rejects) check(c);
+    expectRejectedFromClassFiles("from class files", lib,
+                                 "class A { Object x = new p.V().f; int y = new p.W().g; Object z = new p.W.M(); }",
+                                 "306 variable f has private access in class p.V @1\n"
+                                 "306 variable g has protected access in class p.V @1\n"
+                                 "307 class p.V.M is not public in class p.V; cannot be accessed from outside package @1\n");
 
     check(RunsFiles{"an interface below the declaring class keeps its members",
                     with("class A { public static void main(String[] a) {\n"
@@ -107,6 +138,9 @@ TEST_F(MemberRulesTest, AMethodTheClassDoesNotInheritImplementsNothing) {
          "454 class p.A should be declared abstract; it does not define method m() in interface p.I @1\n"},
     };
     for (const Reject& c : rejects) check(c);
+    expectRejectedFromClassFiles("from class files", lib,
+                                 "abstract class B extends p.R implements p.I { }\nclass A extends p.S implements p.I { }",
+                                 "454 class A should be declared abstract; it does not define method m() in interface p.I @2\n");
 }
 
 // A class named after implements (or after an interface's extends) is
