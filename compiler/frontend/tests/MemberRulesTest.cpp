@@ -161,5 +161,30 @@ TEST_F(MemberRulesTest, AClassInAnImplementsClauseIsNoSuperinterface) {
     for (const Reject& c : rejects) check(c);
 }
 
+// Access modifiers that clash are reported once, and the declaration keeps
+// one of them: a method so declared that overrides, implements or is
+// overridden ends with the messages, not with an internal error.
+TEST_F(MemberRulesTest, ClashingAccessModifiersKeepOne) {
+    const Reject rejects[] = {
+        {"overriding an abstract method",
+         {{"A.java", "abstract class B { public abstract void m(); }\nclass A extends B { protected public void m() { } }"}},
+         "216 illegal combination of modifiers: public and protected @2\n"},
+        {"in an anonymous class",
+         {{"A.java", "abstract class B { public abstract void m(); }\n"
+                     "class A { Object o = new B() { protected public void m() { } }; }"}},
+         "216 illegal combination of modifiers: public and protected @2\n"},
+        {"implementing an interface method",
+         {{"A.java", "interface I { void m(); }\nclass A implements I { public private void m() { } }"}},
+         "216 illegal combination of modifiers: public and private @2\n"},
+        {"overridden, keeping public",
+         {{"A.java", "class B { public protected void m() { } }\nclass A extends B { void m() { } }"}},
+         "216 illegal combination of modifiers: public and protected @1\n"
+         "458 method m() in class A cannot override method m() in class B with weaker access privileges, was public @2\n"},
+        {"after another fault", {{"A.java", "class B { void m() { } }\nabstract class A extends B { native abstract public private void m(); }"}},
+         "216 illegal combination of modifiers: abstract and native @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
