@@ -80,6 +80,8 @@ TEST_F(MemberRulesTest, AnInaccessibleMemberStillHidesThoseOfTheInterfaces) {
          "307 class p.V.M is not public in class p.V; cannot be accessed from outside package @1\n"},
         {"a private member class", with("class A { Object x = new p.T.M(); }"),
          "306 class p.S.M has private access in class p.S @1\n"},
+        {"a protected field through the superclass's type in a subclass",
+         with("class A extends p.V { int y(p.V v) { return v.g; } }"), "306 variable g has protected access in class p.V @1\n"},
         {"simple names in a subclass", with("class A extends p.V { int x = h; Object y = new M(); }"),
          "307 variable h is not public in class p.V; cannot be accessed from outside package @1\n"
          "307 class p.V.M is not public in class p.V; cannot be accessed from outside package @1\n"},
@@ -94,8 +96,10 @@ TEST_F(MemberRulesTest, AnInaccessibleMemberStillHidesThoseOfTheInterfaces) {
     check(RunsFiles{"an interface below the declaring class keeps its members",
                     with("class A { public static void main(String[] a) {\n"
                          "  p.U u = new p.U();\n"
-                         "  System.out.println(u.f + \" \" + u.g + \" \" + p.U.h + \" \" + new p.U.M()); } }"),
-                    "56 57 58 I.M\n"});
+                         "  System.out.println(u.f + \" \" + u.g + \" \" + p.U.h + \" \" + new p.U.M());\n"
+                         "  p.V v = new p.W(); System.out.println(((p.I) v).g + \" \" + new X().y(new X())); } }\n"
+                         "class X extends p.V { int y(X x) { return x.g; } }"),
+                    "56 57 58 I.M\n57 4\n"});
 }
 
 // A method of package access is inherited only within its package, and a
