@@ -118,7 +118,11 @@ Obj* Attr::findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t 
                 break;
             }
             if (accessible(env, site, f)) {
-                return (f->modifiers & POT_AMBI) != 0 ? checkNotInterfaceField(env, site, c, f, pos) : f;
+                // One inherited from a superclass may meet one of an interface
+                // below it. The interfaces are searched for every inherited
+                // field, not only those marked POT_AMBI: the mark is made when
+                // a source's class is entered, never for a class file's.
+                return f->owner != c ? checkNotInterfaceField(env, site, c, f, pos) : f;
             }
             // A field that cannot be accessed here still hides those of its
             // name further up (JLS 8.3): they are not members of c either.

@@ -102,6 +102,26 @@ TEST_F(MemberRulesTest, AnInaccessibleMemberStillHidesThoseOfTheInterfaces) {
                     "56 57 58 I.M\n57 4\n"});
 }
 
+// A field inherited from a superclass and one of an interface that a class
+// below it implements are both members, ambiguous where the name is used:
+// from sources and from class files alike.
+TEST_F(MemberRulesTest, AFieldInheritedFromAClassAndAnInterfaceIsAmbiguous) {
+    const Files lib = {
+        {"p/I.java", "package p; public interface I { int f = 9; }"},
+        {"p/S.java", "package p; public class S { public static int f = 1; protected int g = 2; }"},
+        {"p/C.java", "package p; public class C extends S implements I { }"},
+        {"p/D.java", "package p; public class D extends C { }"},
+    };
+    const char* user = "class A extends p.D { int x = p.D.f; int y = f; }";
+    const char* expected =
+        "304 reference to f is ambiguous; both variable f in class p.S and variable f in interface p.I match @1\n"
+        "304 reference to f is ambiguous; both variable f in class p.S and variable f in interface p.I match @1\n";
+    Files files = lib;
+    files.push_back({"A.java", user});
+    check(Reject{"from sources", files, expected});
+    expectRejectedFromClassFiles("from class files", lib, user, expected);
+}
+
 // A method of package access is inherited only within its package, and a
 // private one not at all: a class of another package neither inherits it
 // nor lets it implement an interface method, so it is no clash of access or
