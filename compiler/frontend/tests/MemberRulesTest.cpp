@@ -80,6 +80,10 @@ TEST_F(MemberRulesTest, AnInaccessibleMemberStillHidesThoseOfTheInterfaces) {
          "307 class p.V.M is not public in class p.V; cannot be accessed from outside package @1\n"},
         {"a private member class", with("class A { Object x = new p.T.M(); }"),
          "306 class p.S.M has private access in class p.S @1\n"},
+        {"a private member class hides its superclass's one from subclasses",
+         {{"A.java", "class B { static class M { } }\nclass C extends B { private static class M { } }\n"
+                     "class A extends C { Object m = new A.M(); }"}},
+         "306 class C.M has private access in class C @3\n"},
         {"a protected field through the superclass's type in a subclass",
          with("class A extends p.V { int y(p.V v) { return v.g; } }"), "306 variable g has protected access in class p.V @1\n"},
         {"simple names in a subclass", with("class A extends p.V { int x = h; Object y = new M(); }"),
