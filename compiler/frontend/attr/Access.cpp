@@ -104,6 +104,9 @@ bool Attr::outerSubclass(Env* env, Obj* owner, ClassObj* site, bool selectSuper)
 Obj* Attr::findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos) {
     Obj* result = NameError::varNotFound();
     if (c == nullptr) return result;
+    // The class whose field of the name hides the rest: from there up, the
+    // interfaces' fields of the name are no members of c either.
+    Obj* hider = nullptr;
     if (c->locals != nullptr) {
         for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
             Obj* f = x->obj;
@@ -112,19 +115,25 @@ Obj* Attr::findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t 
                 // A private field is no member of a subclass, and it hides the
                 // fields of the same name further up.
                 if (result->kind > HIDDEN) result = make<AccessError>(f);
+                hider = f->owner;
                 break;
             }
             if (accessible(env, site, f)) {
-                return (f->modifiers & POT_AMBI) != 0 ? checkNotInterfaceField(env, site, c, f, pos) : f;
+                // One inherited from a superclass may meet one of an interface
+                // below it. The interfaces are searched for every inherited
+                // field, not only those marked POT_AMBI: the mark is made when
+                // a source's class is entered, never for a class file's.
+                return f->owner != c ? checkNotInterfaceField(env, site, c, f, pos) : f;
             }
             // A field that cannot be accessed here still hides those of its
             // name further up (JLS 8.3): they are not members of c either.
             if (result->kind > HIDDEN) result = make<AccessError>(f);
+            hider = f->owner;
             break;
         }
     }
     int32_t steps = 0;
-    for (ClassObj* k = c; k != nullptr && !real(result) && steps < ClassObj::kMaxHierarchyDepth;
+    for (ClassObj* k = c; k != nullptr && k != hider && !real(result) && steps < ClassObj::kMaxHierarchyDepth;
          k = k->superclass, steps++) {
         for (ClassObj* i : k->interfaces) {
             if (i == nullptr || i == c) continue;

@@ -85,6 +85,11 @@ int32_t Attr::checkMods(int32_t pos, int32_t mods, int32_t allowed, bool forClas
         Report::warning(pos, CompilerErrors::privateProtectedWarning);
         mods &= ~PRIVATE;
     }
+    // Access modifiers that clash have been reported (here or with another
+    // fault first); the declaration keeps one of them, so that the checks of
+    // overriding and access meet a single access.
+    int32_t access = mods & AccessMods;
+    if ((access & PUBLIC) != 0 && (access & (PRIVATE | PROTECTED)) != 0) mods = (mods & ~AccessMods) | (access & -access);
     return (mods & allowed & 0xFFFF) | (mods & ~0xFFFF);
 }
 

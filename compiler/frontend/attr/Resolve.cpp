@@ -270,6 +270,7 @@ Obj* Attr::findMemberType(Env* env, ClassObj* c, Name* name, int32_t pos) {
 Obj* Attr::findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos) {
     Obj* best = NameError::typeNotFound();
     if (c == nullptr || c->locals == nullptr) return best;
+    Obj* hider = nullptr;
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         if (x->obj->kind != TYP) continue;
         if (accessible(env, site, x->obj)) {
@@ -281,7 +282,11 @@ Obj* Attr::findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int
             }
             return x->obj;
         }
+        // One that cannot be accessed here still hides those of its name
+        // further up, in superclasses and in interfaces (JLS 8.5).
         if (best->kind > HIDDEN) best = make<AccessError>(x->obj);
+        hider = x->obj->owner;
+        break;
     }
     // Member types are inherited from superinterfaces too, which the scope
     // does not chain: search them as fields are searched.
@@ -296,7 +301,7 @@ Obj* Attr::findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int
     // ambiguous; one reached along two paths is not.
     Obj* found = nullptr;
     int32_t steps = 0;
-    for (ClassObj* k = c; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
+    for (ClassObj* k = c; k != nullptr && k != hider && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
         for (ClassObj* i : k->interfaces) {
             if (i == nullptr || i == c) continue;
             Obj* r = findMemberType(env, site, i, name, pos);

@@ -99,17 +99,38 @@ Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
 }
 
 FunObj* ClassDef::firstUndef(ClassObj* c, ClassObj* d) {
-    if (d == nullptr) return nullptr;
+    std::unordered_set<ClassObj*> seen;
+    return firstUndef(c, d, seen);
+}
+
+// Each supertype is searched once: a malformed hierarchy (a class named in
+// an implements clause that extends the class) may be cyclic.
+FunObj* ClassDef::firstUndef(ClassObj* c, ClassObj* d, std::unordered_set<ClassObj*>& seen) {
+    if (d == nullptr || !seen.insert(d).second) return nullptr;
     d->complete(c->pos);  // a class from a class file may not be read yet
     if ((d->modifiers & (SymTags::INTERFACE | SymTags::ABSTRACT)) == 0) return nullptr;
     FunObj* undef = d->locals != nullptr ? firstUndef(c, d->locals) : nullptr;
     // An interface's superclass is Object, which has no abstract methods.
     if (undef == nullptr && (d->modifiers & SymTags::INTERFACE) == 0 && d->superclass != nullptr && d->superclass != d)
-        undef = firstUndef(c, d->superclass);
+        undef = firstUndef(c, d->superclass, seen);
     for (size_t i = 0; undef == nullptr && i < d->interfaces.size(); i++) {
-        if (d->interfaces[i] != d) undef = firstUndef(c, d->interfaces[i]);
+        if (d->interfaces[i] != d) undef = firstUndef(c, d->interfaces[i], seen);
     }
     return undef;
+}
+
+bool ClassDef::inherits(ClassObj* c, Obj* m) {
+    if (m->owner == c) return true;
+    if ((m->modifiers & SymTags::PRIVATE) != 0) return false;
+    if ((m->modifiers & (SymTags::PUBLIC | SymTags::PROTECTED)) != 0) return true;
+    ClassObj* top = m->outermostClass();
+    Obj* pkg = top != nullptr ? top->owner : nullptr;
+    int32_t steps = 0;
+    for (ClassObj* k = c; k != nullptr && k != m->owner && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
+        ClassObj* kt = k->outermostClass();
+        if (kt == nullptr || kt->owner != pkg) return false;
+    }
+    return true;
 }
 
 FunObj* ClassDef::firstUndef(ClassObj* c, Scope* s) {
@@ -123,7 +144,8 @@ FunObj* ClassDef::firstUndef(ClassObj* c, Scope* s) {
             if (x->scope == s) break;
             x->obj->complete(c->pos);
             Obj* o = x->obj;
-            if (isMethod(o) && (o->modifiers & SymTags::ABSTRACT) == 0 && static_cast<FunObj*>(o)->overrides(absFun)) {
+            if (isMethod(o) && (o->modifiers & SymTags::ABSTRACT) == 0 && static_cast<FunObj*>(o)->overrides(absFun) &&
+                inherits(c, o)) {
                 defined = true;
                 break;
             }
@@ -150,7 +172,9 @@ void ClassDef::checkInterfaceMethods(ClassObj* d, std::unordered_set<ClassObj*>&
             auto* g = static_cast<FunObj*>(m);
             for (ScopeEntry* x = self->locals->lookup(g->name, pos); x->scope != nullptr; x = x->next(pos)) {
                 x->obj->complete(pos);
-                if (isMethod(x->obj) && static_cast<FunObj*>(x->obj)->overrides(g)) {
+                // A superclass's method that the class does not inherit
+                // implements nothing.
+                if (isMethod(x->obj) && static_cast<FunObj*>(x->obj)->overrides(g) && inherits(self, x->obj)) {
                     // A method of this class is checked by its own attribution,
                     // at its position; here only inherited implementations.
                     if (x->obj->owner != self)

@@ -282,8 +282,12 @@ ClassObj* ClassDef::classRef(Env* env, AST* tree, bool iface) {
     }
     if (c != nullptr && c->typ != nullptr && c->typ->tag == SymTags::CLASS) {
         if (!iface && isInterface(c)) Report::error(tree->pos, CompilerErrors::noInterfaceAllowed);
-        else if (iface && !isInterface(c)) Report::error(tree->pos, CompilerErrors::notInterface);
-        else if ((c->modifiers & SymTags::FINAL) != 0) Report::error(tree->pos, CompilerErrors::finalCannotBeInherited, c);
+        else if (iface && !isInterface(c)) {
+            // A class after implements has been refused; it is no
+            // superinterface, so that it cannot lead back into a cycle.
+            Report::error(tree->pos, CompilerErrors::notInterface);
+            return nullptr;
+        } else if ((c->modifiers & SymTags::FINAL) != 0) Report::error(tree->pos, CompilerErrors::finalCannotBeInherited, c);
     }
     return c;
 }
@@ -515,7 +519,7 @@ void ClassDef::implementInterfaceMethods(ClassObj* d) {
             FunObj* impl = nullptr;
             for (ScopeEntry* x = self->locals->lookup(f->name); x->scope != nullptr; x = x->next()) {
                 x->obj->complete();
-                if (x->obj->kind == SymTags::FUN && static_cast<FunObj*>(x->obj)->overrides(f)) {
+                if (x->obj->kind == SymTags::FUN && static_cast<FunObj*>(x->obj)->overrides(f) && inherits(self, x->obj)) {
                     impl = static_cast<FunObj*>(x->obj);
                     break;
                 }

@@ -53,7 +53,12 @@ public:
     // Attribution and normalisation.
     // The first abstract method that c leaves undefined, or null.
     static FunObj* firstUndef(ClassObj* c, Scope* s);
+    // Whether class c inherits the method m of one of its superclasses (or
+    // declares it): a private one is not inherited, nor one of package
+    // access past a class of another package.
+    static bool inherits(ClassObj* c, Obj* m);
     static FunObj* firstUndef(ClassObj* c, ClassObj* d);
+    static FunObj* firstUndef(ClassObj* c, ClassObj* d, std::unordered_set<ClassObj*>& seen);
     // Checks this class's implementations of the methods of d's interfaces.
     void checkInterfaceMethods(ClassObj* d);
     virtual void checkConstructorsNonCyclic(const ASTArray& defs);
