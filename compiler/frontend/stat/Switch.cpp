@@ -133,7 +133,19 @@ Item* Switch::gen() {
     int64_t lookupSpace = 3 + 2 * static_cast<int64_t>(n);
     int64_t lookupTime = n;
     int32_t opcode = lookupSpace + 3 * lookupTime < tableSpace + 3 * tableTime ? Gen::lookupswitch : Gen::tableswitch;
-    if (!Gen::alive) return Item::voidItem();
+    if (!Gen::alive) {
+        // A switch that never runs writes no table, but its groups are still
+        // checked and carry what they assign to the joins after it: each is
+        // entered from the switch or by falling through.
+        Bits* deadInits = Gen::initSet();
+        for (Case* c : cases) {
+            Gen::inits->orSet(deadInits);
+            stat::genStat(c);
+        }
+        Gen::resolve(exit);
+        Gen::inits->orSet(deadInits);
+        return Item::voidItem();
+    }
 
     Bits* startUninits = Gen::uninitSet();
     Bits* startInits = Gen::initSet();
