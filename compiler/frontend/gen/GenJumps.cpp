@@ -18,14 +18,16 @@ int32_t Gen::negate(int32_t opcode) {
 Label* Gen::branch(int32_t opcode) {
     if (opcode == dontgoto) return nullptr;
     if (!alive) {
-        if (opcode != goto_) return nullptr;
         // Code that never runs may still have assigned variables (an arm a
         // constant condition never takes, the end of a try statement whose
-        // finally block completes): that counts where its paths would join.
+        // finally block completes): that counts where its paths would join,
+        // also on the path a condition there takes. A condition there still
+        // has both outcomes, so its jump is never left out.
         Label* label = nullptr;
         bool assigned = std::any_of(inits->bits.begin(), inits->bits.end(), [](int32_t w) { return w != 0; });
-        if (assigned) label = temp<Label>(Label::deadCode, nullptr, stacksize, temp<Bits>(), copy(inits));
-        markDead();
+        if (assigned || opcode != goto_)
+            label = temp<Label>(Label::deadCode, nullptr, stacksize, temp<Bits>(), copy(inits));
+        if (opcode == goto_) markDead();
         return label;
     }
     Label* label = temp<Label>(code->cp, nullptr, stacksize + stackdiff[opcode], copy(uninits), copy(inits));

@@ -53,5 +53,61 @@ TEST_F(FlowRulesTest, SwitchThatNeverRunsChecksItsGroups) {
                       "1\n");
 }
 
+// In code that never runs, a condition still has both outcomes: its jump
+// carries what was assigned before it to where its paths join, as in reached
+// code (an arm that ends in a return, a throw or a break does not drop it),
+// and its else arm is entered from the condition, not from the then arm.
+TEST_F(FlowRulesTest, ConditionThatNeverRunsCarriesItsAssignments) {
+    const char* again = "554 final variable z might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"if arm returning", "class A { void f(boolean b) { final int z; if (false) { z = 1; if (b) return;\n z = 2; } } }", again},
+        {"if arm throwing",
+         "class A { void f(boolean b) { final int z; if (false) { z = 1; if (b) throw new Error();\n z = 2; } } }", again},
+        {"loop body after a throwing if",
+         "class A { void f(boolean b, int x) { final int z; if (false) { while ((z = x) > 0) { if (b) throw new Error();\n z = 1; } } } }",
+         again},
+        {"else arm of a constant true",
+         "class A { void f(boolean b, int x) { final int z; if (true) { } else { for (; (z = x) > 0; ) { if (b) break;\n z = 1; } } } }",
+         again},
+        {"condition of &&", "class A { void f(boolean b) { final int z; if (false) { z = 1; if (b && b) return;\n z = 2; } } }", again},
+        {"loop exit", "class A { void f(boolean b) { final int z; if (false) { z = 1; while (b) { return; }\n z = 2; } } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"assigned only on the arm that returns",
+         "class A { void f(boolean b) { final int z; if (false) { if (b) { z = 1; return; } z = 2; } } }"},
+        {"assigned on both arms", "class A { void f(boolean b) { final int z; if (false) { if (b) z = 1; else z = 2; } } }"},
+        {"both arms of a conditional expression",
+         "class A { void f(boolean b, int x) { final int z; if (false) { x = b ? (z = 1) : (z = 2); } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+// A blank final field assigned through plain `this` is assigned as by its
+// simple name: it must be unassigned there, in a loop that repeats too.
+TEST_F(FlowRulesTest, BlankFinalAssignedThroughThisIsAssignedOnce) {
+    const char* again = "554 final variable f might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"simple name, then this", "class A { final int f; A() { f = 1;\n this.f = 2; } }", again},
+        {"this twice", "class A { final int f; A() { this.f = 1;\n this.f = 2; } }", again},
+        {"compound assignment", "class A { final int f; A() { f = 1;\n this.f += 1; } }", again},
+        {"increment", "class A { final int f; A() { this.f = 1;\n this.f++; } }", again},
+        {"initialiser, then constructor", "class A { final int f; { this.f = 1; } A() {\n this.f = 2; } }", again},
+        {"catch block after the try block", "class A { final int f; A() { try { this.f = 1; } catch (RuntimeException e) {\n this.f = 2; } } }",
+         again},
+        {"loop", "class A { final int f; A(boolean b) { this.f = 0; while (b) {\n this.f = 1; } } }", again},
+        {"local class", "class A { void m() { class L { final int f; L() { this.f = 1;\n this.f = 2; } } } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"once on each path", "class A { final int f; A(boolean b) { if (b) this.f = 1; else this.f = 2; } }"},
+        {"once in an initialiser", "class A { final int f; { this.f = 1; } A() { } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+    rules::expectRuns("assigned through this", "class A { final int f; A(int v) { if (v > 0) this.f = v; else f = -v; }\n"
+                      " public static void main(String[] a) { System.out.println(new A(2).f + new A(-3).f); } }",
+                      "5\n");
+}
+
 }  // namespace
 }  // namespace compiler::test
