@@ -109,5 +109,43 @@ TEST_F(FlowRulesTest, BlankFinalAssignedThroughThisIsAssignedOnce) {
                       "5\n");
 }
 
+// The right operand of && after a constant false, or of || after a constant
+// true, never runs, but the whole is no constant: what the operand assigns
+// counts on both outcomes (and the variable is neither assigned nor
+// unassigned by the constant alone).
+TEST_F(FlowRulesTest, OperandAfterADecidingConstantCountsItsAssignments) {
+    const char* again = "554 final variable z might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"|| then a return", "class A { void f(int n) { final int z; if (true || (z = n) > 0) return;\n z = 1; } }", again},
+        {"|| into the else arm", "class A { void f(int n) { final int z; if (true || (z = n) > 0) { } else {\n z = 1; } } }", again},
+        {"&& into the then arm", "class A { void f(int n) { final int z; if (false && (z = n) > 0) {\n z = 1; } } }", again},
+        {"&& into the else arm", "class A { void f(int n) { final int z; if (false && (z = n) > 0) { } else {\n z = 1; } } }", again},
+        {"after the if", "class A { void f(int n) { final int z; if (true || (z = n) > 0) { }\n z = 1; } }", again},
+        {"nested operand", "class A { void f(boolean b, int n) { final int z; if (true || (b && (z = n) > 0)) return;\n z = 1; } }", again},
+        {"constant after a variable", "class A { void f(boolean b, int n) { final int z; if ((b || true) || (z = n) > 0) return;\n z = 1; } }",
+         again},
+        {"as a value", "class A { void f(boolean b, int n) { final int z; b = false && (z = n) > 0;\n z = 1; } }", again},
+        {"loop condition", "class A { void f(int n) { final int z; while (!(true || (z = n) > 0)) { }\n z = 1; } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Reject unassigned[] = {
+        {"the constant assigns nothing", "class A { void f() { int x; if (true || (x = 1) > 0) {\n x++; } } }",
+         "553 variable x might not have been initialized @2\n"},
+    };
+    for (const Reject& c : unassigned) check(c);
+    const Accept accepts[] = {
+        {"assigned once", "class A { void f(int n) { final int z; if (false && (z = n) > 0) { } } }"},
+        {"assigned where no run goes", "class A { void f(int n) { int x; if (false && (x = n) > 0) { x++; } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+    rules::expectRuns("operands that never run",
+                      "class A { static boolean f(int v) { System.out.print(\"f\"); return v > 0; }\n"
+                      " public static void main(String[] a) { int x = 0; while (false && (x = 5) > 0) { }\n"
+                      " for (; false && f(x = 6); ) { } do { System.out.print(\"d\"); } while (false && (x = 7) > 0);\n"
+                      " if (true || (x = 8) > 0) System.out.print(\"t\"); boolean r = (a.length > 0 || true) || (x = 9) > 0;\n"
+                      " int w = (false && (x = 1) > 0) ? 1 : 2; System.out.println(\" \" + x + r + w); } }",
+                      "dt 0true2\n");
+}
+
 }  // namespace
 }  // namespace compiler::test
