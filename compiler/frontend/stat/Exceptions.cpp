@@ -183,6 +183,23 @@ void Try::genCatcher(FunDef* c) {
 }
 
 void Try::genDiscardedCatchers() {
+    if (!Gen::alive) {
+        // In code that never runs each catch block is still entered from
+        // the state before the try, and the statement ends in the join of
+        // the block's end and theirs.
+        Bits* uninitsAfter = Gen::uninitSet();
+        Bits* initsAfter = Gen::initSet();
+        for (FunDef* c : catchers) {
+            Gen::uninits = Gen::copy(uninitsBegin);
+            Gen::inits = Gen::copy(initsEnd);
+            genCatcher(c);
+            uninitsAfter->orSet(Gen::uninits);
+            initsAfter->orSet(Gen::inits);
+        }
+        Gen::uninits = uninitsAfter;
+        Gen::inits = initsAfter;
+        return;
+    }
     for (FunDef* c : catchers) {
         // Entered, as a handler is, with the exception on the stack.
         Gen::Discarded d = Gen::beginDiscarded(1);

@@ -137,12 +137,17 @@ Item* Switch::gen() {
         // A switch that never runs writes no table, but its groups are still
         // checked and carry what they assign to the joins after it: each is
         // entered from the switch or by falling through.
+        Bits* deadUninits = Gen::uninitSet();
         Bits* deadInits = Gen::initSet();
+        int32_t limit = Gen::nextLocal();
         for (Case* c : cases) {
+            Gen::uninits->orSet(deadUninits);
             Gen::inits->orSet(deadInits);
             stat::genStat(c);
+            for (int32_t adr = limit; adr < Gen::nextLocal(); adr++) deadUninits->incl(adr);
         }
         Gen::resolve(exit);
+        Gen::uninits->orSet(deadUninits);
         Gen::inits->orSet(deadInits);
         return Item::voidItem();
     }

@@ -147,5 +147,39 @@ TEST_F(FlowRulesTest, OperandAfterADecidingConstantCountsItsAssignments) {
                       "dt 0true2\n");
 }
 
+// A local declared in code that never runs is unassigned there until it is
+// assigned, as anywhere; a variable declared before such code counts as
+// assigned in it.
+TEST_F(FlowRulesTest, LocalOfCodeThatNeverRunsIsAssignedBeforeUse) {
+    const char* unassigned = "553 variable q might not have been initialized @2\n";
+    const Reject rejects[] = {
+        {"if (false)", "class A { void f(int x) { if (false) { int q; if (x > 1) q = 1;\n x = q; } } }", unassigned},
+        {"else of a constant true", "class A { void f(int x) { if (true) { } else { int q;\n x = q; } } }", unassigned},
+        {"loop whose condition is false when true", "class A { void f(boolean b, int x) { while (false && b) { int q;\n x = q; } } }",
+         unassigned},
+        {"labelled block left early",
+         "class A { void f(boolean b, int x) { if (false) { int q; L: { if (b) break L; q = 1; }\n x = q; } } }", unassigned},
+        {"assigned in a try block that may stop early",
+         "class A { void f(boolean b, int x) { if (false) { int q; try { if (b) q = 1; } finally { }\n x = q; } } }", unassigned},
+        {"catch block entered before the assignment",
+         "class A { void f(int x) { if (false) { int q; try { q = 1; } catch (RuntimeException e) { }\n x = q; } } }", unassigned},
+        {"switch group after a break",
+         "class A { void f(int x) { if (false) { switch (x) { case 1: int q; break; case 2:\n x = q; } } } }", unassigned},
+        {"right operand of ||", "class A { void f(boolean b, int x) { if (false) { int q; if (b || (q = 1) > 0)\n x = q; } } }",
+         unassigned},
+        {"for loop variable", "class A { void f(int x) { if (false) { for (int q; ; ) {\n x = q; } } } }", unassigned},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"assigned on both arms", "class A { void f(int x) { if (false) { int q; if (x > 1) q = 1; else q = 2; x = q; } } }"},
+        {"declared before", "class A { void f(int x) { int q; if (false) { x = q; } } }"},
+        {"right operand of &&", "class A { void f(boolean b, int x) { if (false) { int q; if (b && (q = 1) > 0) x = q; } } }"},
+        {"other arm returns", "class A { int f(boolean b) { if (false) { int q; if (b) return 1; else q = 2; return q; } return 0; } }"},
+        {"switch group with its own value",
+         "class A { void f(int x) { if (false) { switch (x) { case 1: int q = 1; x = q; break; case 2: q = 2; x = q; } } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
