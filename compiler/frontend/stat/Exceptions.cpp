@@ -159,14 +159,16 @@ void Try::registerCatches(int32_t start, int32_t end, int32_t handler, int32_t t
 
 void Try::genProtected() {
     uninitsBegin = Gen::uninitSet();
+    Bits* initsBegin = Gen::initSet();
     startPc = Gen::curPc();
     Bits* outer = Gen::beginCollect();
     stat::genStat(body);
     Bits* assigned = Gen::endCollect(outer);
     uninitsEnd = Gen::uninitSet();
     // A handler may be entered from any point of the block, not only from
-    // its end: what the block may assign anywhere is possibly assigned there.
-    initsEnd = Gen::initSet()->orSet(assigned);
+    // its end: what the block may assign anywhere is possibly assigned there,
+    // and so is what was before it, also where the block cannot complete.
+    initsEnd = Gen::initSet()->orSet(assigned)->orSet(initsBegin);
     endPc = Gen::curPc();
 }
 

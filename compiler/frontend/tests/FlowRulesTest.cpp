@@ -181,5 +181,37 @@ TEST_F(FlowRulesTest, LocalOfCodeThatNeverRunsIsAssignedBeforeUse) {
     for (const Accept& c : accepts) check(c);
 }
 
+// A catch block, and so the code after its try statement, may find
+// assigned whatever was possibly assigned before the try, also where the try
+// block itself cannot complete normally.
+TEST_F(FlowRulesTest, HandlerSeesWhatWasAssignedBeforeTheTry) {
+    const char* again = "554 final variable z might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"catch block", "class A { void f() { final int z; z = 1; try { throw new RuntimeException(); } catch (RuntimeException e) {\n z = 2; } } }",
+         again},
+        {"after the try statement",
+         "class A { void f() { final int z; z = 1; try { throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }", again},
+        {"final with a value", "class A { void f(int n) { final int z = n; try { throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }",
+         again},
+        {"with a finally block",
+         "class A { void f(int n) { final int z = n; try { throw new RuntimeException(); } catch (RuntimeException e) { } finally { }\n z = 2; } }",
+         again},
+        {"block that returns or throws",
+         "class A { void f(boolean b) { final int z; z = 1; try { if (b) return; throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }",
+         again},
+        {"parameter", "class A { void f(final int z) { try { throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+    rules::expectRejected("blank final field",
+                          {{"A.java", "class A { final int f; A() { f = 1; try { throw new RuntimeException(); }\n"
+                                      " catch (RuntimeException e) {\n f = 2; } } }"}},
+                          "554 final variable f might already have been assigned to @3\n");
+    const Accept accepts[] = {
+        {"assigned in the catch block only",
+         "class A { void f() { final int z; try { throw new RuntimeException(); } catch (RuntimeException e) { z = 2; } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
