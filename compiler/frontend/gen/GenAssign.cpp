@@ -111,7 +111,12 @@ Gen::Unreached Gen::beginUnreached() {
 
 Bits* Gen::endUnreached(const Unreached& u) {
     Bits* assigned = copy(inits);
-    if (!u.wasAlive) return assigned;
+    if (!u.wasAlive) {
+        // Within code that never runs, what such a part assigns leaves its
+        // locals as unassigned as they were before it.
+        uninits->orSet(u.uninits);
+        return assigned;
+    }
     entryPoint(u.depth, u.uninits, u.inits);
     inits->orSet(assigned);
     return assigned;

@@ -168,11 +168,15 @@ TEST_F(FlowRulesTest, LocalOfCodeThatNeverRunsIsAssignedBeforeUse) {
         {"right operand of ||", "class A { void f(boolean b, int x) { if (false) { int q; if (b || (q = 1) > 0)\n x = q; } } }",
          unassigned},
         {"for loop variable", "class A { void f(int x) { if (false) { for (int q; ; ) {\n x = q; } } } }", unassigned},
+        {"constant arm inside it", "class A { void f(int x) { if (false) { int q; if (false) q = 1;\n x = q; } } }", unassigned},
+        {"constant conditional inside it", "class A { void f(int x) { if (false) { int q; x = true ? 1 : (q = 2);\n x = q; } } }",
+         unassigned},
     };
     for (const Reject& c : rejects) check(c);
     const Accept accepts[] = {
         {"assigned on both arms", "class A { void f(int x) { if (false) { int q; if (x > 1) q = 1; else q = 2; x = q; } } }"},
         {"declared before", "class A { void f(int x) { int q; if (false) { x = q; } } }"},
+        {"constant arm taken inside it", "class A { void f(int x) { if (false) { int q; if (true) q = 1; x = q; } } }"},
         {"right operand of &&", "class A { void f(boolean b, int x) { if (false) { int q; if (b && (q = 1) > 0) x = q; } } }"},
         {"other arm returns", "class A { int f(boolean b) { if (false) { int q; if (b) return 1; else q = 2; return q; } return 0; } }"},
         {"switch group with its own value",
