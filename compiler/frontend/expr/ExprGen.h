@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "compiler/frontend/AST.h"
 #include "compiler/frontend/gen/Item.h"
 
 namespace compiler {
 
+class Bits;
 class TopLevel;
 class TransUtil;
 
@@ -24,6 +26,12 @@ struct BuilderAt {
     int32_t pos;
     TopLevel* unit;
 };
+
+// An operand or arm that a constant never lets run (the arm of a constant
+// condition, the right operand after a constant that decides && or ||),
+// generated as unreached code where the paths join; what it assigns is added
+// to the jumps out of the expression as well. Answers what it assigns.
+Bits* genUnreachedArm(AST* arm, std::initializer_list<Label*> chains = {});
 
 }  // namespace expr
 }  // namespace compiler

@@ -1,6 +1,8 @@
 // Attribution of unary, binary and assignment operators. An operator is
 // resolved like a method, by its name and operand types, among the
 // predefined operator symbols; constant operands are folded.
+#include <algorithm>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/expr/Fold.h"
@@ -14,6 +16,7 @@
 #include "compiler/frontend/tree/Names.h"
 #include "compiler/frontend/tree/Operators.h"
 #include "compiler/symtab/ConstTyp.h"
+#include "compiler/util/Bits.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/OperatorObj.h"
@@ -135,12 +138,31 @@ void Binop::mkString(Typ* t) {
     if (object) BasedItem::make(Gen::statPos, valueOf)->invoke();
 }
 
+namespace {
+
+// The jump of an outcome that no run takes, carrying only what the operand
+// that never runs assigns; none when it assigns nothing, so a constant
+// operand keeps its plain constant outcome.
+Label* onlyAssigning(Bits* assigned) {
+    bool any = std::any_of(assigned->bits.begin(), assigned->bits.end(), [](int32_t w) { return w != 0; });
+    if (!any) return nullptr;
+    return Gen::temp<Label>(Label::deadCode, nullptr, Gen::stacksize, Gen::temp<Bits>(), assigned);
+}
+
+}  // namespace
+
 Item* Binop::gen() {
     if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
     Item* l = left->gen();
     if (tag == ASTTags::OR) {
         CondItem* lc = l->mkCond();
-        if (lc->falseJumps == nullptr && lc->opcode == Gen::goto_) return lc;
+        if (lc->falseJumps == nullptr && lc->opcode == Gen::goto_) {
+            // The right operand never runs, but what it assigns still counts
+            // on both outcomes: with the left operand's where the whole is
+            // true, alone where it is false (a path no run takes).
+            Bits* assigned = expr::genUnreachedArm(right, {lc->trueJumps});
+            return CondItem::make(Gen::goto_, lc->trueJumps, onlyAssigning(assigned));
+        }
         Label* trueJumps = lc->jumpTrue();
         Gen::resolve(lc->falseJumps);
         CondItem* rc = right->gen()->mkCond();
@@ -148,7 +170,10 @@ Item* Binop::gen() {
     }
     if (tag == ASTTags::AND) {
         CondItem* lc = l->mkCond();
-        if (lc->trueJumps == nullptr && lc->opcode == Gen::dontgoto) return lc;
+        if (lc->trueJumps == nullptr && lc->opcode == Gen::dontgoto) {
+            Bits* assigned = expr::genUnreachedArm(right, {lc->falseJumps});
+            return CondItem::make(Gen::dontgoto, onlyAssigning(assigned), lc->falseJumps);
+        }
         Label* falseJumps = lc->jumpFalse();
         Gen::resolve(lc->trueJumps);
         CondItem* rc = right->gen()->mkCond();

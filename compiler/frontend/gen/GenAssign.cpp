@@ -50,28 +50,29 @@ void Gen::enterFinal(VarObj* v) {
 
 // Unreached code starts with every variable both assigned and unassigned;
 // what it assigns still counts as possibly assigned where its paths join
-// reached ones, so a final assigned there is not assigned again later.
+// reached ones, so a final assigned there is not assigned again later. A
+// local declared there is unassigned until assigned, as anywhere.
 void Gen::letInit(int32_t adr) {
     inits->incl(adr);
     if (assignedIn != nullptr) assignedIn->incl(adr);
-    if (!alive) return;
     uninits->excl(adr);
+    if (!alive) return;
     if (debugInfo()) markInit(adr);
 }
 
 void Gen::letUninit(int32_t adr) {
     inits->excl(adr);
-    if (!alive) return;
     uninits->incl(adr);
+    if (!alive) return;
     if (debugInfo()) markUninit(adr);
 }
 
 void Gen::checkInit(int32_t pos, int32_t adr) {
-    if (!alive || !uninits->member(adr)) return;
+    if (!uninits->member(adr)) return;
     Report::error(pos, CompilerErrors::notInitialized, MessageArg(localAt(adr)));
     // Reported once per path: from here on it counts as assigned.
     uninits->excl(adr);
-    if (debugInfo()) markInit(adr);
+    if (alive && debugInfo()) markInit(adr);
 }
 
 void Gen::checkUninit(int32_t pos, int32_t adr) {
@@ -99,7 +100,7 @@ void Gen::andUninits(const Bits* b) {
         int32_t other = w < b->bits.size() ? b->bits[w] : 0;
         uninits->bits[w] &= other;
     }
-    if (debugInfo()) markInit(old, uninits);
+    if (alive && debugInfo()) markInit(old, uninits);
 }
 
 Gen::Unreached Gen::beginUnreached() {
@@ -110,7 +111,12 @@ Gen::Unreached Gen::beginUnreached() {
 
 Bits* Gen::endUnreached(const Unreached& u) {
     Bits* assigned = copy(inits);
-    if (!u.wasAlive) return assigned;
+    if (!u.wasAlive) {
+        // Within code that never runs, what such a part assigns leaves its
+        // locals as unassigned as they were before it.
+        uninits->orSet(u.uninits);
+        return assigned;
+    }
     entryPoint(u.depth, u.uninits, u.inits);
     inits->orSet(assigned);
     return assigned;

@@ -18,14 +18,17 @@ int32_t Gen::negate(int32_t opcode) {
 Label* Gen::branch(int32_t opcode) {
     if (opcode == dontgoto) return nullptr;
     if (!alive) {
-        if (opcode != goto_) return nullptr;
         // Code that never runs may still have assigned variables (an arm a
         // constant condition never takes, the end of a try statement whose
-        // finally block completes): that counts where its paths would join.
+        // finally block completes): that counts where its paths would join,
+        // also on the path a condition there takes. A condition there still
+        // has both outcomes, so its jump is never left out.
+        // Its own locals, unassigned there, go with it too.
         Label* label = nullptr;
-        bool assigned = std::any_of(inits->bits.begin(), inits->bits.end(), [](int32_t w) { return w != 0; });
-        if (assigned) label = temp<Label>(Label::deadCode, nullptr, stacksize, temp<Bits>(), copy(inits));
-        markDead();
+        auto any = [](const Bits* b) { return std::any_of(b->bits.begin(), b->bits.end(), [](int32_t w) { return w != 0; }); };
+        if (any(inits) || any(uninits) || opcode != goto_)
+            label = temp<Label>(Label::deadCode, nullptr, stacksize, copy(uninits), copy(inits));
+        if (opcode == goto_) markDead();
         return label;
     }
     Label* label = temp<Label>(code->cp, nullptr, stacksize + stackdiff[opcode], copy(uninits), copy(inits));
@@ -84,10 +87,13 @@ void Gen::resolve(Label* chain, int32_t target) {
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         Label* l = *it;
         if (l->pc == Label::deadCode) {
-            // Leaves the code as reached or unreached as it is.
+            // Leaves the code as reached or unreached as it is. The locals
+            // of code that never runs are no concern of reached code.
             inits->orSet(l->inits);
+            if (!alive) uninits->orSet(l->uninits);
             continue;
         }
+        if (!alive) uninits->clear();
         alive = true;
         stacksize = l->stacksize;
         if (stacksize > code->max_stack) code->max_stack = stacksize;
@@ -123,10 +129,14 @@ void Gen::entryPoint(int32_t depth) {
 }
 
 void Gen::entryPoint(int32_t depth, const Bits* u, const Bits* i) {
+    bool wasAlive = alive;
     entryPoint(depth);
     if (debugInfo()) {
-        markUninit(u, uninits);
-        markInit(uninits, u);
+        // Code that never ran holds no values of its own.
+        Bits none;
+        const Bits* before = wasAlive ? uninits : &none;
+        markUninit(u, before);
+        markInit(before, u);
     }
     uninits = copy(u);
     inits = copy(i);

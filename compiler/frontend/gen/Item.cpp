@@ -251,7 +251,9 @@ void BasedItem::load(Typ* t) {
 void BasedItem::store(Typ* t) {
     Basic::assertTrue(mode == FIELDmode, "itm383");
     if ((mods & SELF_REF) != 0 && (field->modifiers & FINAL) != 0) {
-        if ((mods & UNQUALIFIED) != 0) Gen::checkUninit(pos, fieldAdr());
+        // An assignment by simple name or through plain `this` assigns the
+        // blank final: it must be unassigned there.
+        Gen::checkUninit(pos, fieldAdr());
         Gen::letInit(fieldAdr());
     }
     int32_t w = Gen::width(t);

@@ -159,14 +159,16 @@ void Try::registerCatches(int32_t start, int32_t end, int32_t handler, int32_t t
 
 void Try::genProtected() {
     uninitsBegin = Gen::uninitSet();
+    Bits* initsBegin = Gen::initSet();
     startPc = Gen::curPc();
     Bits* outer = Gen::beginCollect();
     stat::genStat(body);
     Bits* assigned = Gen::endCollect(outer);
     uninitsEnd = Gen::uninitSet();
     // A handler may be entered from any point of the block, not only from
-    // its end: what the block may assign anywhere is possibly assigned there.
-    initsEnd = Gen::initSet()->orSet(assigned);
+    // its end: what the block may assign anywhere is possibly assigned there,
+    // and so is what was before it, also where the block cannot complete.
+    initsEnd = Gen::initSet()->orSet(assigned)->orSet(initsBegin);
     endPc = Gen::curPc();
 }
 
@@ -183,6 +185,23 @@ void Try::genCatcher(FunDef* c) {
 }
 
 void Try::genDiscardedCatchers() {
+    if (!Gen::alive) {
+        // In code that never runs each catch block is still entered from
+        // the state before the try, and the statement ends in the join of
+        // the block's end and theirs.
+        Bits* uninitsAfter = Gen::uninitSet();
+        Bits* initsAfter = Gen::initSet();
+        for (FunDef* c : catchers) {
+            Gen::uninits = Gen::copy(uninitsBegin);
+            Gen::inits = Gen::copy(initsEnd);
+            genCatcher(c);
+            uninitsAfter->orSet(Gen::uninits);
+            initsAfter->orSet(Gen::inits);
+        }
+        Gen::uninits = uninitsAfter;
+        Gen::inits = initsAfter;
+        return;
+    }
     for (FunDef* c : catchers) {
         // Entered, as a handler is, with the exception on the stack.
         Gen::Discarded d = Gen::beginDiscarded(1);

@@ -133,7 +133,24 @@ Item* Switch::gen() {
     int64_t lookupSpace = 3 + 2 * static_cast<int64_t>(n);
     int64_t lookupTime = n;
     int32_t opcode = lookupSpace + 3 * lookupTime < tableSpace + 3 * tableTime ? Gen::lookupswitch : Gen::tableswitch;
-    if (!Gen::alive) return Item::voidItem();
+    if (!Gen::alive) {
+        // A switch that never runs writes no table, but its groups are still
+        // checked and carry what they assign to the joins after it: each is
+        // entered from the switch or by falling through.
+        Bits* deadUninits = Gen::uninitSet();
+        Bits* deadInits = Gen::initSet();
+        int32_t limit = Gen::nextLocal();
+        for (Case* c : cases) {
+            Gen::uninits->orSet(deadUninits);
+            Gen::inits->orSet(deadInits);
+            stat::genStat(c);
+            for (int32_t adr = limit; adr < Gen::nextLocal(); adr++) deadUninits->incl(adr);
+        }
+        Gen::resolve(exit);
+        Gen::uninits->orSet(deadUninits);
+        Gen::inits->orSet(deadInits);
+        return Item::voidItem();
+    }
 
     Bits* startUninits = Gen::uninitSet();
     Bits* startInits = Gen::initSet();

@@ -1,0 +1,221 @@
+// Rules of definite assignment, unassignment and reachability over nested
+// statements, checked through the compiler tool: tables of programs it must
+// refuse (message numbers and lines), accept, or run as the rule says.
+#include <gtest/gtest.h>
+
+#include "RuleTables.h"
+
+namespace compiler::test {
+namespace {
+
+using Reject = rules::SourceReject;
+using Accept = rules::SourceAccept;
+
+class FlowRulesTest : public rules::RuleTableTest {};
+
+// A switch that never runs (in the arm of a constant condition) writes no
+// table, but its groups are checked as any code that never runs: a final
+// with a value, or one assigned twice, is refused there, and what the groups
+// and their breaks assign reaches the joins after it.
+TEST_F(FlowRulesTest, SwitchThatNeverRunsChecksItsGroups) {
+    const char* again = "554 final variable z might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"final with a value, in a try", "class A { void f(int n) { final int z = n; if (false) { switch (n) { case 1: try {\n z = 1; } finally { } } } } }",
+         again},
+        {"final with a value, in synchronized",
+         "class A { void f(int n) { final int z = n; if (false) { switch (n) { case 1: synchronized (this) {\n z = 1; } } } } }", again},
+        {"final with a value, plain", "class A { void f(int n) { final int z = n; if (false) { switch (n) { case 0: case 1:\n z = 1; } } } }",
+         again},
+        {"loop whose condition is false when true",
+         "class A { void f(boolean c, int n) { final int z = n; while (c && false) { switch (n) { case 1: try {\n z = 1; } catch (RuntimeException e) { } } } } }",
+         again},
+        {"blank final assigned twice in a group",
+         "class A { void f(int n) { final int z; if (false) { switch (n) { case 1: try { z = 1;\n z = 2; } finally { } } } } }", again},
+        {"group falling through", "class A { void f(int n) { final int z; if (false) { switch (n) { case 1: z = 1; case 2:\n z = 2; } } } }",
+         again},
+        {"carried to the join after it",
+         "class A { void f(boolean c, int n) { final int z; if (false) { switch (n) { case 1: if (c) z = 1; } }\n z = 2; } }", again},
+        {"carried by a break", "class A { void f(int n) { final int z; if (false) { switch (n) { case 1: z = 1; break; case 2: } }\n z = 2; } }",
+         again},
+        {"parameter", "class A { void f(final int z) { if (false) { switch (z) { case 1:\n z = 1; } } } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"one assignment per group", "class A { void f(int n) { final int z; if (false) { switch (n) { case 1: z = 1; break; case 2: z = 2; } } } }"},
+        {"a break ends the group",
+         "class A { void f(int n) { if (false) { switch (n) { case 1: final int q; q = 1; break; case 2: q = 2; } } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+    rules::expectRuns("switch in an arm that never runs",
+                      "class A { public static void main(String[] a) { int n = a.length; final int z;\n"
+                      " if (false) { switch (n) { case 0: int q = 4; System.out.print(q); break; default: } }\n"
+                      " switch (n) { case 0: z = 1; break; default: z = 2; } System.out.println(z); } }",
+                      "1\n");
+}
+
+// In code that never runs, a condition still has both outcomes: its jump
+// carries what was assigned before it to where its paths join, as in reached
+// code (an arm that ends in a return, a throw or a break does not drop it),
+// and its else arm is entered from the condition, not from the then arm.
+TEST_F(FlowRulesTest, ConditionThatNeverRunsCarriesItsAssignments) {
+    const char* again = "554 final variable z might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"if arm returning", "class A { void f(boolean b) { final int z; if (false) { z = 1; if (b) return;\n z = 2; } } }", again},
+        {"if arm throwing",
+         "class A { void f(boolean b) { final int z; if (false) { z = 1; if (b) throw new Error();\n z = 2; } } }", again},
+        {"loop body after a throwing if",
+         "class A { void f(boolean b, int x) { final int z; if (false) { while ((z = x) > 0) { if (b) throw new Error();\n z = 1; } } } }",
+         again},
+        {"else arm of a constant true",
+         "class A { void f(boolean b, int x) { final int z; if (true) { } else { for (; (z = x) > 0; ) { if (b) break;\n z = 1; } } } }",
+         again},
+        {"condition of &&", "class A { void f(boolean b) { final int z; if (false) { z = 1; if (b && b) return;\n z = 2; } } }", again},
+        {"loop exit", "class A { void f(boolean b) { final int z; if (false) { z = 1; while (b) { return; }\n z = 2; } } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"assigned only on the arm that returns",
+         "class A { void f(boolean b) { final int z; if (false) { if (b) { z = 1; return; } z = 2; } } }"},
+        {"assigned on both arms", "class A { void f(boolean b) { final int z; if (false) { if (b) z = 1; else z = 2; } } }"},
+        {"both arms of a conditional expression",
+         "class A { void f(boolean b, int x) { final int z; if (false) { x = b ? (z = 1) : (z = 2); } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+// A blank final field assigned through plain `this` is assigned as by its
+// simple name: it must be unassigned there, in a loop that repeats too.
+TEST_F(FlowRulesTest, BlankFinalAssignedThroughThisIsAssignedOnce) {
+    const char* again = "554 final variable f might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"simple name, then this", "class A { final int f; A() { f = 1;\n this.f = 2; } }", again},
+        {"this twice", "class A { final int f; A() { this.f = 1;\n this.f = 2; } }", again},
+        {"compound assignment", "class A { final int f; A() { f = 1;\n this.f += 1; } }", again},
+        {"increment", "class A { final int f; A() { this.f = 1;\n this.f++; } }", again},
+        {"initialiser, then constructor", "class A { final int f; { this.f = 1; } A() {\n this.f = 2; } }", again},
+        {"catch block after the try block", "class A { final int f; A() { try { this.f = 1; } catch (RuntimeException e) {\n this.f = 2; } } }",
+         again},
+        {"loop", "class A { final int f; A(boolean b) { this.f = 0; while (b) {\n this.f = 1; } } }", again},
+        {"local class", "class A { void m() { class L { final int f; L() { this.f = 1;\n this.f = 2; } } } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"once on each path", "class A { final int f; A(boolean b) { if (b) this.f = 1; else this.f = 2; } }"},
+        {"once in an initialiser", "class A { final int f; { this.f = 1; } A() { } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+    rules::expectRuns("assigned through this", "class A { final int f; A(int v) { if (v > 0) this.f = v; else f = -v; }\n"
+                      " public static void main(String[] a) { System.out.println(new A(2).f + new A(-3).f); } }",
+                      "5\n");
+}
+
+// The right operand of && after a constant false, or of || after a constant
+// true, never runs, but the whole is no constant: what the operand assigns
+// counts on both outcomes (and the variable is neither assigned nor
+// unassigned by the constant alone).
+TEST_F(FlowRulesTest, OperandAfterADecidingConstantCountsItsAssignments) {
+    const char* again = "554 final variable z might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"|| then a return", "class A { void f(int n) { final int z; if (true || (z = n) > 0) return;\n z = 1; } }", again},
+        {"|| into the else arm", "class A { void f(int n) { final int z; if (true || (z = n) > 0) { } else {\n z = 1; } } }", again},
+        {"&& into the then arm", "class A { void f(int n) { final int z; if (false && (z = n) > 0) {\n z = 1; } } }", again},
+        {"&& into the else arm", "class A { void f(int n) { final int z; if (false && (z = n) > 0) { } else {\n z = 1; } } }", again},
+        {"after the if", "class A { void f(int n) { final int z; if (true || (z = n) > 0) { }\n z = 1; } }", again},
+        {"nested operand", "class A { void f(boolean b, int n) { final int z; if (true || (b && (z = n) > 0)) return;\n z = 1; } }", again},
+        {"constant after a variable", "class A { void f(boolean b, int n) { final int z; if ((b || true) || (z = n) > 0) return;\n z = 1; } }",
+         again},
+        {"as a value", "class A { void f(boolean b, int n) { final int z; b = false && (z = n) > 0;\n z = 1; } }", again},
+        {"loop condition", "class A { void f(int n) { final int z; while (!(true || (z = n) > 0)) { }\n z = 1; } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Reject unassigned[] = {
+        {"the constant assigns nothing", "class A { void f() { int x; if (true || (x = 1) > 0) {\n x++; } } }",
+         "553 variable x might not have been initialized @2\n"},
+    };
+    for (const Reject& c : unassigned) check(c);
+    const Accept accepts[] = {
+        {"assigned once", "class A { void f(int n) { final int z; if (false && (z = n) > 0) { } } }"},
+        {"assigned where no run goes", "class A { void f(int n) { int x; if (false && (x = n) > 0) { x++; } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+    rules::expectRuns("operands that never run",
+                      "class A { static boolean f(int v) { System.out.print(\"f\"); return v > 0; }\n"
+                      " public static void main(String[] a) { int x = 0; while (false && (x = 5) > 0) { }\n"
+                      " for (; false && f(x = 6); ) { } do { System.out.print(\"d\"); } while (false && (x = 7) > 0);\n"
+                      " if (true || (x = 8) > 0) System.out.print(\"t\"); boolean r = (a.length > 0 || true) || (x = 9) > 0;\n"
+                      " int w = (false && (x = 1) > 0) ? 1 : 2; System.out.println(\" \" + x + r + w); } }",
+                      "dt 0true2\n");
+}
+
+// A local declared in code that never runs is unassigned there until it is
+// assigned, as anywhere; a variable declared before such code counts as
+// assigned in it.
+TEST_F(FlowRulesTest, LocalOfCodeThatNeverRunsIsAssignedBeforeUse) {
+    const char* unassigned = "553 variable q might not have been initialized @2\n";
+    const Reject rejects[] = {
+        {"if (false)", "class A { void f(int x) { if (false) { int q; if (x > 1) q = 1;\n x = q; } } }", unassigned},
+        {"else of a constant true", "class A { void f(int x) { if (true) { } else { int q;\n x = q; } } }", unassigned},
+        {"loop whose condition is false when true", "class A { void f(boolean b, int x) { while (false && b) { int q;\n x = q; } } }",
+         unassigned},
+        {"labelled block left early",
+         "class A { void f(boolean b, int x) { if (false) { int q; L: { if (b) break L; q = 1; }\n x = q; } } }", unassigned},
+        {"assigned in a try block that may stop early",
+         "class A { void f(boolean b, int x) { if (false) { int q; try { if (b) q = 1; } finally { }\n x = q; } } }", unassigned},
+        {"catch block entered before the assignment",
+         "class A { void f(int x) { if (false) { int q; try { q = 1; } catch (RuntimeException e) { }\n x = q; } } }", unassigned},
+        {"switch group after a break",
+         "class A { void f(int x) { if (false) { switch (x) { case 1: int q; break; case 2:\n x = q; } } } }", unassigned},
+        {"right operand of ||", "class A { void f(boolean b, int x) { if (false) { int q; if (b || (q = 1) > 0)\n x = q; } } }",
+         unassigned},
+        {"for loop variable", "class A { void f(int x) { if (false) { for (int q; ; ) {\n x = q; } } } }", unassigned},
+        {"constant arm inside it", "class A { void f(int x) { if (false) { int q; if (false) q = 1;\n x = q; } } }", unassigned},
+        {"constant conditional inside it", "class A { void f(int x) { if (false) { int q; x = true ? 1 : (q = 2);\n x = q; } } }",
+         unassigned},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"assigned on both arms", "class A { void f(int x) { if (false) { int q; if (x > 1) q = 1; else q = 2; x = q; } } }"},
+        {"declared before", "class A { void f(int x) { int q; if (false) { x = q; } } }"},
+        {"constant arm taken inside it", "class A { void f(int x) { if (false) { int q; if (true) q = 1; x = q; } } }"},
+        {"right operand of &&", "class A { void f(boolean b, int x) { if (false) { int q; if (b && (q = 1) > 0) x = q; } } }"},
+        {"other arm returns", "class A { int f(boolean b) { if (false) { int q; if (b) return 1; else q = 2; return q; } return 0; } }"},
+        {"switch group with its own value",
+         "class A { void f(int x) { if (false) { switch (x) { case 1: int q = 1; x = q; break; case 2: q = 2; x = q; } } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+// A catch block, and so the code after its try statement, may find
+// assigned whatever was possibly assigned before the try, also where the try
+// block itself cannot complete normally.
+TEST_F(FlowRulesTest, HandlerSeesWhatWasAssignedBeforeTheTry) {
+    const char* again = "554 final variable z might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"catch block", "class A { void f() { final int z; z = 1; try { throw new RuntimeException(); } catch (RuntimeException e) {\n z = 2; } } }",
+         again},
+        {"after the try statement",
+         "class A { void f() { final int z; z = 1; try { throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }", again},
+        {"final with a value", "class A { void f(int n) { final int z = n; try { throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }",
+         again},
+        {"with a finally block",
+         "class A { void f(int n) { final int z = n; try { throw new RuntimeException(); } catch (RuntimeException e) { } finally { }\n z = 2; } }",
+         again},
+        {"block that returns or throws",
+         "class A { void f(boolean b) { final int z; z = 1; try { if (b) return; throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }",
+         again},
+        {"parameter", "class A { void f(final int z) { try { throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+    rules::expectRejected("blank final field",
+                          {{"A.java", "class A { final int f; A() { f = 1; try { throw new RuntimeException(); }\n"
+                                      " catch (RuntimeException e) {\n f = 2; } } }"}},
+                          "554 final variable f might already have been assigned to @3\n");
+    const Accept accepts[] = {
+        {"assigned in the catch block only",
+         "class A { void f() { final int z; try { throw new RuntimeException(); } catch (RuntimeException e) { z = 2; } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+}  // namespace
+}  // namespace compiler::test
