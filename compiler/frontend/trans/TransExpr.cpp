@@ -190,13 +190,17 @@ AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, c
     }
     // The compound access method made for this use is not needed.
     AccessMethods* record = AccessMethods::getAccessMethods(static_cast<VarObj*>(sym));
+    // The record goes back to what it held before this use: its fixed slots
+    // as they were, its typed methods cut back to the count it had then.
     record->methods = {};
-    record->typed.clear();
+    size_t typedBefore = 0;
     for (const AccessSnapshot::Entry& e : before.entries)
         if (e.var == sym) {
             record->methods = e.methods;
-            record->typed.resize(e.typed);
+            typedBefore = e.typed;
         }
+    if (record->typed.size() > typedBefore)
+        record->typed.erase(record->typed.begin() + static_cast<std::ptrdiff_t>(typedBefore), record->typed.end());
     AST* right = transExpr(a->right, env);
     Typ* vt = sym->typ;
     auto accessCall = [&](int32_t code, ASTArray args) {
