@@ -32,5 +32,35 @@ TEST_F(WrittenCodeRulesTest, OrderedCompoundAssignmentsKeepEarlierAccessMethods)
     for (const SourceRuns& c : runs) check(c);
 }
 
+// The left operand of a compound assignment is evaluated first, and a field
+// of a null object fails that evaluation: through an access method too, the
+// NullPointerException comes before a right operand that throws (a bad
+// index, a division by zero, a field of a null object, a failing cast). A
+// static field has no null check; a plain assignment stores after its right
+// operand, as putfield does.
+TEST_F(WrittenCodeRulesTest, CompoundAssignmentsThroughAccessMethodsCheckTheObjectBeforeTheRightOperand) {
+    const SourceRuns runs[] = {
+        {"null objects of outer private fields against throwing right operands",
+         "class A { private int p = 1; private static int sp = 2; private String s = \"a\"; private long l = 3;\n"
+         " private double d = 1; static A nul() { return null; }\n"
+         " static void out(RuntimeException e) { String n = e.getClass().getName(); System.out.print(n.substring(n.lastIndexOf('.') + 1) + \" \"); }\n"
+         " static class N { void run() { int[] a = new int[1]; int bad = 5; A n = null; Object o = \"o\";\n"
+         "  try { nul().p += a[bad]; } catch (RuntimeException e) { out(e); }\n"
+         "  try { n.p += a[bad]; } catch (RuntimeException e) { out(e); }\n"
+         "  try { nul().s += a[bad]; } catch (RuntimeException e) { out(e); }\n"
+         "  try { nul().l <<= a[bad]; } catch (RuntimeException e) { out(e); }\n"
+         "  try { n.p /= 1 / (bad - 5); } catch (RuntimeException e) { out(e); }\n"
+         "  try { n.d *= n.d; } catch (RuntimeException e) { out(e); }\n"
+         "  try { n.s += (String) o + (Integer) o; } catch (RuntimeException e) { out(e); }\n"
+         "  try { nul().sp += a[bad]; } catch (RuntimeException e) { out(e); }\n"
+         "  try { nul().p = a[bad]; } catch (RuntimeException e) { out(e); }\n"
+         "  A m = new A(); m.p += a[0] + 4 / (bad - 3); m.l >>= a[0] + m.p; System.out.println(m.p + \" \" + m.l); } }\n"
+         " public static void main(String[] x) { new N().run(); } }",
+         "NullPointerException NullPointerException NullPointerException NullPointerException NullPointerException "
+         "NullPointerException NullPointerException ArrayIndexOutOfBoundsException ArrayIndexOutOfBoundsException 3 0\n"},
+    };
+    for (const SourceRuns& c : runs) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test

@@ -108,6 +108,64 @@ bool mayChangeVariables(AST* e) {
     }
 }
 
+// Whether evaluating e can end abruptly: besides what may change a
+// variable, an array element, an integral division, a field of an object
+// that may be null and a reference cast.
+bool mayThrow(AST* e) {
+    if (e == nullptr || (e->typ != nullptr && e->typ->isConstant())) return false;
+    int tag = e->tag;
+    if (tag == ASTTags::DIV || tag == ASTTags::MOD) {
+        Typ* t = e->typ;
+        if (t != nullptr && t->tag >= SymTags::BYTE && t->tag <= SymTags::LONG) return true;
+    }
+    if (tag >= ASTTags::OR && tag <= ASTTags::MOD)
+        return mayThrow(static_cast<Binop*>(e)->left) || mayThrow(static_cast<Binop*>(e)->right);
+    if (tag >= ASTTags::POS && tag < ASTTags::PREINC) return mayThrow(static_cast<compiler::Unop*>(e)->operand);
+    if (tag >= ASTTags::INTLIT && tag <= ASTTags::STRINGLIT) return false;
+    switch (tag) {
+        case ASTTags::IDENT:
+        case ASTTags::THIS: return false;
+        case ASTTags::SELECT: {
+            auto* s = static_cast<compiler::Select*>(e);
+            Obj* v = s->obj;
+            AST* q = s->struc;
+            if (v != nullptr && v->kind == SymTags::VAR && (v->modifiers & SymTags::STATIC) == 0 && q != nullptr &&
+                q->tag != ASTTags::THIS && q->tag != ASTTags::SUPER)
+                return true;
+            return mayChangeVariables(e) || mayThrow(q);
+        }
+        case ASTTags::SUBSCRIPT: return true;
+        case ASTTags::CONDEXPR: {
+            auto* c = static_cast<Conditional*>(e);
+            return mayThrow(c->cond) || mayThrow(c->thenpart) || mayThrow(c->elsepart);
+        }
+        case ASTTags::CAST: {
+            auto* c = static_cast<Typeop*>(e);
+            if (e->typ != nullptr && e->typ->tag >= SymTags::CLASS) return true;
+            return mayThrow(c->expr);
+        }
+        case ASTTags::TYPETEST: return mayThrow(static_cast<Typeop*>(e)->expr);
+        default: return true;
+    }
+}
+
+// Whether a compound assignment to a field through access methods must be
+// written as a read, the operation and a store: its right operand may
+// change the variable, or the field's object may be null while the right
+// operand may throw (the null check belongs to the left operand, so it
+// comes first).
+bool needsOrderedCompound(compiler::Assignop* a) {
+    if (mayChangeVariables(a->right)) return true;
+    if (a->left->tag != ASTTags::SELECT) return false;
+    auto* s = static_cast<compiler::Select*>(a->left);
+    Obj* v = s->obj;
+    AST* q = s->struc;
+    if (v == nullptr || (v->modifiers & SymTags::STATIC) != 0 || q == nullptr || q->tag == ASTTags::THIS ||
+        q->tag == ASTTags::SUPER)
+        return false;
+    return mayThrow(a->right);
+}
+
 // A second evaluation of an access method's object argument, when that
 // argument is a name or a field chain over names (an outer instance, a
 // local): evaluating it twice is the same as once.
@@ -159,7 +217,7 @@ public:
 AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, const AccessSnapshot& before, Env* env) {
     // The variable's value is read before the right operand runs: through
     // access methods that is a read, the operation here, and a store.
-    if (before.var == nullptr || a->binop == nullptr || !mayChangeVariables(a->right) || call->fn->tag != ASTTags::SELECT)
+    if (before.var == nullptr || a->binop == nullptr || !needsOrderedCompound(a) || call->fn->tag != ASTTags::SELECT)
         return nullptr;
     // The variable whose access method the call is: the field itself or a
     // protected stand-in of it.
@@ -239,11 +297,12 @@ AST* TransInner::transExpr(AST* t, Env* env) {
         Typ* lt = a->left->typ;
         Typ* rt = a->right->typ;
         // Only a compound assignment to a field whose right operand may change
-        // variables can need the ordered form: the access methods it may make
-        // are noted first, so that form can drop them.
+        // variables, or may throw while the field's object may be null, can
+        // need the ordered form: the access methods it may make are noted
+        // first, so that form can drop them.
         AccessSnapshot before;
         if (tag != ASTTags::ASSIGN && a->binop != nullptr &&
-            (a->left->tag == ASTTags::IDENT || a->left->tag == ASTTags::SELECT) && mayChangeVariables(a->right)) {
+            (a->left->tag == ASTTags::IDENT || a->left->tag == ASTTags::SELECT) && needsOrderedCompound(a)) {
             Obj* v = static_cast<IdRef*>(a->left)->obj;
             if (v != nullptr && v->kind == VAR && v->owner != nullptr && v->owner->kind == TYP) {
                 before.var = v;
