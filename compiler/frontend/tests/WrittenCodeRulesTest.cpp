@@ -62,5 +62,33 @@ TEST_F(WrittenCodeRulesTest, CompoundAssignmentsThroughAccessMethodsCheckTheObje
     for (const SourceRuns& c : runs) check(c);
 }
 
+// An anonymous class in the arguments of this(...) or super(...) is declared
+// in a static context: it is no inner class of the class under construction
+// nor of a class further out, so it has no enclosing instance to name with
+// a qualified this, and no enclosing instance fields by simple name.
+TEST_F(WrittenCodeRulesTest, AnonymousClassesInExplicitConstructorCallsHaveNoEnclosingInstance) {
+    const rules::SourceReject rejects[] = {
+        {"the class under construction",
+         "class B { B(Object o) { } }\n"
+         "class A extends B { String name = \"a\";\n"
+         " A() { super(new Object() { public String toString() { return A.this.name; } }); } }",
+         "303 'A.this' cannot be referenced from a static context @3\n"},
+        {"a class further out",
+         "class B { B(Object o) { } }\n"
+         "class A { String name = \"a\";\n"
+         " class I extends B { I() { super(new Object() { public String toString() { return A.this.name + name; } }); } } }",
+         "303 'A.this' cannot be referenced from a static context @3\n"
+         "308 non-static variable name cannot be referenced from a static context @3\n"},
+    };
+    for (const rules::SourceReject& c : rejects) check(c);
+    // Captured parameters and static members stay usable there.
+    check(SourceRuns{"a parameter and a static field",
+                     "class B { Object o; B(Object o) { this.o = o; } }\n"
+                     "class A { static String s = \"s\";\n"
+                     " class I extends B { I(final int k) { super(new Object() { public String toString() { return s + k; } }); } }\n"
+                     " public static void main(String[] a) { System.out.println(new A().new I(4).o); } }",
+                     "s4\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
