@@ -212,13 +212,24 @@ Obj* Attr::findVar(Env* env, Name* name, int32_t pos) {
 }
 
 Obj* Attr::findFun(Env* env, Name* name, const Typs* argtypes, int32_t pos) {
+    // A superclass's private method is no member of the class: an enclosing
+    // class's method of that name is the one meant, else the access error.
+    Obj* notMember = nullptr;
     for (Env* e = env; e != nullptr && e->outer != nullptr; e = e->outer) {
         ClassObj* c = classOf(e);
         if (c == nullptr) continue;
         Obj* r = findMethod(e == env ? env : env, c, name, argtypes, pos);
+        if (r->kind == HIDDEN) {
+            Obj* m = static_cast<AccessError*>(r)->obj;
+            if (m != nullptr && (m->modifiers & PRIVATE) != 0 && m->owner != c) {
+                if (notMember == nullptr) notMember = r;
+                continue;
+            }
+        }
         if (r->kind <= OTHER_FUN) return r;
     }
-    return findMethod(env, Proj::cur->rootClass, name, argtypes, pos);
+    Obj* r = findMethod(env, Proj::cur->rootClass, name, argtypes, pos);
+    return notMember != nullptr && !real(r) ? notMember : r;
 }
 
 Obj* Attr::findType(Env* env, Name* name, int32_t pos) {

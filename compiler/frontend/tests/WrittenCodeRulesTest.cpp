@@ -90,5 +90,33 @@ TEST_F(WrittenCodeRulesTest, AnonymousClassesInExplicitConstructorCallsHaveNoEnc
                      "s4\n"});
 }
 
+// A private method is no member of a subclass, also when both are nested in
+// one outermost class: called by simple name, through this or through the
+// subclass it is refused, and an enclosing class's method of that name is
+// the one meant. Through super or the declaring class it is reached.
+TEST_F(WrittenCodeRulesTest, PrivateMethodsAreNotInheritedInsideOneOutermostClass) {
+    const rules::SourceReject rejects[] = {
+        {"simple name, this, a variable of the subclass and a static through the subclass",
+         "class A { static class In { private int pm() { return 2; } private static int sq() { return 1; } }\n"
+         " static class X extends In { int f() { return pm(); } int g() { return this.pm(); }\n"
+         "  int h(X x) { return x.pm(); } int k() { return X.sq() + sq(); } }\n"
+         " static abstract class Y extends In { int f() { return pm(); } } }",
+         "306 method pm() has private access in class A.In @2\n"
+         "306 method pm() has private access in class A.In @2\n"
+         "306 method pm() has private access in class A.In @3\n"
+         "306 method sq() has private access in class A.In @3\n"
+         "306 method sq() has private access in class A.In @3\n"
+         "306 method pm() has private access in class A.In @4\n"},
+    };
+    for (const rules::SourceReject& c : rejects) check(c);
+    check(SourceRuns{"the enclosing class's method, super and the declaring class",
+                     "class A { int pm() { return 9; }\n"
+                     " static class In { private int pm() { return 2; } private static int sq() { return 1; } }\n"
+                     " class X extends In { int h() { return pm() * 100 + super.pm() * 10 + In.sq() + ((In) this).pm(); } }\n"
+                     " abstract class Y extends In { int h() { return pm(); } }\n"
+                     " public static void main(String[] a) { A o = new A(); System.out.println(o.new X().h() + \" \" + o.new Y() { }.h()); } }",
+                     "923 9\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
