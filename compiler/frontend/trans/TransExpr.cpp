@@ -80,47 +80,17 @@ Obj* protectedStandIn(Obj* sym, ClassObj* host) {
 
 // Whether evaluating e can change a variable: a call, a creation, an
 // assignment, an increment or a class literal (it may initialise a class).
-bool mayChangeVariables(AST* e) {
+// With `orThrow`, also whether it can end abruptly: an array element, an
+// integral division, a field of an object that may be null, a reference cast.
+bool mayAffect(AST* e, bool orThrow) {
     if (e == nullptr || (e->typ != nullptr && e->typ->isConstant())) return false;
     int tag = e->tag;
+    if (orThrow && (tag == ASTTags::DIV || tag == ASTTags::MOD) && e->typ != nullptr && e->typ->tag >= SymTags::BYTE &&
+        e->typ->tag <= SymTags::LONG)
+        return true;
     if (tag >= ASTTags::OR && tag <= ASTTags::MOD)
-        return mayChangeVariables(static_cast<Binop*>(e)->left) || mayChangeVariables(static_cast<Binop*>(e)->right);
-    if (tag >= ASTTags::POS && tag < ASTTags::PREINC) return mayChangeVariables(static_cast<compiler::Unop*>(e)->operand);
-    if (tag >= ASTTags::INTLIT && tag <= ASTTags::STRINGLIT) return false;
-    switch (tag) {
-        case ASTTags::IDENT:
-        case ASTTags::THIS: return false;
-        case ASTTags::SELECT: {
-            auto* s = static_cast<compiler::Select*>(e);
-            return s->name->toString() == "class" || mayChangeVariables(s->struc);
-        }
-        case ASTTags::SUBSCRIPT: {
-            auto* s = static_cast<Subscript*>(e);
-            return mayChangeVariables(s->struc) || mayChangeVariables(s->index);
-        }
-        case ASTTags::CONDEXPR: {
-            auto* c = static_cast<Conditional*>(e);
-            return mayChangeVariables(c->cond) || mayChangeVariables(c->thenpart) || mayChangeVariables(c->elsepart);
-        }
-        case ASTTags::CAST:
-        case ASTTags::TYPETEST: return mayChangeVariables(static_cast<Typeop*>(e)->expr);
-        default: return true;
-    }
-}
-
-// Whether evaluating e can end abruptly: besides what may change a
-// variable, an array element, an integral division, a field of an object
-// that may be null and a reference cast.
-bool mayThrow(AST* e) {
-    if (e == nullptr || (e->typ != nullptr && e->typ->isConstant())) return false;
-    int tag = e->tag;
-    if (tag == ASTTags::DIV || tag == ASTTags::MOD) {
-        Typ* t = e->typ;
-        if (t != nullptr && t->tag >= SymTags::BYTE && t->tag <= SymTags::LONG) return true;
-    }
-    if (tag >= ASTTags::OR && tag <= ASTTags::MOD)
-        return mayThrow(static_cast<Binop*>(e)->left) || mayThrow(static_cast<Binop*>(e)->right);
-    if (tag >= ASTTags::POS && tag < ASTTags::PREINC) return mayThrow(static_cast<compiler::Unop*>(e)->operand);
+        return mayAffect(static_cast<Binop*>(e)->left, orThrow) || mayAffect(static_cast<Binop*>(e)->right, orThrow);
+    if (tag >= ASTTags::POS && tag < ASTTags::PREINC) return mayAffect(static_cast<compiler::Unop*>(e)->operand, orThrow);
     if (tag >= ASTTags::INTLIT && tag <= ASTTags::STRINGLIT) return false;
     switch (tag) {
         case ASTTags::IDENT:
@@ -129,25 +99,28 @@ bool mayThrow(AST* e) {
             auto* s = static_cast<compiler::Select*>(e);
             Obj* v = s->obj;
             AST* q = s->struc;
-            if (v != nullptr && v->kind == SymTags::VAR && (v->modifiers & SymTags::STATIC) == 0 && q != nullptr &&
-                q->tag != ASTTags::THIS && q->tag != ASTTags::SUPER)
+            if (orThrow && v != nullptr && v->kind == SymTags::VAR && (v->modifiers & SymTags::STATIC) == 0 &&
+                q != nullptr && q->tag != ASTTags::THIS && q->tag != ASTTags::SUPER)
                 return true;
-            return mayChangeVariables(e) || mayThrow(q);
+            return s->name->toString() == "class" || mayAffect(q, orThrow);
         }
-        case ASTTags::SUBSCRIPT: return true;
+        case ASTTags::SUBSCRIPT: {
+            auto* s = static_cast<Subscript*>(e);
+            return orThrow || mayAffect(s->struc, orThrow) || mayAffect(s->index, orThrow);
+        }
         case ASTTags::CONDEXPR: {
             auto* c = static_cast<Conditional*>(e);
-            return mayThrow(c->cond) || mayThrow(c->thenpart) || mayThrow(c->elsepart);
+            return mayAffect(c->cond, orThrow) || mayAffect(c->thenpart, orThrow) || mayAffect(c->elsepart, orThrow);
         }
-        case ASTTags::CAST: {
-            auto* c = static_cast<Typeop*>(e);
-            if (e->typ != nullptr && e->typ->tag >= SymTags::CLASS) return true;
-            return mayThrow(c->expr);
-        }
-        case ASTTags::TYPETEST: return mayThrow(static_cast<Typeop*>(e)->expr);
+        case ASTTags::CAST:
+            if (orThrow && e->typ != nullptr && e->typ->tag >= SymTags::CLASS) return true;
+            return mayAffect(static_cast<Typeop*>(e)->expr, orThrow);
+        case ASTTags::TYPETEST: return mayAffect(static_cast<Typeop*>(e)->expr, orThrow);
         default: return true;
     }
 }
+
+bool mayChangeVariables(AST* e) { return mayAffect(e, false); }
 
 // Whether a compound assignment to a field through access methods must be
 // written as a read, the operation and a store: its right operand may
@@ -163,7 +136,7 @@ bool needsOrderedCompound(compiler::Assignop* a) {
     if (v == nullptr || (v->modifiers & SymTags::STATIC) != 0 || q == nullptr || q->tag == ASTTags::THIS ||
         q->tag == ASTTags::SUPER)
         return false;
-    return mayThrow(a->right);
+    return mayAffect(a->right, true);
 }
 
 // A second evaluation of an access method's object argument, when that
