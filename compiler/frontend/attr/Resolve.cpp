@@ -283,6 +283,12 @@ Obj* Attr::findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int
     if (c == nullptr || c->locals == nullptr) return best;
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         if (x->obj->kind != TYP) continue;
+        // A superclass's private member type is no member of c (also inside
+        // one outermost class).
+        if ((x->obj->modifiers & PRIVATE) != 0 && x->obj->owner != c) {
+            if (best->kind > HIDDEN) best = make<AccessError>(x->obj);
+            continue;
+        }
         if (accessible(env, site, x->obj)) {
             // One inherited from a superclass may meet another of the name
             // inherited from an interface below that superclass.

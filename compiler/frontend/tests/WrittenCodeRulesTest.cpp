@@ -90,10 +90,11 @@ TEST_F(WrittenCodeRulesTest, AnonymousClassesInExplicitConstructorCallsHaveNoEnc
                      "s4\n"});
 }
 
-// A private method is no member of a subclass, also when both are nested in
-// one outermost class: called by simple name, through this or through the
-// subclass it is refused, and an enclosing class's method of that name is
-// the one meant. Through super or the declaring class it is reached.
+// A private method or member type is no member of a subclass, also when both
+// are nested in one outermost class: named by simple name, through this or
+// through the subclass it is refused, and an enclosing class's method of
+// that name is the one meant. Through super or the declaring class it is
+// reached.
 TEST_F(WrittenCodeRulesTest, PrivateMethodsAreNotInheritedInsideOneOutermostClass) {
     const rules::SourceReject rejects[] = {
         {"simple name, this, a variable of the subclass and a static through the subclass",
@@ -109,6 +110,11 @@ TEST_F(WrittenCodeRulesTest, PrivateMethodsAreNotInheritedInsideOneOutermostClas
          "306 method pm() has private access in class A.In @4\n"},
     };
     for (const rules::SourceReject& c : rejects) check(c);
+    // Private member types likewise.
+    check(rules::SourceReject{"a private member type through the subclass",
+                              "class A { static class In { private class P { } }\n"
+                              " static class X extends In { X.P p; In.P q; } }",
+                              "306 class A.In.P has private access in class A.In @2\n"});
     check(SourceRuns{"the enclosing class's method, super and the declaring class",
                      "class A { int pm() { return 9; }\n"
                      " static class In { private int pm() { return 2; } private static int sq() { return 1; } }\n"
