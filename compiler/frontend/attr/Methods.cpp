@@ -120,9 +120,16 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     }
     Obj* m0 = nullptr;
     Obj* best = nullptr;
+    // A private method is no member of a subclass (also one nested in the
+    // same outermost class): it is found only where no member is.
+    Obj* notInherited = nullptr;
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
+        if ((m->modifiers & PRIVATE) != 0 && m->owner != c) {
+            if (notInherited == nullptr) notInherited = m;
+            continue;
+        }
         if (m0 == nullptr) {
             m0 = m;
             best = isApplicable(m, argtypes) ? m : NameError::otherFunFound();
@@ -130,12 +137,13 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
             if (best == NameError::otherFunFound() || !asGood(env, c, best, m)) best = m;
         }
     }
-    if (m0 == nullptr) return NameError::funNotFound();
+    if (m0 == nullptr) return notInherited != nullptr ? make<AccessError>(notInherited) : NameError::funNotFound();
     if (best == NameError::otherFunFound()) return best;
     if (best != m0 && !(argtypes && Typ::isError(*argtypes))) {
         for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
             Obj* m = x->obj;
             if (!isMethod(m) || m == best || !isApplicable(m, argtypes)) continue;
+            if ((m->modifiers & PRIVATE) != 0 && m->owner != c) continue;
             if (!asGood(env, c, best, m)) return make<AmbiguityError>(best, m);
         }
     }
@@ -145,9 +153,14 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
 Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, const Typs* argtypes, ClassObj* site,
                               int32_t pos) {
     if (c == nullptr || c->locals == nullptr) return best;
+    Obj* notInherited = nullptr;  // a superclass's private method: no member here
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
+        if ((m->modifiers & PRIVATE) != 0 && m->owner != c) {
+            if (notInherited == nullptr) notInherited = m;
+            continue;
+        }
         if (isApplicable(m, argtypes)) {
             if (!real(best) || !asGood(env, site, best, m)) best = m;
         } else if (best->kind > OTHER_FUN) {
@@ -160,6 +173,7 @@ Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, cons
             if (i != nullptr && i != c) best = findAbstractMethod(env, i, best, name, argtypes, site, pos);
         }
     }
+    if (notInherited != nullptr && best->kind == ABSENT_FUN) return make<AccessError>(notInherited);
     return best;
 }
 

@@ -212,13 +212,24 @@ Obj* Attr::findVar(Env* env, Name* name, int32_t pos) {
 }
 
 Obj* Attr::findFun(Env* env, Name* name, const Typs* argtypes, int32_t pos) {
+    // A superclass's private method is no member of the class: an enclosing
+    // class's method of that name is the one meant, else the access error.
+    Obj* notMember = nullptr;
     for (Env* e = env; e != nullptr && e->outer != nullptr; e = e->outer) {
         ClassObj* c = classOf(e);
         if (c == nullptr) continue;
         Obj* r = findMethod(e == env ? env : env, c, name, argtypes, pos);
+        if (r->kind == HIDDEN) {
+            Obj* m = static_cast<AccessError*>(r)->obj;
+            if (m != nullptr && (m->modifiers & PRIVATE) != 0 && m->owner != c) {
+                if (notMember == nullptr) notMember = r;
+                continue;
+            }
+        }
         if (r->kind <= OTHER_FUN) return r;
     }
-    return findMethod(env, Proj::cur->rootClass, name, argtypes, pos);
+    Obj* r = findMethod(env, Proj::cur->rootClass, name, argtypes, pos);
+    return notMember != nullptr && !real(r) ? notMember : r;
 }
 
 Obj* Attr::findType(Env* env, Name* name, int32_t pos) {
@@ -273,6 +284,12 @@ Obj* Attr::findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int
     Obj* hider = nullptr;
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         if (x->obj->kind != TYP) continue;
+        // A superclass's private member type is no member of c (also inside
+        // one outermost class).
+        if ((x->obj->modifiers & PRIVATE) != 0 && x->obj->owner != c) {
+            if (best->kind > HIDDEN) best = make<AccessError>(x->obj);
+            continue;
+        }
         if (accessible(env, site, x->obj)) {
             // One inherited from a superclass may meet another of the name
             // inherited from an interface below that superclass.

@@ -80,32 +80,63 @@ Obj* protectedStandIn(Obj* sym, ClassObj* host) {
 
 // Whether evaluating e can change a variable: a call, a creation, an
 // assignment, an increment or a class literal (it may initialise a class).
-bool mayChangeVariables(AST* e) {
+// With `orThrow`, also whether it can end abruptly: an array element, an
+// integral division, a field of an object that may be null, a reference cast.
+bool mayAffect(AST* e, bool orThrow) {
     if (e == nullptr || (e->typ != nullptr && e->typ->isConstant())) return false;
     int tag = e->tag;
+    if (orThrow && (tag == ASTTags::DIV || tag == ASTTags::MOD) && e->typ != nullptr && e->typ->tag >= SymTags::BYTE &&
+        e->typ->tag <= SymTags::LONG)
+        return true;
     if (tag >= ASTTags::OR && tag <= ASTTags::MOD)
-        return mayChangeVariables(static_cast<Binop*>(e)->left) || mayChangeVariables(static_cast<Binop*>(e)->right);
-    if (tag >= ASTTags::POS && tag < ASTTags::PREINC) return mayChangeVariables(static_cast<compiler::Unop*>(e)->operand);
+        return mayAffect(static_cast<Binop*>(e)->left, orThrow) || mayAffect(static_cast<Binop*>(e)->right, orThrow);
+    if (tag >= ASTTags::POS && tag < ASTTags::PREINC) return mayAffect(static_cast<compiler::Unop*>(e)->operand, orThrow);
     if (tag >= ASTTags::INTLIT && tag <= ASTTags::STRINGLIT) return false;
     switch (tag) {
         case ASTTags::IDENT:
         case ASTTags::THIS: return false;
         case ASTTags::SELECT: {
             auto* s = static_cast<compiler::Select*>(e);
-            return s->name->toString() == "class" || mayChangeVariables(s->struc);
+            Obj* v = s->obj;
+            AST* q = s->struc;
+            if (orThrow && v != nullptr && v->kind == SymTags::VAR && (v->modifiers & SymTags::STATIC) == 0 &&
+                q != nullptr && q->tag != ASTTags::THIS && q->tag != ASTTags::SUPER)
+                return true;
+            return s->name->toString() == "class" || mayAffect(q, orThrow);
         }
         case ASTTags::SUBSCRIPT: {
             auto* s = static_cast<Subscript*>(e);
-            return mayChangeVariables(s->struc) || mayChangeVariables(s->index);
+            return orThrow || mayAffect(s->struc, orThrow) || mayAffect(s->index, orThrow);
         }
         case ASTTags::CONDEXPR: {
             auto* c = static_cast<Conditional*>(e);
-            return mayChangeVariables(c->cond) || mayChangeVariables(c->thenpart) || mayChangeVariables(c->elsepart);
+            return mayAffect(c->cond, orThrow) || mayAffect(c->thenpart, orThrow) || mayAffect(c->elsepart, orThrow);
         }
         case ASTTags::CAST:
-        case ASTTags::TYPETEST: return mayChangeVariables(static_cast<Typeop*>(e)->expr);
+            if (orThrow && e->typ != nullptr && e->typ->tag >= SymTags::CLASS) return true;
+            return mayAffect(static_cast<Typeop*>(e)->expr, orThrow);
+        case ASTTags::TYPETEST: return mayAffect(static_cast<Typeop*>(e)->expr, orThrow);
         default: return true;
     }
+}
+
+bool mayChangeVariables(AST* e) { return mayAffect(e, false); }
+
+// Whether a compound assignment to a field through access methods must be
+// written as a read, the operation and a store: its right operand may
+// change the variable, or the field's object may be null while the right
+// operand may throw (the null check belongs to the left operand, so it
+// comes first).
+bool needsOrderedCompound(compiler::Assignop* a) {
+    if (mayChangeVariables(a->right)) return true;
+    if (a->left->tag != ASTTags::SELECT) return false;
+    auto* s = static_cast<compiler::Select*>(a->left);
+    Obj* v = s->obj;
+    AST* q = s->struc;
+    if (v == nullptr || (v->modifiers & SymTags::STATIC) != 0 || q == nullptr || q->tag == ASTTags::THIS ||
+        q->tag == ASTTags::SUPER)
+        return false;
+    return mayAffect(a->right, true);
 }
 
 // A second evaluation of an access method's object argument, when that
@@ -159,7 +190,7 @@ public:
 AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, const AccessSnapshot& before, Env* env) {
     // The variable's value is read before the right operand runs: through
     // access methods that is a read, the operation here, and a store.
-    if (before.var == nullptr || a->binop == nullptr || !mayChangeVariables(a->right) || call->fn->tag != ASTTags::SELECT)
+    if (before.var == nullptr || a->binop == nullptr || !needsOrderedCompound(a) || call->fn->tag != ASTTags::SELECT)
         return nullptr;
     // The variable whose access method the call is: the field itself or a
     // protected stand-in of it.
@@ -190,13 +221,17 @@ AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, c
     }
     // The compound access method made for this use is not needed.
     AccessMethods* record = AccessMethods::getAccessMethods(static_cast<VarObj*>(sym));
+    // The record goes back to what it held before this use: its fixed slots
+    // as they were, its typed methods cut back to the count it had then.
     record->methods = {};
-    record->typed.clear();
+    size_t typedBefore = 0;
     for (const AccessSnapshot::Entry& e : before.entries)
         if (e.var == sym) {
             record->methods = e.methods;
-            record->typed.resize(e.typed);
+            typedBefore = e.typed;
         }
+    if (record->typed.size() > typedBefore)
+        record->typed.erase(record->typed.begin() + static_cast<std::ptrdiff_t>(typedBefore), record->typed.end());
     AST* right = transExpr(a->right, env);
     Typ* vt = sym->typ;
     auto accessCall = [&](int32_t code, ASTArray args) {
@@ -235,11 +270,12 @@ AST* TransInner::transExpr(AST* t, Env* env) {
         Typ* lt = a->left->typ;
         Typ* rt = a->right->typ;
         // Only a compound assignment to a field whose right operand may change
-        // variables can need the ordered form: the access methods it may make
-        // are noted first, so that form can drop them.
+        // variables, or may throw while the field's object may be null, can
+        // need the ordered form: the access methods it may make are noted
+        // first, so that form can drop them.
         AccessSnapshot before;
         if (tag != ASTTags::ASSIGN && a->binop != nullptr &&
-            (a->left->tag == ASTTags::IDENT || a->left->tag == ASTTags::SELECT) && mayChangeVariables(a->right)) {
+            (a->left->tag == ASTTags::IDENT || a->left->tag == ASTTags::SELECT) && needsOrderedCompound(a)) {
             Obj* v = static_cast<IdRef*>(a->left)->obj;
             if (v != nullptr && v->kind == VAR && v->owner != nullptr && v->owner->kind == TYP) {
                 before.var = v;
