@@ -285,10 +285,11 @@ Obj* Attr::findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         if (x->obj->kind != TYP) continue;
         // A superclass's private member type is no member of c (also inside
-        // one outermost class).
+        // one outermost class), and it still hides those of its name further up.
         if ((x->obj->modifiers & PRIVATE) != 0 && x->obj->owner != c) {
             if (best->kind > HIDDEN) best = make<AccessError>(x->obj);
-            continue;
+            hider = x->obj->owner;
+            break;
         }
         if (accessible(env, site, x->obj)) {
             // One inherited from a superclass may meet another of the name
