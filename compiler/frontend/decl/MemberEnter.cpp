@@ -133,7 +133,8 @@ void VarDef::enterFields(Env* env) {
 bool VarDef::checkUnshadowed(Scope* s) {
     for (ScopeEntry* e = s->lookup(name); e->scope != nullptr; e = e->next()) {
         if (e->scope->owner != nullptr && e->scope->owner->kind == SymTags::TYP) break;
-        if (e->obj != obj) {
+        // A local class of the name is no clash: types and variables are apart.
+        if (e->obj != obj && e->obj->kind == SymTags::VAR) {
             Report::error(pos, CompilerErrors::alreadyDefined, e->obj, e->obj->location());
             return false;
         }

@@ -91,6 +91,20 @@ TEST_F(ScopeRulesTest, SupertypesAreNamedOutsideTheClassBody) {
 
 // A package and a class clash only when they share a qualified name: a class
 // of the unnamed package may carry the name of a top-level package.
+// A local variable may not redeclare another local variable in scope, but a
+// local class of its name is no clash: types and variables are apart.
+TEST_F(ScopeRulesTest, LocalVariablesAndLocalClassesOfOneName) {
+    check(Runs{"a local class and a local variable of one name",
+               "class A { public static void main(String[] a) {\n"
+               "  class L { public String toString() { return \"L\"; } }\n"
+               "  int L = 1; L x = new L(); { int M = 2; class M { } }\n"
+               "  System.out.println(x + \" \" + L); } }",
+               "L 1\n"});
+    check(Reject{"a local variable redeclared in a nested block",
+                 {{"A.java", "class A { void m() { class L { } int a;\n { int a; } } }"}},
+                 "469 variable a is already defined in method m() @2\n"});
+}
+
 TEST_F(ScopeRulesTest, PackagesAndClassesOfOneName) {
     check(Runs{"a class of the unnamed package named like the package java",
                "class java { static String lang = \"field\"; }\n"
