@@ -194,9 +194,12 @@ void FunDef::checkFinalsInit() {
 
 void FunDef::checkFinalsInit(const Bits* unassigned) {
     int32_t at = body != nullptr ? body->endpos : 0;
-    eachFinalField(obj, [at, unassigned](VarObj* v) {
+    // The class initialiser and a default constructor have no text of their
+    // own to point at: their unassigned finals are reported at the field.
+    bool atField = name == Basic::clinitS() || (body != nullptr && body->pos == pos);
+    eachFinalField(obj, [at, atField, unassigned](VarObj* v) {
         if (v->adr >= 0 && unassigned->member(v->adr) && finalsReported.insert(v).second)
-            Report::error(at, CompilerErrors::notInitialized, MessageArg(v));
+            Report::error(atField && v->pos != 0 ? v->pos : at, CompilerErrors::notInitialized, MessageArg(v));
     });
 }
 
