@@ -96,18 +96,16 @@ void genArm(AST* arm, bool isExpr, Typ* t) {
     else arm->genDrop();
 }
 
-// The arm a constant condition never takes, generated where the arms join;
-// what it assigns is added to the jumps out of the conditional as well.
-void genUnreachedArm(AST* arm, std::initializer_list<Label*> chains = {}) {
-    if (arm == nullptr) return;
+}  // namespace
+
+void Conditional::genUnreached(AST* part, std::initializer_list<Label*> chains) {
+    if (part == nullptr) return;
     Gen::Unreached u = Gen::beginUnreached();
-    arm->genDrop();
+    part->genDrop();
     Bits* assigned = Gen::endUnreached(u);
     for (Label* chain : chains)
         for (Label* l = chain; l != nullptr; l = l->next) l->inits = Gen::copy(l->inits)->orSet(assigned);
 }
-
-}  // namespace
 
 Item* Conditional::gen() {
     bool isExpr = tag == ASTTags::CONDEXPR;
@@ -117,11 +115,18 @@ Item* Conditional::gen() {
         AST* chosen = takesThen ? thenpart : elsepart;
         if (isExpr) {
             Item* value = chosen->gen()->coerce(chosen->typ, typ);
-            genUnreachedArm(takesThen ? elsepart : thenpart);
+            // An assignment stores when its value is used: it is stored
+            // first, so that what the other arm assigns does not count
+            // before it (the code is the same either way).
+            if (value->mode == Item::ASSIGNmode) {
+                value->load(chosen->typ);
+                value = Item::stackItem();
+            }
+            genUnreached(takesThen ? elsepart : thenpart);
             return value;
         }
         chosen->genDrop();
-        genUnreachedArm(takesThen ? elsepart : thenpart);
+        genUnreached(takesThen ? elsepart : thenpart);
         return Item::voidItem();
     }
     if (isExpr && typ->tag == SymTags::BOOLEAN) return genCond();
@@ -149,7 +154,7 @@ Item* Conditional::gen() {
         Gen::resolve(thenExit);
         Gen::resolve(falseJumps);
     }
-    genUnreachedArm(unreached);
+    genUnreached(unreached);
     return isExpr ? Item::stackItem() : Item::voidItem();
 }
 
@@ -167,14 +172,14 @@ CondItem* Conditional::genCond() {
         falseOut = Gen::mergeLabels(t->falseJumps, Gen::branch(ByteCodeTags::goto_));
     }
     if (falseJumps == nullptr) {
-        genUnreachedArm(elsepart, {trueOut, falseOut});
+        genUnreached(elsepart, {trueOut, falseOut});
         return CondItem::make(Gen::dontgoto, trueOut, falseOut);
     }
     Gen::resolve(falseJumps);
     CondItem* e = elsepart->gen()->mkCond();
     Label* trueAll = Gen::mergeLabels(trueOut, e->trueJumps);
     Label* falseAll = Gen::mergeLabels(falseOut, e->falseJumps);
-    if (c->trueJumps == nullptr && c->opcode == Gen::dontgoto) genUnreachedArm(thenpart, {trueAll, falseAll});
+    if (c->trueJumps == nullptr && c->opcode == Gen::dontgoto) genUnreached(thenpart, {trueAll, falseAll});
     return CondItem::make(e->opcode, trueAll, falseAll);
 }
 

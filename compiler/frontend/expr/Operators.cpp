@@ -11,6 +11,7 @@
 #include "compiler/frontend/gen/ImmediateItem.h"
 #include "compiler/frontend/gen/Label.h"
 #include "compiler/util/Errors.h"
+#include "compiler/frontend/tree/Conditionals.h"
 #include "compiler/frontend/tree/Names.h"
 #include "compiler/frontend/tree/Operators.h"
 #include "compiler/symtab/ConstTyp.h"
@@ -140,7 +141,12 @@ Item* Binop::gen() {
     Item* l = left->gen();
     if (tag == ASTTags::OR) {
         CondItem* lc = l->mkCond();
-        if (lc->falseJumps == nullptr && lc->opcode == Gen::goto_) return lc;
+        // A left operand that is always true leaves the right one unreached;
+        // what it assigns still counts as possibly assigned afterwards.
+        if (lc->falseJumps == nullptr && lc->opcode == Gen::goto_) {
+            Conditional::genUnreached(right, {lc->trueJumps});
+            return lc;
+        }
         Label* trueJumps = lc->jumpTrue();
         Gen::resolve(lc->falseJumps);
         CondItem* rc = right->gen()->mkCond();
@@ -148,7 +154,10 @@ Item* Binop::gen() {
     }
     if (tag == ASTTags::AND) {
         CondItem* lc = l->mkCond();
-        if (lc->trueJumps == nullptr && lc->opcode == Gen::dontgoto) return lc;
+        if (lc->trueJumps == nullptr && lc->opcode == Gen::dontgoto) {
+            Conditional::genUnreached(right, {lc->falseJumps});
+            return lc;
+        }
         Label* falseJumps = lc->jumpFalse();
         Gen::resolve(lc->trueJumps);
         CondItem* rc = right->gen()->mkCond();

@@ -1,11 +1,14 @@
 // If statements and ?: expressions (one class), casts and instanceof tests.
 #pragma once
 
+#include <initializer_list>
+
 #include "compiler/frontend/AST.h"
 
 namespace compiler {
 
 class CondItem;
+class Label;
 
 class Conditional : public AST {
 public:
@@ -23,6 +26,10 @@ public:
     int alive() override;
     Item* gen() override;
     CondItem* genCond();
+    // Generates a part a constant never lets run (an arm, or the right
+    // operand of && and ||) as unreached code where the parts join; what it
+    // assigns is added to the state there and to the given jump chains.
+    static void genUnreached(AST* part, std::initializer_list<Label*> chains = {});
     void print(int32_t prec) override;
     using AST::print;
 };
