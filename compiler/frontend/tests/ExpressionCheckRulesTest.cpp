@@ -35,6 +35,16 @@ TEST_F(ExpressionCheckRulesTest, OperatorMessagesPointAtTheirOperator) {
     for (const Reject& c : rejects) check(c);
 }
 
+// A message about a whole case label points where the label begins, also
+// when it goes on over several lines.
+TEST_F(ExpressionCheckRulesTest, CaseLabelMessagesPointAtTheLabel) {
+    check(Reject{"a duplicate and a non-constant label over two lines each",
+                 "class A { void m(int i) { switch (i) {\n case 0:\n case ((1.0 * 2.0\n == 3.0) ? 2 : 0):\n"
+                 " case ((i\n > 1) ? 1 : 0):\n case -i\n + 1: } } }",
+                 "407 duplicate case label @3\n409 constant expression required @5\n"
+                 "409 constant expression required @7\n"});
+}
+
 // A blank final that no explicit constructor or static initialiser code
 // assigns is reported at its own declaration; an explicit constructor that
 // leaves it unassigned is reported where that constructor ends.
