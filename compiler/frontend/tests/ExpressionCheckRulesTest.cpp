@@ -50,8 +50,8 @@ TEST_F(ExpressionCheckRulesTest, CaseLabelMessagesPointAtTheLabel) {
 // leaves it unassigned is reported where that constructor ends.
 TEST_F(ExpressionCheckRulesTest, UnassignedBlankFinalsPointAtTheirField) {
     const Reject rejects[] = {
-        {"instance field, default constructor", "class A {\n int a;\n final int i;\n}",
-         "553 variable i might not have been initialized @3\n"},
+        {"instance fields, default constructor, in their order", "class A {\n int a;\n final int i;\n final Object o;\n}",
+         "553 variable i might not have been initialized @3\n553 variable o might not have been initialized @4\n"},
         {"instance field, initialiser block but no constructor", "class A {\n final int i;\n { }\n}",
          "553 variable i might not have been initialized @2\n"},
         {"static field beside a static initialiser", "class A {\n static final int j;\n static int k;\n static {\n k = 1;\n }\n}",
