@@ -97,5 +97,18 @@ TEST_F(ExpressionCheckRulesTest, PartsAConstantNeverRunsKeepTheirAssignments) {
                "true true 2 2 truetrue\n"});
 }
 
+// A string constant compares as a String: an interface that String does
+// not implement cannot be compared with it, whichever side it stands on.
+TEST_F(ExpressionCheckRulesTest, StringConstantsCompareAsStrings) {
+    check(Reject{"an interface against a string constant, either side",
+                 "interface I { }\nclass A { void m(I i, Runnable r) {\n boolean a = i == \"s\";\n"
+                 " boolean b = \"a\" + \"b\" != r; } }",
+                 "365 cannot compare I with java.lang.String @3\n"
+                 "365 cannot compare java.lang.String with java.lang.Runnable @4\n"});
+    check(Accept{"interfaces String implements, Object, and a cast away from the constant",
+                 "interface I { }\nclass A { boolean m(I i, java.io.Serializable s, Comparable c, Object o) {\n"
+                 " return s == \"s\" && c == \"s\" && o != \"s\" && i == (Object) \"s\"; } }"});
+}
+
 }  // namespace
 }  // namespace compiler::test
