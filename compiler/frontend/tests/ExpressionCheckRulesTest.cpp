@@ -78,6 +78,10 @@ TEST_F(ExpressionCheckRulesTest, PartsAConstantNeverRunsKeepTheirAssignments) {
          "class A { void m(boolean z) { final boolean x;\n if ((z || true) || (x = true)) x = false; } }", assigned},
         {"|| as a value, assigned after it",
          "class A { void m() { final boolean x;\n boolean y = true || (x = true); x = true; } }", assigned},
+        {"a final parameter assigned after || true", "class A { void m(final boolean x) {\n if (true || (x = true)) ; } }",
+         assigned},
+        {"a loop condition, then assigned in the body",
+         "class A { void m() { final boolean x;\n while (true || (x = true)) { x = false; break; } } }", assigned},
         {"the arm not taken of a nested constant conditional",
          "class A { void m() { final boolean x;\n int q = true ? (x = true) ? 1 : 2 : 3; x = false; } }", assigned},
     };
