@@ -24,28 +24,6 @@
 
 namespace compiler {
 
-namespace {
-// Where a label's text begins, down the left operands of its operators: a
-// message about the whole label points there, also when the label goes on
-// over several lines.
-int32_t startOf(AST* t) {
-    int32_t p = t->pos;
-    while (t != nullptr) {
-        if (t->pos < p) p = t->pos;
-        if (auto* b = dynamic_cast<Binop*>(t)) t = b->left;
-        else if (auto* c = dynamic_cast<Conditional*>(t)) t = c->cond;
-        else if (auto* a = dynamic_cast<Assignop*>(t)) t = a->left;
-        else if (auto* u = dynamic_cast<Unop*>(t)) t = u->operand;
-        else if (auto* o = dynamic_cast<Typeop*>(t)) t = o->expr;
-        else if (auto* s = dynamic_cast<Select*>(t)) t = s->struc;
-        else if (auto* x = dynamic_cast<Subscript*>(t)) t = x->struc;
-        else if (auto* f = dynamic_cast<Apply*>(t)) t = f->fn;
-        else t = nullptr;
-    }
-    return p;
-}
-}  // namespace
-
 Typ* Case::attr(Env* env, int32_t, Typ* pt) {
     if (pat != nullptr) pat->attr(env, SymTags::VAL, Proj::cur->intTyp);
     typ = pt;
@@ -101,9 +79,9 @@ Typ* Switch::attr(Env* env, int32_t, Typ* pt) {
         if (lt->isConstant()) {
             int32_t v = lt->constValue(SymTags::INT)->intValue();
             if (labels.insert(v).second) c->val = v;
-            else Report::error(startOf(c->pat), CompilerErrors::duplicateCase);
+            else Report::error(startPos(c->pat), CompilerErrors::duplicateCase);
         } else {
-            Report::error(startOf(c->pat), CompilerErrors::constantRequired);
+            Report::error(startPos(c->pat), CompilerErrors::constantRequired);
         }
     }
     switchEnv->scope->leave();

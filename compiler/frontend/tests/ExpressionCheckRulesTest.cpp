@@ -35,6 +35,21 @@ TEST_F(ExpressionCheckRulesTest, OperatorMessagesPointAtTheirOperator) {
     for (const Reject& c : rejects) check(c);
 }
 
+// Arms of ?: that do not join are reported where the arms begin, whichever
+// line the condition or the other arm stands on.
+TEST_F(ExpressionCheckRulesTest, ConditionalArmsThatDoNotJoinPointAtTheArms) {
+    const Reject rejects[] = {
+        {"a leading ? and :", "class A { void m(boolean z) {\n int x = z\n ? 1\n : \"s\"; } }",
+         "354 incompatible types; found: java.lang.String, required: int @3\n"},
+        {"the else arm on the next line", "class A { void m(boolean z) {\n int x = (z ? 1 :\n \"s\"); } }",
+         "354 incompatible types; found: java.lang.String, required: int @2\n"},
+        {"an assignment arm going on over the next line",
+         "class A { void m(boolean a) { final boolean x;\n if (a ? x =\n true : 128); } }",
+         "354 incompatible types; found: int, required: boolean @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 // A message about a whole case label points where the label begins, also
 // when it goes on over several lines.
 TEST_F(ExpressionCheckRulesTest, CaseLabelMessagesPointAtTheLabel) {
