@@ -1,7 +1,8 @@
 // Checks of expressions through the compiler tool: where a message about an
-// operator or an unassigned field points, and what a part of an expression
-// that a constant never lets run leaves possibly assigned. Tables of programs
-// it must refuse (message numbers and lines), accept, or run as the rule says.
+// operator, the arms of ?:, a case label or an unassigned field points; what
+// a part of an expression that a constant never lets run leaves possibly
+// assigned; and how a string constant compares. Tables of programs it must
+// refuse (message numbers and lines), accept, or run as the rule says.
 #include <gtest/gtest.h>
 
 #include <string>
