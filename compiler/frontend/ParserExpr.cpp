@@ -42,8 +42,10 @@ struct PrecTable {
 const PrecTable precTable;
 int32_t prec(int32_t token) { return token >= 0 && token <= lastSy ? precTable.prec[token] : -1; }
 
-// The operator stacks of term2, shared by nested expressions.
+// The operator stacks of term2, shared by nested expressions; each operator
+// keeps its own position, so a node built late still points at its operator.
 std::vector<int32_t> opstack(160);
+std::vector<int32_t> posstack(160);
 std::vector<AST*> odstack(161);
 int32_t stacktop = 0;
 
@@ -181,13 +183,13 @@ AST* Parser::term2(int32_t mode) {
     auto grow = [] {
         if (stacktop + 10 > static_cast<int32_t>(opstack.size())) {
             opstack.resize(opstack.size() * 2);
+            posstack.resize(opstack.size());
             odstack.resize(opstack.size() + 1);
         }
     };
     grow();
     int32_t base = stacktop;
     odstack[static_cast<size_t>(stacktop)] = t;
-    int32_t p = S->pos;
     int32_t outerOperators = operators_;
     while (prec(S->sym) >= 0) {
         if (++operators_ > maxOperators) {
@@ -198,9 +200,9 @@ AST* Parser::term2(int32_t mode) {
         }
         grow();
         opstack[static_cast<size_t>(stacktop)] = S->sym;
+        posstack[static_cast<size_t>(stacktop)] = S->pos;
         if (S->sym == Minus) S->unaryMinusFlag = false;
         stacktop++;
-        p = S->pos;
         S->nextsym();
         // The right side of instanceof is a type, not an operand.
         AST* operand = opstack[static_cast<size_t>(stacktop - 1)] == InstanceofSy ? type() : term3(EXPR);
@@ -208,7 +210,8 @@ AST* Parser::term2(int32_t mode) {
         while (stacktop > base && prec(opstack[static_cast<size_t>(stacktop - 1)]) >= prec(S->sym)) {
             stacktop--;
             odstack[static_cast<size_t>(stacktop)] =
-                makeBinop(p, opstack[static_cast<size_t>(stacktop)], odstack[static_cast<size_t>(stacktop)],
+                makeBinop(posstack[static_cast<size_t>(stacktop)], opstack[static_cast<size_t>(stacktop)],
+                          odstack[static_cast<size_t>(stacktop)],
                           odstack[static_cast<size_t>(stacktop + 1)]);
         }
     }

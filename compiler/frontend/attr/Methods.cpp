@@ -256,9 +256,11 @@ Typ* Attr::join(int32_t pos, Typ* t1, Typ* t2) {
 bool Attr::canCast(Typ* t1, Typ* t2) {
     if (t2->tag == ERRTYP) return true;
     // A string constant's class is a stand-in below String that is not final;
-    // casts judge it as String itself.
-    if (t1->tag == CLASS && t1->isConstant() && Proj::cur != nullptr && Proj::cur->stringTyp != nullptr)
-        t1 = Proj::cur->stringTyp;
+    // casts and comparisons judge it as String itself, on either side.
+    if (Proj::cur != nullptr && Proj::cur->stringTyp != nullptr) {
+        if (t1->tag == CLASS && t1->isConstant()) t1 = Proj::cur->stringTyp;
+        if (t2->tag == CLASS && t2->isConstant()) t2 = Proj::cur->stringTyp;
+    }
     switch (t1->tag) {
         case ERRTYP: return true;
         case BYTE:

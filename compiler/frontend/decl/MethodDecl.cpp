@@ -2,8 +2,10 @@
 // (with the implicit super() call and the body checks), reachability, the
 // instance initialisers moved into constructors, blank final fields, and code
 // generation with the wide-jump retry.
+#include <algorithm>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
@@ -194,10 +196,17 @@ void FunDef::checkFinalsInit() {
 
 void FunDef::checkFinalsInit(const Bits* unassigned) {
     int32_t at = body != nullptr ? body->endpos : 0;
-    eachFinalField(obj, [at, unassigned](VarObj* v) {
-        if (v->adr >= 0 && unassigned->member(v->adr) && finalsReported.insert(v).second)
-            Report::error(at, CompilerErrors::notInitialized, MessageArg(v));
+    // The class initialiser and a default constructor have no text of their
+    // own to point at: their unassigned finals are reported at the field.
+    bool atField = name == Basic::clinitS() || (body != nullptr && body->pos == pos);
+    std::vector<VarObj*> unset;
+    eachFinalField(obj, [&unset, unassigned](VarObj* v) {
+        if (v->adr >= 0 && unassigned->member(v->adr) && finalsReported.insert(v).second) unset.push_back(v);
     });
+    // At the fields, in the order they are declared.
+    if (atField) std::stable_sort(unset.begin(), unset.end(), [](VarObj* a, VarObj* b) { return a->pos < b->pos; });
+    for (VarObj* v : unset)
+        Report::error(atField && v->pos != 0 ? v->pos : at, CompilerErrors::notInitialized, MessageArg(v));
 }
 
 void FunDef::endFinals() {

@@ -12,6 +12,7 @@
 #include "compiler/frontend/gen/Label.h"
 #include "compiler/frontend/expr/Fold.h"
 #include "compiler/frontend/tree/Conditionals.h"
+#include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/util/Bits.h"
 #include "compiler/symtab/Proj.h"
@@ -41,7 +42,9 @@ Typ* Conditional::attr(Env* env, int32_t kind, Typ* pt) {
     Typ* t = Attr::join(thenpart->pos, armpt, tt);
     if (elsepart != nullptr) {
         Typ* et = Attr::attribTree(elsepart, env, SymTags::VAL, armpt);
-        t = Attr::join(elsepart->pos, t, et);
+        // Arms that do not join are a fault of the pair: reported where the
+        // arms begin.
+        t = Attr::join(isExpr ? startPos(thenpart) : elsepart->pos, t, et);
         if (tt->isConstant() && et->isConstant()) {
             // Two constant arms: an int constant that fits the other arm's
             // byte, short or char gives that type, otherwise the joined one.
@@ -120,6 +123,13 @@ Item* Conditional::gen() {
         AST* chosen = takesThen ? thenpart : elsepart;
         if (isExpr) {
             Item* value = chosen->gen()->coerce(chosen->typ, typ);
+            // An assignment stores when its value is used: it is stored
+            // first, so that what the other arm assigns does not count
+            // before it (the code is the same either way).
+            if (value->mode == Item::ASSIGNmode) {
+                value->load(chosen->typ);
+                value = Item::stackItem();
+            }
             expr::genUnreachedArm(takesThen ? elsepart : thenpart);
             return value;
         }

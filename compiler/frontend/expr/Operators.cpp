@@ -13,6 +13,7 @@
 #include "compiler/frontend/gen/ImmediateItem.h"
 #include "compiler/frontend/gen/Label.h"
 #include "compiler/util/Errors.h"
+#include "compiler/frontend/tree/Conditionals.h"
 #include "compiler/frontend/tree/Names.h"
 #include "compiler/frontend/tree/Operators.h"
 #include "compiler/symtab/ConstTyp.h"

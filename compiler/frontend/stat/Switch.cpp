@@ -79,9 +79,9 @@ Typ* Switch::attr(Env* env, int32_t, Typ* pt) {
         if (lt->isConstant()) {
             int32_t v = lt->constValue(SymTags::INT)->intValue();
             if (labels.insert(v).second) c->val = v;
-            else Report::error(c->pat->pos, CompilerErrors::duplicateCase);
+            else Report::error(startPos(c->pat), CompilerErrors::duplicateCase);
         } else {
-            Report::error(c->pat->pos, CompilerErrors::constantRequired);
+            Report::error(startPos(c->pat), CompilerErrors::constantRequired);
         }
     }
     switchEnv->scope->leave();

@@ -94,7 +94,7 @@ TEST_F(DeclOutputTest, FaultsThatSuppressTheClassFile) {
         {"blank final assigned", "class A { final int x; static final int y;\n static { y = 2; }\n A() { x = 1; }\n A(int i) { this(); } }",
          "", {"out/A.class"}, {}},
         {"static blank final", "class A { static final int y;\n static { } }",
-         "553 variable y might not have been initialized @2:10\n", {}, {"out/A.class"}},
+         "553 variable y might not have been initialized @1:28\n", {}, {"out/A.class"}},
     };
     for (const Row& r : rows) {
         TearDown();

@@ -167,7 +167,8 @@ TEST_F(DiagToolTest, SyntaxErrorsDrawNoFollowUps) {
 }
 
 // A blank static final assigned in the class initialiser is valid; one that a
-// class initialiser leaves unassigned is reported by the initialiser's check.
+// class initialiser leaves unassigned is reported by the initialiser's check,
+// at the field.
 TEST_F(DiagToolTest, BlankStaticFinals) {
     JvmProgram ok;
     ok.write("A.java",
@@ -177,7 +178,7 @@ TEST_F(DiagToolTest, BlankStaticFinals) {
 
     check({"left unassigned by the class initialiser",
            "class A { static final int X; static int y = f(); static int f() { return 1; } }",
-           "553 variable X might not have been initialized @1:43\n"});
+           "553 variable X might not have been initialized @1:28\n"});
 }
 
 }  // namespace

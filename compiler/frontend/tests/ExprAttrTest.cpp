@@ -88,7 +88,7 @@ TEST_F(ExprAttrTest, MessageTable) {
         {"i += s", "354 incompatible types; found: java.lang.String, required: int @1:6\n"},
         {"s += 1", ""},
         {"b += 1000", ""},
-        {"z ? 1 : s", "354 incompatible types; found: java.lang.String, required: int @1:9\n"},
+        {"z ? 1 : s", "354 incompatible types; found: java.lang.String, required: int @1:5\n"},
         {"this", ""},
         {"A.this", ""},
         {"B.this", "483 not an enclosing class: B @1:1\n"},

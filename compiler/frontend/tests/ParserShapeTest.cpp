@@ -58,10 +58,10 @@ TEST(ParserShape, Expressions) {
 
 TEST(ParserShape, OperatorPositions) {
     FrontendFixture fx;
-    // Every node made while reducing carries the position of the operator read last.
+    // Every node made while reducing carries the position of its own operator.
     auto* plus = static_cast<Binop*>(fx.parseExpr("a + b * c"));
     EXPECT_EQ(plus->tag, ASTTags::PLUS);
-    EXPECT_EQ(Position::column(plus->pos), 7);
+    EXPECT_EQ(Position::column(plus->pos), 3);
     EXPECT_EQ(Position::column(plus->right->pos), 7);
     auto* call = fx.parseExpr("f.g(x)");
     EXPECT_EQ(Position::column(call->pos), 4);

@@ -23,6 +23,23 @@ TreeList<T*> typedList(ASTS* list) {
 }
 }  // namespace
 
+int32_t startPos(AST* t) {
+    int32_t p = t->pos;
+    while (t != nullptr) {
+        if (t->pos < p) p = t->pos;
+        if (auto* b = dynamic_cast<Binop*>(t)) t = b->left;
+        else if (auto* c = dynamic_cast<Conditional*>(t)) t = c->cond;
+        else if (auto* a = dynamic_cast<Assignop*>(t)) t = a->left;
+        else if (auto* u = dynamic_cast<Unop*>(t)) t = u->operand;
+        else if (auto* o = dynamic_cast<Typeop*>(t)) t = o->expr;
+        else if (auto* s = dynamic_cast<Select*>(t)) t = s->struc;
+        else if (auto* x = dynamic_cast<Subscript*>(t)) t = x->struc;
+        else if (auto* f = dynamic_cast<Apply*>(t)) t = f->fn;
+        else t = nullptr;
+    }
+    return p;
+}
+
 Name* Select::fullName() {
     Name* q = struc ? struc->fullName() : nullptr;
     if (!q) return nullptr;

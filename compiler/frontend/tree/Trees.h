@@ -15,3 +15,12 @@
 #include "compiler/frontend/tree/Switch.h"
 #include "compiler/frontend/tree/TopLevel.h"
 #include "compiler/frontend/tree/VarDef.h"
+
+namespace compiler {
+
+// Where an expression's text begins, down the left operands of its
+// operators: messages about a whole expression that may go on over several
+// lines point there.
+int32_t startPos(AST* t);
+
+}  // namespace compiler
