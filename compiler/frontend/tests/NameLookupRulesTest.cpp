@@ -4,7 +4,6 @@
 // accepted programs prints.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,19 +20,14 @@ class NameLookupRulesTest : public rules::RuleTableTest {};
 // sources against its class files; class A's run must print `output`.
 void expectRunsFromClassFiles(const char* name, const Files& lib, const Files& user, const char* output) {
     JvmProgram prog;
-    std::vector<std::string> libFiles, userFiles;
-    for (const auto& [path, text] : lib) {
-        prog.write(path, text);
-        libFiles.push_back(path);
-    }
-    std::string out;
-    ASSERT_EQ(prog.compileWithOurs(out, {}, libFiles), 0) << name << "\n" << out;
-    for (const std::string& path : libFiles) std::filesystem::remove(prog.src() / path);
+    if (!rules::compileLibraryAlone(prog, name, lib)) return;
+    std::vector<std::string> userFiles;
     for (const auto& [path, text] : user) {
         prog.write(path, text);
         userFiles.push_back(path);
     }
     std::string ours = (prog.dir() / "ours").string();
+    std::string out;
     ASSERT_EQ(prog.compileWithOurs(out, {"-classpath", ours}, userFiles), 0) << name << "\n" << out;
     std::string printed;
     EXPECT_EQ(prog.run("ours", "A", printed), 0) << name << "\n" << printed;
