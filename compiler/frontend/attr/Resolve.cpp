@@ -5,6 +5,7 @@
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/attr/ErrorSymbols.h"
 #include "compiler/frontend/tree/Trees.h"
+#include "compiler/interfaces/Storage.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ClassFile.h"
 #include "compiler/symtab/Name.h"
@@ -162,8 +163,29 @@ ClassObj* Attr::siteOf(Env* env) {
 
 // Simple names.
 
+namespace {
+
+// A directory of that name on the class path: a package that only class
+// files hold is not entered until something names it.
+bool packageOnPath(Name* name) {
+    Proj* p = Proj::cur;
+    if (!p->classPath) return false;
+    std::string dir = ClassFile::externalizeFileName(name);
+    for (Storage* element : *p->classPath) {
+        Storage* d = element != nullptr ? element->openDir(dir) : nullptr;
+        if (d != nullptr && d->isDirectory()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Obj* Attr::resolveIdent(int32_t pos, Name* name, Env* env, int32_t kind, const Typs* argtypes) {
-    if (env != nullptr && env->inImport && (kind & PCK) != 0 && Proj::cur->packages->get(name) != nullptr) kind = PCK;
+    // The name an import begins with is a package's, not that of a type in
+    // scope of the unit, however the package reached the compiler.
+    if (env != nullptr && env->inImport && (kind & PCK) != 0 &&
+        (Proj::cur->packages->get(name) != nullptr || packageOnPath(name)))
+        kind = PCK;
     Obj* sym = NameError::typeNotFound();
     if ((kind & VAR) != 0) sym = findVar(env, name, pos);
     if (!real(sym) && (kind & FUN) != 0) sym = better(sym, findFun(env, name, argtypes, pos));

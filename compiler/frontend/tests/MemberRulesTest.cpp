@@ -25,14 +25,8 @@ class MemberRulesTest : public rules::RuleTableTest {};
 // all the sources together.
 void expectRejectedFromClassFiles(const char* name, const Files& lib, const char* user, const char* expected) {
     JvmProgram prog;
-    std::vector<std::string> libFiles;
-    for (const auto& [path, text] : lib) {
-        prog.write(path, text);
-        libFiles.push_back(path);
-    }
+    if (!rules::compileLibraryAlone(prog, name, lib)) return;
     std::string out;
-    ASSERT_EQ(prog.compileWithOurs(out, {}, libFiles), 0) << name << "\n" << out;
-    for (const std::string& path : libFiles) std::filesystem::remove(prog.src() / path);
     prog.write("A.java", user);
     std::string ours = (prog.dir() / "ours").string();
     EXPECT_EQ(prog.compileWithOurs(out, {"-classpath", ours}, {"A.java"}), 1) << name;

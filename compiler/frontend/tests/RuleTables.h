@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,21 @@ using Files = std::vector<std::pair<const char*, const char*>>;
 
 inline void writeAll(JvmProgram& prog, const Files& files) {
     for (const auto& [path, text] : files) prog.write(path, text);
+}
+
+// The library's sources compiled on their own into "ours", then removed:
+// what is compiled next sees the library as class files only.
+inline bool compileLibraryAlone(JvmProgram& prog, const char* name, const Files& lib) {
+    std::vector<std::string> libFiles;
+    for (const auto& [path, text] : lib) {
+        prog.write(path, text);
+        libFiles.push_back(path);
+    }
+    std::string out;
+    int status = prog.compileWithOurs(out, {}, libFiles);
+    EXPECT_EQ(status, 0) << name << "\n" << out;
+    for (const std::string& path : libFiles) std::filesystem::remove(prog.src() / path);
+    return status == 0;
 }
 
 // `expected` is "N text @line" per message.
