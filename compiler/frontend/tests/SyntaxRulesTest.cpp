@@ -2,6 +2,8 @@
 // refuse (message numbers and lines) and near neighbours it must accept.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "RuleTables.h"
 
 namespace compiler::test {
@@ -31,6 +33,29 @@ TEST_F(SyntaxRulesTest, BracketsAfterTheParameters) {
          "abstract class A { abstract int f()[]; interface I { int[] g()[]; } }"},
     };
     for (const Accept& c : accepts) check(c);
+}
+
+// An argument list follows a method's name or a primary's member; an
+// expression in parentheses is neither, however it is written inside.
+TEST_F(SyntaxRulesTest, NoCallOfAParenthesisedExpression) {
+    const char* head = "class A { int x; A o; int g() { return 0; } static int s() { return 1; }\n";
+    const struct {
+        const char* name;
+        const char* call;
+        const char* expected;
+    } rejects[] = {
+        {"a field access through this", " void f() { x = (this.g)(); } }", "204 illegal start of expression @2\n"},
+        {"through a qualified this", " void f() { x = (A.this.g)(); } }", "204 illegal start of expression @2\n"},
+        {"through super", " void f() { x = (super.hashCode)(); } }", "204 illegal start of expression @2\n"},
+        {"twice parenthesised", " void f() { x = ((this.g))(); } }", "204 illegal start of expression @2\n"},
+        {"a qualified name", " void f() { x = (o.g)(); } }", "204 illegal start of expression @2\n"},
+        {"a simple name", " void f() { x = (g)(); } }", "204 illegal start of expression @2\n"},
+    };
+    for (const auto& c : rejects)
+        check(Reject{c.name, (std::string(head) + c.call).c_str(), c.expected});
+    check(Accept{"members of parenthesised primaries",
+                 "class A { int x; A o; int[] a; int g() { return 0; }\n"
+                 " void f() { x = (o).g() + (this).g() + (o.o).g() + (a)[0] + (o).x; (x)++; (a)[0]++; } }"});
 }
 
 }  // namespace
