@@ -182,7 +182,18 @@ ASTS* Parser::addDef(ASTS* list, Name* className, bool isInterface) {
 
 AST* Parser::funDefiner(int32_t pos, Name* name, int32_t mods, AST* restype) {
     ASTS* params = formals();
-    if (S->sym == Lbrack) restype = brackets(restype);
+    // Brackets after the parameters belong to a method's result. A
+    // constructor has none: report them and read past them, so that the
+    // throws clause and the body still parse.
+    if (S->sym == Lbrack) {
+        if (restype != nullptr) {
+            restype = brackets(restype);
+        } else {
+            if (S->pos != S->errPos)
+                Report::error(S->pos, CompilerErrors::differentSymbolExpected, MessageArg(S->sym2string(Lbrace)));
+            brackets(nullptr);
+        }
+    }
     ASTS* thrown = throwsDcl();
     AST* body = nullptr;
     if (S->sym == Semicolon) S->nextsym();

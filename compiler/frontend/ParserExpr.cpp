@@ -267,9 +267,11 @@ AST* Parser::term4(int32_t mode) {
     AST* t;
     // A parenthesised expression is no name: it takes no .this or .super.
     bool parenthesised = false;
+    const AST* parenthesisedTerm = nullptr;
     if (sym == Lparen && (mode & EXPR)) {
         t = parTerm(mode);
         parenthesised = t != nullptr && t->tag != ASTTags::CAST;
+        parenthesisedTerm = t;
     } else if (sym == Id || isPrimitiveOrVoid(sym)) {
         t = qualident(mode);
     } else if (mode & EXPR) {
@@ -325,6 +327,9 @@ AST* Parser::term4(int32_t mode) {
             termPos = F->lastPos;
         } else if (S->sym == Lparen && (mode & EXPR) && F->isExpr) {
             int32_t p = S->pos;
+            // Arguments follow a method's name, never an expression in
+            // parentheses: (this.g)() is no call.
+            if (parenthesised && t == parenthesisedTerm) Report::error(p, CompilerErrors::illegalStartOfExpr);
             ASTS* args = argList();
             t = F->newApply(p, t, args);
             termPos = p;
