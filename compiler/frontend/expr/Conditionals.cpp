@@ -130,7 +130,15 @@ Item* Conditional::gen() {
                 value->load(chosen->typ);
                 value = Item::stackItem();
             }
-            expr::genUnreachedArm(takesThen ? elsepart : thenpart);
+            Bits* assigned = expr::genUnreachedArm(takesThen ? elsepart : thenpart);
+            // A boolean value whose other arm assigns becomes a pair of jump
+            // chains: each outcome also carries what that arm assigns, as
+            // the arm could have given either.
+            if (typ->tag == SymTags::BOOLEAN && expr::onlyAssigning(assigned) != nullptr) {
+                CondItem* ci = value->mkCond();
+                return CondItem::make(ci->opcode, Gen::mergeLabels(ci->trueJumps, expr::onlyAssigning(assigned)),
+                                      Gen::mergeLabels(ci->falseJumps, expr::onlyAssigning(assigned)));
+            }
             return value;
         }
         chosen->genDrop();
@@ -180,14 +188,22 @@ CondItem* Conditional::genCond() {
         falseOut = Gen::mergeLabels(t->falseJumps, Gen::branch(ByteCodeTags::goto_));
     }
     if (falseJumps == nullptr) {
-        expr::genUnreachedArm(elsepart, {trueOut, falseOut});
+        // An outcome only the arm that never runs could give still carries
+        // what that arm assigns.
+        Bits* assigned = expr::genUnreachedArm(elsepart, {trueOut, falseOut});
+        if (trueOut == nullptr) trueOut = expr::onlyAssigning(assigned);
+        if (falseOut == nullptr) falseOut = expr::onlyAssigning(assigned);
         return CondItem::make(Gen::dontgoto, trueOut, falseOut);
     }
     Gen::resolve(falseJumps);
     CondItem* e = elsepart->gen()->mkCond();
     Label* trueAll = Gen::mergeLabels(trueOut, e->trueJumps);
     Label* falseAll = Gen::mergeLabels(falseOut, e->falseJumps);
-    if (c->trueJumps == nullptr && c->opcode == Gen::dontgoto) expr::genUnreachedArm(thenpart, {trueAll, falseAll});
+    if (c->trueJumps == nullptr && c->opcode == Gen::dontgoto) {
+        Bits* assigned = expr::genUnreachedArm(thenpart, {trueAll, falseAll});
+        if (trueAll == nullptr) trueAll = expr::onlyAssigning(assigned);
+        if (falseAll == nullptr) falseAll = expr::onlyAssigning(assigned);
+    }
     return CondItem::make(e->opcode, trueAll, falseAll);
 }
 

@@ -32,6 +32,9 @@ struct BuilderAt {
 // generated as unreached code where the paths join; what it assigns is added
 // to the jumps out of the expression as well. Answers what it assigns.
 Bits* genUnreachedArm(AST* arm, std::initializer_list<Label*> chains = {});
+// The jump of an outcome that no run takes, carrying only what a part that
+// never runs assigns; none when it assigns nothing.
+Label* onlyAssigning(Bits* assigned);
 
 }  // namespace expr
 }  // namespace compiler

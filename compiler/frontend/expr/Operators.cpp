@@ -139,18 +139,14 @@ void Binop::mkString(Typ* t) {
     if (object) BasedItem::make(Gen::statPos, valueOf)->invoke();
 }
 
-namespace {
-
-// The jump of an outcome that no run takes, carrying only what the operand
-// that never runs assigns; none when it assigns nothing, so a constant
-// operand keeps its plain constant outcome.
-Label* onlyAssigning(Bits* assigned) {
-    bool any = std::any_of(assigned->bits.begin(), assigned->bits.end(), [](int32_t w) { return w != 0; });
+// None when nothing is assigned, so that a constant operand keeps its plain
+// constant outcome.
+Label* expr::onlyAssigning(Bits* assigned) {
+    bool any = assigned != nullptr &&
+               std::any_of(assigned->bits.begin(), assigned->bits.end(), [](int32_t w) { return w != 0; });
     if (!any) return nullptr;
     return Gen::temp<Label>(Label::deadCode, nullptr, Gen::stacksize, Gen::temp<Bits>(), assigned);
 }
-
-}  // namespace
 
 Item* Binop::gen() {
     if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
@@ -162,7 +158,7 @@ Item* Binop::gen() {
             // on both outcomes: with the left operand's where the whole is
             // true, alone where it is false (a path no run takes).
             Bits* assigned = expr::genUnreachedArm(right, {lc->trueJumps});
-            return CondItem::make(Gen::goto_, lc->trueJumps, onlyAssigning(assigned));
+            return CondItem::make(Gen::goto_, lc->trueJumps, expr::onlyAssigning(assigned));
         }
         Label* trueJumps = lc->jumpTrue();
         Gen::resolve(lc->falseJumps);
@@ -173,7 +169,7 @@ Item* Binop::gen() {
         CondItem* lc = l->mkCond();
         if (lc->trueJumps == nullptr && lc->opcode == Gen::dontgoto) {
             Bits* assigned = expr::genUnreachedArm(right, {lc->falseJumps});
-            return CondItem::make(Gen::dontgoto, onlyAssigning(assigned), lc->falseJumps);
+            return CondItem::make(Gen::dontgoto, expr::onlyAssigning(assigned), lc->falseJumps);
         }
         Label* falseJumps = lc->jumpFalse();
         Gen::resolve(lc->trueJumps);

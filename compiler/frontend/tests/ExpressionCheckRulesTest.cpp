@@ -100,6 +100,10 @@ TEST_F(ExpressionCheckRulesTest, PartsAConstantNeverRunsKeepTheirAssignments) {
          "class A { void m() { final boolean x;\n while (true || (x = true)) { x = false; break; } } }", assigned},
         {"the arm not taken of a nested constant conditional",
          "class A { void m() { final boolean x;\n int q = true ? (x = true) ? 1 : 2 : 3; x = false; } }", assigned},
+        {"a constant condition chooses a constant arm",
+         "class A { void m() { final boolean x; final boolean KF = false;\n if (false ? (x = true) : KF) x = false; } }", assigned},
+        {"a constant condition chooses a variable",
+         "class A { void m(boolean z) { final boolean x;\n if (true ? z : (x = true)) ; else x = false; } }", assigned},
     };
     for (const Reject& c : rejects) check(c);
     const Accept accepts[] = {
