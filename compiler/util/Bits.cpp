@@ -28,6 +28,12 @@ void Bits::excl(int32_t i) {
     bits[i >> wordshift] = static_cast<int32_t>(static_cast<uint32_t>(bits[i >> wordshift]) & ~(1u << (i & wordmask)));
 }
 
+bool Bits::isEmpty() const {
+    for (int32_t w : bits)
+        if (w != 0) return false;
+    return true;
+}
+
 bool Bits::member(int32_t i) const {
     if (i < 0 || (i >> wordshift) >= static_cast<int32_t>(bits.size())) return false;
     return (static_cast<uint32_t>(bits[i >> wordshift]) >> (i & wordmask) & 1u) != 0;

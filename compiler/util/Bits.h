@@ -27,6 +27,8 @@ public:
     void incl(int32_t i);
     void excl(int32_t i);
     bool member(int32_t i) const;
+    // No bit set.
+    bool isEmpty() const;
     Bits* assign(const Bits* s);
     Bits* andSet(const Bits* s);
     Bits* orSet(const Bits* s);

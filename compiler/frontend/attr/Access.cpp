@@ -48,12 +48,9 @@ bool Attr::accessible(Env* env, ClassObj* c) {
     }
 }
 
-namespace {
-
-// A member of package access is inherited only by subclasses in its
-// package: reached through a class of another package on the way up from
-// the site, it is no member of the site, wherever the use stands.
-bool inheritedThroughPackage(ClassObj* site, Obj* sym) {
+// Reached through a class of another package on the way up from the site,
+// a member of package access is no member of the site, wherever the use stands.
+bool Attr::inheritedThroughPackage(ClassObj* site, Obj* sym) {
     auto* owner = dynamic_cast<ClassObj*>(sym->owner);
     if (site == nullptr || owner == nullptr || site == owner || site->kind != SymTags::TYP || !site->subclass(owner)) return true;
     Obj* pkg = ownerOf(outermost(sym));
@@ -63,8 +60,6 @@ bool inheritedThroughPackage(ClassObj* site, Obj* sym) {
     }
     return true;
 }
-
-}  // namespace
 
 bool Attr::accessible(Env* env, ClassObj* site, Obj* sym) {
     if (sym->name == Basic::initS() && sym->kind == FUN) {

@@ -63,6 +63,10 @@ public:
     static bool accessible(Env* env, ClassObj* c);
     static bool accessible(Env* env, ClassObj* site, Obj* sym);
     static bool outerSubclass(Env* env, Obj* owner, ClassObj* site, bool selectSuper);
+    // A member of package access is inherited only by subclasses in its
+    // package: false when the way up from site to the member's class passes
+    // a class of another package.
+    static bool inheritedThroughPackage(ClassObj* site, Obj* sym);
     static Obj* findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos);
     static Obj* checkNotInterfaceField(Env* env, ClassObj* site, ClassObj* c, Obj* sym, int32_t pos);
     static Obj* findIn(ClassObj* c, Name* name);

@@ -123,14 +123,7 @@ bool ClassDef::inherits(ClassObj* c, Obj* m) {
     if (m->owner == c) return true;
     if ((m->modifiers & SymTags::PRIVATE) != 0) return false;
     if ((m->modifiers & (SymTags::PUBLIC | SymTags::PROTECTED)) != 0) return true;
-    ClassObj* top = m->outermostClass();
-    Obj* pkg = top != nullptr ? top->owner : nullptr;
-    int32_t steps = 0;
-    for (ClassObj* k = c; k != nullptr && k != m->owner && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
-        ClassObj* kt = k->outermostClass();
-        if (kt == nullptr || kt->owner != pkg) return false;
-    }
-    return true;
+    return Attr::inheritedThroughPackage(c, m);
 }
 
 FunObj* ClassDef::firstUndef(ClassObj* c, Scope* s) {

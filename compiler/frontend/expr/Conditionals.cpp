@@ -134,9 +134,10 @@ Item* Conditional::gen() {
             // A boolean value whose other arm assigns becomes a pair of jump
             // chains: each outcome also carries what that arm assigns, as
             // the arm could have given either.
-            if (typ->tag == SymTags::BOOLEAN && expr::onlyAssigning(assigned) != nullptr) {
+            Label* whenTrue = typ->tag == SymTags::BOOLEAN ? expr::onlyAssigning(assigned) : nullptr;
+            if (whenTrue != nullptr) {
                 CondItem* ci = value->mkCond();
-                return CondItem::make(ci->opcode, Gen::mergeLabels(ci->trueJumps, expr::onlyAssigning(assigned)),
+                return CondItem::make(ci->opcode, Gen::mergeLabels(ci->trueJumps, whenTrue),
                                       Gen::mergeLabels(ci->falseJumps, expr::onlyAssigning(assigned)));
             }
             return value;

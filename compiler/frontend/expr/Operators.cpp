@@ -1,8 +1,6 @@
 // Attribution of unary, binary and assignment operators. An operator is
 // resolved like a method, by its name and operand types, among the
 // predefined operator symbols; constant operands are folded.
-#include <algorithm>
-
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/expr/Fold.h"
@@ -13,7 +11,6 @@
 #include "compiler/frontend/gen/ImmediateItem.h"
 #include "compiler/frontend/gen/Label.h"
 #include "compiler/util/Errors.h"
-#include "compiler/frontend/tree/Conditionals.h"
 #include "compiler/frontend/tree/Names.h"
 #include "compiler/frontend/tree/Operators.h"
 #include "compiler/symtab/ConstTyp.h"
@@ -142,9 +139,7 @@ void Binop::mkString(Typ* t) {
 // None when nothing is assigned, so that a constant operand keeps its plain
 // constant outcome.
 Label* expr::onlyAssigning(Bits* assigned) {
-    bool any = assigned != nullptr &&
-               std::any_of(assigned->bits.begin(), assigned->bits.end(), [](int32_t w) { return w != 0; });
-    if (!any) return nullptr;
+    if (assigned == nullptr || assigned->isEmpty()) return nullptr;
     return Gen::temp<Label>(Label::deadCode, nullptr, Gen::stacksize, Gen::temp<Bits>(), assigned);
 }
 

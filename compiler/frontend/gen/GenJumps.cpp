@@ -25,8 +25,7 @@ Label* Gen::branch(int32_t opcode) {
         // has both outcomes, so its jump is never left out.
         // Its own locals, unassigned there, go with it too.
         Label* label = nullptr;
-        auto any = [](const Bits* b) { return std::any_of(b->bits.begin(), b->bits.end(), [](int32_t w) { return w != 0; }); };
-        if (any(inits) || any(uninits) || opcode != goto_)
+        if (!inits->isEmpty() || !uninits->isEmpty() || opcode != goto_)
             label = temp<Label>(Label::deadCode, nullptr, stacksize, copy(uninits), copy(inits));
         if (opcode == goto_) markDead();
         return label;

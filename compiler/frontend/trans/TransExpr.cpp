@@ -78,6 +78,15 @@ Obj* protectedStandIn(Obj* sym, ClassObj* host) {
     return standIn;
 }
 
+// An instance field reached through an expression other than this or
+// super: its object may be null.
+bool onObjectThatMayBeNull(compiler::Select* s) {
+    Obj* v = s->obj;
+    AST* q = s->struc;
+    return v != nullptr && v->kind == SymTags::VAR && (v->modifiers & SymTags::STATIC) == 0 && q != nullptr &&
+           q->tag != ASTTags::THIS && q->tag != ASTTags::SUPER;
+}
+
 // Whether evaluating e can change a variable: a call, a creation, an
 // assignment, an increment or a class literal (it may initialise a class).
 // With `orThrow`, also whether it can end abruptly: an array element, an
@@ -97,12 +106,8 @@ bool mayAffect(AST* e, bool orThrow) {
         case ASTTags::THIS: return false;
         case ASTTags::SELECT: {
             auto* s = static_cast<compiler::Select*>(e);
-            Obj* v = s->obj;
-            AST* q = s->struc;
-            if (orThrow && v != nullptr && v->kind == SymTags::VAR && (v->modifiers & SymTags::STATIC) == 0 &&
-                q != nullptr && q->tag != ASTTags::THIS && q->tag != ASTTags::SUPER)
-                return true;
-            return s->name->toString() == "class" || mayAffect(q, orThrow);
+            if (orThrow && onObjectThatMayBeNull(s)) return true;
+            return s->name->toString() == "class" || mayAffect(s->struc, orThrow);
         }
         case ASTTags::SUBSCRIPT: {
             auto* s = static_cast<Subscript*>(e);
@@ -129,14 +134,8 @@ bool mayChangeVariables(AST* e) { return mayAffect(e, false); }
 // comes first).
 bool needsOrderedCompound(compiler::Assignop* a) {
     if (mayChangeVariables(a->right)) return true;
-    if (a->left->tag != ASTTags::SELECT) return false;
-    auto* s = static_cast<compiler::Select*>(a->left);
-    Obj* v = s->obj;
-    AST* q = s->struc;
-    if (v == nullptr || (v->modifiers & SymTags::STATIC) != 0 || q == nullptr || q->tag == ASTTags::THIS ||
-        q->tag == ASTTags::SUPER)
-        return false;
-    return mayAffect(a->right, true);
+    return a->left->tag == ASTTags::SELECT && onObjectThatMayBeNull(static_cast<compiler::Select*>(a->left)) &&
+           mayAffect(a->right, true);
 }
 
 // A second evaluation of an access method's object argument, when that
