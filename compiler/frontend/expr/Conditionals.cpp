@@ -103,14 +103,35 @@ void genArm(AST* arm, bool isExpr, Typ* t) {
 
 namespace expr {
 
-Bits* genUnreachedArm(AST* arm, std::initializer_list<Label*> chains) {
+Bits* genUnreachedArm(AST* arm) {
     if (arm == nullptr) return nullptr;
     Gen::Unreached u = Gen::beginUnreached();
     arm->genDrop();
-    Bits* assigned = Gen::endUnreached(u);
-    for (Label* chain : chains)
-        for (Label* l = chain; l != nullptr; l = l->next) l->inits = Gen::copy(l->inits)->orSet(assigned);
-    return assigned;
+    return Gen::endUnreached(u);
+}
+
+namespace {
+
+// The jumps of a chain that carry an assignment; the others join nothing.
+Label* assigningOnly(Label* chain) {
+    Label* kept = nullptr;
+    for (Label* l = chain; l != nullptr; l = l->next)
+        if (l->inits != nullptr && !l->inits->isEmpty())
+            kept = Gen::mergeLabels(kept, Gen::temp<Label>(Label::deadCode, nullptr, l->stacksize,
+                                                           Gen::temp<Bits>(), l->inits));
+    return kept;
+}
+
+}  // namespace
+
+UnreachedOutcomes genUnreachedCond(AST* arm) {
+    Gen::Unreached u = Gen::beginUnreached();
+    CondItem* c = arm->gen()->mkCond();
+    Label* whenTrue = c->jumpTrue();
+    Label* whenFalse = c->jumpFalse();
+    // Nothing joins where the code stands: each outcome has its own jumps.
+    Gen::endUnreached(u, false);
+    return {assigningOnly(whenTrue), assigningOnly(whenFalse)};
 }
 
 }  // namespace expr
@@ -130,17 +151,19 @@ Item* Conditional::gen() {
                 value->load(chosen->typ);
                 value = Item::stackItem();
             }
-            Bits* assigned = expr::genUnreachedArm(takesThen ? elsepart : thenpart);
-            // A boolean value whose other arm assigns becomes a pair of jump
-            // chains: each outcome also carries what that arm assigns, as
-            // the arm could have given either.
-            Label* whenTrue = typ->tag == SymTags::BOOLEAN ? expr::onlyAssigning(assigned) : nullptr;
-            if (whenTrue != nullptr) {
-                CondItem* ci = value->mkCond();
-                return CondItem::make(ci->opcode, Gen::mergeLabels(ci->trueJumps, whenTrue),
-                                      Gen::mergeLabels(ci->falseJumps, expr::onlyAssigning(assigned)));
+            AST* other = takesThen ? elsepart : thenpart;
+            if (typ->tag != SymTags::BOOLEAN) {
+                expr::genUnreachedArm(other);
+                return value;
             }
-            return value;
+            // A boolean value whose other arm assigns becomes a pair of jump
+            // chains: each outcome also carries what that arm assigns on the
+            // way to it, as the arm could have given it.
+            expr::UnreachedOutcomes o = expr::genUnreachedCond(other);
+            if (o.whenTrue == nullptr && o.whenFalse == nullptr) return value;
+            CondItem* ci = value->mkCond();
+            return CondItem::make(ci->opcode, Gen::mergeLabels(ci->trueJumps, o.whenTrue),
+                                  Gen::mergeLabels(ci->falseJumps, o.whenFalse));
         }
         chosen->genDrop();
         expr::genUnreachedArm(takesThen ? elsepart : thenpart);
@@ -189,21 +212,20 @@ CondItem* Conditional::genCond() {
         falseOut = Gen::mergeLabels(t->falseJumps, Gen::branch(ByteCodeTags::goto_));
     }
     if (falseJumps == nullptr) {
-        // An outcome only the arm that never runs could give still carries
-        // what that arm assigns.
-        Bits* assigned = expr::genUnreachedArm(elsepart, {trueOut, falseOut});
-        if (trueOut == nullptr) trueOut = expr::onlyAssigning(assigned);
-        if (falseOut == nullptr) falseOut = expr::onlyAssigning(assigned);
-        return CondItem::make(Gen::dontgoto, trueOut, falseOut);
+        // Each outcome also carries what the arm that never runs assigns on
+        // the way to it.
+        expr::UnreachedOutcomes o = expr::genUnreachedCond(elsepart);
+        return CondItem::make(Gen::dontgoto, Gen::mergeLabels(trueOut, o.whenTrue),
+                              Gen::mergeLabels(falseOut, o.whenFalse));
     }
     Gen::resolve(falseJumps);
     CondItem* e = elsepart->gen()->mkCond();
     Label* trueAll = Gen::mergeLabels(trueOut, e->trueJumps);
     Label* falseAll = Gen::mergeLabels(falseOut, e->falseJumps);
     if (c->trueJumps == nullptr && c->opcode == Gen::dontgoto) {
-        Bits* assigned = expr::genUnreachedArm(thenpart, {trueAll, falseAll});
-        if (trueAll == nullptr) trueAll = expr::onlyAssigning(assigned);
-        if (falseAll == nullptr) falseAll = expr::onlyAssigning(assigned);
+        expr::UnreachedOutcomes o = expr::genUnreachedCond(thenpart);
+        trueAll = Gen::mergeLabels(trueAll, o.whenTrue);
+        falseAll = Gen::mergeLabels(falseAll, o.whenFalse);
     }
     return CondItem::make(e->opcode, trueAll, falseAll);
 }

@@ -28,13 +28,18 @@ struct BuilderAt {
 };
 
 // An operand or arm that a constant never lets run (the arm of a constant
-// condition, the right operand after a constant that decides && or ||),
-// generated as unreached code where the paths join; what it assigns is added
-// to the jumps out of the expression as well. Answers what it assigns.
-Bits* genUnreachedArm(AST* arm, std::initializer_list<Label*> chains = {});
-// The jump of an outcome that no run takes, carrying only what a part that
-// never runs assigns; none when it assigns nothing.
-Label* onlyAssigning(Bits* assigned);
+// condition), generated as unreached code where the paths join; what it
+// assigns is added there. Answers what it assigns.
+Bits* genUnreachedArm(AST* arm);
+// The same for a boolean operand or arm (the right operand after a constant
+// that decides && or ||, an arm of a boolean conditional): generated as a
+// condition, each of its outcomes carries only what is assigned on the way
+// to it, as jumps of code that never runs; none where nothing is.
+struct UnreachedOutcomes {
+    Label* whenTrue;
+    Label* whenFalse;
+};
+UnreachedOutcomes genUnreachedCond(AST* arm);
 
 }  // namespace expr
 }  // namespace compiler

@@ -136,24 +136,18 @@ void Binop::mkString(Typ* t) {
     if (object) BasedItem::make(Gen::statPos, valueOf)->invoke();
 }
 
-// None when nothing is assigned, so that a constant operand keeps its plain
-// constant outcome.
-Label* expr::onlyAssigning(Bits* assigned) {
-    if (assigned == nullptr || assigned->isEmpty()) return nullptr;
-    return Gen::temp<Label>(Label::deadCode, nullptr, Gen::stacksize, Gen::temp<Bits>(), assigned);
-}
-
 Item* Binop::gen() {
     if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
     Item* l = left->gen();
     if (tag == ASTTags::OR) {
         CondItem* lc = l->mkCond();
         if (lc->falseJumps == nullptr && lc->opcode == Gen::goto_) {
-            // The right operand never runs, but what it assigns still counts
-            // on both outcomes: with the left operand's where the whole is
-            // true, alone where it is false (a path no run takes).
-            Bits* assigned = expr::genUnreachedArm(right, {lc->trueJumps});
-            return CondItem::make(Gen::goto_, lc->trueJumps, expr::onlyAssigning(assigned));
+            // The right operand never runs, but what it assigns on the way
+            // to each of its outcomes still counts there: with the left
+            // operand's where the whole is true, alone where it is false (a
+            // path no run takes).
+            expr::UnreachedOutcomes o = expr::genUnreachedCond(right);
+            return CondItem::make(Gen::goto_, Gen::mergeLabels(lc->trueJumps, o.whenTrue), o.whenFalse);
         }
         Label* trueJumps = lc->jumpTrue();
         Gen::resolve(lc->falseJumps);
@@ -163,8 +157,8 @@ Item* Binop::gen() {
     if (tag == ASTTags::AND) {
         CondItem* lc = l->mkCond();
         if (lc->trueJumps == nullptr && lc->opcode == Gen::dontgoto) {
-            Bits* assigned = expr::genUnreachedArm(right, {lc->falseJumps});
-            return CondItem::make(Gen::dontgoto, expr::onlyAssigning(assigned), lc->falseJumps);
+            expr::UnreachedOutcomes o = expr::genUnreachedCond(right);
+            return CondItem::make(Gen::dontgoto, o.whenTrue, Gen::mergeLabels(lc->falseJumps, o.whenFalse));
         }
         Label* falseJumps = lc->jumpFalse();
         Gen::resolve(lc->trueJumps);

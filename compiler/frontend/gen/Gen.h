@@ -177,8 +177,9 @@ public:
         Bits* inits;
     };
     static Unreached beginUnreached();
-    // Answers what the unreached code assigned (also added to the sets).
-    static Bits* endUnreached(const Unreached& u);
+    // Answers what the unreached code assigned (also added to the sets,
+    // unless `joinHere` is false: the code's own jumps then carry it).
+    static Bits* endUnreached(const Unreached& u, bool joinHere = true);
 
     // Code that may run though no handler leads to it (the catch blocks of
     // an empty protected block) is generated as reached code, so what it

@@ -109,7 +109,7 @@ Gen::Unreached Gen::beginUnreached() {
     return u;
 }
 
-Bits* Gen::endUnreached(const Unreached& u) {
+Bits* Gen::endUnreached(const Unreached& u, bool joinHere) {
     Bits* assigned = copy(inits);
     if (!u.wasAlive) {
         // Within code that never runs, what such a part assigns leaves its
@@ -118,7 +118,7 @@ Bits* Gen::endUnreached(const Unreached& u) {
         return assigned;
     }
     entryPoint(u.depth, u.uninits, u.inits);
-    inits->orSet(assigned);
+    if (joinHere) inits->orSet(assigned);
     return assigned;
 }
 

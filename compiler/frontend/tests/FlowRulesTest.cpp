@@ -147,6 +147,30 @@ TEST_F(FlowRulesTest, OperandAfterADecidingConstantCountsItsAssignments) {
                       "dt 0true2\n");
 }
 
+// An operand or arm that a constant never lets run still has two outcomes:
+// each carries only what that part assigns on the way to it, so an outcome
+// the part can never give (the false one of `... || true`) assigns nothing.
+TEST_F(FlowRulesTest, PartThatNeverRunsAssignsOnlyOnItsOwnOutcomes) {
+    auto unit = [](const char* body) {
+        return std::string("class A { void f(boolean b, int n) { final int z;\n") + body + " } }";
+    };
+    const std::string accepts[] = {
+        unit("if (false ? ((z = n) > 0 || true) : false) { return; } z = n;"),
+        unit("if (true || ((z = n) > 0 && false)) { z = 1; }"),
+        unit("if (false && ((z = n) > 0 || true)) { } else { z = 1; }"),
+        unit("if (true ? b : ((z = n) > 0 && false)) z = 1;"),
+        unit("while (true || ((z = n) > 0 && false)) { z = 1; break; }"),
+    };
+    for (const std::string& src : accepts) check(Accept{src.c_str(), src.c_str()});
+    const char* again = "554 final variable z might already have been assigned to @2\n";
+    const std::string rejects[] = {
+        unit("if (true || ((z = n) > 0 && b)) { z = 1; }"),
+        unit("boolean r = true ? b : ((z = n) > 0 && false); if (r) z = 1;"),
+        unit("if (true ? ((z = n) > 0 || true) : ((z = n) > 0)) { } else { z = 1; }"),
+    };
+    for (const std::string& src : rejects) check(Reject{src.c_str(), src.c_str(), again});
+}
+
 // A local declared in code that never runs is unassigned there until it is
 // assigned, as anywhere; a variable declared before such code counts as
 // assigned in it.
