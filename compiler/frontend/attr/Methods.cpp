@@ -302,11 +302,18 @@ Obj* Attr::incompatibleInterfaces(ClassObj* c1, ClassObj* c2) {
         }
         return false;
     };
+    // c2 and every interface above it, each once: a method inherited from any depth counts.
+    std::vector<ClassObj*> above;
+    if (c2 != nullptr) above.push_back(c2);
+    for (size_t n = 0; n < above.size(); n++) {
+        for (ClassObj* i : above[n]->interfaces) {
+            if (i != nullptr && std::find(above.begin(), above.end(), i) == above.end()) above.push_back(i);
+        }
+    }
     for (ScopeEntry* e = c1->locals->elems; e != nullptr; e = e->sibling) {
         Obj* m = e->obj;
         if (m->kind != FUN) continue;
-        if (conflicts(m, c2->locals)) return m;
-        for (ClassObj* i : c2->interfaces) if (i != nullptr && conflicts(m, i->locals)) return m;
+        for (ClassObj* i : above) if (conflicts(m, i->locals)) return m;
     }
     c1->modifiers &= ~INTERFACE;
     Obj* found = nullptr;
