@@ -42,6 +42,12 @@ TEST_F(MethodInvocationRulesTest, ProtectedConstructorsOfAnotherPackage) {
                         "class A extends p.R { Object f() { return new p.R(); }\n"
                         " Object g() { return new p.R() { }; } }"}},
                       "306 constructor R() has protected access in class p.R @1\n"});
+    check(FilesReject{"the default constructor of a protected member class, from a subclass",
+                      {{"p/S.java", "package p; public class S { protected static class In { } }"},
+                       {"A.java",
+                        "class A extends p.S { Object f() { return new In() { }; }\n"
+                        " Object g() { return new In(); } }"}},
+                      "306 constructor In() has protected access in class p.S.In @2\n"});
 }
 
 }  // namespace
