@@ -80,6 +80,7 @@ bool Attr::accessible(Env* env, ClassObj* site, Obj* sym) {
         case PROTECTED:
             // Of Object's protected methods an array has clone() only, made public.
             return samePackage() || (isArraySite(site) && sym->name == Name::fromString("clone")) ||
+                   (env != nullptr && env->anonymousSuper && sym->name == Basic::initS()) ||
                    (env != nullptr && outerSubclass(env, sym->owner, site, env->selectSuper));
         default: return accessible(env, site);
     }

@@ -88,7 +88,9 @@ public:
                                    ClassObj* site, int32_t pos);
     static Obj* checkBestAbstractMethod(Env* env, ClassObj* c, Obj* best, const Typs* argtypes, ClassObj* site,
                                         int32_t pos);
-    static Obj* resolveConstructor(int32_t pos, ClassObj* c, Env* env, const Typs* argtypes);
+    // creation: for `new C(...)` of a class that is not anonymous, where a
+    // protected constructor of another package cannot be reached.
+    static Obj* resolveConstructor(int32_t pos, ClassObj* c, Env* env, const Typs* argtypes, bool creation = false);
     static Obj* findIn(ClassObj* c, Name* name, Typ* argtype);
     static Typ* checkTyp(int32_t pos, Typ* found, Typ* req);
     static Typ* join(int32_t pos, Typ* t1, Typ* t2);

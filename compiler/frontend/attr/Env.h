@@ -50,6 +50,9 @@ public:
     bool isStatic = false;
     bool isSelfCall = false;
     bool selectSuper = false;
+    // The superclass constructor of an anonymous class is being chosen: the
+    // anonymous class is the subclass that calls it, so protected ones pass.
+    bool anonymousSuper = false;
     bool evalInit = false;
     // Names of an import: no type is in scope there, so a simple name that
     // names a known package is that package.

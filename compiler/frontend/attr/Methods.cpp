@@ -197,9 +197,12 @@ Obj* Attr::checkBestAbstractMethod(Env* env, ClassObj* c, Obj* best, const Typs*
     return make<AccessError>(best);
 }
 
-Obj* Attr::resolveConstructor(int32_t pos, ClassObj* c, Env* env, const Typs* argtypes) {
+Obj* Attr::resolveConstructor(int32_t pos, ClassObj* c, Env* env, const Typs* argtypes, bool creation) {
     bool saved = env->selectSuper;
-    env->selectSuper = true;
+    // A protected constructor of another package is reached by super(...)
+    // and by an anonymous subclass, never by `new` itself: the JVM refuses
+    // such a creation outside the package.
+    env->selectSuper = !creation;
     Obj* sym = access(findMethod(env, c, Basic::initS(), argtypes, pos), pos, c, Basic::initS(), argtypes);
     env->selectSuper = saved;
     checkDeprecated(pos, sym, env);

@@ -217,7 +217,7 @@ void NewClass::attribNewClass(Env* env, Typ* outerTyp, ClassObj* c, Typs argtype
         Report::error(pos, CompilerErrors::illegalQualNotInner, c);
     }
     if ((c->modifiers & S::THIS0FIRST) != 0 && outerTyp != nullptr) argtypes = TransInner::prepend(outerTyp, argtypes);
-    constructor = Attr::resolveConstructor(clazz->pos, c, env, &argtypes);
+    constructor = Attr::resolveConstructor(clazz->pos, c, env, &argtypes, def == nullptr);
     checkThrown(pos, constructor->typ, env);
 }
 
@@ -270,7 +270,10 @@ void NewClass::attribAnonymous(Env* env, Typ* outerTyp, Typ* t, Typs argtypes) {
         // what it throws.
         Typs lookup = argtypes;
         if ((c->modifiers & S::THIS0FIRST) != 0) lookup = TransInner::prepend(explicitOuter ? outerTyp : c->owner->enclClass()->typ, lookup);
+        bool anonymousSuper = env->anonymousSuper;
+        env->anonymousSuper = true;
         Obj* sup = Attr::findMethod(env, c, Basic::initS(), &lookup, pos);
+        env->anonymousSuper = anonymousSuper;
         if (auto* hidden = dynamic_cast<AccessError*>(sup); hidden != nullptr) sup = hidden->obj;
         if (sup != nullptr && sup->kind == S::FUN && sup->typ != nullptr) {
             params = *sup->typ->argTyps();
