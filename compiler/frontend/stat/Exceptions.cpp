@@ -73,15 +73,19 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
     // cannot complete discards it as well.
     auto* catchThrown = make<ThrownCell>();
     tryEnv->thrown = catchThrown;
-    for (FunDef* c : catchers) typ = Attr::join(c->pos, typ, c->attr(tryEnv, SymTags::VAL, pt));
-    // A synchronized statement's finalizer is an empty block with nothing to attribute.
+    // A synchronized statement's finalizer is an empty block with nothing to
+    // attribute. The finally block comes first: whether it can complete
+    // decides what the catch blocks and the body may throw.
     bool hasFinal = finalizer != nullptr && tag != ASTTags::SYNCHRON;
-    if (hasFinal) typ = Attr::join(finalizer->pos, typ, finalizer->attr(env, SymTags::VAL, pt));
-    for (FunDef* c : catchers) tryEnv->reported = TypSet::incl(tryEnv->reported, caughtType(c));
-    // A finally block that cannot complete normally discards what the body throws.
+    Typ* finalTyp = hasFinal ? finalizer->attr(env, SymTags::VAL, pt) : nullptr;
+    // A finally block that cannot complete normally discards what the catch
+    // blocks and the body throw.
     bool finalThrows = hasFinal && finalizer->alive() != ALIVE;
     if (finalThrows) tryEnv->reported = TypSet::incl(tryEnv->reported, p->throwableTyp);
-    else if (env->thrown != nullptr)
+    for (FunDef* c : catchers) typ = Attr::join(c->pos, typ, c->attr(tryEnv, SymTags::VAL, pt));
+    if (hasFinal) typ = Attr::join(finalizer->pos, typ, finalTyp);
+    for (FunDef* c : catchers) tryEnv->reported = TypSet::incl(tryEnv->reported, caughtType(c));
+    if (!finalThrows && env->thrown != nullptr)
         for (TypSet* s = catchThrown->set; s != nullptr; s = s->next) env->thrown->set = TypSet::incl(env->thrown->set, s->typ);
     tryEnv->thrown = make<ThrownCell>();
     typ = body->attr(tryEnv, SymTags::VAL, pt);
