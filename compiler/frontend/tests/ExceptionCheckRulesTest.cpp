@@ -54,6 +54,24 @@ TEST_F(ExceptionCheckRulesTest, FinallyThatCannotCompleteDiscardsWhatTheCatchBlo
                       "11 11\n");
 }
 
+// A catch clause hidden by an earlier one never runs: what its block throws
+// leaves nothing for an enclosing catch clause.
+TEST_F(ExceptionCheckRulesTest, HiddenCatchClauseThrowsNothing) {
+    const Reject rejects[] = {
+        {"rethrow in a hidden clause",
+         EXC "class A { static void v() throws E1 { } void m() { try {\n try { v(); } catch (Throwable t) { } catch (E1 e) { throw e; } }\n"
+             " catch (E1 x) { } } }",
+         "551 catch is unreachable @2\n556 exception E1 is never thrown in the corresponding try block @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"rethrow in a clause that is not hidden",
+         EXC "class A { static void v() throws E1 { } void m() { try { try { v(); } catch (RuntimeException t) { } catch (E1 e) { throw e; } }\n"
+             " catch (E1 x) { } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 // A class that inherits abstract methods of one signature from its
 // superclass and from interfaces, or from two interfaces, inherits them all:
 // a subclass's implementation answers to every throws clause, and a call
