@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
@@ -161,6 +162,24 @@ void checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_se
     }
 }
 
+// The methods f overrides in the interfaces of c's superclasses that the walk
+// above did not reach. A superclass stands in for its interfaces' methods by
+// an inherited or a declared implementation, or by one stub per signature;
+// beside an inherited abstract method, or a second interface's method of the
+// signature, there is none, and only such a method is found here.
+void superInterfaceMethods(FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen, std::vector<FunObj*>& out) {
+    if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return;
+    if ((c->modifiers & SymTags::INTERFACE) != 0) {
+        for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
+            auto* g = dynamic_cast<FunObj*>(e->obj);
+            if (g != nullptr && g->owner == c && f->overrides(g)) out.push_back(g);
+        }
+    }
+    for (ClassObj* i : c->interfaces) {
+        if (i != c) superInterfaceMethods(f, i, seen, out);
+    }
+}
+
 }  // namespace
 
 void FunDef::checkAllOverridden(ClassObj* c) {
@@ -168,6 +187,29 @@ void FunDef::checkAllOverridden(ClassObj* c) {
     if (f == nullptr) return;
     std::unordered_set<ClassObj*> seen;
     checkAllOverriddenIn(pos, f, c, seen);
+    // An implementation answers to the throws clause of every interface
+    // method it implements. Where the methods checked above allow what it
+    // throws, the first such method further up that does not is reported.
+    if ((f->modifiers & SymTags::STATIC) != 0 || f->typ == nullptr || (c->modifiers & SymTags::INTERFACE) != 0) return;
+    std::vector<FunObj*> further;
+    for (ClassObj* s = c->superclass; s != nullptr && seen.insert(s).second; s = s->superclass) {
+        for (ClassObj* i : s->interfaces) {
+            if (i != s) superInterfaceMethods(f, i, seen, further);
+        }
+    }
+    if (further.empty()) return;
+    for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
+        auto* g = dynamic_cast<FunObj*>(e->obj);
+        if (g != nullptr && f->overrides(g) && g->typ != nullptr && Attr::unHandled(f->typ->thrownExcs(), g->typ->thrownExcs()) != nullptr)
+            return;
+    }
+    for (FunObj* g : further) {
+        if (g->typ == nullptr) continue;
+        if (Typ* u = Attr::unHandled(f->typ->thrownExcs(), g->typ->thrownExcs())) {
+            Report::error(pos, CompilerErrors::moreThrowsImplement, f, f->location(), g, g->location(), u);
+            return;
+        }
+    }
 }
 
 void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements) {

@@ -2,6 +2,7 @@
 // checks, reachability, exception tables, finally subroutines (jsr/ret) and
 // the monitor release on every exit.
 #include <algorithm>
+#include <vector>
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
@@ -69,31 +70,39 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
     typ = pt;
     // Kept: a catch clause's environment (and its code) reach the try through it.
     Env* tryEnv = make<Env>(env, this);
-    // What the catch clauses throw is known apart: a finally block that
-    // cannot complete discards it as well.
-    auto* catchThrown = make<ThrownCell>();
-    tryEnv->thrown = catchThrown;
-    for (FunDef* c : catchers) typ = Attr::join(c->pos, typ, c->attr(tryEnv, SymTags::VAL, pt));
-    // A synchronized statement's finalizer is an empty block with nothing to attribute.
+    // What each catch clause throws is known apart: a finally block that
+    // cannot complete discards it as well, and a clause hidden by an earlier
+    // one never runs.
+    std::vector<TypSet*> catchThrown;
+    // A synchronized statement's finalizer is an empty block with nothing to
+    // attribute. The finally block comes first: whether it can complete
+    // decides what the catch blocks and the body may throw.
     bool hasFinal = finalizer != nullptr && tag != ASTTags::SYNCHRON;
-    if (hasFinal) typ = Attr::join(finalizer->pos, typ, finalizer->attr(env, SymTags::VAL, pt));
-    for (FunDef* c : catchers) tryEnv->reported = TypSet::incl(tryEnv->reported, caughtType(c));
-    // A finally block that cannot complete normally discards what the body throws.
+    Typ* finalTyp = hasFinal ? finalizer->attr(env, SymTags::VAL, pt) : nullptr;
+    // A finally block that cannot complete normally discards what the catch
+    // blocks and the body throw.
     bool finalThrows = hasFinal && finalizer->alive() != ALIVE;
     if (finalThrows) tryEnv->reported = TypSet::incl(tryEnv->reported, p->throwableTyp);
-    else if (env->thrown != nullptr)
-        for (TypSet* s = catchThrown->set; s != nullptr; s = s->next) env->thrown->set = TypSet::incl(env->thrown->set, s->typ);
+    for (FunDef* c : catchers) {
+        tryEnv->thrown = make<ThrownCell>();
+        typ = Attr::join(c->pos, typ, c->attr(tryEnv, SymTags::VAL, pt));
+        catchThrown.push_back(tryEnv->thrown->set);
+    }
+    if (hasFinal) typ = Attr::join(finalizer->pos, typ, finalTyp);
+    for (FunDef* c : catchers) tryEnv->reported = TypSet::incl(tryEnv->reported, caughtType(c));
     tryEnv->thrown = make<ThrownCell>();
     typ = body->attr(tryEnv, SymTags::VAL, pt);
     TypSet* thrown = tryEnv->thrown->set;
 
     TypSet* caught = nullptr;
-    for (FunDef* c : catchers) {
+    for (size_t i = 0; i < catchers.size(); i++) {
+        FunDef* c = catchers[i];
         Typ* t = caughtType(c);
         // A parameter that is no Throwable was refused already (354).
         if (t->tag == SymTags::ERRTYP || !t->subtype(p->throwableTyp)) continue;
         if (subtypeOfAny(t, caught)) {
             Report::error(c->pos, CompilerErrors::unreachableCatch);
+            catchThrown[i] = nullptr;
             continue;
         }
         bool possible = false;
@@ -107,7 +116,9 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
         }
         caught = TypSet::incl(caught, t);
     }
-    if (!finalThrows) {
+    if (!finalThrows && env->thrown != nullptr) {
+        for (TypSet* set : catchThrown)
+            for (TypSet* s = set; s != nullptr; s = s->next) env->thrown->set = TypSet::incl(env->thrown->set, s->typ);
         for (TypSet* s = thrown; s != nullptr; s = s->next)
             if (!subtypeOfAny(s->typ, caught)) env->thrown->set = TypSet::incl(env->thrown->set, s->typ);
     }
