@@ -27,6 +27,11 @@ TEST_F(InnerClassRulesTest, MembersOfLocalClassesTakeMemberModifiers) {
                "  return new L().g() * 10 + Integer.parseInt(o.toString()); }\n"
                " public static void main(String[] a) { System.out.println(new A().f(5)); } }",
                "5234\n"});
+    check(Runs{"an anonymous class in an interface's field, a member class of an interface",
+               "class A { interface I { int K = 7; class N { int g() { return K; } }\n"
+               "  I ANON = new I() { public String toString() { return \"a\" + K; } }; }\n"
+               " public static void main(String[] a) { System.out.println(new I.N().g() + \" \" + I.ANON); } }",
+               "7 a7\n"});
     const Reject rejects[] = {
         {"a static member class of a local class",
          "class A { void f() {\n class L {\n  static class S {} } } }",
