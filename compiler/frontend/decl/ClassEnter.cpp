@@ -155,7 +155,12 @@ void ClassDef::enter(Env* env) {
 
     int32_t declared = mods;
     if (isInterface(owner)) declared |= SymTags::PUBLIC | SymTags::STATIC;
-    int32_t allowed = c->isLocal() ? SymTags::LocalClassMods : owner->kind == SymTags::TYP ? SymTags::InnerClassMods : SymTags::ClassMods;
+    // A member class of a local class is a member all the same: it takes the
+    // modifiers of members, only a class declared in a block takes fewer. An
+    // anonymous class in an interface's field keeps what the interface gives.
+    bool inBlock = (declared & SymTags::LOCAL_CLASS) != 0 || (owner->kind != SymTags::TYP && c->isLocal());
+    int32_t allowed = inBlock ? SymTags::LocalClassMods : owner->kind == SymTags::TYP ? SymTags::InnerClassMods : SymTags::ClassMods;
+    if (inBlock && isInterface(owner)) allowed |= SymTags::PUBLIC | SymTags::STATIC;
     int32_t m = Attr::checkMods(pos, declared, allowed, true);
     if (owner->kind == SymTags::TYP) {
         if ((m & SymTags::INTERFACE) != 0) m |= SymTags::STATIC;
