@@ -105,7 +105,10 @@ bool Attr::checkDisjoint(int32_t pos, int32_t mods, int32_t set1, int32_t set2) 
 int32_t Attr::completeMods(int32_t pos, int32_t mods, Env* env, int32_t classAllowed, int32_t interfaceMods) {
     if (env->isInterface()) {
         checkMods(pos, mods, interfaceMods, false);
-        return interfaceMods;
+        // The implied modifiers replace what was written; a documentation
+        // comment's deprecation stays, so that uses are warned and the class
+        // file records it.
+        return interfaceMods | (mods & SymTags::SELF_DEPRECATED);
     }
     return checkMods(pos, mods, classAllowed, false);
 }

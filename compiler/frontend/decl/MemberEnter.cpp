@@ -150,15 +150,21 @@ namespace {
 
 // An interface reached along two paths is checked once, so that one fault
 // gives one message.
-void checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
-    if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return;
+// Answers whether a method of c's classes (not of its interfaces) is overridden.
+bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
+    if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return false;
+    bool found = false;
     for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
         auto* g = dynamic_cast<FunObj*>(e->obj);
-        if (g != nullptr && f->overrides(g)) FunDef::checkOverridden(pos, f, g);
+        if (g != nullptr && f->overrides(g)) {
+            FunDef::checkOverridden(pos, f, g);
+            found = true;
+        }
     }
     for (ClassObj* i : c->interfaces) {
         if (i != c) checkAllOverriddenIn(pos, f, i, seen);
     }
+    return found;
 }
 
 }  // namespace
@@ -167,7 +173,17 @@ void FunDef::checkAllOverridden(ClassObj* c) {
     auto* f = dynamic_cast<FunObj*>(obj);
     if (f == nullptr) return;
     std::unordered_set<ClassObj*> seen;
-    checkAllOverriddenIn(pos, f, c, seen);
+    if (checkAllOverriddenIn(pos, f, c, seen)) return;
+    // An abstract superclass read from a class file need not declare the
+    // interface methods it leaves to its subclasses (a source one gets
+    // stubs for them): f implements those of the superclasses' interfaces.
+    for (ClassObj* s = c->superclass; s != nullptr && s != c; s = s->superclass) {
+        s->complete(pos);
+        for (ClassObj* i : s->interfaces) {
+            if (i != s) checkAllOverriddenIn(pos, f, i, seen);
+        }
+        if (s->superclass == s) break;
+    }
 }
 
 void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements) {
