@@ -71,13 +71,16 @@ void FunDef::enterFun(Env* env, FunObj* f) {
         if (p->obj != nullptr && p->obj != Predef::errObj) p->obj->modifiers |= SymTags::PARAM;
     }
     localEnv->scope->leave();
+    // The result and throws clause of a deprecated method are its own code:
+    // deprecated things named there are not warned.
+    Env* sigEnv = (mods & SymTags::SELF_DEPRECATED) != 0 ? make<Env>(env, this) : env;
     Typ* res;
     if (isConstructor()) res = Proj::cur->voidTyp;
     else if (dcltyp == nullptr) res = Predef::anyTyp;
-    else res = Attr::attribType(dcltyp, env);
+    else res = Attr::attribType(dcltyp, sigEnv);
     TypSet* thrown = nullptr;
     for (AST* t : thrownlist) {
-        if (t != nullptr) thrown = TypSet::inclWithEquals(thrown, Attr::attribType(t, env));
+        if (t != nullptr) thrown = TypSet::inclWithEquals(thrown, Attr::attribType(t, sigEnv));
     }
     f->typ = FunTyp::make(args, res, thrown);
     localEnv->reported = thrown;
@@ -111,7 +114,9 @@ void VarDef::enterFields(Env* env) {
     bool field = owner != nullptr && owner->kind == SymTags::TYP;
     int32_t m = Attr::completeMods(pos, mods, env, field ? SymTags::VarMods : SymTags::LocalVarMods,
                                    SymTags::InterfaceVarMods);
-    Typ* t = Attr::checkNonVoid(dcltyp ? dcltyp->pos : pos, env, Attr::attribType(dcltyp, env));
+    // A deprecated field's type is its own code, as its initialiser is.
+    Env* typEnv = (mods & SymTags::SELF_DEPRECATED) != 0 ? make<Env>(env, this) : env;
+    Typ* t = Attr::checkNonVoid(dcltyp ? dcltyp->pos : pos, env, Attr::attribType(dcltyp, typEnv));
     auto* v = make<VarObj>(m, name, t, owner);
     v->pos = pos;
     if ((m & SymTags::FINAL) != 0 && init != nullptr) {

@@ -174,5 +174,32 @@ TEST_F(ClassFileRulesTest, InterfaceMembersKeepTheirDeprecation) {
     EXPECT_EQ(deprecationWarnings(out), expected) << "from javac's class files\n" << out;
 }
 
+// A deprecated method's result type and throws clause, and a deprecated
+// field's type, lie in deprecated code: a deprecated class of another
+// source named there is not warned; named by a declaration that is not
+// deprecated, it is.
+TEST_F(ClassFileRulesTest, ADeprecatedDeclarationsTypesAreItsOwnCode) {
+    JvmProgram prog;
+    prog.write("p/D.java", "package p;\n/** @deprecated */\npublic class D extends Exception { public static int s; }\n");
+    prog.write("A.java",
+               "class A {\n"
+               "  /** @deprecated */ void a() throws p.D { }\n"
+               "  /** @deprecated */ p.D b(p.D x) { return x; }\n"
+               "  /** @deprecated */ p.D f;\n"
+               "  /** @deprecated */ int g = p.D.s;\n"
+               "  void c() throws p.D { }\n"
+               "  p.D d;\n"
+               "  p.D e(p.D x) { return x; }\n"
+               "}\n");
+    std::string out;
+    EXPECT_EQ(prog.compileWithOurs(out, {"-deprecation"}), 0) << out;
+    EXPECT_EQ(deprecationWarnings(out),
+              "class p.D in package p has been deprecated @6\n"
+              "class p.D in package p has been deprecated @7\n"
+              "class p.D in package p has been deprecated @8\n"
+              "class p.D in package p has been deprecated @8\n")
+        << out;
+}
+
 }  // namespace
 }  // namespace compiler::test
