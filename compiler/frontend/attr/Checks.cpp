@@ -174,9 +174,10 @@ void Attr::checkDeprecated(int32_t pos, Obj* sym, Env* env) {
     } else if ((sym->modifiers & SymTags::SELF_DEPRECATED) != 0 && env != nullptr) {
         // A class, member or constructor marked in a source of this compile:
         // used from another top-level class, outside deprecated code, it
-        // warns as one read from a class file does.
+        // warns as one read from a class file does. An import lies outside
+        // every class.
         Obj* here = env->enclClass ? outermostClass(env->enclClass->obj) : nullptr;
-        if (here != nullptr && here != outermostClass(sym) && !inDeprecatedCode(env))
+        if (here != outermostClass(sym) && !inDeprecatedCode(env))
             warnDeprecated(pos, sym, CompilerErrors::isDeprecatedWarning);
     }
 }

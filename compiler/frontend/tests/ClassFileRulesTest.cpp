@@ -201,5 +201,28 @@ TEST_F(ClassFileRulesTest, ADeprecatedDeclarationsTypesAreItsOwnCode) {
         << out;
 }
 
+// A deprecated class named in a single-type import is warned, from its
+// source as from a class file: an import lies outside every class.
+TEST_F(ClassFileRulesTest, ADeprecatedClassImportedByNameIsWarned) {
+    const Files lib = {{"p/D.java", "package p;\n/** @deprecated */\npublic class D { }\n"},
+                       {"p/E.java", "package p;\npublic class E { }\n"}};
+    const char* user = "import p.D;\nimport p.E;\nimport p.*;\nclass A { }\n";
+    const char* expected = "class p.D in package p has been deprecated @1\n";
+    {
+        JvmProgram prog;
+        rules::writeAll(prog, lib);
+        prog.write("A.java", user);
+        std::string out;
+        EXPECT_EQ(prog.compileWithOurs(out, {"-deprecation"}), 0) << out;
+        EXPECT_EQ(deprecationWarnings(out), expected) << "from sources\n" << out;
+    }
+    JvmProgram prog;
+    if (!rules::compileLibraryAlone(prog, "ours", lib)) return;
+    prog.write("A.java", user);
+    std::string out, ours = (prog.dir() / "ours").string();
+    EXPECT_EQ(prog.compileWithOurs(out, {"-deprecation", "-classpath", ours}, {"A.java"}), 0) << out;
+    EXPECT_EQ(deprecationWarnings(out), expected) << "from our class files\n" << out;
+}
+
 }  // namespace
 }  // namespace compiler::test
