@@ -130,6 +130,29 @@ std::string deprecationWarnings(const std::string& out) {
     return r;
 }
 
+// The user's A.java compiled with -deprecation beside the library's sources
+// (`by` "sources"), or against our class files of it ("ours") or javac's
+// ("javac"): the deprecation warnings must be `expected`.
+void expectDeprecationWarnings(const Files& lib, const char* user, const char* by, const char* expected) {
+    JvmProgram prog;
+    std::vector<std::string> options = {"-deprecation"};
+    std::vector<std::string> files;
+    if (std::string(by) == "sources") {
+        rules::writeAll(prog, lib);
+    } else {
+        bool built = std::string(by) == "ours" ? rules::compileLibraryAlone(prog, by, lib)
+                                               : compileLibraryWithJavac(prog, by, lib);
+        if (!built) return;
+        options.push_back("-classpath");
+        options.push_back((prog.dir() / by).string());
+        files.push_back("A.java");
+    }
+    prog.write("A.java", user);
+    std::string out;
+    EXPECT_EQ(prog.compileWithOurs(out, options, files), 0) << by << "\n" << out;
+    EXPECT_EQ(deprecationWarnings(out), expected) << "from " << by << "\n" << out;
+}
+
 // A documentation comment's @deprecated on an interface's field, method and
 // member class is kept: uses from another class are warned whether the
 // interface comes from its source, from our class file or from javac's, and
@@ -146,32 +169,13 @@ TEST_F(ClassFileRulesTest, InterfaceMembersKeepTheirDeprecation) {
         "variable A in interface p.J has been deprecated @3\n"
         "method m() in interface p.J has been deprecated @4\n"
         "class p.J.N in interface p.J has been deprecated @4\n";
-    {
-        JvmProgram prog;
-        rules::writeAll(prog, lib);
-        prog.write("A.java", user);
-        std::string out;
-        EXPECT_EQ(prog.compileWithOurs(out, {"-deprecation"}), 0) << out;
-        EXPECT_EQ(deprecationWarnings(out), expected) << "from sources\n" << out;
-        std::string v = prog.javap("p.J", "-v");
-        size_t n = 0;
-        for (size_t at = 0; (at = v.find("Deprecated: true", at)) != std::string::npos; at++) n++;
-        EXPECT_EQ(n, 2u) << "the field and the method carry the attribute\n" << v;
-    }
-    {
-        JvmProgram prog;
-        if (!rules::compileLibraryAlone(prog, "ours", lib)) return;
-        prog.write("A.java", user);
-        std::string out, ours = (prog.dir() / "ours").string();
-        EXPECT_EQ(prog.compileWithOurs(out, {"-deprecation", "-classpath", ours}, {"A.java"}), 0) << out;
-        EXPECT_EQ(deprecationWarnings(out), expected) << "from our class files\n" << out;
-    }
+    for (const char* by : {"sources", "ours", "javac"}) expectDeprecationWarnings(lib, user, by, expected);
     JvmProgram prog;
-    if (!compileLibraryWithJavac(prog, "javac", lib)) return;
-    prog.write("A.java", user);
-    std::string out, javac = (prog.dir() / "javac").string();
-    EXPECT_EQ(prog.compileWithOurs(out, {"-deprecation", "-classpath", javac}, {"A.java"}), 0) << out;
-    EXPECT_EQ(deprecationWarnings(out), expected) << "from javac's class files\n" << out;
+    if (!rules::compileLibraryAlone(prog, "attribute", lib)) return;
+    std::string v = prog.javap("p.J", "-v");
+    size_t n = 0;
+    for (size_t at = 0; (at = v.find("Deprecated: true", at)) != std::string::npos; at++) n++;
+    EXPECT_EQ(n, 2u) << "the field and the method carry the attribute\n" << v;
 }
 
 // A deprecated method's result type and throws clause, and a deprecated
@@ -208,20 +212,7 @@ TEST_F(ClassFileRulesTest, ADeprecatedClassImportedByNameIsWarned) {
                        {"p/E.java", "package p;\npublic class E { }\n"}};
     const char* user = "import p.D;\nimport p.E;\nimport p.*;\nclass A { }\n";
     const char* expected = "class p.D in package p has been deprecated @1\n";
-    {
-        JvmProgram prog;
-        rules::writeAll(prog, lib);
-        prog.write("A.java", user);
-        std::string out;
-        EXPECT_EQ(prog.compileWithOurs(out, {"-deprecation"}), 0) << out;
-        EXPECT_EQ(deprecationWarnings(out), expected) << "from sources\n" << out;
-    }
-    JvmProgram prog;
-    if (!rules::compileLibraryAlone(prog, "ours", lib)) return;
-    prog.write("A.java", user);
-    std::string out, ours = (prog.dir() / "ours").string();
-    EXPECT_EQ(prog.compileWithOurs(out, {"-deprecation", "-classpath", ours}, {"A.java"}), 0) << out;
-    EXPECT_EQ(deprecationWarnings(out), expected) << "from our class files\n" << out;
+    for (const char* by : {"sources", "ours"}) expectDeprecationWarnings(lib, user, by, expected);
 }
 
 }  // namespace
