@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,8 +46,9 @@ int compileAgainst(JvmProgram& prog, const char* by, const char* user, std::stri
     return prog.compileWithOurs(out, {"-classpath", lib}, {"A.java"});
 }
 
-// Rejected from sources, from our class files and from javac's, with the
-// same messages in the first two and at least the same lines in the third.
+// Rejected from sources, from our class files and from javac's: the same
+// messages in the first two; javac's files have no stubs for an abstract
+// class's interface methods, so there a message may name the interface.
 struct ClassFileReject {
     const char* name;
     Files lib;
