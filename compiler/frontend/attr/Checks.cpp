@@ -105,7 +105,10 @@ bool Attr::checkDisjoint(int32_t pos, int32_t mods, int32_t set1, int32_t set2) 
 int32_t Attr::completeMods(int32_t pos, int32_t mods, Env* env, int32_t classAllowed, int32_t interfaceMods) {
     if (env->isInterface()) {
         checkMods(pos, mods, interfaceMods, false);
-        return interfaceMods;
+        // The implied modifiers replace what was written; a documentation
+        // comment's deprecation stays, so that uses are warned and the class
+        // file records it.
+        return interfaceMods | (mods & SymTags::SELF_DEPRECATED);
     }
     return checkMods(pos, mods, classAllowed, false);
 }
@@ -171,9 +174,10 @@ void Attr::checkDeprecated(int32_t pos, Obj* sym, Env* env) {
     } else if ((sym->modifiers & SymTags::SELF_DEPRECATED) != 0 && env != nullptr) {
         // A class, member or constructor marked in a source of this compile:
         // used from another top-level class, outside deprecated code, it
-        // warns as one read from a class file does.
+        // warns as one read from a class file does. An import lies outside
+        // every class.
         Obj* here = env->enclClass ? outermostClass(env->enclClass->obj) : nullptr;
-        if (here != nullptr && here != outermostClass(sym) && !inDeprecatedCode(env))
+        if (here != outermostClass(sym) && !inDeprecatedCode(env))
             warnDeprecated(pos, sym, CompilerErrors::isDeprecatedWarning);
     }
 }

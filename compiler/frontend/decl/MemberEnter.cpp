@@ -72,13 +72,16 @@ void FunDef::enterFun(Env* env, FunObj* f) {
         if (p->obj != nullptr && p->obj != Predef::errObj) p->obj->modifiers |= SymTags::PARAM;
     }
     localEnv->scope->leave();
+    // The result and throws clause of a deprecated method are its own code:
+    // deprecated things named there are not warned.
+    Env* sigEnv = (mods & SymTags::SELF_DEPRECATED) != 0 ? make<Env>(env, this) : env;
     Typ* res;
     if (isConstructor()) res = Proj::cur->voidTyp;
     else if (dcltyp == nullptr) res = Predef::anyTyp;
-    else res = Attr::attribType(dcltyp, env);
+    else res = Attr::attribType(dcltyp, sigEnv);
     TypSet* thrown = nullptr;
     for (AST* t : thrownlist) {
-        if (t != nullptr) thrown = TypSet::inclWithEquals(thrown, Attr::attribType(t, env));
+        if (t != nullptr) thrown = TypSet::inclWithEquals(thrown, Attr::attribType(t, sigEnv));
     }
     f->typ = FunTyp::make(args, res, thrown);
     localEnv->reported = thrown;
@@ -112,7 +115,9 @@ void VarDef::enterFields(Env* env) {
     bool field = owner != nullptr && owner->kind == SymTags::TYP;
     int32_t m = Attr::completeMods(pos, mods, env, field ? SymTags::VarMods : SymTags::LocalVarMods,
                                    SymTags::InterfaceVarMods);
-    Typ* t = Attr::checkNonVoid(dcltyp ? dcltyp->pos : pos, env, Attr::attribType(dcltyp, env));
+    // A deprecated field's type is its own code, as its initialiser is.
+    Env* typEnv = (mods & SymTags::SELF_DEPRECATED) != 0 ? make<Env>(env, this) : env;
+    Typ* t = Attr::checkNonVoid(dcltyp ? dcltyp->pos : pos, env, Attr::attribType(dcltyp, typEnv));
     auto* v = make<VarObj>(m, name, t, owner);
     v->pos = pos;
     if ((m & SymTags::FINAL) != 0 && init != nullptr) {
@@ -151,15 +156,21 @@ namespace {
 
 // An interface reached along two paths is checked once, so that one fault
 // gives one message.
-void checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
-    if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return;
+// Answers whether a method of c's classes (not of its interfaces) is overridden.
+bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
+    if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return false;
+    bool found = false;
     for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
         auto* g = dynamic_cast<FunObj*>(e->obj);
-        if (g != nullptr && f->overrides(g)) FunDef::checkOverridden(pos, f, g);
+        if (g != nullptr && f->overrides(g)) {
+            FunDef::checkOverridden(pos, f, g);
+            found = true;
+        }
     }
     for (ClassObj* i : c->interfaces) {
         if (i != c) checkAllOverriddenIn(pos, f, i, seen);
     }
+    return found;
 }
 
 // The methods f overrides in the interfaces of c's superclasses that the walk
@@ -186,7 +197,19 @@ void FunDef::checkAllOverridden(ClassObj* c) {
     auto* f = dynamic_cast<FunObj*>(obj);
     if (f == nullptr) return;
     std::unordered_set<ClassObj*> seen;
-    checkAllOverriddenIn(pos, f, c, seen);
+    if (!checkAllOverriddenIn(pos, f, c, seen)) {
+        // An abstract superclass read from a class file need not declare the
+        // interface methods it leaves to its subclasses (a source one gets
+        // stubs for them): f implements those of the superclasses' interfaces.
+        for (ClassObj* s = c->superclass; s != nullptr && s != c; s = s->superclass) {
+            s->complete(pos);
+            for (ClassObj* i : s->interfaces) {
+                if (i != s) checkAllOverriddenIn(pos, f, i, seen);
+            }
+            if (s->superclass == s) break;
+        }
+        return;
+    }
     // An implementation answers to the throws clause of every interface
     // method it implements. Where the methods checked above allow what it
     // throws, the first such method further up that does not is reported.

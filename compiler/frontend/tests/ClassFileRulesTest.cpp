@@ -1,0 +1,219 @@
+// Rules of compiling against class files: a library compiled on its own (by
+// this compiler or by javac), its sources removed, and a program compiled
+// against its class files must get the verdict and messages of compiling
+// everything from sources, and run (with -Xverify:all) the same.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RuleTables.h"
+
+namespace compiler::test {
+namespace {
+
+namespace fs = std::filesystem;
+using rules::Files;
+
+class ClassFileRulesTest : public rules::RuleTableTest {};
+
+// The library compiled by javac into javac/, its sources removed. The reader
+// takes class files of major version 45 only, so the files are marked 45.3;
+// every other byte stays javac's (attributes it leaves out or adds included).
+bool compileLibraryWithJavac(JvmProgram& prog, const char* name, const Files& lib) {
+    rules::writeAll(prog, lib);
+    prog.compileWithJavac({"-source", "8", "-target", "8", "-Xlint:-options"});
+    if (::testing::Test::HasFatalFailure()) return false;
+    for (const auto& [path, text] : lib) fs::remove(prog.src() / path);
+    for (const auto& e : fs::recursive_directory_iterator(prog.dir() / "javac")) {
+        if (e.path().extension() != ".class") continue;
+        std::fstream f(e.path(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4);
+        const char version[] = {0, 3, 0, 45};
+        f.write(version, sizeof version);
+        EXPECT_TRUE(f.good()) << name << ": " << e.path();
+    }
+    return true;
+}
+
+// The user's A.java against the library's class files, built by `by`
+// ("ours" or "javac"); answers the exit status, `out` what was printed.
+int compileAgainst(JvmProgram& prog, const char* by, const char* user, std::string& out) {
+    prog.write("A.java", user);
+    std::string lib = (prog.dir() / by).string();
+    return prog.compileWithOurs(out, {"-classpath", lib}, {"A.java"});
+}
+
+// Rejected from sources, from our class files and from javac's: the same
+// messages in the first two; javac's files have no stubs for an abstract
+// class's interface methods, so there a message may name the interface.
+struct ClassFileReject {
+    const char* name;
+    Files lib;
+    const char* user;                // A.java
+    const char* expected;            // from sources and from our class files
+    const char* expectedFromJavac;   // from javac's class files
+};
+
+void checkRow(const ClassFileReject& c) {
+    Files all = c.lib;
+    all.push_back({"A.java", c.user});
+    rules::expectRejected(c.name, all, c.expected);
+    {
+        JvmProgram prog;
+        if (!rules::compileLibraryAlone(prog, c.name, c.lib)) return;
+        std::string out;
+        prog.write("A.java", c.user);
+        std::string ours = (prog.dir() / "ours").string();
+        EXPECT_EQ(prog.compileWithOurs(out, {"-classpath", ours}, {"A.java"}), 1) << c.name;
+        EXPECT_EQ(toolErrors(out), c.expected) << c.name << " (our class files)\n" << out;
+    }
+    JvmProgram prog;
+    if (!compileLibraryWithJavac(prog, c.name, c.lib)) return;
+    std::string out;
+    EXPECT_EQ(compileAgainst(prog, "javac", c.user, out), 1) << c.name << " (javac's class files)";
+    EXPECT_EQ(toolErrors(out), c.expectedFromJavac) << c.name << " (javac's class files)\n" << out;
+}
+
+// A class implements the interface methods of its superclasses' interfaces
+// also where an abstract superclass (read from javac's class file) does not
+// declare them: its method answers to their access, static and throws.
+TEST_F(ClassFileRulesTest, AnAbstractSuperclassesInterfaceMethodsAreImplemented) {
+    const Files lib = {
+        {"p/I.java", "package p; public interface I { int m(); void t(); }"},
+        {"q/B.java", "package q; public abstract class B implements p.I { }"},
+    };
+    const ClassFileReject rows[] = {
+        {"package access", lib, "class A extends q.B { int m() { return 0; } public void t() { } }",
+         "458 method m() in class A cannot override method m() in class q.B with weaker access privileges, was public @1\n",
+         "459 method m() in class A cannot implement method m() in interface p.I with weaker access privileges, was "
+         "public @1\n"},
+        {"static", lib, "class A extends q.B { public static int m() { return 0; } public void t() { } }",
+         "456 static method m() in class A cannot override method m() in class q.B @1\n",
+         "457 static method m() in class A cannot implement method m() in interface p.I @1\n"},
+        {"more throws", lib, "class A extends q.B { public int m() { return 0; } public void t() throws Exception { } }",
+         "462 method t() in class A cannot override method t() in class q.B, overridden method does not throw "
+         "java.lang.Exception @1\n",
+         "463 method t() in class A cannot implement method t() in interface p.I, implemented method does not throw "
+         "java.lang.Exception @1\n"},
+    };
+    for (const ClassFileReject& c : rows) checkRow(c);
+
+    // A valid subclass compiles against javac's class files and runs.
+    JvmProgram prog;
+    if (!compileLibraryWithJavac(prog, "runs", lib)) return;
+    std::string out;
+    ASSERT_EQ(compileAgainst(prog, "javac",
+                             "public class A extends q.B { public int m() { return 7; } public void t() { }\n"
+                             "  public static void main(String[] a) { p.I i = new A(); System.out.println(i.m()); } }",
+                             out),
+              0)
+        << out;
+    fs::copy(prog.dir() / "javac", prog.dir() / "ours", fs::copy_options::recursive | fs::copy_options::skip_existing);
+    std::string printed;
+    EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
+    EXPECT_EQ(printed, "7\n");
+}
+
+// "text @line" of each deprecation warning (368) the tool printed.
+std::string deprecationWarnings(const std::string& out) {
+    std::string r;
+    const std::string mark = ": warning #368: ";
+    for (size_t at = 0; (at = out.find(mark, at)) != std::string::npos; at += mark.size()) {
+        size_t lineStart = out.rfind(':', at - 1);
+        size_t eol = out.find('\n', at);
+        r += out.substr(at + mark.size(), eol - at - mark.size()) + " @" + out.substr(lineStart + 1, at - lineStart - 1) +
+             "\n";
+    }
+    return r;
+}
+
+// The user's A.java compiled with -deprecation beside the library's sources
+// (`by` "sources"), or against our class files of it ("ours") or javac's
+// ("javac"): the deprecation warnings must be `expected`.
+void expectDeprecationWarnings(const Files& lib, const char* user, const char* by, const char* expected) {
+    JvmProgram prog;
+    std::vector<std::string> options = {"-deprecation"};
+    std::vector<std::string> files;
+    if (std::string(by) == "sources") {
+        rules::writeAll(prog, lib);
+    } else {
+        bool built = std::string(by) == "ours" ? rules::compileLibraryAlone(prog, by, lib)
+                                               : compileLibraryWithJavac(prog, by, lib);
+        if (!built) return;
+        options.push_back("-classpath");
+        options.push_back((prog.dir() / by).string());
+        files.push_back("A.java");
+    }
+    prog.write("A.java", user);
+    std::string out;
+    EXPECT_EQ(prog.compileWithOurs(out, options, files), 0) << by << "\n" << out;
+    EXPECT_EQ(deprecationWarnings(out), expected) << "from " << by << "\n" << out;
+}
+
+// A documentation comment's @deprecated on an interface's field, method and
+// member class is kept: uses from another class are warned whether the
+// interface comes from its source, from our class file or from javac's, and
+// our class file records it for other compilers.
+TEST_F(ClassFileRulesTest, InterfaceMembersKeepTheirDeprecation) {
+    const Files lib = {
+        {"p/J.java", "package p;\npublic interface J {\n  /** @deprecated */\n  int A = 1;\n"
+                     "  /**\n   * Old.\n   * @deprecated use B\n   */\n  void m();\n  /** @deprecated */\n  class N { }\n"
+                     "  int B = A + 1;\n}\n"},
+    };
+    const char* user = "class A implements p.J {\n  public void m() { }\n  int x = p.J.A + B;\n"
+                       "  void f(p.J j) { j.m(); Object o = new p.J.N(); }\n}\n";
+    const char* expected =
+        "variable A in interface p.J has been deprecated @3\n"
+        "method m() in interface p.J has been deprecated @4\n"
+        "class p.J.N in interface p.J has been deprecated @4\n";
+    for (const char* by : {"sources", "ours", "javac"}) expectDeprecationWarnings(lib, user, by, expected);
+    JvmProgram prog;
+    if (!rules::compileLibraryAlone(prog, "attribute", lib)) return;
+    std::string v = prog.javap("p.J", "-v");
+    size_t n = 0;
+    for (size_t at = 0; (at = v.find("Deprecated: true", at)) != std::string::npos; at++) n++;
+    EXPECT_EQ(n, 2u) << "the field and the method carry the attribute\n" << v;
+}
+
+// A deprecated method's result type and throws clause, and a deprecated
+// field's type, lie in deprecated code: a deprecated class of another
+// source named there is not warned; named by a declaration that is not
+// deprecated, it is.
+TEST_F(ClassFileRulesTest, ADeprecatedDeclarationsTypesAreItsOwnCode) {
+    JvmProgram prog;
+    prog.write("p/D.java", "package p;\n/** @deprecated */\npublic class D extends Exception { public static int s; }\n");
+    prog.write("A.java",
+               "class A {\n"
+               "  /** @deprecated */ void a() throws p.D { }\n"
+               "  /** @deprecated */ p.D b(p.D x) { return x; }\n"
+               "  /** @deprecated */ p.D f;\n"
+               "  /** @deprecated */ int g = p.D.s;\n"
+               "  void c() throws p.D { }\n"
+               "  p.D d;\n"
+               "  p.D e(p.D x) { return x; }\n"
+               "}\n");
+    std::string out;
+    EXPECT_EQ(prog.compileWithOurs(out, {"-deprecation"}), 0) << out;
+    EXPECT_EQ(deprecationWarnings(out),
+              "class p.D in package p has been deprecated @6\n"
+              "class p.D in package p has been deprecated @7\n"
+              "class p.D in package p has been deprecated @8\n"
+              "class p.D in package p has been deprecated @8\n")
+        << out;
+}
+
+// A deprecated class named in a single-type import is warned, from its
+// source as from a class file: an import lies outside every class.
+TEST_F(ClassFileRulesTest, ADeprecatedClassImportedByNameIsWarned) {
+    const Files lib = {{"p/D.java", "package p;\n/** @deprecated */\npublic class D { }\n"},
+                       {"p/E.java", "package p;\npublic class E { }\n"}};
+    const char* user = "import p.D;\nimport p.E;\nimport p.*;\nclass A { }\n";
+    const char* expected = "class p.D in package p has been deprecated @1\n";
+    for (const char* by : {"sources", "ours"}) expectDeprecationWarnings(lib, user, by, expected);
+}
+
+}  // namespace
+}  // namespace compiler::test
