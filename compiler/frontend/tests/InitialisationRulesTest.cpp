@@ -38,5 +38,37 @@ TEST_F(InitialisationRulesTest, InstanceConstantsThroughAnExpressionNeedAnObject
     for (const SourceRuns& c : runs) check(c);
 }
 
+// A local or anonymous class is an inner class also in a static context
+// (a static method or initialiser, a static field's initialiser): it may
+// declare no static members but constant fields.
+TEST_F(InitialisationRulesTest, LocalClassesInStaticContextsTakeOnlyStaticConstants) {
+    const rules::SourceReject rejects[] = {
+        {"a static field, a non-constant static final and a static method",
+         "class A {\n"
+         " static { class Z { static int q; } }\n"
+         " static Object o = new Object() { static int q; };\n"
+         " static void m() { class Z { static final Object O = null; static final int F = \"a\".length(); } }\n"
+         " static void n() { class Z { static void s() { } } } }",
+         "485 variable q cannot be static in local class Z of method A; only members of interfaces and top-level classes can be static @2\n"
+         "485 variable q cannot be static in anonymous class of class A; only members of interfaces and top-level classes can be static @3\n"
+         "485 variable O cannot be static in local class Z of method m(); only members of interfaces and top-level classes can be static @4\n"
+         "485 variable F cannot be static in local class Z of method m(); only members of interfaces and top-level classes can be static @4\n"
+         "485 method s() cannot be static in local class Z of method n(); only members of interfaces and top-level classes can be static @5\n"},
+        {"a static initialiser in an anonymous class of a static initialiser",
+         "class A { static { new Object() { static { } }; } }",
+         "476 inner classes cannot have static members @1\n"},
+    };
+    for (const rules::SourceReject& c : rejects) check(c);
+    const SourceRuns runs[] = {
+        {"constants of a local and an anonymous class in a static method",
+         "public class A { public static void main(String[] a) {\n"
+         " class Z { static final int K = 1; static final String S = \"s\" + K; int f = 2; }\n"
+         " Object o = new Object() { static final int J = 3; public String toString() { return \"J\" + J; } };\n"
+         " System.out.println(Z.K + Z.S + new Z().f + o); } }",
+         "1s12J3\n"},
+    };
+    for (const SourceRuns& c : runs) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
