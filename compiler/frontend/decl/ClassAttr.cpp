@@ -82,6 +82,15 @@ Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
                 QuietIfFaulty quiet(m);
                 int32_t errorsBefore = Report::log != nullptr ? Report::log->nerrors() : 0;
                 m->attr(localEnv, SymTags::VAL, proj->voidTyp);
+                // Of the static fields of a local or anonymous class in a
+                // static context, only constants are allowed (the other static
+                // members were refused when the class was entered).
+                constexpr int32_t staticLocal = SymTags::LOCAL_CLASS | SymTags::STATIC;
+                if (m->tag == ASTTags::VARDEF && (mods & staticLocal) == staticLocal) {
+                    Obj* v = static_cast<VarDef*>(m)->obj;
+                    if (v != nullptr && (v->modifiers & SymTags::STATIC) != 0 && (v->typ == nullptr || !v->typ->isConstant()))
+                        Report::error(m->pos, CompilerErrors::cannotBeStatic, v, c);
+                }
                 // An initialiser runs inside every constructor or the class
                 // initialisation: it must be able to complete normally. (Not
                 // after its own errors: a refused jump cannot complete either.)

@@ -425,10 +425,16 @@ void ClassDef::enterFields(Env*) {
         if (headersInProgress > 0) laterMembers.emplace_back(m, localEnv);
         else m->enterFields(localEnv);
     }
-    bool inner = c->owner != nullptr && c->owner->kind != SymTags::PCK && !isInterface(c) && (mods & SymTags::STATIC) == 0;
+    // A local or anonymous class in a static context has no enclosing
+    // instance (its STATIC bit says so) but is an inner class all the same;
+    // whether its static final fields are constants is known only once their
+    // initialisers are attributed, so those wait until then.
+    bool staticLocal = (mods & SymTags::LOCAL_CLASS) != 0 && (mods & SymTags::STATIC) != 0;
+    bool inner = c->owner != nullptr && c->owner->kind != SymTags::PCK && !isInterface(c) &&
+                 ((mods & SymTags::STATIC) == 0 || staticLocal);
     if (inner) {
         for (AST* m : members) {
-            if (m == nullptr) continue;
+            if (m == nullptr || (staticLocal && m->tag == ASTTags::VARDEF)) continue;
             if (m->tag == ASTTags::CLASSDEF && isInterface(static_cast<ClassDef*>(m)->obj)) {
                 Report::error(m->pos, CompilerErrors::innerCannotHaveInterfaces);
             } else if ((m->tag == ASTTags::CLASSDEF || m->tag == ASTTags::VARDEF || m->tag == ASTTags::FUNDEF) &&

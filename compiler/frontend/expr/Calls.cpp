@@ -358,20 +358,16 @@ bool excluded(AST* fn, Obj* m) {
 
 }  // namespace
 
-namespace {
-// A NullPointerException when the reference on top of the stack is null, the
-// reference kept: its getClass() is called and the answer dropped.
-void nullCheck(int32_t pos) {
+void expr::nullCheck(int32_t pos, bool keep) {
     Proj* p = Proj::cur;
     Name* name = Name::fromString("getClass");
     Typs none;
     Obj* getClass = Attr::access(Attr::findMethod(nullptr, p->objectClass, name, &none, 0), 0, p->objectClass, name, &none);
     if (getClass == nullptr || getClass->kind != S::FUN) throw CompilerError("gen");
-    Gen::emitop(ByteCodeTags::dup);
+    if (keep) Gen::emitop(ByteCodeTags::dup);
     Item::stackItem()->select(pos, getClass)->invoke();
     Gen::emitop(ByteCodeTags::pop);
 }
-}  // namespace
 
 void Apply::loadArgs(Typ* mt, const ASTArray& args, int32_t checked) {
     const Typs* params = mt != nullptr ? mt->argTyps() : nullptr;
@@ -379,7 +375,7 @@ void Apply::loadArgs(Typ* mt, const ASTArray& args, int32_t checked) {
     for (size_t i = 0; i < args.size(); i++) {
         Typ* pt = (*params)[i];
         args[i]->gen()->coerce(args[i]->typ, pt)->load(pt);
-        if (static_cast<int32_t>(i) == checked) nullCheck(args[i]->pos);
+        if (static_cast<int32_t>(i) == checked) expr::nullCheck(args[i]->pos, true);
     }
 }
 

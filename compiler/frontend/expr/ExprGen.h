@@ -16,6 +16,11 @@ class TransUtil;
 
 namespace expr {
 
+// A NullPointerException when the reference on top of the stack is null: its
+// getClass() is called and the answer dropped. With keep the reference stays
+// on the stack, else it is used up.
+void nullCheck(int32_t pos, bool keep);
+
 // The shared tree builder set to a position and unit while in scope.
 struct BuilderAt {
     BuilderAt(int32_t pos, TopLevel* unit);

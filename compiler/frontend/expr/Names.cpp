@@ -382,8 +382,14 @@ Item* Select::gen() {
     }
     if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
     if (obj->typ != nullptr && obj->typ->isConstant()) {
-        // A constant reached through an expression: the expression still runs.
-        struc->genDrop();
+        // A constant reached through an expression: the expression still runs,
+        // and for an instance field it must name an object.
+        if ((obj->modifiers & S::STATIC) == 0 && struc->tag != ASTTags::THIS && struc->tag != ASTTags::SUPER) {
+            struc->genLoad();
+            expr::nullCheck(pos, false);
+        } else {
+            struc->genDrop();
+        }
         typ = obj->typ;
         return ImmediateItem::make(static_cast<ConstTyp*>(typ));
     }

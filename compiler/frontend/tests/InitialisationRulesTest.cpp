@@ -1,0 +1,74 @@
+// Class and instance initialisation as the compiled code does it at run time:
+// each program compiles through the compiler tool and runs with -Xverify:all,
+// printing a log of what ran, in order.
+#include <gtest/gtest.h>
+
+#include "RuleTables.h"
+
+namespace compiler::test {
+namespace {
+
+using rules::SourceRuns;
+
+class InitialisationRulesTest : public rules::RuleTableTest {};
+
+// A final instance field with a constant initialiser is a constant, also where
+// its initialiser has not run yet (a superclass constructor calling an
+// overridden method). Reached through an expression, the expression still
+// runs and must name an object: a null one throws NullPointerException
+// before the constant is used. A static constant through null does not
+// throw, and `this.k` needs no check.
+TEST_F(InitialisationRulesTest, InstanceConstantsThroughAnExpressionNeedAnObject) {
+    const SourceRuns runs[] = {
+        {"instance constants through null, a method's result and this",
+         "class B { B() { System.out.print(\"B:\" + show() + \" \"); } String show() { return \"B\"; } }\n"
+         "class C { final int k = 3; final String s = \"s\" + 1; static final int SK = 4; }\n"
+         "public class A extends B { final int k = 7; final char c = 'x'; final String n = \"a\" + null;\n"
+         " String show() { return k + \"\" + c + n + this.k; }\n"
+         " static C nul() { System.out.print(\"nul \"); return null; }\n"
+         " static void out(Throwable e) { System.out.print(e.getClass().getName() + \" \"); }\n"
+         " public static void main(String[] a) { new A(); C c = null;\n"
+         "  try { System.out.print(c.k); } catch (Throwable e) { out(e); }\n"
+         "  try { System.out.print(nul().s); } catch (Throwable e) { out(e); }\n"
+         "  try { System.out.print(nul().k + 1); } catch (Throwable e) { out(e); }\n"
+         "  System.out.print(nul().SK + \" \"); System.out.println(new C().k + new C().s); } }",
+         "B:7xnull7 java.lang.NullPointerException nul java.lang.NullPointerException "
+         "nul java.lang.NullPointerException nul 4 3s1\n"},
+    };
+    for (const SourceRuns& c : runs) check(c);
+}
+
+// A local or anonymous class is an inner class also in a static context
+// (a static method or initialiser, a static field's initialiser): it may
+// declare no static members but constant fields.
+TEST_F(InitialisationRulesTest, LocalClassesInStaticContextsTakeOnlyStaticConstants) {
+    const rules::SourceReject rejects[] = {
+        {"a static field, a non-constant static final and a static method",
+         "class A {\n"
+         " static { class Z { static int q; } }\n"
+         " static Object o = new Object() { static int q; };\n"
+         " static void m() { class Z { static final Object O = null; static final int F = \"a\".length(); } }\n"
+         " static void n() { class Z { static void s() { } } } }",
+         "485 variable q cannot be static in local class Z of method A; only members of interfaces and top-level classes can be static @2\n"
+         "485 variable q cannot be static in anonymous class of class A; only members of interfaces and top-level classes can be static @3\n"
+         "485 variable O cannot be static in local class Z of method m(); only members of interfaces and top-level classes can be static @4\n"
+         "485 variable F cannot be static in local class Z of method m(); only members of interfaces and top-level classes can be static @4\n"
+         "485 method s() cannot be static in local class Z of method n(); only members of interfaces and top-level classes can be static @5\n"},
+        {"a static initialiser in an anonymous class of a static initialiser",
+         "class A { static { new Object() { static { } }; } }",
+         "476 inner classes cannot have static members @1\n"},
+    };
+    for (const rules::SourceReject& c : rejects) check(c);
+    const SourceRuns runs[] = {
+        {"constants of a local and an anonymous class in a static method",
+         "public class A { public static void main(String[] a) {\n"
+         " class Z { static final int K = 1; static final String S = \"s\" + K; int f = 2; }\n"
+         " Object o = new Object() { static final int J = 3; public String toString() { return \"J\" + J; } };\n"
+         " System.out.println(Z.K + Z.S + new Z().f + o); } }",
+         "1s12J3\n"},
+    };
+    for (const SourceRuns& c : runs) check(c);
+}
+
+}  // namespace
+}  // namespace compiler::test
