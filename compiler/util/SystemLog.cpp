@@ -13,8 +13,50 @@ namespace {
 constexpr int8_t LF = 10;
 constexpr int8_t CR = 13;
 
-// The line ends the scanner counts (a form feed is white space).
-bool isLineEnd(int8_t b) { return b == LF || b == CR; }
+int32_t hexDigit(int8_t b) {
+    if (b >= '0' && b <= '9') return b - '0';
+    if (b >= 'a' && b <= 'f') return b - 'a' + 10;
+    if (b >= 'A' && b <= 'F') return b - 'A' + 10;
+    return -1;
+}
+
+// The unicode escape whose backslash stands at i: its length, and the
+// character it stands for in value; 0 when none starts there.
+size_t escapeAt(const ByteArray& b, size_t i, int32_t& value) {
+    size_t j = i + 1;
+    if (j >= b.size() || b[j] != 'u') return 0;
+    while (j < b.size() && b[j] == 'u') ++j;
+    if (j + 4 > b.size()) return 0;
+    int32_t v = 0;
+    for (size_t k = j; k < j + 4; ++k) {
+        int32_t d = hexDigit(b[k]);
+        if (d < 0) return 0;
+        v = v * 16 + d;
+    }
+    value = v;
+    return j + 4 - i;
+}
+
+// The length of the line end at i, 0 if none: the scanner counts CR, LF
+// and CR LF, each of them also written as a unicode escape (a form feed is
+// white space). `eligible` says whether a backslash at i may start an escape.
+size_t lineEndAt(const ByteArray& b, size_t i, bool eligible) {
+    int32_t c = b[i];
+    size_t n = 1;
+    if (c != LF && c != CR) {
+        if (!eligible || c != '\\') return 0;
+        n = escapeAt(b, i, c);
+        if (n == 0 || (c != LF && c != CR)) return 0;
+    }
+    if (c == CR && i + n < b.size()) {
+        // An LF right after a CR belongs to the same line end.
+        int32_t d = 0;
+        size_t m = b[i + n] == LF ? 1 : b[i + n] == '\\' ? escapeAt(b, i + n, d) : 0;
+        if (m > 1 && d != LF) m = 0;
+        n += m;
+    }
+    return n;
+}
 }  // namespace
 
 SystemLog::SystemLog(const std::string& encoding) : SystemLog(encoding, std::cout, std::cin) {}
@@ -89,13 +131,23 @@ void SystemLog::printErrLine(Storage* source, int32_t line, int32_t column) {
     while (offset < buf_.size() && passed < line) {
         lastPos_ = offset;
         lastLine_ = passed;
-        while (offset < buf_.size() && !isLineEnd(buf_[offset])) ++offset;
-        lineEnd_ = offset;
-        if (offset < buf_.size()) {
-            bool cr = buf_[offset] == CR;
+        // A line starts after a line end, so no backslash run reaches into it.
+        size_t slashes = 0;
+        size_t end = 0;
+        while (offset < buf_.size() && (end = lineEndAt(buf_, offset, slashes % 2 == 0)) == 0) {
+            int32_t c = 0;
+            size_t esc = buf_[offset] == '\\' && slashes % 2 == 0 ? escapeAt(buf_, offset, c) : 0;
+            if (esc > 0) {
+                // The backslash an escape stands for starts no other escape.
+                offset += esc;
+                slashes = 0;
+                continue;
+            }
+            slashes = buf_[offset] == '\\' ? slashes + 1 : 0;
             ++offset;
-            if (cr && offset < buf_.size() && buf_[offset] == LF) ++offset;
         }
+        lineEnd_ = offset;
+        offset += end;
         ++passed;
     }
 

@@ -72,6 +72,30 @@ TEST_F(SystemLogTest, EveryKindOfLineEndCountsOnceAndTabsStayInTheCaretLine) {
     EXPECT_EQ(src.reads, 1);
 }
 
+// The scanner counts a line end written as a unicode escape, so the echo
+// starts a line after one too; an escape standing for a backslash, or a
+// backslash escaped by another, starts no escape.
+TEST_F(SystemLogTest, EscapedLineEndsStartALineOfTheEcho) {
+    TextSource src("E.java",
+                   "a\\u000ab\\u000d\\u000ac\\uu000D\nd\r\\u000ae\\\\u000a \\u005cu000a f\\u0041\\u000dg");
+    SystemLog log("", out, in);
+    struct Case {
+        int line, column;
+        const char* echo;
+    } cases[] = {{1, 1, "a\n^\n"},
+                 {2, 1, "b\n^\n"},
+                 {3, 1, "c\n^\n"},
+                 {4, 1, "d\n^\n"},
+                 {5, 3, "e\\\\u000a \\u005cu000a f\\u0041\n  ^\n"},
+                 {6, 1, "g\n^\n"}};
+    for (const Case& c : cases) {
+        out.str("");
+        log.printError(&src, Position::pos(c.line, c.column), CompilerErrors::illegalCharacter);
+        EXPECT_EQ(out.str(), "/src/E.java:" + std::to_string(c.line) + ": error #100: illegal character\n" + c.echo)
+            << c.line;
+    }
+}
+
 TEST_F(SystemLogTest, TheSourceIsReadOnceAndEarlierLinesScanTheCachedText) {
     std::string text;
     for (int i = 1; i <= 25; ++i) text += "line" + std::to_string(i) + "\n";
