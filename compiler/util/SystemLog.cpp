@@ -155,8 +155,12 @@ void SystemLog::printErrLine(Storage* source, int32_t line, int32_t column) {
     std::string echoed(reinterpret_cast<const char*>(buf_.data()) + lastPos_, lineEnd_ - lastPos_);
     println(echoed);
 
-    // The caret goes under the column only where the column lies within the line.
-    if (column < 1 || static_cast<size_t>(column - 1) > lineEnd_ - lastPos_) return;
+    // The caret goes under the column only where the column lies within the
+    // line, and only where it is the one column of the line a position can
+    // mean: a position keeps the column modulo COLUMNMASK + 1.
+    size_t length = lineEnd_ - lastPos_;
+    if (column < 1 || static_cast<size_t>(column - 1) > length) return;
+    if (static_cast<size_t>(column - 1) + Position::COLUMNMASK + 1 <= length) return;
     std::string caret;
     for (int32_t i = 0; i < column - 1; ++i) caret += buf_[lastPos_ + i] == '\t' ? '\t' : ' ';
     caret += '^';

@@ -96,6 +96,23 @@ TEST_F(SystemLogTest, EscapedLineEndsStartALineOfTheEcho) {
     }
 }
 
+// A position keeps the column modulo 1024: on a line that long the column
+// could mean more than one place, so no caret is drawn rather than a wrong one.
+TEST_F(SystemLogTest, NoCaretWhereTheColumnOfALongLineIsAmbiguous) {
+    const std::string longLine = std::string(1600, 'x');
+    TextSource src("L.java", longLine + "\nshort\n");
+    SystemLog log("", out, in);
+    log.printError(&src, Position::pos(1, 1500), CompilerErrors::illegalCharacter);  // kept as column 476
+    EXPECT_EQ(out.str(), "/src/L.java:1: error #100: illegal character\n" + longLine + "\n");
+    out.str("");
+    log.printError(&src, Position::pos(1, 77), CompilerErrors::illegalCharacter);  // 77 or 1101
+    EXPECT_EQ(out.str(), "/src/L.java:1: error #100: illegal character\n" + longLine + "\n");
+    out.str("");
+    log.printError(&src, Position::pos(1, 600), CompilerErrors::illegalCharacter);  // only 600 lies in the line
+    EXPECT_EQ(out.str(),
+              "/src/L.java:1: error #100: illegal character\n" + longLine + "\n" + std::string(599, ' ') + "^\n");
+}
+
 TEST_F(SystemLogTest, TheSourceIsReadOnceAndEarlierLinesScanTheCachedText) {
     std::string text;
     for (int i = 1; i <= 25; ++i) text += "line" + std::to_string(i) + "\n";
