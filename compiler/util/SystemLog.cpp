@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Convert.h"
 #include "compiler/util/ErrorInfo.h"
 #include "compiler/util/LocalConvert.h"
 #include "compiler/util/Position.h"
@@ -13,13 +14,6 @@ namespace {
 constexpr int8_t LF = 10;
 constexpr int8_t CR = 13;
 
-int32_t hexDigit(int8_t b) {
-    if (b >= '0' && b <= '9') return b - '0';
-    if (b >= 'a' && b <= 'f') return b - 'a' + 10;
-    if (b >= 'A' && b <= 'F') return b - 'A' + 10;
-    return -1;
-}
-
 // The unicode escape whose backslash stands at i: its length, and the
 // character it stands for in value; 0 when none starts there.
 size_t escapeAt(const ByteArray& b, size_t i, int32_t& value) {
@@ -29,7 +23,7 @@ size_t escapeAt(const ByteArray& b, size_t i, int32_t& value) {
     if (j + 4 > b.size()) return 0;
     int32_t v = 0;
     for (size_t k = j; k < j + 4; ++k) {
-        int32_t d = hexDigit(b[k]);
+        int32_t d = Convert::digit2int(b[k], 16);
         if (d < 0) return 0;
         v = v * 16 + d;
     }
