@@ -117,6 +117,58 @@ TEST_F(ClassFileRulesTest, AnAbstractSuperclassesInterfaceMethodsAreImplemented)
     EXPECT_EQ(printed, "7\n");
 }
 
+// A method that overrides an inherited class method also answers to the
+// throws clauses of the interfaces of the superclasses that lie between: an
+// inherited abstract method stands in for none of them, an inherited
+// implementation already allows no more than they do. Where the class method
+// refuses the clause it alone is reported.
+TEST_F(ClassFileRulesTest, InheritedClassMethodsBesideSuperclassesInterfaces) {
+    const Files abstractBase = {
+        {"p/E1.java", "package p; public class E1 extends Exception { }"},
+        {"p/E2.java", "package p; public class E2 extends E1 { }"},
+        {"p/I.java", "package p; public interface I { void m(); }"},
+        {"p/B.java", "package p; public abstract class B { public abstract void m() throws E1; }"},
+        {"p/S.java", "package p; public abstract class S extends B implements I { }"},
+    };
+    const Files concreteBase = {
+        {"p/E1.java", "package p; public class E1 extends Exception { }"},
+        {"p/E2.java", "package p; public class E2 extends E1 { }"},
+        {"p/I.java", "package p; public interface I { void m() throws E1; }"},
+        {"p/B.java", "package p; public class B { public void m() { } }"},
+        {"p/S.java", "package p; public class S extends B implements I { }"},
+    };
+    const char* i463 =
+        "463 method m() in class A cannot implement method m() in interface p.I, implemented method does not throw "
+        "p.E2 @1\n";
+    const char* b462 =
+        "462 method m() in class A cannot override method m() in class p.B, overridden method does not throw p.E2 @1\n";
+    const ClassFileReject rows[] = {
+        {"inherited abstract method allows, interface does not", abstractBase,
+         "class A extends p.S { public void m() throws p.E2 { } }", i463, i463},
+        {"abstract subclass too", abstractBase, "abstract class A extends p.S { public void m() throws p.E2 { } }", i463,
+         i463},
+        {"inherited implementation refuses first", concreteBase, "class A extends p.S { public void m() throws p.E2 { } }",
+         b462, b462},
+    };
+    for (const ClassFileReject& c : rows) checkRow(c);
+
+    // Throwing less than both compiles against javac's class files and runs.
+    JvmProgram prog;
+    if (!compileLibraryWithJavac(prog, "runs", abstractBase)) return;
+    std::string out;
+    ASSERT_EQ(compileAgainst(prog, "javac",
+                             "public class A extends p.S { public void m() { System.out.println(\"m\"); }\n"
+                             "  public static void main(String[] a) throws Exception { p.I i = new A(); i.m();"
+                             " p.B b = new A(); b.m(); } }",
+                             out),
+              0)
+        << out;
+    fs::copy(prog.dir() / "javac", prog.dir() / "ours", fs::copy_options::recursive | fs::copy_options::skip_existing);
+    std::string printed;
+    EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
+    EXPECT_EQ(printed, "m\nm\n");
+}
+
 // "text @line" of each deprecation warning (368) the tool printed.
 std::string deprecationWarnings(const std::string& out) {
     std::string r;
