@@ -77,6 +77,19 @@ void checkRow(const ClassFileReject& c) {
     EXPECT_EQ(toolErrors(out), c.expectedFromJavac) << c.name << " (javac's class files)\n" << out;
 }
 
+// The user's A.java (with a main method) compiled against javac's class
+// files of `lib` must run and print `output`.
+void expectRunsAgainstJavac(const Files& lib, const char* user, const char* output) {
+    JvmProgram prog;
+    if (!compileLibraryWithJavac(prog, "runs", lib)) return;
+    std::string out;
+    ASSERT_EQ(compileAgainst(prog, "javac", user, out), 0) << out;
+    fs::copy(prog.dir() / "javac", prog.dir() / "ours", fs::copy_options::recursive | fs::copy_options::skip_existing);
+    std::string printed;
+    EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
+    EXPECT_EQ(printed, output);
+}
+
 // A class implements the interface methods of its superclasses' interfaces
 // also where an abstract superclass (read from javac's class file) does not
 // declare them: its method answers to their access, static and throws.
@@ -102,19 +115,10 @@ TEST_F(ClassFileRulesTest, AnAbstractSuperclassesInterfaceMethodsAreImplemented)
     for (const ClassFileReject& c : rows) checkRow(c);
 
     // A valid subclass compiles against javac's class files and runs.
-    JvmProgram prog;
-    if (!compileLibraryWithJavac(prog, "runs", lib)) return;
-    std::string out;
-    ASSERT_EQ(compileAgainst(prog, "javac",
-                             "public class A extends q.B { public int m() { return 7; } public void t() { }\n"
-                             "  public static void main(String[] a) { p.I i = new A(); System.out.println(i.m()); } }",
-                             out),
-              0)
-        << out;
-    fs::copy(prog.dir() / "javac", prog.dir() / "ours", fs::copy_options::recursive | fs::copy_options::skip_existing);
-    std::string printed;
-    EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
-    EXPECT_EQ(printed, "7\n");
+    expectRunsAgainstJavac(lib,
+                           "public class A extends q.B { public int m() { return 7; } public void t() { }\n"
+                           "  public static void main(String[] a) { p.I i = new A(); System.out.println(i.m()); } }",
+                           "7\n");
 }
 
 // A method that overrides an inherited class method also answers to the
@@ -153,20 +157,11 @@ TEST_F(ClassFileRulesTest, InheritedClassMethodsBesideSuperclassesInterfaces) {
     for (const ClassFileReject& c : rows) checkRow(c);
 
     // Throwing less than both compiles against javac's class files and runs.
-    JvmProgram prog;
-    if (!compileLibraryWithJavac(prog, "runs", abstractBase)) return;
-    std::string out;
-    ASSERT_EQ(compileAgainst(prog, "javac",
-                             "public class A extends p.S { public void m() { System.out.println(\"m\"); }\n"
-                             "  public static void main(String[] a) throws Exception { p.I i = new A(); i.m();"
-                             " p.B b = new A(); b.m(); } }",
-                             out),
-              0)
-        << out;
-    fs::copy(prog.dir() / "javac", prog.dir() / "ours", fs::copy_options::recursive | fs::copy_options::skip_existing);
-    std::string printed;
-    EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
-    EXPECT_EQ(printed, "m\nm\n");
+    expectRunsAgainstJavac(abstractBase,
+                           "public class A extends p.S { public void m() { System.out.println(\"m\"); }\n"
+                           "  public static void main(String[] a) throws Exception { p.I i = new A(); i.m();"
+                           " p.B b = new A(); b.m(); } }",
+                           "m\nm\n");
 }
 
 // "text @line" of each deprecation warning (368) the tool printed.
