@@ -77,6 +77,19 @@ void checkRow(const ClassFileReject& c) {
     EXPECT_EQ(toolErrors(out), c.expectedFromJavac) << c.name << " (javac's class files)\n" << out;
 }
 
+// The user's A.java (with a main method) compiled against javac's class
+// files of `lib` must run and print `output`.
+void expectRunsAgainstJavac(const Files& lib, const char* user, const char* output) {
+    JvmProgram prog;
+    if (!compileLibraryWithJavac(prog, "runs", lib)) return;
+    std::string out;
+    ASSERT_EQ(compileAgainst(prog, "javac", user, out), 0) << out;
+    fs::copy(prog.dir() / "javac", prog.dir() / "ours", fs::copy_options::recursive | fs::copy_options::skip_existing);
+    std::string printed;
+    EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
+    EXPECT_EQ(printed, output);
+}
+
 // A class implements the interface methods of its superclasses' interfaces
 // also where an abstract superclass (read from javac's class file) does not
 // declare them: its method answers to their access, static and throws.
@@ -102,19 +115,53 @@ TEST_F(ClassFileRulesTest, AnAbstractSuperclassesInterfaceMethodsAreImplemented)
     for (const ClassFileReject& c : rows) checkRow(c);
 
     // A valid subclass compiles against javac's class files and runs.
-    JvmProgram prog;
-    if (!compileLibraryWithJavac(prog, "runs", lib)) return;
-    std::string out;
-    ASSERT_EQ(compileAgainst(prog, "javac",
-                             "public class A extends q.B { public int m() { return 7; } public void t() { }\n"
-                             "  public static void main(String[] a) { p.I i = new A(); System.out.println(i.m()); } }",
-                             out),
-              0)
-        << out;
-    fs::copy(prog.dir() / "javac", prog.dir() / "ours", fs::copy_options::recursive | fs::copy_options::skip_existing);
-    std::string printed;
-    EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
-    EXPECT_EQ(printed, "7\n");
+    expectRunsAgainstJavac(lib,
+                           "public class A extends q.B { public int m() { return 7; } public void t() { }\n"
+                           "  public static void main(String[] a) { p.I i = new A(); System.out.println(i.m()); } }",
+                           "7\n");
+}
+
+// A method that overrides an inherited class method also answers to the
+// throws clauses of the interfaces of the superclasses that lie between: an
+// inherited abstract method stands in for none of them, an inherited
+// implementation already allows no more than they do. Where the class method
+// refuses the clause it alone is reported.
+TEST_F(ClassFileRulesTest, InheritedClassMethodsBesideSuperclassesInterfaces) {
+    const Files abstractBase = {
+        {"p/E1.java", "package p; public class E1 extends Exception { }"},
+        {"p/E2.java", "package p; public class E2 extends E1 { }"},
+        {"p/I.java", "package p; public interface I { void m(); }"},
+        {"p/B.java", "package p; public abstract class B { public abstract void m() throws E1; }"},
+        {"p/S.java", "package p; public abstract class S extends B implements I { }"},
+    };
+    const Files concreteBase = {
+        {"p/E1.java", "package p; public class E1 extends Exception { }"},
+        {"p/E2.java", "package p; public class E2 extends E1 { }"},
+        {"p/I.java", "package p; public interface I { void m() throws E1; }"},
+        {"p/B.java", "package p; public class B { public void m() { } }"},
+        {"p/S.java", "package p; public class S extends B implements I { }"},
+    };
+    const char* i463 =
+        "463 method m() in class A cannot implement method m() in interface p.I, implemented method does not throw "
+        "p.E2 @1\n";
+    const char* b462 =
+        "462 method m() in class A cannot override method m() in class p.B, overridden method does not throw p.E2 @1\n";
+    const ClassFileReject rows[] = {
+        {"inherited abstract method allows, interface does not", abstractBase,
+         "class A extends p.S { public void m() throws p.E2 { } }", i463, i463},
+        {"abstract subclass too", abstractBase, "abstract class A extends p.S { public void m() throws p.E2 { } }", i463,
+         i463},
+        {"inherited implementation refuses first", concreteBase, "class A extends p.S { public void m() throws p.E2 { } }",
+         b462, b462},
+    };
+    for (const ClassFileReject& c : rows) checkRow(c);
+
+    // Throwing less than both compiles against javac's class files and runs.
+    expectRunsAgainstJavac(abstractBase,
+                           "public class A extends p.S { public void m() { System.out.println(\"m\"); }\n"
+                           "  public static void main(String[] a) throws Exception { p.I i = new A(); i.m();"
+                           " p.B b = new A(); b.m(); } }",
+                           "m\nm\n");
 }
 
 // "text @line" of each deprecation warning (368) the tool printed.
