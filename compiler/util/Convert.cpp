@@ -34,6 +34,21 @@ int32_t Convert::digit2int(int8_t c, int32_t radix) {
 
 int8_t Convert::int2digit(int32_t d) { return static_cast<int8_t>(d <= 9 ? '0' + d : 'A' + d - 10); }
 
+int32_t Convert::unicodeEscapeAt(const int8_t* bytes, int32_t len, int32_t i, uint32_t& value) {
+    int32_t j = i + 1;
+    if (j >= len || bytes[j] != 'u') return 0;
+    while (j < len && bytes[j] == 'u') j++;
+    if (j + 4 > len) return 0;
+    uint32_t v = 0;
+    for (int32_t k = j; k < j + 4; k++) {
+        int32_t d = digit2int(bytes[k], 16);
+        if (d < 0) return 0;
+        v = v * 16 + static_cast<uint32_t>(d);
+    }
+    value = v;
+    return j + 4 - i;
+}
+
 int32_t Convert::source2ascii_inplace(const int8_t* bytes, int32_t off, int32_t len) {
     if (len < 0) len = 0;
     // Worst case: one escape of six bytes gives three, a Latin-1 byte gives two.
@@ -59,17 +74,10 @@ int32_t Convert::source2ascii_inplace(const int8_t* bytes, int32_t off, int32_t 
                 continue;
             }
             if (c == 'u') {
-                int32_t j = i + 1;
-                while (j < len && bytes[off + j] == 'u') j++;
-                bool ok = j + 4 <= len;
                 uint32_t v = 0;
-                for (int32_t k = 0; ok && k < 4; k++) {
-                    int32_t d = digit2int(bytes[off + j + k], 16);
-                    if (d < 0) ok = false; else v = v * 16 + static_cast<uint32_t>(d);
-                }
-                if (ok) {
+                if (int32_t n = unicodeEscapeAt(bytes + off, len, i, v); n > 0) {
                     out = putModifiedUtf8(ascii, out, v);
-                    i = j + 4;
+                    i += n;
                     continue;
                 }
                 // Not an escape: drop the backslash, keep the 'u'.

@@ -21,6 +21,10 @@ public:
     static ByteArray source;
 
     static int32_t digit2int(int8_t c, int32_t radix);
+    // The unicode escape whose backslash is bytes[i] (a backslash, one or more
+    // 'u', four hexadecimal digits): its length, with the character in value;
+    // 0 when none starts there.
+    static int32_t unicodeEscapeAt(const int8_t* bytes, int32_t len, int32_t i, uint32_t& value);
     static int8_t int2digit(int32_t d);
 
     static int32_t source2ascii_inplace(const int8_t* bytes, int32_t offset, int32_t length);

@@ -17,18 +17,10 @@ constexpr int8_t CR = 13;
 // The unicode escape whose backslash stands at i: its length, and the
 // character it stands for in value; 0 when none starts there.
 size_t escapeAt(const ByteArray& b, size_t i, int32_t& value) {
-    size_t j = i + 1;
-    if (j >= b.size() || b[j] != 'u') return 0;
-    while (j < b.size() && b[j] == 'u') ++j;
-    if (j + 4 > b.size()) return 0;
-    int32_t v = 0;
-    for (size_t k = j; k < j + 4; ++k) {
-        int32_t d = Convert::digit2int(b[k], 16);
-        if (d < 0) return 0;
-        v = v * 16 + d;
-    }
-    value = v;
-    return j + 4 - i;
+    uint32_t v = 0;
+    int32_t n = Convert::unicodeEscapeAt(b.data(), static_cast<int32_t>(b.size()), static_cast<int32_t>(i), v);
+    if (n > 0) value = static_cast<int32_t>(v);
+    return static_cast<size_t>(n);
 }
 
 // The length of the line end at i, 0 if none: the scanner counts CR, LF

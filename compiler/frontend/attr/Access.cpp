@@ -48,6 +48,10 @@ bool Attr::accessible(Env* env, ClassObj* c) {
     }
 }
 
+bool Attr::privateOfAnother(const Obj* m, const ClassObj* c) {
+    return (m->modifiers & PRIVATE) != 0 && m->owner != c;
+}
+
 // Reached through a class of another package on the way up from the site,
 // a member of package access is no member of the site, wherever the use stands.
 bool Attr::inheritedThroughPackage(ClassObj* site, Obj* sym) {
@@ -107,7 +111,7 @@ Obj* Attr::findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t 
         for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
             Obj* f = x->obj;
             if (f->kind != VAR || (f->modifiers & SYNTHETIC) != 0) continue;
-            if ((f->modifiers & PRIVATE) != 0 && f->owner != c) {
+            if (privateOfAnother(f, c)) {
                 // A private field is no member of a subclass, and it hides the
                 // fields of the same name further up.
                 if (result->kind > HIDDEN) result = make<AccessError>(f);

@@ -67,6 +67,9 @@ public:
     // package: false when the way up from site to the member's class passes
     // a class of another package.
     static bool inheritedThroughPackage(ClassObj* site, Obj* sym);
+    // A member private to a class other than c: c's scope holds it, but it is
+    // no member of c (not even in one outermost class).
+    static bool privateOfAnother(const Obj* m, const ClassObj* c);
     static Obj* findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos);
     static Obj* checkNotInterfaceField(Env* env, ClassObj* site, ClassObj* c, Obj* sym, int32_t pos);
     static Obj* findIn(ClassObj* c, Name* name);

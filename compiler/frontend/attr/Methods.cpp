@@ -126,7 +126,7 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
-        if ((m->modifiers & PRIVATE) != 0 && m->owner != c) {
+        if (privateOfAnother(m, c)) {
             if (notInherited == nullptr) notInherited = m;
             continue;
         }
@@ -143,7 +143,7 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
         for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
             Obj* m = x->obj;
             if (!isMethod(m) || m == best || !isApplicable(m, argtypes)) continue;
-            if ((m->modifiers & PRIVATE) != 0 && m->owner != c) continue;
+            if (privateOfAnother(m, c)) continue;
             if (!asGood(env, c, best, m)) return make<AmbiguityError>(best, m);
         }
     }
@@ -157,7 +157,7 @@ Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, cons
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
-        if ((m->modifiers & PRIVATE) != 0 && m->owner != c) {
+        if (privateOfAnother(m, c)) {
             if (notInherited == nullptr) notInherited = m;
             continue;
         }

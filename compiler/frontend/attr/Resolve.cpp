@@ -240,10 +240,10 @@ Obj* Attr::findFun(Env* env, Name* name, const Typs* argtypes, int32_t pos) {
     for (Env* e = env; e != nullptr && e->outer != nullptr; e = e->outer) {
         ClassObj* c = classOf(e);
         if (c == nullptr) continue;
-        Obj* r = findMethod(e == env ? env : env, c, name, argtypes, pos);
+        Obj* r = findMethod(env, c, name, argtypes, pos);
         if (r->kind == HIDDEN) {
             Obj* m = static_cast<AccessError*>(r)->obj;
-            if (m != nullptr && (m->modifiers & PRIVATE) != 0 && m->owner != c) {
+            if (m != nullptr && privateOfAnother(m, c)) {
                 if (notMember == nullptr) notMember = r;
                 continue;
             }
@@ -308,7 +308,7 @@ Obj* Attr::findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int
         if (x->obj->kind != TYP) continue;
         // A superclass's private member type is no member of c (also inside
         // one outermost class), and it still hides those of its name further up.
-        if ((x->obj->modifiers & PRIVATE) != 0 && x->obj->owner != c) {
+        if (privateOfAnother(x->obj, c)) {
             if (best->kind > HIDDEN) best = make<AccessError>(x->obj);
             hider = x->obj->owner;
             break;

@@ -191,6 +191,20 @@ void superInterfaceMethods(FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>
     }
 }
 
+// The interfaces that c's superclasses name, each superclass completed
+// first; a malformed, cyclic chain ends where it meets a class again.
+std::vector<ClassObj*> superclassInterfaces(int32_t pos, ClassObj* c) {
+    std::vector<ClassObj*> out;
+    std::unordered_set<ClassObj*> classes{c};
+    for (ClassObj* s = c->superclass; s != nullptr && classes.insert(s).second; s = s->superclass) {
+        s->complete(pos);
+        for (ClassObj* i : s->interfaces) {
+            if (i != s) out.push_back(i);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void FunDef::checkAllOverridden(ClassObj* c) {
@@ -201,13 +215,7 @@ void FunDef::checkAllOverridden(ClassObj* c) {
         // An abstract superclass read from a class file need not declare the
         // interface methods it leaves to its subclasses (a source one gets
         // stubs for them): f implements those of the superclasses' interfaces.
-        for (ClassObj* s = c->superclass; s != nullptr && s != c; s = s->superclass) {
-            s->complete(pos);
-            for (ClassObj* i : s->interfaces) {
-                if (i != s) checkAllOverriddenIn(pos, f, i, seen);
-            }
-            if (s->superclass == s) break;
-        }
+        for (ClassObj* i : superclassInterfaces(pos, c)) checkAllOverriddenIn(pos, f, i, seen);
         return;
     }
     // An implementation answers to the throws clause of every interface
@@ -215,11 +223,7 @@ void FunDef::checkAllOverridden(ClassObj* c) {
     // throws, the first such method further up that does not is reported.
     if ((f->modifiers & SymTags::STATIC) != 0 || f->typ == nullptr || (c->modifiers & SymTags::INTERFACE) != 0) return;
     std::vector<FunObj*> further;
-    for (ClassObj* s = c->superclass; s != nullptr && seen.insert(s).second; s = s->superclass) {
-        for (ClassObj* i : s->interfaces) {
-            if (i != s) superInterfaceMethods(f, i, seen, further);
-        }
-    }
+    for (ClassObj* i : superclassInterfaces(pos, c)) superInterfaceMethods(f, i, seen, further);
     if (further.empty()) return;
     for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
         auto* g = dynamic_cast<FunObj*>(e->obj);

@@ -1,7 +1,6 @@
 // Attribution, reachability and code of if statements and ?: expressions;
 // casts and instanceof.
 #include <algorithm>
-#include <initializer_list>
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
@@ -99,18 +98,14 @@ void genArm(AST* arm, bool isExpr, Typ* t) {
     else arm->genDrop();
 }
 
-}  // namespace
-
-namespace expr {
-
-Bits* genUnreachedArm(AST* arm) {
-    if (arm == nullptr) return nullptr;
+// An arm that a constant condition never takes, generated as unreached code
+// where the arms join: what it assigns is possibly assigned there.
+void genUnreachedArm(AST* arm) {
+    if (arm == nullptr) return;
     Gen::Unreached u = Gen::beginUnreached();
     arm->genDrop();
-    return Gen::endUnreached(u);
+    Gen::endUnreached(u);
 }
-
-namespace {
 
 // The jumps of a chain that carry an assignment; the others join nothing.
 Label* assigningOnly(Label* chain) {
@@ -123,6 +118,8 @@ Label* assigningOnly(Label* chain) {
 }
 
 }  // namespace
+
+namespace expr {
 
 UnreachedOutcomes genUnreachedCond(AST* arm) {
     Gen::Unreached u = Gen::beginUnreached();
@@ -153,7 +150,7 @@ Item* Conditional::gen() {
             }
             AST* other = takesThen ? elsepart : thenpart;
             if (typ->tag != SymTags::BOOLEAN) {
-                expr::genUnreachedArm(other);
+                genUnreachedArm(other);
                 return value;
             }
             // A boolean value whose other arm assigns becomes a pair of jump
@@ -166,7 +163,7 @@ Item* Conditional::gen() {
                                   Gen::mergeLabels(ci->falseJumps, o.whenFalse));
         }
         chosen->genDrop();
-        expr::genUnreachedArm(takesThen ? elsepart : thenpart);
+        genUnreachedArm(takesThen ? elsepart : thenpart);
         return Item::voidItem();
     }
     if (isExpr && typ->tag == SymTags::BOOLEAN) return genCond();
@@ -194,7 +191,7 @@ Item* Conditional::gen() {
         Gen::resolve(thenExit);
         Gen::resolve(falseJumps);
     }
-    expr::genUnreachedArm(unreached);
+    genUnreachedArm(unreached);
     return isExpr ? Item::stackItem() : Item::voidItem();
 }
 

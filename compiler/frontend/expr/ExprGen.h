@@ -3,14 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "compiler/frontend/AST.h"
 #include "compiler/frontend/gen/Item.h"
 
 namespace compiler {
 
-class Bits;
 class TopLevel;
 class TransUtil;
 
@@ -32,14 +30,11 @@ struct BuilderAt {
     TopLevel* unit;
 };
 
-// An operand or arm that a constant never lets run (the arm of a constant
-// condition), generated as unreached code where the paths join; what it
-// assigns is added there. Answers what it assigns.
-Bits* genUnreachedArm(AST* arm);
-// The same for a boolean operand or arm (the right operand after a constant
-// that decides && or ||, an arm of a boolean conditional): generated as a
-// condition, each of its outcomes carries only what is assigned on the way
-// to it, as jumps of code that never runs; none where nothing is.
+// A boolean operand or arm that a constant never lets run (the right
+// operand after a constant that decides && or ||, an arm of a boolean
+// conditional), generated as a condition in unreached code: each of its
+// outcomes carries only what is assigned on the way to it, as jumps of code
+// that never runs; none where nothing is.
 struct UnreachedOutcomes {
     Label* whenTrue;
     Label* whenFalse;
