@@ -10,6 +10,7 @@
 #include "compiler/frontend/tree/Arrays.h"
 #include "compiler/frontend/tree/Calls.h"
 #include "compiler/frontend/tree/ClassDef.h"
+#include "compiler/frontend/tree/FunDef.h"
 #include "compiler/frontend/tree/Names.h"
 #include "compiler/frontend/tree/Self.h"
 #include "compiler/symtab/Basic.h"
@@ -115,7 +116,12 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
         if (sym->kind == S::VAR) {
             auto* v = static_cast<VarObj*>(sym);
             Scope* sc = env->scope;
-            if (v->adr == VarObj::UNSEEN && Ident::assignedNow != this && env->enclMeth == nullptr && sc != nullptr &&
+            // A method of the field's own class may use it anywhere; a local
+            // or anonymous class's initialisers sit inside a method of
+            // another class and are checked as any class's are.
+            bool inOwnMethod = env->enclMeth != nullptr &&
+                               (env->enclMeth->obj == nullptr || env->enclMeth->obj->owner == v->owner);
+            if (v->adr == VarObj::UNSEEN && Ident::assignedNow != this && !inOwnMethod && sc != nullptr &&
                 sc->owner != nullptr &&
                 v->owner == sc->owner->enclClass() && ((v->modifiers & S::STATIC) != 0) == env->isStatic) {
                 Report::error(pos, CompilerErrors::illegalForwardRef);
