@@ -81,8 +81,10 @@ Item* NewArray::makeNewArray(Typ* arrayType, int32_t n) {
 Item* NewArray::gen() {
     for (AST* d : dims) d->genLoad();
     int32_t n = static_cast<int32_t>(dims.size());
-    // multianewarray counts its dimensions in one byte.
-    Gen::checkDimensions(pos, n);
+    // The created type is named in the class file (and multianewarray counts
+    // its dimensions in one byte): `new Object[1][]...` of more dimensions
+    // than a class file holds is refused, however few of them are given.
+    Gen::checkDimensions(pos, typ);
     return makeNewArray(typ, n);
 }
 

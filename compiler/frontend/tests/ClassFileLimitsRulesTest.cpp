@@ -25,13 +25,23 @@ std::string brackets(int n) {
 // No array type of a class file has more than 255 dimensions. A local
 // variable's type reaches the class file only through its debugging table,
 // and a class literal only through the name it loads, yet the program is
-// refused as a field or a cast of that type is, with or without -g.
-TEST_F(ClassFileLimitsRulesTest, LocalsAndClassLiteralsOfTooManyDimensionsAreRefused) {
+// refused as a field or a cast of that type is, with or without -g; so is an
+// array created with fewer dimension expressions than its type has.
+TEST_F(ClassFileLimitsRulesTest, ArrayTypesOfTooManyDimensionsAreRefusedWhereverWritten) {
     const std::string local = "class A { void m() {\n int" + brackets(256) + " v = null; } }";
     const std::string loopVar = "class A { void m() {\n for (Object" + brackets(300) + " v = null; v != null; ) { } } }";
     const std::string literal = "class A { Object m() {\n return int" + brackets(256) + ".class; } }";
     const std::string classLiteral = "class A { Object m() {\n return String" + brackets(256) + ".class; } }";
+    const std::string created = "class A { Object m() {\n return new Object[1]" + brackets(255) + "; } }";
+    const std::string initialised = "class A { Object m() {\n return new int" + brackets(256) + " { }; } }";
+    const std::string localInit = "class A { void m() {\n int" + brackets(256) + " v = { { } }; } }";
     const SourceReject rejects[] = {
+        {"an array of 255-dimensional arrays created", created.c_str(),
+         "701 error writing class A: number of array dimensions exceeded @2\n"},
+        {"an array initialiser of 256 dimensions", initialised.c_str(),
+         "701 error writing class A: number of array dimensions exceeded @2\n"},
+        {"a local of 256 dimensions with an initialiser, reported once", localInit.c_str(),
+         "701 error writing class A: number of array dimensions exceeded @2\n"},
         {"a local of 256 dimensions", local.c_str(), "701 error writing class A: number of array dimensions exceeded @2\n"},
         {"a loop variable of 300 dimensions", loopVar.c_str(),
          "701 error writing class A: number of array dimensions exceeded @2\n"},
