@@ -390,15 +390,7 @@ uint32_t constHash(const ConstTyp* c) {
     }
 }
 
-// The hashes keep the low zero bits of short mantissas (10.5f, 11.5f, ...):
-// they are mixed before the low bits pick a bucket, or such constants would
-// all share one chain and each lookup would walk them all.
 int32_t bucketOf(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x85EBCA6Bu;
-    x ^= x >> 13;
-    x *= 0xC2B2AE35u;
-    x ^= x >> 16;
     return static_cast<int32_t>(x & (static_cast<uint32_t>(Proj::cur->consttyps.size()) - 1));
 }
 
