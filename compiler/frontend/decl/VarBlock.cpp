@@ -28,6 +28,10 @@ Item* VarDef::gen() {
     auto* v = dynamic_cast<VarObj*>(obj);
     if (v == nullptr || v->owner == nullptr || v->owner->kind != S::FUN || (v->modifiers & S::PARAM) != 0)
         return Item::voidItem();
+    // A local's type reaches the class file only in its debugging table,
+    // but a type of too many dimensions is refused however it is compiled
+    // (an array initialiser reports it itself).
+    if (init == nullptr || init->tag != ASTTags::AGGREGATE) Gen::checkDimensions(pos, v->typ);
     v->adr = Gen::newLocal(v->typ);
     Gen::enterLocal(v);
     Gen::letUninit(v->adr);

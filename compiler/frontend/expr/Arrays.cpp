@@ -81,14 +81,10 @@ Item* NewArray::makeNewArray(Typ* arrayType, int32_t n) {
 Item* NewArray::gen() {
     for (AST* d : dims) d->genLoad();
     int32_t n = static_cast<int32_t>(dims.size());
-    // multianewarray counts its dimensions in one byte, and no array type of
-    // a class file has more than 255 of them.
-    if (n > 255) {
-        Obj* method = Gen::code != nullptr ? Gen::code->owner : nullptr;
-        Obj* cls = method != nullptr ? method->owner : nullptr;
-        Report::error(pos, CompilerErrors::writeError, MessageArg(cls),
-                      MessageArg(std::string("number of array dimensions exceeded")));
-    }
+    // The created type is named in the class file (and multianewarray counts
+    // its dimensions in one byte): `new Object[1][]...` of more dimensions
+    // than a class file holds is refused, however few of them are given.
+    Gen::checkDimensions(pos, typ);
     return makeNewArray(typ, n);
 }
 

@@ -381,6 +381,9 @@ Item* Ident::genVar() {
 
 Item* Select::gen() {
     if (name->toString() == "class") {
+        // The literal names its class by a descriptor, which holds at most
+        // so many dimensions.
+        Gen::checkDimensions(pos, struc->typ);
         AST* tree = genClassOf(pos, struc->typ);
         if (tree->typ != nullptr && tree->typ->tag == S::CLASS) return tree->gen();
         Gen::emitop(ByteCodeTags::aconst_null);

@@ -144,6 +144,20 @@ bool Gen::checkCodeSize(int32_t pos) {
     return false;
 }
 
+bool Gen::checkDimensions(int32_t pos, int32_t dims) {
+    if (dims <= maxDimensions) return true;
+    Obj* method = code != nullptr ? code->owner : nullptr;
+    Obj* cls = method != nullptr ? method->owner : nullptr;
+    Report::error(pos, CompilerErrors::writeError, MessageArg(cls), MessageArg(std::string("number of array dimensions exceeded")));
+    return false;
+}
+
+bool Gen::checkDimensions(int32_t pos, const Typ* t) {
+    int32_t n = 0;
+    for (; t != nullptr && t->tag == ARRAY; t = t->elemTyp()) n++;
+    return checkDimensions(pos, n);
+}
+
 int32_t Gen::curPc() {
     fixedPc = true;
     return code->cp;

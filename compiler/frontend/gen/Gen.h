@@ -32,6 +32,9 @@ public:
     static constexpr int32_t dontgoto = 168;
     // The largest method code a class file can hold.
     static constexpr int32_t maxCodeSize = 65535;
+    // The most array dimensions a class file's types and multianewarray's
+    // count hold.
+    static constexpr int32_t maxDimensions = 255;
 
     static inline Code* code = nullptr;
     static inline Pool* pool = nullptr;
@@ -101,6 +104,10 @@ public:
     // False, after reporting the error, when the current method's code does
     // not fit a class file; `pos` is the method's position.
     static bool checkCodeSize(int32_t pos);
+    // Reports, at `pos`, an array type or creation of more than
+    // maxDimensions dimensions, which no class file can express.
+    static bool checkDimensions(int32_t pos, int32_t dims);
+    static bool checkDimensions(int32_t pos, const Typ* t);
 
     // Emission.
     static int32_t curPc();

@@ -42,6 +42,8 @@ Typ* Aggregate::attr(Env* env, int32_t kind, Typ* pt) {
 }
 
 Item* Aggregate::gen() {
+    // The created type is named in the class file.
+    Gen::checkDimensions(pos, typ);
     Typ* et = typ->elemTyp();
     ImmediateItem::loadIntConst(static_cast<int32_t>(elems.size()));
     NewArray::makeNewArray(typ, 1);

@@ -12,7 +12,13 @@ namespace fs = std::filesystem;
 std::string tempName(const std::string& path) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%016llx~", static_cast<unsigned long long>(random()));
+    int n = std::snprintf(suffix, sizeof suffix, ".%016llx~", static_cast<unsigned long long>(random()));
+    // A target whose own name is close to the longest one a directory holds
+    // would get a temporary name too long to create: such a name gives up
+    // the end of the target's name to the suffix instead.
+    size_t base = path.find_last_of('/') + 1;
+    size_t room = kMaxNameBytes - static_cast<size_t>(n);
+    if (path.size() - base > room) return path.substr(0, base + room) + suffix;
     return path + suffix;
 }
 

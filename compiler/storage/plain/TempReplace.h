@@ -12,7 +12,11 @@
 
 namespace compiler::tempreplace {
 
-// A fresh temporary name beside `path` ("<path>.<16 hex digits>~"), from a
+// The longest name of one directory entry, in bytes.
+constexpr size_t kMaxNameBytes = 255;
+
+// A fresh temporary name beside `path` ("<path>.<16 hex digits>~", the
+// path's last name cut so that it stays within kMaxNameBytes), from a
 // random source of the calling thread.
 std::string tempName(const std::string& path);
 
