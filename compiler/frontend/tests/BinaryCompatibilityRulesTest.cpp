@@ -123,6 +123,21 @@ TEST_F(BinaryCompatibilityRulesTest, MethodsNotInheritedLeaveTheSearchToEnclosin
                                          "  int go2() { return st(); } } }"}},
                              "300 method t(int) not found in class A.In @2\n"
                              "307 method st() is not public in class p.S; cannot be accessed from outside package @3\n"});
+    // In the declaring package the method is inherited, unless the chain
+    // passes through a class of another package.
+    check(rules::FilesRuns{"reached through a class of another package",
+                           {lib[0], lib[2], {"q/B2.java", "package q; public class B2 extends p.S { }"},
+                            {"p/D.java", "package p; public class D extends C {\n"
+                                         " class In extends q.B2 { int go() { return t(3); } }\n"
+                                         " public static int go() { return new D().new In().go(); } }"},
+                            {"A.java", "public class A { public static void main(String[] a) {\n"
+                                       "  System.out.println(p.D.go()); } }"}},
+                           "13\n"});
+    check(rules::FilesReject{"inherited in the declaring package",
+                             {lib[0], lib[1], lib[2],
+                              {"p/D.java", "package p; public class D extends C {\n"
+                                           " class In extends B { int go() { return t(3); } } }"}},
+                             "300 method t(int) not found in class p.D.In @2\n"});
 }
 
 }  // namespace
