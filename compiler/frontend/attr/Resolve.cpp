@@ -233,6 +233,30 @@ Obj* Attr::findVar(Env* env, Name* name, int32_t pos) {
     return best;
 }
 
+namespace {
+
+// Whether the methods of that name in c's member scope are all ones c does
+// not inherit: a superclass's private method, or one of package access that
+// another package declares or that is reached through one. Such a name does
+// not make c the class to search for a call by a simple name.
+bool onlyNonMembersNamed(ClassObj* c, Name* name, int32_t pos) {
+    if (c->locals == nullptr) return false;
+    bool any = false;
+    for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+        Obj* m = x->obj;
+        if (m->kind != SymTags::FUN) continue;
+        bool packageAccess = (m->modifiers & SymTags::AccessMods) == 0;
+        bool member = !Attr::privateOfAnother(m, c) &&
+                      (!packageAccess || (m->outermostClass()->owner == c->outermostClass()->owner &&
+                                          Attr::inheritedThroughPackage(c, m)));
+        if (member) return false;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
 Obj* Attr::findFun(Env* env, Name* name, const Typs* argtypes, int32_t pos) {
     // A superclass's private method is no member of the class: an enclosing
     // class's method of that name is the one meant, else the access error.
@@ -247,6 +271,10 @@ Obj* Attr::findFun(Env* env, Name* name, const Typs* argtypes, int32_t pos) {
                 if (notMember == nullptr) notMember = r;
                 continue;
             }
+        }
+        if (!real(r) && onlyNonMembersNamed(c, name, pos)) {
+            if (notMember == nullptr) notMember = r;
+            continue;
         }
         if (r->kind <= OTHER_FUN) return r;
     }

@@ -536,18 +536,20 @@ AST* TransInner::accessBase(int32_t pos, Obj* sym) {
     return makeThisForMembers(pos, classOfMember(sym));
 }
 
-// The class a static member named by its simple name is reached through:
-// its declaring class, unless that class is hidden from this one (not
-// public, another package); then the innermost enclosing class that inherits
-// the member, which the JVM lets this class name.
+// The class a static member of an enclosing class, named by its simple
+// name, is reached through: the innermost enclosing class that has it as a
+// member, which the class file names so that a later compile of the library
+// that moves the member or hides it in a class between still finds the one
+// a fresh compile would. That class is also one this class may name when
+// the declaring class is hidden from it.
 ClassObj* TransInner::staticBase(Obj* sym) {
     ClassObj* owner = classOfMember(sym);
     Obj* cur = M().owner;
-    if (owner == nullptr || (owner->modifiers & PUBLIC) != 0 || cur == nullptr ||
-        owner->outermostClass()->owner == cur->outermostClass()->owner)
-        return owner;
+    if (owner == nullptr || cur == nullptr) return owner;
+    bool iface = (owner->modifiers & INTERFACE) != 0;
     for (Obj* k = cur; k != nullptr && k->kind != PCK; k = k->owner) {
-        if (k->kind == TYP && isSubclass(k, owner)) return static_cast<ClassObj*>(k);
+        if (k->kind == TYP && (sym->kind == VAR && !iface ? Attr::hasField(k, sym) : isSubclass(k, owner)))
+            return static_cast<ClassObj*>(k);
     }
     return owner;
 }
