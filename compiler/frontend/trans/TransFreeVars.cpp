@@ -110,7 +110,10 @@ AST* TransInner::accessFreeVar(int32_t pos, VarObj* v, Env* env) {
     if (last == nullptr) return M().Ident(static_cast<Obj*>(v));
     ClassObj* c = envClass(last);
     VarObj* f = addFreeVar(pos, v, c);
-    if (enclConstr != nullptr && enclConstr->owner == c) {
+    // Only code of c's constructor itself reads the value from its parameter;
+    // a class declared in that constructor (an anonymous class's initialiser
+    // keeps the constructor as its method) reaches c's field.
+    if (enclConstr != nullptr && enclConstr->owner == c && envClass(env) == c) {
         compiler::Ident* id = M().Ident(static_cast<Obj*>(v));
         trans::localFreeVarCache()[enclConstr].push_back(id);
         return id;

@@ -1,0 +1,84 @@
+// Features combined in one program, checked through the compiler tool:
+// statements, initialisers, constructors and inner classes nested in one
+// another, and what their code prints when it runs with -Xverify:all.
+#include <gtest/gtest.h>
+
+#include "RuleTables.h"
+
+namespace compiler::test {
+namespace {
+
+using Reject = rules::SourceReject;
+using Runs = rules::SourceRuns;
+
+class CombinedRunTimeRulesTest : public rules::RuleTableTest {};
+
+// A final local declared with a value that is not a constant: the value is its
+// first assignment, also in code that never runs (behind `if (true) return;`,
+// `if (false) {...}`, a constant-true `throw` in a constructor). Assigning it
+// again there is still refused.
+TEST_F(CombinedRunTimeRulesTest, FinalLocalsDeclaredWithAValueInCodeThatNeverRuns) {
+    check(Runs{"finals declared with a value behind constant conditions",
+               "class A {\n"
+               " static int s = 4;\n"
+               " static int f(boolean b) {\n"
+               "  if (false) { final int x = s + 1; s = x; }\n"
+               "  if (b) return 1;\n"
+               "  if (true) { final String t = \"t\" + s; s += t.length(); }\n"
+               "  for (int i = 0; i < 2; i++) {\n"
+               "   final int c = i * s;\n"
+               "   if (true) continue;\n"
+               "   final int d = c + 1;\n"
+               "   s = d; }\n"
+               "  if (true) return s;\n"
+               "  final long y = s * 2L;\n"
+               "  return (int) y; }\n"
+               " A() {\n"
+               "  if (-1 != 3) throw new IllegalStateException();\n"
+               "  final Object o = this; }\n"
+               " public static void main(String[] a) {\n"
+               "  System.out.println(f(false) + \" \" + f(true));\n"
+               "  try { new A(); } catch (IllegalStateException e) { System.out.println(\"ise\"); } } }",
+               "6 1\nise\n"});
+    const char* again = "554 final variable x might already have been assigned to @3\n";
+    const Reject rejects[] = {
+        {"a blank final assigned twice inside if (false)",
+         "class A { static int s;\n static void m() {\n  if (false) { final int x; x = s; x = 4; } } }", again},
+        {"a blank final assigned twice behind if (true) return",
+         "class A { static int s;\n static void m() {\n  if (true) return; final int x; x = s; x = s; } }", again},
+        {"a final with a value assigned again inside if (false)",
+         "class A { static int s;\n static void m() {\n  final int x = s; if (false) { x = 3; } } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
+// A local class whose constructor declares an anonymous class: code of the
+// anonymous class (its initialisers, its field initialisers) that creates
+// another local class capturing a variable reads that value through the
+// enclosing local class's field, never through the constructor's parameter
+// (which only the constructor's own code can use).
+TEST_F(CombinedRunTimeRulesTest, AnonymousClassesInLocalConstructorsPassCapturedValuesOn) {
+    check(Runs{"an anonymous class's initialisers in a local class's constructor create a capturing local class",
+               "class A {\n"
+               " static abstract class R { abstract int run(); }\n"
+               " int f = 5;\n"
+               " class In { int g() { return f; } }\n"
+               " void m(final int p, final String s) {\n"
+               "  class L19 { int go() { return p; } }\n"
+               "  class L106 {\n"
+               "   int k;\n"
+               "   L106(final int a) {\n"
+               "    new L19() { { System.out.println(\"a\" + new L19().go() + a + s); } };\n"
+               "    k = new R() { int x = new L19().go() + p; int run() { return x + new In().g(); } }.run();\n"
+               "    System.out.println(k + new L19().go()); } }\n"
+               "  new L106(7); }\n"
+               " static void n(final long p) {\n"
+               "  class L { long go() { return p; } }\n"
+               "  class M { M() { new Object() { { System.out.println(new L().go() * 2); } }; } }\n"
+               "  new M(); }\n"
+               " public static void main(String[] x) { new A().m(1, \"s\"); n(21L); } }",
+               "a17s\n8\n42\n"});
+}
+
+}  // namespace
+}  // namespace compiler::test
