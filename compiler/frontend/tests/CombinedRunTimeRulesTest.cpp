@@ -80,5 +80,33 @@ TEST_F(CombinedRunTimeRulesTest, AnonymousClassesInLocalConstructorsPassCaptured
                "a17s\n8\n42\n"});
 }
 
+// A compound assignment to a private static field of another class (through
+// access methods) reads the field before its right operand runs: that read
+// may initialise the field's class, whose static initialiser may change what
+// the right operand reads.
+TEST_F(CombinedRunTimeRulesTest, CompoundAssignmentToAnotherClassStaticInitialisesItFirst) {
+    check(Runs{"the field's class is initialised before the right operand is read",
+               "class A {\n"
+               " private static int s = 9;\n"
+               " private static String t = \"r\";\n"
+               " static class S {\n"
+               "  private static String f = \"f\" + (s = 6);\n"
+               "  private static int g = (t = \"q\").length() + 1;\n"
+               "  private static long h = s++; }\n"
+               " static class U {\n"
+               "  private static int k = 1;\n"
+               "  static { s = 20; } }\n"
+               " public static void main(String[] a) {\n"
+               "  S.f += s;\n"
+               "  System.out.println(S.f + \" \" + s);\n"
+               "  S.g *= t.length() + 1;\n"
+               "  System.out.println(S.g + \" \" + t);\n"
+               "  int[] arr = { 3 };\n"
+               "  U.k += s + arr[0];\n"
+               "  System.out.println(U.k);\n"
+               "  System.out.println(S.h += s); } }",
+               "f67 7\n4 q\n24\n26\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
