@@ -13,16 +13,17 @@ using Runs = rules::SourceRuns;
 
 class CombinedRunTimeRulesTest : public rules::RuleTableTest {};
 
-// A final local declared with a value that is not a constant: the value is its
-// first assignment, also in code that never runs (behind `if (true) return;`,
-// `if (false) {...}`, a constant-true `throw` in a constructor). Assigning it
-// again there is still refused.
+// A final local declared with a value that is not a constant, and a final
+// catch parameter: the value is its first assignment, also in code that never
+// runs (behind `if (true) return;`, `if (false) {...}`, a constant-true
+// `throw` in a constructor). Assigning it again there is still refused.
 TEST_F(CombinedRunTimeRulesTest, FinalLocalsDeclaredWithAValueInCodeThatNeverRuns) {
     check(Runs{"finals declared with a value behind constant conditions",
                "class A {\n"
                " static int s = 4;\n"
                " static int f(boolean b) {\n"
                "  if (false) { final int x = s + 1; s = x; }\n"
+               "  if (false) { try { s++; } catch (final RuntimeException e) { s = e.hashCode(); } }\n"
                "  if (b) return 1;\n"
                "  if (true) { final String t = \"t\" + s; s += t.length(); }\n"
                "  for (int i = 0; i < 2; i++) {\n"
@@ -46,6 +47,9 @@ TEST_F(CombinedRunTimeRulesTest, FinalLocalsDeclaredWithAValueInCodeThatNeverRun
          "class A { static int s;\n static void m() {\n  if (false) { final int x; x = s; x = 4; } } }", again},
         {"a blank final assigned twice behind if (true) return",
          "class A { static int s;\n static void m() {\n  if (true) return; final int x; x = s; x = s; } }", again},
+        {"a final catch parameter assigned inside if (false)",
+         "class A { static int s;\n static void m() {\n  if (false) { try { s++; } catch (final RuntimeException x) { x = null; } } } }",
+         again},
         {"a final with a value assigned again inside if (false)",
          "class A { static int s;\n static void m() {\n  final int x = s; if (false) { x = 3; } } }", again},
     };
