@@ -112,5 +112,25 @@ TEST_F(CombinedRunTimeRulesTest, CompoundAssignmentToAnotherClassStaticInitialis
                "f67 7\n4 q\n24\n26\n"});
 }
 
+// A private constructor of an inner class is reached through an access
+// constructor; the outer instance the creation gives is handed on to it, so
+// a private constructor that uses an enclosing instance sees it (directly,
+// after this(...), and as a subclass's superclass constructor).
+TEST_F(CombinedRunTimeRulesTest, PrivateInnerConstructorsGetTheirOuterInstance) {
+    check(Runs{"private constructors of inner classes that use enclosing instances",
+               "class A {\n"
+               " private int f0 = 4;\n"
+               " class M5 { private M5() { System.out.println(A.this.f0); } }\n"
+               " class M3 {\n"
+               "  int g = 7;\n"
+               "  class M6 { private M6() { this(1); } M6(int k) { System.out.println(M3.this.g + f0 + k); } }\n"
+               "  class M7 { M7() { this(1); } private M7(int k) { System.out.println(A.this.f0 * 10 + k); } }\n"
+               "  class M8 extends M7 { private M8() { super(5); } }\n"
+               "  void go() { new M6(); new M6(2); new M7(); new M7(3); new M8(); } }\n"
+               " void go() { new M5(); new M3().go(); }\n"
+               " public static void main(String[] args) { new A().go(); } }",
+               "4\n12\n13\n41\n43\n45\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test

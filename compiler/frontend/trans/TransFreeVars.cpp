@@ -348,8 +348,14 @@ ASTArray TransInner::additionalArgs(FunObj* ks, AST* e, Env* env, bool& checkOut
         bool outerOfThis = e->tag == ASTTags::THIS || e->tag == ASTTags::SUPER ||
                            (sym != nullptr && (sym->kind == TYP || (sym->modifiers & SYNTHETIC) != 0 ||
                                                sym->name == TransUtil::this0S() || passedOn));
-        auto formal = trans::this0Cache().find(ks);
-        bool unusedFormal = formal == trans::this0Cache().end() || (formal->second->modifiers & CAPTURED) == 0;
+        auto unused = [](const Obj* k) {
+            auto formal = trans::this0Cache().find(k);
+            return formal == trans::this0Cache().end() || (formal->second->modifiers & CAPTURED) == 0;
+        };
+        // An access constructor hands the outer instance on to the private
+        // constructor: that constructor's use of it counts too.
+        const Obj* target = AccessMethods::accessTarget(ks);
+        bool unusedFormal = unused(ks) && (target == nullptr || unused(target));
         bool useNull = InnerClassInfo::getClassDef(c) != nullptr && trans::this0Cache().count(c) == 0 && unusedFormal &&
                        outerOfThis && (e->tag != ASTTags::SELECT || (sym != nullptr && sym->kind == TYP));
         checkOuter = !outerOfThis;
