@@ -41,7 +41,7 @@ Item* VarDef::gen() {
             Gen::mkref(v->typ, pos);
         Item* value = init->gen()->coerce(init->typ, v->typ);
         value->load(v->typ);
-        LocalItem::make(pos, v->adr)->store(v->typ);
+        LocalItem::make(pos, v->adr)->storeInitial(v->typ);
     }
     return Item::voidItem();
 }

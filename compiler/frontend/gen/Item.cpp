@@ -193,12 +193,16 @@ void LocalItem::load(Typ* t) {
 }
 
 void LocalItem::store(Typ* t) {
+    VarObj* v = Gen::localAt(disp);
+    if (v != nullptr && (v->modifiers & FINAL) != 0) Gen::checkUninit(pos, disp);
+    storeInitial(t);
+}
+
+void LocalItem::storeInitial(Typ* t) {
     int32_t r = Gen::regOf(disp);
     int32_t c = Gen::typecode(t);
     if (r <= 3) Gen::emitop(istore_0 + 4 * c + r);
     else Gen::emitop1w(istore + c, r);
-    VarObj* v = Gen::localAt(disp);
-    if (v != nullptr && (v->modifiers & FINAL) != 0) Gen::checkUninit(pos, disp);
     // After the instruction, so that the variable's range starts behind it.
     Gen::letInit(disp);
 }

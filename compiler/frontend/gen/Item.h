@@ -118,6 +118,9 @@ public:
 
     void load(Typ* t) override;
     void store(Typ* t) override;
+    // Stores a declaration's own value: the variable's first assignment,
+    // whether the code runs or not, so a final is not checked here.
+    void storeInitial(Typ* t);
     Item* select(int32_t pos, Obj* member) override;
     // Adds the constant n to an int local (iinc).
     virtual void incr(int32_t n);

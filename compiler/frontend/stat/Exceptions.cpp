@@ -190,7 +190,9 @@ void Try::genCatcher(FunDef* c) {
     int32_t limit = Gen::nextLocal();
     v->adr = Gen::newLocal(t);
     Gen::enterLocal(v);
-    LocalItem::make(param->pos, v->adr)->store(t);
+    // The thrown object is the parameter's first value, whether the handler
+    // is reached or not.
+    LocalItem::make(param->pos, v->adr)->storeInitial(t);
     if (c->body != nullptr) stat::genStat(c->body);
     Gen::endScopes(limit);
 }

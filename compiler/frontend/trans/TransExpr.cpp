@@ -127,6 +127,32 @@ bool mayAffect(AST* e, bool orThrow) {
 
 bool mayChangeVariables(AST* e) { return mayAffect(e, false); }
 
+// Whether e reads a variable that code elsewhere (a static initialiser) can
+// change: a field that is not a constant, or an array element. Locals and
+// parameters of the method cannot be changed there.
+bool readsFields(AST* e) {
+    if (e == nullptr || (e->typ != nullptr && e->typ->isConstant())) return false;
+    int tag = e->tag;
+    if (tag >= ASTTags::OR && tag <= ASTTags::MOD)
+        return readsFields(static_cast<Binop*>(e)->left) || readsFields(static_cast<Binop*>(e)->right);
+    if (tag >= ASTTags::POS && tag < ASTTags::PREINC) return readsFields(static_cast<compiler::Unop*>(e)->operand);
+    if (tag >= ASTTags::INTLIT && tag <= ASTTags::STRINGLIT) return false;
+    switch (tag) {
+        case ASTTags::THIS: return false;
+        case ASTTags::IDENT: {
+            Obj* v = static_cast<compiler::Ident*>(e)->obj;
+            return v == nullptr || v->kind != SymTags::VAR || v->owner == nullptr || v->owner->kind == SymTags::TYP;
+        }
+        case ASTTags::CONDEXPR: {
+            auto* c = static_cast<Conditional*>(e);
+            return readsFields(c->cond) || readsFields(c->thenpart) || readsFields(c->elsepart);
+        }
+        case ASTTags::CAST:
+        case ASTTags::TYPETEST: return readsFields(static_cast<Typeop*>(e)->expr);
+        default: return true;
+    }
+}
+
 // Whether a compound assignment to a field through access methods must be
 // written as a read, the operation and a store: its right operand may
 // change the variable, or the field's object may be null while the right
@@ -134,6 +160,12 @@ bool mayChangeVariables(AST* e) { return mayAffect(e, false); }
 // comes first).
 bool needsOrderedCompound(compiler::Assignop* a) {
     if (mayChangeVariables(a->right)) return true;
+    // Reading a static field of another class may initialise that class,
+    // and its static initialiser may change what the right operand reads:
+    // the read comes first, as the access method's call would come last.
+    Obj* v = a->left->tag == ASTTags::IDENT || a->left->tag == ASTTags::SELECT ? static_cast<IdRef*>(a->left)->obj : nullptr;
+    if (v != nullptr && v->kind == SymTags::VAR && (v->modifiers & SymTags::STATIC) != 0 && readsFields(a->right))
+        return true;
     return a->left->tag == ASTTags::SELECT && onObjectThatMayBeNull(static_cast<compiler::Select*>(a->left)) &&
            mayAffect(a->right, true);
 }

@@ -110,7 +110,10 @@ AST* TransInner::accessFreeVar(int32_t pos, VarObj* v, Env* env) {
     if (last == nullptr) return M().Ident(static_cast<Obj*>(v));
     ClassObj* c = envClass(last);
     VarObj* f = addFreeVar(pos, v, c);
-    if (enclConstr != nullptr && enclConstr->owner == c) {
+    // Only code of c's constructor itself reads the value from its parameter;
+    // a class declared in that constructor (an anonymous class's initialiser
+    // keeps the constructor as its method) reaches c's field.
+    if (enclConstr != nullptr && enclConstr->owner == c && envClass(env) == c) {
         compiler::Ident* id = M().Ident(static_cast<Obj*>(v));
         trans::localFreeVarCache()[enclConstr].push_back(id);
         return id;
@@ -345,8 +348,14 @@ ASTArray TransInner::additionalArgs(FunObj* ks, AST* e, Env* env, bool& checkOut
         bool outerOfThis = e->tag == ASTTags::THIS || e->tag == ASTTags::SUPER ||
                            (sym != nullptr && (sym->kind == TYP || (sym->modifiers & SYNTHETIC) != 0 ||
                                                sym->name == TransUtil::this0S() || passedOn));
-        auto formal = trans::this0Cache().find(ks);
-        bool unusedFormal = formal == trans::this0Cache().end() || (formal->second->modifiers & CAPTURED) == 0;
+        auto unused = [](const Obj* k) {
+            auto formal = trans::this0Cache().find(k);
+            return formal == trans::this0Cache().end() || (formal->second->modifiers & CAPTURED) == 0;
+        };
+        // An access constructor hands the outer instance on to the private
+        // constructor: that constructor's use of it counts too.
+        const Obj* target = AccessMethods::accessTarget(ks);
+        bool unusedFormal = unused(ks) && (target == nullptr || unused(target));
         bool useNull = InnerClassInfo::getClassDef(c) != nullptr && trans::this0Cache().count(c) == 0 && unusedFormal &&
                        outerOfThis && (e->tag != ASTTags::SELECT || (sym != nullptr && sym->kind == TYP));
         checkOuter = !outerOfThis;

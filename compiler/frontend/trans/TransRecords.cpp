@@ -262,6 +262,12 @@ FunObj* AccessMethods::getAccessMethods(FunObj* f) {
     return it->second;
 }
 
+const Obj* AccessMethods::accessTarget(const FunObj* am) {
+    for (const auto& [target, access] : funEntries())
+        if (access == am) return target;
+    return nullptr;
+}
+
 Name* AccessMethods::accessName(ClassObj* c) {
     for (;;) {
         Name* n = Name::fromString("access$" + std::to_string(accessCount++));

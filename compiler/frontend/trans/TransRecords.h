@@ -135,6 +135,8 @@ public:
     // The access method or constructor of a method or constructor, or null;
     // an access constructor's type is recomputed first.
     static FunObj* getAccessMethods(FunObj* f);
+    // The method or constructor whose access method or constructor am is, or null.
+    static const Obj* accessTarget(const FunObj* am);
     static Name* accessName(ClassObj* c);
     static void newTopLevelClass() { accessCount = 0; }
     static void reset();
