@@ -1,0 +1,128 @@
+// Rules of programs of several compilation units: the same sources named in
+// another order, or compiled over two runs (the second against the first's
+// class files, with the sources on the class path), must get the same
+// verdict and byte-identical class files, and run (with -Xverify:all) alike.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RuleTables.h"
+
+namespace compiler::test {
+namespace {
+
+namespace fs = std::filesystem;
+using rules::Files;
+
+class CompilationUnitRulesTest : public rules::RuleTableTest {};
+
+// Every class file below `root`, by its path relative to it.
+std::map<std::string, std::string> classFiles(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(root)) return files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.path().extension() != ".class") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files[fs::relative(e.path(), root).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+struct SplitRuns {
+    const char* name;
+    Files files;                     // class A with a main method among them
+    std::vector<std::string> first;  // the first run; the rest, in the order written, the second
+    const char* output;
+};
+
+// Compiled jointly in the order written and in the reverse order, and over
+// two runs; every build must be the same, byte for byte, and print `output`.
+void checkRow(const SplitRuns& c) {
+    JvmProgram prog;
+    rules::writeAll(prog, c.files);
+    std::vector<std::string> order, rest;
+    for (const auto& [path, text] : c.files) {
+        order.push_back(path);
+        bool inFirst = false;
+        for (const std::string& f : c.first) inFirst = inFirst || f == path;
+        if (!inFirst) rest.push_back(path);
+    }
+    std::string out;
+    ASSERT_EQ(prog.compileWithOurs(out, {}, order), 0) << c.name << "\n" << out;
+    std::string printed;
+    EXPECT_EQ(prog.run("ours", "A", printed), 0) << c.name << "\n" << printed;
+    EXPECT_EQ(printed, c.output) << c.name;
+    const auto joint = classFiles(prog.dir() / "ours");
+
+    std::string reversed = (prog.dir() / "reversed").string();
+    ASSERT_EQ(prog.compileWithOurs(out, {"-d", reversed}, {order.rbegin(), order.rend()}), 0) << c.name << "\n" << out;
+    EXPECT_TRUE(classFiles(reversed) == joint) << c.name << ": the reverse order wrote other class files";
+
+    std::string split = (prog.dir() / "split").string();
+    ASSERT_EQ(prog.compileWithOurs(out, {"-d", split}, c.first), 0) << c.name << "\n" << out;
+    std::string path = split + ":" + prog.src().string();
+    ASSERT_EQ(prog.compileWithOurs(out, {"-d", split, "-classpath", path}, rest), 0) << c.name << "\n" << out;
+    EXPECT_TRUE(classFiles(split) == joint) << c.name << ": two runs wrote other class files";
+}
+
+// A class read from a class file of the first run may extend a source class
+// of the second that is not entered yet when a member class is named through
+// the class file's class: the source superclass's own supertypes are entered
+// first (this compile failed an internal check).
+TEST_F(CompilationUnitRulesTest, TheSecondOfTwoRunsGivesTheSameClassFiles) {
+    const char* de = "package q; public class De { public int a() { return 1; }\n"
+                     " public String toString() { return \"De\" + a(); } }";
+    const char* cd = "package p; public class Cd extends q.De { public static class I {\n"
+                     " public int v() { return 7; } } }";
+    const char* ef = "package q; public class Ef { static class E extends p.Cd.I { }\n"
+                     " public static int go() { return new E().v() + new p.Cd().a(); } }";
+    const char* main = "public class A { public static void main(String[] a) {\n"
+                       " System.out.println(q.Ef.go() + \" \" + new p.Cd()); } }";
+    const SplitRuns rows[] = {
+        {"a source superclass of a class file", {{"q/Ef.java", ef}, {"q/De.java", de}, {"p/Cd.java", cd}, {"A.java", main}},
+         {"p/Cd.java"}, "8 De1\n"},
+        {"a chain of two source superclasses",
+         {{"q/Ef.java", ef},
+          {"q/De.java", "package q; public class De extends Dz { public int a() { return 1 + b(); }\n"
+                        " public String toString() { return \"De\" + a(); } }"},
+          {"q/Dz.java", "package q; public class Dz { protected int b() { return 2; } }"},
+          {"p/Cd.java", cd},
+          {"A.java", main}},
+         {"p/Cd.java"}, "10 De3\n"},
+        {"the member named by an import",
+         {{"q/Ef.java", "package q; import p.Cd.I; public class Ef { static class E extends I { }\n"
+                        " public static int go() { return new E().v() + new p.Cd().a(); } }"},
+          {"q/De.java", de},
+          {"p/Cd.java", cd},
+          {"A.java", main}},
+         {"p/Cd.java"}, "8 De1\n"},
+    };
+    for (const auto& row : rows) checkRow(row);
+}
+
+// A cycle through the qualifier of a supertype across two units is one
+// error, reported by the class whose supertypes are entered first, in either
+// order (this compile failed an internal check).
+TEST_F(CompilationUnitRulesTest, ACycleThroughAQualifierIsOneError) {
+    const char* cd = "package q; public class Cd extends De {\n public static class W { } }";
+    const char* de = "package q; public class De extends Cd.W { }";
+    const rules::FilesReject rows[] = {
+        {"the outer class first", {{"q/Cd.java", cd}, {"q/De.java", de}},
+         "362 cyclic inheritance involving class q.Cd @1\n"},
+        {"the subclass of the member first", {{"q/De.java", de}, {"q/Cd.java", cd}},
+         "362 cyclic inheritance involving class q.De @1\n"},
+        {"one unit", {{"q/Cd.java", "package q; public class Cd extends De {\n public static class W { } }\n"
+                                    "class De extends Cd.W { }"}},
+         "362 cyclic inheritance involving class q.Cd @1\n"},
+    };
+    for (const auto& row : rows) check(row);
+}
+
+}  // namespace
+}  // namespace compiler::test
