@@ -124,5 +124,35 @@ TEST_F(CompilationUnitRulesTest, ACycleThroughAQualifierIsOneError) {
     for (const auto& row : rows) check(row);
 }
 
+// A unit read from the class path while a constant of another class is
+// evaluated, ahead of that class's attribution, is parsed and entered then,
+// once: its messages count (they were dropped, and the compile succeeded).
+TEST_F(CompilationUnitRulesTest, AUnitReadForAConstantReportsItsFaults) {
+    const struct {
+        const char* name;
+        const char* ab;  // p/Ab.java, read only for Cd's constant
+        const char* expected;
+    } rows[] = {
+        {"a syntax error", "package p;\npublic class Ab { public static final int KAb = 620 }", "200 ';' expected @2\n"},
+        {"an import of a missing package", "package p;\nimport zz.*;\npublic class Ab { public static final int KAb = 620; }",
+         "704 cannot access directory zz @2\n"},
+        {"a class that extends itself", "package p;\npublic class Ab extends Ab { public static final int KAb = 620; }",
+         "362 cyclic inheritance involving class p.Ab @2\n"},
+        {"a public class in a file of another name",
+         "package p;\npublic class Ab { public static final int KAb = 620; }\npublic class Zz { }",
+         "475 class Zz is public; must be declared in a file named Zz.java @3\n"},
+    };
+    for (const auto& row : rows) {
+        JvmProgram prog;
+        prog.write("p/De.java", "package p; public class De { public static final int KDe = Cd.KCd + 3; }");
+        prog.write("p/Cd.java", "package p; public class Cd { public static final int KCd = Ab.KAb + 1; }");
+        prog.write("p/Ab.java", row.ab);
+        std::string out;
+        int status = prog.compileWithOurs(out, {}, {"p/De.java"});
+        EXPECT_EQ(toolErrors(out), row.expected) << row.name << "\n" << out;
+        EXPECT_EQ(status, 1) << row.name;
+    }
+}
+
 }  // namespace
 }  // namespace compiler::test
