@@ -106,6 +106,24 @@ TEST_F(CompilationUnitRulesTest, TheSecondOfTwoRunsGivesTheSameClassFiles) {
     for (const auto& row : rows) checkRow(row);
 }
 
+// An abstract class entered while its superclass's members are being entered
+// (a member class of the superclass extends one of its member classes) waits
+// for the superclass's interface stubs: it makes none of its own for them,
+// as when the superclass comes first.
+TEST_F(CompilationUnitRulesTest, InterfaceStubsDoNotDependOnTheOrderOfTheUnits) {
+    const SplitRuns rows[] = {
+        {"a member class of the superclass extends one of the subclass",
+         {{"p/Fg.java", "package p; public abstract class Fg implements Bc { public static class M extends Gh.N { } }"},
+          {"A.java", "public class A { public static void main(String[] a) { p.Gh g = new p.De();\n"
+                     " System.out.println(g.rt() + \" \" + new p.Fg.M().getClass().getName()); } }"},
+          {"p/Gh.java", "package p; public abstract class Gh extends Fg implements Bc { public static class N { } }"},
+          {"p/Bc.java", "package p; public interface Bc { int rt(); }"},
+          {"p/De.java", "package p; public class De extends Gh { public int rt() { return 4; } }"}},
+         {"p/Bc.java"}, "4 p.Fg$M\n"},
+    };
+    for (const auto& row : rows) checkRow(row);
+}
+
 // A cycle through the qualifier of a supertype across two units is one
 // error, reported by the class whose supertypes are entered first, in either
 // order (this compile failed an internal check).
