@@ -534,7 +534,8 @@ void ClassDef::checkInterfaceFields(ClassObj* c) {
 void ClassDef::makeInterfaceStubs() {
     auto* c = static_cast<ClassObj*>(obj);
     // A superclass whose fields are still being entered (this class was
-    // needed by its header) has not made its own stubs yet. This class would
+    // needed on the way, say by a member class's header) has not made its
+    // own stubs yet. This class would
     // inherit them, so it waits for them: its stubs do not depend on the
     // order in which the units came.
     int32_t steps = 0;
@@ -568,8 +569,8 @@ void ClassDef::implementInterfaceMethods(ClassObj* d) {
             im->complete();
             auto* f = static_cast<FunObj*>(im);
             // Each class up the chain is searched on its own: a superclass's
-            // stubs made after this class's scope was based on it (when its
-            // header needed this class) are not in that scope's chains.
+            // stubs made after this class's scope was based on it (while its
+            // fields were entered) are not in that scope's chains.
             FunObj* impl = nullptr;
             int32_t steps = 0;
             for (ClassObj* k = self; k != nullptr && impl == nullptr && steps < ClassObj::kMaxHierarchyDepth;
