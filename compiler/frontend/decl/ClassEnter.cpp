@@ -58,9 +58,15 @@ Hashtable* repaired() {
 
 // Classes whose fields are being entered now, each with the abstract
 // subclasses that wait for its interface stubs (see makeInterfaceStubs).
-// Every entry goes when its class's entering ends, so none outlives a compile.
-std::unordered_map<ClassObj*, std::vector<ClassDef*>>& enteringFields() {
-    static std::unordered_map<ClassObj*, std::vector<ClassDef*>> classes;
+// A class declared twice is entered once per declaration, one inside the
+// other; its entry goes when the outermost ends, so none outlives a compile.
+struct EnteringClass {
+    int32_t depth = 0;
+    std::vector<ClassDef*> waiting;
+};
+
+std::unordered_map<ClassObj*, EnteringClass>& enteringFields() {
+    static std::unordered_map<ClassObj*, EnteringClass> classes;
     return classes;
 }
 
@@ -338,10 +344,11 @@ void ClassDef::enterFields(Env*) {
     struct EnteringFields {
         ClassObj* c;
         int unwinding = std::uncaught_exceptions();
-        explicit EnteringFields(ClassObj* k) : c(k) { enteringFields()[k]; }
+        explicit EnteringFields(ClassObj* k) : c(k) { enteringFields()[k].depth++; }
         ~EnteringFields() {
             auto it = enteringFields().find(c);
-            std::vector<ClassDef*> waiting = std::move(it->second);
+            if (it == enteringFields().end() || --it->second.depth > 0) return;
+            std::vector<ClassDef*> waiting = std::move(it->second.waiting);
             enteringFields().erase(it);
             if (std::uncaught_exceptions() > unwinding) return;
             for (ClassDef* d : waiting) d->makeInterfaceStubs();
@@ -543,7 +550,7 @@ void ClassDef::makeInterfaceStubs() {
          s = s->superclass, steps++) {
         auto it = enteringFields().find(s);
         if (it != enteringFields().end()) {
-            it->second.push_back(this);
+            it->second.waiting.push_back(this);
             return;
         }
     }

@@ -124,6 +124,19 @@ TEST_F(CompilationUnitRulesTest, InterfaceStubsDoNotDependOnTheOrderOfTheUnits) 
     for (const auto& row : rows) checkRow(row);
 }
 
+// A unit whose package is not its directory's, named on the command line, is
+// read a second time through the class path while its class is entered: the
+// class is entered once per reading, one inside the other (this crashed).
+TEST_F(CompilationUnitRulesTest, AClassEnteredInsideItsOwnEnteringIsReportedOnce) {
+    const rules::FilesReject rows[] = {
+        {"a unit of package p in directory q",
+         {{"q/Bc.java", "package p;\npublic class Bc {\n    public static class M extends De.N { }\n}"},
+          {"p/De.java", "package p;\nimport q.Bc;\npublic abstract class De extends Bc { public static class N { } }"}},
+         "302 cannot access class Bc; file q/Bc.class not found @2\n"},
+    };
+    for (const auto& row : rows) check(row);
+}
+
 // A cycle through the qualifier of a supertype across two units is one
 // error, reported by the class whose supertypes are entered first, in either
 // order (this compile failed an internal check).
