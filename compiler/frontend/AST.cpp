@@ -38,6 +38,10 @@ QuietIfFaulty::QuietIfFaulty(const AST* tree) : saved_(Report::silent) {
 
 QuietIfFaulty::~QuietIfFaulty() { Report::silent = saved_; }
 
+Unsilenced::Unsilenced() : saved_(Report::silent) { Report::silent = false; }
+
+Unsilenced::~Unsilenced() { Report::silent = saved_; }
+
 void AST::enter(Env*) {}
 void AST::enterFields(Env*) {}
 

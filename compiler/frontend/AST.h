@@ -107,6 +107,21 @@ private:
     bool saved_;
 };
 
+// While alive, reports count whatever silenced them: a unit is read and
+// entered once, also when that happens on demand inside a silent step (a
+// constant of another class evaluated ahead of its attribution), and its
+// messages come at no later time.
+class Unsilenced {
+public:
+    Unsilenced();
+    ~Unsilenced();
+    Unsilenced(const Unsilenced&) = delete;
+    Unsilenced& operator=(const Unsilenced&) = delete;
+
+private:
+    bool saved_;
+};
+
 class ASTList : public Object {
 public:
     ASTList(AST* head, ASTList* tail) : head(head), tail(tail) {}

@@ -280,6 +280,7 @@ void JavaCompiler::compileAlso(Storage* source) {
             Report::useSource(previous);
         }
     } restore{this, current, Report::source};
+    Unsilenced heard;
     int32_t before = errorCount();
     TopLevel* unit = parse(source);
     if (unit != nullptr) {

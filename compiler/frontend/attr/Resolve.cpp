@@ -521,6 +521,24 @@ void Attr::fixupScope(int32_t pos, ClassObj* c) {
     Scope* s = c->locals;
     if (s == nullptr) return;
     if (s->next == nullptr && c->superclass != nullptr) {
+        // A scope that another is based on can no longer be based itself, so
+        // a supertype's own supertypes must be entered first. A class read
+        // from a class file may extend or implement a source class not yet
+        // entered (the class file was written by an earlier run): it is
+        // entered now. One whose supertypes are being entered at this moment
+        // is in a cycle through a qualifier, which it reports; this class is
+        // fixed up later, when its own supertypes are entered.
+        std::vector<ClassObj*> supers(c->interfaces);
+        supers.push_back(c->superclass);
+        for (ClassObj* k : supers) {
+            auto* def = k != nullptr ? dynamic_cast<ClassDef*>(ClassDef::todo()->get(k)) : nullptr;
+            if (def != nullptr && def->localScope == nullptr) ClassDef::enterFields(k);
+        }
+        for (ClassObj* k : supers) {
+            auto* def = k != nullptr ? dynamic_cast<ClassDef*>(ClassDef::todo()->get(k)) : nullptr;
+            if (def != nullptr && def->localScope != nullptr) return;
+        }
+        if (s->next != nullptr) return;
         s->next = s;  // in progress
         fixupScope(pos, c->superclass);
         for (ClassObj* i : c->interfaces) if (i != nullptr) fixupScope(pos, i);

@@ -2,6 +2,7 @@
 // members, with the checks of inheritance and of inner classes.
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -53,6 +54,20 @@ Hashtable* repaired() {
     Proj* proj = Proj::cur;
     if (proj->cyclesRepaired == nullptr) proj->cyclesRepaired = make<Hashtable>();
     return proj->cyclesRepaired;
+}
+
+// Classes whose fields are being entered now, each with the abstract
+// subclasses that wait for its interface stubs (see makeInterfaceStubs).
+// A class declared twice is entered once per declaration, one inside the
+// other; its entry goes when the outermost ends, so none outlives a compile.
+struct EnteringClass {
+    int32_t depth = 0;
+    std::vector<ClassDef*> waiting;
+};
+
+std::unordered_map<ClassObj*, EnteringClass>& enteringFields() {
+    static std::unordered_map<ClassObj*, EnteringClass> classes;
+    return classes;
 }
 
 Name* nameOf(const std::string& s) { return Name::fromString(std::string_view(s)); }
@@ -324,6 +339,21 @@ void ClassDef::enterFields(Env*) {
         return;
     }
     localScope = make<Scope>(nullptr, nullptr);
+    // Once this class's fields are entered, the subclasses that waited for
+    // its stubs make theirs (not while a failure unwinds the compile).
+    struct EnteringFields {
+        ClassObj* c;
+        int unwinding = std::uncaught_exceptions();
+        explicit EnteringFields(ClassObj* k) : c(k) { enteringFields()[k].depth++; }
+        ~EnteringFields() {
+            auto it = enteringFields().find(c);
+            if (it == enteringFields().end() || --it->second.depth > 0) return;
+            std::vector<ClassDef*> waiting = std::move(it->second.waiting);
+            enteringFields().erase(it);
+            if (std::uncaught_exceptions() > unwinding) return;
+            for (ClassDef* d : waiting) d->makeInterfaceStubs();
+        }
+    } enteringGuard{c};
     LaterMembers laterMembersGuard;
     struct HeaderCount {
         bool on = true;
@@ -445,15 +475,7 @@ void ClassDef::enterFields(Env*) {
             }
         }
     }
-    if (!isInterface(c) && (c->modifiers & SymTags::ABSTRACT) != 0) {
-        // The stubs are appended while they are made and then moved to the
-        // front, the newest first, as if each had been put there in turn.
-        size_t before = body->stats.size();
-        implementInterfaceMethods(c);
-        auto first = body->stats.begin() + static_cast<std::ptrdiff_t>(before);
-        std::reverse(first, body->stats.end());
-        std::rotate(body->stats.begin(), first, body->stats.end());
-    }
+    if (!isInterface(c) && (c->modifiers & SymTags::ABSTRACT) != 0) makeInterfaceStubs();
     if (c->owner != nullptr && c->owner->kind == SymTags::PCK && unit->namedImportScope != nullptr) {
         for (ScopeEntry* e = unit->namedImportScope->lookup(c->name, pos); e->scope != nullptr; e = e->next(pos)) {
             // Importing the class declared here is no clash.
@@ -516,6 +538,32 @@ void ClassDef::checkInterfaceFields(ClassObj* c) {
     }
 }
 
+void ClassDef::makeInterfaceStubs() {
+    auto* c = static_cast<ClassObj*>(obj);
+    // A superclass whose fields are still being entered (this class was
+    // needed on the way, say by a member class's header) has not made its
+    // own stubs yet. This class would
+    // inherit them, so it waits for them: its stubs do not depend on the
+    // order in which the units came.
+    int32_t steps = 0;
+    for (ClassObj* s = c->superclass; s != nullptr && s != c && steps < ClassObj::kMaxHierarchyDepth;
+         s = s->superclass, steps++) {
+        auto it = enteringFields().find(s);
+        if (it != enteringFields().end()) {
+            it->second.waiting.push_back(this);
+            return;
+        }
+    }
+    SourceGuard guard(localEnv->toplevel->source);
+    // The stubs are appended while they are made and then moved to the
+    // front, the newest first, as if each had been put there in turn.
+    size_t before = body->stats.size();
+    implementInterfaceMethods(c);
+    auto first = body->stats.begin() + static_cast<std::ptrdiff_t>(before);
+    std::reverse(first, body->stats.end());
+    std::rotate(body->stats.begin(), first, body->stats.end());
+}
+
 void ClassDef::implementInterfaceMethods(ClassObj* d) {
     auto* self = static_cast<ClassObj*>(obj);
     for (ClassObj* i : d->interfaces) {
@@ -527,12 +575,22 @@ void ClassDef::implementInterfaceMethods(ClassObj* d) {
         for (Obj* im : methods) {
             im->complete();
             auto* f = static_cast<FunObj*>(im);
+            // Each class up the chain is searched on its own: a superclass's
+            // stubs made after this class's scope was based on it (while its
+            // fields were entered) are not in that scope's chains.
             FunObj* impl = nullptr;
-            for (ScopeEntry* x = self->locals->lookup(f->name); x->scope != nullptr; x = x->next()) {
-                x->obj->complete();
-                if (x->obj->kind == SymTags::FUN && static_cast<FunObj*>(x->obj)->overrides(f) && inherits(self, x->obj)) {
-                    impl = static_cast<FunObj*>(x->obj);
-                    break;
+            int32_t steps = 0;
+            for (ClassObj* k = self; k != nullptr && impl == nullptr && steps < ClassObj::kMaxHierarchyDepth;
+                 k = k->superclass, steps++) {
+                if (k->locals == nullptr) continue;
+                for (ScopeEntry* x = k->locals->lookup(f->name); x->scope != nullptr; x = x->next()) {
+                    if (x->obj->owner != k) break;
+                    x->obj->complete();
+                    if (x->obj->kind == SymTags::FUN && static_cast<FunObj*>(x->obj)->overrides(f) &&
+                        inherits(self, x->obj)) {
+                        impl = static_cast<FunObj*>(x->obj);
+                        break;
+                    }
                 }
             }
             // An implementation found here is checked against the interface

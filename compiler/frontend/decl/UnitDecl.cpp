@@ -112,6 +112,7 @@ void TopLevel::enterFields() {
     if (toplevels()->get(key) != this) return;
     toplevels()->remove(key);
     SourceGuard guard(source);
+    Unsilenced heard;
     // Checked once every unit of the compile is entered, so the order of the
     // sources does not matter.
     if (packge != nullptr && packge != Proj::cur->rootPackage && classNamedLike(packge->fullname)) {

@@ -40,6 +40,7 @@ public:
     static ClassObj* classRef(Env* env, AST* tree, bool iface);
     void ensureConstructor();
     void implementInterfaceMethods(ClassObj* c);
+    void makeInterfaceStubs();
     void addAbstractMethod(FunObj* f);
     static AST* toAST(int32_t pos, Name* n);
     static AST* toAST(int32_t pos, Typ* t);
