@@ -75,6 +75,9 @@ void checkHiding(int32_t pos, Obj* sym, Env* env) {
         if (e->scope != nullptr && !Ident::checkNotHiding(pos, sym, e->scope)) return;
         ClassObj* c = Attr::classOf(e);
         if (c != nullptr && c->locals != nullptr && !Ident::checkNotHiding(pos, sym, c->locals)) return;
+        // An enclosing class that declares the inherited member itself: that
+        // member is the nearest declaration, and it hides those further out.
+        if (c == owner) return;
     }
 }
 

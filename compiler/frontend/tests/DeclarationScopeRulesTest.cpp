@@ -55,5 +55,24 @@ TEST_F(DeclarationScopeRulesTest, ForwardReferencesInLocalAndAnonymousClasses) {
                "1,10,5,2,0,7 3,3\n"});
 }
 
+// A member inherited by a nested class hides nothing when the nearest
+// enclosing declaration of its name is that very member.
+TEST_F(DeclarationScopeRulesTest, InheritedMemberThatAnEnclosingClassDeclares) {
+    check(Reject{"a local of the declaring class's method still meets the inherited field",
+                 "class A { static int y;\n"
+                 " static class N extends A { static int y;\n"
+                 "  void m() { int y = 0; class M extends N { int g() { return y; } } } } }",
+                 "316 variable y is inherited from class A.N and hides a variable of the same name in method m(). "
+                 "An explicit `this' qualifier must be used to select the desired instance @3\n"});
+    check(Runs{"the enclosing class's own field, method and member type",
+               "class A { static int y = 1; static int f() { return 1; } static class Q { int v = 1; }\n"
+               " static class N extends A { static int y = 2; static int f() { return 2; }\n"
+               "  static class Q { int v = 2; }\n"
+               "  class M extends N { int g() { y -= 1; return y * 100 + f() * 10 + new Q().v; } } }\n"
+               " public static void main(String[] a) {\n"
+               "  System.out.println(new N().new M().g()); } }",
+               "122\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
