@@ -2,6 +2,7 @@
 // classes their flat names, enclosing instances `this$0` chains, private
 // members of other classes access-method calls, Outer.super.m() a bridge
 // call; constructor calls and creations are queued for parameter passing.
+#include <optional>
 #include <string>
 
 #include "compiler/frontend/attr/Attr.h"
@@ -87,42 +88,59 @@ bool onObjectThatMayBeNull(compiler::Select* s) {
            q->tag != ASTTags::THIS && q->tag != ASTTags::SUPER;
 }
 
+// Whether some part of e answers `at`: the walk goes through operators,
+// conditionals, casts and type tests; literals, constants and `this` answer
+// no; every other part is left to `at`, which may also decide a part the
+// walk would go through (it answers a value) or leave it to the walk.
+template <class At>
+bool anyPart(AST* e, const At& at) {
+    if (e == nullptr || (e->typ != nullptr && e->typ->isConstant())) return false;
+    if (std::optional<bool> r = at(e)) return *r;
+    int tag = e->tag;
+    if (tag >= ASTTags::OR && tag <= ASTTags::MOD)
+        return anyPart(static_cast<Binop*>(e)->left, at) || anyPart(static_cast<Binop*>(e)->right, at);
+    if (tag >= ASTTags::POS && tag < ASTTags::PREINC) return anyPart(static_cast<compiler::Unop*>(e)->operand, at);
+    if (tag >= ASTTags::INTLIT && tag <= ASTTags::STRINGLIT) return false;
+    switch (tag) {
+        case ASTTags::THIS: return false;
+        case ASTTags::CONDEXPR: {
+            auto* c = static_cast<Conditional*>(e);
+            return anyPart(c->cond, at) || anyPart(c->thenpart, at) || anyPart(c->elsepart, at);
+        }
+        case ASTTags::CAST:
+        case ASTTags::TYPETEST: return anyPart(static_cast<Typeop*>(e)->expr, at);
+        default: return true;
+    }
+}
+
 // Whether evaluating e can change a variable: a call, a creation, an
 // assignment, an increment or a class literal (it may initialise a class).
 // With `orThrow`, also whether it can end abruptly: an array element, an
 // integral division, a field of an object that may be null, a reference cast.
 bool mayAffect(AST* e, bool orThrow) {
-    if (e == nullptr || (e->typ != nullptr && e->typ->isConstant())) return false;
-    int tag = e->tag;
-    if (orThrow && (tag == ASTTags::DIV || tag == ASTTags::MOD) && e->typ != nullptr && e->typ->tag >= SymTags::BYTE &&
-        e->typ->tag <= SymTags::LONG)
-        return true;
-    if (tag >= ASTTags::OR && tag <= ASTTags::MOD)
-        return mayAffect(static_cast<Binop*>(e)->left, orThrow) || mayAffect(static_cast<Binop*>(e)->right, orThrow);
-    if (tag >= ASTTags::POS && tag < ASTTags::PREINC) return mayAffect(static_cast<compiler::Unop*>(e)->operand, orThrow);
-    if (tag >= ASTTags::INTLIT && tag <= ASTTags::STRINGLIT) return false;
-    switch (tag) {
-        case ASTTags::IDENT:
-        case ASTTags::THIS: return false;
-        case ASTTags::SELECT: {
-            auto* s = static_cast<compiler::Select*>(e);
-            if (orThrow && onObjectThatMayBeNull(s)) return true;
-            return s->name->toString() == "class" || mayAffect(s->struc, orThrow);
+    return anyPart(e, [orThrow](AST* x) -> std::optional<bool> {
+        switch (x->tag) {
+            case ASTTags::DIV:
+            case ASTTags::MOD:
+                if (orThrow && x->typ != nullptr && x->typ->tag >= SymTags::BYTE && x->typ->tag <= SymTags::LONG)
+                    return true;
+                return std::nullopt;
+            case ASTTags::IDENT: return false;
+            case ASTTags::SELECT: {
+                auto* s = static_cast<compiler::Select*>(x);
+                if (orThrow && onObjectThatMayBeNull(s)) return true;
+                return s->name->toString() == "class" || mayAffect(s->struc, orThrow);
+            }
+            case ASTTags::SUBSCRIPT: {
+                auto* s = static_cast<Subscript*>(x);
+                return orThrow || mayAffect(s->struc, orThrow) || mayAffect(s->index, orThrow);
+            }
+            case ASTTags::CAST:
+                if (orThrow && x->typ != nullptr && x->typ->tag >= SymTags::CLASS) return true;
+                return std::nullopt;
+            default: return std::nullopt;
         }
-        case ASTTags::SUBSCRIPT: {
-            auto* s = static_cast<Subscript*>(e);
-            return orThrow || mayAffect(s->struc, orThrow) || mayAffect(s->index, orThrow);
-        }
-        case ASTTags::CONDEXPR: {
-            auto* c = static_cast<Conditional*>(e);
-            return mayAffect(c->cond, orThrow) || mayAffect(c->thenpart, orThrow) || mayAffect(c->elsepart, orThrow);
-        }
-        case ASTTags::CAST:
-            if (orThrow && e->typ != nullptr && e->typ->tag >= SymTags::CLASS) return true;
-            return mayAffect(static_cast<Typeop*>(e)->expr, orThrow);
-        case ASTTags::TYPETEST: return mayAffect(static_cast<Typeop*>(e)->expr, orThrow);
-        default: return true;
-    }
+    });
 }
 
 bool mayChangeVariables(AST* e) { return mayAffect(e, false); }
@@ -131,26 +149,11 @@ bool mayChangeVariables(AST* e) { return mayAffect(e, false); }
 // change: a field that is not a constant, or an array element. Locals and
 // parameters of the method cannot be changed there.
 bool readsFields(AST* e) {
-    if (e == nullptr || (e->typ != nullptr && e->typ->isConstant())) return false;
-    int tag = e->tag;
-    if (tag >= ASTTags::OR && tag <= ASTTags::MOD)
-        return readsFields(static_cast<Binop*>(e)->left) || readsFields(static_cast<Binop*>(e)->right);
-    if (tag >= ASTTags::POS && tag < ASTTags::PREINC) return readsFields(static_cast<compiler::Unop*>(e)->operand);
-    if (tag >= ASTTags::INTLIT && tag <= ASTTags::STRINGLIT) return false;
-    switch (tag) {
-        case ASTTags::THIS: return false;
-        case ASTTags::IDENT: {
-            Obj* v = static_cast<compiler::Ident*>(e)->obj;
-            return v == nullptr || v->kind != SymTags::VAR || v->owner == nullptr || v->owner->kind == SymTags::TYP;
-        }
-        case ASTTags::CONDEXPR: {
-            auto* c = static_cast<Conditional*>(e);
-            return readsFields(c->cond) || readsFields(c->thenpart) || readsFields(c->elsepart);
-        }
-        case ASTTags::CAST:
-        case ASTTags::TYPETEST: return readsFields(static_cast<Typeop*>(e)->expr);
-        default: return true;
-    }
+    return anyPart(e, [](AST* x) -> std::optional<bool> {
+        if (x->tag != ASTTags::IDENT) return std::nullopt;
+        Obj* v = static_cast<compiler::Ident*>(x)->obj;
+        return v == nullptr || v->kind != SymTags::VAR || v->owner == nullptr || v->owner->kind == SymTags::TYP;
+    });
 }
 
 // Whether a compound assignment to a field through access methods must be
