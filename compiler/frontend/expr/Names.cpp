@@ -403,7 +403,14 @@ Item* Select::gen() {
             struc->genDrop();
         }
         typ = obj->typ;
-        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+        ImmediateItem* value = ImmediateItem::make(static_cast<ConstTyp*>(typ));
+        // Such a name is no constant expression: as a condition it is
+        // tested, so definite assignment sees both of its outcomes.
+        if (typ->tag == S::BOOLEAN) {
+            value->load(typ);
+            return Item::stackItem();
+        }
+        return value;
     }
     if (isClass(obj)) {
         Basic::assertTrue(obj->typ == nullptr || obj->typ->tag != S::PACKAGETYP, "xpr1046");
