@@ -19,21 +19,24 @@ class ConstantVariableRulesTest : public rules::RuleTableTest {};
 // reachability already did.
 TEST_F(ConstantVariableRulesTest, ConstantFieldThroughAnObjectIsNoConstantCondition) {
     const Reject rejects[] = {
-        {"this.G, A.this.G and o.K as conditions",
-         "class A { final boolean G = true; static final boolean K = true; static A o = new A();\n"
+        {"this.G, A.this.G, o.K and super.G as conditions",
+         "class B { final boolean G = true; }\n"
+         "class A extends B { final boolean G = true; static final boolean K = true; static A o = new A();\n"
          " int h1() { int x; if (this.G) x = 2; return x; }\n"
          " int h2() { int x; while (this.G) { x = 1; break; } return x; }\n"
          " int h3() { int x; if (o.K) x = 2; return x; }\n"
          " int h4() { int x; for (; A.this.G;) { x = 1; break; } return x; }\n"
          " int h5() { int x; if (!o.K) { } else x = 2; return x; }\n"
          " int h6() { while (this.G) { return 1; } }\n"
+         " int h7() { int x; if (super.G) x = 2; return x; }\n"
          "}",
-         "553 variable x might not have been initialized @2\n"
          "553 variable x might not have been initialized @3\n"
          "553 variable x might not have been initialized @4\n"
          "553 variable x might not have been initialized @5\n"
          "553 variable x might not have been initialized @6\n"
-         "466 method does not return a value @7\n"},
+         "553 variable x might not have been initialized @7\n"
+         "466 method does not return a value @8\n"
+         "553 variable x might not have been initialized @9\n"},
     };
     for (const Reject& c : rejects) check(c);
 
