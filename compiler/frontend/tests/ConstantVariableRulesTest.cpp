@@ -37,6 +37,15 @@ TEST_F(ConstantVariableRulesTest, ConstantFieldThroughAnObjectIsNoConstantCondit
          "553 variable x might not have been initialized @7\n"
          "466 method does not return a value @8\n"
          "553 variable x might not have been initialized @9\n"},
+        {"the same names in a conditional and under && and ||",
+         "class A { final boolean G = true; static final boolean N = false; static A o = new A();\n"
+         " int h1() { int x; int y = this.G ? (x = 1) : 2; return x; }\n"
+         " int h2() { int x; if (o.N && (x = 1) > 0) { } else return x; return 0; }\n"
+         " int h3() { int x; while (o.N || this.G) { x = 1; break; } return x; }\n"
+         "}",
+         "553 variable x might not have been initialized @2\n"
+         "553 variable x might not have been initialized @3\n"
+         "553 variable x might not have been initialized @4\n"},
     };
     for (const Reject& c : rejects) check(c);
 
