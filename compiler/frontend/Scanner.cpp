@@ -223,6 +223,15 @@ int32_t Scanner::charAt(int32_t i, int32_t& end) const {
     return c;
 }
 
+bool Scanner::readsAt(int32_t p, std::string_view word, int32_t& end) const {
+    for (char w : word) {
+        if (charAt(p, end) != w) return false;
+        p = end;
+    }
+    end = p;
+    return true;
+}
+
 bool Scanner::digitAt(int32_t i) const {
     int32_t end = 0;
     int32_t c = charAt(i, end);
@@ -372,7 +381,14 @@ void Scanner::nextsym() {
             advance();
             continue;
         case '\\':
-            scanUnicode(true);
+            if (scanUnicode(true) >= 0 && ch == '\\') {
+                // A backslash written as an escape starts no other escape
+                // (the escape of a backslash, then "u0031", is no digit)
+                // and no token.
+                advance();
+                lexError(CompilerErrors::illegalCharacter);
+                return;
+            }
             goto dispatch;
         case '$':
             if (escaped && unicodeChar != '$') {
@@ -769,11 +785,10 @@ bool Scanner::scanSlash(int32_t start) {
                 advance();
                 continue;
             }
-            if (doc && lineStart && ch == '@' && e < 0) {
-                static const char dep[] = "@deprecated";
-                if (bp + 11 <= buflen && std::memcmp(&buf[static_cast<size_t>(bp)], dep, 11) == 0 &&
-                    endsDocTag(bp + 11))
-                    deprecatedFlag = true;
+            if (doc && lineStart && ch == '@') {
+                // The tag's letters may be written as escapes too.
+                int32_t end = 0;
+                if (readsAt(e >= 0 ? e : bp, "@deprecated", end) && endsDocTag(end)) deprecatedFlag = true;
                 lineStart = false;
             } else if (!(isDocSpace(ch) || ch == '*')) {
                 // Only blanks, tabs, form feeds and stars may stand before a tag.

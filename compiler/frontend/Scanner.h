@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/frontend/Symbols.h"
@@ -59,6 +60,9 @@ private:
     // The character at `i`, written as it is or as an escape (a byte, or
     // the escape's code); `end` is the offset after it.
     int32_t charAt(int32_t i, int32_t& end) const;
+    // Whether the text at `p`, its escapes translated, reads `word`; `end`
+    // is the offset after it.
+    bool readsAt(int32_t p, std::string_view word, int32_t& end) const;
     // Whether the character at `i`, written as it is or as an escape, is a digit.
     bool digitAt(int32_t i) const;
     bool atTextEnd() const;
