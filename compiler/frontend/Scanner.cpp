@@ -201,7 +201,10 @@ void Scanner::advance() {
 void Scanner::advanceInToken() {
     advance();
     chStart = bp;
-    if (ch == '\\' && scanUnicode(false) < 0) chStart = bp;
+    // Only a real escape is decoded here: a backslash that starts none is
+    // left to the main loop, which reports it.
+    char16_t c = 0;
+    if (ch == '\\' && escapeAt(bp, c)) scanUnicode(false);
 }
 
 void Scanner::giveBack() {

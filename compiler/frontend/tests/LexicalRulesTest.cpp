@@ -63,6 +63,10 @@ TEST_F(LexicalRulesTest, AnEscapedBackslashStartsNoEscape) {
         {"in code", "class A { int x = \\u005cu0031; }", "100 illegal character @1\n"},
         {"in code, two of them", "class A { int x = 1 \\u005c\\u005c; }", "100 illegal character @1\n100 illegal character @1\n"},
         {"in a string", "class A { String s = \"\\u005cu0031\"; }", "101 invalid escape character @1\n"},
+        // Backslashes that start no escape, right after a number or a point,
+        // are still reported.
+        {"two raw backslashes after a number", "class A { int x = 1\\\\; }", "101 invalid escape character @1\n"},
+        {"two raw backslashes after a point", "class A { double x = 1.\\\\; }", "101 invalid escape character @1\n"},
     };
     for (const Reject& c : rejects) check(c);
 }
