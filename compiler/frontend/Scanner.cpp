@@ -198,6 +198,49 @@ void Scanner::advance() {
     ch = at(bp);
 }
 
+void Scanner::advanceInToken() {
+    advance();
+    chStart = bp;
+    // Only a real escape is decoded here: a backslash that starts none is
+    // left to the main loop, which reports it.
+    char16_t c = 0;
+    if (ch == '\\' && escapeAt(bp, c)) scanUnicode(false);
+}
+
+void Scanner::giveBack() {
+    bp = chStart;
+    setCh();
+}
+
+int32_t Scanner::charAt(int32_t i, int32_t& end) const {
+    char16_t c = 0;
+    if (i >= buflen) {
+        end = buflen;
+        return SUB;
+    }
+    end = i + 1;
+    if (at(i) != '\\' || !escapeAt(i, c)) return at(i);
+    end = i + 1;
+    while (at(end) == 'u') end++;
+    end += 4;
+    return c;
+}
+
+bool Scanner::readsAt(int32_t p, std::string_view word, int32_t& end) const {
+    for (char w : word) {
+        if (charAt(p, end) != w) return false;
+        p = end;
+    }
+    end = p;
+    return true;
+}
+
+bool Scanner::digitAt(int32_t i) const {
+    int32_t end = 0;
+    int32_t c = charAt(i, end);
+    return c >= '0' && c <= '9';
+}
+
 void Scanner::putch(int32_t c) {
     if (litlen == static_cast<int32_t>(lit.size())) lit.resize(lit.size() * 2);
     lit[static_cast<size_t>(litlen++)] = static_cast<int8_t>(c);
@@ -341,7 +384,14 @@ void Scanner::nextsym() {
             advance();
             continue;
         case '\\':
-            scanUnicode(true);
+            if (scanUnicode(true) >= 0 && ch == '\\') {
+                // A backslash written as an escape starts no other escape
+                // (the escape of a backslash, then "u0031", is no digit)
+                // and no token.
+                advance();
+                lexError(CompilerErrors::illegalCharacter);
+                return;
+            }
             goto dispatch;
         case '$':
             if (escaped && unicodeChar != '$') {
@@ -360,9 +410,9 @@ void Scanner::nextsym() {
         case '0':
             litlen = 0;
             putch('0');
-            advance();
+            advanceInToken();
             if (ch == 'x' || ch == 'X') {
-                advance();
+                advanceInToken();
                 litlen = 1;
                 getnumber(16);
             } else {
@@ -374,12 +424,13 @@ void Scanner::nextsym() {
             getnumber(10);
             return;
         case '.':
-            advance();
+            advanceInToken();
             if (ch >= '0' && ch <= '9') {
                 litlen = 0;
                 putch('.');
                 getfraction();
             } else {
+                giveBack();
                 sym = Period;
             }
             return;
@@ -448,6 +499,19 @@ void Scanner::scanIdent(int32_t start) {
     }
     int32_t len = bp - start;
     name = escaped ? Name::fromSource(buf.data(), start, len) : Name::fromUTF(buf.data(), start, len);
+    if (escaped) {
+        // Identifiers are the same when their letters and digits are: the
+        // ignorable characters are left out of the name (and so out of the
+        // class file, where the virtual machine refuses some of them).
+        std::u16string text = Convert::source2string(buf.data(), start, len);
+        size_t kept = 0;
+        for (char16_t c : text)
+            if (!JavaChars::isIdentifierIgnorable(c)) text[kept++] = c;
+        if (kept != text.size()) {
+            text.resize(kept);
+            name = Name::fromString(std::u16string_view(text));
+        }
+    }
     sym = name->index <= kw.maxKey ? static_cast<int32_t>(kw.key[static_cast<size_t>(name->index)]) : static_cast<int32_t>(Id);
 }
 
@@ -478,12 +542,12 @@ void Scanner::getnumber(int32_t radix) {
     int32_t firstDigit = litlen;
     while (Convert::digit2int(static_cast<int8_t>(ch), digitRadix) >= 0) {
         putch(ch);
-        advance();
+        advanceInToken();
     }
     if (radix != 16 && (ch == '.' || ch == 'e' || ch == 'E' || ch == 'f' || ch == 'F' || ch == 'd' || ch == 'D')) {
         if (ch == '.') {
             putch('.');
-            advance();
+            advanceInToken();
         }
         getfraction();
         return;
@@ -491,7 +555,8 @@ void Scanner::getnumber(int32_t radix) {
     if (radix == 16 && litlen == firstDigit) {
         // "0x" without digits
         bool isLong = ch == 'l' || ch == 'L';
-        if (isLong) advance();
+        if (isLong) advanceInToken();
+        giveBack();
         lexError(CompilerErrors::malformedInteger);
         sym = isLong ? LongLit : IntLit;
         intVal = 0;
@@ -499,9 +564,11 @@ void Scanner::getnumber(int32_t radix) {
     }
     if (ch == 'l' || ch == 'L') {
         makeint(radix, INT64_MAX);
-        advance();
+        advanceInToken();
+        giveBack();
         sym = LongLit;
     } else {
+        giveBack();
         makeint(radix, INT32_MAX);
         intVal = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(intVal)));
         sym = IntLit;
@@ -530,29 +597,30 @@ void Scanner::makeint(int32_t radix, int64_t max) {
 void Scanner::getfraction() {
     while (ch >= '0' && ch <= '9') {
         putch(ch);
-        advance();
+        advanceInToken();
     }
     sym = DoubleLit;
     int32_t mantissa = litlen;
     if (ch == 'e' || ch == 'E') {
         putch(ch);
-        advance();
-        if ((ch == '+' || ch == '-') && at(bp + 1) >= '0' && at(bp + 1) <= '9') {
+        advanceInToken();
+        if ((ch == '+' || ch == '-') && digitAt(bp + 1)) {
             putch(ch);
-            advance();
+            advanceInToken();
         }
         while (ch >= '0' && ch <= '9') {
             putch(ch);
-            advance();
+            advanceInToken();
         }
     }
     bool isFloat = false;
     if (ch == 'd' || ch == 'D') {
-        advance();
+        advanceInToken();
     } else if (ch == 'f' || ch == 'F') {
         isFloat = true;
-        advance();
+        advanceInToken();
     }
+    giveBack();
     std::string_view text(reinterpret_cast<const char*>(lit.data()), static_cast<size_t>(litlen));
     NumberConv::Result r = isFloat ? NumberConv::parseFloat(text) : NumberConv::parseDouble(text);
     floatVal = r.value;
@@ -585,15 +653,17 @@ int32_t Scanner::getlitch(int32_t esc) {
             // Three digits only from a first digit 0-3, so that the value
             // fits a byte: "\477" is "\47" followed by '7'.
             int32_t digits = ch <= '3' ? 3 : 2;
+            // Each digit may be written as a unicode escape.
             int32_t v = 0;
+            int32_t next = -1;
             for (int k = 0; k < digits && ch >= '0' && ch <= '7'; k++) {
                 v = v * 8 + (ch - '0');
                 advance();
+                next = ch == '\\' ? scanUnicode(false) : -1;
             }
             putch(v);
             if (v == '\\') putch(v);
-            if (ch == '\\') return scanUnicode(false);
-            return -1;
+            return next;
         }
         if (ch < 0x20) return -1;
         switch (ch) {
@@ -679,14 +749,22 @@ bool Scanner::scanSlash(int32_t start) {
     }
     if (ch == '*') {
         int32_t commentPos = pos;
-        bool doc = at(bp + 1) == '*' && at(bp + 2) != '/';
+        // The two characters after "/*", either written as an escape.
+        int32_t second = 0;
+        int32_t third = 0;
+        int32_t c1 = charAt(bp + 1, second);
+        int32_t c2 = charAt(second, third);
+        bool doc = c1 == '*' && c2 != '/';
         // Only the last documentation comment before a token counts, the
         // empty one "/**/" among them.
-        if (at(bp + 1) == '*') deprecatedFlag = false;
+        if (c1 == '*') deprecatedFlag = false;
         bool lineStart = true;
         bool prevStar = false;
         advance();
-        if (doc) advance();
+        if (doc) {
+            bp = second;
+            setCh();
+        }
         for (;;) {
             int32_t e = -1;
             if (ch == '\\') e = scanUnicode(false);
@@ -710,11 +788,10 @@ bool Scanner::scanSlash(int32_t start) {
                 advance();
                 continue;
             }
-            if (doc && lineStart && ch == '@' && e < 0) {
-                static const char dep[] = "@deprecated";
-                if (bp + 11 <= buflen && std::memcmp(&buf[static_cast<size_t>(bp)], dep, 11) == 0 &&
-                    endsDocTag(bp + 11))
-                    deprecatedFlag = true;
+            if (doc && lineStart && ch == '@') {
+                // The tag's letters may be written as escapes too.
+                int32_t end = 0;
+                if (readsAt(e >= 0 ? e : bp, "@deprecated", end) && endsDocTag(end)) deprecatedFlag = true;
                 lineStart = false;
             } else if (!(isDocSpace(ch) || ch == '*')) {
                 // Only blanks, tabs, form feeds and stars may stand before a tag.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/frontend/Symbols.h"
@@ -51,6 +52,19 @@ private:
 
     int32_t chPos() const;
     void advance();
+    // Inside numbers and '.': steps to the next character with a unicode
+    // escape there translated; giveBack returns to where that character
+    // starts when the token does not take it.
+    void advanceInToken();
+    void giveBack();
+    // The character at `i`, written as it is or as an escape (a byte, or
+    // the escape's code); `end` is the offset after it.
+    int32_t charAt(int32_t i, int32_t& end) const;
+    // Whether the text at `p`, its escapes translated, reads `word`; `end`
+    // is the offset after it.
+    bool readsAt(int32_t p, std::string_view word, int32_t& end) const;
+    // Whether the character at `i`, written as it is or as an escape, is a digit.
+    bool digitAt(int32_t i) const;
     bool atTextEnd() const;
     void setCh();
     // Decodes a Unicode escape at the backslash under bp; answers its offset or -1.
@@ -80,6 +94,7 @@ private:
     void lexError(const ErrorInfo& message) { lexError(pos, message); }
 
     int32_t ch = 0;  // the current character (a byte, or what an escape stands for)
+    int32_t chStart = 0;  // where the current character starts (set by advanceInToken)
     char16_t unicodeChar = 0x7F;
     int32_t cline = 1;
     int32_t prevline = 0;
