@@ -166,6 +166,10 @@ protected:
     // Cuts a supertype chain of a class file that leads back to the class
     // and fails the load; readers with their own openClass call it too.
     void checkSupertypes(ClassObj* c);
+    // Marks the abstract copies of interface methods that an abstract class
+    // compiled here carries, so that method choice passes them by as it
+    // does for the class compiled from source.
+    void markInterfaceStubs(ClassObj* c);
 
 private:
     // Reader helpers.
