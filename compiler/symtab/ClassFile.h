@@ -76,6 +76,9 @@ public:
     static Name* DeprecatedS();
     static Name* InnerClassesS();
     static Name* SyntheticS();
+    // Marks an abstract class's copy of an interface method it leaves open
+    // (zero length; other readers pass it by).
+    static Name* InterfaceStubS();
 
     // Reader state.
     ByteArray buf;
@@ -166,10 +169,6 @@ protected:
     // Cuts a supertype chain of a class file that leads back to the class
     // and fails the load; readers with their own openClass call it too.
     void checkSupertypes(ClassObj* c);
-    // Marks the abstract copies of interface methods that an abstract class
-    // compiled here carries, so that method choice passes them by as it
-    // does for the class compiled from source.
-    void markInterfaceStubs(ClassObj* c);
 
 private:
     // Reader helpers.

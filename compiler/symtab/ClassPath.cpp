@@ -9,12 +9,10 @@
 #include "compiler/storage/zip/ZipDir.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ClassFile.h"
-#include "compiler/symtab/FunTyp.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Scope.h"
-#include "compiler/symtab/Typ.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Errors.h"
 #include "compiler/util/Hashtable.h"
@@ -34,6 +32,7 @@ StaticName sourceFileS_("SourceFile");
 StaticName deprecatedS_("Deprecated");
 StaticName innerClassesS_("InnerClasses");
 StaticName syntheticS_("Synthetic");
+StaticName interfaceStubS_("tarnwick.InterfaceStub");
 
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -59,6 +58,7 @@ Name* ClassFile::SourceFileS() { return sourceFileS_(); }
 Name* ClassFile::DeprecatedS() { return deprecatedS_(); }
 Name* ClassFile::InnerClassesS() { return innerClassesS_(); }
 Name* ClassFile::SyntheticS() { return syntheticS_(); }
+Name* ClassFile::InterfaceStubS() { return interfaceStubS_(); }
 
 std::string ClassFile::pathSep() { return SystemProperties::get("path.separator", ":"); }
 std::optional<std::string> ClassFile::sysClassPath() { return SystemProperties::get("java.sys.class.path"); }
@@ -208,67 +208,6 @@ void ClassFile::openClass(ClassObj* c) {
     if (c->superclass != nullptr) c->superclass->complete();
     for (ClassObj* i : c->interfaces) if (i != nullptr) i->complete();
     checkSupertypes(c);
-    markInterfaceStubs(c);
-}
-
-namespace {
-
-const std::vector<Typ*>& paramsOf(Obj* m) {
-    static const std::vector<Typ*> none;
-    const std::vector<Typ*>* a = m->typ ? m->typ->argTyps() : nullptr;
-    return a ? *a : none;
-}
-
-// A method of i or of an interface above it that f copies exactly: name,
-// parameter types, result type and throws clause.
-bool copiesInterfaceMethod(ClassObj* i, Obj* f, std::unordered_set<ClassObj*>& seen) {
-    if (i == nullptr || !seen.insert(i).second) return false;
-    i->complete();
-    if (i->locals != nullptr) {
-        for (ScopeEntry* x = i->locals->lookup(f->name); x->scope != nullptr; x = x->next()) {
-            Obj* m = x->obj;
-            if (m->owner != i || m->kind != SymTags::FUN || (m->modifiers & SymTags::STATIC) != 0 || m->typ == nullptr) continue;
-            if (Typ::sametypes(paramsOf(m), paramsOf(f)) && m->typ->resTyp() == f->typ->resTyp() &&
-                TypSet::equals(m->typ->thrownExcs(), f->typ->thrownExcs()))
-                return true;
-        }
-    }
-    for (ClassObj* k : i->interfaces)
-        if (copiesInterfaceMethod(k, f, seen)) return true;
-    return false;
-}
-
-// A method with a body that a superclass of c declares with f's parameters.
-bool superclassImplements(ClassObj* c, Obj* f) {
-    int32_t steps = 0;
-    for (ClassObj* k = c->superclass; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
-        k->complete();
-        if (k->locals == nullptr) continue;
-        for (ScopeEntry* x = k->locals->lookup(f->name); x->scope != nullptr; x = x->next()) {
-            Obj* m = x->obj;
-            if (m->owner == k && m->kind == SymTags::FUN && (m->modifiers & SymTags::ABSTRACT) == 0 && m->typ != nullptr &&
-                Typ::sametypes(paramsOf(m), paramsOf(f)))
-                return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-void ClassFile::markInterfaceStubs(ClassObj* c) {
-    if ((c->modifiers & (INTERFACE | ABSTRACT)) != ABSTRACT || c->locals == nullptr) return;
-    for (ScopeEntry* e = c->locals->elems; e != nullptr; e = e->sibling) {
-        Obj* f = e->obj;
-        if (f->kind != FUN || f->owner != c || (f->modifiers & WRITTEN_FLAGS) != (PUBLIC | ABSTRACT) ||
-            f->typ == nullptr || f->name == Basic::initS())
-            continue;
-        std::unordered_set<ClassObj*> seen;
-        bool copy = false;
-        for (ClassObj* i : c->interfaces)
-            if (copiesInterfaceMethod(i, f, seen)) copy = true;
-        if (copy && !superclassImplements(c, f)) f->modifiers |= INTERFACE_STUB;
-    }
 }
 
 // A class file may name a supertype chain that leads back to the class

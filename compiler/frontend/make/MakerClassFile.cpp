@@ -98,7 +98,6 @@ void MakerClassFile::openClass(ClassObj* c) {
             if (i != nullptr) i->complete();
         }
         checkSupertypes(c);
-        markInterfaceStubs(c);
     } catch (const DeepMakeError&) {
         reset(c);
         throw;
