@@ -75,6 +75,20 @@ TEST_F(InterfaceRulesTest, AnAbstractClassesCopiesOfInterfaceMethodsChooseAsFrom
          "class A { String f(p.W w) { return w.m((byte) 1); } }", ""},
         {"through the interface", twoInterfaces, "class A { String f(p.V v) { p.IF1 i = v; return i.m((byte) 1); } }",
          ""},
+        // A method the abstract class declares itself is its own, also where
+        // it repeats the interface's method word for word.
+        {"the abstract class declares the method itself",
+         {
+             {"p/IF0.java", "package p; public interface IF0 { String m(float x); }"},
+             {"p/IF1.java", "package p; public interface IF1 { String m(long x); }"},
+             {"p/V.java", "package p; public abstract class V implements IF0, IF1 { public abstract String m(long x); }"},
+         },
+         "class A { String f(p.V v) { return v.m(3); } }", ""},
+        // The copy still stands for the interface method in a subclass's checks.
+        {"a subclass's weaker implementation", twoInterfaces,
+         "class A extends p.V { public String m(float x) { return null; } String m(short x) { return null; } }",
+         "458 method m(short) in class A cannot override method m(short) in class p.V with weaker access privileges, "
+         "was public @1\n"},
     };
     for (const BothWays& c : rows) checkBothWays(c);
 
