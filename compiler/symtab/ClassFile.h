@@ -76,6 +76,9 @@ public:
     static Name* DeprecatedS();
     static Name* InnerClassesS();
     static Name* SyntheticS();
+    // Marks an abstract class's copy of an interface method it leaves open
+    // (zero length; other readers pass it by).
+    static Name* InterfaceStubS();
 
     // Reader state.
     ByteArray buf;

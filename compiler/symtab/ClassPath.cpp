@@ -32,6 +32,7 @@ StaticName sourceFileS_("SourceFile");
 StaticName deprecatedS_("Deprecated");
 StaticName innerClassesS_("InnerClasses");
 StaticName syntheticS_("Synthetic");
+StaticName interfaceStubS_("tarnwick.InterfaceStub");
 
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -57,6 +58,7 @@ Name* ClassFile::SourceFileS() { return sourceFileS_(); }
 Name* ClassFile::DeprecatedS() { return deprecatedS_(); }
 Name* ClassFile::InnerClassesS() { return innerClassesS_(); }
 Name* ClassFile::SyntheticS() { return syntheticS_(); }
+Name* ClassFile::InterfaceStubS() { return interfaceStubS_(); }
 
 std::string ClassFile::pathSep() { return SystemProperties::get("path.separator", ":"); }
 std::optional<std::string> ClassFile::sysClassPath() { return SystemProperties::get("java.sys.class.path"); }

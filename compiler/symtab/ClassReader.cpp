@@ -418,6 +418,8 @@ FunObj* ClassFile::readMethod(ClassObj* c) {
             f->modifiers |= SYNTHETIC;
         } else if (attr == DeprecatedS()) {
             f->modifiers |= DEPRECATED;
+        } else if (attr == InterfaceStubS() && length == 0) {
+            f->modifiers |= INTERFACE_STUB;
         } else {
             unrecogized(attr);
             need(length);

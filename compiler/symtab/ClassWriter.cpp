@@ -334,8 +334,11 @@ void ClassFile::writeMethod(Pool* pool, FunObj* f) {
     writeChar(pool->put(Typ::typeSig(f->typ)));
     TypSet* thrown = f->typ->thrownExcs();
     bool synthetic = (f->modifiers & SYNTHETIC) != 0;
+    // A reader takes a stub for the class's own method unless it is marked:
+    // method choice passes stubs by, and must do so for the class file too.
+    bool stub = (f->modifiers & INTERFACE_STUB) != 0;
     writeChar((f->code != nullptr ? 1 : 0) + (thrown != nullptr ? 1 : 0) + (synthetic ? 1 : 0) +
-              (deprecated(f) ? 1 : 0));
+              (deprecated(f) ? 1 : 0) + (stub ? 1 : 0));
     if (f->code != nullptr) {
         writeCode(pool, f->code);
         f->code->releaseBuffers();
@@ -350,6 +353,7 @@ void ClassFile::writeMethod(Pool* pool, FunObj* f) {
     }
     if (synthetic) writeAttr(pool, SyntheticS(), 0);
     if (deprecated(f)) writeAttr(pool, DeprecatedS(), 0);
+    if (stub) writeAttr(pool, InterfaceStubS(), 0);
 }
 
 void ClassFile::writeFields(Pool* pool, const std::vector<Obj*>& fields) {
