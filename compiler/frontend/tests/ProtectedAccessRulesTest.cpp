@@ -70,5 +70,94 @@ TEST_F(ProtectedAccessRulesTest, InstanceMembersThroughATypeName) {
                       "308 non-static method m() cannot be referenced from a static context @7\n"});
 }
 
+// Fields, methods, constructors and member classes of the superclass, and of
+// classes from the stub archive, through the using class and its subclasses:
+// from inner, local and anonymous classes each use goes through an access
+// method of the subclass, which the JVM lets touch them.
+constexpr const char* kMembers =
+    "package p1;\n"
+    "public class C implements Cloneable {\n"
+    "    protected int f = 1;\n"
+    "    protected long g = 10L;\n"
+    "    protected String s = \"s\";\n"
+    "    protected static int sf = 2;\n"
+    "    protected int m() { return 3; }\n"
+    "    protected C() { }\n"
+    "    protected C(int x) { f = x; }\n"
+    "    protected class I { protected I() { } public int v() { return f + 100; } }\n"
+    "    protected static class N { public int v() { return 12; } }\n"
+    "}\n";
+
+TEST_F(ProtectedAccessRulesTest, SubclassesAndTheirInnerClassesReachThem) {
+    check(FilesRuns{"reads, stores and calls through the subclass, its outer instance and qualified super",
+                    {{"p1/C.java", kMembers},
+                     {"A.java",
+                      "public class A extends p1.C {\n"
+                      "    A() { super(4); }\n"
+                      "    protected int m() { return 30; }\n"
+                      "    class In {\n"
+                      "        String go(A x, B y) throws Exception {\n"
+                      "            x.f += 2; y.g <<= 2; y.s += \"t\"; A.this.f++; A.super.g--;\n"
+                      "            return x.f + \" \" + y.g + \" \" + y.s + \" \" + f + \" \" + A.super.m() + \" \" + y.m() + \" \" + sf++;\n"
+                      "        }\n"
+                      "    }\n"
+                      "    String local() {\n"
+                      "        class L { int r(B b) { return b.f + new p1.C(5) { int h() { return f + this.m(); } }.h(); } }\n"
+                      "        return \"\" + new L().r(new B()) + \" \" + new Object() { String r() { return \"\" + A.this.new K().v(); } }.r();\n"
+                      "    }\n"
+                      "    class K extends p1.C.I { K() { A.this.super(); } }\n"
+                      "    public static void main(String[] a) throws Exception {\n"
+                      "        A x = new A();\n"
+                      "        System.out.println(x.new In().go(x, new B()));\n"
+                      "        System.out.println(x.local());\n"
+                      "        A[] arr = { x };\n"
+                      "        Object c = x.clone();\n"
+                      "        System.out.println(arr.clone().getClass().getName() + \" \" + (c != x) + \" \" + ((A) c).f + \" \" + new N() { }.v());\n"
+                      "        java.util.Vector v = new V();\n"
+                      "        System.out.println(((V) v).count());\n"
+                      "    }\n"
+                      "}\n"
+                      "class B extends A {\n"
+                      "    protected int m() { return 40; }\n"
+                      "}\n"
+                      "class V extends java.util.Vector {\n"
+                      "    int count() {\n"
+                      "        addElement(\"e\");\n"
+                      "        return new Object() { int c() { modCount++; elementCount += 0; return elementCount * 10 + V.this.elementData.length; } }.c();\n"
+                      "    }\n"
+                      "}\n"}},
+                    "7 40 st 7 3 40 2\n12 107\n[LA; true 7 12\n20\n"});
+    check(FilesReject{"through the superclass, a sibling, Object, an interface; and an inner class's own this",
+                      {{"p1/C.java", kMembers},
+                       {"R.java",
+                        "public class R extends p1.C {\n"
+                        "    void t(p1.C c, B2 b, Object o, java.util.List l, java.util.Vector v) throws Throwable {\n"
+                        "        c.f = 1;\n"
+                        "        b.m();\n"
+                        "        new p1.C();\n"
+                        "        o.clone();\n"
+                        "        new Object().clone();\n"
+                        "        this.new I();\n"
+                        "        v.elementCount++;\n"
+                        "        l.finalize();\n"
+                        "    }\n"
+                        "    class In { int r() { return this.f + In.this.m(); } }\n"
+                        "    static int s(R r) { return f + r.f + super.f; }\n"
+                        "}\n"
+                        "class B2 extends p1.C { }\n"}},
+                      "306 variable f has protected access in class p1.C @3\n"
+                      "306 method m() has protected access in class p1.C @4\n"
+                      "306 constructor C() has protected access in class p1.C @5\n"
+                      "306 method clone() has protected access in class java.lang.Object @6\n"
+                      "306 method clone() has protected access in class java.lang.Object @7\n"
+                      "306 constructor I(p1.C) has protected access in class p1.C.I @8\n"
+                      "306 variable elementCount has protected access in class java.util.Vector @9\n"
+                      "306 method finalize() has protected access in class java.lang.Object @10\n"
+                      "300 variable f not found in class R.In @12\n"
+                      "300 method m() not found in class R.In @12\n"
+                      "308 non-static variable f cannot be referenced from a static context @13\n"
+                      "303 'super' cannot be referenced from a static context @13\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
