@@ -159,5 +159,36 @@ TEST_F(ProtectedAccessRulesTest, SubclassesAndTheirInnerClassesReachThem) {
                       "303 'super' cannot be referenced from a static context @13\n"});
 }
 
+// Declared in a class of package access behind the public superclass: every
+// use names the subclass or the public superclass, never the hidden class,
+// whose name the JVM would refuse outside its package.
+TEST_F(ProtectedAccessRulesTest, MembersOfAHiddenSuperclass) {
+    check(FilesRuns{"fields, statics, super calls, from inner and anonymous classes and a sub-subclass",
+                    {{"p1/H.java",
+                      "package p1;\n"
+                      "class H {\n"
+                      "    protected int h = 1;\n"
+                      "    protected static int sh = 2;\n"
+                      "    protected int hm() { return 3; }\n"
+                      "    protected static int shm() { return 4; }\n"
+                      "    protected class HI { public int v() { return 5; } }\n"
+                      "}\n"},
+                     {"p1/C.java", "package p1;\n"
+                      "public class C extends H { public C() { } }\n"},
+                     {"p2/S.java",
+                      "package p2;\n"
+                      "public class S extends p1.C {\n"
+                      "    String go() {\n"
+                      "        h++; this.h += 2; super.h--; sh++;\n"
+                      "        return h + \" \" + super.hm() + \" \" + hm() + \" \" + shm() + \" \" + S.shm() + \" \" + p1.C.shm() + \" \" + p1.C.sh + \" \" + new In().r() + \" \" + new Object() { int k() { return S.super.hm() + S.this.h + sh++ + shm(); } }.k();\n"
+                      "    }\n"
+                      "    class In { int r() { h += 10; return h + S.super.h + hm() + S.super.hm() + sh + shm() + S.this.h; } }\n"
+                      "    public static void main(String[] a) { System.out.println(new S().go()); System.out.println(new SS().go2()); }\n"
+                      "}\n"
+                      "class SS extends S { String go2() { return \"\" + super.hm() + h + new Object() { int k() { return SS.super.hm() + SS.this.h; } }.k(); } }\n"},
+                     {"A.java", "public class A { public static void main(String[] a) { p2.S.main(a); } }\n"}},
+                    "3 3 3 4 4 4 3 52 23\n314\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
