@@ -85,7 +85,9 @@ bool Attr::accessible(Env* env, ClassObj* site, Obj* sym) {
             // Of Object's protected methods an array has clone() only, made public.
             return samePackage() || (isArraySite(site) && sym->name == Name::fromString("clone")) ||
                    (env != nullptr && env->anonymousSuper && sym->name == Basic::initS()) ||
-                   (env != nullptr && outerSubclass(env, sym->owner, site, env->selectSuper));
+                   (env != nullptr &&
+                    outerSubclass(env, sym->owner, site,
+                                  env->selectSuper && !(env->selectType && sym->kind != TYP && (sym->modifiers & STATIC) == 0)));
         default: return accessible(env, site);
     }
 }

@@ -50,6 +50,10 @@ public:
     bool isStatic = false;
     bool isSelfCall = false;
     bool selectSuper = false;
+    // The member is selected through a type name: a protected instance
+    // member of another package is reached there only when the named type is
+    // the using class or a subclass of it, as through an expression.
+    bool selectType = false;
     // The superclass constructor of an anonymous class is being chosen: the
     // anonymous class is the subclass that calls it, so protected ones pass.
     bool anonymousSuper = false;

@@ -185,7 +185,9 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
             c->complete(pos);
             Attr::fixupScope(pos, c);
             if (throughType || struc->tag == ASTTags::SUPER) env->selectSuper = true;
+            env->selectType = throughType;
             sym = Attr::resolveSelectFromType(pos, c, name, env, kind, argsOf(pt));
+            env->selectType = false;
             if (sym->kind >= S::BAD) sym = Attr::access(sym, pos, c, name, argsOf(pt));
             // An array type is accessible only where its element type is:
             // so are its members (length, clone()).
