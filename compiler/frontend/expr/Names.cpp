@@ -56,8 +56,31 @@ void recordConstantUse(Env* env, Obj* v) {
     here->refFinal(v);
 }
 
+// Whether class c has a member named like sym, of sym's kind, that it
+// inherits: looked up without reporting anything. A superclass's private
+// member is none.
+bool inheritsMemberNamed(Env* env, ClassObj* c, Obj* sym, int32_t pos) {
+    if (c->locals == nullptr) return false;
+    Obj* r = nullptr;
+    if (sym->kind == S::VAR) {
+        r = Attr::findField(env, c, c, sym->name, pos);
+    } else if (sym->kind == S::TYP) {
+        r = Attr::findMemberType(env, c, sym->name, pos);
+    } else {
+        for (ScopeEntry* x = c->locals->lookup(sym->name, pos); x->scope != nullptr; x = x->next(pos)) {
+            if (x->obj->kind == S::FUN && !Attr::privateOfAnother(x->obj, c)) return true;
+        }
+        return false;
+    }
+    return r->kind < S::BAD || r->kind == S::AMBIGUOUS;
+}
+
 // The inner-class rule: a member inherited by a nested class must not hide
-// a member of the same name declared in an enclosing scope.
+// a member of the same name declared in an enclosing scope. The nearest
+// enclosing scope that has the name decides: a local there, or a member an
+// enclosing class declares, is hidden; a member an enclosing class inherits
+// (the same one or another) is no declaration around, and the names further
+// out are hidden by it already.
 void checkHiding(int32_t pos, Obj* sym, Env* env) {
     if (sym->kind >= S::BAD || (sym->kind & (S::TYP | S::VAR | S::FUN)) == 0) return;
     Obj* owner = sym->owner;
@@ -75,9 +98,7 @@ void checkHiding(int32_t pos, Obj* sym, Env* env) {
         if (e->scope != nullptr && !Ident::checkNotHiding(pos, sym, e->scope)) return;
         ClassObj* c = Attr::classOf(e);
         if (c != nullptr && c->locals != nullptr && !Ident::checkNotHiding(pos, sym, c->locals)) return;
-        // An enclosing class that declares the inherited member itself: that
-        // member is the nearest declaration, and it hides those further out.
-        if (c == owner) return;
+        if (c != nullptr && (c == owner || inheritsMemberNamed(e, c, sym, pos))) return;
     }
 }
 
