@@ -10,8 +10,10 @@
 #include "compiler/frontend/tree/Arrays.h"
 #include "compiler/frontend/tree/Calls.h"
 #include "compiler/frontend/tree/ClassDef.h"
+#include "compiler/frontend/tree/Conditionals.h"
 #include "compiler/frontend/tree/FunDef.h"
 #include "compiler/frontend/tree/Names.h"
+#include "compiler/frontend/tree/Operators.h"
 #include "compiler/frontend/tree/Self.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ClassFile.h"
@@ -377,8 +379,44 @@ Ident::Ident(int32_t pos, Name* name, Obj* sym) : IdRef(pos, ASTTags::IDENT, nam
     typ = sym != nullptr ? sym->typ : nullptr;
 }
 
+namespace {
+
+// The reads of checkConstantReads below the constant: an operand of `&&`,
+// `||` or `!`, a condition and the arms of a boolean conditional are
+// conditions themselves, and constant.
+void checkConstantOperands(AST* e) {
+    int32_t tag = e->tag;
+    if (tag == ASTTags::IDENT) {
+        auto* v = dynamic_cast<VarObj*>(static_cast<Ident*>(e)->obj);
+        if (v != nullptr && v->owner != nullptr && v->owner->kind == S::FUN && v->adr >= 0 && Gen::localAt(v->adr) == v)
+            Gen::checkInit(e->pos, v->adr);
+    } else if (tag >= ASTTags::OR && tag < ASTTags::ASSIGN) {
+        if (tag == ASTTags::AND || tag == ASTTags::OR) return;
+        checkConstantOperands(static_cast<Binop*>(e)->left);
+        checkConstantOperands(static_cast<Binop*>(e)->right);
+    } else if (tag >= ASTTags::POS && tag < ASTTags::PREINC) {
+        if (tag != ASTTags::NOT) checkConstantOperands(static_cast<Unop*>(e)->operand);
+    } else if (tag == ASTTags::CONDEXPR) {
+        auto* c = static_cast<Conditional*>(e);
+        Typ* arm = c->thenpart->typ;
+        if (arm == nullptr || arm->tag == S::BOOLEAN || c->cond->typ == nullptr) return;
+        checkConstantOperands(c->cond->typ->isTrue() ? c->thenpart : c->elsepart);
+    } else if (tag == ASTTags::CAST || tag == ASTTags::TYPETEST) {
+        checkConstantOperands(static_cast<Typeop*>(e)->expr);
+    }
+}
+
+}  // namespace
+
+void Ident::checkConstantReads(AST* e) {
+    if (e != nullptr && e->typ != nullptr && e->typ->tag != S::BOOLEAN) checkConstantOperands(e);
+}
+
 Item* Ident::gen() {
-    if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    if (typ->isConstant()) {
+        checkConstantReads(this);
+        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    }
     if (typ->tag == S::NULLTYP) {
         Gen::emitop(ByteCodeTags::aconst_null);
         return Item::stackItem();

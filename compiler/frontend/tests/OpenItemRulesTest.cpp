@@ -1,7 +1,7 @@
 // What a simple name means where a nested class inherits a member and the
-// classes around it have one of that name too, and which members read from
-// class files take part in lookup. Rejects give message numbers and lines;
-// runs use -Xverify:all.
+// classes around it have one of that name too, which members read from
+// class files take part in lookup, and where a constant local may be read.
+// Rejects give message numbers and lines; runs use -Xverify:all.
 #include <gtest/gtest.h>
 
 #include "RuleTables.h"
@@ -101,6 +101,35 @@ TEST_F(OpenItemRulesTest, MembersMarkedSyntheticByTheirFlagAreNotFound) {
                                   " public static void main(String[] a) {\n"
                                   "  System.out.println(new A().access$000(null) + \" \" + new p.L().anon(4)); } }",
                                   "7 41\n");
+}
+
+// A constant local is read where its name is used, though its value is
+// inlined: a switch group that skipped its declaration may not use it. A
+// boolean constant as a condition, and an arm a constant condition does not
+// take, read nothing.
+TEST_F(OpenItemRulesTest, AConstantLocalMustBeAssignedWhereItIsRead) {
+    check(Reject{"operators, casts, a method's target, a nested switch's label, an array length",
+                 "class A { static int f(int i, int j) {\n"
+                 "  switch (i) {\n"
+                 "   case 1: final int k = 3; final String s = \"s\"; break;\n"
+                 "   case 2: return -k;\n"
+                 "   case 3: return s.length() + (byte) k;\n"
+                 "   case 4: switch (j) { case k: return 1; } break;\n"
+                 "   case 5: return new int[k].length;\n"
+                 "  } return 0; } }",
+                 "553 variable k might not have been initialized @4\n"
+                 "553 variable s might not have been initialized @5\n"
+                 "553 variable k might not have been initialized @5\n"
+                 "553 variable k might not have been initialized @6\n"
+                 "553 variable k might not have been initialized @7\n"});
+    check(Runs{"its own group, a group it falls into, conditions and arms not taken",
+               "class A { static String f(int i) { String r = \"\";\n"
+               "  switch (i) {\n"
+               "   case 1: final int k = 3; final boolean b = true; r = \"\" + k + (k > 2 ? \"a\" : \"b\");\n"
+               "   case 2: if (false) { r += k; } r += true ? \"t\" : \"\" + k; if (k == 3) r += \"=\"; if (b) r += \"b\";\n"
+               "  } return r; }\n"
+               " public static void main(String[] a) { System.out.println(f(1) + \" \" + f(2)); } }",
+               "3at=b t=b\n"});
 }
 
 }  // namespace
