@@ -58,11 +58,12 @@ void recordConstantUse(Env* env, Obj* v) {
     here->refFinal(v);
 }
 
-// Whether class c has a member named like sym, of sym's kind, that it
-// inherits: looked up without reporting anything. A superclass's private
-// member is none.
-bool inheritsMemberNamed(Env* env, ClassObj* c, Obj* sym, int32_t pos) {
-    if (c->locals == nullptr) return false;
+// The member named like sym, of sym's kind, that class c has (declared or
+// inherited), looked up without reporting anything: sym itself, another,
+// an ambiguity, or nullptr for none (a superclass's private member is none).
+// Of methods, any one of the name.
+Obj* memberNamed(Env* env, ClassObj* c, Obj* sym, int32_t pos) {
+    if (c->locals == nullptr) return nullptr;
     Obj* r = nullptr;
     if (sym->kind == S::VAR) {
         r = Attr::findField(env, c, c, sym->name, pos);
@@ -70,11 +71,11 @@ bool inheritsMemberNamed(Env* env, ClassObj* c, Obj* sym, int32_t pos) {
         r = Attr::findMemberType(env, c, sym->name, pos);
     } else {
         for (ScopeEntry* x = c->locals->lookup(sym->name, pos); x->scope != nullptr; x = x->next(pos)) {
-            if (x->obj->kind == S::FUN && !Attr::privateOfAnother(x->obj, c)) return true;
+            if (x->obj->kind == S::FUN && !Attr::privateOfAnother(x->obj, c)) return x->obj;
         }
-        return false;
+        return nullptr;
     }
-    return r->kind < S::BAD || r->kind == S::AMBIGUOUS;
+    return r->kind < S::BAD || r->kind == S::AMBIGUOUS ? r : nullptr;
 }
 
 // The inner-class rule: a member inherited by a nested class must not hide
@@ -92,7 +93,10 @@ void checkHiding(int32_t pos, Obj* sym, Env* env) {
     Env* e = env;
     while (e->outer != nullptr) {
         ClassObj* c = Attr::classOf(e);
-        if (c != nullptr && (c == owner || c->subclass(owner))) break;
+        // The class the name was found in: one that has sym as a member (a
+        // subclass below a private field of the name has not).
+        if (c != nullptr && (c == owner || (c->subclass(owner) && (sym->kind == S::FUN || memberNamed(e, c, sym, pos) == sym))))
+            break;
         e = e->outer;
     }
     if (Attr::classOf(e) == owner) return;
@@ -100,7 +104,7 @@ void checkHiding(int32_t pos, Obj* sym, Env* env) {
         if (e->scope != nullptr && !Ident::checkNotHiding(pos, sym, e->scope)) return;
         ClassObj* c = Attr::classOf(e);
         if (c != nullptr && c->locals != nullptr && !Ident::checkNotHiding(pos, sym, c->locals)) return;
-        if (c != nullptr && (c == owner || inheritsMemberNamed(e, c, sym, pos))) return;
+        if (c != nullptr && (c == owner || memberNamed(e, c, sym, pos) != nullptr)) return;
     }
 }
 

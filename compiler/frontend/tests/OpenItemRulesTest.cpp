@@ -50,6 +50,12 @@ TEST_F(OpenItemRulesTest, AMemberAnEnclosingClassInheritsHidesNothingFurtherOut)
          "class A { int y = 9; class N extends Q { class M extends S { int g() { return y; } } } }",
          "316 variable y is inherited from class S and hides a variable of the same name in class A. "
          "An explicit `this' qualifier must be used to select the desired instance @3\n"},
+        {"the search starts where the name is a member: not below a private field of the name",
+         "class S { int y = 1; }\n"
+         "class Q extends S { private int y = 2; }\n"
+         "class A { int y = 9; class N extends S { class M extends Q { int g() { return y; } } } }",
+         "316 variable y is inherited from class S and hides a variable of the same name in class A. "
+         "An explicit `this' qualifier must be used to select the desired instance @3\n"},
     };
     for (const Reject& c : rejects) check(c);
 }
