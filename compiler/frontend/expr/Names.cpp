@@ -390,23 +390,22 @@ namespace {
 // conditions themselves, and constant.
 void checkConstantOperands(AST* e) {
     int32_t tag = e->tag;
-    if (tag == ASTTags::IDENT) {
-        auto* v = dynamic_cast<VarObj*>(static_cast<Ident*>(e)->obj);
+    if (auto* id = dynamic_cast<Ident*>(e)) {
+        auto* v = dynamic_cast<VarObj*>(id->obj);
         if (v != nullptr && v->owner != nullptr && v->owner->kind == S::FUN && v->adr >= 0 && Gen::localAt(v->adr) == v)
             Gen::checkInit(e->pos, v->adr);
-    } else if (tag >= ASTTags::OR && tag < ASTTags::ASSIGN) {
+    } else if (auto* b = dynamic_cast<Binop*>(e)) {
         if (tag == ASTTags::AND || tag == ASTTags::OR) return;
-        checkConstantOperands(static_cast<Binop*>(e)->left);
-        checkConstantOperands(static_cast<Binop*>(e)->right);
-    } else if (tag >= ASTTags::POS && tag < ASTTags::PREINC) {
-        if (tag != ASTTags::NOT) checkConstantOperands(static_cast<Unop*>(e)->operand);
-    } else if (tag == ASTTags::CONDEXPR) {
-        auto* c = static_cast<Conditional*>(e);
+        checkConstantOperands(b->left);
+        checkConstantOperands(b->right);
+    } else if (auto* u = dynamic_cast<Unop*>(e)) {
+        if (tag != ASTTags::NOT) checkConstantOperands(u->operand);
+    } else if (auto* c = dynamic_cast<Conditional*>(e); c != nullptr && tag == ASTTags::CONDEXPR) {
         Typ* arm = c->thenpart->typ;
         if (arm == nullptr || arm->tag == S::BOOLEAN || c->cond->typ == nullptr) return;
         checkConstantOperands(c->cond->typ->isTrue() ? c->thenpart : c->elsepart);
-    } else if (tag == ASTTags::CAST || tag == ASTTags::TYPETEST) {
-        checkConstantOperands(static_cast<Typeop*>(e)->expr);
+    } else if (auto* t = dynamic_cast<Typeop*>(e)) {
+        checkConstantOperands(t->expr);
     }
 }
 
