@@ -95,8 +95,8 @@ void checkHiding(int32_t pos, Obj* sym, Env* env) {
         ClassObj* c = Attr::classOf(e);
         // The class the name was found in: one that has sym as a member (a
         // subclass below a private field of the name has not).
-        if (c != nullptr && (c == owner || (c->subclass(owner) && (sym->kind == S::FUN || memberNamed(e, c, sym, pos) == sym))))
-            break;
+        bool hasSym = c != nullptr && c->subclass(owner) && (sym->kind == S::FUN || memberNamed(e, c, sym, pos) == sym);
+        if (c != nullptr && (c == owner || hasSym)) break;
         e = e->outer;
     }
     if (Attr::classOf(e) == owner) return;

@@ -132,7 +132,8 @@ TEST_F(OpenItemRulesTest, AConstantLocalMustBeAssignedWhereItIsRead) {
                "class A { static String f(int i) { String r = \"\";\n"
                "  switch (i) {\n"
                "   case 1: final int k = 3; final boolean b = true; r = \"\" + k + (k > 2 ? \"a\" : \"b\");\n"
-               "   case 2: if (false) { r += k; } r += true ? \"t\" : \"\" + k; if (k == 3) r += \"=\"; if (b) r += \"b\";\n"
+               "   case 2: if (false) { r += k; } r += true ? \"t\" : \"\" + k;\n"
+               "    if (k == 3) r += \"=\"; if (b) r += \"b\";\n"
                "  } return r; }\n"
                " public static void main(String[] a) { System.out.println(f(1) + \" \" + f(2)); } }",
                "3at=b t=b\n"});
