@@ -45,6 +45,9 @@ public:
     static constexpr int32_t JDK12_MAJOR_VERSION = 46;
     static constexpr int32_t JDK12_MINOR_VERSION = 0;
     static constexpr int32_t ACC_SUPER = 0x20;
+    // Later compilers mark a member they made up with this access flag
+    // instead of the Synthetic attribute.
+    static constexpr int32_t ACC_SYNTHETIC = 0x1000;
 
     // Constant-pool tags.
     static constexpr int32_t CONSTANT_Utf8 = 1;

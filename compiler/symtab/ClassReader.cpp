@@ -374,6 +374,7 @@ VarObj* ClassFile::readField(ClassObj* c) {
     Name* name = readName(nextChar());
     Typ* type = readType(nextChar());
     if (type->tag == FUNCTION || type->tag == VOID) badClassFile();
+    if ((flags & ACC_SYNTHETIC) != 0) flags |= SYNTHETIC;
     VarObj* v = make<VarObj>(flags, name, type, c);
     int32_t n = nextChar();
     for (int32_t i = 0; i < n; i++) {
@@ -401,6 +402,7 @@ FunObj* ClassFile::readMethod(ClassObj* c) {
     Name* name = readName(nextChar());
     Typ* type = readType(nextChar());
     if (type->tag != FUNCTION) badClassFile();
+    if ((flags & ACC_SYNTHETIC) != 0) flags |= SYNTHETIC;
     FunObj* f = make<FunObj>(flags, name, type, c);
     int32_t n = nextChar();
     for (int32_t i = 0; i < n; i++) {

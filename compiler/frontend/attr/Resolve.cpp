@@ -222,7 +222,9 @@ Obj* Attr::findVar(Env* env, Name* name, int32_t pos) {
         }
         if (ClassObj* c = classOf(e)) {
             Obj* r = findField(e, c, c, name, pos);
-            if (real(r)) return r;
+            // Two fields the class inherits are both in scope in its body:
+            // the name is ambiguous there, whatever encloses the class.
+            if (real(r) || r->kind == AMBIGUOUS) return r;
             best = better(best, r);
         }
         e = e->outer;
@@ -299,6 +301,7 @@ Obj* Attr::findType(Env* env, Name* name, int32_t pos) {
             }
             if (ClassObj* c = classOf(e)) {
                 Obj* r = findMemberType(env, c, name, pos);
+                if (r->kind == AMBIGUOUS) return r;
                 if (real(r)) {
                     if (c0 == nullptr || accessible(env, c0, r)) return r;
                     if (hidden == nullptr) hidden = r;

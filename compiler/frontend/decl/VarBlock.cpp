@@ -42,6 +42,8 @@ Item* VarDef::gen() {
         Item* value = init->gen()->coerce(init->typ, v->typ);
         value->load(v->typ);
         LocalItem::make(pos, v->adr)->storeInitial(v->typ);
+    } else if (init != nullptr) {
+        Gen::letConstantInit(v->adr);
     }
     return Item::voidItem();
 }

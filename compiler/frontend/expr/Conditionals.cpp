@@ -11,6 +11,7 @@
 #include "compiler/frontend/gen/Label.h"
 #include "compiler/frontend/expr/Fold.h"
 #include "compiler/frontend/tree/Conditionals.h"
+#include "compiler/frontend/tree/Names.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/util/Bits.h"
@@ -135,7 +136,10 @@ UnreachedOutcomes genUnreachedCond(AST* arm) {
 
 Item* Conditional::gen() {
     bool isExpr = tag == ASTTags::CONDEXPR;
-    if (isExpr && typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    if (isExpr && typ->isConstant()) {
+        Ident::checkConstantReads(this);
+        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    }
     if (cond->typ->isConstant() && elsepart != nullptr) {
         bool takesThen = static_cast<ConstTyp*>(cond->typ)->intValue() == 1;
         AST* chosen = takesThen ? thenpart : elsepart;
@@ -248,7 +252,10 @@ Typ* Typeop::attr(Env* env, int32_t kind, Typ* pt) {
 }
 
 Item* Typeop::gen() {
-    if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    if (typ->isConstant()) {
+        Ident::checkConstantReads(this);
+        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    }
     if (tag == ASTTags::CAST) return expr->gen()->coerce(expr->typ, dcltyp->typ);
     expr->genLoad();
     Gen::emitop2(ByteCodeTags::instanceof, Gen::mkref(dcltyp->typ));

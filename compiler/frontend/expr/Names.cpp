@@ -10,8 +10,10 @@
 #include "compiler/frontend/tree/Arrays.h"
 #include "compiler/frontend/tree/Calls.h"
 #include "compiler/frontend/tree/ClassDef.h"
+#include "compiler/frontend/tree/Conditionals.h"
 #include "compiler/frontend/tree/FunDef.h"
 #include "compiler/frontend/tree/Names.h"
+#include "compiler/frontend/tree/Operators.h"
 #include "compiler/frontend/tree/Self.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ClassFile.h"
@@ -56,8 +58,32 @@ void recordConstantUse(Env* env, Obj* v) {
     here->refFinal(v);
 }
 
+// The member named like sym, of sym's kind, that class c has (declared or
+// inherited), looked up without reporting anything: sym itself, another,
+// an ambiguity, or nullptr for none (a superclass's private member is none).
+// Of methods, any one of the name.
+Obj* memberNamed(Env* env, ClassObj* c, Obj* sym, int32_t pos) {
+    if (c->locals == nullptr) return nullptr;
+    Obj* r = nullptr;
+    if (sym->kind == S::VAR) {
+        r = Attr::findField(env, c, c, sym->name, pos);
+    } else if (sym->kind == S::TYP) {
+        r = Attr::findMemberType(env, c, sym->name, pos);
+    } else {
+        for (ScopeEntry* x = c->locals->lookup(sym->name, pos); x->scope != nullptr; x = x->next(pos)) {
+            if (x->obj->kind == S::FUN && !Attr::privateOfAnother(x->obj, c)) return x->obj;
+        }
+        return nullptr;
+    }
+    return r->kind < S::BAD || r->kind == S::AMBIGUOUS ? r : nullptr;
+}
+
 // The inner-class rule: a member inherited by a nested class must not hide
-// a member of the same name declared in an enclosing scope.
+// a member of the same name declared in an enclosing scope. The nearest
+// enclosing scope that has the name decides: a local there, or a member an
+// enclosing class declares, is hidden; a member an enclosing class inherits
+// (the same one or another) is no declaration around, and the names further
+// out are hidden by it already.
 void checkHiding(int32_t pos, Obj* sym, Env* env) {
     if (sym->kind >= S::BAD || (sym->kind & (S::TYP | S::VAR | S::FUN)) == 0) return;
     Obj* owner = sym->owner;
@@ -67,7 +93,10 @@ void checkHiding(int32_t pos, Obj* sym, Env* env) {
     Env* e = env;
     while (e->outer != nullptr) {
         ClassObj* c = Attr::classOf(e);
-        if (c != nullptr && (c == owner || c->subclass(owner))) break;
+        // The class the name was found in: one that has sym as a member (a
+        // subclass below a private field of the name has not).
+        bool hasSym = c != nullptr && c->subclass(owner) && (sym->kind == S::FUN || memberNamed(e, c, sym, pos) == sym);
+        if (c != nullptr && (c == owner || hasSym)) break;
         e = e->outer;
     }
     if (Attr::classOf(e) == owner) return;
@@ -75,9 +104,7 @@ void checkHiding(int32_t pos, Obj* sym, Env* env) {
         if (e->scope != nullptr && !Ident::checkNotHiding(pos, sym, e->scope)) return;
         ClassObj* c = Attr::classOf(e);
         if (c != nullptr && c->locals != nullptr && !Ident::checkNotHiding(pos, sym, c->locals)) return;
-        // An enclosing class that declares the inherited member itself: that
-        // member is the nearest declaration, and it hides those further out.
-        if (c == owner) return;
+        if (c != nullptr && (c == owner || memberNamed(e, c, sym, pos) != nullptr)) return;
     }
 }
 
@@ -358,8 +385,43 @@ Ident::Ident(int32_t pos, Name* name, Obj* sym) : IdRef(pos, ASTTags::IDENT, nam
     typ = sym != nullptr ? sym->typ : nullptr;
 }
 
+namespace {
+
+// The reads of checkConstantReads below the constant: an operand of `&&`,
+// `||` or `!`, a condition and the arms of a boolean conditional are
+// conditions themselves, and constant.
+void checkConstantOperands(AST* e) {
+    int32_t tag = e->tag;
+    if (auto* id = dynamic_cast<Ident*>(e)) {
+        auto* v = dynamic_cast<VarObj*>(id->obj);
+        if (v != nullptr && v->owner != nullptr && v->owner->kind == S::FUN && v->adr >= 0 && Gen::localAt(v->adr) == v)
+            Gen::checkInit(e->pos, v->adr);
+    } else if (auto* b = dynamic_cast<Binop*>(e)) {
+        if (tag == ASTTags::AND || tag == ASTTags::OR) return;
+        checkConstantOperands(b->left);
+        checkConstantOperands(b->right);
+    } else if (auto* u = dynamic_cast<Unop*>(e)) {
+        if (tag != ASTTags::NOT) checkConstantOperands(u->operand);
+    } else if (auto* c = dynamic_cast<Conditional*>(e); c != nullptr && tag == ASTTags::CONDEXPR) {
+        Typ* arm = c->thenpart->typ;
+        if (arm == nullptr || arm->tag == S::BOOLEAN || c->cond->typ == nullptr) return;
+        checkConstantOperands(c->cond->typ->isTrue() ? c->thenpart : c->elsepart);
+    } else if (auto* t = dynamic_cast<Typeop*>(e)) {
+        checkConstantOperands(t->expr);
+    }
+}
+
+}  // namespace
+
+void Ident::checkConstantReads(AST* e) {
+    if (e != nullptr && e->typ != nullptr && e->typ->tag != S::BOOLEAN) checkConstantOperands(e);
+}
+
 Item* Ident::gen() {
-    if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    if (typ->isConstant()) {
+        checkConstantReads(this);
+        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    }
     if (typ->tag == S::NULLTYP) {
         Gen::emitop(ByteCodeTags::aconst_null);
         return Item::stackItem();

@@ -136,7 +136,10 @@ void Binop::mkString(Typ* t) {
 }
 
 Item* Binop::gen() {
-    if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    if (typ->isConstant()) {
+        Ident::checkConstantReads(this);
+        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    }
     Item* l = left->gen();
     if (tag == ASTTags::OR) {
         CondItem* lc = l->mkCond();
@@ -206,7 +209,10 @@ Item* Binop::completeBinop(int32_t pos, int32_t tag, Obj* op, AST* left, AST* ri
 }
 
 Item* Unop::gen() {
-    if (typ->isConstant()) return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    if (typ->isConstant()) {
+        Ident::checkConstantReads(this);
+        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
+    }
     int32_t opcode = opcodeOf(unop);
     switch (tag) {
         case ASTTags::POS:

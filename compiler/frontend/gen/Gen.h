@@ -168,6 +168,9 @@ public:
     static void enterLocal(VarObj* v);
     static void enterFinal(VarObj* v);
     static void letInit(int32_t adr);
+    // Assigned from here on, yet never stored: a constant, inlined where
+    // read; no range of the debugging table starts.
+    static void letConstantInit(int32_t adr);
     static void letUninit(int32_t adr);
     static void checkInit(int32_t pos, int32_t adr);
     static void checkUninit(int32_t pos, int32_t adr);

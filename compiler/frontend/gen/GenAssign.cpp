@@ -60,6 +60,12 @@ void Gen::letInit(int32_t adr) {
     if (debugInfo()) markInit(adr);
 }
 
+void Gen::letConstantInit(int32_t adr) {
+    inits->incl(adr);
+    if (assignedIn != nullptr) assignedIn->incl(adr);
+    uninits->excl(adr);
+}
+
 void Gen::letUninit(int32_t adr) {
     inits->excl(adr);
     uninits->incl(adr);

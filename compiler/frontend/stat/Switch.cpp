@@ -10,6 +10,7 @@
 #include "compiler/frontend/gen/ImmediateItem.h"
 #include "compiler/frontend/gen/Item.h"
 #include "compiler/frontend/stat/StatSupport.h"
+#include "compiler/frontend/tree/Names.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ConstTyp.h"
@@ -112,6 +113,8 @@ Item* Switch::gen() {
         return Item::voidItem();
     }
     sel->genLoad();
+    // The labels' constants are read where the switch chooses its group.
+    for (Case* c : cases) Ident::checkConstantReads(c->pat);
     const int32_t ncases = static_cast<int32_t>(cases.size());
     std::vector<int32_t> labels(ncases, 0);
     int32_t lo = INT32_MAX, hi = INT32_MIN, n = 0, defaultIndex = -1;

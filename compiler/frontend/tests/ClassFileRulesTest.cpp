@@ -16,35 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using rules::Files;
+using rules::compileAgainst;
+using rules::compileLibraryWithJavac;
+using rules::expectRunsAgainstJavac;
 
 class ClassFileRulesTest : public rules::RuleTableTest {};
-
-// The library compiled by javac into javac/, its sources removed. The reader
-// takes class files of major version 45 only, so the files are marked 45.3;
-// every other byte stays javac's (attributes it leaves out or adds included).
-bool compileLibraryWithJavac(JvmProgram& prog, const char* name, const Files& lib) {
-    rules::writeAll(prog, lib);
-    prog.compileWithJavac({"-source", "8", "-target", "8", "-Xlint:-options"});
-    if (::testing::Test::HasFatalFailure()) return false;
-    for (const auto& [path, text] : lib) fs::remove(prog.src() / path);
-    for (const auto& e : fs::recursive_directory_iterator(prog.dir() / "javac")) {
-        if (e.path().extension() != ".class") continue;
-        std::fstream f(e.path(), std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(4);
-        const char version[] = {0, 3, 0, 45};
-        f.write(version, sizeof version);
-        EXPECT_TRUE(f.good()) << name << ": " << e.path();
-    }
-    return true;
-}
-
-// The user's A.java against the library's class files, built by `by`
-// ("ours" or "javac"); answers the exit status, `out` what was printed.
-int compileAgainst(JvmProgram& prog, const char* by, const char* user, std::string& out) {
-    prog.write("A.java", user);
-    std::string lib = (prog.dir() / by).string();
-    return prog.compileWithOurs(out, {"-classpath", lib}, {"A.java"});
-}
 
 // Rejected from sources, from our class files and from javac's: the same
 // messages in the first two; javac's files have no stubs for an abstract
@@ -75,19 +51,6 @@ void checkRow(const ClassFileReject& c) {
     std::string out;
     EXPECT_EQ(compileAgainst(prog, "javac", c.user, out), 1) << c.name << " (javac's class files)";
     EXPECT_EQ(toolErrors(out), c.expectedFromJavac) << c.name << " (javac's class files)\n" << out;
-}
-
-// The user's A.java (with a main method) compiled against javac's class
-// files of `lib` must run and print `output`.
-void expectRunsAgainstJavac(const Files& lib, const char* user, const char* output) {
-    JvmProgram prog;
-    if (!compileLibraryWithJavac(prog, "runs", lib)) return;
-    std::string out;
-    ASSERT_EQ(compileAgainst(prog, "javac", user, out), 0) << out;
-    fs::copy(prog.dir() / "javac", prog.dir() / "ours", fs::copy_options::recursive | fs::copy_options::skip_existing);
-    std::string printed;
-    EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
-    EXPECT_EQ(printed, output);
 }
 
 // A class implements the interface methods of its superclasses' interfaces

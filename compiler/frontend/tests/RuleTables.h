@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,47 @@ inline bool compileLibraryAlone(JvmProgram& prog, const char* name, const Files&
     EXPECT_EQ(status, 0) << name << "\n" << out;
     for (const std::string& path : libFiles) std::filesystem::remove(prog.src() / path);
     return status == 0;
+}
+
+// The library compiled by javac into javac/, its sources removed. The reader
+// takes class files of major version 45 only, so the files are marked 45.3;
+// every other byte stays javac's (attributes it leaves out or adds included).
+inline bool compileLibraryWithJavac(JvmProgram& prog, const char* name, const Files& lib) {
+    writeAll(prog, lib);
+    prog.compileWithJavac({"-source", "8", "-target", "8", "-Xlint:-options"});
+    if (::testing::Test::HasFatalFailure()) return false;
+    for (const auto& [path, text] : lib) std::filesystem::remove(prog.src() / path);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(prog.dir() / "javac")) {
+        if (e.path().extension() != ".class") continue;
+        std::fstream f(e.path(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4);
+        const char version[] = {0, 3, 0, 45};
+        f.write(version, sizeof version);
+        EXPECT_TRUE(f.good()) << name << ": " << e.path();
+    }
+    return true;
+}
+
+// The user's A.java against the library's class files, built by `by`
+// ("ours" or "javac"); answers the exit status, `out` what was printed.
+inline int compileAgainst(JvmProgram& prog, const char* by, const char* user, std::string& out) {
+    prog.write("A.java", user);
+    std::string lib = (prog.dir() / by).string();
+    return prog.compileWithOurs(out, {"-classpath", lib}, {"A.java"});
+}
+
+// The user's A.java (with a main method) compiled against javac's class
+// files of `lib` must run and print `output`.
+inline void expectRunsAgainstJavac(const Files& lib, const char* user, const char* output) {
+    JvmProgram prog;
+    if (!compileLibraryWithJavac(prog, "runs", lib)) return;
+    std::string out;
+    ASSERT_EQ(compileAgainst(prog, "javac", user, out), 0) << out;
+    namespace fs = std::filesystem;
+    fs::copy(prog.dir() / "javac", prog.dir() / "ours", fs::copy_options::recursive | fs::copy_options::skip_existing);
+    std::string printed;
+    EXPECT_EQ(prog.run("ours", "A", printed), 0) << printed;
+    EXPECT_EQ(printed, output);
 }
 
 // `expected` is "N text @line" per message.

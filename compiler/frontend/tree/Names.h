@@ -20,6 +20,13 @@ public:
     // False, after reporting 316 or 318, when sym, inherited, hides a member
     // of the same name and kind declared by the owner of scope s.
     static bool checkNotHiding(int32_t pos, Obj* sym, Scope* s);
+    // A constant expression is generated as its value, yet the constant
+    // locals it names are read: each must be definitely assigned here (a
+    // switch group may skip a declaration). The arm a constant condition
+    // does not take is not read, and neither are the parts of a boolean
+    // constant, which may be a condition (as one, only what holds when it is
+    // true and when it is false counts, and one of the two is in no path).
+    static void checkConstantReads(AST* e);
     void print(int32_t prec) override;
     using AST::print;
     // The left side of the plain assignment being attributed: a field
