@@ -13,6 +13,11 @@ namespace compiler {
 
 namespace {
 
+// startPcs[adr] of a variable whose block has ended: its address stays
+// taken and may still be in the sets, but it holds no value for the
+// debugger anywhere after its scope.
+constexpr int32_t kScopeEnded = -2;
+
 // Grows the three per-address tables together until `adr` fits.
 void fit(int32_t adr) {
     size_t n = Gen::locals.empty() ? 64 : Gen::locals.size();
@@ -220,7 +225,7 @@ void Gen::writeRange(int32_t adr, int32_t start, int32_t end) {
 }
 
 void Gen::markInit(int32_t adr) {
-    if (!rangeable(adr)) return;
+    if (!rangeable(adr) || startPcs[adr] == kScopeEnded) return;
     if (startPcs[adr] < 0) {
         startPcs[adr] = curPc();
         endPcs[adr] = -1;
@@ -282,10 +287,12 @@ void Gen::markUninit(const Bits* b1, const Bits* b2) {
 }
 
 void Gen::endScope(int32_t adr) {
-    if (!rangeable(adr) || startPcs[adr] < 0) return;
-    if (endPcs[adr] < 0) endPcs[adr] = curPc();
-    writeRange(adr, startPcs[adr], endPcs[adr]);
-    startPcs[adr] = -1;
+    if (!rangeable(adr)) return;
+    if (startPcs[adr] >= 0) {
+        if (endPcs[adr] < 0) endPcs[adr] = curPc();
+        writeRange(adr, startPcs[adr], endPcs[adr]);
+    }
+    startPcs[adr] = kScopeEnded;
     endPcs[adr] = -1;
 }
 
