@@ -188,6 +188,22 @@ TEST_F(ProtectedAccessRulesTest, MembersOfAHiddenSuperclass) {
                       "class SS extends S { String go2() { return \"\" + super.hm() + h + new Object() { int k() { return SS.super.hm() + SS.this.h; } }.k(); } }\n"},
                      {"A.java", "public class A { public static void main(String[] a) { p2.S.main(a); } }\n"}},
                     "3 3 3 4 4 4 3 52 23\n314\n"});
+    // The subclass hides the field: its inner class's access methods name the
+    // field through the public superclass, not the package-access one.
+    check(FilesRuns{"a field hidden by the subclass, through U.super from an inner class",
+                    {{"p1/H.java", "package p1;\nclass H { protected int f = 1; protected static int sf = 2; }\n"},
+                     {"p1/C.java", "package p1;\npublic class C extends H { }\n"},
+                     {"p2/U.java",
+                      "package p2;\n"
+                      "public class U extends p1.C {\n"
+                      "    int f = 22;\n"
+                      "    class In {\n"
+                      "        String r() { return (++U.super.f) + \" \" + (U.super.f += 3) + \" \" + (U.super.f++) + \" \" + U.super.f + \" \" + (U.super.f = 7) + \" \" + (U.super.sf += 1); }\n"
+                      "    }\n"
+                      "    public static void main(String[] a) { U u = new U(); System.out.println(u.new In().r() + \" \" + u.f); }\n"
+                      "}\n"},
+                     {"A.java", "public class A { public static void main(String[] a) { p2.U.main(a); } }\n"}},
+                    "2 5 5 6 7 3 22\n"});
 }
 
 }  // namespace

@@ -85,13 +85,25 @@ void TransInner::addAccessDefs(Obj* sym, compiler::ClassDef* cd, std::vector<AST
 
 AST* TransInner::accessDef(Obj* sym, FunObj* am, int32_t code, Env* env) {
     // A stand-in of a protected field that its host class hides with a field
-    // of its own (reached as Host.super.f) names the field through the class
-    // that declares it: named through the host it would be the host's field.
+    // of its own (reached as Host.super.f) names the field through the host's
+    // superclass, the qualifying type of Host.super.f: named through the host
+    // it would be the host's field, and the declaring class may be one the
+    // host's package cannot name.
     if (sym->kind == VAR) {
         auto hosted = trans::protectedStandIns().find(sym->owner);
         if (hosted != trans::protectedStandIns().end())
             for (const auto& member : hosted->second)
-                if (member.second == sym && !Attr::hasField(sym->owner, member.first)) sym = member.first;
+                if (member.second == sym && !Attr::hasField(sym->owner, member.first)) {
+                    Obj* field = member.first;
+                    ClassObj* super = static_cast<ClassObj*>(sym->owner)->superclass;
+                    if (super != nullptr && super != field->owner) {
+                        sym = compiler::make<VarObj>(field->modifiers & ~CAPTURED, field->name, field->typ, super);
+                        sym->pos = field->pos;
+                    } else {
+                        sym = field;
+                    }
+                    break;
+                }
     }
     compiler::FunDef* d = M().FunDef(am, ASTArray(), env);
     const auto& ps = d->params;
