@@ -220,7 +220,6 @@ int32_t Scanner::charAt(int32_t i, int32_t& end) const {
     }
     end = i + 1;
     if (at(i) != '\\' || !escapeAt(i, c)) return at(i);
-    end = i + 1;
     while (at(end) == 'u') end++;
     end += 4;
     return c;

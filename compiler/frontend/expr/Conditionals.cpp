@@ -136,10 +136,7 @@ UnreachedOutcomes genUnreachedCond(AST* arm) {
 
 Item* Conditional::gen() {
     bool isExpr = tag == ASTTags::CONDEXPR;
-    if (isExpr && typ->isConstant()) {
-        Ident::checkConstantReads(this);
-        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
-    }
+    if (isExpr && typ->isConstant()) return Ident::genConstant(this);
     if (cond->typ->isConstant() && elsepart != nullptr) {
         bool takesThen = static_cast<ConstTyp*>(cond->typ)->intValue() == 1;
         AST* chosen = takesThen ? thenpart : elsepart;
@@ -252,10 +249,7 @@ Typ* Typeop::attr(Env* env, int32_t kind, Typ* pt) {
 }
 
 Item* Typeop::gen() {
-    if (typ->isConstant()) {
-        Ident::checkConstantReads(this);
-        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
-    }
+    if (typ->isConstant()) return Ident::genConstant(this);
     if (tag == ASTTags::CAST) return expr->gen()->coerce(expr->typ, dcltyp->typ);
     expr->genLoad();
     Gen::emitop2(ByteCodeTags::instanceof, Gen::mkref(dcltyp->typ));

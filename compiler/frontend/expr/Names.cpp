@@ -417,11 +417,13 @@ void Ident::checkConstantReads(AST* e) {
     if (e != nullptr && e->typ != nullptr && e->typ->tag != S::BOOLEAN) checkConstantOperands(e);
 }
 
+Item* Ident::genConstant(AST* e) {
+    checkConstantReads(e);
+    return ImmediateItem::make(static_cast<ConstTyp*>(e->typ));
+}
+
 Item* Ident::gen() {
-    if (typ->isConstant()) {
-        checkConstantReads(this);
-        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
-    }
+    if (typ->isConstant()) return genConstant(this);
     if (typ->tag == S::NULLTYP) {
         Gen::emitop(ByteCodeTags::aconst_null);
         return Item::stackItem();

@@ -136,10 +136,7 @@ void Binop::mkString(Typ* t) {
 }
 
 Item* Binop::gen() {
-    if (typ->isConstant()) {
-        Ident::checkConstantReads(this);
-        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
-    }
+    if (typ->isConstant()) return Ident::genConstant(this);
     Item* l = left->gen();
     if (tag == ASTTags::OR) {
         CondItem* lc = l->mkCond();
@@ -209,10 +206,7 @@ Item* Binop::completeBinop(int32_t pos, int32_t tag, Obj* op, AST* left, AST* ri
 }
 
 Item* Unop::gen() {
-    if (typ->isConstant()) {
-        Ident::checkConstantReads(this);
-        return ImmediateItem::make(static_cast<ConstTyp*>(typ));
-    }
+    if (typ->isConstant()) return Ident::genConstant(this);
     int32_t opcode = opcodeOf(unop);
     switch (tag) {
         case ASTTags::POS:

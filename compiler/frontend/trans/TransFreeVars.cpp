@@ -354,8 +354,9 @@ ASTArray TransInner::additionalArgs(FunObj* ks, AST* e, Env* env, bool& checkOut
         };
         // An access constructor hands the outer instance on to the private
         // constructor: that constructor's use of it counts too.
-        const Obj* target = AccessMethods::accessTarget(ks);
-        bool unusedFormal = unused(ks) && (target == nullptr || unused(target));
+        bool unusedFormal = unused(ks);
+        if (unusedFormal && (ks->modifiers & SYNTHETIC) != 0)
+            if (const Obj* target = AccessMethods::accessTarget(ks)) unusedFormal = unused(target);
         bool useNull = InnerClassInfo::getClassDef(c) != nullptr && trans::this0Cache().count(c) == 0 && unusedFormal &&
                        outerOfThis && (e->tag != ASTTags::SELECT || (sym != nullptr && sym->kind == TYP));
         checkOuter = !outerOfThis;

@@ -27,6 +27,8 @@ public:
     // constant, which may be a condition (as one, only what holds when it is
     // true and when it is false counts, and one of the two is in no path).
     static void checkConstantReads(AST* e);
+    // A constant expression's code: its value, after checkConstantReads.
+    static Item* genConstant(AST* e);
     void print(int32_t prec) override;
     using AST::print;
     // The left side of the plain assignment being attributed: a field
