@@ -216,6 +216,9 @@ bool Attr::frozen(Env* env, Obj* v) {
     if ((v->modifiers & STATIC) != 0 && !env->isStatic) return true;
     FunDef* m = env->enclMeth;
     if (m == nullptr) return false;
+    // The initialisers of a local or anonymous class sit inside a method of
+    // another class: there the field's own initialisers are running.
+    if (m->obj != nullptr && m->obj->owner != v->owner) return false;
     if (!m->isConstructor()) return true;
     Obj* next = m->nextConstructor;
     bool initial = next == nullptr || m->obj == nullptr || next->owner != m->obj->owner;
