@@ -36,6 +36,8 @@ TEST_F(StructuralVariantRulesTest, ALocalClassesInitialisersAssignItsBlankFinals
     check(Accept{"in a constructor's local class and a static method's anonymous class",
                  "class A { A() { class L { final int i; { i = 1; } } }\n"
                  " static void m() { new Object() { final int i; { i = 1; } }; } }"});
+    check(Accept{"in an anonymous class of a constructor that calls this(...)",
+                 "class A { A(Object o) { } A() { this(null); new Object() { final int i; { i = 1; } }; } }"});
     const Reject rejects[] = {
         {"assigned by an initialiser and a constructor",
          "class A { void m() { class L { final int i; { i = 1; } L() { i = 2; } } } }",
