@@ -90,5 +90,61 @@ TEST_F(StillOpenRulesTest, ABooleanConstantLocalIsReadWhereItIsAValue) {
                "tw1 falsetruetruefalse\n"});
 }
 
+// The inner-class rule for types is checked where a simple name in an
+// expression stands for a type (`X.m()`, `X.F`). A type name of a
+// declaration, creation, cast, class literal, catch clause or extends clause
+// names the inherited member type without a message, as a member type
+// declared there would.
+TEST_F(StillOpenRulesTest, AnInheritedMemberTypeNamedAsATypeHidesAnEnclosingOneWithoutAMessage) {
+    check(Runs{"the enclosing class's member type and a local class of the enclosing method",
+               "class S { static class X extends RuntimeException { public String toString() { return \"sx\"; } } }\n"
+               "class A { static class X { }\n"
+               " class N extends S {\n"
+               "  String u() { X x = new X(); Object o = x; X[] xs = { (X) o };\n"
+               "   try { throw new X(); } catch (X e) {\n"
+               "    return x + \" \" + xs.length + \" \" + (o instanceof X) + \" \" + X.class.getName() + \" \" + new Y(); } }\n"
+               "  class Y extends X { public String toString() { return \"y\"; } } }\n"
+               " String h() { class X { } class L extends S { String g() { return new X() + \" \" + X.class.getName(); } }\n"
+               "  return new L().g(); }\n"
+               " public static void main(String[] a) { System.out.println(new A().new N().u() + \" \" + new A().h()); } }",
+               "sx 1 true S$X y sx S$X\n"});
+    check(Reject{"a qualifier of a method call and of a field, hiding a local class",
+                 "class S { static class X { static String m() { return \"S\"; } static final String F = \"S\"; } }\n"
+                 "class A { String h() { class X { } class L extends S { String g() { return X.m() + X.F; } } return new L().g(); } }",
+                 "318 type X is inherited from class S and hides a type of the same name in method h().  "
+                 "An explicit qualifier prefix must be used to name this type @2\n"
+                 "318 type X is inherited from class S and hides a type of the same name in method h().  "
+                 "An explicit qualifier prefix must be used to name this type @2\n"});
+}
+
+// A blank final assigned in a for loop's update is not definitely unassigned
+// before the condition, whether or not the body can reach the update: after
+// the loop it may not be assigned again. An update nothing reaches is itself
+// no second assignment.
+TEST_F(StillOpenRulesTest, AnUpdateThatAssignsABlankFinalCountsThoughTheBodyNeverReachesIt) {
+    check(Reject{"bodies that return, throw, never end or reach the update, in a method and a constructor",
+                 "class A { static int n; final int f;\n"
+                 " static int g(boolean c) { final int z; for (int x = 0; c; z = 3) { return 0; } z = 1; return z; }\n"
+                 " static int h(boolean c) { final int z; for (int x = 0; c; n++, z = 3) { throw new RuntimeException(); }"
+                 " z = 1; return z; }\n"
+                 " static int i(boolean c) { final int z; for (; c; z = 3) { while (true) { } } z = 1; return z; }\n"
+                 " static int j(boolean c, boolean d) { final int z; for (; c; z = 3) { if (d) continue; return 0; }"
+                 " z = 1; return z; }\n"
+                 " A(boolean c) { for (; c; f = 3) { throw new Error(); } f = 1; } }",
+                 "554 final variable z might already have been assigned to @2\n"
+                 "554 final variable z might already have been assigned to @3\n"
+                 "554 final variable z might already have been assigned to @4\n"
+                 "554 final variable z might already have been assigned to @5\n"
+                 "554 final variable z might already have been assigned to @5\n"
+                 "554 final variable f might already have been assigned to @6\n"});
+    check(Runs{"the update alone, also after a finally",
+               "class A { static int n;\n"
+               " static int g(boolean c) { final int z; for (int x = 0; c; z = 3) { return 0; } return 1; }\n"
+               " static int h(boolean c) { final int z; for (; c; z = 3) { try { return 0; } finally { n++; } } return 2; }\n"
+               " public static void main(String[] a) {\n"
+               "  System.out.println(g(false) + \" \" + h(false) + \" \" + g(true) + \" \" + h(true) + \" \" + n); } }",
+               "1 2 0 0 1\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
