@@ -39,6 +39,13 @@ TEST_F(StillOpenRulesTest, AConstantLocalAClassBodyReadsMustBeAssignedWhereTheCl
                  "553 variable k might not have been initialized @7\n"
                  "553 variable b might not have been initialized @8\n"
                  "553 variable k might not have been initialized @9\n"});
+    check(Reject{"read in its own method, in a constructor and in a method of a nested class",
+                 "class A { String r;\n"
+                 " A(int i) { switch (i) { case 1: final int k = 3; break; case 2: r = \"\" + (k + 1); } }\n"
+                 " static class N { String r;\n"
+                 "  void m(int i) { switch (i) { case 1: final char k = 'c'; break; default: r = \"\" + (int) k; } } } }",
+                 "553 variable k might not have been initialized @2\n"
+                 "553 variable k might not have been initialized @4\n"});
     check(Reject{"a class in a method of a local class, the constant that method's own",
                  "class A { static String f(final int i) {\n"
                  "  class L { String g(final int j) { switch (j) { case 1: final int k = 1; break;\n"

@@ -301,7 +301,10 @@ AST* TransInner::transExpr(AST* t, Env* env) {
     condNext = false;
     if (t == nullptr) return nullptr;
     if (t->typ != nullptr && t->typ->isConstant() && t->tag != ASTTags::ERROR) {
-        if (!asCond) noteConstantReads(t, env);
+        // A constant that names a local of the method it is read in stays
+        // as it is (its code is still its value): code generation checks
+        // there that the local is definitely assigned.
+        if (!asCond && noteConstantReads(t, env)) return t;
         auto* c = static_cast<ConstTyp*>(t->typ);
         // A literal of that very constant stands as it is.
         if (t->tag == TransUtil::literalTag(c) && static_cast<compiler::Literal*>(t)->value == c) return t;

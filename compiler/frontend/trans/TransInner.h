@@ -116,8 +116,9 @@ private:
     static inline bool condNext = false;
     // Notes the constant locals of another method that the constant t, used
     // as a value, names: the class declared in that method must find them
-    // definitely assigned where it is declared.
-    static void noteConstantReads(AST* t, Env* env);
+    // definitely assigned where it is declared. True when t also names a
+    // local of the method it is read in.
+    static bool noteConstantReads(AST* t, Env* env);
     static void addAccessDefs(Obj* sym, compiler::ClassDef* cd, std::vector<AST*>& out);
     static AST* accessDef(Obj* sym, FunObj* am, int32_t code, Env* env);
     static AST* superBridgeDef(FunObj* m, FunObj* bridge, Env* env);
