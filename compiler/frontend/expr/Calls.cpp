@@ -394,6 +394,7 @@ Item* Apply::gen() {
 Item* NewClass::gen() {
     Basic::assertTrue(encl == nullptr && def == nullptr, "xpr848");
     if (constructor == nullptr) throw CompilerError("gen");
+    if (mark != nullptr) mark->gen();
     Gen::emitop2(ByteCodeTags::new_, Gen::mkref(typ));
     Gen::emitop(ByteCodeTags::dup);
     Item* init = Item::stackItem()->select(pos, constructor);

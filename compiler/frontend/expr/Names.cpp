@@ -417,9 +417,19 @@ void Ident::checkConstantReads(AST* e) {
     if (e != nullptr && e->typ != nullptr && e->typ->tag != S::BOOLEAN) checkConstantOperands(e);
 }
 
+void Ident::checkValueReads(AST* e) {
+    if (e != nullptr) checkConstantOperands(e);
+}
+
 Item* Ident::genConstant(AST* e) {
-    checkConstantReads(e);
-    return ImmediateItem::make(static_cast<ConstTyp*>(e->typ));
+    ImmediateItem* item = ImmediateItem::make(static_cast<ConstTyp*>(e->typ));
+    if (e->typ->tag == S::BOOLEAN) {
+        item->valueReads = e;
+        item->checkValueReads = &Ident::checkValueReads;
+    } else {
+        checkConstantOperands(e);
+    }
+    return item;
 }
 
 Item* Ident::gen() {

@@ -29,6 +29,8 @@ bool isPositiveZero(double d) {
 ImmediateItem* ImmediateItem::make(ConstTyp* value) {
     ImmediateItem* item = items.take();
     item->value = value;
+    item->valueReads = nullptr;
+    item->checkValueReads = nullptr;
     return item;
 }
 
@@ -40,6 +42,11 @@ void ImmediateItem::ldc(int32_t index) {
 }
 
 void ImmediateItem::load(Typ* t) {
+    if (checkValueReads != nullptr) {
+        void (*check)(AST*) = checkValueReads;
+        checkValueReads = nullptr;
+        check(valueReads);
+    }
     switch (t->tag) {
         case BYTE:
         case CHAR:

@@ -9,11 +9,18 @@
 
 namespace compiler {
 
+class AST;
 class ConstTyp;
 
 class ImmediateItem : public Item {
 public:
     ConstTyp* value = nullptr;
+    // Reads that count only once the constant is loaded as a value: a
+    // boolean constant as a condition reads no variable, as a value it reads
+    // the locals it names. `checkValueReads` is called on `valueReads` at the
+    // first load, then dropped.
+    AST* valueReads = nullptr;
+    void (*checkValueReads)(AST*) = nullptr;
 
     ImmediateItem() : Item(IMMEDIATEmode) {}
 

@@ -9,6 +9,7 @@
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/gen/Gen.h"
 #include "compiler/frontend/gen/Item.h"
+#include "compiler/frontend/trans/LocalClassMark.h"
 #include "compiler/frontend/trans/TransInner.h"
 #include "compiler/frontend/trans/TransState.h"
 #include "compiler/frontend/tree/Trees.h"
@@ -290,9 +291,20 @@ AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, c
     return accessCall(ASTTags::ASSIGN, setArgs);
 }
 
+AST* TransInner::transCond(AST* t, Env* env) {
+    condNext = true;
+    return transExpr(t, env);
+}
+
 AST* TransInner::transExpr(AST* t, Env* env) {
+    bool asCond = condNext;
+    condNext = false;
     if (t == nullptr) return nullptr;
     if (t->typ != nullptr && t->typ->isConstant() && t->tag != ASTTags::ERROR) {
+        // A constant that names a local of the method it is read in stays
+        // as it is (its code is still its value): code generation checks
+        // there that the local is definitely assigned.
+        if (!asCond && noteConstantReads(t, env)) return t;
         auto* c = static_cast<ConstTyp*>(t->typ);
         // A literal of that very constant stands as it is.
         if (t->tag == TransUtil::literalTag(c) && static_cast<compiler::Literal*>(t)->value == c) return t;
@@ -341,8 +353,9 @@ AST* TransInner::transExpr(AST* t, Env* env) {
     }
     if (tag >= ASTTags::OR && tag <= ASTTags::MOD) {
         auto* b = static_cast<Binop*>(t);
-        b->left = transExpr(b->left, env);
-        b->right = transExpr(b->right, env);
+        bool conds = tag == ASTTags::AND || tag == ASTTags::OR;
+        b->left = conds ? transCond(b->left, env) : transExpr(b->left, env);
+        b->right = conds ? transCond(b->right, env) : transExpr(b->right, env);
         return b;
     }
     if (tag >= ASTTags::POS && tag <= ASTTags::POSTDEC) {
@@ -352,7 +365,7 @@ AST* TransInner::transExpr(AST* t, Env* env) {
             if (o->tag == ASTTags::APPLY) return o;
             u->operand = o;
         } else {
-            u->operand = transExpr(u->operand, env);
+            u->operand = tag == ASTTags::NOT ? transCond(u->operand, env) : transExpr(u->operand, env);
         }
         return u;
     }
@@ -360,9 +373,10 @@ AST* TransInner::transExpr(AST* t, Env* env) {
     switch (tag) {
         case ASTTags::CONDEXPR: {
             auto* c = static_cast<Conditional*>(t);
-            c->cond = transExpr(c->cond, env);
-            c->thenpart = transExpr(c->thenpart, env);
-            c->elsepart = transExpr(c->elsepart, env);
+            bool conds = c->thenpart->typ != nullptr && c->thenpart->typ->tag == BOOLEAN;
+            c->cond = transCond(c->cond, env);
+            c->thenpart = conds ? transCond(c->thenpart, env) : transExpr(c->thenpart, env);
+            c->elsepart = conds ? transCond(c->elsepart, env) : transExpr(c->elsepart, env);
             return c;
         }
         case ASTTags::AGGREGATE: {
@@ -527,7 +541,17 @@ AST* TransInner::transNewClass(NewClass* n, Env* env) {
         n->args.push_back(M().Null());
     }
     n->encl = transExpr(n->encl, env);
+    bool anonymous = n->def != nullptr;
     n->def = transStat(n->def, env);
+    if (anonymous && c != nullptr) {
+        // The constant locals the body reads are checked where it is created.
+        auto reads = trans::constantReads().find(c);
+        if (reads != trans::constantReads().end()) {
+            auto* mark = compiler::make<LocalClassMark>(n->pos, c);
+            mark->captured = reads->second;
+            n->mark = mark;
+        }
+    }
     transExprs(n->args, env);
     if (c != nullptr) n->typ = c->typ;
     return n;

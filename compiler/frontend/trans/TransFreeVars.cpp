@@ -98,6 +98,38 @@ VarObj* TransInner::addFreeVar(int32_t pos, VarObj* v, ClassObj* c) {
     return InnerClassInfo::getFreeVarObj(v, c);
 }
 
+bool TransInner::noteConstantReads(AST* t, Env* env) {
+    int32_t tag = t->tag;
+    if (auto* id = dynamic_cast<compiler::Ident*>(t)) {
+        auto* v = dynamic_cast<VarObj*>(id->obj);
+        if (v == nullptr || v->owner == nullptr || v->owner->kind != FUN) return false;
+        // The outermost class around the read that is inside v's method.
+        Obj* home = v->owner->enclClass();
+        ClassObj* reader = nullptr;
+        for (Env* e = env; e != nullptr && envClass(e) != nullptr && envClass(e) != home; e = e->outer) reader = envClass(e);
+        if (reader == nullptr) return true;
+        std::vector<VarObj*>& reads = trans::constantReads()[reader];
+        if (std::find(reads.begin(), reads.end(), v) == reads.end()) reads.push_back(v);
+        return false;
+    }
+    if (auto* b = dynamic_cast<Binop*>(t)) {
+        // Operands of && and || are conditions, and so is that of !.
+        if (tag == ASTTags::AND || tag == ASTTags::OR) return false;
+        bool own = noteConstantReads(b->left, env);
+        return noteConstantReads(b->right, env) || own;
+    }
+    if (auto* u = dynamic_cast<compiler::Unop*>(t)) return tag != ASTTags::NOT && noteConstantReads(u->operand, env);
+    if (auto* c = dynamic_cast<Conditional*>(t); c != nullptr && tag == ASTTags::CONDEXPR) {
+        // Both arms: a local a class body uses is required however the
+        // body's own code runs; boolean arms are conditions.
+        if (c->thenpart->typ != nullptr && c->thenpart->typ->tag == BOOLEAN) return false;
+        bool own = noteConstantReads(c->thenpart, env);
+        return noteConstantReads(c->elsepart, env) || own;
+    }
+    if (auto* o = dynamic_cast<Typeop*>(t)) return noteConstantReads(o->expr, env);
+    return false;
+}
+
 AST* TransInner::accessFreeVar(int32_t pos, VarObj* v, Env* env) {
     Obj* home = v->owner != nullptr ? v->owner->enclClass() : nullptr;
     Env* last = nullptr;

@@ -47,6 +47,7 @@ void TransInner::resetState() {
     trans::localFreeVarCache().clear();
     trans::formalMaps().clear();
     trans::protectedStandIns().clear();
+    trans::constantReads().clear();
     fixupNodes().clear();
     freevarsNodes().clear();
     topdefs().clear();
@@ -100,8 +101,12 @@ void TransInner::translate(TopLevel* tl) {
     for (compiler::ClassDef* d : topdefs()) kept.push_back(d);
     tl->defs = kept;
     findMissingFreeVars();
-    for (LocalClassMark* m : localClassMarks())
+    for (LocalClassMark* m : localClassMarks()) {
         for (FreeVars* f = InnerClassInfo::getFreeVars(m->cls); f != nullptr; f = f->next) m->captured.push_back(f->oldvar);
+        auto reads = trans::constantReads().find(m->cls);
+        if (reads != trans::constantReads().end())
+            m->captured.insert(m->captured.end(), reads->second.begin(), reads->second.end());
+    }
     passAdditionalParams();
     makeAllAccessible(tl);
     fixTypes(fixupNodes().elems);
@@ -245,20 +250,20 @@ AST* TransInner::transStat(AST* t, Env* env) {
         }
         case ASTTags::DOLOOP: {
             auto* l = static_cast<DoLoop*>(t);
-            l->cond = transExpr(l->cond, env);
+            l->cond = transCond(l->cond, env);
             l->body = transStat(l->body, env);
             return t;
         }
         case ASTTags::WHILELOOP: {
             auto* l = static_cast<WhileLoop*>(t);
-            l->cond = transExpr(l->cond, env);
+            l->cond = transCond(l->cond, env);
             l->body = transStat(l->body, env);
             return t;
         }
         case ASTTags::FORLOOP: {
             auto* l = static_cast<ForLoop*>(t);
             l->e1 = transStats(l->e1, env);
-            l->e2 = transExpr(l->e2, env);
+            l->e2 = transCond(l->e2, env);
             l->e3 = transStats(l->e3, env);
             l->body = transStat(l->body, env);
             return t;
@@ -293,7 +298,7 @@ AST* TransInner::transStat(AST* t, Env* env) {
         }
         case ASTTags::CONDSTAT: {
             auto* c = static_cast<Conditional*>(t);
-            c->cond = transExpr(c->cond, env);
+            c->cond = transCond(c->cond, env);
             c->thenpart = transStat(c->thenpart, env);
             c->elsepart = transStat(c->elsepart, env);
             return t;

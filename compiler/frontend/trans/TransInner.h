@@ -40,6 +40,10 @@ public:
     static void transVarDefs(TreeList<compiler::VarDef*>& ts, Env* env);
     static void transExprs(ASTArray& ts, Env* env);
     static AST* transExpr(AST* t, Env* env);
+    // An expression in a place where it is a condition (a loop's or an
+    // if's, an operand of `&&`, `||` or `!`, a conditional's condition and
+    // boolean arms): a constant there reads no local.
+    static AST* transCond(AST* t, Env* env);
 
     // The expression that names a class (or package) after lifting.
     static AST* QualType(Obj* c);
@@ -108,6 +112,13 @@ public:
     static inline FunObj* enclConstr = nullptr;
 
 private:
+    // Set by transCond for the transExpr it calls, and taken at its start.
+    static inline bool condNext = false;
+    // Notes the constant locals of another method that the constant t, used
+    // as a value, names: the class declared in that method must find them
+    // definitely assigned where it is declared. True when t also names a
+    // local of the method it is read in.
+    static bool noteConstantReads(AST* t, Env* env);
     static void addAccessDefs(Obj* sym, compiler::ClassDef* cd, std::vector<AST*>& out);
     static AST* accessDef(Obj* sym, FunObj* am, int32_t code, Env* env);
     static AST* superBridgeDef(FunObj* m, FunObj* bridge, Env* env);

@@ -48,5 +48,14 @@ inline std::unordered_map<const Obj*, std::vector<std::pair<Obj*, Obj*>>>& prote
     return table;
 }
 
+// Class declared in a method -> the constant locals of that method which
+// its body (or a class in it) reads as values: inlined, they are never
+// captured, yet they must be definitely assigned where the class is
+// declared, as captured locals must.
+inline std::unordered_map<const Obj*, std::vector<VarObj*>>& constantReads() {
+    static std::unordered_map<const Obj*, std::vector<VarObj*>> table;
+    return table;
+}
+
 }  // namespace trans
 }  // namespace compiler

@@ -38,6 +38,9 @@ public:
     // The argument that is an outer instance given by an expression, or -1:
     // the creation throws NullPointerException when it is null.
     int32_t checkedArg = -1;
+    // After lowering, what an anonymous body requires where it is created
+    // (a node that generates no code), or absent.
+    AST* mark = nullptr;
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     Item* gen() override;
     // The member class `name` of the outer instance's class (after outer.new).

@@ -27,7 +27,12 @@ public:
     // constant, which may be a condition (as one, only what holds when it is
     // true and when it is false counts, and one of the two is in no path).
     static void checkConstantReads(AST* e);
-    // A constant expression's code: its value, after checkConstantReads.
+    // The reads of a constant used as a value, boolean or not: what
+    // checkConstantReads checks, and a boolean's operands but those of
+    // `&&`, `||` and `!` and the arms of a boolean conditional.
+    static void checkValueReads(AST* e);
+    // A constant expression's code: its value, after checkConstantReads; a
+    // boolean constant's reads are checked only if it is loaded as a value.
     static Item* genConstant(AST* e);
     void print(int32_t prec) override;
     using AST::print;
