@@ -54,5 +54,23 @@ TEST_F(ContextRulesTest, QualifierOfASuperclassConstructorCallIsInTheConstructor
                "11 22 33 104\n"});
 }
 
+// Only a superclass constructor call takes a qualifier: O.this(...) is no
+// constructor call and no expression, a syntax error of its own without
+// messages about the constructor it seems to call.
+TEST_F(ContextRulesTest, AlternateConstructorCallTakesNoQualifier) {
+    const Reject rejects[] = {
+        {"an enclosing class's this", "class O { class C {\n C() { O.this(); }\n C(int a) { } } }",
+         "204 illegal start of expression @2\n"},
+        {"the class's own this", "class A {\n A() { A.this(1); }\n A(int a) { } }", "204 illegal start of expression @2\n"},
+        {"this.this()", "class A {\n A() { this.this(); } }", "204 illegal start of expression @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Runs{"qualified this and super beside it",
+               "class A { int f = 4; class D { int g; D(int a) { g = a + f; } }\n"
+               " class C extends D { C() { A.this.super(A.this.f); } C(int a) { this(); } }\n"
+               " public static void main(String[] x) { System.out.println(new A().new C(0).g); } }",
+               "8\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
