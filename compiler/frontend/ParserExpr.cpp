@@ -331,7 +331,7 @@ AST* Parser::term4(int32_t mode) {
             // parentheses: (this.g)() is no call.
             if (parenthesised && t == parenthesisedTerm) Report::error(p, CompilerErrors::illegalStartOfExpr);
             // Only a superclass constructor call takes a qualifier: o.this(...) is none.
-            if (t->tag == ASTTags::THIS && static_cast<Self*>(t)->encl != nullptr) {
+            if (t != nullptr && t->tag == ASTTags::THIS && static_cast<Self*>(t)->encl != nullptr) {
                 Report::error(t->pos, CompilerErrors::illegalStartOfExpr);
                 t = errorTree(F);
             }
