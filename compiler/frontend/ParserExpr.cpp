@@ -330,6 +330,11 @@ AST* Parser::term4(int32_t mode) {
             // Arguments follow a method's name, never an expression in
             // parentheses: (this.g)() is no call.
             if (parenthesised && t == parenthesisedTerm) Report::error(p, CompilerErrors::illegalStartOfExpr);
+            // Only a superclass constructor call takes a qualifier: o.this(...) is none.
+            if (t != nullptr && t->tag == ASTTags::THIS && static_cast<Self*>(t)->encl != nullptr) {
+                Report::error(t->pos, CompilerErrors::illegalStartOfExpr);
+                t = errorTree(F);
+            }
             ASTS* args = argList();
             t = F->newApply(p, t, args);
             termPos = p;

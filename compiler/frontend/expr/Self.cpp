@@ -62,7 +62,15 @@ Typ* Self::attr(Env* env, int32_t kind, Typ* pt) {
             // Anything but an explicit constructor call needs a value: this(...)
             // or super(...) that is not first in a constructor reports 361.
             if (kind == S::CONSTR) {
-                Typ* given = encl != nullptr ? Attr::attribTree(encl, env, S::VAL, Predef::anyTyp) : nullptr;
+                // The qualifier of o.super(...) is evaluated before the
+                // superclass constructor runs: like the arguments, it may not
+                // use the object under construction.
+                Typ* given = nullptr;
+                if (encl != nullptr) {
+                    Env* qualEnv = make<Env>(env, this);
+                    qualEnv->isSelfCall = true;
+                    given = Attr::attribTree(encl, qualEnv, S::VAL, Predef::anyTyp);
+                }
                 Typ* implicit = completeEncl(env, given);
                 Typ* outerTyp = given != nullptr ? given : implicit;
                 const Typs* args = pt != nullptr ? pt->argTyps() : nullptr;
