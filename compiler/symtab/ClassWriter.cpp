@@ -382,7 +382,7 @@ void ClassFile::putInner(Pool* pool, ClassObj* c) {
     bool anonymous = c->isAnonymous();
     // Only a class declared in a block has no outer class here; a member
     // class of a local or anonymous class names that class, as any member.
-    bool inBlock = anonymous || (c->isLocal() && !isMemberOf(c, outer));
+    bool inBlock = c->isLocal() && !isMemberOf(c, outer);
     innerQueue.push_back({pool->put(c), inBlock ? 0 : pool->put(outer), anonymous ? 0 : pool->put(c->name), flags});
 }
 
