@@ -205,6 +205,8 @@ private:
     Forwardable* nameType(Obj* member);
     void putInner(Pool* pool, ClassObj* c);
     void writeInnerClasses(int32_t acountPosition, Pool* pool);
+    // Whether `c` is entered among the member types of `outer`.
+    static bool isMemberOf(ClassObj* c, ClassObj* outer);
     void checkU2(int32_t value, const char* what);
 };
 

@@ -375,11 +375,23 @@ void ClassFile::putInner(Pool* pool, ClassObj* c) {
     putInner(pool, outer);
     int32_t flags = c->modifiers & WRITTEN_FLAGS & ~STRICTFP;
     if ((flags & PROTECTED) != 0) flags &= ~PUBLIC;
+    if ((flags & INTERFACE) != 0) flags |= ABSTRACT;
     // Local and anonymous classes are never static, even where no instance
     // encloses them (in a static method).
     if (c->isLocal()) flags &= ~STATIC;
     bool anonymous = c->isAnonymous();
-    innerQueue.push_back({pool->put(c), c->isLocal() ? 0 : pool->put(outer), anonymous ? 0 : pool->put(c->name), flags});
+    // Only a class declared in a block has no outer class here; a member
+    // class of a local or anonymous class names that class, as any member.
+    bool inBlock = c->isLocal() && !isMemberOf(c, outer);
+    innerQueue.push_back({pool->put(c), inBlock ? 0 : pool->put(outer), anonymous ? 0 : pool->put(c->name), flags});
+}
+
+bool ClassFile::isMemberOf(ClassObj* c, ClassObj* outer) {
+    if (outer->locals == nullptr || c->name == nullptr) return false;
+    for (ScopeEntry* e = outer->locals->lookup(c->name); e->scope != nullptr; e = e->next()) {
+        if (e->obj == c) return true;
+    }
+    return false;
 }
 
 void ClassFile::writeInnerClasses(int32_t acountPosition, Pool* pool) {
@@ -405,7 +417,10 @@ void ClassFile::writeClass(ClassObj* c, int32_t flags, Storage* store) {
     if (c->pool == nullptr) c->pool = make<Pool>();
     Pool* pool = c->pool;
 
+    // An interface is abstract whether or not its declaration says so; the
+    // flag must be set in its class file.
     if ((flags & INTERFACE) == 0) flags |= ACC_SUPER;
+    else flags |= ABSTRACT;
     writeChar(flags & WRITTEN_FLAGS);
     writeChar(pool->put(c));
     writeChar(c->superclass != nullptr ? pool->put(c->superclass) : 0);

@@ -169,17 +169,23 @@ void ClassDef::enter(Env* env) {
     c->flatname = flatname ? flatname : full;
 
     int32_t declared = mods;
-    if (isInterface(owner)) declared |= SymTags::PUBLIC | SymTags::STATIC;
     // A member class of a local class is a member all the same: it takes the
     // modifiers of members, only a class declared in a block takes fewer. An
-    // anonymous class in an interface's field keeps what the interface gives.
+    // interface makes its member classes public and static; an anonymous
+    // class in an interface's field is no member and stays as it is.
     bool inBlock = (declared & SymTags::LOCAL_CLASS) != 0 || (owner->kind != SymTags::TYP && c->isLocal());
+    if (isInterface(owner) && !inBlock) declared |= SymTags::PUBLIC | SymTags::STATIC;
     int32_t allowed = inBlock ? SymTags::LocalClassMods : owner->kind == SymTags::TYP ? SymTags::InnerClassMods : SymTags::ClassMods;
-    if (inBlock && isInterface(owner)) allowed |= SymTags::PUBLIC | SymTags::STATIC;
     int32_t m = Attr::checkMods(pos, declared, allowed, true);
     if (owner->kind == SymTags::TYP) {
         if ((m & SymTags::INTERFACE) != 0) m |= SymTags::STATIC;
         if ((owner->modifiers & SymTags::STRICTFP) != 0) m |= SymTags::STRICTFP;
+    } else if (owner->kind != SymTags::PCK) {
+        // Code of a class declared in a strictfp method or class is FP-strict
+        // as well: its methods carry the strict flag.
+        Obj* encl = owner->enclClass();
+        if ((owner->modifiers & SymTags::STRICTFP) != 0 || (encl != nullptr && (encl->modifiers & SymTags::STRICTFP) != 0))
+            m |= SymTags::STRICTFP;
     }
     // A class declared in the arguments of this(...) or super(...) has no
     // enclosing instance: the object under construction is not ready.
