@@ -82,6 +82,10 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
     // A finally block that cannot complete normally discards what the catch
     // blocks and the body throw.
     bool finalThrows = hasFinal && finalizer->alive() != ALIVE;
+    // Known before the body, the catch blocks and the try statements nested
+    // in them are attributed: a nested finally block's reachability is
+    // settled then, and a jump there leaves this statement too.
+    finalCompletes = !finalThrows;
     if (finalThrows) tryEnv->reported = TypSet::incl(tryEnv->reported, p->throwableTyp);
     for (FunDef* c : catchers) {
         tryEnv->thrown = make<ThrownCell>();
