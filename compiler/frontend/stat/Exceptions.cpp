@@ -352,6 +352,11 @@ Item* Synchronized::gen() {
     l->load(lock->typ);
     Gen::emitop(Gen::monitorenter);
     genProtected();
+    // After the statement a variable is possibly assigned as it is where the
+    // body completes; what the body assigns on paths that leave it (a jump,
+    // a throw) goes with those paths, and only the handler is entered from
+    // anywhere in it.
+    Bits* initsAfter = Gen::initSet();
     finalisation();
     if (startPc != endPc) {
         Label* done = Gen::branch(Gen::goto_);
@@ -362,7 +367,7 @@ Item* Synchronized::gen() {
         Gen::emitop(Gen::athrow);
         Gen::resolve(done);
     }
-    if (Gen::alive) Gen::entryPoint(Gen::stacksize, uninitsEnd, initsEnd);
+    if (Gen::alive) Gen::entryPoint(Gen::stacksize, uninitsEnd, initsAfter);
     return Item::voidItem();
 }
 
