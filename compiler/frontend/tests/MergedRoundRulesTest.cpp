@@ -16,6 +16,14 @@ using rules::SourceRuns;
 
 class MergedRoundRulesTest : public rules::RuleTableTest {};
 
+// The class whose inner class D the local classes extend; D's value shows
+// which outer instance its constructor got.
+#define OUTER_WITH_INNER_D \
+    "class O {\n" \
+    " int k; O(int k) { this.k = k; }\n" \
+    " class D { int v; D(int a) { v = a * 100 + k; } }\n" \
+    "}\n"
+
 // Each rule keeps its own answer when the others stand around it: the
 // initialisers assign their blank finals through a finally block that breaks
 // and through nested finally blocks, under a lock and inside a try statement
@@ -66,10 +74,7 @@ TEST_F(MergedRoundRulesTest, TheRulesHoldTogetherInOneMethod) {
          " + Modifier.isStrict(S.M.class.getDeclaredMethod(\"e\", new Class[0]).getModifiers()));\n"
          " }\n"
          "}\n"
-         "class O {\n"
-         " int k; O(int k) { this.k = k; }\n"
-         " class D { int v; D(int a) { v = a * 100 + k; } }\n"
-         "}\n",
+         OUTER_WITH_INNER_D,
          "t\nf1\nf2\n3b3\n1302\n101\ny\n103\ndeclared in S\ntrue M final 1\ntrue true\n"},
     };
     for (const SourceRuns& c : runs) check(c);
@@ -109,14 +114,13 @@ TEST_F(MergedRoundRulesTest, TheRulesHoldTogetherInOneMethod) {
          "  }\n"
          " }\n"
          "}\n"
-         "class O {\n"
-         " int k; O(int k) { this.k = k; }\n"
-         " class D { int v; D(int a) { v = a * 100 + k; } }\n"
-         "}\n",
+         OUTER_WITH_INNER_D,
          "310 cannot reference variable cf before superclass constructor has been called @6\n"},
     };
     for (const SourceReject& c : rejects) check(c);
 }
+
+#undef OUTER_WITH_INNER_D
 
 }  // namespace
 }  // namespace compiler::test
