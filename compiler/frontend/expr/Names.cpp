@@ -1,5 +1,7 @@
 // Attribution of simple names and member selections.
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
@@ -387,34 +389,50 @@ Ident::Ident(int32_t pos, Name* name, Obj* sym) : IdRef(pos, ASTTags::IDENT, nam
 
 namespace {
 
-// The reads of checkConstantReads below the constant: an operand of `&&`,
-// `||` or `!`, a condition and the arms of a boolean conditional are
-// conditions themselves, and constant.
-void checkConstantOperands(AST* e) {
+// The locals of methods that a constant reads, each passed to `read`: an
+// operand of `&&`, `||` or `!`, a condition and the arms of a boolean
+// conditional are conditions themselves, and constant.
+template <typename Read>
+void forConstantOperands(AST* e, const Read& read) {
     int32_t tag = e->tag;
     if (auto* id = dynamic_cast<Ident*>(e)) {
         auto* v = dynamic_cast<VarObj*>(id->obj);
-        if (v != nullptr && v->owner != nullptr && v->owner->kind == S::FUN && v->adr >= 0 && Gen::localAt(v->adr) == v)
-            Gen::checkInit(e->pos, v->adr);
+        if (v != nullptr && v->owner != nullptr && v->owner->kind == S::FUN) read(id, v);
     } else if (auto* b = dynamic_cast<Binop*>(e)) {
         if (tag == ASTTags::AND || tag == ASTTags::OR) return;
-        checkConstantOperands(b->left);
-        checkConstantOperands(b->right);
+        forConstantOperands(b->left, read);
+        forConstantOperands(b->right, read);
     } else if (auto* u = dynamic_cast<Unop*>(e)) {
-        if (tag != ASTTags::NOT) checkConstantOperands(u->operand);
+        if (tag != ASTTags::NOT) forConstantOperands(u->operand, read);
     } else if (auto* c = dynamic_cast<Conditional*>(e); c != nullptr && tag == ASTTags::CONDEXPR) {
         Typ* arm = c->thenpart->typ;
         if (arm == nullptr || arm->tag == S::BOOLEAN || c->cond->typ == nullptr) return;
-        checkConstantOperands(c->cond->typ->isTrue() ? c->thenpart : c->elsepart);
+        forConstantOperands(c->cond->typ->isTrue() ? c->thenpart : c->elsepart, read);
     } else if (auto* t = dynamic_cast<Typeop*>(e)) {
-        checkConstantOperands(t->expr);
+        forConstantOperands(t->expr, read);
     }
+}
+
+// The reads of checkConstantReads below the constant, each checked as
+// assigned where the constant stands.
+void checkConstantOperands(AST* e) {
+    forConstantOperands(e, [](Ident* id, VarObj* v) {
+        if (v->adr >= 0 && Gen::localAt(v->adr) == v) Gen::checkInit(id->pos, v->adr);
+    });
 }
 
 }  // namespace
 
 void Ident::checkConstantReads(AST* e) {
     if (e != nullptr && e->typ != nullptr && e->typ->tag != S::BOOLEAN) checkConstantOperands(e);
+}
+
+void Ident::checkLabelReads(AST* e, const std::vector<VarObj*>& later) {
+    if (e == nullptr || e->typ == nullptr || e->typ->tag == S::BOOLEAN) return;
+    forConstantOperands(e, [&later](Ident* id, VarObj* v) {
+        if (std::find(later.begin(), later.end(), v) != later.end())
+            Report::error(id->pos, CompilerErrors::notInitialized, MessageArg(v));
+    });
 }
 
 void Ident::checkValueReads(AST* e) {

@@ -113,8 +113,21 @@ Item* Switch::gen() {
         return Item::voidItem();
     }
     sel->genLoad();
-    // The labels' constants are read where the switch chooses its group.
-    for (Case* c : cases) Ident::checkConstantReads(c->pat);
+    // The labels' constants are read where the switch chooses its group,
+    // before any group has declared or assigned its own locals.
+    std::vector<VarObj*> declared;
+    if (Gen::alive) {
+        for (Case* c : cases) {
+            for (AST* st : c->stats) {
+                if (st->tag != ASTTags::VARDEF) continue;
+                if (auto* v = dynamic_cast<VarObj*>(static_cast<VarDef*>(st)->obj)) declared.push_back(v);
+            }
+        }
+    }
+    for (Case* c : cases) {
+        Ident::checkConstantReads(c->pat);
+        if (!declared.empty()) Ident::checkLabelReads(c->pat, declared);
+    }
     const int32_t ncases = static_cast<int32_t>(cases.size());
     std::vector<int32_t> labels(ncases, 0);
     int32_t lo = INT32_MAX, hi = INT32_MIN, n = 0, defaultIndex = -1;

@@ -2,11 +2,14 @@
 // qualified names or member selections (including T.class and a.length).
 #pragma once
 
+#include <vector>
+
 #include "compiler/frontend/AST.h"
 
 namespace compiler {
 
 class Scope;
+class VarObj;
 
 class Ident : public IdRef {
 public:
@@ -27,6 +30,10 @@ public:
     // constant, which may be a condition (as one, only what holds when it is
     // true and when it is false counts, and one of the two is in no path).
     static void checkConstantReads(AST* e);
+    // A switch label's reads of the constant locals in `later`, declared in
+    // the switch's own groups: the label is read where the switch chooses
+    // its group, before any group runs, so none of them is assigned there.
+    static void checkLabelReads(AST* e, const std::vector<VarObj*>& later);
     // The reads of a constant used as a value, boolean or not: what
     // checkConstantReads checks, and a boolean's operands but those of
     // `&&`, `||` and `!` and the arms of a boolean conditional.
