@@ -278,7 +278,7 @@ AST* Parser::term4(int32_t mode) {
         switch (sym) {
         case NewSy:
             S->nextsym();
-            t = constructor();
+            t = constructor(pos);
             break;
         case ThisSy:
         case SuperSy:
@@ -292,6 +292,8 @@ AST* Parser::term4(int32_t mode) {
         case TrueSy:
         case FalseSy:
             t = F->newIdent(pos, S->name);
+            // A literal is no type: `(null) x` is no cast.
+            F->isType = false;
             S->nextsym();
             break;
         default:
@@ -354,6 +356,9 @@ AST* Parser::term4(int32_t mode) {
 }
 
 AST* Parser::bracketSuffix(AST* t, int32_t mode, int32_t termPos) {
+    // An array access stands at its bracket: the messages about the array
+    // operand (not an array) name the operator's line, not the index's.
+    int32_t bracket = S->pos;
     S->nextsym();
     if (S->sym == Rbrack && F->isType) {
         S->nextsym();
@@ -375,9 +380,8 @@ AST* Parser::bracketSuffix(AST* t, int32_t mode, int32_t termPos) {
         return t;
     }
     if (mode & EXPR) {
-        int32_t p = S->pos;
         AST* index = expr();
-        t = F->newSubscript(p, t, index);
+        t = F->newSubscript(bracket, t, index);
     }
     accept(Rbrack);
     return t;
@@ -480,7 +484,7 @@ AST* Parser::parTerm(int32_t mode) {
     return t;
 }
 
-AST* Parser::constructor() {
+AST* Parser::constructor(int32_t newPos) {
     int32_t pos = S->pos;
     AST* t = qualident(TYPE);
     if (S->sym == Lbrack) {
@@ -512,10 +516,10 @@ AST* Parser::constructor() {
         return F->newNewArray(pos, t, dims);
     }
     if (S->sym == Lparen) {
-        int32_t p = S->pos;
+        // A class instance creation stands at its `new`, where it begins.
         ASTS* args = argList();
         AST* body = optClassBlock();
-        return F->newNewClass(p, nullptr, t, args, body);
+        return F->newNewClass(newPos, nullptr, t, args, body);
     }
     syntaxError(CompilerErrors::parenOrBrackExpected);
     return errorTree(F);

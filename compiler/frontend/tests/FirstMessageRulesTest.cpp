@@ -105,5 +105,59 @@ TEST_F(FirstMessageRulesTest, NoSecondMessageFromAFaultyOperand) {
     for (const Reject& c : rejects) check(c);
 }
 
+// Arms of a conditional that do not join are one fault: the conditional's
+// type is unknown, and the variable it initialises draws no second message.
+TEST_F(FirstMessageRulesTest, ArmsThatDoNotJoinAreOneFault) {
+    const Reject rejects[] = {
+        {"a string and a number, in a declaration, an assignment and an argument",
+         "class A {\n"
+         " void f(int i) {}\n"
+         " void m(boolean b, int j) {\n"
+         "  int k = b\n"
+         "   ? \"a\" : 1;\n"
+         "  j = b ? 2 : \"c\";\n"
+         "  f(b ? new Object() : 3);\n"
+         " }\n"
+         "}",
+         "354 incompatible types; found: int, required: java.lang.String @5\n"
+         "354 incompatible types; found: java.lang.String, required: int @6\n"
+         "354 incompatible types; found: int, required: java.lang.Object @7\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
+// Where a message about an expression stands: a class instance creation at
+// its `new`, an array access at its bracket, and a parenthesised literal is
+// no cast of what follows it.
+TEST_F(FirstMessageRulesTest, ExpressionsStandWhereTheyBegin) {
+    const Reject rejects[] = {
+        {"creations and array accesses spread over lines",
+         "class A {\n"
+         " abstract static class Ab {}\n"
+         " Object o = new\n"
+         "  Ab(\n"
+         "  );\n"
+         " Object p = new Object\n"
+         "  ()--;\n"
+         " void m(int i) {\n"
+         "  int x = i\n"
+         "   [\n"
+         "   0];\n"
+         "  new A\n"
+         "   (1);\n"
+         " }\n"
+         "}",
+         "353 class A.Ab is abstract; cannot be instantiated @3\n"
+         "361 variable required, but value found @6\n"
+         "367 array type required for [] but int found @10\n"
+         "300 constructor A(int) not found in class A @12\n"},
+        {"null, true and false in parentheses before another term",
+         "class A {\n Object n = (null\n ) null;\n}", "200 ';' expected @3\n"},
+        {"a parenthesised boolean before a name", "class A {\n boolean t;\n boolean b = (true)\n  t;\n}",
+         "200 ';' expected @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
