@@ -76,7 +76,7 @@ public:
     AST* term4(int32_t mode);
     AST* qualident(int32_t mode);
     AST* parTerm(int32_t mode);
-    AST* constructor(int32_t newPos);
+    AST* constructor();
     AST* innerConstructor(AST* encl);
     ASTS* argList();
     AST* aggregate(AST* elemtyp);

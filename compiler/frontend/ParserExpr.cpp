@@ -278,7 +278,7 @@ AST* Parser::term4(int32_t mode) {
         switch (sym) {
         case NewSy:
             S->nextsym();
-            t = constructor(pos);
+            t = constructor();
             break;
         case ThisSy:
         case SuperSy:
@@ -356,9 +356,6 @@ AST* Parser::term4(int32_t mode) {
 }
 
 AST* Parser::bracketSuffix(AST* t, int32_t mode, int32_t termPos) {
-    // An array access stands at its bracket: the messages about the array
-    // operand (not an array) name the operator's line, not the index's.
-    int32_t bracket = S->pos;
     S->nextsym();
     if (S->sym == Rbrack && F->isType) {
         S->nextsym();
@@ -380,8 +377,9 @@ AST* Parser::bracketSuffix(AST* t, int32_t mode, int32_t termPos) {
         return t;
     }
     if (mode & EXPR) {
+        int32_t p = S->pos;
         AST* index = expr();
-        t = F->newSubscript(bracket, t, index);
+        t = F->newSubscript(p, t, index);
     }
     accept(Rbrack);
     return t;
@@ -484,7 +482,7 @@ AST* Parser::parTerm(int32_t mode) {
     return t;
 }
 
-AST* Parser::constructor(int32_t newPos) {
+AST* Parser::constructor() {
     int32_t pos = S->pos;
     AST* t = qualident(TYPE);
     if (S->sym == Lbrack) {
@@ -516,10 +514,10 @@ AST* Parser::constructor(int32_t newPos) {
         return F->newNewArray(pos, t, dims);
     }
     if (S->sym == Lparen) {
-        // A class instance creation stands at its `new`, where it begins.
+        int32_t p = S->pos;
         ASTS* args = argList();
         AST* body = optClassBlock();
-        return F->newNewClass(newPos, nullptr, t, args, body);
+        return F->newNewClass(p, nullptr, t, args, body);
     }
     syntaxError(CompilerErrors::parenOrBrackExpected);
     return errorTree(F);

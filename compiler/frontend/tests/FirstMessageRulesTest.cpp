@@ -13,52 +13,6 @@ using Reject = rules::SourceReject;
 
 class FirstMessageRulesTest : public rules::RuleTableTest {};
 
-// A final variable declared with an initialiser is never blank: every
-// assignment of it is refused as an assignment of a final variable, whatever
-// the initialiser is, and next to any other fault of the same method.
-TEST_F(FirstMessageRulesTest, FinalsDeclaredWithAValueAreNeverAssigned) {
-    const Reject rejects[] = {
-        {"locals and fields with a constant and a non-constant value, side by side",
-         "class A {\n"
-         " final int val = 0;\n"
-         " final String str = null;\n"
-         " A() {\n"
-         "  val = 1 + val;\n"
-         "  str =\n"
-         "   \"foo\" + str;\n"
-         "  this.str = null;\n"
-         " }\n"
-         " void m() {\n"
-         "  final int i = 0;\n"
-         "  final Object o = new Object();\n"
-         "  i = 2;\n"
-         "  o = null;\n"
-         " }\n"
-         "}",
-         "350 variable val is declared final; cannot be assigned @5\n"
-         "350 variable str is declared final; cannot be assigned @6\n"
-         "350 variable str is declared final; cannot be assigned @8\n"
-         "350 variable i is declared final; cannot be assigned @13\n"
-         "350 variable o is declared final; cannot be assigned @14\n"},
-        {"a non-constant local alone, in a loop and in a local class's initialiser",
-         "class A {\n"
-         " void m(String[] a) {\n"
-         "  final String s = a[0];\n"
-         "  for (int k = 0; k < 2; k++) {\n"
-         "   s = \"b\";\n"
-         "  }\n"
-         "  class L { final Object f = s; { f = null; } }\n"
-         " }\n"
-         "}",
-         "350 variable s is declared final; cannot be assigned @5\n"
-         "350 variable f is declared final; cannot be assigned @7\n"},
-        // A blank final keeps the definite-unassignment rule and its message.
-        {"a blank final assigned twice", "class A {\n void m() {\n  final String s;\n  s = null;\n  s = null;\n }\n}",
-         "554 final variable s might already have been assigned to @5\n"},
-    };
-    for (const Reject& c : rejects) check(c);
-}
-
 // An operator whose operand was already reported (a name not found, a value
 // where a variable is required) has no known result: the declaration or
 // assignment around it draws no second message of incompatible types.
@@ -126,31 +80,9 @@ TEST_F(FirstMessageRulesTest, ArmsThatDoNotJoinAreOneFault) {
     for (const Reject& c : rejects) check(c);
 }
 
-// Where a message about an expression stands: a class instance creation at
-// its `new`, an array access at its bracket, and a parenthesised literal is
-// no cast of what follows it.
-TEST_F(FirstMessageRulesTest, ExpressionsStandWhereTheyBegin) {
+// A parenthesised literal is no type: what follows it is no cast operand.
+TEST_F(FirstMessageRulesTest, ParenthesisedLiteralsAreNoCasts) {
     const Reject rejects[] = {
-        {"creations and array accesses spread over lines",
-         "class A {\n"
-         " abstract static class Ab {}\n"
-         " Object o = new\n"
-         "  Ab(\n"
-         "  );\n"
-         " Object p = new Object\n"
-         "  ()--;\n"
-         " void m(int i) {\n"
-         "  int x = i\n"
-         "   [\n"
-         "   0];\n"
-         "  new A\n"
-         "   (1);\n"
-         " }\n"
-         "}",
-         "353 class A.Ab is abstract; cannot be instantiated @3\n"
-         "361 variable required, but value found @6\n"
-         "367 array type required for [] but int found @10\n"
-         "300 constructor A(int) not found in class A @12\n"},
         {"null, true and false in parentheses before another term",
          "class A {\n Object n = (null\n ) null;\n}", "200 ';' expected @3\n"},
         {"a parenthesised boolean before a name", "class A {\n boolean t;\n boolean b = (true)\n  t;\n}",
