@@ -292,6 +292,8 @@ AST* Parser::term4(int32_t mode) {
         case TrueSy:
         case FalseSy:
             t = F->newIdent(pos, S->name);
+            // A literal is no type: `(null) x` is no cast.
+            F->isType = false;
             S->nextsym();
             break;
         default:

@@ -253,7 +253,11 @@ Typ* Attr::join(int32_t pos, Typ* t1, Typ* t2) {
     if (t1->tag == BOOLEAN && t2->tag == BOOLEAN) return p->booleanTyp;
     if (t1->subtype(t2)) return t2;
     if (dynamic_cast<StringConst*>(t1) != nullptr) return join(pos, p->stringTyp, t2);
-    return join(pos, checkTyp(pos, t2, t1), t1);
+    // Types that do not join are reported once: the result is unknown, so
+    // that what receives it draws no second message.
+    Typ* t = checkTyp(pos, t2, t1);
+    if (t->tag == ERRTYP) return t;
+    return join(pos, t, t1);
 }
 
 bool Attr::canCast(Typ* t1, Typ* t2) {

@@ -61,6 +61,12 @@ Typ* Binop::attr(Env* env, int32_t kind, Typ* pt) {
     if (!Attr::checkKind(pos, VAL, kind)) return typ = Predef::errTyp;
     Typ* lt = attribValue(left, env);
     Typ* rt = attribValue(right, env);
+    // An operand already reported as faulty leaves the result unknown: no
+    // operator is chosen for it, so no second message follows from it.
+    if (lt->tag == SymTags::ERRTYP || rt->tag == SymTags::ERRTYP) {
+        binop = Predef::errObj;
+        return typ = Predef::errTyp;
+    }
     Typs args{lt, rt};
     binop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::OR]), env, FUN, &args);
     if (binop->typ == nullptr || binop->typ->tag != SymTags::FUNCTION) return typ = Predef::errTyp;
@@ -89,6 +95,10 @@ Typ* Unop::attr(Env* env, int32_t kind, Typ* pt) {
     if (!Attr::checkKind(pos, VAL, kind)) return typ = Predef::errTyp;
     bool incdec = tag >= ASTTags::PREINC && tag <= ASTTags::POSTDEC;
     Typ* t = Attr::attribTree(operand, env, incdec ? VAR : VAL, Predef::anyTyp);
+    if (t->tag == SymTags::ERRTYP) {
+        unop = Predef::errObj;
+        return typ = Predef::errTyp;
+    }
     Typs args{t};
     unop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::POS]), env, FUN, &args);
     if (unop->typ == nullptr || unop->typ->tag != SymTags::FUNCTION) return typ = Predef::errTyp;
@@ -110,6 +120,10 @@ Typ* Assignop::attr(Env* env, int32_t kind, Typ* pt) {
         Attr::attribTree(right, env, VAL, lt);
     } else {
         Typ* rt = Attr::attribTree(right, env, VAL, Predef::anyTyp);
+        if (lt->tag == SymTags::ERRTYP || rt->tag == SymTags::ERRTYP) {
+            binop = Predef::errObj;
+            return typ = Predef::errTyp;
+        }
         Typs args{lt, rt};
         binop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::ASSIGN]), env, FUN, &args);
         if (binop != Predef::errObj && binop->typ != nullptr && binop->typ->tag == SymTags::FUNCTION) {

@@ -1,0 +1,95 @@
+// Which messages a refused program draws: every independent fault is
+// reported, each once, and a fault reported once draws no second message
+// from what it left unknown. Faults are spread over lines so that each
+// message's line names the construct it is about.
+#include <gtest/gtest.h>
+
+#include "RuleTables.h"
+
+namespace compiler::test {
+namespace {
+
+using Reject = rules::SourceReject;
+
+class FirstMessageRulesTest : public rules::RuleTableTest {};
+
+// An operator whose operand was already reported (a name not found, a value
+// where a variable is required) has no known result: the declaration or
+// assignment around it draws no second message of incompatible types.
+TEST_F(FirstMessageRulesTest, NoSecondMessageFromAFaultyOperand) {
+    const Reject rejects[] = {
+        {"increments and decrements of values",
+         "class A {\n"
+         " Object m() { return null; }\n"
+         " Object a = --(new Object());\n"
+         " Object b = (new Object())\n"
+         "  --;\n"
+         " String c = \"a\"++;\n"
+         " Object d = ++m();\n"
+         "}",
+         "361 variable required, but value found @3\n"
+         "361 variable required, but value found @4\n"
+         "361 variable required, but value found @6\n"
+         "361 variable required, but value found @7\n"},
+        {"unary, binary and compound operators of an unknown name",
+         "class A {\n"
+         " void n(Object p) {\n"
+         "  Object a = -zz;\n"
+         "  Object b = zz\n"
+         "   + 1;\n"
+         "  String c = 2 * zz;\n"
+         "  Object d = !zz;\n"
+         "  Object e = zz == 1;\n"
+         "  p += zz;\n"
+         "  String f = zz++;\n"
+         " }\n"
+         "}",
+         "300 variable zz not found in class A @3\n"
+         "300 variable zz not found in class A @4\n"
+         "300 variable zz not found in class A @6\n"
+         "300 variable zz not found in class A @7\n"
+         "300 variable zz not found in class A @8\n"
+         "300 variable zz not found in class A @9\n"
+         "300 variable zz not found in class A @10\n"},
+        // A cast's type is known whatever its operand is: its own fault stays.
+        {"a cast of an unknown name to a primitive type", "class A {\n Object o =\n  (int) zz;\n}",
+         "300 variable zz not found in class A @3\n"
+         "354 incompatible types; found: int, required: java.lang.Object @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
+// Arms of a conditional that do not join are one fault: the conditional's
+// type is unknown, and the variable it initialises draws no second message.
+TEST_F(FirstMessageRulesTest, ArmsThatDoNotJoinAreOneFault) {
+    const Reject rejects[] = {
+        {"a string and a number, in a declaration, an assignment and an argument",
+         "class A {\n"
+         " void f(int i) {}\n"
+         " void m(boolean b, int j) {\n"
+         "  int k = b\n"
+         "   ? \"a\" : 1;\n"
+         "  j = b ? 2 : \"c\";\n"
+         "  f(b ? new Object() : 3);\n"
+         " }\n"
+         "}",
+         "354 incompatible types; found: int, required: java.lang.String @5\n"
+         "354 incompatible types; found: java.lang.String, required: int @6\n"
+         "354 incompatible types; found: int, required: java.lang.Object @7\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
+// A parenthesised literal is no type: what follows it is no cast operand.
+TEST_F(FirstMessageRulesTest, ParenthesisedLiteralsAreNoCasts) {
+    const Reject rejects[] = {
+        {"null, true and false in parentheses before another term",
+         "class A {\n Object n = (null\n ) null;\n}", "200 ';' expected @3\n"},
+        {"a parenthesised boolean before a name", "class A {\n boolean t;\n boolean b = (true)\n  t;\n}",
+         "200 ';' expected @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
+}  // namespace
+}  // namespace compiler::test
