@@ -68,8 +68,10 @@ void Parser::syntaxError(int32_t pos, const ErrorInfo& message, const std::strin
 
 void Parser::skip() {
     int32_t braces = 0, parens = 0;
+    int32_t prev = S->lastsym;
     for (;;) {
-        switch (S->sym) {
+        int32_t sym = S->sym;
+        switch (sym) {
         case Semicolon:
             if (braces == 0 && parens == 0) return;
             break;
@@ -78,6 +80,10 @@ void Parser::skip() {
             braces--;
             break;
         case ClassSy:
+            // A class literal's 'class' (after a dot) or a 'class' inside
+            // parentheses starts no declaration: skipping goes on.
+            if (prev == Period || (parens > 0 && braces == 0)) break;
+            return;
         case InterfaceSy:
         case EofSy:
             return;
@@ -93,6 +99,7 @@ void Parser::skip() {
         default:
             break;
         }
+        prev = sym;
         S->nextsym();
     }
 }

@@ -16,6 +16,9 @@ bool isDef(AST* t) { return dynamic_cast<Def*>(t) != nullptr; }
 
 AST* Parser::block(int32_t mods) {
     int32_t pos = S->pos;
+    // Recovery from an earlier error stopped at a '}' it did not open: the
+    // block's '{' is missing, and the '}' closes what encloses the block.
+    if (S->sym == Rbrace && S->pos == S->errPos) return F->newBlock(pos, S->pos, mods, F->newASTS());
     accept(Lbrace);
     ASTS* list = stats();
     AST* t = F->newBlock(pos, S->pos, mods, list);

@@ -344,6 +344,7 @@ int32_t Scanner::scanUnicode(bool advanceRun) {
 
 void Scanner::nextsym() {
     lastpos = chPos();
+    lastsym = sym;
     // A documentation comment belongs to the token right after it only.
     deprecatedFlag = false;
     for (;;) {

@@ -32,6 +32,8 @@ public:
     int32_t sym = 0;
     int32_t pos = 0;
     int32_t lastpos = 0;
+    // The token before the current one (0 before the first).
+    int32_t lastsym = 0;
     Name* name = nullptr;
     int64_t intVal = 0;
     double floatVal = 0;

@@ -241,6 +241,9 @@ Typ* Attr::join(int32_t pos, Typ* t1, Typ* t2) {
     Proj* p = Proj::cur;
     if (t1->tag == ANYTYP) return t2;
     if (t2->tag == ANYTYP) return t1;
+    // Two unknown types join to an unknown one: what receives the result
+    // draws no second message.
+    if (t1->tag == ERRTYP && t2->tag == ERRTYP) return t1;
     if (t1->tag <= DOUBLE && t2->tag <= DOUBLE) {
         Typ* b1 = t1->tag == ERRTYP ? t1 : p->typOfTag[t1->tag];
         Typ* b2 = t2->tag == ERRTYP ? t2 : p->typOfTag[t2->tag];

@@ -99,7 +99,10 @@ void FunDef::enterCatch(Env* env, FunObj* f) {
     p->enterFields(localEnv);
     if (p->obj != nullptr && p->obj != Predef::errObj) p->obj->modifiers |= SymTags::PARAM;
     Typ* t = p->obj && p->obj->typ ? p->obj->typ : Predef::errTyp;
-    Attr::checkTyp(p->pos, t, Proj::cur->throwableTyp ? Proj::cur->throwableTyp : Predef::errTyp);
+    // A parameter that is no Throwable is a fault of its type: the message
+    // stands at the type, as for a type in a throws clause.
+    int32_t at = p->dcltyp != nullptr ? p->dcltyp->pos : p->pos;
+    Attr::checkTyp(at, t, Proj::cur->throwableTyp ? Proj::cur->throwableTyp : Predef::errTyp);
     f->typ = FunTyp::make({t}, Predef::anyTyp, nullptr);
     localEnv->scope->leave();
 }

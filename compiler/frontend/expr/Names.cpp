@@ -145,6 +145,15 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
             }
         }
         Attr::checkDeprecated(pos, sym, env);
+        // null, true and false are literals: where a variable is required
+        // they are a value, and the operator or assignment around them has
+        // no known type.
+        Proj* proj = Proj::cur;
+        if (proj != nullptr && (sym == proj->nullConst || sym == proj->trueConst || sym == proj->falseConst) &&
+            !Attr::checkKind(pos, S::VAL, kind)) {
+            obj = Predef::errObj;
+            return typ = Predef::errTyp;
+        }
         if (sym->kind == S::VAR) {
             auto* v = static_cast<VarObj*>(sym);
             Scope* sc = env->scope;

@@ -115,7 +115,7 @@ TEST_F(DiagToolTest, MendedAnswers) {
         {"super(...) in a method", "class A { void m() { super(); } }", "361 method required, but value found @1:22\n"},
         // Follow-up messages of one fault.
         {"catch of a non-throwable", "class A { void m() { try { } catch (String s) {} } }",
-         "354 incompatible types; found: java.lang.String, required: java.lang.Throwable @1:44\n"},
+         "354 incompatible types; found: java.lang.String, required: java.lang.Throwable @1:37\n"},
         {"class extends an interface", "interface I {}\nclass A extends I {}", "452 no interface allowed here @2:17\n"},
         {"abstract class of two clashing interfaces", "interface I { int f(); }\ninterface J { long f(); }\nabstract class A implements I, J {}",
          "487 method f() inherited from interface J is incompatible with the method of the same signature inherited from "

@@ -91,5 +91,122 @@ TEST_F(FirstMessageRulesTest, ParenthesisedLiteralsAreNoCasts) {
     for (const Reject& c : rejects) check(c);
 }
 
+// A catch parameter must be of a Throwable class: the fault is the
+// parameter's type, and the message stands at the type (its last part when
+// qualified), as for a type in a throws clause.
+TEST_F(FirstMessageRulesTest, CatchParameterOfNoThrowableType) {
+    const Reject rejects[] = {
+        {"a class, a qualified class and an array, each apart from its name",
+         "class A {\n"
+         " void m() {\n"
+         "  try {\n"
+         "  } catch (String\n"
+         "    e) {\n"
+         "  }\n"
+         "  try {\n"
+         "  } catch (java.lang.\n"
+         "    Object\n"
+         "     o) {\n"
+         "  } catch (int[]\n"
+         "     a) {\n"
+         "  }\n"
+         " }\n"
+         "}",
+         "354 incompatible types; found: java.lang.String, required: java.lang.Throwable @4\n"
+         "354 incompatible types; found: java.lang.Object, required: java.lang.Throwable @9\n"
+         "354 incompatible types; found: int[], required: java.lang.Throwable @11\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
+// Two parts whose types are both unknown join to an unknown type: neither
+// the variable or return around a conditional of two unknown names nor the
+// initialiser around an if whose branches both return draws a message of
+// its own.
+TEST_F(FirstMessageRulesTest, TwoUnknownPartsJoinToAnUnknownType) {
+    const Reject rejects[] = {
+        {"conditionals of two unknown names and an if of two returns in an initialiser",
+         "class A {\n"
+         " void m(boolean b) {\n"
+         "  String s = b\n"
+         "   ? zz : yy;\n"
+         "  int i = b ? zz : yy;\n"
+         " }\n"
+         " Object f(boolean b) {\n"
+         "  return b ? zz\n"
+         "   : yy;\n"
+         " }\n"
+         " {\n"
+         "  if (f(true) == null) {\n"
+         "   return;\n"
+         "  } else {\n"
+         "   return;\n"
+         "  }\n"
+         " }\n"
+         "}",
+         "300 variable zz not found in class A @4\n"
+         "300 variable yy not found in class A @4\n"
+         "300 variable zz not found in class A @5\n"
+         "300 variable yy not found in class A @5\n"
+         "300 variable zz not found in class A @8\n"
+         "300 variable yy not found in class A @9\n"
+         "406 static initializer cannot return @13\n"
+         "406 static initializer cannot return @15\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
+// null, true and false are literals, values like any other: incremented or
+// assigned they are "variable required, but value found", once, with no
+// message of a final variable and none of the operator around them.
+TEST_F(FirstMessageRulesTest, LiteralsWhereAVariableIsRequired) {
+    const Reject rejects[] = {
+        {"increments, decrements, assignments and compound assignments",
+         "class A {\n"
+         " void m(Object o) {\n"
+         "  o = null--;\n"
+         "  boolean b = ++true;\n"
+         "  null = o;\n"
+         "  false += 1;\n"
+         "  true\n"
+         "   = b;\n"
+         " }\n"
+         "}",
+         "361 variable required, but value found @3\n"
+         "361 variable required, but value found @4\n"
+         "361 variable required, but value found @5\n"
+         "361 variable required, but value found @6\n"
+         "361 variable required, but value found @7\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
+// Recovery from a syntax error skips to where parsing can go on; a class
+// literal's 'class' is no class declaration to stop at, and a '}' the
+// skipping stopped at closes what encloses the statement. Nothing after the
+// error is reported twice or invented, and a later independent fault is
+// still reported.
+TEST_F(FirstMessageRulesTest, RecoveryFromASyntaxErrorDrawsNoFollowOn) {
+    const Reject rejects[] = {
+        {"a parenthesised primitive type before .class",
+         "class A {\n void m() {\n  Class c = (int).class;\n }\n int x = \"s\";\n}",
+         "204 illegal start of expression @3\n"
+         "354 incompatible types; found: java.lang.String, required: int @5\n"},
+        {"a parenthesised class type before .class",
+         "class A {\n void m() {\n  Class c = (String).class;\n }\n int x = \"s\";\n}",
+         "200 <identifier> expected @3\n"
+         "354 incompatible types; found: java.lang.String, required: int @5\n"},
+        {"class in parentheses after a dot",
+         "class A {\n void m() {\n  Class c = int.(class);\n }\n int x = \"s\";\n}",
+         "220 basic type cannot be dereferenced @3\n"
+         "354 incompatible types; found: java.lang.String, required: int @5\n"},
+        {"synchronized without parentheses",
+         "class A {\n void m() {\n  synchronized \"\" { int z = 1; }\n }\n int x = \"s\";\n}",
+         "200 '(' expected @3\n"
+         "354 incompatible types; found: java.lang.String, required: int @5\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
