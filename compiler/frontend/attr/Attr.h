@@ -82,6 +82,9 @@ public:
     static Obj* checkStatic(int32_t pos, Obj* sym);
     static Obj* checkNonAbstract(int32_t pos, Obj* sym);
     static bool frozen(Env* env, Obj* v);
+    // How many unreported exceptions were reported so far: faults of what
+    // is thrown, not of how the code around the throw completes.
+    static inline int32_t unreportedCount = 0;
 
     // Method resolution and type checks.
     static bool isApplicable(Obj* m, const Typs* argtypes);

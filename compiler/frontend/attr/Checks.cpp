@@ -62,7 +62,10 @@ Typ* Attr::unHandled(TypSet* thrown, TypSet* handled) {
 
 void Attr::checkHandled(int32_t pos, Typ* fun, TypSet* handled) {
     if (fun == nullptr || fun->tag != FUNCTION) return;
-    if (Typ* u = unHandled(fun->thrownExcs(), handled)) Report::error(pos, CompilerErrors::unreportedException, u);
+    if (Typ* u = unHandled(fun->thrownExcs(), handled)) {
+        Report::error(pos, CompilerErrors::unreportedException, u);
+        unreportedCount++;
+    }
 }
 
 void Attr::includeThrown(Typ* fun, ThrownCell* thrown) {

@@ -81,6 +81,7 @@ Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
                 }
                 QuietIfFaulty quiet(m);
                 int32_t errorsBefore = Report::log != nullptr ? Report::log->nerrors() : 0;
+                int32_t unreportedBefore = Attr::unreportedCount;
                 m->attr(localEnv, SymTags::VAL, proj->voidTyp);
                 // Of the static fields of a local or anonymous class in a
                 // static context, only constants are allowed (the other static
@@ -93,9 +94,12 @@ Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
                 }
                 // An initialiser runs inside every constructor or the class
                 // initialisation: it must be able to complete normally. (Not
-                // after its own errors: a refused jump cannot complete either.)
+                // after its own errors: a refused jump cannot complete either.
+                // An unreported exception is no such error: the throw is a
+                // jump all the same.)
                 if (m->alive() != AST::ALIVE && m->tag == ASTTags::BLOCK &&
-                    (Report::log == nullptr || Report::log->nerrors() == errorsBefore))
+                    (Report::log == nullptr ||
+                     Report::log->nerrors() - errorsBefore == Attr::unreportedCount - unreportedBefore))
                     Report::error(m->pos, CompilerErrors::initializerCompletes);
             }
             checkConstructorsNonCyclic(body->stats);

@@ -208,5 +208,36 @@ TEST_F(FirstMessageRulesTest, RecoveryFromASyntaxErrorDrawsNoFollowOn) {
     for (const Reject& c : rejects) check(c);
 }
 
+// An initialiser must be able to complete normally. One that always throws a
+// checked exception it does not catch has two independent faults: the
+// exception is unreported, and the initialiser cannot complete.
+TEST_F(FirstMessageRulesTest, InitialiserThatThrowsAnUnreportedException) {
+    const Reject rejects[] = {
+        {"instance, static and anonymous class initialisers",
+         "class A {\n"
+         " {\n"
+         "  throw new Exception();\n"
+         " }\n"
+         " static {\n"
+         "  throw new java.io.IOException();\n"
+         " }\n"
+         " void m() {\n"
+         "  new Object() {\n"
+         "   {\n"
+         "    throw new Exception(\"x\");\n"
+         "   }\n"
+         "  };\n"
+         " }\n"
+         "}",
+         "360 unreported exception: java.lang.Exception; must be caught or declared to be thrown @3\n"
+         "557 initializer must be able to complete normally @2\n"
+         "360 unreported exception: java.io.IOException; must be caught or declared to be thrown @6\n"
+         "557 initializer must be able to complete normally @5\n"
+         "360 unreported exception: java.lang.Exception; must be caught or declared to be thrown @11\n"
+         "557 initializer must be able to complete normally @10\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
