@@ -114,6 +114,9 @@ public:
     static TypSet* initializerReported(Env* env, bool isStatic);
     static Typ* unHandled(TypSet* thrown, TypSet* handled);
     static void checkHandled(int32_t pos, Typ* fun, TypSet* handled);
+    // Reports the first exception of `thrown` that is checked and not in
+    // `handled` (message 360), counted in unreportedCount.
+    static void reportUnhandled(int32_t pos, TypSet* thrown, TypSet* handled);
     static void includeThrown(Typ* fun, ThrownCell* thrown);
     static int32_t checkMods(int32_t pos, int32_t mods, int32_t allowed, bool forClass);
     static bool checkDisjoint(int32_t pos, int32_t mods, int32_t set1, int32_t set2);

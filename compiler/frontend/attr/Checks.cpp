@@ -62,7 +62,11 @@ Typ* Attr::unHandled(TypSet* thrown, TypSet* handled) {
 
 void Attr::checkHandled(int32_t pos, Typ* fun, TypSet* handled) {
     if (fun == nullptr || fun->tag != FUNCTION) return;
-    if (Typ* u = unHandled(fun->thrownExcs(), handled)) {
+    reportUnhandled(pos, fun->thrownExcs(), handled);
+}
+
+void Attr::reportUnhandled(int32_t pos, TypSet* thrown, TypSet* handled) {
+    if (Typ* u = unHandled(thrown, handled)) {
         Report::error(pos, CompilerErrors::unreportedException, u);
         unreportedCount++;
     }

@@ -422,7 +422,7 @@ void forConstantOperands(AST* e, const Read& read) {
     }
 }
 
-// The reads of checkConstantReads below the constant, each checked as
+// The reads below a constant, each checked as
 // assigned where the constant stands.
 void checkConstantOperands(AST* e) {
     forConstantOperands(e, [](Ident* id, VarObj* v) {
@@ -432,15 +432,13 @@ void checkConstantOperands(AST* e) {
 
 }  // namespace
 
-void Ident::checkConstantReads(AST* e) {
-    if (e != nullptr && e->typ != nullptr && e->typ->tag != S::BOOLEAN) checkConstantOperands(e);
-}
-
-void Ident::checkLabelReads(AST* e, const std::vector<VarObj*>& later) {
+void Ident::checkConstantReads(AST* e, const std::vector<VarObj*>& unassigned) {
     if (e == nullptr || e->typ == nullptr || e->typ->tag == S::BOOLEAN) return;
-    forConstantOperands(e, [&later](Ident* id, VarObj* v) {
-        if (std::find(later.begin(), later.end(), v) != later.end())
+    forConstantOperands(e, [&unassigned](Ident* id, VarObj* v) {
+        if (std::find(unassigned.begin(), unassigned.end(), v) != unassigned.end())
             Report::error(id->pos, CompilerErrors::notInitialized, MessageArg(v));
+        else if (v->adr >= 0 && Gen::localAt(v->adr) == v)
+            Gen::checkInit(id->pos, v->adr);
     });
 }
 

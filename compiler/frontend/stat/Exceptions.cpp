@@ -48,10 +48,7 @@ Typ* Throw::attr(Env* e, int32_t, Typ* pt) {
     env = e;
     MethodScratch::clearLater(&env);
     Typ* t = expr->attr(e, SymTags::VAL, Proj::cur->throwableTyp);
-    if (Typ* u = Attr::unHandled(TypSet::incl(nullptr, t), e->reported)) {
-        Report::error(pos, CompilerErrors::unreportedException, u);
-        Attr::unreportedCount++;
-    }
+    Attr::reportUnhandled(pos, TypSet::incl(nullptr, t), e->reported);
     if (!Attr::isUnchecked(t)) e->thrown->set = TypSet::incl(e->thrown->set, t);
     return typ = pt;
 }

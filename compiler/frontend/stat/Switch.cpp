@@ -124,10 +124,7 @@ Item* Switch::gen() {
             }
         }
     }
-    for (Case* c : cases) {
-        Ident::checkConstantReads(c->pat);
-        if (!declared.empty()) Ident::checkLabelReads(c->pat, declared);
-    }
+    for (Case* c : cases) Ident::checkConstantReads(c->pat, declared);
     const int32_t ncases = static_cast<int32_t>(cases.size());
     std::vector<int32_t> labels(ncases, 0);
     int32_t lo = INT32_MAX, hi = INT32_MIN, n = 0, defaultIndex = -1;

@@ -29,11 +29,10 @@ public:
     // does not take is not read, and neither are the parts of a boolean
     // constant, which may be a condition (as one, only what holds when it is
     // true and when it is false counts, and one of the two is in no path).
-    static void checkConstantReads(AST* e);
-    // A switch label's reads of the constant locals in `later`, declared in
-    // the switch's own groups: the label is read where the switch chooses
-    // its group, before any group runs, so none of them is assigned there.
-    static void checkLabelReads(AST* e, const std::vector<VarObj*>& later);
+    // The locals in `unassigned` are not assigned where the constant stands
+    // whatever the path (a switch label's reads of the constant locals of
+    // the switch's own groups: the label is read before any group runs).
+    static void checkConstantReads(AST* e, const std::vector<VarObj*>& unassigned = {});
     // The reads of a constant used as a value, boolean or not: what
     // checkConstantReads checks, and a boolean's operands but those of
     // `&&`, `||` and `!` and the arms of a boolean conditional.
