@@ -27,6 +27,9 @@ class Name;
 class ThrownCell {
 public:
     TypSet* set = nullptr;
+    // A call or creation of the code was not resolved: what it throws is not
+    // known, so no catch clause around it is called useless.
+    bool lost = false;
 };
 
 // A plain record rather than an Object (no destructor to run, no table of

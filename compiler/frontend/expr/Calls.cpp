@@ -83,7 +83,10 @@ Typs attribArgs(ASTArray& args, Env* env) {
 }
 
 void checkThrown(int32_t pos, Typ* fun, Env* env) {
-    if (fun == nullptr || fun->tag != S::FUNCTION) return;
+    if (fun == nullptr || fun->tag != S::FUNCTION) {
+        if (env->thrown != nullptr) env->thrown->lost = true;
+        return;
+    }
     Attr::checkHandled(pos, fun, env->reported);
     Attr::includeThrown(fun, env->thrown);
 }
@@ -152,6 +155,7 @@ Typ* NewClass::attr(Env* env, int32_t kind, Typ* pt) {
     Typs argtypes = attribArgs(args, env);
     if (t->tag != S::CLASS) {
         if (t->tag != S::ERRTYP) Report::error(pos, CompilerErrors::differentKindRequired, "class", t);
+        if (env->thrown != nullptr) env->thrown->lost = true;
         t = Predef::errTyp;
     } else if (def == nullptr) {
         attribNewClass(env, outerTyp, t->obj, argtypes);

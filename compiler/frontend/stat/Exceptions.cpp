@@ -86,10 +86,12 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
     // settled then, and a jump there leaves this statement too.
     finalCompletes = !finalThrows;
     if (finalThrows) tryEnv->reported = TypSet::incl(tryEnv->reported, p->throwableTyp);
+    bool catchLost = false;
     for (FunDef* c : catchers) {
         tryEnv->thrown = make<ThrownCell>();
         typ = Attr::join(c->pos, typ, c->attr(tryEnv, SymTags::VAL, pt));
         catchThrown.push_back(tryEnv->thrown->set);
+        catchLost = catchLost || tryEnv->thrown->lost;
     }
     if (hasFinal) typ = Attr::join(finalizer->pos, typ, finalTyp);
     for (FunDef* c : catchers) tryEnv->reported = TypSet::incl(tryEnv->reported, caughtType(c));
@@ -113,13 +115,14 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
             possible = s->typ->subtype(t) || t->subtype(s->typ);
         possible = possible || p->errorTyp->subtype(t) || t->subtype(p->errorTyp) ||
                    p->runtimeExceptionTyp->subtype(t) || t->subtype(p->runtimeExceptionTyp);
-        if (!possible) {
+        if (!possible && !tryEnv->thrown->lost) {
             Report::error(c->pos, CompilerErrors::neverThrown, t);
             continue;
         }
         caught = TypSet::incl(caught, t);
     }
     if (!finalThrows && env->thrown != nullptr) {
+        env->thrown->lost = env->thrown->lost || tryEnv->thrown->lost || catchLost;
         for (TypSet* set : catchThrown)
             for (TypSet* s = set; s != nullptr; s = s->next) env->thrown->set = TypSet::incl(env->thrown->set, s->typ);
         for (TypSet* s = thrown; s != nullptr; s = s->next)

@@ -239,5 +239,47 @@ TEST_F(FirstMessageRulesTest, InitialiserThatThrowsAnUnreportedException) {
     for (const Reject& c : rejects) check(c);
 }
 
+// A call or creation that was not resolved throws what nobody knows: no
+// catch clause around it is called useless, also from an outer try. A
+// field not found throws nothing, and a sound body keeps the check.
+TEST_F(FirstMessageRulesTest, NoUselessCatchAroundAnUnresolvedCall) {
+    const Reject rejects[] = {
+        {"a method and a creation not found, then a field not found and a sound body",
+         "class A {\n"
+         " void m() {\n"
+         "  try { zz(); }\n"
+         "  catch (java.io.IOException e) { }\n"
+         "  try { new Nope(); }\n"
+         "  catch (java.io.IOException e) { }\n"
+         "  try { int k = qq; }\n"
+         "  catch (java.io.IOException e) { }\n"
+         "  try { int k = 1; }\n"
+         "  catch (java.io.IOException e) { }\n"
+         " }\n"
+         "}",
+         "300 method zz() not found in class A @3\n"
+         "300 class Nope not found in class A @5\n"
+         "300 variable qq not found in class A @7\n"
+         "556 exception java.io.IOException is never thrown in the corresponding try block @8\n"
+         "556 exception java.io.IOException is never thrown in the corresponding try block @10\n"},
+        {"through a nested try, a catch block and an inaccessible method",
+         "class B { private static void p() throws java.io.IOException { } }\n"
+         "class A {\n"
+         " void m() {\n"
+         "  try { try { new Nope(1); } finally { } }\n"
+         "  catch (java.io.IOException e) { }\n"
+         "  try { try { } catch (RuntimeException r) { zz(r); } }\n"
+         "  catch (java.io.IOException e) { }\n"
+         "  try { B.p(); }\n"
+         "  catch (java.io.IOException e) { }\n"
+         " }\n"
+         "}",
+         "300 class Nope not found in class A @4\n"
+         "300 method zz(java.lang.RuntimeException) not found in class A @6\n"
+         "306 method p() has private access in class B @8\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
