@@ -59,6 +59,9 @@ TEST_F(OverrideRulesTest, AnInaccessibleOverrideHidesTheMethodItOverrides) {
          "306 method m() has protected access in class p.T @1\n"},
         {"a static method it hides", with(lib, "q/A.java", "package q; class A { Object o = p.U.s(); }"),
          "306 method s() has protected access in class p.T @1\n"},
+        {"a static method through an abstract class below it",
+         with(lib, "q/A.java", "package q; class A { Object o = p.V.s(); }"),
+         "306 method s() has protected access in class p.T @1\n"},
     };
     for (const Reject& c : rejects) check(c);
     expectRejectedFromClassFiles("from class files", lib, "package q; class A { Object o = new p.U().m(); Object t = p.V.s(); }",
