@@ -78,5 +78,20 @@ TEST_F(OverrideRulesTest, AnInaccessibleOverrideHidesTheMethodItOverrides) {
     check(RunsFiles{"through the overridden method's type", runs, "T.m S.s\nT.m T.s\n"});
 }
 
+// Where the override of one overload cannot be accessed, the call takes the
+// accessible overload that remains, not the overridden method (whose call
+// through the subclass the JVM would refuse).
+TEST_F(OverrideRulesTest, AnInaccessibleOverrideLeavesTheOtherOverloads) {
+    check(RunsFiles{"an int argument widened to the public overload",
+                    {{"q/S.java", "package q; public class S {\n"
+                                  " public String m(long x) { return \"S.m(long)\"; }\n"
+                                  " protected String m(int x) { return \"S.m(int)\"; } }"},
+                     {"p/T.java", "package p; public class T extends q.S { protected String m(int x) { return \"T.m(int)\"; } }"},
+                     {"q/C.java", "package q; public class C { public static String run() {\n"
+                                  " S s = new p.T(); return new p.T().m(1) + \" \" + s.m(1); } }"},
+                     {"A.java", "class A { public static void main(String[] a) { System.out.println(q.C.run()); } }"}},
+                    "S.m(long) T.m(int)\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
