@@ -50,7 +50,8 @@ TEST_F(OverrideRulesTest, AnInaccessibleOverrideHidesTheMethodItOverrides) {
         {"p/V.java", "package p; public abstract class V extends T { }"},
     };
     const Reject rejects[] = {
-        {"an instance method through the overriding class", with(lib, "q/A.java", "package q; class A { Object o = new p.T().m(); }"),
+        {"an instance method through the overriding class",
+         with(lib, "q/A.java", "package q; class A { Object o = new p.T().m(); }"),
          "306 method m() has protected access in class p.T @1\n"},
         {"through a class below it", with(lib, "q/A.java", "package q; class A { Object o = new p.U().m(); }"),
          "306 method m() has protected access in class p.T @1\n"},
@@ -64,13 +65,15 @@ TEST_F(OverrideRulesTest, AnInaccessibleOverrideHidesTheMethodItOverrides) {
          "306 method s() has protected access in class p.T @1\n"},
     };
     for (const Reject& c : rejects) check(c);
-    expectRejectedFromClassFiles("from class files", lib, "package q; class A { Object o = new p.U().m(); Object t = p.V.s(); }",
+    expectRejectedFromClassFiles("from class files", lib,
+                                 "package q; class A { Object o = new p.U().m(); Object t = p.V.s(); }",
                                  "306 method m() has protected access in class p.T @1\n"
                                  "306 method s() has protected access in class p.T @1\n");
     // Through the superclass's type, or from the subclass's package, the
-    // same calls are sound and reach the override.
-    Files runs = with(lib, "q/C.java", "package q; public class C {\n"
-                                       " public static String run() { S s = new p.U(); return s.m() + \" \" + S.s(); } }");
+    // same calls are sound and reach the overriding or hiding method.
+    Files runs = with(lib, "q/C.java",
+                      "package q; public class C {\n"
+                      " public static String run() { S s = new p.U(); return s.m() + \" \" + S.s(); } }");
     runs.push_back({"p/D.java", "package p; public class D {\n"
                                 " public static String run() { return new U().m() + \" \" + U.s(); } }"});
     runs.push_back({"A.java", "class A { public static void main(String[] a) {\n"
@@ -86,7 +89,8 @@ TEST_F(OverrideRulesTest, AnInaccessibleOverrideLeavesTheOtherOverloads) {
                     {{"q/S.java", "package q; public class S {\n"
                                   " public String m(long x) { return \"S.m(long)\"; }\n"
                                   " protected String m(int x) { return \"S.m(int)\"; } }"},
-                     {"p/T.java", "package p; public class T extends q.S { protected String m(int x) { return \"T.m(int)\"; } }"},
+                     {"p/T.java", "package p; public class T extends q.S {\n"
+                                  " protected String m(int x) { return \"T.m(int)\"; } }"},
                      {"q/C.java", "package q; public class C { public static String run() {\n"
                                   " S s = new p.T(); return new p.T().m(1) + \" \" + s.m(1); } }"},
                      {"A.java", "class A { public static void main(String[] a) { System.out.println(q.C.run()); } }"}},
