@@ -63,6 +63,10 @@ TEST_F(OverrideRulesTest, AnInaccessibleOverrideHidesTheMethodItOverrides) {
         {"a static method through an abstract class below it",
          with(lib, "q/A.java", "package q; class A { Object o = p.V.s(); }"),
          "306 method s() has protected access in class p.T @1\n"},
+        {"through a class below it back in the overridden method's package",
+         with(with(lib, "q/W.java", "package q; public class W extends p.T { }"), "q/A.java",
+              "package q; class A { Object o = new W().m(); }"),
+         "306 method m() has protected access in class p.T @1\n"},
     };
     for (const Reject& c : rejects) check(c);
     expectRejectedFromClassFiles("from class files", lib,
