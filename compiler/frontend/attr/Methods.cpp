@@ -43,6 +43,20 @@ std::string setText(TypSet* s) {
 }
 
 
+// A method that another method of c's member scope overrides or hides is no
+// member of c: a call never reaches it past the method that overrides it,
+// also where that one is inaccessible from the site.
+bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
+    if ((m->modifiers & SymTags::PRIVATE) != 0 || m->owner == c || m->owner == nullptr) return false;
+    for (ScopeEntry* x = c->locals->lookup(m->name, pos); x->scope != nullptr; x = x->next(pos)) {
+        auto* f = dynamic_cast<FunObj*>(x->obj);
+        if (f == nullptr || f == m || !isMethod(f) || f->owner == m->owner || f->owner == nullptr) continue;
+        if (Attr::privateOfAnother(f, c) || !f->owner->subclass(m->owner)) continue;
+        if (f->overrides(m)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool Attr::isApplicable(Obj* m, const Typs* argtypes) {
@@ -130,6 +144,7 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
             if (notInherited == nullptr) notInherited = m;
             continue;
         }
+        if (overriddenIn(c, m, pos)) continue;
         if (m0 == nullptr) {
             m0 = m;
             best = isApplicable(m, argtypes) ? m : NameError::otherFunFound();
@@ -143,7 +158,7 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
         for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
             Obj* m = x->obj;
             if (!isMethod(m) || m == best || !isApplicable(m, argtypes)) continue;
-            if (privateOfAnother(m, c)) continue;
+            if (privateOfAnother(m, c) || overriddenIn(c, m, pos)) continue;
             if (!asGood(env, c, best, m)) return make<AmbiguityError>(best, m);
         }
     }
@@ -161,6 +176,7 @@ Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, cons
             if (notInherited == nullptr) notInherited = m;
             continue;
         }
+        if (overriddenIn(c, m, pos)) continue;
         if (isApplicable(m, argtypes)) {
             if (!real(best) || !asGood(env, site, best, m)) best = m;
         } else if (best->kind > OTHER_FUN) {
@@ -183,6 +199,7 @@ Obj* Attr::checkBestAbstractMethod(Env* env, ClassObj* c, Obj* best, const Typs*
         for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos)) {
             Obj* m = x->obj;
             if (m == best || !isMethod(m) || !isApplicable(m, argtypes) || asGood(env, site, best, m)) continue;
+            if (overriddenIn(c, m, pos)) continue;
             if (!(argtypes && Typ::isError(*argtypes))) return make<AmbiguityError>(best, m);
         }
         int32_t steps = 0;
