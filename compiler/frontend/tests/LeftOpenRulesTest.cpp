@@ -62,5 +62,56 @@ TEST_F(LeftOpenRulesTest, FinalsHoldingAValueAreRefusedBesideOtherFaults) {
                "6 big\n"});
 }
 
+// A local declaration where a statement must stand is one fault: a
+// synchronized statement without its block takes the statement that stands
+// there as its body, and a declaration of several variables is refused as one
+// of a single variable is; the rest of the file is still checked.
+TEST_F(LeftOpenRulesTest, DeclarationsWhereAStatementMustStand) {
+    check(Reject{"synchronized without a block, several variables under if, a label and for",
+                 "class A {\n"
+                 " boolean b;\n"
+                 " void m() {\n"
+                 "  synchronized (this) int y = 1;\n"
+                 "  while (b) synchronized (this)\n"
+                 "   b = false;\n"
+                 "  if (b) int y, w = 2;\n"
+                 "  lab: int v, u;\n"
+                 "  for (;;) String[] s, t;\n"
+                 " }\n"
+                 " void n() { String s = 1; }\n"
+                 "}",
+                 "200 '{' expected @4\n"
+                 "200 '{' expected @5\n"
+                 "222 no declaration allowed here, use '{' @7\n"
+                 "412 a declaration cannot be labeled: lab @8\n"
+                 "222 no declaration allowed here, use '{' @9\n"
+                 "354 incompatible types; found: int, required: java.lang.String @11\n"});
+    check(Accept{"several variables in a switch group and in a labelled block",
+                 "class A { int m(int i) { switch (i) { case 1: int y = 1, w = y; return w; }\n"
+                 "  lab: { int v = 1, u = v; if (u > i) break lab; } return 0; } }"});
+}
+
+// The names in a class's extends and implements clauses are not in the
+// class's body: a member type of the class, or one it inherits, of the same
+// name does not hide the type they name.
+TEST_F(LeftOpenRulesTest, HeaderNamesAreNotInTheClassBody) {
+    check(Runs{"member, inherited member, nested two deep and local classes",
+               "class Y { String w() { return \"outer\"; } }\n"
+               "interface I { }\n"
+               "interface J extends I { interface I { void q(); } }\n"
+               "class S { interface I { void q(); } static class Y { String w() { return \"S.Y\"; } } }\n"
+               "class X1 extends Y { class Y { } }\n"
+               "class X6 extends S implements I { }\n"
+               "class X9 extends S { class Z extends Y { } }\n"
+               "class X2 { class Z { class W extends Y implements J { class Y { } } } }\n"
+               "class A { public static void main(String[] a) {\n"
+               "  System.out.println(X1.class.getSuperclass().getName() + \" \" + X6.class.getInterfaces()[0].getName());\n"
+               "  System.out.println(new X9().new Z().w() + \" \" + J.class.getInterfaces()[0].getName());\n"
+               "  System.out.println(new X2().new Z().new W().w());\n"
+               "  class L extends Y { class Y { } }\n"
+               "  System.out.println(new L().w()); } }",
+               "Y I\nS.Y I\nouter\nouter\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
