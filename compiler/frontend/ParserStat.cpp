@@ -2,8 +2,10 @@
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/Scanner.h"
 #include "compiler/frontend/TreeFactory.h"
+#include "compiler/symtab/Name.h"
 #include "compiler/symtab/SymTags.h"
 #include "compiler/util/CompilerErrors.h"
+#include "compiler/util/Position.h"
 #include "compiler/util/Report.h"
 
 namespace compiler {
@@ -56,6 +58,9 @@ AST* Parser::substat() {
         Report::error(pos, CompilerErrors::statRequired);
         return t;
     }
+    // A declaration of several variables gives one definition each; it is
+    // no statement either.
+    if (list != nullptr && list->length > 1 && isDef(list->elems[0])) Report::error(pos, CompilerErrors::statRequired);
     return F->newBlock(pos, list);
 }
 
@@ -167,7 +172,19 @@ ASTS* Parser::addStat(ASTS* list) {
     case SynchronizedSy: {
         S->nextsym();
         AST* e = parExpr();
-        AST* body = block();
+        AST* body;
+        if (S->sym == Lbrace || S->sym == Rbrace || S->sym == EofSy) {
+            body = block();
+        } else {
+            // The body is no block: the missing '{' is reported where accept
+            // would report it, and the statement that stands there is parsed
+            // as the body, so that no brace of the code around it is taken
+            // for the body's end.
+            int32_t at = Position::line(S->pos) > Position::line(S->lastpos) ? S->lastpos : S->pos;
+            if (S->pos != S->errPos) Report::error(at, CompilerErrors::differentSymbolExpected, MessageArg(S->sym2string(Lbrace)));
+            int32_t bpos = S->pos;
+            body = F->newBlock(bpos, addStat(F->newASTS()));
+        }
         F->append(list, F->newSynchronized(pos, e, body));
         break;
     }
@@ -240,7 +257,16 @@ ASTS* Parser::addStat(ASTS* list) {
         AST* t = term(EXPR | TYPE);
         if (identifier && F->lastTag == ASTTags::IDENT && F->isExpr && S->sym == Colon) {
             S->nextsym();
-            AST* s = stat();
+            int32_t spos = S->pos;
+            ASTS* labelled = addStat(F->newASTS());
+            AST* s = F->onlyElement(labelled);
+            if (s == nullptr) {
+                // A declaration of several variables takes no label either;
+                // a single declaration is refused where labels are checked.
+                if (labelled != nullptr && labelled->length > 1 && isDef(labelled->elems[0]))
+                    Report::error(pos, CompilerErrors::misplacedLabel, label);
+                s = F->newBlock(spos, labelled);
+            }
             F->append(list, F->newLabelled(pos, label, s));
         } else if (S->sym == Id && F->isType) {
             int32_t p = S->pos;

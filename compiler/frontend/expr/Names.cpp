@@ -177,7 +177,14 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
             bool foreignLocal = v->owner != nullptr && v->owner->kind != S::TYP && sc != nullptr && v->owner != sc->owner;
             bool blankLocal = v->owner != nullptr && v->owner->kind != S::TYP && (v->modifiers & (S::PARAM | S::INITIALISED)) == 0;
             bool assigned = Ident::assignedNow == this || (Ident::compoundNow == this && blankLocal);
-            if ((v->modifiers & S::FINAL) != 0 && kind == S::VAR && (!assigned || Attr::frozen(env, v) || foreignLocal)) {
+            // A final variable declared with an initialiser, and a final
+            // parameter, is never blank: assigning it is an error wherever it
+            // stands, reached or not, known here without the flow analysis
+            // (which does not run after another error). Only blank finals are
+            // left to the flow's definite-unassignment check.
+            bool declaredWithValue = (v->modifiers & (S::INITIALISED | S::PARAM)) != 0;
+            if ((v->modifiers & S::FINAL) != 0 && kind == S::VAR &&
+                (!assigned || declaredWithValue || Attr::frozen(env, v) || foreignLocal)) {
                 Report::error(pos, CompilerErrors::finalCannotBeAssigned, v);
             } else {
                 recordConstantUse(env, v);
@@ -281,7 +288,7 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
             // through another object, a qualified this or a type name.
             bool plainThis = struc->tag == ASTTags::THIS && static_cast<Self*>(struc)->encl == nullptr &&
                              !static_cast<Self*>(struc)->parenthesised;
-            failed = !plainThis || Attr::frozen(env, v);
+            failed = !plainThis || (v->modifiers & S::INITIALISED) != 0 || Attr::frozen(env, v);
             if (failed) Report::error(pos, CompilerErrors::finalCannotBeAssigned, v);
         }
         if (!failed) recordConstantUse(env, v);

@@ -49,9 +49,9 @@ TEST_F(CombinedRunTimeRulesTest, FinalLocalsDeclaredWithAValueInCodeThatNeverRun
          "class A { static int s;\n static void m() {\n  if (true) return; final int x; x = s; x = s; } }", again},
         {"a final catch parameter assigned inside if (false)",
          "class A { static int s;\n static void m() {\n  if (false) { try { s++; } catch (final RuntimeException x) { x = null; } } } }",
-         again},
+         "350 variable x is declared final; cannot be assigned @3\n"},
         {"a final with a value assigned again inside if (false)",
-         "class A { static int s;\n static void m() {\n  final int x = s; if (false) { x = 3; } } }", again},
+         "class A { static int s;\n static void m() {\n  final int x = s; if (false) { x = 3; } } }", "350 variable x is declared final; cannot be assigned @3\n"},
     };
     for (const Reject& c : rejects) check(c);
 }

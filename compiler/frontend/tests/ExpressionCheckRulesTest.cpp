@@ -95,7 +95,7 @@ TEST_F(ExpressionCheckRulesTest, PartsAConstantNeverRunsKeepTheirAssignments) {
         {"|| as a value, assigned after it",
          "class A { void m() { final boolean x;\n boolean y = true || (x = true); x = true; } }", assigned},
         {"a final parameter assigned after || true", "class A { void m(final boolean x) {\n if (true || (x = true)) ; } }",
-         assigned},
+         "350 variable x is declared final; cannot be assigned @2\n"},
         {"a loop condition, then assigned in the body",
          "class A { void m() { final boolean x;\n while (true || (x = true)) { x = false; break; } } }", assigned},
         {"the arm not taken of a nested constant conditional",

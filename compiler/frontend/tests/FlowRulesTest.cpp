@@ -21,14 +21,14 @@ TEST_F(FlowRulesTest, SwitchThatNeverRunsChecksItsGroups) {
     const char* again = "554 final variable z might already have been assigned to @2\n";
     const Reject rejects[] = {
         {"final with a value, in a try", "class A { void f(int n) { final int z = n; if (false) { switch (n) { case 1: try {\n z = 1; } finally { } } } } }",
-         again},
+         "350 variable z is declared final; cannot be assigned @2\n"},
         {"final with a value, in synchronized",
-         "class A { void f(int n) { final int z = n; if (false) { switch (n) { case 1: synchronized (this) {\n z = 1; } } } } }", again},
+         "class A { void f(int n) { final int z = n; if (false) { switch (n) { case 1: synchronized (this) {\n z = 1; } } } } }", "350 variable z is declared final; cannot be assigned @2\n"},
         {"final with a value, plain", "class A { void f(int n) { final int z = n; if (false) { switch (n) { case 0: case 1:\n z = 1; } } } }",
-         again},
+         "350 variable z is declared final; cannot be assigned @2\n"},
         {"loop whose condition is false when true",
          "class A { void f(boolean c, int n) { final int z = n; while (c && false) { switch (n) { case 1: try {\n z = 1; } catch (RuntimeException e) { } } } } }",
-         again},
+         "350 variable z is declared final; cannot be assigned @2\n"},
         {"blank final assigned twice in a group",
          "class A { void f(int n) { final int z; if (false) { switch (n) { case 1: try { z = 1;\n z = 2; } finally { } } } } }", again},
         {"group falling through", "class A { void f(int n) { final int z; if (false) { switch (n) { case 1: z = 1; case 2:\n z = 2; } } } }",
@@ -37,7 +37,7 @@ TEST_F(FlowRulesTest, SwitchThatNeverRunsChecksItsGroups) {
          "class A { void f(boolean c, int n) { final int z; if (false) { switch (n) { case 1: if (c) z = 1; } }\n z = 2; } }", again},
         {"carried by a break", "class A { void f(int n) { final int z; if (false) { switch (n) { case 1: z = 1; break; case 2: } }\n z = 2; } }",
          again},
-        {"parameter", "class A { void f(final int z) { if (false) { switch (z) { case 1:\n z = 1; } } } }", again},
+        {"parameter", "class A { void f(final int z) { if (false) { switch (z) { case 1:\n z = 1; } } } }", "350 variable z is declared final; cannot be assigned @2\n"},
     };
     for (const Reject& c : rejects) check(c);
     const Accept accepts[] = {
@@ -220,14 +220,14 @@ TEST_F(FlowRulesTest, HandlerSeesWhatWasAssignedBeforeTheTry) {
         {"after the try statement",
          "class A { void f() { final int z; z = 1; try { throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }", again},
         {"final with a value", "class A { void f(int n) { final int z = n; try { throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }",
-         again},
+         "350 variable z is declared final; cannot be assigned @2\n"},
         {"with a finally block",
          "class A { void f(int n) { final int z = n; try { throw new RuntimeException(); } catch (RuntimeException e) { } finally { }\n z = 2; } }",
-         again},
+         "350 variable z is declared final; cannot be assigned @2\n"},
         {"block that returns or throws",
          "class A { void f(boolean b) { final int z; z = 1; try { if (b) return; throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }",
          again},
-        {"parameter", "class A { void f(final int z) { try { throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }", again},
+        {"parameter", "class A { void f(final int z) { try { throw new RuntimeException(); } catch (RuntimeException e) { }\n z = 2; } }", "350 variable z is declared final; cannot be assigned @2\n"},
     };
     for (const Reject& c : rejects) check(c);
     rules::expectRejected("blank final field",

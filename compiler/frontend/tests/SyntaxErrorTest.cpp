@@ -29,7 +29,7 @@ TEST(SyntaxErrors, Table) {
         {"class A { void f() { }", "200 '}' expected at 1:23\n"},
         {"foo bar class A { }", "202 'class' or 'interface' expected at 1:1\n"},
         {"class A { void f() { if (c) int x; } }", "222 no declaration allowed here, use '{' at 1:29\n"},
-        {"class A { void f() { if (c) int x, y; } }", ""},
+        {"class A { void f() { if (c) int x, y; } }", "222 no declaration allowed here, use '{' at 1:29\n"},
         {"class A { void f() { a.b; } }", "207 not an expression statement at 1:24\n"},
         {"class A { void f() { a.b c; } }", ""},
         {"class A { void f() { a[i] c; } }", "207 not an expression statement at 1:24\n200 ';' expected at 1:27\n"},
