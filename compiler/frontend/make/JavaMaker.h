@@ -221,6 +221,8 @@ private:
     void makeSourceDefs(SourceNode* sn);
     void makeClass(Name* name);
     void makeClass(ClassNode* cn, PackageNode* pn);
+    // A class of a checked package that has neither class file nor source.
+    bool classGone(ClassNode* cn, PackageNode* pn);
     bool classChanged(ClassNode* cn, PackageNode* pn);
     Storage* classStore(ClassNode* cn, PackageNode* pn);
     // The node of an import's class, found once per import.

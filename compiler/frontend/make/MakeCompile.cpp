@@ -109,6 +109,7 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     cn->store = out;
     cn->datedStore = nullptr;
     cn->date = out->modDate();
+    cn->writtenSession = startSession;
     SourceNode* sn = nullptr;
     if (source != nullptr) {
         std::string path = toLowerDrive(canonicalPath(source));

@@ -197,6 +197,10 @@ public:
     Storage* datedStore = nullptr;
     int64_t storeDate = 0;
     int32_t datedSession = 0;
+    // The make (its start session) that last wrote the class file. Stamps
+    // count in two seconds: a file written again within them keeps its
+    // stamp, so in that make an equal date proves nothing.
+    int32_t writtenSession = 0;
     bool inOutDir = false;
     ClassObj* classObj = nullptr;
     bool defsCached = false;

@@ -195,3 +195,87 @@ TEST(MakePaths, SourcesReachedThroughLinksAreTheFilesTheyLeadTo) {
 
 }  // namespace
 }  // namespace compiler::maketest
+
+namespace compiler::maketest {
+namespace {
+
+// One edit of a built project and what the make after it must do so that the
+// result is that of a full build: the sources it must compile, whether the
+// compile reports errors (with one message), and what a further make without
+// edits does (an error stays until mended, a good state has nothing to do).
+struct EditCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> before;
+    // Writes (text) or removes (empty text) sources.
+    std::vector<std::pair<std::string, std::string>> edit;
+    // Both makes after the first build write their class files with one and
+    // the same time as the first build: rewrites that keep their stamp.
+    bool sameStamp;
+    std::vector<std::string> compiled;
+    bool errors;
+    int32_t message;
+    std::vector<std::string> againCompiled;
+};
+
+TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    const std::string A_m = "package p; public class A { public int m() { return 1; } }\n";
+    const std::string U_m = "package q; public class U { int g(p.A a) { return a.m(); } }\n";
+    const std::vector<EditCase> cases = {
+        {"used class deleted with its source", {{"p/A.java", A_m}, {"q/U.java", U_m}}, {{"p/A.java", ""}}, false,
+         {"U.java"}, true, 302, {"U.java"}},
+        {"used class deleted with a user in its own package",
+         {{"p/A.java", A_m}, {"p/V.java", "package p; class V { A a; }\n"}}, {{"p/A.java", ""}}, false, {"V.java"},
+         true, 300, {"V.java"}},
+        {"used class deleted, a second user mended", {{"p/A.java", A_m}, {"q/U.java", U_m}},
+         {{"p/A.java", ""}, {"q/U.java", "package q; public class U { }\n"}}, false, {"U.java"}, false, 0, {}},
+        {"used method removed: the error stays until mended", {{"p/A.java", A_m}, {"q/U.java", U_m}},
+         {{"p/A.java", "package p; public class A { }\n"}}, false, {"A.java", "U.java"}, true, 0, {"U.java"}},
+        {"field type changed within one stamp",
+         {{"p/A.java", "package p; public class A { public static int f = 1; }\n"},
+          {"q/U.java", "package q; public class U { long g() { return p.A.f; } }\n"}},
+         {{"p/A.java", "package p; public class A { public static long f = 1; }\n"}}, true, {"A.java", "U.java"},
+         false, 0, {}},
+        {"constant changed within one stamp",
+         {{"p/A.java", "package p; public class A { public static final int X = 1; }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.A.X; } }\n"}},
+         {{"p/A.java", "package p; public class A { public static final int X = 2; }\n"}}, true, {"A.java", "U.java"},
+         false, 0, {}},
+        {"superclass gains a method within one stamp",
+         {{"p/A.java", "package p; public class A { }\n"}, {"q/B.java", "package q; public class B extends p.A { }\n"}},
+         {{"p/A.java", "package p; public class A { public void m() { } }\n"}}, true, {"A.java", "B.java"}, false, 0,
+         {}},
+        {"interface gains a method within one stamp",
+         {{"p/I.java", "package p; public interface I { }\n"},
+          {"q/C.java", "package q; public abstract class C implements p.I { }\n"}},
+         {{"p/I.java", "package p; public interface I { void m(); }\n"}}, true, {"C.java", "I.java"}, false, 0, {}},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SourceTree tree;
+        for (const auto& [rel, text] : c.before) tree.write(rel, text);
+        MakeOptions options;
+        options.sync = true;
+        if (c.sameStamp) options.classTime = 1577800000;
+        MakeResult first = tree.make(options);
+        ASSERT_EQ(first.errors, 0);
+        for (const auto& [rel, text] : c.edit) {
+            if (text.empty())
+                tree.remove(rel);
+            else
+                tree.write(rel, text);
+        }
+        MakeResult r = tree.make(options);
+        std::string detail = "compiled: " + joined(r.compiled()) + "\nasked: " + joined(r.asked);
+        for (const Reported& m : r.messages) detail += "\n#" + std::to_string(m.number) + " " + m.text;
+        EXPECT_EQ(r.compiled(), c.compiled) << detail;
+        EXPECT_EQ(r.errors > 0, c.errors) << detail;
+        if (c.message != 0) EXPECT_TRUE(r.has(c.message)) << detail;
+        MakeResult again = tree.make(options);
+        EXPECT_EQ(again.compiled(), c.againCompiled) << "again: " << joined(again.compiled());
+        EXPECT_EQ(again.errors > 0, c.errors);
+    }
+}
+
+}  // namespace
+}  // namespace compiler::maketest
