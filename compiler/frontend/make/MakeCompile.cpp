@@ -12,6 +12,7 @@
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/ObjRef.h"
 #include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Enumeration.h"
 #include "compiler/util/Errors.h"
@@ -105,6 +106,14 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     cn->imps.reset();
     cn->superclass = nullptr;
     cn->interfaces.reset();
+    // The copy of a top-level class that the compiler hands over after
+    // attributing it (cloneClassNotify) took the constants its code uses
+    // (they are inlined, so its class file does not name them); when the
+    // class file is written after that copy, the class takes them back so
+    // that its references name them.
+    if (ClassObj* copy = cn->classObj; copy != nullptr && copy != cls && copy->usedFinals != nullptr) {
+        for (ScopeEntry* e = copy->usedFinals->elems; e != nullptr; e = e->sibling) cls->refFinal(e->obj);
+    }
     cn->classObj = cls;
     cn->store = out;
     cn->datedStore = nullptr;

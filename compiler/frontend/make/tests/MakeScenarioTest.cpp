@@ -231,6 +231,18 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
          {{"p/A.java", ""}, {"q/U.java", "package q; public class U { }\n"}}, false, {"U.java"}, false, 0, {}},
         {"used method removed: the error stays until mended", {{"p/A.java", A_m}, {"q/U.java", U_m}},
          {{"p/A.java", "package p; public class A { }\n"}}, false, {"A.java", "U.java"}, true, 0, {"U.java"}},
+        // The user's copy handed over after attributing it precedes its class
+        // file here (a nested class, or a batch with the constant's class):
+        // the inlined constant must still be recorded as used.
+        {"constant used by a class with a nested class",
+         {{"p/A.java", "package p; public class A { public static final int X = 1; }\n"},
+          {"q/U.java", "package q; public class U { public static class In { } int g() { return p.A.X; } }\n"}},
+         {{"p/A.java", "package p; public class A { public static final int X = 2; }\n"}}, false, {"A.java", "U.java"},
+         false, 0, {}},
+        {"interface constant used by a class with a nested class",
+         {{"p/I.java", "package p; public interface I { int X = 1; }\n"},
+          {"p/U.java", "package p; class U { static class In { } String g() { return \"\" + I.X + \",\"; } }\n"}},
+         {{"p/I.java", "package p; public interface I { int X = 2; }\n"}}, false, {"I.java", "U.java"}, false, 0, {}},
         {"field type changed within one stamp",
          {{"p/A.java", "package p; public class A { public static int f = 1; }\n"},
           {"q/U.java", "package q; public class U { long g() { return p.A.f; } }\n"}},
