@@ -170,6 +170,8 @@ public:
     OrderedTable<Name*, SourceNode*> sources;
     OrderedTable<Name*, PackageNode*> packages;
     std::vector<ClassNode*>* toBeUpdated = nullptr;
+    // The sources whose classes the running compile wrote.
+    std::vector<SourceNode*> writtenSources_;
     int32_t session = 0;
     int32_t startSession = 0;
     bool compiling = false;
@@ -266,6 +268,8 @@ private:
     bool isSignatureClass(ClassNode* cn);
     void verifySourcePath(SourceNode* sn, PackageNode* pkg, const StorageList& projectSources);
     bool deleteOrphan(ClassNode* cn);
+    // Classes that a source compiled without errors no longer gives.
+    void dropVanishedClasses();
     std::string packageDir(Name* packageName) const;
     // The package a path's place on the source path gives, or nullptr.
     Name* packageOnSourcePath(const std::string& path) const;

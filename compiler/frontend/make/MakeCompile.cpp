@@ -68,6 +68,7 @@ void JavaMaker::compileClasses(const std::vector<Storage*>& batch) {
     compileCount += static_cast<int32_t>(batch.size());
     maxCompileCount = std::max(maxCompileCount, compileCount);
     compileOccured = true;
+    writtenSources_.clear();
     try {
         jc->compile(batch, outdir, log);
     } catch (...) {
@@ -90,6 +91,33 @@ void JavaMaker::compileClasses(const std::vector<Storage*>& batch) {
     }
     delete written;
     if (log->nerrors() > 0) throw DeepMakeError();
+    dropVanishedClasses();
+}
+
+void JavaMaker::dropVanishedClasses() {
+    // A class that a source gave before (a nested, local or anonymous class,
+    // the parameter class of an access constructor) and that its compile did
+    // not write again is gone: its old class file describes nothing, users
+    // must not be checked against it, and -sync removes it.
+    for (SourceNode* sn : writtenSources_) {
+        PackageNode* pn = packages.get(sn->packageName);
+        if (pn == nullptr) continue;
+        for (ClassNode* cn : pn->classes.values()) {
+            // A class that a source of this make declares (one moved to
+            // another file) is that source's.
+            if (cn->sourceName != sn->name || cn->source != nullptr || cn->writtenSession == startSession ||
+                cn->store == nullStore())
+                continue;
+            if (sw()->syncOutdir && cn->inOutDir) deleteOrphan(cn);
+            pn->classes.remove(cn->name);
+            flushClass(cn);
+            cn->store = nullptr;
+            cn->source = nullptr;
+            cn->sourceName = nullptr;
+            cn->state = session + upToDate;
+        }
+    }
+    writtenSources_.clear();
 }
 
 void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
@@ -127,6 +155,8 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     Basic::assertTrue(sn != nullptr && sn->store == source, "jmk2278");
     cn->sourceName = sn->name;
     cn->sourceDate = sn->date;
+    if (std::find(writtenSources_.begin(), writtenSources_.end(), sn) == writtenSources_.end())
+        writtenSources_.push_back(sn);
     // A class the compiler adds to those the source declares (the parameter
     // class of an access constructor) belongs to the package all the same,
     // so that its dependency file names it with its source.

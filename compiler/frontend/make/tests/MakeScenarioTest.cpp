@@ -215,6 +215,8 @@ struct EditCase {
     bool errors;
     int32_t message;
     std::vector<std::string> againCompiled;
+    // Class files (below the output directory) the edit leaves without a class.
+    std::vector<std::string> absent;
 };
 
 TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
@@ -243,6 +245,17 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
          {{"p/I.java", "package p; public interface I { int X = 1; }\n"},
           {"p/U.java", "package p; class U { static class In { } String g() { return \"\" + I.X + \",\"; } }\n"}},
          {{"p/I.java", "package p; public interface I { int X = 2; }\n"}}, false, {"I.java", "U.java"}, false, 0, {}},
+        {"nested class removed", {{"p/A.java", "package p; public class A { public static class In { } }\n"}},
+         {{"p/A.java", "package p; public class A { }\n"}}, false, {"A.java"}, false, 0, {}, {"p/A$In.class"}},
+        {"nested class removed with a user",
+         {{"p/A.java", "package p; public class A { public static class In { public static int v() { return 1; } } }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.A.In.v(); } }\n"}},
+         {{"p/A.java", "package p; public class A { }\n"}}, false, {"A.java", "U.java"}, true, 0, {"U.java"},
+         {"p/A$In.class"}},
+        {"anonymous class removed, the other renumbered",
+         {{"p/A.java", "package p; public class A { Object a = new Object() { }; Object b = new Object() { }; }\n"}},
+         {{"p/A.java", "package p; public class A { Object b = new Object() { }; }\n"}}, false, {"A.java"}, false, 0,
+         {}, {"p/A$2.class"}},
         {"field type changed within one stamp",
          {{"p/A.java", "package p; public class A { public static int f = 1; }\n"},
           {"q/U.java", "package q; public class U { long g() { return p.A.f; } }\n"}},
@@ -283,6 +296,7 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
         EXPECT_EQ(r.compiled(), c.compiled) << detail;
         EXPECT_EQ(r.errors > 0, c.errors) << detail;
         if (c.message != 0) EXPECT_TRUE(r.has(c.message)) << detail;
+        for (const std::string& f : c.absent) EXPECT_FALSE(std::filesystem::exists(tree.out() / f)) << f;
         MakeResult again = tree.make(options);
         EXPECT_EQ(again.compiled(), c.againCompiled) << "again: " << joined(again.compiled());
         EXPECT_EQ(again.errors > 0, c.errors);
