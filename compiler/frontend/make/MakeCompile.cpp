@@ -126,6 +126,17 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     Basic::assertTrue(cls->pool != nullptr, "jmk2271");
     // What was known of the old class file does not describe the new one
     // (a class of an input source is not flushed before its compile).
+    // Users may rely on the supertypes (a widening conversion, a catch, a
+    // cast) without using a member: when they changed, users are compiled.
+    std::vector<Name*> supers;
+    if (cls->superclass != nullptr && cls->superclass->flatname != nullptr) supers.push_back(cls->superclass->flatname);
+    for (ClassObj* i : cls->interfaces) {
+        if (i != nullptr && i->flatname != nullptr) supers.push_back(i->flatname);
+    }
+    if (cn->supersSession == startSession && cn->oldSupers != supers) cn->hierarchyChanged = startSession;
+    for (Name* s : supers) {
+        if (classNode(s)->hierarchyChanged == startSession) cn->hierarchyChanged = startSession;
+    }
     cn->defsCached = false;
     cn->vardefs.reset();
     cn->fundefs.reset();
@@ -331,6 +342,14 @@ void JavaMaker::cacheLooseRefs(ClassNode* cn) {
 }
 
 void JavaMaker::flushClass(ClassNode* cn, Imp* imp, Sym* sym) {
+    if (cn->impsCached && cn->supersSession != startSession) {
+        cn->oldSupers.clear();
+        if (cn->superclass != nullptr) cn->oldSupers.push_back(cn->superclass->name);
+        if (cn->interfaces) {
+            for (Imp* i : *cn->interfaces) cn->oldSupers.push_back(i->name);
+        }
+        cn->supersSession = startSession;
+    }
     cn->classObj = nullptr;
     cn->imps.reset();
     cn->superclass = nullptr;

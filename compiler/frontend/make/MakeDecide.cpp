@@ -186,6 +186,11 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
                     compileClass(cn, imp, changed);
                     return;
                 }
+                if (ic->hierarchyChanged == startSession) {
+                    cn->recompileReason = ReasonImportChange;
+                    compileClass(cn, imp, nullptr);
+                    return;
+                }
             } else {
                 if (Sym* changed = looseCheckRefs(cn, imp, ic)) {
                     cn->recompileReason = ReasonImportChange;
