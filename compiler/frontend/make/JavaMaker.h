@@ -332,6 +332,14 @@ private:
     std::unordered_map<Storage*, bool> outDirEntries_;
     // Type -> the print of its signature, for the make in progress.
     std::unordered_map<const Typ*, uint32_t> typePrints_;
+    // Classes this make wrote for the first time, and their simple names
+    // (after the last '.' or '$'): a new class can hide another of its name
+    // (an import on demand, an inherited member class, java.lang) from code
+    // that did not change, so users of a class of that name are compiled.
+    std::unordered_set<Name*> newClasses_;
+    std::unordered_set<std::string> newSimpleNames_;
+    static std::string simpleName(const std::string& flat);
+    bool mayBeHidden(ClassNode* used);
     // Copies of import lists for walks that may change the list they walk (a
     // compile drops the class's tables): one per depth of the walk, kept from
     // class to class instead of allocated for each.

@@ -163,6 +163,12 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
         ImportCopy checked(*this, *cn->imps);
         for (Imp* imp : checked.list()) {
             ClassNode* ic = importNode(imp);
+            if (cn->sourceName != nullptr && cn->source != nullptr && cn->writtenSession != startSession &&
+                mayBeHidden(ic)) {
+                cn->recompileReason = ReasonImportChange;
+                compileClass(cn, imp, nullptr);
+                return;
+            }
             if (imp->date != 0 && imp->date == ic->date && ic->writtenSession != startSession) continue;
             if (!ic->defsCached) cacheDefs(ic);
             if (imp->date != 0 && imp->fprint == ic->fprint) {
@@ -213,6 +219,16 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
     } catch (const DeepMakeLoadError& e) {
         uncheckedClass(cn, e.what());
     }
+}
+
+std::string JavaMaker::simpleName(const std::string& flat) {
+    size_t at = flat.find_last_of(".$");
+    return at == std::string::npos ? flat : flat.substr(at + 1);
+}
+
+bool JavaMaker::mayBeHidden(ClassNode* used) {
+    if (newSimpleNames_.empty() || newClasses_.count(used->name) != 0) return false;
+    return newSimpleNames_.count(simpleName(used->sname)) != 0;
 }
 
 bool JavaMaker::classGone(ClassNode* cn, PackageNode* pn) {
