@@ -125,6 +125,8 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
     plainEntries_.clear();
     outDirEntries_.clear();
     typePrints_.clear();
+    newClasses_.clear();
+    newSimpleNames_.clear();
     std::vector<SourceNode*> rootSourceNodes;
     std::vector<ClassNode*> rootClassNodes;
     std::vector<PackageNode*> rootClassPackages;
@@ -257,6 +259,8 @@ void JavaMaker::markDirty(const StorageList& sourceList, const NameList& package
     plainEntries_.clear();
     outDirEntries_.clear();
     typePrints_.clear();
+    newClasses_.clear();
+    newSimpleNames_.clear();
     struct ClearCur {
         ~ClearCur() { Proj::cur = nullptr; }
     } clearCur;

@@ -170,6 +170,8 @@ public:
     OrderedTable<Name*, SourceNode*> sources;
     OrderedTable<Name*, PackageNode*> packages;
     std::vector<ClassNode*>* toBeUpdated = nullptr;
+    // The sources whose classes the running compile wrote.
+    std::vector<SourceNode*> writtenSources_;
     int32_t session = 0;
     int32_t startSession = 0;
     bool compiling = false;
@@ -221,6 +223,8 @@ private:
     void makeSourceDefs(SourceNode* sn);
     void makeClass(Name* name);
     void makeClass(ClassNode* cn, PackageNode* pn);
+    // A class of a checked package that has neither class file nor source.
+    bool classGone(ClassNode* cn, PackageNode* pn);
     bool classChanged(ClassNode* cn, PackageNode* pn);
     Storage* classStore(ClassNode* cn, PackageNode* pn);
     // The node of an import's class, found once per import.
@@ -264,6 +268,8 @@ private:
     bool isSignatureClass(ClassNode* cn);
     void verifySourcePath(SourceNode* sn, PackageNode* pkg, const StorageList& projectSources);
     bool deleteOrphan(ClassNode* cn);
+    // Classes that a source compiled without errors no longer gives.
+    void dropVanishedClasses();
     std::string packageDir(Name* packageName) const;
     // The package a path's place on the source path gives, or nullptr.
     Name* packageOnSourcePath(const std::string& path) const;
@@ -326,6 +332,14 @@ private:
     std::unordered_map<Storage*, bool> outDirEntries_;
     // Type -> the print of its signature, for the make in progress.
     std::unordered_map<const Typ*, uint32_t> typePrints_;
+    // Classes this make wrote for the first time, and their simple names
+    // (after the last '.' or '$'): a new class can hide another of its name
+    // (an import on demand, an inherited member class, java.lang) from code
+    // that did not change, so users of a class of that name are compiled.
+    std::unordered_set<Name*> newClasses_;
+    std::unordered_set<std::string> newSimpleNames_;
+    static std::string simpleName(const std::string& flat);
+    bool mayBeHidden(ClassNode* used);
     // Copies of import lists for walks that may change the list they walk (a
     // compile drops the class's tables): one per depth of the walk, kept from
     // class to class instead of allocated for each.

@@ -12,6 +12,7 @@
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/ObjRef.h"
 #include "compiler/symtab/Proj.h"
+#include "compiler/symtab/Scope.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Enumeration.h"
 #include "compiler/util/Errors.h"
@@ -67,6 +68,7 @@ void JavaMaker::compileClasses(const std::vector<Storage*>& batch) {
     compileCount += static_cast<int32_t>(batch.size());
     maxCompileCount = std::max(maxCompileCount, compileCount);
     compileOccured = true;
+    writtenSources_.clear();
     try {
         jc->compile(batch, outdir, log);
     } catch (...) {
@@ -89,6 +91,33 @@ void JavaMaker::compileClasses(const std::vector<Storage*>& batch) {
     }
     delete written;
     if (log->nerrors() > 0) throw DeepMakeError();
+    dropVanishedClasses();
+}
+
+void JavaMaker::dropVanishedClasses() {
+    // A class that a source gave before (a nested, local or anonymous class,
+    // the parameter class of an access constructor) and that its compile did
+    // not write again is gone: its old class file describes nothing, users
+    // must not be checked against it, and -sync removes it.
+    for (SourceNode* sn : writtenSources_) {
+        PackageNode* pn = packages.get(sn->packageName);
+        if (pn == nullptr) continue;
+        for (ClassNode* cn : pn->classes.values()) {
+            // A class that a source of this make declares (one moved to
+            // another file) is that source's.
+            if (cn->sourceName != sn->name || cn->source != nullptr || cn->writtenSession == startSession ||
+                cn->store == nullStore())
+                continue;
+            if (sw()->syncOutdir && cn->inOutDir) deleteOrphan(cn);
+            pn->classes.remove(cn->name);
+            flushClass(cn);
+            cn->store = nullptr;
+            cn->source = nullptr;
+            cn->sourceName = nullptr;
+            cn->state = session + upToDate;
+        }
+    }
+    writtenSources_.clear();
 }
 
 void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
@@ -97,6 +126,17 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     Basic::assertTrue(cls->pool != nullptr, "jmk2271");
     // What was known of the old class file does not describe the new one
     // (a class of an input source is not flushed before its compile).
+    // Users may rely on the supertypes (a widening conversion, a catch, a
+    // cast) without using a member: when they changed, users are compiled.
+    std::vector<Name*> supers;
+    if (cls->superclass != nullptr && cls->superclass->flatname != nullptr) supers.push_back(cls->superclass->flatname);
+    for (ClassObj* i : cls->interfaces) {
+        if (i != nullptr && i->flatname != nullptr) supers.push_back(i->flatname);
+    }
+    if (cn->supersSession == startSession && cn->oldSupers != supers) cn->hierarchyChanged = startSession;
+    for (Name* s : supers) {
+        if (classNode(s)->hierarchyChanged == startSession) cn->hierarchyChanged = startSession;
+    }
     cn->defsCached = false;
     cn->vardefs.reset();
     cn->fundefs.reset();
@@ -105,10 +145,23 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     cn->imps.reset();
     cn->superclass = nullptr;
     cn->interfaces.reset();
+    // The copy of a top-level class that the compiler hands over after
+    // attributing it (cloneClassNotify) took the constants its code uses
+    // (they are inlined, so its class file does not name them); when the
+    // class file is written after that copy, the class takes them back so
+    // that its references name them.
+    if (ClassObj* copy = cn->classObj; copy != nullptr && copy != cls && copy->usedFinals != nullptr) {
+        for (ScopeEntry* e = copy->usedFinals->elems; e != nullptr; e = e->sibling) cls->refFinal(e->obj);
+    }
     cn->classObj = cls;
     cn->store = out;
     cn->datedStore = nullptr;
+    if (cn->date == 0 && cn->writtenSession == 0) {
+        newClasses_.insert(cn->name);
+        newSimpleNames_.insert(simpleName(cn->sname));
+    }
     cn->date = out->modDate();
+    cn->writtenSession = startSession;
     SourceNode* sn = nullptr;
     if (source != nullptr) {
         std::string path = toLowerDrive(canonicalPath(source));
@@ -117,6 +170,8 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     Basic::assertTrue(sn != nullptr && sn->store == source, "jmk2278");
     cn->sourceName = sn->name;
     cn->sourceDate = sn->date;
+    if (std::find(writtenSources_.begin(), writtenSources_.end(), sn) == writtenSources_.end())
+        writtenSources_.push_back(sn);
     // A class the compiler adds to those the source declares (the parameter
     // class of an access constructor) belongs to the package all the same,
     // so that its dependency file names it with its source.
@@ -291,6 +346,14 @@ void JavaMaker::cacheLooseRefs(ClassNode* cn) {
 }
 
 void JavaMaker::flushClass(ClassNode* cn, Imp* imp, Sym* sym) {
+    if (cn->impsCached && cn->supersSession != startSession) {
+        cn->oldSupers.clear();
+        if (cn->superclass != nullptr) cn->oldSupers.push_back(cn->superclass->name);
+        if (cn->interfaces) {
+            for (Imp* i : *cn->interfaces) cn->oldSupers.push_back(i->name);
+        }
+        cn->supersSession = startSession;
+    }
     cn->classObj = nullptr;
     cn->imps.reset();
     cn->superclass = nullptr;

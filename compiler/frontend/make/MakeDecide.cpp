@@ -96,12 +96,37 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
     cn->state = session + 1;
     if (pn->stable && sw()->noCheckStable) return;
     try {
-        if (!cn->impsCached) cacheImps(cn);
+        if (!cn->impsCached) {
+            try {
+                cacheImps(cn);
+            } catch (const DeepMakeLoadError&) {
+                // The old class file names a class that is gone (its last
+                // compile failed for it): the source is compiled again and
+                // reports the error, instead of keeping the old class file.
+                // A compile that reports the error ends the make; the restart
+                // the unreadable class asked for would only report it again.
+                if (cn->source == nullptr || cn->sourceName == nullptr) throw;
+                bool restart = remake;
+                remake = false;
+                cn->recompileReason = ReasonAborted;
+                compileClass(cn);
+                remake = remake || restart;
+                return;
+            }
+        }
         ImportCopy imports(*this, *cn->imps);
         for (Imp* imp : imports.list()) {
             ClassNode* ic = importNode(imp);
             if (ic->state >= session + 1) continue;
             PackageNode* ip = packageNode(ic->packageName);
+            // A used class that is gone with its source leaves the user to
+            // be compiled against what is there now, where it gets its
+            // error, instead of keeping its old class file.
+            if (cn->source != nullptr && cn->sourceName != nullptr && classGone(ic, ip)) {
+                cn->recompileReason = ReasonImportChange;
+                compileClass(cn, imp, nullptr);
+                return;
+            }
             if (!sw()->noMakeStable && ip != pn && (ip->makeAllCl || ip->isNew) && ip->name != UnnamedPackage())
                 makePackage(ip);
             else
@@ -113,7 +138,7 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
         if (cn->sourceName != nullptr) {
             if (Imp* s = cn->superclass) {
                 ClassNode* sc = importNode(s);
-                if (s->date != sc->date) {
+                if (s->date != sc->date || sc->writtenSession == startSession) {
                     if (!sc->defsCached) cacheDefs(sc);
                     if (s->fprint != sc->fprint) {
                         cn->recompileReason = ReasonSuperChange;
@@ -125,7 +150,7 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
             ImportCopy interfaces(*this, cn->interfaces ? *cn->interfaces : std::vector<Imp*>());
             for (Imp* i : interfaces.list()) {
                 ClassNode* ic = importNode(i);
-                if (i->date != 0 && i->date != ic->date) {
+                if (i->date != 0 && (i->date != ic->date || ic->writtenSession == startSession)) {
                     if (!ic->defsCached) cacheDefs(ic);
                     if (i->fprint != ic->fprint) {
                         cn->recompileReason = ReasonInterfaceChange;
@@ -138,7 +163,13 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
         ImportCopy checked(*this, *cn->imps);
         for (Imp* imp : checked.list()) {
             ClassNode* ic = importNode(imp);
-            if (imp->date != 0 && imp->date == ic->date) continue;
+            if (cn->sourceName != nullptr && cn->source != nullptr && cn->writtenSession != startSession &&
+                mayBeHidden(ic)) {
+                cn->recompileReason = ReasonImportChange;
+                compileClass(cn, imp, nullptr);
+                return;
+            }
+            if (imp->date != 0 && imp->date == ic->date && ic->writtenSession != startSession) continue;
             if (!ic->defsCached) cacheDefs(ic);
             if (imp->date != 0 && imp->fprint == ic->fprint) {
                 imp->date = ic->date;
@@ -159,6 +190,11 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
                 if (Sym* changed = strictCheckRefs(cn, imp, ic)) {
                     cn->recompileReason = ReasonImportChange;
                     compileClass(cn, imp, changed);
+                    return;
+                }
+                if (ic->hierarchyChanged == startSession) {
+                    cn->recompileReason = ReasonImportChange;
+                    compileClass(cn, imp, nullptr);
                     return;
                 }
             } else {
@@ -183,6 +219,22 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
     } catch (const DeepMakeLoadError& e) {
         uncheckedClass(cn, e.what());
     }
+}
+
+std::string JavaMaker::simpleName(const std::string& flat) {
+    size_t at = flat.find_last_of(".$");
+    return at == std::string::npos ? flat : flat.substr(at + 1);
+}
+
+bool JavaMaker::mayBeHidden(ClassNode* used) {
+    if (newSimpleNames_.empty() || newClasses_.count(used->name) != 0) return false;
+    return newSimpleNames_.count(simpleName(used->sname)) != 0;
+}
+
+bool JavaMaker::classGone(ClassNode* cn, PackageNode* pn) {
+    if (pn->unchecked || (pn->stable && sw()->noCheckStable)) return false;
+    scanPackage(pn);
+    return cn->store == nullptr && cn->source == nullptr;
 }
 
 bool JavaMaker::classChanged(ClassNode* cn, PackageNode* pn) {
@@ -335,6 +387,8 @@ std::string JavaMaker::recompileReason(ClassNode* cn, Imp* imp, Sym* sym) {
             case ReasonInterfaceChange:
                 return CompilerErrors::substitute(CompilerErrors::reasonInterfaceChange, imp, cn);
             case ReasonImportChange:
+                if (sym == nullptr && imp != nullptr)
+                    return CompilerErrors::substitute(CompilerErrors::reasonClassDateChange, imp);
                 return CompilerErrors::substitute(CompilerErrors::reasonImportChange, imp,
                                                   sym != nullptr ? MessageArg(sym->name) : MessageArg(nullptr), cn);
             default: return CompilerErrors::substitute(CompilerErrors::reasonAborted, cn);

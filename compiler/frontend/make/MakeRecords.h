@@ -197,6 +197,17 @@ public:
     Storage* datedStore = nullptr;
     int64_t storeDate = 0;
     int32_t datedSession = 0;
+    // The make (its start session) that last wrote the class file. Stamps
+    // count in two seconds: a file written again within them keeps its
+    // stamp, so in that make an equal date proves nothing.
+    int32_t writtenSession = 0;
+    // The direct supertypes the class had before the make first dropped its
+    // records (known when that make is supersSession), and the make whose
+    // compile gave the class other supertypes, directly or through a
+    // superclass or interface (hierarchyChanged).
+    std::vector<Name*> oldSupers;
+    int32_t supersSession = 0;
+    int32_t hierarchyChanged = 0;
     bool inOutDir = false;
     ClassObj* classObj = nullptr;
     bool defsCached = false;

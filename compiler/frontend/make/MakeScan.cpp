@@ -408,6 +408,7 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
             !fromLiveSource && cn->valid >= startSession) {
             if (sw()->syncOutdir && deleteOrphan(cn)) {
                 pn->classes.remove(cn->name);
+                cn->store = nullptr;
             } else {
                 Report::useSource(nullptr);
                 Report::warning(0, CompilerErrors::classfileNoSourceWarning, cn->store);

@@ -195,3 +195,145 @@ TEST(MakePaths, SourcesReachedThroughLinksAreTheFilesTheyLeadTo) {
 
 }  // namespace
 }  // namespace compiler::maketest
+
+namespace compiler::maketest {
+namespace {
+
+// One edit of a built project and what the make after it must do so that the
+// result is that of a full build: the sources it must compile, whether the
+// compile reports errors (with one message), and what a further make without
+// edits does (an error stays until mended, a good state has nothing to do).
+struct EditCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> before;
+    // Writes (text) or removes (empty text) sources.
+    std::vector<std::pair<std::string, std::string>> edit;
+    // Both makes after the first build write their class files with one and
+    // the same time as the first build: rewrites that keep their stamp.
+    bool sameStamp;
+    std::vector<std::string> compiled;
+    bool errors;
+    int32_t message;
+    std::vector<std::string> againCompiled;
+    // Class files (below the output directory) the edit leaves without a class.
+    std::vector<std::string> absent;
+};
+
+TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    const std::string A_m = "package p; public class A { public int m() { return 1; } }\n";
+    const std::string U_m = "package q; public class U { int g(p.A a) { return a.m(); } }\n";
+    const std::vector<EditCase> cases = {
+        {"used class deleted with its source", {{"p/A.java", A_m}, {"q/U.java", U_m}}, {{"p/A.java", ""}}, false,
+         {"U.java"}, true, 302, {"U.java"}},
+        {"used class deleted with a user in its own package",
+         {{"p/A.java", A_m}, {"p/V.java", "package p; class V { A a; }\n"}}, {{"p/A.java", ""}}, false, {"V.java"},
+         true, 300, {"V.java"}},
+        {"used class deleted, a second user mended", {{"p/A.java", A_m}, {"q/U.java", U_m}},
+         {{"p/A.java", ""}, {"q/U.java", "package q; public class U { }\n"}}, false, {"U.java"}, false, 0, {}},
+        {"used method removed: the error stays until mended", {{"p/A.java", A_m}, {"q/U.java", U_m}},
+         {{"p/A.java", "package p; public class A { }\n"}}, false, {"A.java", "U.java"}, true, 0, {"U.java"}},
+        // The user's copy handed over after attributing it precedes its class
+        // file here (a nested class, or a batch with the constant's class):
+        // the inlined constant must still be recorded as used.
+        {"constant used by a class with a nested class",
+         {{"p/A.java", "package p; public class A { public static final int X = 1; }\n"},
+          {"q/U.java", "package q; public class U { public static class In { } int g() { return p.A.X; } }\n"}},
+         {{"p/A.java", "package p; public class A { public static final int X = 2; }\n"}}, false, {"A.java", "U.java"},
+         false, 0, {}},
+        {"interface constant used by a class with a nested class",
+         {{"p/I.java", "package p; public interface I { int X = 1; }\n"},
+          {"p/U.java", "package p; class U { static class In { } String g() { return \"\" + I.X + \",\"; } }\n"}},
+         {{"p/I.java", "package p; public interface I { int X = 2; }\n"}}, false, {"I.java", "U.java"}, false, 0, {}},
+        {"nested class removed", {{"p/A.java", "package p; public class A { public static class In { } }\n"}},
+         {{"p/A.java", "package p; public class A { }\n"}}, false, {"A.java"}, false, 0, {}, {"p/A$In.class"}},
+        {"nested class removed with a user",
+         {{"p/A.java", "package p; public class A { public static class In { public static int v() { return 1; } } }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.A.In.v(); } }\n"}},
+         {{"p/A.java", "package p; public class A { }\n"}}, false, {"A.java", "U.java"}, true, 0, {"U.java"},
+         {"p/A$In.class"}},
+        {"anonymous class removed, the other renumbered",
+         {{"p/A.java", "package p; public class A { Object a = new Object() { }; Object b = new Object() { }; }\n"}},
+         {{"p/A.java", "package p; public class A { Object b = new Object() { }; }\n"}}, false, {"A.java"}, false, 0,
+         {}, {"p/A$2.class"}},
+        // Users that convert to a supertype use no member of it.
+        {"interface dropped from a class its user converts",
+         {{"p/I.java", "package p; public interface I { }\n"}, {"p/C.java", "package p; public class C implements I { }\n"},
+          {"q/U.java", "package q; public class U { p.I g(p.C c) { return c; } }\n"}},
+         {{"p/C.java", "package p; public class C { }\n"}}, false, {"C.java", "U.java"}, true, 0, {"U.java"}},
+        {"interface dropped from the superclass of a class its user converts",
+         {{"p/I.java", "package p; public interface I { }\n"}, {"p/A.java", "package p; public class A implements I { }\n"},
+          {"p/B.java", "package p; public class B extends A { }\n"},
+          {"q/U.java", "package q; public class U { p.I g(p.B b) { return b; } }\n"}},
+         {{"p/A.java", "package p; public class A { }\n"}}, false, {"A.java", "B.java", "U.java"}, true, 0, {"U.java"}},
+        {"superclass dropped from a class its user converts",
+         {{"p/A.java", "package p; public class A { }\n"}, {"p/B.java", "package p; public class B extends A { }\n"},
+          {"q/U.java", "package q; public class U { p.A g(p.B b) { return b; } }\n"}},
+         {{"p/B.java", "package p; public class B { }\n"}}, false, {"B.java", "U.java"}, true, 0, {"U.java"}},
+        // A new class hides a class of its name from code that did not change.
+        {"new class of the package hides an import on demand",
+         {{"q/Foo.java", "package q; public class Foo { public static int v() { return 1; } }\n"},
+          {"p/U.java", "package p; import q.*; public class U { int g() { return Foo.v(); } }\n"}},
+         {{"p/Foo.java", "package p; public class Foo { public static int v() { return 2; } }\n"}}, false,
+         {"Foo.java", "U.java"}, false, 0, {}},
+        {"new member class hides an inherited one",
+         {{"p/A.java", "package p; public class A { public static class In { public static int v() { return 1; } } }\n"},
+          {"p/B.java", "package p; public class B extends A { }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.B.In.v(); } }\n"}},
+         {{"p/B.java", "package p; public class B extends A { public static class In { public static int v() { return 2; } } }\n"}},
+         false, {"A.java", "B.java", "U.java"}, false, 0, {}},
+        {"new member class of a superclass hides a class of the package",
+         {{"p/A.java", "package p; public class A { }\n"},
+          {"q/T.java", "package q; public class T { public static int v() { return 1; } }\n"},
+          {"q/B.java", "package q; public class B extends p.A { int g() { return T.v(); } }\n"}},
+         {{"p/A.java", "package p; public class A { public static class T { public static int v() { return 2; } } }\n"}},
+         false, {"A.java", "B.java"}, false, 0, {}},
+        {"field type changed within one stamp",
+         {{"p/A.java", "package p; public class A { public static int f = 1; }\n"},
+          {"q/U.java", "package q; public class U { long g() { return p.A.f; } }\n"}},
+         {{"p/A.java", "package p; public class A { public static long f = 1; }\n"}}, true, {"A.java", "U.java"},
+         false, 0, {}},
+        {"constant changed within one stamp",
+         {{"p/A.java", "package p; public class A { public static final int X = 1; }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.A.X; } }\n"}},
+         {{"p/A.java", "package p; public class A { public static final int X = 2; }\n"}}, true, {"A.java", "U.java"},
+         false, 0, {}},
+        {"superclass gains a method within one stamp",
+         {{"p/A.java", "package p; public class A { }\n"}, {"q/B.java", "package q; public class B extends p.A { }\n"}},
+         {{"p/A.java", "package p; public class A { public void m() { } }\n"}}, true, {"A.java", "B.java"}, false, 0,
+         {}},
+        {"interface gains a method within one stamp",
+         {{"p/I.java", "package p; public interface I { }\n"},
+          {"q/C.java", "package q; public abstract class C implements p.I { }\n"}},
+         {{"p/I.java", "package p; public interface I { void m(); }\n"}}, true, {"C.java", "I.java"}, false, 0, {}},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SourceTree tree;
+        for (const auto& [rel, text] : c.before) tree.write(rel, text);
+        MakeOptions options;
+        options.sync = true;
+        if (c.sameStamp) options.classTime = 1577800000;
+        MakeResult first = tree.make(options);
+        ASSERT_EQ(first.errors, 0);
+        for (const auto& [rel, text] : c.edit) {
+            if (text.empty())
+                tree.remove(rel);
+            else
+                tree.write(rel, text);
+        }
+        MakeResult r = tree.make(options);
+        std::string detail = "compiled: " + joined(r.compiled()) + "\nasked: " + joined(r.asked);
+        for (const Reported& m : r.messages) detail += "\n#" + std::to_string(m.number) + " " + m.text;
+        EXPECT_EQ(r.compiled(), c.compiled) << detail;
+        EXPECT_EQ(r.errors > 0, c.errors) << detail;
+        if (c.message != 0) EXPECT_TRUE(r.has(c.message)) << detail;
+        for (const std::string& f : c.absent) EXPECT_FALSE(std::filesystem::exists(tree.out() / f)) << f;
+        MakeResult again = tree.make(options);
+        EXPECT_EQ(again.compiled(), c.againCompiled) << "again: " << joined(again.compiled());
+        EXPECT_EQ(again.errors > 0, c.errors);
+    }
+}
+
+}  // namespace
+}  // namespace compiler::maketest

@@ -170,7 +170,12 @@ MakeResult SourceTree::make(const MakeOptions& options) {
         MakeLog log;
         auto* m = ::compiler::make<JavaMaker>(&env, jc);
         fs::create_directories(out());
-        auto* outDir = ::compiler::make<StampedDir>(out().string(), [this](const std::string& p) { stamp(p); });
+        auto* outDir = ::compiler::make<StampedDir>(out().string(), [this, &options](const std::string& p) {
+            if (options.classTime != 0)
+                platform::SetFileDosDate(p, platform::UnixToDosDateTime(options.classTime));
+            else
+                stamp(p);
+        });
         m->classPath({::compiler::make<ZipDir>(TW_JDK_STUBS), outDir});
         m->sourcePath({::compiler::make<PlainFile>(src().string())});
         m->outDir(outDir);

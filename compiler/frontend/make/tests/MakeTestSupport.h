@@ -93,6 +93,9 @@ struct MakeOptions {
     std::vector<std::string> packages;
     // Further root sources, as paths.
     std::vector<std::string> extraRoots;
+    // When set (seconds since 1970), every class file the make writes takes
+    // this time instead of the tree's next one: a rewrite within one stamp.
+    int64_t classTime = 0;
     // Runs on the engine before the make (and before closing the graph).
     std::function<void(JavaMaker&)> before;
 };
