@@ -78,5 +78,82 @@ TEST_F(InputScalingRulesTest, LongChainsOfConstantConcatenationsFold) {
     for (const SourceReject& c : rejects) check(c);
 }
 
+// `count` copies of `text`.
+std::string repeat(int count, const std::string& text) {
+    std::string s;
+    for (int i = 0; i < count; i++) s += text;
+    return s;
+}
+
+// A conditional nested in the last operand of another, a chain of
+// selectors and calls after one primary, and a qualified name each build a
+// tree as deep as they are long, walked recursively by every later pass.
+// Like a chain of binary operators they are bounded at 10,000 links: past
+// that the construct is refused with one clear message, never a crash of
+// the compiler for want of stack; at the bound they compile and run.
+TEST_F(InputScalingRulesTest, LongConditionalAndSelectorChainsAreBoundedWithOneMessage) {
+    // x == 0 ? 0 : x == 1 ? 1 : ... : -1
+    auto conditionals = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += "x == " + std::to_string(i) + " ? " + std::to_string(i) + " : ";
+        return s + "-1";
+    };
+    const std::string condAtBound = "class A {\n public static void main(String[] a) {\n  int x = a.length + 2;\n"
+                                    "  final int k = " + conditionals(4) + ";\n"
+                                    "  int y = 2 > 1 ? 7 : " + conditionals(9999) + ";\n"
+                                    "  System.out.println(k + \" \" + y);\n } }";
+    const std::string condPast = "class A {\n int m(int x) {\n  return " + conditionals(10001) + "; } }";
+    const std::string condFarPast = "class A {\n int m(int x) {\n  return " + conditionals(100000) + "; } }";
+    // b.append(0).append(1)... and a.m.m.m...v
+    const std::string callsAtBound = "class A {\n public static void main(String[] a) {\n"
+                                     "  StringBuffer b = new StringBuffer();\n"
+                                     "  b" + repeat(9000, ".append('x')") + ";\n"
+                                     "  System.out.println(b.length()); } }";
+    const std::string callsFarPast = "class A {\n void m(StringBuffer b) {\n  b" + repeat(100000, ".append(1)") + "; } }";
+    const std::string fieldsAtBound = "class A {\n A m; int v = 5;\n public static void main(String[] a) {\n"
+                                      "  A o = new A(); o.m = o;\n"
+                                      "  System.out.println(o" + repeat(9998, ".m") + ".v); } }";
+    const std::string fieldsFarPast = "class A {\n A m; int v;\n int f() {\n  return m" + repeat(100000, ".m") + ".v; } }";
+    const std::string qualifiedPast = "class A {\n int f() {\n  return java" + repeat(10001, ".lang") + ".v; } }";
+    const SourceRuns runs[] = {
+        {"a conditional chain of 9,999 links", condAtBound.c_str(), "2 7\n"},
+        {"9,000 calls on one primary", callsAtBound.c_str(), "9000\n"},
+        {"9,999 field selections on one primary", fieldsAtBound.c_str(), "5\n"},
+    };
+    for (const SourceRuns& c : runs) check(c);
+    const SourceReject rejects[] = {
+        {"a conditional chain of 10,001 links", condPast.c_str(), "224 construct nested too deeply @3\n"},
+        {"a conditional chain of 100,000 links", condFarPast.c_str(), "224 construct nested too deeply @3\n"},
+        {"100,000 calls on one primary", callsFarPast.c_str(), "224 construct nested too deeply @3\n"},
+        {"100,000 field selections on one primary", fieldsFarPast.c_str(), "224 construct nested too deeply @4\n"},
+        {"a qualified name of 10,002 parts", qualifiedPast.c_str(), "224 construct nested too deeply @3\n"},
+    };
+    for (const SourceReject& c : rejects) check(c);
+}
+
+// A constant variable whose initialiser names a constant declared later
+// through a qualified name (no forward reference: JLS 8.3.2.3) is evaluated
+// when it is named, inside the evaluation that names it. A chain of such
+// constants nests the evaluations as deep as it is long: up to 4,000 they
+// fold; where a chain gets deeper the initialiser at that depth is
+// reported as nested too deeply, never a crash of the compiler.
+TEST_F(InputScalingRulesTest, LongChainsOfConstantsNamingLaterOnesAreBounded) {
+    auto chain = [](int n) {
+        std::string s = "class A {\n";
+        for (int i = 0; i < n - 1; i++)
+            s += " static final int f" + std::to_string(i) + " = A.f" + std::to_string(i + 1) + " + 1;\n";
+        s += " static final int f" + std::to_string(n - 1) + " = 1;\n";
+        return s;
+    };
+    // f0 is a constant: it serves as a case label.
+    const std::string folded = chain(3500) + " public static void main(String[] a) {\n"
+                               "  switch (a.length + 3500) { case f0: System.out.println(f0); break; default: System.out.println(0); }\n"
+                               " } }";
+    check(SourceRuns{"a chain of 3,500 constants, each naming the next", folded.c_str(), "3500\n"});
+    const std::string deep = chain(5000) + "}";
+    check(SourceReject{"a chain of 5,000 constants, each naming the next", deep.c_str(),
+                       "224 construct nested too deeply @4003\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
