@@ -155,5 +155,61 @@ TEST_F(InputScalingRulesTest, LongChainsOfConstantsNamingLaterOnesAreBounded) {
                        "224 construct nested too deeply @4003\n"});
 }
 
+// A call pushes its argument words and takes them all off again, however
+// many there are: a call of a thousand words or more is one as any other,
+// and what is past the class file's bound of 255 parameter words is
+// refused when the class of the method or constructor is written. The
+// constructor of an anonymous class takes one parameter for each local it
+// uses that is no constant.
+TEST_F(InputScalingRulesTest, CallsOfThousandsOfArgumentWordsReachTheParameterLimit) {
+    std::string captured = "class A {\n void m(int[] a) {\n";
+    for (int i = 0; i < 1200; i++) captured += "  final int k" + std::to_string(i) + " = a[" + std::to_string(i) + "];\n";
+    captured += "  Object o = new Object() { public int hashCode() { return 0";
+    for (int i = 0; i < 1200; i++) captured += " + k" + std::to_string(i);
+    captured += "; } };\n } }";
+    std::string params, args;
+    for (int i = 0; i < 1100; i++) {
+        params += std::string(i ? ", " : "") + "long p" + std::to_string(i);
+        args += std::string(i ? ", " : "") + "0L";
+    }
+    const std::string called = "class A {\n void m() { B.f(" + args + "); } }\n"
+                               "class B {\n static void f(" + params + ") { } }";
+    const SourceReject rejects[] = {
+        {"1,200 locals used by an anonymous class", captured.c_str(),
+         "701 error writing anonymous class of class A: number of method parameters exceeded @1203\n"},
+        {"a call of 2,200 argument words", called.c_str(),
+         "701 error writing class B: number of method parameters exceeded @3\n"},
+    };
+    for (const SourceReject& c : rejects) check(c);
+}
+
+// Interfaces Ak and Bk each extending both of A(k-1) and B(k-1): 40 levels
+// reach A0 along 2^40 paths (22 levels for the run, which the JVM loads
+// in reasonable time). Each search over the superinterfaces (clashing
+// methods, fields an interface shares with the superclass, member types)
+// visits every interface once, and finds what is inherited along any path.
+TEST_F(InputScalingRulesTest, InterfaceDiamondsAreSearchedOncePerInterface) {
+    auto levels = [](int n) {
+        std::string s;
+        for (int i = 1; i < n; i++) {
+            std::string k = std::to_string(i), j = std::to_string(i - 1);
+            s += "interface A" + k + " extends A" + j + ", B" + j + " { }\n";
+            s += "interface B" + k + " extends A" + j + ", B" + j + " { }\n";
+        }
+        return s;
+    };
+    // Lines 1-2 the roots, then two lines a level.
+    const std::string implemented = "interface A0 { int f(); class M { } }\ninterface B0 { int f(); }\n" + levels(22) +
+                                    "class K implements A21, B21 { public int f() { return 3; } }\n"
+                                    "class A { public static void main(String[] a) {\n"
+                                    "  A0 x = new K(); System.out.println(x.f() + \" \" + (x instanceof B0) + \" \" + new K.M().equals(null)); } }";
+    check(SourceRuns{"a class below 22 levels of diamonds", implemented.c_str(), "3 true false\n"});
+    const std::string clash = "interface A0 { int f(); }\ninterface B0 { }\n" + levels(40) +
+                              "interface C { long f(); }\ninterface A extends A39,\n C { }";
+    check(SourceReject{"a method inherited through 40 levels of diamonds clashes", clash.c_str(),
+                       "487 method f() inherited from interface C is incompatible with the method of the same signature "
+                       "inherited from interface A39; they must have the same return type @83\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
