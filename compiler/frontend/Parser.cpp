@@ -104,6 +104,12 @@ void Parser::skip() {
     }
 }
 
+bool Parser::countOperator() {
+    if (++operators_ <= maxOperators) return true;
+    syntaxError(ParserLimits::nestingTooDeep);
+    return false;
+}
+
 bool Parser::enter() {
     if (++depth_ <= maxDepth) return true;
     syntaxError(ParserLimits::nestingTooDeep);

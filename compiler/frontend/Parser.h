@@ -28,7 +28,10 @@ public:
     static constexpr int32_t maxDepth = 400;
     // A chain of binary operators builds a tree as deep as the chain is long,
     // and every later pass walks it recursively: the operators of the chains
-    // open at one point are bounded too.
+    // open at one point are bounded too. So are the other chains that build
+    // trees as deep as they are long: the conditionals nested in each other's
+    // last operand, the selectors, calls, subscripts and postfix operators
+    // after one primary, and the parts of one qualified name.
     static constexpr int32_t maxOperators = 10000;
 
     Parser(Scanner* S, TreeFactory* F);
@@ -129,6 +132,16 @@ private:
     void leave() { depth_--; }
     int32_t depth_ = 0;
     int32_t operators_ = 0;  // operators of the binary chains being parsed
+    // Counts one more link of a chain against maxOperators; answers false
+    // (after reporting) when the chains open here are too long.
+    bool countOperator();
+    // Restores the count of operators open where a chain began.
+    struct OperatorScope {
+        Parser* p;
+        int32_t outer;
+        explicit OperatorScope(Parser* p) : p(p), outer(p->operators_) {}
+        ~OperatorScope() { p->operators_ = outer; }
+    };
 };
 
 }  // namespace compiler

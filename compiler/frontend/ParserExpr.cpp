@@ -167,6 +167,8 @@ AST* Parser::term(int32_t mode) {
 AST* Parser::term1(int32_t mode) {
     AST* t = term2(mode);
     if ((mode & EXPR) && F->isExpr && S->sym == Questionmark) {
+        OperatorScope chain(this);
+        if (!countOperator()) return errorTree(F);
         int32_t p = S->pos;
         S->nextsym();
         AST* a = term(EXPR);
@@ -305,7 +307,13 @@ AST* Parser::term4(int32_t mode) {
         syntaxError(pos, CompilerErrors::illegalStartOfType);
         t = errorTree(F);
     }
+    OperatorScope chain(this);
     for (;;) {
+        // A call's arguments follow the selector that names its method: the
+        // pair counts once.
+        bool suffix = ((S->sym == Period || S->sym == PlusPlus || S->sym == MinusMinus) && (mode & EXPR) && F->isExpr) ||
+                      S->sym == Lbrack;
+        if (suffix && !countOperator()) return errorTree(F);
         if (S->sym == Period && (mode & EXPR) && F->isExpr) {
             S->nextsym();
             int32_t p = S->pos;
@@ -405,7 +413,9 @@ AST* Parser::qualident(int32_t mode) {
         Name* n = ident();
         t = F->newIdent(pos, n);
     }
+    OperatorScope chain(this);
     while (S->sym == Period) {
+        if (!countOperator()) return errorTree(F);
         S->nextsym();
         int32_t p = S->pos;
         if (mode & EXPR) {

@@ -2,6 +2,7 @@
 // a constant field's initializer.
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/ParserLimits.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ConstTyp.h"
@@ -189,23 +190,42 @@ void Attr::checkDeprecated(int32_t pos, Obj* sym, Env* env) {
     }
 }
 
+namespace {
+// Initialisers being evaluated for their constant, each inside the one
+// before: a chain of constants each naming the next one down (A.f0 = A.f1
+// + 1, A.f1 = A.f2 + 1, ...) nests their evaluations as deep as it is long.
+int32_t initsOpen = 0;
+// Past this many the stack may run out: the initialiser where the chain
+// gets this deep is reported as nested too deeply and not evaluated.
+constexpr int32_t maxInitsOpen = 4000;
+}  // namespace
+
 void Attr::evalInit(VarObj* v) {
     auto* def = dynamic_cast<VarDef*>(v->initializer);
     if (def == nullptr) return;
     v->initializer = nullptr;
     if (def->init == nullptr || def->localEnv == nullptr) return;
+    bool saved = Report::silent;
+    if (initsOpen >= maxInitsOpen) {
+        Report::silent = false;
+        Report::error(def->pos, ParserLimits::nestingTooDeep);
+        Report::silent = saved;
+        return;
+    }
     Env* env = make<Env>(def->localEnv, def);
     env->evalInit = true;
     env->isStatic = (v->modifiers & STATIC) != 0;
-    bool saved = Report::silent;
     Report::silent = true;
     Typ* t = nullptr;
+    initsOpen++;
     try {
         t = attribTree(def->init, env, VAL, v->typ);
     } catch (...) {
+        initsOpen--;
         Report::silent = saved;
         throw;
     }
+    initsOpen--;
     Report::silent = saved;
     v->typ = constantVarTyp(v->typ, t);
 }

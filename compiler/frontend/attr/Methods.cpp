@@ -318,7 +318,6 @@ bool Attr::canCast(Typ* t1, Typ* t2) {
 }
 
 Obj* Attr::incompatibleInterfaces(ClassObj* c1, ClassObj* c2) {
-    if (c1 == nullptr || (c1->modifiers & INTERFACE) == 0 || c1->locals == nullptr) return nullptr;
     auto conflicts = [](Obj* m, Scope* s) {
         if (s == nullptr) return false;
         for (ScopeEntry* x = s->lookup(m->name); x->scope != nullptr; x = x->next()) {
@@ -331,31 +330,35 @@ Obj* Attr::incompatibleInterfaces(ClassObj* c1, ClassObj* c2) {
     };
     // c2 and every interface above it, each once: a method inherited from any depth counts.
     std::vector<ClassObj*> above;
-    if (c2 != nullptr) above.push_back(c2);
+    std::unordered_set<ClassObj*> inAbove;
+    if (c2 != nullptr) {
+        above.push_back(c2);
+        inAbove.insert(c2);
+    }
     for (size_t n = 0; n < above.size(); n++) {
         for (ClassObj* i : above[n]->interfaces) {
-            if (i != nullptr && std::find(above.begin(), above.end(), i) == above.end()) above.push_back(i);
+            if (i != nullptr && inAbove.insert(i).second) above.push_back(i);
         }
     }
-    for (ScopeEntry* e = c1->locals->elems; e != nullptr; e = e->sibling) {
-        Obj* m = e->obj;
-        if (m->kind != FUN) continue;
-        for (ClassObj* i : above) if (conflicts(m, i->locals)) return m;
-    }
-    c1->modifiers &= ~INTERFACE;
-    Obj* found = nullptr;
-    try {
-        for (ClassObj* i : c1->interfaces) {
-            if (i == nullptr) continue;
-            found = incompatibleInterfaces(i, c2);
-            if (found != nullptr) break;
+    // c1 and the interfaces above it, depth first in the order they are
+    // named, each once: interfaces that share superinterfaces (diamonds)
+    // would otherwise be searched once per path, as many as 2^depth. What
+    // is met again found nothing the first time; in a cyclic hierarchy the
+    // search ends there too.
+    std::vector<ClassObj*> open{c1};
+    std::unordered_set<ClassObj*> searched;
+    while (!open.empty()) {
+        ClassObj* d = open.back();
+        open.pop_back();
+        if (d == nullptr || (d->modifiers & INTERFACE) == 0 || d->locals == nullptr || !searched.insert(d).second) continue;
+        for (ScopeEntry* e = d->locals->elems; e != nullptr; e = e->sibling) {
+            Obj* m = e->obj;
+            if (m->kind != FUN) continue;
+            for (ClassObj* i : above) if (conflicts(m, i->locals)) return m;
         }
-    } catch (...) {
-        c1->modifiers |= INTERFACE;
-        throw;
+        for (auto it = d->interfaces.rbegin(); it != d->interfaces.rend(); ++it) open.push_back(*it);
     }
-    c1->modifiers |= INTERFACE;
-    return found;
+    return nullptr;
 }
 
 bool Attr::checkKind(int32_t pos, int32_t kind, int32_t required) {

@@ -1,6 +1,8 @@
 // Name resolution: simple names, selections from packages and types, class
 // and package loading, scope completion with inherited members, and the
 // reports of the error symbols.
+#include <unordered_map>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/attr/ErrorSymbols.h"
@@ -328,12 +330,52 @@ Obj* Attr::findMemberType(Env* env, ClassObj* c, Name* name, int32_t pos) {
     return findMemberType(env, c, c, name, pos);
 }
 
+namespace {
+// The member types of one name found so far in the interfaces searched for
+// one lookup. Interfaces that share superinterfaces (diamonds) reach them
+// along many paths, as many as 2^depth; each is searched once, and what it
+// answers once it answers on every path.
+struct MemberTypeSearch {
+    Env* env;
+    ClassObj* site;
+    Name* name;
+    int32_t pos;
+    std::unordered_map<ClassObj*, Obj*> answers;
+};
+MemberTypeSearch* memberTypeSearch = nullptr;
+
+// The member type of the search's name in interface i, searched once per lookup.
+Obj* interfaceMemberType(Env* env, ClassObj* site, ClassObj* i, Name* name, int32_t pos) {
+    MemberTypeSearch* s = memberTypeSearch;
+    if (s == nullptr || s->env != env || s->site != site || s->name != name || s->pos != pos)
+        return Attr::findMemberType(env, site, i, name, pos);
+    auto it = s->answers.find(i);
+    if (it != s->answers.end()) return it->second;
+    Obj* r = Attr::findMemberType(env, site, i, name, pos);
+    s->answers.emplace(i, r);
+    return r;
+}
+}  // namespace
+
 // Access is judged from the site, the type the name was looked up in: a
 // public member type of a package-private superinterface is reachable
 // through a public subclass.
 Obj* Attr::findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos) {
     Obj* best = NameError::typeNotFound();
     if (c == nullptr || c->locals == nullptr) return best;
+    // A lookup of another name (or from another site) met on the way keeps
+    // its own answers.
+    MemberTypeSearch search{env, site, name, pos, {}};
+    MemberTypeSearch* outer = memberTypeSearch;
+    bool own = outer == nullptr || outer->env != env || outer->site != site || outer->name != name || outer->pos != pos;
+    struct Restore {
+        MemberTypeSearch* outer;
+        bool own;
+        ~Restore() {
+            if (own) memberTypeSearch = outer;
+        }
+    } restore{outer, own};
+    if (own) memberTypeSearch = &search;
     Obj* hider = nullptr;
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         if (x->obj->kind != TYP) continue;
@@ -375,7 +417,7 @@ Obj* Attr::findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int
     for (ClassObj* k = c; k != nullptr && k != hider && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
         for (ClassObj* i : k->interfaces) {
             if (i == nullptr || i == c) continue;
-            Obj* r = findMemberType(env, site, i, name, pos);
+            Obj* r = interfaceMemberType(env, site, i, name, pos);
             if (r->kind == AMBIGUOUS) return r;
             if (real(r)) {
                 if (found != nullptr && found != r) return make<AmbiguityError>(found, r);
@@ -394,7 +436,7 @@ Obj* Attr::memberTypeOfInterfaces(Env* env, ClassObj* site, ClassObj* c, Obj* in
          k = k->superclass, steps++) {
         for (ClassObj* i : k->interfaces) {
             if (i == nullptr || i == c) continue;
-            Obj* r = findMemberType(env, site, i, name, pos);
+            Obj* r = interfaceMemberType(env, site, i, name, pos);
             if (real(r) && r != inherited) return r;
         }
     }

@@ -525,23 +525,31 @@ void ClassDef::ensureConstructor() {
 }
 
 void ClassDef::checkInterfaceFields(ClassObj* c) {
-    for (ClassObj* i : c->interfaces) {
-        if (i == nullptr || i->locals == nullptr || i == c) continue;
-        for (ScopeEntry* e = i->locals->elems; e != nullptr; e = e->sibling) {
-            Obj* m = e->obj;
-            m->complete();
-            if (m->kind != SymTags::VAR) continue;
-            ClassObj* sup = dynamic_cast<ClassObj*>(obj) ? static_cast<ClassObj*>(obj)->superclass : nullptr;
-            if (sup == nullptr || sup->locals == nullptr) continue;
-            for (ScopeEntry* x = sup->locals->lookup(m->name); x->scope != nullptr; x = x->next()) {
-                if (x->obj->kind == SymTags::VAR) {
-                    x->obj->modifiers |= SymTags::POT_AMBI;
-                    break;
+    // Each interface above c is searched once, depth first in the order
+    // they are named: interfaces that share superinterfaces (diamonds)
+    // would otherwise be searched once per path, as many as 2^depth, each
+    // time marking the same fields.
+    std::unordered_set<ClassObj*> searched;
+    auto search = [&](auto& self, ClassObj* d) -> void {
+        for (ClassObj* i : d->interfaces) {
+            if (i == nullptr || i->locals == nullptr || i == d || !searched.insert(i).second) continue;
+            for (ScopeEntry* e = i->locals->elems; e != nullptr; e = e->sibling) {
+                Obj* m = e->obj;
+                m->complete();
+                if (m->kind != SymTags::VAR) continue;
+                ClassObj* sup = dynamic_cast<ClassObj*>(obj) ? static_cast<ClassObj*>(obj)->superclass : nullptr;
+                if (sup == nullptr || sup->locals == nullptr) continue;
+                for (ScopeEntry* x = sup->locals->lookup(m->name); x->scope != nullptr; x = x->next()) {
+                    if (x->obj->kind == SymTags::VAR) {
+                        x->obj->modifiers |= SymTags::POT_AMBI;
+                        break;
+                    }
                 }
             }
+            self(self, i);
         }
-        checkInterfaceFields(i);
-    }
+    };
+    search(search, c);
 }
 
 void ClassDef::makeInterfaceStubs() {

@@ -55,31 +55,75 @@ void narrow(Typ* t) {
     }
 }
 
+// Folding a long left-leaning chain of constant concatenations ("a" + "b" +
+// ...) one operator at a time would copy the growing text at every
+// operator: time and memory growing with the square of the chain. A '+'
+// whose left operand is itself a '+' hands it a PendingText instead; a left
+// operand that folds to a string leaves its text there and answers a
+// placeholder constant, and the text is made a constant once, by the
+// outermost '+' that still folds, or by the first one that does not.
+struct PendingText {
+    bool filled = false;
+    std::u16string text;
+};
+// Offered by a '+' to its left operand for the time that operand is
+// attributed; taken (and cleared) by that operand on entry.
+PendingText* offeredText = nullptr;
+
 }  // namespace
 
 Typ* Binop::attr(Env* env, int32_t kind, Typ* pt) {
+    PendingText* outer = offeredText;
+    offeredText = nullptr;
     if (!Attr::checkKind(pos, VAL, kind)) return typ = Predef::errTyp;
+    PendingText mine;
+    if (tag == ASTTags::PLUS && left->tag == ASTTags::PLUS) offeredText = &mine;
     Typ* lt = attribValue(left, env);
+    offeredText = nullptr;
     Typ* rt = attribValue(right, env);
+    // The left operand's pending text, made the constant it stands for.
+    auto settleLeft = [&] {
+        if (!mine.filled) return;
+        mine.filled = false;
+        lt = left->typ = StringConst::make(lt->tag, std::move(mine.text));
+    };
     // An operand already reported as faulty leaves the result unknown: no
     // operator is chosen for it, so no second message follows from it.
     if (lt->tag == SymTags::ERRTYP || rt->tag == SymTags::ERRTYP) {
+        settleLeft();
         binop = Predef::errObj;
         return typ = Predef::errTyp;
     }
     Typs args{lt, rt};
     binop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::OR]), env, FUN, &args);
+    int32_t opcode = opcodeOf(binop);
+    if (mine.filled && !(opcode == OperatorObj::string_add && rt->isConstant())) settleLeft();
     if (binop->typ == nullptr || binop->typ->tag != SymTags::FUNCTION) return typ = Predef::errTyp;
     Typ* res = binop->typ->resTyp();
-    int32_t opcode = opcodeOf(binop);
     if (lt->isConstant() && rt->isConstant()) {
         bool runtimeDivision =
             (opcode == B::idiv || opcode == B::ldiv || opcode == B::imod || opcode == B::lmod) && isZero(rt);
-        if (!runtimeDivision) {
+        if (mine.filled) {
+            // The left operand's text goes on with this operand's.
+            mine.text += static_cast<ConstTyp*>(rt)->stringRepr();
+            if (outer != nullptr) {
+                outer->text = std::move(mine.text);
+                outer->filled = true;
+                res = StringConst::make(res->tag, std::u16string());
+            } else {
+                res = StringConst::make(res->tag, std::move(mine.text));
+            }
+            left->typ = nullptr;
+            right->typ = nullptr;
+        } else if (!runtimeDivision) {
             res = ConstantFolder::fold(pos, static_cast<ConstTyp*>(lt), static_cast<ConstTyp*>(rt), opcode, res);
             if (res->isConstant()) {
                 left->typ = nullptr;
                 right->typ = nullptr;
+                if (outer != nullptr && opcode == OperatorObj::string_add) {
+                    outer->text = static_cast<ConstTyp*>(res)->stringRepr();
+                    outer->filled = true;
+                }
             }
         }
         lt = Proj::cur->typOfTag[lt->tag];

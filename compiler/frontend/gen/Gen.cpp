@@ -183,14 +183,22 @@ void Gen::emit4(int32_t w) {
     emit1(static_cast<int32_t>(u & 255));
 }
 
+namespace {
+// The returns and athrow end the block; their effect is -1000 less the words
+// they take. Only they are marked so: the effect a caller gives for a call
+// of a thousand argument words or more is just as low.
+bool endsBlock(int32_t op) { return (op >= ByteCodeTags::ireturn && op <= ByteCodeTags::return_) || op == ByteCodeTags::athrow; }
+}  // namespace
+
 void Gen::emitop(int32_t op, int32_t diff) {
+    bool ends = endsBlock(op) && diff <= -1000;
     if (!alive) {
         // Unreached code that ends here leaves no assignment behind.
-        if (diff <= -1000) markDead();
+        if (ends) markDead();
         return;
     }
     emit1(op);
-    if (diff <= -1000) {
+    if (ends) {
         Basic::assertTrue(stacksize + 1000 + diff == 0, "gen200");
         markDead();
     } else {

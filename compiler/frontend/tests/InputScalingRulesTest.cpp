@@ -1,0 +1,215 @@
+// Programs large in one dimension (operands of one expression, statements,
+// nesting, members): compiled at a size that is quick once the compiler's
+// work grows linearly with that dimension, and checked for the class file or
+// the message the rules give. Before each mend these sizes took seconds or
+// gigabytes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RuleTables.h"
+
+namespace compiler::test {
+namespace {
+
+using rules::SourceReject;
+using rules::SourceRuns;
+
+class InputScalingRulesTest : public rules::RuleTableTest {};
+
+// `count` copies of `operand`, each after " + ".
+std::string plusChain(int count, const std::string& operand) {
+    std::string s;
+    for (int i = 0; i < count; i++) s += " + " + operand;
+    return s;
+}
+
+// A chain of constant concatenations is a constant expression however long
+// it is (JLS 15.27): its text is the operands' string conversions in order,
+// a compile-time constant, interned like a literal of that text. The parser
+// takes up to 10,000 operators in one expression; at that length the text
+// must still fold, where a non-constant operand stops it, and where its
+// size passes the class file's limit for one constant (reported at the
+// class, whose file cannot be written).
+TEST_F(InputScalingRulesTest, LongChainsOfConstantConcatenationsFold) {
+    // 9,999 operators: "" + "ab" + 7 + 'c' + ... in a field and in a local.
+    std::string mixed;
+    for (int i = 0; i < 3333; i++) mixed += " + \"ab\" + 7 + 'c'";
+    const std::string folded = "class A {\n static final String K = \"\"" + mixed +
+                               ";\n public static void main(String[] a) {\n"
+                               "  String s = \"\"" + mixed + ";\n"
+                               "  String t = \"ab7c\"; for (int i = 1; i < 3333; i++) t = t + \"ab7c\";\n"
+                               "  System.out.println(K.length() + \" \" + (K == s) + \" \" + (K == t.intern()) + \" \" + t.equals(s));\n"
+                               " } }";
+    // A non-constant operand in the middle: the constant prefix and suffix
+    // fold on their own, the whole is concatenated at run time.
+    const std::string split = "class A {\n public static void main(String[] a) {\n"
+                              "  String x = a.length == 0 ? \"-\" : \"+\";\n"
+                              "  String s = \"p\"" + plusChain(4000, "1") + " + x" + plusChain(4000, "2") + ";\n"
+                              "  String p = \"p\"" + plusChain(4000, "1") + ";\n"
+                              "  System.out.println(s.length() + \" \" + s.startsWith(p + \"-2\") + \" \" + (p == (\"p\"" +
+                              plusChain(4000, "1") + ")));\n } }";
+    // Numbers first: 1 + 2 adds before the chain turns to strings.
+    const std::string numbersFirst = "class A {\n public static void main(String[] a) {\n"
+                                     "  String s = 1 + 2 + \"\"" + plusChain(9000, "3") + ";\n"
+                                     "  System.out.println(s.length() + \" \" + s.substring(0, 4));\n } }";
+    const SourceRuns runs[] = {
+        {"a field and a local of 9,999 mixed operators, equal and interned", folded.c_str(), "13332 true true true\n"},
+        {"a non-constant operand between two long constant parts", split.c_str(), "8002 true true\n"},
+        {"numbers added before the text begins", numbersFirst.c_str(), "9001 3333\n"},
+    };
+    for (const SourceRuns& c : runs) check(c);
+
+    // 9,999 operands of seven characters: past the 65,535 bytes one string
+    // constant may hold in a class file.
+    const std::string tooLong = "class A {\n static final String K = \"\"" + plusChain(9999, "\"abcdefg\"") + "; }";
+    // A void operand at the end of a long constant chain.
+    const std::string voidEnd = "class A {\n static void v() { }\n void m() {\n  String s = \"\"" + plusChain(9000, "\"ab\"") +
+                                " + v(); } }";
+    // A long constant chain compared with a number.
+    const std::string compared = "class A {\n boolean m() {\n  return \"\"" + plusChain(9000, "\"ab\"") + " == 3; } }";
+    const SourceReject rejects[] = {
+        {"a folded constant past the class file's limit", tooLong.c_str(),
+         "701 error writing class A: constant string size exceeded @1\n"},
+        {"a void operand after 9,000 constant ones", voidEnd.c_str(), "358 'void' type not allowed here @4\n"},
+        {"a long constant chain compared with an int", compared.c_str(),
+         "300 method ==(java.lang.String, int) not found in class A @3\n"},
+    };
+    for (const SourceReject& c : rejects) check(c);
+}
+
+// `count` copies of `text`.
+std::string repeat(int count, const std::string& text) {
+    std::string s;
+    for (int i = 0; i < count; i++) s += text;
+    return s;
+}
+
+// A conditional nested in the last operand of another, a chain of
+// selectors and calls after one primary, and a qualified name each build a
+// tree as deep as they are long, walked recursively by every later pass.
+// Like a chain of binary operators they are bounded at 10,000 links: past
+// that the construct is refused with one clear message, never a crash of
+// the compiler for want of stack; at the bound they compile and run.
+TEST_F(InputScalingRulesTest, LongConditionalAndSelectorChainsAreBoundedWithOneMessage) {
+    // x == 0 ? 0 : x == 1 ? 1 : ... : -1
+    auto conditionals = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += "x == " + std::to_string(i) + " ? " + std::to_string(i) + " : ";
+        return s + "-1";
+    };
+    const std::string condAtBound = "class A {\n public static void main(String[] a) {\n  int x = a.length + 2;\n"
+                                    "  final int k = " + conditionals(4) + ";\n"
+                                    "  int y = 2 > 1 ? 7 : " + conditionals(9999) + ";\n"
+                                    "  System.out.println(k + \" \" + y);\n } }";
+    const std::string condPast = "class A {\n int m(int x) {\n  return " + conditionals(10001) + "; } }";
+    const std::string condFarPast = "class A {\n int m(int x) {\n  return " + conditionals(100000) + "; } }";
+    // b.append(0).append(1)... and a.m.m.m...v
+    const std::string callsAtBound = "class A {\n public static void main(String[] a) {\n"
+                                     "  StringBuffer b = new StringBuffer();\n"
+                                     "  b" + repeat(9000, ".append('x')") + ";\n"
+                                     "  System.out.println(b.length()); } }";
+    const std::string callsFarPast = "class A {\n void m(StringBuffer b) {\n  b" + repeat(100000, ".append(1)") + "; } }";
+    const std::string fieldsAtBound = "class A {\n A m; int v = 5;\n public static void main(String[] a) {\n"
+                                      "  A o = new A(); o.m = o;\n"
+                                      "  System.out.println(o" + repeat(9998, ".m") + ".v); } }";
+    const std::string fieldsFarPast = "class A {\n A m; int v;\n int f() {\n  return m" + repeat(100000, ".m") + ".v; } }";
+    const std::string qualifiedPast = "class A {\n int f() {\n  return java" + repeat(10001, ".lang") + ".v; } }";
+    const SourceRuns runs[] = {
+        {"a conditional chain of 9,999 links", condAtBound.c_str(), "2 7\n"},
+        {"9,000 calls on one primary", callsAtBound.c_str(), "9000\n"},
+        {"9,999 field selections on one primary", fieldsAtBound.c_str(), "5\n"},
+    };
+    for (const SourceRuns& c : runs) check(c);
+    const SourceReject rejects[] = {
+        {"a conditional chain of 10,001 links", condPast.c_str(), "224 construct nested too deeply @3\n"},
+        {"a conditional chain of 100,000 links", condFarPast.c_str(), "224 construct nested too deeply @3\n"},
+        {"100,000 calls on one primary", callsFarPast.c_str(), "224 construct nested too deeply @3\n"},
+        {"100,000 field selections on one primary", fieldsFarPast.c_str(), "224 construct nested too deeply @4\n"},
+        {"a qualified name of 10,002 parts", qualifiedPast.c_str(), "224 construct nested too deeply @3\n"},
+    };
+    for (const SourceReject& c : rejects) check(c);
+}
+
+// A constant variable whose initialiser names a constant declared later
+// through a qualified name (no forward reference: JLS 8.3.2.3) is evaluated
+// when it is named, inside the evaluation that names it. A chain of such
+// constants nests the evaluations as deep as it is long: up to 4,000 they
+// fold; where a chain gets deeper the initialiser at that depth is
+// reported as nested too deeply, never a crash of the compiler.
+TEST_F(InputScalingRulesTest, LongChainsOfConstantsNamingLaterOnesAreBounded) {
+    auto chain = [](int n) {
+        std::string s = "class A {\n";
+        for (int i = 0; i < n - 1; i++)
+            s += " static final int f" + std::to_string(i) + " = A.f" + std::to_string(i + 1) + " + 1;\n";
+        s += " static final int f" + std::to_string(n - 1) + " = 1;\n";
+        return s;
+    };
+    // f0 is a constant: it serves as a case label.
+    const std::string folded = chain(3500) + " public static void main(String[] a) {\n"
+                               "  switch (a.length + 3500) { case f0: System.out.println(f0); break; default: System.out.println(0); }\n"
+                               " } }";
+    check(SourceRuns{"a chain of 3,500 constants, each naming the next", folded.c_str(), "3500\n"});
+    const std::string deep = chain(5000) + "}";
+    check(SourceReject{"a chain of 5,000 constants, each naming the next", deep.c_str(),
+                       "224 construct nested too deeply @4003\n"});
+}
+
+// A call pushes its argument words and takes them all off again, however
+// many there are: a call of a thousand words or more is one as any other,
+// and what is past the class file's bound of 255 parameter words is
+// refused when the class of the method or constructor is written. The
+// constructor of an anonymous class takes one parameter for each local it
+// uses that is no constant.
+TEST_F(InputScalingRulesTest, CallsOfThousandsOfArgumentWordsReachTheParameterLimit) {
+    std::string captured = "class A {\n void m(int[] a) {\n";
+    for (int i = 0; i < 1200; i++) captured += "  final int k" + std::to_string(i) + " = a[" + std::to_string(i) + "];\n";
+    captured += "  Object o = new Object() { public int hashCode() { return 0";
+    for (int i = 0; i < 1200; i++) captured += " + k" + std::to_string(i);
+    captured += "; } };\n } }";
+    std::string params, args;
+    for (int i = 0; i < 1100; i++) {
+        params += std::string(i ? ", " : "") + "long p" + std::to_string(i);
+        args += std::string(i ? ", " : "") + "0L";
+    }
+    const std::string called = "class A {\n void m() { B.f(" + args + "); } }\n"
+                               "class B {\n static void f(" + params + ") { } }";
+    const SourceReject rejects[] = {
+        {"1,200 locals used by an anonymous class", captured.c_str(),
+         "701 error writing anonymous class of class A: number of method parameters exceeded @1203\n"},
+        {"a call of 2,200 argument words", called.c_str(),
+         "701 error writing class B: number of method parameters exceeded @3\n"},
+    };
+    for (const SourceReject& c : rejects) check(c);
+}
+
+// Interfaces Ak and Bk each extending both of A(k-1) and B(k-1): 40 levels
+// reach A0 along 2^40 paths (22 levels for the run, which the JVM loads
+// in reasonable time). Each search over the superinterfaces (clashing
+// methods, fields an interface shares with the superclass, member types)
+// visits every interface once, and finds what is inherited along any path.
+TEST_F(InputScalingRulesTest, InterfaceDiamondsAreSearchedOncePerInterface) {
+    auto levels = [](int n) {
+        std::string s;
+        for (int i = 1; i < n; i++) {
+            std::string k = std::to_string(i), j = std::to_string(i - 1);
+            s += "interface A" + k + " extends A" + j + ", B" + j + " { }\n";
+            s += "interface B" + k + " extends A" + j + ", B" + j + " { }\n";
+        }
+        return s;
+    };
+    // Lines 1-2 the roots, then two lines a level.
+    const std::string implemented = "interface A0 { int f(); class M { } }\ninterface B0 { int f(); }\n" + levels(22) +
+                                    "class K implements A21, B21 { public int f() { return 3; } }\n"
+                                    "class A { public static void main(String[] a) {\n"
+                                    "  A0 x = new K(); System.out.println(x.f() + \" \" + (x instanceof B0) + \" \" + new K.M().equals(null)); } }";
+    check(SourceRuns{"a class below 22 levels of diamonds", implemented.c_str(), "3 true false\n"});
+    const std::string clash = "interface A0 { int f(); }\ninterface B0 { }\n" + levels(40) +
+                              "interface C { long f(); }\ninterface A extends A39,\n C { }";
+    check(SourceReject{"a method inherited through 40 levels of diamonds clashes", clash.c_str(),
+                       "487 method f() inherited from interface C is incompatible with the method of the same signature "
+                       "inherited from interface A39; they must have the same return type @83\n"});
+}
+
+}  // namespace
+}  // namespace compiler::test
