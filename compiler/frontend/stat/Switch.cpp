@@ -194,10 +194,14 @@ Item* Switch::gen() {
         if (c->pat == nullptr) Gen::put4(tableBase, offset);
         else if (opcode == Gen::tableswitch) Gen::put4(tableBase + 4 * (c->val - lo + 3), offset);
         else offsets[i] = offset;
-        // A group is entered from the switch or by falling through.
+        // A group is entered from the switch or by falling through. What the
+        // group before assigned reaches this group only by falling through:
+        // the switch itself still enters with what held before it, so the
+        // assigned-maybe set is joined afresh for each group, never carried.
         startUninits->orSet(Gen::uninits);
-        startInits->orSet(Gen::inits);
-        Gen::entryPoint(0, startUninits, startInits);
+        Bits* groupInits = Gen::initSet();
+        groupInits->orSet(startInits);
+        Gen::entryPoint(0, startUninits, groupInits);
         stat::genStat(c);
         // Locals of this group are unassigned when a later group is entered.
         for (int32_t adr = limit; adr < Gen::nextLocal(); adr++) startUninits->incl(adr);

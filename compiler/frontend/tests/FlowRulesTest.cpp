@@ -241,5 +241,38 @@ TEST_F(FlowRulesTest, HandlerSeesWhatWasAssignedBeforeTheTry) {
     for (const Accept& c : accepts) check(c);
 }
 
+// What a group assigns reaches the next group only by falling through: when
+// the group ends in a return, a throw or a break, a blank final is still
+// unassigned where the switch itself enters the next group or completes
+// without a matching label.
+TEST_F(FlowRulesTest, GroupThatCannotFallThroughAssignsNothingBeyondIt) {
+    const char* again = "554 final variable y might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"falls through to the next group", "class A { void f(int n) { final int y; switch (n) { case 1: y = 4; case 2:\n y = 5; } } }", again},
+        {"no label matches after a group that completes",
+         "class A { void f(int n) { final int y; switch (n) { case 1: y = 4; }\n y = 1; } }", again},
+        {"carried by a break in the next group",
+         "class A { void f(int n) { final int y; switch (n) { case 1: y = 4; case 2: break; }\n y = 1; } }", again},
+        {"default assigns too", "class A { void f(int n) { final int y; switch (n) { case 1: y = 4; break; default: y = 5; }\n y = 6; } }",
+         again},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"next group returns", "class A { void f(int n) { final int y; switch (n) { case 1: y = 4; case 2: return; } y = 1; } }"},
+        {"next group throws",
+         "class A { void f(int n) { final int y; switch (n) { case 1: y = 4; case 2: throw new Error(); } y = 1; } }"},
+        {"default after a group that throws",
+         "class A { void f(int n) { final int x; switch (n) { case 1: x = 3; case 2: throw new Error(); default: x = 9; } } }"},
+        {"inner switch whose groups end in a return",
+         "class A { void f(int n) { final int y; switch (n) { case 1: switch (n) { case 1: y = 4; case 2: return; } } y = 1; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+    rules::expectRuns("assigned once on each path",
+                      "class A { static int g(int n) { final int y; switch (n) { case 1: y = 4; case 2: return -1; case 3: y = 7; break;\n"
+                      " default: y = 9; } return y; }\n"
+                      " public static void main(String[] a) { System.out.println(g(1) + \" \" + g(2) + \" \" + g(3) + \" \" + g(5)); } }",
+                      "-1 -1 7 9\n");
+}
+
 }  // namespace
 }  // namespace compiler::test
