@@ -14,24 +14,12 @@ namespace compiler::test {
 namespace {
 
 using rules::Files;
+using rules::expectRejectedFromClassFiles;
 using Reject = rules::FilesReject;
 using Accept = rules::FilesAccept;
 using RunsFiles = rules::FilesRuns;
 
 class MemberRulesTest : public rules::RuleTableTest {};
-
-// The library compiled on its own, its sources removed, then the user's
-// source against its class files: the messages must be those of compiling
-// all the sources together.
-void expectRejectedFromClassFiles(const char* name, const Files& lib, const char* user, const char* expected) {
-    JvmProgram prog;
-    if (!rules::compileLibraryAlone(prog, name, lib)) return;
-    std::string out;
-    prog.write("A.java", user);
-    std::string ours = (prog.dir() / "ours").string();
-    EXPECT_EQ(prog.compileWithOurs(out, {"-classpath", ours}, {"A.java"}), 1) << name;
-    EXPECT_EQ(toolErrors(out), expected) << name << "\n" << out;
-}
 
 // A field or member type a class declares hides every one of its name in the
 // superclasses and superinterfaces, also where the site cannot access it: the

@@ -12,6 +12,7 @@ namespace compiler::test {
 namespace {
 
 using rules::Files;
+using rules::expectRejectedFromClassFiles;
 using Reject = rules::FilesReject;
 using RunsFiles = rules::FilesRuns;
 
@@ -21,19 +22,6 @@ Files with(const Files& lib, const char* path, const char* text) {
     Files files = lib;
     files.push_back({path, text});
     return files;
-}
-
-// The library compiled on its own, its sources removed, then the user's
-// source against its class files: the messages must be those of compiling
-// all the sources together.
-void expectRejectedFromClassFiles(const char* name, const Files& lib, const char* user, const char* expected) {
-    JvmProgram prog;
-    if (!rules::compileLibraryAlone(prog, name, lib)) return;
-    std::string out;
-    prog.write("A.java", user);
-    std::string ours = (prog.dir() / "ours").string();
-    EXPECT_EQ(prog.compileWithOurs(out, {"-classpath", ours}, {"A.java"}), 1) << name;
-    EXPECT_EQ(toolErrors(out), expected) << name << "\n" << out;
 }
 
 // A method that a subclass overrides (or, static, hides) is no member of the

@@ -37,6 +37,19 @@ inline bool compileLibraryAlone(JvmProgram& prog, const char* name, const Files&
     return status == 0;
 }
 
+// The library compiled on its own, its sources removed, then the user's
+// source against its class files: the messages must be those of compiling
+// all the sources together.
+inline void expectRejectedFromClassFiles(const char* name, const Files& lib, const char* user, const char* expected) {
+    JvmProgram prog;
+    if (!compileLibraryAlone(prog, name, lib)) return;
+    std::string out;
+    prog.write("A.java", user);
+    std::string ours = (prog.dir() / "ours").string();
+    EXPECT_EQ(prog.compileWithOurs(out, {"-classpath", ours}, {"A.java"}), 1) << name;
+    EXPECT_EQ(toolErrors(out), expected) << name << "\n" << out;
+}
+
 // The library compiled by javac into javac/, its sources removed. The reader
 // takes class files of major version 45 only, so the files are marked 45.3;
 // every other byte stays javac's (attributes it leaves out or adds included).
