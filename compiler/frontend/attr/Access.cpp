@@ -3,6 +3,7 @@
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/attr/ErrorSymbols.h"
+#include "compiler/frontend/attr/InterfaceSearch.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/Obj.h"
@@ -103,9 +104,19 @@ bool Attr::outerSubclass(Env* env, Obj* owner, ClassObj* site, bool selectSuper)
     return false;
 }
 
+namespace {
+// The field lookup under way, whose interfaces are searched once each.
+InterfaceSearch* fieldSearch = nullptr;
+
+Obj* interfaceField(Env* env, ClassObj* site, ClassObj* i, Name* name, int32_t pos) {
+    return InterfaceSearch::answer(fieldSearch, Attr::findField, env, site, i, name, pos);
+}
+}  // namespace
+
 Obj* Attr::findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos) {
     Obj* result = NameError::varNotFound();
     if (c == nullptr) return result;
+    InterfaceSearch search(fieldSearch, env, site, name, pos);
     // The class whose field of the name hides the rest: from there up, the
     // interfaces' fields of the name are no members of c either.
     Obj* hider = nullptr;
@@ -139,7 +150,7 @@ Obj* Attr::findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t 
          k = k->superclass, steps++) {
         for (ClassObj* i : k->interfaces) {
             if (i == nullptr || i == c) continue;
-            Obj* r = findField(env, site, i, name, pos);
+            Obj* r = interfaceField(env, site, i, name, pos);
             if (real(result) && real(r) && result->owner != r->owner) return make<AmbiguityError>(result, r);
             if (r->kind == AMBIGUOUS) return r;
             if (r->kind < result->kind) result = r;
@@ -154,7 +165,7 @@ Obj* Attr::checkNotInterfaceField(Env* env, ClassObj* site, ClassObj* c, Obj* sy
          k = k->superclass, steps++) {
         for (ClassObj* i : k->interfaces) {
             if (i == nullptr) continue;
-            Obj* r = findField(env, site, i, sym->name, pos);
+            Obj* r = interfaceField(env, site, i, sym->name, pos);
             if (real(r)) return make<AmbiguityError>(sym, r);
             if (r->kind == AMBIGUOUS) return r;
         }

@@ -1,11 +1,10 @@
 // Name resolution: simple names, selections from packages and types, class
 // and package loading, scope completion with inherited members, and the
 // reports of the error symbols.
-#include <unordered_map>
-
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/attr/ErrorSymbols.h"
+#include "compiler/frontend/attr/InterfaceSearch.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/interfaces/Storage.h"
 #include "compiler/symtab/Basic.h"
@@ -331,29 +330,16 @@ Obj* Attr::findMemberType(Env* env, ClassObj* c, Name* name, int32_t pos) {
 }
 
 namespace {
-// The member types of one name found so far in the interfaces searched for
-// one lookup. Interfaces that share superinterfaces (diamonds) reach them
-// along many paths, as many as 2^depth; each is searched once, and what it
-// answers once it answers on every path.
-struct MemberTypeSearch {
-    Env* env;
-    ClassObj* site;
-    Name* name;
-    int32_t pos;
-    std::unordered_map<ClassObj*, Obj*> answers;
-};
-MemberTypeSearch* memberTypeSearch = nullptr;
+// The member type lookup under way, whose interfaces are searched once each.
+InterfaceSearch* memberTypeSearch = nullptr;
 
-// The member type of the search's name in interface i, searched once per lookup.
+Obj* findMemberTypeIn(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos) {
+    return Attr::findMemberType(env, site, c, name, pos);
+}
+
+// The member type of the name in interface i, searched once per lookup.
 Obj* interfaceMemberType(Env* env, ClassObj* site, ClassObj* i, Name* name, int32_t pos) {
-    MemberTypeSearch* s = memberTypeSearch;
-    if (s == nullptr || s->env != env || s->site != site || s->name != name || s->pos != pos)
-        return Attr::findMemberType(env, site, i, name, pos);
-    auto it = s->answers.find(i);
-    if (it != s->answers.end()) return it->second;
-    Obj* r = Attr::findMemberType(env, site, i, name, pos);
-    s->answers.emplace(i, r);
-    return r;
+    return InterfaceSearch::answer(memberTypeSearch, findMemberTypeIn, env, site, i, name, pos);
 }
 }  // namespace
 
@@ -363,19 +349,7 @@ Obj* interfaceMemberType(Env* env, ClassObj* site, ClassObj* i, Name* name, int3
 Obj* Attr::findMemberType(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t pos) {
     Obj* best = NameError::typeNotFound();
     if (c == nullptr || c->locals == nullptr) return best;
-    // A lookup of another name (or from another site) met on the way keeps
-    // its own answers.
-    MemberTypeSearch search{env, site, name, pos, {}};
-    MemberTypeSearch* outer = memberTypeSearch;
-    bool own = outer == nullptr || outer->env != env || outer->site != site || outer->name != name || outer->pos != pos;
-    struct Restore {
-        MemberTypeSearch* outer;
-        bool own;
-        ~Restore() {
-            if (own) memberTypeSearch = outer;
-        }
-    } restore{outer, own};
-    if (own) memberTypeSearch = &search;
+    InterfaceSearch search(memberTypeSearch, env, site, name, pos);
     Obj* hider = nullptr;
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         if (x->obj->kind != TYP) continue;

@@ -186,8 +186,9 @@ TEST_F(InputScalingRulesTest, CallsOfThousandsOfArgumentWordsReachTheParameterLi
 // Interfaces Ak and Bk each extending both of A(k-1) and B(k-1): 40 levels
 // reach A0 along 2^40 paths (22 levels for the run, which the JVM loads
 // in reasonable time). Each search over the superinterfaces (clashing
-// methods, fields an interface shares with the superclass, member types)
-// visits every interface once, and finds what is inherited along any path.
+// methods, fields an interface shares with the superclass, member types,
+// fields by name) visits every interface once, and finds what is inherited
+// along any path.
 TEST_F(InputScalingRulesTest, InterfaceDiamondsAreSearchedOncePerInterface) {
     auto levels = [](int n) {
         std::string s;
@@ -209,6 +210,15 @@ TEST_F(InputScalingRulesTest, InterfaceDiamondsAreSearchedOncePerInterface) {
     check(SourceReject{"a method inherited through 40 levels of diamonds clashes", clash.c_str(),
                        "487 method f() inherited from interface C is incompatible with the method of the same signature "
                        "inherited from interface A39; they must have the same return type @83\n"});
+    // A field is looked up through every interface once too: one reached
+    // along all the paths is no ambiguity, one of another interface is.
+    const std::string fields = "interface A0 { int f = 1; }\ninterface B0 { int g = 2; }\n" + levels(40) +
+                               "interface C { int f = 3; }\n"
+                               "class K implements A39 { int h = f + g; }\n"
+                               "class L implements A39, C {\n int h = f; }";
+    check(SourceReject{"fields through 40 levels of diamonds", fields.c_str(),
+                       "304 reference to f is ambiguous; both variable f in interface A0 and variable f in interface C "
+                       "match @84\n"});
 }
 
 }  // namespace
