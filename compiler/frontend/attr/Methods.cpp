@@ -144,11 +144,15 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
             if (notInherited == nullptr) notInherited = m;
             continue;
         }
-        if (overriddenIn(c, m, pos)) continue;
+        // Whether a method is overridden below is asked of the applicable
+        // ones only: the question walks the name's entries, and a name may
+        // have thousands of overloads. One that is not applicable counts
+        // only as a method of the name, as its overrider does.
+        bool applicable = isApplicable(m, argtypes) && !overriddenIn(c, m, pos);
         if (m0 == nullptr) {
             m0 = m;
-            best = isApplicable(m, argtypes) ? m : NameError::otherFunFound();
-        } else if (isApplicable(m, argtypes)) {
+            best = applicable ? m : NameError::otherFunFound();
+        } else if (applicable) {
             if (best == NameError::otherFunFound() || !asGood(env, c, best, m)) best = m;
         }
     }
@@ -176,8 +180,8 @@ Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, cons
             if (notInherited == nullptr) notInherited = m;
             continue;
         }
-        if (overriddenIn(c, m, pos)) continue;
         if (isApplicable(m, argtypes)) {
+            if (overriddenIn(c, m, pos)) continue;
             if (!real(best) || !asGood(env, site, best, m)) best = m;
         } else if (best->kind > OTHER_FUN) {
             best = NameError::otherFunFound();

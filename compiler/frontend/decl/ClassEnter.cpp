@@ -529,6 +529,7 @@ void ClassDef::checkInterfaceFields(ClassObj* c) {
     // they are named: interfaces that share superinterfaces (diamonds)
     // would otherwise be searched once per path, as many as 2^depth, each
     // time marking the same fields.
+    ClassObj* sup = dynamic_cast<ClassObj*>(obj) ? static_cast<ClassObj*>(obj)->superclass : nullptr;
     std::unordered_set<ClassObj*> searched;
     auto search = [&](auto& self, ClassObj* d) -> void {
         for (ClassObj* i : d->interfaces) {
@@ -537,7 +538,6 @@ void ClassDef::checkInterfaceFields(ClassObj* c) {
                 Obj* m = e->obj;
                 m->complete();
                 if (m->kind != SymTags::VAR) continue;
-                ClassObj* sup = dynamic_cast<ClassObj*>(obj) ? static_cast<ClassObj*>(obj)->superclass : nullptr;
                 if (sup == nullptr || sup->locals == nullptr) continue;
                 for (ScopeEntry* x = sup->locals->lookup(m->name); x->scope != nullptr; x = x->next()) {
                     if (x->obj->kind == SymTags::VAR) {

@@ -221,5 +221,22 @@ TEST_F(InputScalingRulesTest, InterfaceDiamondsAreSearchedOncePerInterface) {
                        "match @84\n"});
 }
 
+// A call of a name with thousands of inherited overloads asks whether a
+// method is overridden below only of the applicable ones: asked of every
+// overload, 1,000 calls of 4,000 overloads took two minutes. An override
+// among them still hides the method it overrides.
+TEST_F(InputScalingRulesTest, CallsOfManyInheritedOverloadsAskOnlyTheApplicable) {
+    std::string src = "class S {\n";
+    for (int i = 0; i < 3000; i++) src += " int m(C" + std::to_string(i) + " x) { return " + std::to_string(i) + "; }\n";
+    src += "}\n";
+    for (int i = 0; i < 3000; i++) src += "class C" + std::to_string(i) + " { }\n";
+    src += "class T extends S { int m(C7 x) { return -7; } }\n"
+           "class A extends T { public static void main(String[] a) { new A().run(); }\n void run() { int s = 0;\n";
+    for (int i = 0; i < 3000; i += 3) src += "  s += m(new C" + std::to_string(i) + "());\n";
+    src += "  System.out.println(s + \" \" + m(new C7())); } }";
+    // 0 + 3 + ... + 2997, with nothing overridden among them.
+    check(SourceRuns{"1,000 calls of 3,000 inherited overloads, one overridden", src.c_str(), "1498500 -7\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
