@@ -6,6 +6,7 @@
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/symtab/Name.h"
+#include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Basic.h"
 
 namespace compiler {
@@ -252,18 +253,23 @@ AST* MakeAST::onlyElement(ASTS* list) { return list && list->length == 1 ? list-
 namespace {
 // String literals of one text share one constant, as numeric constants do:
 // a compile holds many copies of the same few texts. Keyed by the constant's
-// own text; forgotten when the constants' zone is reset.
+// own text; forgotten when the constants' zone is reset. A constant's type
+// names the String class of the context it was made in, so they are shared
+// within one context only: a process that compiles in several contexts (the
+// build service, after a reset) gets fresh ones for each.
 struct StringLiterals {
     std::unordered_map<std::u16string_view, StringConst*> byText;
     Zone* zone = nullptr;
+    Proj* context = nullptr;
 } literals;
 }  // namespace
 
 ConstTyp* MakeAST::newStringConst(int32_t tag, const std::u16string& text) {
     Zone& zone = Zone::current();
-    if (literals.zone != &zone) {
+    if (literals.zone != &zone || literals.context != Proj::cur) {
         literals.byText.clear();
         literals.zone = &zone;
+        literals.context = Proj::cur;
         watchZone(zone, [](Zone* z) {
             if (literals.zone != z) return;
             literals.byText.clear();

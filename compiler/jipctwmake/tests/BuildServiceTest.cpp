@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <chrono>
@@ -227,6 +228,27 @@ TEST_F(BuildTree, MakesAMultiPackageTreeThatRuns) {
     EXPECT_NE(second->errors[0].text.find('y'), std::string::npos) << second->errors[0].text;
 }
 
+// A second build service in the same process (another project, or the same
+// one opened again) has a compile context of its own: what the first one made
+// (its string literals naming its String class) must not leak into it.
+TEST_F(BuildTree, ASecondServiceBuildsTheTreeAgain) {
+    ComPtr<TestLog> log(new TestLog());
+    service.make({path("app/Main.java")}, out.string(), log.Get());
+    ASSERT_TRUE(log->errors.empty()) << log->errors[0].text;
+    fs::path out2 = root / "out2";
+    fs::create_directories(out2);
+    Service second;
+    second.init(env.Get());
+    second.ok(2);
+    second.ok(4, [&](TJavaCallStack& s) { PushList(s, List{TW_JDK_STUBS, out2.string()}); });
+    second.ok(5, [&](TJavaCallStack& s) { PushList(s, List{src.string()}); });
+    ComPtr<TestLog> again(new TestLog());
+    second.make({path("app/Main.java")}, out2.string(), again.Get());
+    EXPECT_TRUE(again->errors.empty()) << again->errors[0].file << ":" << again->errors[0].line << ": "
+                                       << again->errors[0].text;
+    EXPECT_EQ(RunCommand(Java() + " -cp " + out2.string() + " app.Main 2>&1"), "from disk base\n");
+}
+
 TEST_F(BuildTree, CompilesTheOpenBufferNotTheFile) {
     auto buffer = ComPtr<TestStorage>(new TestStorage(
         path("util/Text.java"),
@@ -236,7 +258,7 @@ TEST_F(BuildTree, CompilesTheOpenBufferNotTheFile) {
     env->buffers[path("util/Text.java")] = buffer;
     ComPtr<TestLog> log(new TestLog());
     service.make({path("app/Main.java"), path("util/Text.java")}, out.string(), log.Get());
-    EXPECT_TRUE(log->errors.empty());
+    EXPECT_TRUE(log->errors.empty()) << log->errors[0].file << ":" << log->errors[0].line << ": " << log->errors[0].text;
     EXPECT_EQ(runMain(), "from buffer base\n");
     EXPECT_GE(buffer->closes, 1);  // the request closed what it used
 }
@@ -533,7 +555,10 @@ TEST(BuildServiceSettings, TraceLinesGoToTheErrorStream) {
     EXPECT_NE(err.find("IdeBuildSystem_Impl: Path Storage created for: /nowhere/src\n"), std::string::npos) << err;
 }
 
-TEST(CompilerVm, BadInitArgumentsAndARecreatedVm) {
+// Destroying the host's VM leaves every later test of this process without
+// one, so this case runs in a process of its own (the binary started again
+// with this case only), as a JVM cannot be forked.
+static void badInitArgumentsAndARecreatedVm() {
     auto& host = Host();
     TwCompilerVM* vm = nullptr;
     TwCompilerVMInitArgs wrong{0x00010002, 0, nullptr, &host.Callbacks()};
@@ -558,4 +583,14 @@ TEST(CompilerVm, BadInitArgumentsAndARecreatedVm) {
     EXPECT_EQ(vm->functions->Invoke(vm, object, 2, nullptr, 0, &text, sink), TW_VM_ERR);
     EXPECT_EQ(std::string(text.begin(), text.end()), "JavaPort: stale or unknown handle");
     EXPECT_EQ(vm->functions->DestroyVM(vm), TW_VM_OK);
+}
+
+TEST(CompilerVmDeathTest, BadInitArgumentsAndARecreatedVm) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            badInitArgumentsAndARecreatedVm();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
