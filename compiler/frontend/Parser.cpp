@@ -42,6 +42,8 @@ Name* Parser::ident() {
 
 int32_t Parser::errorCount() { return Report::log != nullptr ? Report::log->nerrors() : 0; }
 
+int32_t Parser::lookaheadErrors() const { return S->tokenErrors; }
+
 void Parser::markFaulty(ASTS* list, int32_t from, int32_t errorsBefore, int32_t marksBefore) {
     if (list == nullptr || errorCount() == errorsBefore || faultyMarks != marksBefore) return;
     for (int32_t i = from; i < list->length && i < static_cast<int32_t>(list->elems.size()); i++) {

@@ -57,6 +57,8 @@ public:
     // holds the fault takes the mark). Class declarations are never marked.
     void markFaulty(ASTS* list, int32_t from, int32_t errorsBefore, int32_t marksBefore);
     static int32_t errorCount();
+    // The errors reported while the current token was scanned.
+    int32_t lookaheadErrors() const;
     int32_t faultyMarks = 0;
     // Calls markFaulty when the statement or member being parsed has been
     // appended (on the list `list` names by then).
@@ -64,9 +66,13 @@ public:
         Parser* p;
         ASTS*& list;
         int32_t from, errors, marks;
+        // The errors of the token read ahead are counted with the construct
+        // that token starts: the current one when it is made, the next one
+        // when it ends.
         FaultMark(Parser* p, ASTS*& list)
-            : p(p), list(list), from(list != nullptr ? list->length : 0), errors(errorCount()), marks(p->faultyMarks) {}
-        ~FaultMark() { p->markFaulty(list, from, errors, marks); }
+            : p(p), list(list), from(list != nullptr ? list->length : 0),
+              errors(errorCount() - p->lookaheadErrors()), marks(p->faultyMarks) {}
+        ~FaultMark() { p->markFaulty(list, from, errors + p->lookaheadErrors(), marks); }
     };
 
     // Expressions.

@@ -7,6 +7,7 @@
 
 #include "compiler/frontend/JavaChars.h"
 #include "compiler/frontend/NumberConv.h"
+#include "compiler/interfaces/Log.h"
 #include "compiler/interfaces/Storage.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/Name.h"
@@ -246,7 +247,9 @@ void Scanner::putch(int32_t c) {
 }
 
 void Scanner::lexError(int32_t p, const ErrorInfo& message) {
+    int32_t before = Report::log != nullptr ? Report::log->nerrors() : 0;
     Report::error(p, message);
+    tokenErrors += (Report::log != nullptr ? Report::log->nerrors() : 0) - before;
     sym = NoSy;
     errPos = p;
 }
@@ -345,6 +348,7 @@ int32_t Scanner::scanUnicode(bool advanceRun) {
 void Scanner::nextsym() {
     lastpos = chPos();
     lastsym = sym;
+    tokenErrors = 0;
     // A documentation comment belongs to the token right after it only.
     deprecatedFlag = false;
     for (;;) {

@@ -40,6 +40,10 @@ public:
     std::u16string strVal;
     bool deprecatedFlag = false;
     int32_t errPos = -1;
+    // The errors reported while the current token was scanned: they belong
+    // to the construct the token starts, not to the one before it, whose
+    // end the parser reached when it asked for this token.
+    int32_t tokenErrors = 0;
 
     virtual void nextsym();
     virtual std::string sym2string(int32_t token);

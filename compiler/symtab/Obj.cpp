@@ -202,13 +202,21 @@ bool ClassObj::isRoot() const { return fullname == objectS(); }
 
 bool ClassObj::isLocal() const { return (modifiers & LOCAL_CLASS) != 0 || Obj::isLocal(); }
 
+namespace {
+// A supertype that was not found, which has the error type: what it extends
+// is unknown, so a class below it is taken to be a subclass of any class,
+// which keeps the one message about the missing class from being followed
+// by others.
+bool unknownClass(const ClassObj* k) { return k->typ != nullptr && k->typ->tag == SymTags::ERRTYP; }
+}  // namespace
+
 bool ClassObj::subclass(const Obj* c) const {
     if (c == nullptr || (c->modifiers & INTERFACE) == 0) {
         // Only the superclass chain counts; a cyclic chain (malformed class
         // path) is cut off after a length no real hierarchy reaches.
         int32_t steps = 0;
         for (const ClassObj* k = this; k != nullptr; k = k->superclass) {
-            if (k == c) return true;
+            if (k == c || unknownClass(k)) return true;
             if (++steps > kMaxHierarchyDepth) return subclassOnGraph(c);
         }
         return false;
@@ -229,7 +237,7 @@ bool ClassObj::subclassOnGraph(const Obj* c) const {
         todo.pop_back();
         if (k == nullptr || std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
         seen.push_back(k);
-        if (k == c) return true;
+        if (k == c || unknownClass(k)) return true;
         if (viaInterfaces) todo.insert(todo.end(), k->interfaces.rbegin(), k->interfaces.rend());
         todo.push_back(k->superclass);
     }

@@ -17,6 +17,8 @@ public:
     explicit NameError(int32_t kind) : Obj(0, kind, nullptr, nullptr, nullptr) {}
     // argtypes: absent unless a method was wanted.
     virtual void report(int32_t pos, ClassObj* site, Name* name, const std::vector<Typ*>* argtypes);
+    // The message itself, whatever the site inherits.
+    void say(int32_t pos, ClassObj* site, Name* name, const std::vector<Typ*>* argtypes);
 
     // The shared not-found symbols (made on first use; never modified).
     static NameError* otherFunFound();

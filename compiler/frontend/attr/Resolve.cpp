@@ -1,6 +1,9 @@
 // Name resolution: simple names, selections from packages and types, class
 // and package loading, scope completion with inherited members, and the
 // reports of the error symbols.
+#include <algorithm>
+#include <typeinfo>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/attr/ErrorSymbols.h"
@@ -58,6 +61,40 @@ bool supertypesFailed(const ClassObj* c) {
     return false;
 }
 
+// A class inherits unknown members when its own supertypes, or those of a
+// class it inherits from, failed to resolve: a field, method or member type
+// missing from it may come from the class that was not found.
+bool inheritsUnknown(const ClassObj* c) {
+    std::vector<const ClassObj*> work{c};
+    std::vector<const ClassObj*> seen;
+    while (!work.empty() && seen.size() < static_cast<size_t>(ClassObj::kMaxHierarchyDepth)) {
+        const ClassObj* k = work.back();
+        work.pop_back();
+        if (k == nullptr || std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
+        seen.push_back(k);
+        if (supertypesFailed(k)) return true;
+        work.push_back(k->superclass);
+        for (const ClassObj* i : k->interfaces) work.push_back(i);
+    }
+    return false;
+}
+
+// A constructor is no inherited member: only a class whose own members were
+// never entered has unknown ones.
+bool unknownThere(const ClassObj* site, const Name* n) {
+    return n == Basic::initS() ? supertypesFailed(site) : inheritsUnknown(site);
+}
+
+// A simple name is looked up in every enclosing class's members (the
+// supertypes of a class are named outside its own body): when one of them
+// inherits unknown members, a name found nowhere may be one of those.
+bool unknownAround(Env* env) {
+    for (Env* e = env != nullptr && env->inSupertypes ? env->outer : env; e != nullptr; e = e->outer) {
+        if (ClassObj* c = Attr::classOf(e); c != nullptr && inheritsUnknown(c)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 NameError* NameError::otherFunFound() { return shared(OTHER_FUN); }
@@ -66,7 +103,12 @@ NameError* NameError::funNotFound() { return shared(ABSENT_FUN); }
 NameError* NameError::typeNotFound() { return shared(ABSENT_TYPE); }
 
 void NameError::report(int32_t pos, ClassObj* site, Name* n, const Typs* argtypes) {
-    if (n == Basic::errorS() || supertypesFailed(site)) return;
+    if (unknownThere(site, n)) return;
+    say(pos, site, n, argtypes);
+}
+
+void NameError::say(int32_t pos, ClassObj* site, Name* n, const Typs* argtypes) {
+    if (n == Basic::errorS()) return;
     std::string word;
     switch (kind) {
         case OTHER_FUN:
@@ -204,7 +246,13 @@ Obj* Attr::resolveIdent(int32_t pos, Name* name, Env* env, int32_t kind, const T
         }
     }
     if (!real(sym)) {
-        sym = access(sym, pos, siteOf(env), name, argtypes);
+        auto* missing = dynamic_cast<NameError*>(sym);
+        if (missing != nullptr && typeid(*missing) == typeid(NameError) && name != Basic::initS()) {
+            if (!unknownAround(env)) missing->say(pos, siteOf(env), name, argtypes);
+            sym = Predef::errObj;
+        } else {
+            sym = access(sym, pos, siteOf(env), name, argtypes);
+        }
     } else if (sym->kind == TYP && sym->name != name) {
         Report::error(pos, CompilerErrors::invalidNameForClass, name, text(sym));
     }

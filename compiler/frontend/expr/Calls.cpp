@@ -18,6 +18,7 @@
 #include "compiler/frontend/tree/FunDef.h"
 #include "compiler/frontend/tree/TopLevel.h"
 #include "compiler/frontend/tree/VarDef.h"
+#include "compiler/interfaces/Log.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/FunTyp.h"
 #include "compiler/symtab/Obj.h"
@@ -81,6 +82,8 @@ Typs attribArgs(ASTArray& args, Env* env) {
     for (AST* a : args) types.push_back(Attr::attribTree(a, env, S::VAL, Predef::anyTyp));
     return types;
 }
+
+int32_t errorCount() { return Report::log != nullptr ? Report::log->nerrors() : 0; }
 
 void checkThrown(int32_t pos, Typ* fun, Env* env) {
     if (fun == nullptr || fun->tag != S::FUNCTION) {
@@ -200,8 +203,13 @@ AST* NewClass::implicitOuter(Env* env, ClassObj* c) {
 }
 
 void NewClass::attribNewClass(Env* env, Typ* outerTyp, ClassObj* c, Typs argtypes) {
+    // A refused creation (of an abstract class or an interface, without its
+    // outer instance) runs no constructor: what it throws is not known, so no
+    // catch clause around it is called useless.
+    int32_t before = errorCount();
     if ((c->modifiers & (S::INTERFACE | S::ABSTRACT)) != 0) {
         Report::error(pos, CompilerErrors::abstractInstantiation, c);
+        if (env->thrown != nullptr) env->thrown->lost = true;
         return;
     }
     if (c->isInner()) {
@@ -222,6 +230,10 @@ void NewClass::attribNewClass(Env* env, Typ* outerTyp, ClassObj* c, Typs argtype
     }
     if ((c->modifiers & S::THIS0FIRST) != 0 && outerTyp != nullptr) argtypes = TransInner::prepend(outerTyp, argtypes);
     constructor = Attr::resolveConstructor(clazz->pos, c, env, &argtypes, def == nullptr);
+    if (errorCount() != before) {
+        if (env->thrown != nullptr) env->thrown->lost = true;
+        return;
+    }
     checkThrown(pos, constructor->typ, env);
 }
 

@@ -1,0 +1,135 @@
+// What a compile still reports after a first fault: classes whose
+// supertypes are not found, creations and calls that are refused inside a
+// try statement, and lexical faults in the token after a member or
+// statement.
+// Rejects give message numbers and lines.
+#include <gtest/gtest.h>
+
+#include "RuleTables.h"
+
+namespace compiler::test {
+namespace {
+
+using Reject = rules::SourceReject;
+
+class AfterFaultRulesTest : public rules::RuleTableTest {};
+
+// Every supertype name of a header is looked up outside the class body, so
+// each one not found is reported, however many the header names. Below such
+// a class (subclasses, their member, local and anonymous classes, and users
+// of it) a name found nowhere may be inherited from the missing class and is
+// not reported; faults that do not depend on it still are.
+TEST_F(AfterFaultRulesTest, MissingSupertypesAreEachReportedAndHideOnlyWhatTheyCouldDeclare) {
+    check(Reject{"headers naming several missing types; classes below them",
+                 "class A extends Missing implements AlsoMissing, Runnable { void n() { String s = 1; } }\n"
+                 "class B extends A { void m() { foo(); int x = y; Thing t = null; this.z(); String s = 2; }\n"
+                 " class In { void k() { baz(); Object o = new Object() { void w() { qux(); } }; } } }\n"
+                 "interface I extends Gone, AlsoGone { }\n"
+                 "class C implements I { void m() { int z = CONST; qux(); String s = 3; } }\n"
+                 "class D { void u(A a, B b, I i) { a.gone(); int f = b.fld; i.g(); new A(1); String s = 4; } }",
+                 "300 class Missing not found in class A @1\n"
+                 "300 class AlsoMissing not found in class A @1\n"
+                 "300 class Gone not found in interface I @4\n"
+                 "300 class AlsoGone not found in interface I @4\n"
+                 "354 incompatible types; found: int, required: java.lang.String @2\n"
+                 "354 incompatible types; found: int, required: java.lang.String @5\n"
+                 "354 incompatible types; found: int, required: java.lang.String @6\n"});
+    check(Reject{"local, anonymous and member classes with missing supertypes",
+                 "class A {\n"
+                 " void m() {\n"
+                 "  class L extends Missing1 { void f() { g(); String s = 1; } }\n"
+                 "  Object o = new Missing2() { void h() { k(); } };\n"
+                 "  L l = new L(); l.zz(); Object p = l;\n"
+                 "  String t = 3;\n"
+                 " }\n"
+                 " static class N implements Gone3 { }\n"
+                 " void n(N x) { x.q(); Runnable r = x; String u = 4; }\n"
+                 "}\n"
+                 "class B extends A.N { void z() { y(); } }",
+                 "300 class Gone3 not found in class A.N @8\n"
+                 "300 class Missing1 not found in local class L of method m() @3\n"
+                 "300 class Missing2 not found in class A @4\n"
+                 "354 incompatible types; found: int, required: java.lang.String @6\n"
+                 "354 incompatible types; found: int, required: java.lang.String @9\n"});
+    check(Reject{"a class below a missing one converts to Object and to any interface",
+                 "class P extends Missing { }\n"
+                 "class R extends P { }\n"
+                 "interface J extends Gone { }\n"
+                 "class A {\n"
+                 " Object a(P p, R r, J j) { Object o = p; o = r; o = j; Object[] os = new P[1]; os = new R[0];"
+                 " o = (Object) p; return p; }\n"
+                 " void b() { Object o = new P() { }; o = new R() { }; o = new J() { }; }\n"
+                 " void c(P p) { Runnable q = (Runnable) p; P p2 = (P) new Object(); boolean t = p instanceof Object;"
+                 " synchronized (p) { } g(p); }\n"
+                 " void g(Object o) { String s = o; }\n"
+                 "}",
+                 "300 class Missing not found in class P @1\n"
+                 "300 class Gone not found in interface J @3\n"
+                 "354 incompatible types; found: java.lang.Object, required: java.lang.String @8\n"});
+}
+
+// A creation or call that is refused runs nothing whose exceptions are
+// known: a catch clause of its try statement (and of the ones around it) is
+// not called useless. A try whose calls all stand still gets its message.
+TEST_F(AfterFaultRulesTest, ARefusedCreationOrCallLeavesWhatTheTryThrowsUnknown) {
+    check(Reject{"abstract class, interface, private and unmatched constructors, outer instance, abstract super call",
+                 "import java.io.*;\n"
+                 "abstract class Abs { }\n"
+                 "interface Ifc { }\n"
+                 "class Priv { private Priv() { } }\n"
+                 "abstract class Base { abstract void am(); }\n"
+                 "class Ok { class Inner { } }\n"
+                 "class A extends Base {\n"
+                 " void am() { }\n"
+                 " class Inn { }\n"
+                 " void t1() { try { new Abs(); } catch (IOException e) { } }\n"
+                 " void t2() { try { Object o = new Ifc(); } catch (IOException e) { } }\n"
+                 " void t3() { try { System.out.println(new Priv()); } catch (IOException e) { } }\n"
+                 " void t4() { try { Object[] a = { new Priv(1) }; } catch (InterruptedException e) { } }\n"
+                 " void t5() { try { super.am(); } catch (IOException e) { } }\n"
+                 " void t6() { try { try { new Abs(); } catch (RuntimeException e) { } } catch (IOException e) { } }\n"
+                 " static void t7() { try { Object o = true ? new Inn() : null; } catch (IOException e) { } }\n"
+                 " void t8() { try { new Ok.Inner(); } catch (ClassNotFoundException e) { } }\n"
+                 " void t9() { try { new Object(); } catch (IOException e) { } }\n"
+                 " void t10() { try { new Abs(); } finally { } try { new Inn(); } catch (IOException e) { } }\n"
+                 "}",
+                 "353 class Abs is abstract; cannot be instantiated @10\n"
+                 "353 interface Ifc is abstract; cannot be instantiated @11\n"
+                 "306 constructor Priv() has private access in class Priv @12\n"
+                 "300 constructor Priv(int) not found in class Priv @13\n"
+                 "352 abstract method am() cannot be accessed directly @14\n"
+                 "353 class Abs is abstract; cannot be instantiated @15\n"
+                 "303 'this' cannot be referenced from a static context @16\n"
+                 "478 enclosing class Ok of class Ok.Inner is not in scope @17\n"
+                 "556 exception java.io.IOException is never thrown in the corresponding try block @18\n"
+                 "353 class Abs is abstract; cannot be instantiated @19\n"
+                 "556 exception java.io.IOException is never thrown in the corresponding try block @19\n"});
+}
+
+// A lexical fault belongs to the token it is found in. The parser has read
+// that token ahead when the member or statement before it ends, so the fault
+// does not make the one before it faulty: that one is still attributed and
+// its own faults are reported.
+TEST_F(AfterFaultRulesTest, ALexicalFaultInTheNextTokenKeepsTheFaultsOfTheConstructBeforeIt) {
+    const Reject rows[] = {
+        {"an illegal character after a method",
+         "class A {\n int before() { String early = 1; return 0; }\n #\n}",
+         "100 illegal character @3\n"
+         "354 incompatible types; found: int, required: java.lang.String @2\n"},
+        {"an unclosed string after a statement",
+         "class A {\n void m() { String mid = 1;\n  \"abc\n }\n void n() { String late = 2; }\n}",
+         "106 unclosed character literal @3\n"
+         "354 incompatible types; found: int, required: java.lang.String @2\n"
+         "354 incompatible types; found: int, required: java.lang.String @5\n"},
+        {"a bad escape and an overflowing number after methods",
+         "class A {\n void n() { boolean b = 4; }\n \\u00G1 void p() { }\n void m() { String mid = 1; } 1e39f\n}",
+         "101 invalid escape character @3\n"
+         "200 <identifier> expected @3\n"
+         "108 numeric overflow @4\n"
+         "354 incompatible types; found: int, required: boolean @2\n"},
+    };
+    for (const Reject& r : rows) check(r);
+}
+
+}  // namespace
+}  // namespace compiler::test
