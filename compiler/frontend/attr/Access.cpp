@@ -193,12 +193,19 @@ bool Attr::hasField(const Obj* c, const Obj* field) {
     return false;
 }
 
-bool Attr::existsStatic(Env* env, Obj* c, Obj* field) {
+bool Attr::hasMember(Obj* k, Obj* member) {
+    if (member->kind == VAR) return hasField(k, member);
+    // A superclass's private method is no member of a subclass: the class
+    // that has it is the one that declares it.
+    return k->subclass(member->owner) && ((member->modifiers & PRIVATE) == 0 || member->owner == k);
+}
+
+bool Attr::existsStatic(Env* env, Obj* c, Obj* member) {
     if (env->isStatic) return true;
     for (Env* e = env; e->outer != nullptr && e->outer->outer != nullptr; e = e->outer) {
         ClassObj* k = classOf(e);
         if (k == nullptr) continue;
-        if (field != nullptr ? hasField(k, field) : k->subclass(c)) return false;
+        if (member != nullptr ? hasMember(k, member) : k->subclass(c)) return false;
         if ((k->modifiers & STATIC) != 0) return true;
     }
     return false;

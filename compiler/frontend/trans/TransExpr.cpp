@@ -624,7 +624,13 @@ AST* TransInner::accessMember(IdRef* t, Env* env) {
         AST* base = selected;
         ASTArray args;
         if ((sym->modifiers & STATIC) == 0) {
-            args.push_back(base != nullptr ? base : makeThisForMembers(t->pos, classOfMember(sym)));
+            // A private member is no member of a subclass: named by its
+            // simple name, it is the declaring class's own instance's, even
+            // from a subclass nested in that class.
+            if (base == nullptr)
+                base = host == nullptr ? makeThis(t->pos, classOfMember(sym))
+                                       : makeThisForMembers(t->pos, classOfMember(sym));
+            args.push_back(base);
             base = nullptr;
         }
         FunObj* am = accessMethod(sym, t, env);
