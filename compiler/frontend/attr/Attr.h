@@ -80,7 +80,8 @@ public:
     // private one is none.
     static bool hasMember(Obj* k, Obj* member);
     // Whether the field is a member of class c: declared there, or inherited
-    // (neither private nor hidden by a field of its name on the way up).
+    // (neither private nor hidden by a field of its name on the way up, nor
+    // of package access and reached through a class of another package).
     static bool hasField(const Obj* c, const Obj* field);
     static Obj* checkStatic(int32_t pos, Obj* sym);
     static Obj* checkNonAbstract(int32_t pos, Obj* sym);

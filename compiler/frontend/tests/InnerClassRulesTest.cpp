@@ -76,6 +76,34 @@ TEST_F(InnerClassRulesTest, PrivateMembersOfAnEnclosingSuperclass) {
     for (const Reject& c : rejects) check(c);
 }
 
+// A member of package access is not inherited through a class of another
+// package (JLS 6.6.1, 8.2): in a subclass nested in the declaring class and
+// extending such a class, its simple name means the enclosing instance's.
+TEST_F(InnerClassRulesTest, PackageMembersNotInheritedThroughAnotherPackage) {
+    const char* other = "package q;\npublic class Q extends p.P { public Q(int id) { super(id); } }";
+    check(rules::FilesRuns{
+        "a nested subclass reads, writes and calls the enclosing instance's",
+        {{"p/P.java",
+          "package p;\npublic class P { int id; public P(int id) { this.id = id; }\n int m() { return id; }\n"
+          " class C extends q.Q { C() { super(7); }\n"
+          "  String g() { id += 2; return m() + \" \" + id++ + \" \" + id + \" \" + getId(); }\n"
+          "  class D { String h() { return m() + \" \" + id; } } }\n"
+          " public int getId() { return id; }\n"
+          " public static void main(String[] a) { P o = new P(3); C c = o.new C();\n"
+          "  System.out.println(c.g() + \" \" + c.new D().h() + \" \" + o.id); } }"},
+         {"q/Q.java", other},
+         {"A.java", "class A { public static void main(String[] a) { p.P.main(a); } }"}},
+        "5 5 6 7 6 6 6\n"});
+    check(rules::FilesReject{"a static nested subclass has no enclosing instance",
+                             {{"p/P.java",
+                               "package p;\npublic class P { int id; public P(int id) { this.id = id; }\n"
+                               " int m() { return id; }\n static class N extends q.Q { N() { super(1); }\n"
+                               "  int g() { return m(); }\n  int h() { return id; } } }"},
+                              {"q/Q.java", other}},
+                             "308 non-static method m() cannot be referenced from a static context @5\n"
+                             "308 non-static variable id cannot be referenced from a static context @6\n"});
+}
+
 // The signature class of access constructors is no member of the outermost
 // class, and its InnerClasses entry says so: the JVM's reflection accepts it.
 TEST_F(InnerClassRulesTest, SignatureClassPassesReflection) {
