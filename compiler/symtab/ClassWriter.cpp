@@ -382,7 +382,10 @@ void ClassFile::putInner(Pool* pool, ClassObj* c) {
     bool anonymous = c->isAnonymous();
     // Only a class declared in a block has no outer class here; a member
     // class of a local or anonymous class names that class, as any member.
-    bool inBlock = c->isLocal() && !isMemberOf(c, outer);
+    // A nameless class that is no member (the signature class of access
+    // constructors) names none either: an outer class claimed here must
+    // list the class as its member, or the JVM's reflection refuses both.
+    bool inBlock = (c->isLocal() || anonymous) && !isMemberOf(c, outer);
     innerQueue.push_back({pool->put(c), inBlock ? 0 : pool->put(outer), anonymous ? 0 : pool->put(c->name), flags});
 }
 

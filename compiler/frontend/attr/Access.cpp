@@ -176,7 +176,8 @@ Obj* Attr::checkNotInterfaceField(Env* env, ClassObj* site, ClassObj* c, Obj* sy
 Obj* Attr::findIn(ClassObj* c, Name* name) { return access(findField(nullptr, c, c, name, 0), 0, c, name, nullptr); }
 
 // Whether the field is a member of class c: declared there, or inherited,
-// that is neither private nor hidden by a field of its name on the way up.
+// that is neither private nor hidden by a field of its name on the way up,
+// nor of package access and reached through a class of another package.
 bool Attr::hasField(const Obj* c, const Obj* field) {
     if (c == nullptr || c->kind != TYP || !c->subclass(field->owner)) return false;
     int32_t steps = 0;
@@ -186,19 +187,36 @@ bool Attr::hasField(const Obj* c, const Obj* field) {
         for (ScopeEntry* x = k->locals->lookup(field->name); x->scope != nullptr; x = x->next()) {
             const Obj* f = x->obj;
             if (f->kind != VAR || f->owner != k || (f->modifiers & SYNTHETIC) != 0) continue;
-            return f == field && (k == c || (f->modifiers & PRIVATE) == 0);
+            if (f != field) return false;
+            if (k == c) return true;
+            // A field of package access reached through a class of another
+            // package is not inherited either.
+            auto* site = const_cast<ClassObj*>(static_cast<const ClassObj*>(c));
+            return (f->modifiers & PRIVATE) == 0 &&
+                   ((f->modifiers & AccessMods) != 0 || inheritedThroughPackage(site, const_cast<Obj*>(f)));
         }
         if (k == field->owner) return false;
     }
     return false;
 }
 
-bool Attr::existsStatic(Env* env, Obj* c, Obj* field) {
+bool Attr::hasMember(Obj* k, Obj* member) {
+    if (member->kind == VAR) return hasField(k, member);
+    // A superclass's private method is no member of a subclass: the class
+    // that has it is the one that declares it. One of package access is
+    // not inherited through a class of another package.
+    if (!k->subclass(member->owner)) return false;
+    if (member->owner == k) return true;
+    return (member->modifiers & PRIVATE) == 0 &&
+           ((member->modifiers & AccessMods) != 0 || inheritedThroughPackage(static_cast<ClassObj*>(k), member));
+}
+
+bool Attr::existsStatic(Env* env, Obj* c, Obj* member) {
     if (env->isStatic) return true;
     for (Env* e = env; e->outer != nullptr && e->outer->outer != nullptr; e = e->outer) {
         ClassObj* k = classOf(e);
         if (k == nullptr) continue;
-        if (field != nullptr ? hasField(k, field) : k->subclass(c)) return false;
+        if (member != nullptr ? hasMember(k, member) : k->subclass(c)) return false;
         if ((k->modifiers & STATIC) != 0) return true;
     }
     return false;

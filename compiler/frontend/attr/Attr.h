@@ -74,10 +74,14 @@ public:
     static Obj* checkNotInterfaceField(Env* env, ClassObj* site, ClassObj* c, Obj* sym, int32_t pos);
     static Obj* findIn(ClassObj* c, Name* name);
     // Whether a static class or context lies between env and the class that
-    // has c (or, given, the field) as a member.
-    static bool existsStatic(Env* env, Obj* c, Obj* field = nullptr);
+    // has c (or, given, the field or method) as a member.
+    static bool existsStatic(Env* env, Obj* c, Obj* member = nullptr);
+    // Whether class k has the field or method as a member; a superclass's
+    // private one is none.
+    static bool hasMember(Obj* k, Obj* member);
     // Whether the field is a member of class c: declared there, or inherited
-    // (neither private nor hidden by a field of its name on the way up).
+    // (neither private nor hidden by a field of its name on the way up, nor
+    // of package access and reached through a class of another package).
     static bool hasField(const Obj* c, const Obj* field);
     static Obj* checkStatic(int32_t pos, Obj* sym);
     static Obj* checkNonAbstract(int32_t pos, Obj* sym);

@@ -135,10 +135,12 @@ Typ* Ident::attr(Env* env, int32_t kind, Typ* pt) {
         sym = Attr::resolveIdent(pos, name, env, kind, argsOf(pt));
         checkHiding(pos, sym, env);
         if ((sym->modifiers & S::STATIC) == 0 && isClass(sym->owner) && sym->kind < S::BAD) {
-            if (Attr::existsStatic(env, sym->owner, sym->kind == S::VAR ? sym : nullptr)) {
+            if (Attr::existsStatic(env, sym->owner, sym->kind == S::VAR || sym->kind == S::FUN ? sym : nullptr)) {
                 sym = Attr::checkStatic(pos, sym);
             } else if (env->isSelfCall && (env->enclClass == nullptr || env->enclClass->obj == nullptr ||
-                                           env->enclClass->obj->subclass(sym->owner))) {
+                                           (sym->kind == S::VAR || sym->kind == S::FUN
+                                                ? Attr::hasMember(env->enclClass->obj, sym)
+                                                : env->enclClass->obj->subclass(sym->owner)))) {
                 // Only members of the object under construction are out of
                 // reach; an enclosing instance's are not.
                 Report::error(pos, CompilerErrors::referenceBeforeSuper, sym);

@@ -41,5 +41,80 @@ TEST_F(InnerClassRulesTest, MembersOfLocalClassesTakeMemberModifiers) {
     for (const Reject& c : rejects) check(c);
 }
 
+// A private member is not inherited: in a subclass nested in the class
+// that declares it, its simple name means the enclosing instance's member
+// (JLS 8.2, 15.11.1, 15.12.1), in the superclass constructor's arguments
+// too; where only a static context encloses the subclass, there is none.
+TEST_F(InnerClassRulesTest, PrivateMembersOfAnEnclosingSuperclass) {
+    const Runs runs[] = {
+        {"a member, a local and an anonymous subclass read and write the enclosing instance's",
+         "class A { private int x; private int m() { return x * 10; } A(int x) { this.x = x; }\n"
+         " class C extends A { C() { super(5); } String f() { x += 2; return x + \" \" + m() + \" \" + ((A) this).x; } }\n"
+         " String g() { class L extends A { L() { super(6); } int h() { return x++ + m(); } }\n"
+         "  A an = new A(7) { public String toString() { return \"\" + (m() + x); } };\n"
+         "  return new L().h() + \" \" + an + \" \" + x; }\n"
+         " public static void main(String[] a) { A o = new A(1); System.out.println(o.new C().f() + \" \" + o.x + \" \" + o.g()); } }",
+         "3 30 5 3 43 44 4\n"},
+        {"in the superclass constructor's arguments of an inner subclass",
+         "class A { private int x = 3; private int m() { return 40; } int v; A(int v) { this.v = v; }\n"
+         " class C extends A { C() { super(m() + x); } }\n"
+         " public static void main(String[] a) { System.out.println(new A(1).new C().v); } }",
+         "43\n"},
+    };
+    for (const Runs& c : runs) check(c);
+    const Reject rejects[] = {
+        {"a static member subclass has no enclosing instance",
+         "class A { private int x; private int m() { return 2; }\n static class N extends A {\n"
+         "  int f() { return m(); }\n  int g() { return x; } } }",
+         "308 non-static method m() cannot be referenced from a static context @3\n"
+         "308 non-static variable x cannot be referenced from a static context @4\n"},
+        {"an anonymous subclass in a static method",
+         "class A { private int m() { return 2; }\n"
+         " static Object f() { return new A() {\n  int g() { return m(); } }; } }",
+         "308 non-static method m() cannot be referenced from a static context @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
+// A member of package access is not inherited through a class of another
+// package (JLS 6.6.1, 8.2): in a subclass nested in the declaring class and
+// extending such a class, its simple name means the enclosing instance's.
+TEST_F(InnerClassRulesTest, PackageMembersNotInheritedThroughAnotherPackage) {
+    const char* other = "package q;\npublic class Q extends p.P { public Q(int id) { super(id); } }";
+    check(rules::FilesRuns{
+        "a nested subclass reads, writes and calls the enclosing instance's",
+        {{"p/P.java",
+          "package p;\npublic class P { int id; public P(int id) { this.id = id; }\n int m() { return id; }\n"
+          " class C extends q.Q { C() { super(7); }\n"
+          "  String g() { id += 2; return m() + \" \" + id++ + \" \" + id + \" \" + getId(); }\n"
+          "  class D { String h() { return m() + \" \" + id; } } }\n"
+          " public int getId() { return id; }\n"
+          " public static void main(String[] a) { P o = new P(3); C c = o.new C();\n"
+          "  System.out.println(c.g() + \" \" + c.new D().h() + \" \" + o.id); } }"},
+         {"q/Q.java", other},
+         {"A.java", "class A { public static void main(String[] a) { p.P.main(a); } }"}},
+        "5 5 6 7 6 6 6\n"});
+    check(rules::FilesReject{"a static nested subclass has no enclosing instance",
+                             {{"p/P.java",
+                               "package p;\npublic class P { int id; public P(int id) { this.id = id; }\n"
+                               " int m() { return id; }\n static class N extends q.Q { N() { super(1); }\n"
+                               "  int g() { return m(); }\n  int h() { return id; } } }"},
+                              {"q/Q.java", other}},
+                             "308 non-static method m() cannot be referenced from a static context @5\n"
+                             "308 non-static variable id cannot be referenced from a static context @6\n"});
+}
+
+// The signature class of access constructors is no member of the outermost
+// class, and its InnerClasses entry says so: the JVM's reflection accepts it.
+TEST_F(InnerClassRulesTest, SignatureClassPassesReflection) {
+    check(Runs{"reflection on the signature class",
+               "class A { private A() {} static class N { A make() { return new A(); } }\n"
+               " public static void main(String[] a) throws Exception { new N().make();\n"
+               "  Class c = Class.forName(\"A$1\");\n"
+               "  System.out.println(c.getSimpleName() + \" \" + c.getDeclaringClass() + \" \" + c.getEnclosingClass()\n"
+               "   + \" \" + c.isMemberClass() + \" \" + c.isInterface() + \" \" + A.class.getDeclaredClasses().length); } }",
+               "A$1 null null false true 1\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test

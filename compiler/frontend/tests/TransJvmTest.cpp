@@ -296,7 +296,7 @@ TEST(TransJavapTest, SyntheticMembersAndInnerClasses) {
 
     std::string sig = p.javap("'Main$2'", "-p -v");
     EXPECT_NE(std::string::npos, sig.find("interface Main$2")) << sig;
-    EXPECT_NE(std::string::npos, sig.find("// class Main$2 of class Main")) << sig;
+    EXPECT_NE(std::string::npos, sig.find("// class Main$2\n")) << sig;
 }
 
 }  // namespace compiler::test

@@ -561,7 +561,7 @@ AST* TransInner::transNewClass(NewClass* n, Env* env) {
 
 AST* TransInner::walkThis(int32_t pos, ClassObj* c, bool members, Obj* field) {
     auto reached = [c, members, field](Obj* cur) {
-        if (field != nullptr) return Attr::hasField(cur, field);
+        if (field != nullptr) return Attr::hasMember(cur, field);
         return members ? isSubclass(cur, c) : cur == c;
     };
     Obj* cur = M().owner;
@@ -590,8 +590,9 @@ AST* TransInner::makeThisForMembers(int32_t pos, ClassObj* c) { return walkThis(
 
 AST* TransInner::accessBase(int32_t pos, Obj* sym) {
     if ((sym->modifiers & STATIC) != 0) return QualType(staticBase(sym));
-    // A field belongs to the innermost enclosing instance that has it as a member.
-    if (sym->kind == VAR) return walkThis(pos, classOfMember(sym), true, sym);
+    // A field or method belongs to the innermost enclosing instance that has
+    // it as a member.
+    if (sym->kind == VAR || sym->kind == FUN) return walkThis(pos, classOfMember(sym), true, sym);
     return makeThisForMembers(pos, classOfMember(sym));
 }
 
@@ -624,7 +625,13 @@ AST* TransInner::accessMember(IdRef* t, Env* env) {
         AST* base = selected;
         ASTArray args;
         if ((sym->modifiers & STATIC) == 0) {
-            args.push_back(base != nullptr ? base : makeThisForMembers(t->pos, classOfMember(sym)));
+            // A private member is no member of a subclass: named by its
+            // simple name, it is the declaring class's own instance's, even
+            // from a subclass nested in that class.
+            if (base == nullptr)
+                base = host == nullptr ? makeThis(t->pos, classOfMember(sym))
+                                       : makeThisForMembers(t->pos, classOfMember(sym));
+            args.push_back(base);
             base = nullptr;
         }
         FunObj* am = accessMethod(sym, t, env);
@@ -639,7 +646,8 @@ AST* TransInner::accessMember(IdRef* t, Env* env) {
     }
     if (t->tag == ASTTags::IDENT && sym->owner != Proj::cur->rootClass && sym->owner != nullptr &&
         sym->owner->kind == TYP && cur != sym->owner &&
-        (sym->kind == VAR && (sym->modifiers & STATIC) == 0 ? !Attr::hasField(cur, sym) : !isSubclass(cur, sym->owner))) {
+        ((sym->kind == VAR || sym->kind == FUN) && (sym->modifiers & STATIC) == 0 ? !Attr::hasMember(cur, sym)
+                                                                                 : !isSubclass(cur, sym->owner))) {
         compiler::Select* s = M().Select(accessBase(t->pos, sym), sym);
         s->typ = t->typ != nullptr ? t->typ : sym->typ;
         return s;
