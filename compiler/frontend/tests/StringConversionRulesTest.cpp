@@ -167,5 +167,21 @@ TEST_F(StringConversionRulesTest, ConstantsOfClassFilesCompiledFirstFoldToIntern
     EXPECT_EQ(printed, "true true false\n4 128512 0.0011 true\n");
 }
 
+// A shift of constants is a constant whatever the type of its distance: a
+// long distance (masked to 6 bits for a long operand, 5 for an int one), a
+// negative one and a char one all fold, so the concatenations holding them
+// are the interned strings of their texts.
+TEST_F(StringConversionRulesTest, ShiftsByLongDistancesFoldIntoInternedConstants) {
+    check(SourceRuns{"long, negative and char distances of int and long operands",
+                     "class A { static final long L = 5L >>> 64L; static final int I = 1 << 33L;\n"
+                     " public static void main(String[] a) {\n"
+                     "  System.out.println(((\"\" + (5L >>> 64L)) == \"5\") + \" \" + ((\"\" + (1 << 33L)) == \"2\") + \" \""
+                     " + ((\"x\" + (-8L >> 65L)) == \"x-4\") + \" \" + ((\"x\" + (1L << -1L)) == \"x-9223372036854775808\")"
+                     " + \" \" + ((\"\" + (1 << 'a') + (-1 >>> -1L)) == \"21\"));\n"
+                     "  System.out.println(L + \" \" + I + \" \" + ((\"\" + L + I) == \"52\"));\n"
+                     " } }",
+                     "true true true true true\n5 2 true\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
