@@ -204,12 +204,19 @@ bool ClassObj::isLocal() const { return (modifiers & LOCAL_CLASS) != 0 || Obj::i
 
 bool ClassObj::subclass(const Obj* c) const {
     if (c == nullptr || (c->modifiers & INTERFACE) == 0) {
-        // Only the superclass chain counts; a cyclic chain (malformed class
-        // path) is cut off after a length no real hierarchy reaches.
+        // Only the superclass chain counts. A chain longer than any usual
+        // hierarchy goes on with a record of the classes met, so that a
+        // cyclic one (malformed class path) ends; a long chain costs its
+        // length.
         int32_t steps = 0;
-        for (const ClassObj* k = this; k != nullptr; k = k->superclass) {
+        const ClassObj* k = this;
+        for (; k != nullptr && steps <= kMaxHierarchyDepth; k = k->superclass, steps++) {
             if (k == c) return true;
-            if (++steps > kMaxHierarchyDepth) return subclassOnGraph(c);
+        }
+        if (k == nullptr) return false;
+        std::unordered_set<const ClassObj*> seen;
+        for (; k != nullptr && seen.insert(k).second; k = k->superclass) {
+            if (k == c) return true;
         }
         return false;
     }
@@ -222,13 +229,12 @@ bool ClassObj::subclassOnGraph(const Obj* c) const {
     // Each class is visited once, so cyclic or diamond-shaped graphs cost
     // their size; superclass first, then the interfaces in order.
     bool viaInterfaces = c != nullptr && (c->modifiers & INTERFACE) != 0;
-    std::vector<const ClassObj*> seen;
+    std::unordered_set<const ClassObj*> seen;
     std::vector<const ClassObj*> todo{this};
     while (!todo.empty()) {
         const ClassObj* k = todo.back();
         todo.pop_back();
-        if (k == nullptr || std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
-        seen.push_back(k);
+        if (k == nullptr || !seen.insert(k).second) continue;
         if (k == c) return true;
         if (viaInterfaces) todo.insert(todo.end(), k->interfaces.rbegin(), k->interfaces.rend());
         todo.push_back(k->superclass);

@@ -212,7 +212,9 @@ std::vector<ClassObj*> superclassInterfaces(int32_t pos, ClassObj* c) {
 
 void FunDef::checkAllOverridden(ClassObj* c) {
     auto* f = dynamic_cast<FunObj*>(obj);
-    if (f == nullptr) return;
+    // A constructor overrides nothing: the search up the hierarchy would
+    // find no method for it.
+    if (f == nullptr || f->isConstructor()) return;
     std::unordered_set<ClassObj*> seen;
     if (!checkAllOverriddenIn(pos, f, c, seen)) {
         // An abstract superclass read from a class file need not declare the

@@ -12,6 +12,7 @@
 namespace compiler::test {
 namespace {
 
+using rules::SourceAccept;
 using rules::SourceReject;
 using rules::SourceRuns;
 
@@ -236,6 +237,50 @@ TEST_F(InputScalingRulesTest, CallsOfManyInheritedOverloadsAskOnlyTheApplicable)
     src += "  System.out.println(s + \" \" + m(new C7())); } }";
     // 0 + 3 + ... + 2997, with nothing overridden among them.
     check(SourceRuns{"1,000 calls of 3,000 inherited overloads, one overridden", src.c_str(), "1498500 -7\n"});
+}
+
+
+// A long superclass chain: each constructor's super() call looks among the
+// constructors of its superclass only (a superclass's constructors are no
+// members), and whether one class is a subclass of another past the usual
+// depth costs the chain's length. At 200 classes this took nine seconds, and
+// each 20 more doubled it. Constructors of classes further up still give the
+// message of a constructor not found, and private ones theirs.
+TEST_F(InputScalingRulesTest, LongSuperclassChainsLookUpOwnConstructors) {
+    auto chain = [](int n) {
+        std::string s = "class C0 { int v; C0(int v) { this.v = v; } C0() { this(1); }\n int f() { return v; } }\n";
+        for (int i = 1; i < n; i++) {
+            std::string k = std::to_string(i), j = std::to_string(i - 1);
+            s += "class C" + k + " extends C" + j + " { C" + k + "() { super(); } C" + k + "(int v) { super(v + 1); } }\n";
+        }
+        return s;
+    };
+    // The JVM loads a chain of a hundred and more classes in reasonable
+    // time; the compiler is given 1,500.
+    const std::string runs = chain(120) +
+                             "class L extends C119 { int f() { return -v; } }\n"
+                             "class A { public static void main(String[] a) {\n"
+                             "  C0 c = new L(); System.out.println(new C119(5).v + \" \" + new C119().f() + \" \" + c.f()); } }";
+    check(SourceRuns{"120 classes, constructors calling up the chain, an override at the end", runs.c_str(),
+                     "124 1 -1\n"});
+    const std::string accepted = chain(1500) + "class A { int m() { return new C1499(2).f() + new C1499().v; } }";
+    check(SourceAccept{"1,500 classes, constructors calling up the chain", accepted.c_str()});
+
+    const SourceReject rejects[] = {
+        {"a superclass's constructor is no constructor of the class",
+         "class S0 { S0(int x) { } S0() { } }\nclass C extends S0 { C(String s) { } }\n"
+         "class A { void m() { new C(1); new C(); } }",
+         "300 constructor C(int) not found in class C @3\n300 constructor C() not found in class C @3\n"},
+        {"a private constructor of the class, with a superclass's that would apply",
+         "class S0 { S0(int x) { } }\nclass P extends S0 { private P(int x) { super(x); } P() { super(0); } }\n"
+         "class A { void m() { new P(1); } }",
+         "306 constructor P(int) has private access in class P @3\n"},
+        {"super() into an abstract class whose superclass has the constructor",
+         "abstract class D0 { D0(String s) { } D0() { } }\nabstract class E extends D0 { E() { } }\n"
+         "class G extends E { G() { super(\"x\"); } }",
+         "300 constructor E(java.lang.String) not found in class E @3\n"},
+    };
+    for (const SourceReject& c : rejects) check(c);
 }
 
 }  // namespace
