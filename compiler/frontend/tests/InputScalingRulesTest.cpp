@@ -283,5 +283,42 @@ TEST_F(InputScalingRulesTest, LongSuperclassChainsLookUpOwnConstructors) {
     for (const SourceReject& c : rejects) check(c);
 }
 
+
+// One try with 1,000 catch clauses of distinct classes: whether a clause is
+// hidden by an earlier one, and what the try may still throw past them, is
+// found from each class's own superclass chain instead of by asking every
+// earlier clause (16,000 clauses took 40 seconds). A subclass is still
+// caught by a clause far above it, and hidden by one; a checked exception
+// nothing throws is still reported.
+TEST_F(InputScalingRulesTest, ManyCatchClausesAreCheckedAlongEachClassChain) {
+    auto program = [](const std::string& tail, const std::string& classes) {
+        std::string s = "class A {\n static void t(int k) throws Q {\n"
+                        "  if (k == 0) throw new X600(); if (k == 1) throw new Y(); if (k == 2) throw new IllegalStateException();"
+                        " if (k == 3) throw new Q(); }\n"
+                        " public static void main(String[] a) {\n  for (int k = 0; k < 5; k++) {\n   try { t(k); }\n"
+                        "   catch (Y e) { System.out.println(\"Y\"); }\n";
+        for (int i = 0; i < 1000; i++) {
+            std::string k = std::to_string(i);
+            s += "   catch (X" + k + " e) { System.out.println(\"X" + k + " \" + (e instanceof I)); }\n";
+        }
+        s += "   catch (RuntimeException e) { System.out.println(\"rt\"); }\n"
+             "   catch (Q e) { System.out.println(\"q\"); }\n"
+             "   catch (P e) { System.out.println(\"p\"); }\n" +
+             tail + "   finally { System.out.print(k); } } } }\n" +
+             "interface I { }\nclass P extends Exception { }\nclass Q extends P { }\nclass Y extends X500 { }\n" + classes;
+        for (int i = 0; i < 1000; i++)
+            s += "class X" + std::to_string(i) + " extends RuntimeException" + (i % 2 == 0 ? " implements I" : "") + " { }\n";
+        return s;
+    };
+    const std::string runs = program("", "");
+    check(SourceRuns{"1,000 catch clauses, a subclass's clause first", runs.c_str(), "X600 true\n0Y\n1rt\n2q\n34"});
+    // Lines 1,011 to 1,013: the three clauses after catch (P e).
+    const std::string rejected = program("   catch (R e) { }\n   catch (X3 e) { }\n   catch (Y e) { }\n",
+                                         "class R extends Exception { }\n");
+    check(SourceReject{"clauses hidden by one 1,000 lines up, and a checked exception never thrown", rejected.c_str(),
+                       "556 exception R is never thrown in the corresponding try block @1011\n"
+                       "551 catch is unreachable @1012\n551 catch is unreachable @1013\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
