@@ -320,5 +320,28 @@ TEST_F(InputScalingRulesTest, ManyCatchClausesAreCheckedAlongEachClassChain) {
                        "551 catch is unreachable @1012\n551 catch is unreachable @1013\n"});
 }
 
+
+// A class naming 1,500 interfaces: one with no method anywhere above it
+// clashes with no other, so only whether it is named twice is asked (16,000
+// took ten seconds, every pair compared). A repeated one is still reported,
+// and a clash between two interfaces that do declare methods.
+TEST_F(InputScalingRulesTest, ManyInterfacesWithoutMethodsAreNotComparedInPairs) {
+    std::string src = "interface F { int f(); }\ninterface G { long f(); }\n";
+    std::string names;
+    for (int i = 0; i < 1500; i++) {
+        src += "interface I" + std::to_string(i) + " { }\n";
+        names += "I" + std::to_string(i) + ", ";
+    }
+    const std::string accepted = src + "class A implements " + names + "F {\n public int f() { return 1; }\n"
+                                 " public static void main(String[] a) { I1499 x = new A(); System.out.println(((F) x).f()); } }";
+    check(SourceRuns{"1,500 empty interfaces and one with a method", accepted.c_str(), "1\n"});
+    // Lines 1,504 and 1,505: the second and third lines of the clause.
+    const std::string rejected = src + "abstract class A implements " + names + "\n I7, F,\n I1499, G { }";
+    check(SourceReject{"repeated interfaces after 1,500, and two that clash", rejected.c_str(),
+                       "472 interface I7 repeated @1504\n472 interface I1499 repeated @1505\n"
+                       "487 method f() inherited from interface G is incompatible with the method of the same "
+                       "signature inherited from interface F; they must have the same return type @1505\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
