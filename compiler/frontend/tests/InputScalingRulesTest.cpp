@@ -343,5 +343,31 @@ TEST_F(InputScalingRulesTest, ManyInterfacesWithoutMethodsAreNotComparedInPairs)
                        "signature inherited from interface F; they must have the same return type @1505\n"});
 }
 
+
+// A throws clause of 2,000 classes: the clause is kept free of repeats
+// through a set of the types named, and a call takes in what it may throw
+// through an index of the set (16,000 took 21 seconds). Subclasses still go
+// into the set of their superclass, and one caught nowhere is reported.
+TEST_F(InputScalingRulesTest, LongThrowsClausesAreTakenInThroughAnIndex) {
+    auto program = [](const std::string& more) {
+        std::string s = "class A {\n static void t(int k) throws ";
+        for (int i = 0; i < 2000; i++) s += "X" + std::to_string(i) + ", ";
+        s += "X5, Y {\n  if (k == 1) throw new X1234(); if (k == 2) throw new Y(); }\n" + more +
+             " static void v() { try { t(0); } catch (P e) { } }\n"
+             " public static void main(String[] a) throws Exception {\n"
+             "  for (int k = 0; k < 3; k++) try { t(k); System.out.println(\"none\"); } catch (Y e) {"
+             " System.out.println(\"Y\"); } catch (Q e) { System.out.println(e.getClass().getName()); } } }\n"
+             "class P extends Exception { }\nclass Q extends P { }\nclass Y extends X777 { }\n";
+        for (int i = 0; i < 2000; i++) s += "class X" + std::to_string(i) + " extends " + (i % 2 == 0 ? "Q" : "P") + " { }\n";
+        return s;
+    };
+    const std::string runs = program("");
+    check(SourceRuns{"a call of a method throwing 2,000 classes", runs.c_str(), "none\nX1234\nY\n"});
+    const std::string rejected = program(" static void u() throws Q { try { t(0); } catch (Q e) { throw e; } catch (X1500 e) { } }\n");
+    check(SourceReject{"what a catch of the superclass leaves, and a subclass caught above", rejected.c_str(),
+                       "360 unreported exception: Y; must be caught or declared to be thrown @4\n"
+                       "551 catch is unreachable @4\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
