@@ -61,8 +61,8 @@ void MakeAST::beginClassDef(int32_t, Name* name, bool local) {
         flat = outermostClassname() + "$" + std::to_string(nextanonnum);
         nextanonnum++;
     } else {
-        std::string s = name->toString();
         int32_t i = numEncl;
+        int32_t first = numEncl;  // the outermost enclosing class named in s
         bool inAnonymous = false;
         if (!local && i > 0) {
             do {
@@ -72,9 +72,14 @@ void MakeAST::beginClassDef(int32_t, Name* name, bool local) {
                     inAnonymous = true;
                     break;
                 }
-                s = enclClasses[i] + "$" + s;
+                first = i;
             } while (!localClass[i] && i != 0);
         }
+        // The enclosing classes' names from first inward, then this one's,
+        // joined once (a class nested hundreds deep has a long name).
+        std::string s;
+        for (int32_t k = first; k < numEncl; k++) s += enclClasses[k] + "$";
+        s += name->toString();
         if (inAnonymous) {
             flat = flatnames[i]->toString() + "$" + s;
             // A local class of the same number and name already holds that

@@ -212,12 +212,19 @@ bool unknownClass(const ClassObj* k) { return k->typ != nullptr && k->typ->tag =
 
 bool ClassObj::subclass(const Obj* c) const {
     if (c == nullptr || (c->modifiers & INTERFACE) == 0) {
-        // Only the superclass chain counts; a cyclic chain (malformed class
-        // path) is cut off after a length no real hierarchy reaches.
+        // Only the superclass chain counts. A chain longer than any usual
+        // hierarchy goes on with a record of the classes met, so that a
+        // cyclic one (malformed class path) ends; a long chain costs its
+        // length.
         int32_t steps = 0;
-        for (const ClassObj* k = this; k != nullptr; k = k->superclass) {
+        const ClassObj* k = this;
+        for (; k != nullptr && steps <= kMaxHierarchyDepth; k = k->superclass, steps++) {
             if (k == c || unknownClass(k)) return true;
-            if (++steps > kMaxHierarchyDepth) return subclassOnGraph(c);
+        }
+        if (k == nullptr) return false;
+        std::unordered_set<const ClassObj*> seen;
+        for (; k != nullptr && seen.insert(k).second; k = k->superclass) {
+            if (k == c || unknownClass(k)) return true;
         }
         return false;
     }
@@ -229,14 +236,23 @@ bool ClassObj::subclass(const Obj* c, int32_t) const { return subclass(c); }
 bool ClassObj::subclassOnGraph(const Obj* c) const {
     // Each class is visited once, so cyclic or diamond-shaped graphs cost
     // their size; superclass first, then the interfaces in order.
+    // The classes met are listed while they are few, the usual case, and
+    // hashed past that.
     bool viaInterfaces = c != nullptr && (c->modifiers & INTERFACE) != 0;
-    std::vector<const ClassObj*> seen;
+    std::vector<const ClassObj*> few;
+    std::unordered_set<const ClassObj*> many;
+    auto firstVisit = [&](const ClassObj* k) {
+        if (!many.empty()) return many.insert(k).second;
+        if (std::find(few.begin(), few.end(), k) != few.end()) return false;
+        few.push_back(k);
+        if (few.size() > 32) many.insert(few.begin(), few.end());
+        return true;
+    };
     std::vector<const ClassObj*> todo{this};
     while (!todo.empty()) {
         const ClassObj* k = todo.back();
         todo.pop_back();
-        if (k == nullptr || std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
-        seen.push_back(k);
+        if (k == nullptr || !firstVisit(k)) continue;
         if (k == c || unknownClass(k)) return true;
         if (viaInterfaces) todo.insert(todo.end(), k->interfaces.rbegin(), k->interfaces.rend());
         todo.push_back(k->superclass);

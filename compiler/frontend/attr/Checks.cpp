@@ -2,6 +2,7 @@
 // a constant field's initializer.
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/attr/ExceptionSet.h"
 #include "compiler/frontend/ParserLimits.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/Basic.h"
@@ -75,9 +76,21 @@ void Attr::reportUnhandled(int32_t pos, TypSet* thrown, TypSet* handled) {
 
 void Attr::includeThrown(Typ* fun, ThrownCell* thrown) {
     if (fun == nullptr || fun->tag != FUNCTION || thrown == nullptr) return;
-    for (TypSet* s = fun->thrownExcs(); s != nullptr; s = s->next) {
-        if (!isUnchecked(s->typ)) thrown->set = TypSet::incl(thrown->set, s->typ);
+    // A long throws clause is taken in through an index of the set; a short
+    // one asks the list itself.
+    int32_t length = 0;
+    for (TypSet* s = fun->thrownExcs(); s != nullptr && length <= 8; s = s->next) length++;
+    if (length <= 8) {
+        for (TypSet* s = fun->thrownExcs(); s != nullptr; s = s->next) {
+            if (!isUnchecked(s->typ)) thrown->set = TypSet::incl(thrown->set, s->typ);
+        }
+        return;
     }
+    ExceptionSet set(thrown->set);
+    for (TypSet* s = fun->thrownExcs(); s != nullptr; s = s->next) {
+        if (!isUnchecked(s->typ)) set.include(s->typ);
+    }
+    thrown->set = set.set();
 }
 
 int32_t Attr::checkMods(int32_t pos, int32_t mods, int32_t allowed, bool forClass) {

@@ -45,9 +45,11 @@ std::string setText(TypSet* s) {
 
 // A method that another method of c's member scope overrides or hides is no
 // member of c: a call never reaches it past the method that overrides it,
-// also where that one is inaccessible from the site.
+// also where that one is inaccessible from the site. Constructors override
+// nothing, so a superclass's constructors met in the scope need no search.
 bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
     if ((m->modifiers & SymTags::PRIVATE) != 0 || m->owner == c || m->owner == nullptr) return false;
+    if (m->name == Basic::initS()) return false;
     for (ScopeEntry* x = c->locals->lookup(m->name, pos); x->scope != nullptr; x = x->next(pos)) {
         auto* f = dynamic_cast<FunObj*>(x->obj);
         if (f == nullptr || f == m || !isMethod(f) || f->owner == m->owner || f->owner == nullptr) continue;
@@ -55,6 +57,16 @@ bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
         if (f->overrides(m)) return true;
     }
     return false;
+}
+
+// Looking up constructors, a class's own come first among the scope's
+// entries of the name; those of its superclasses follow but are no members:
+// inaccessible at every site, they never win over one of the class's own,
+// and where none of those applies the call finds no constructor all the same.
+// The search stops at them, except for an anonymous class, which takes the
+// parameter types of the constructor found even where it cannot be called.
+bool pastOwnConstructors(Env* env, ClassObj* c, Obj* m) {
+    return m->owner != c && m->name == Basic::initS() && (env == nullptr || !env->anonymousSuper);
 }
 
 }  // namespace
@@ -140,6 +152,7 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
+        if (pastOwnConstructors(env, c, m)) break;
         if (privateOfAnother(m, c)) {
             if (notInherited == nullptr) notInherited = m;
             continue;
@@ -161,6 +174,7 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     if (best != m0 && !(argtypes && Typ::isError(*argtypes))) {
         for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
             Obj* m = x->obj;
+            if (isMethod(m) && pastOwnConstructors(env, c, m)) break;
             if (!isMethod(m) || m == best || !isApplicable(m, argtypes)) continue;
             if (privateOfAnother(m, c) || overriddenIn(c, m, pos)) continue;
             if (!asGood(env, c, best, m)) return make<AmbiguityError>(best, m);
@@ -176,6 +190,7 @@ Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, cons
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
+        if (c == site && pastOwnConstructors(env, c, m)) break;
         if (privateOfAnother(m, c)) {
             if (notInherited == nullptr) notInherited = m;
             continue;
@@ -202,6 +217,7 @@ Obj* Attr::checkBestAbstractMethod(Env* env, ClassObj* c, Obj* best, const Typs*
     if (c != nullptr && c->locals != nullptr) {
         for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos)) {
             Obj* m = x->obj;
+            if (c == site && isMethod(m) && pastOwnConstructors(env, c, m)) break;
             if (m == best || !isMethod(m) || !isApplicable(m, argtypes) || asGood(env, site, best, m)) continue;
             if (overriddenIn(c, m, pos)) continue;
             if (!(argtypes && Typ::isError(*argtypes))) return make<AmbiguityError>(best, m);

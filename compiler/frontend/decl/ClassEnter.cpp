@@ -114,6 +114,24 @@ void addQualifiers(AST* tree, std::vector<ClassObj*>& out) {
     }
 }
 
+// Whether an interface or one above it declares a method: the search for
+// clashing methods of two interfaces (Attr::incompatibleInterfaces) takes
+// its methods from the first of them along the same walk.
+bool hasInterfaceMethods(ClassObj* c) {
+    std::vector<ClassObj*> open{c};
+    std::unordered_set<ClassObj*> searched;
+    while (!open.empty()) {
+        ClassObj* d = open.back();
+        open.pop_back();
+        if (d == nullptr || (d->modifiers & SymTags::INTERFACE) == 0 || d->locals == nullptr || !searched.insert(d).second)
+            continue;
+        for (ScopeEntry* e = d->locals->elems; e != nullptr; e = e->sibling)
+            if (e->obj->kind == SymTags::FUN) return true;
+        open.insert(open.end(), d->interfaces.begin(), d->interfaces.end());
+    }
+    return false;
+}
+
 // True when c is reached from the direct dependencies of c: supertypes and
 // the qualifiers of supertype names, followed transitively.
 bool dependsOnItself(ClassObj* c) {
@@ -418,12 +436,22 @@ void ClassDef::enterFields(Env*) {
     if (!isInterface(c)) todo()->remove(c);
 
     std::vector<ClassObj*> is;
+    std::unordered_set<ClassObj*> named;
     for (size_t n = 0; n < implementing.size() && !c->isRoot(); n++) {
         AST* tree = implementing[n];
         if (tree == nullptr) continue;
         ClassObj* i = classRef(superEnv, tree, true);
         if (i == nullptr) continue;
         enterFields(i);
+        // An interface with no method anywhere above it clashes with none:
+        // only whether it is named twice is asked, of the set of those named.
+        if (!hasInterfaceMethods(i)) {
+            if (!named.insert(i).second && i->typ != nullptr && i->typ->tag == SymTags::CLASS)
+                Report::error(tree->pos, CompilerErrors::repeatedInheritance, i);
+            is.push_back(i);
+            continue;
+        }
+        named.insert(i);
         for (ClassObj* earlier : is) {
             if (earlier == i && i->typ != nullptr && i->typ->tag == SymTags::CLASS) {
                 Report::error(tree->pos, CompilerErrors::repeatedInheritance, i);

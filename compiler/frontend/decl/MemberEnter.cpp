@@ -79,9 +79,14 @@ void FunDef::enterFun(Env* env, FunObj* f) {
     if (isConstructor()) res = Proj::cur->voidTyp;
     else if (dcltyp == nullptr) res = Predef::anyTyp;
     else res = Attr::attribType(dcltyp, sigEnv);
+    // Each type once, as TypSet::inclWithEquals keeps it, asked of a set of
+    // those taken in rather than of the list.
     TypSet* thrown = nullptr;
+    std::unordered_set<Typ*> listed;
     for (AST* t : thrownlist) {
-        if (t != nullptr) thrown = TypSet::inclWithEquals(thrown, Attr::attribType(t, sigEnv));
+        if (t == nullptr) continue;
+        Typ* typ = Attr::attribType(t, sigEnv);
+        if (listed.insert(typ).second) thrown = make<TypSet>(typ, thrown);
     }
     f->typ = FunTyp::make(args, res, thrown);
     localEnv->reported = thrown;
@@ -212,7 +217,9 @@ std::vector<ClassObj*> superclassInterfaces(int32_t pos, ClassObj* c) {
 
 void FunDef::checkAllOverridden(ClassObj* c) {
     auto* f = dynamic_cast<FunObj*>(obj);
-    if (f == nullptr) return;
+    // A constructor overrides nothing: the search up the hierarchy would
+    // find no method for it.
+    if (f == nullptr || f->isConstructor()) return;
     std::unordered_set<ClassObj*> seen;
     if (!checkAllOverriddenIn(pos, f, c, seen)) {
         // An abstract superclass read from a class file need not declare the

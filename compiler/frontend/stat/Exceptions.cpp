@@ -6,6 +6,7 @@
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/attr/ExceptionSet.h"
 #include "compiler/frontend/gen/Gen.h"
 #include "compiler/frontend/gen/Item.h"
 #include "compiler/frontend/stat/StatSupport.h"
@@ -31,12 +32,6 @@ Typ* caughtType(FunDef* c) {
     if (p->typ != nullptr) return p->typ;
     if (p->dcltyp != nullptr && p->dcltyp->typ != nullptr) return p->dcltyp->typ;
     return Predef::errTyp;
-}
-
-bool subtypeOfAny(Typ* t, TypSet* s) {
-    for (; s != nullptr; s = s->next)
-        if (t->subtype(s->typ)) return true;
-    return false;
 }
 
 }  // namespace
@@ -94,18 +89,20 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
         catchLost = catchLost || tryEnv->thrown->lost;
     }
     if (hasFinal) typ = Attr::join(finalizer->pos, typ, finalTyp);
-    for (FunDef* c : catchers) tryEnv->reported = TypSet::incl(tryEnv->reported, caughtType(c));
+    ExceptionSet reported(tryEnv->reported);
+    for (FunDef* c : catchers) reported.include(caughtType(c));
+    tryEnv->reported = reported.set();
     tryEnv->thrown = make<ThrownCell>();
     typ = body->attr(tryEnv, SymTags::VAL, pt);
     TypSet* thrown = tryEnv->thrown->set;
 
-    TypSet* caught = nullptr;
+    ExceptionSet caught(nullptr);
     for (size_t i = 0; i < catchers.size(); i++) {
         FunDef* c = catchers[i];
         Typ* t = caughtType(c);
         // A parameter that is no Throwable was refused already (354).
         if (t->tag == SymTags::ERRTYP || !t->subtype(p->throwableTyp)) continue;
-        if (subtypeOfAny(t, caught)) {
+        if (caught.covers(t)) {
             Report::error(c->pos, CompilerErrors::unreachableCatch);
             catchThrown[i] = nullptr;
             continue;
@@ -119,14 +116,14 @@ Typ* Try::attr(Env* env, int32_t, Typ* pt) {
             Report::error(c->pos, CompilerErrors::neverThrown, t);
             continue;
         }
-        caught = TypSet::incl(caught, t);
+        caught.include(t);
     }
     if (!finalThrows && env->thrown != nullptr) {
         env->thrown->lost = env->thrown->lost || tryEnv->thrown->lost || catchLost;
         for (TypSet* set : catchThrown)
             for (TypSet* s = set; s != nullptr; s = s->next) env->thrown->set = TypSet::incl(env->thrown->set, s->typ);
         for (TypSet* s = thrown; s != nullptr; s = s->next)
-            if (!subtypeOfAny(s->typ, caught)) env->thrown->set = TypSet::incl(env->thrown->set, s->typ);
+            if (!caught.covers(s->typ)) env->thrown->set = TypSet::incl(env->thrown->set, s->typ);
     }
     return typ;
 }

@@ -12,6 +12,7 @@
 namespace compiler::test {
 namespace {
 
+using rules::SourceAccept;
 using rules::SourceReject;
 using rules::SourceRuns;
 
@@ -236,6 +237,136 @@ TEST_F(InputScalingRulesTest, CallsOfManyInheritedOverloadsAskOnlyTheApplicable)
     src += "  System.out.println(s + \" \" + m(new C7())); } }";
     // 0 + 3 + ... + 2997, with nothing overridden among them.
     check(SourceRuns{"1,000 calls of 3,000 inherited overloads, one overridden", src.c_str(), "1498500 -7\n"});
+}
+
+
+// A long superclass chain: each constructor's super() call looks among the
+// constructors of its superclass only (a superclass's constructors are no
+// members), and whether one class is a subclass of another past the usual
+// depth costs the chain's length. At 200 classes this took nine seconds, and
+// each 20 more doubled it. Constructors of classes further up still give the
+// message of a constructor not found, and private ones theirs.
+TEST_F(InputScalingRulesTest, LongSuperclassChainsLookUpOwnConstructors) {
+    auto chain = [](int n) {
+        std::string s = "class C0 { int v; C0(int v) { this.v = v; } C0() { this(1); }\n int f() { return v; } }\n";
+        for (int i = 1; i < n; i++) {
+            std::string k = std::to_string(i), j = std::to_string(i - 1);
+            s += "class C" + k + " extends C" + j + " { C" + k + "() { super(); } C" + k + "(int v) { super(v + 1); } }\n";
+        }
+        return s;
+    };
+    // The JVM loads a chain of a hundred and more classes in reasonable
+    // time; the compiler is given 1,500.
+    const std::string runs = chain(120) +
+                             "class L extends C119 { int f() { return -v; } }\n"
+                             "class A { public static void main(String[] a) {\n"
+                             "  C0 c = new L(); System.out.println(new C119(5).v + \" \" + new C119().f() + \" \" + c.f()); } }";
+    check(SourceRuns{"120 classes, constructors calling up the chain, an override at the end", runs.c_str(),
+                     "124 1 -1\n"});
+    const std::string accepted = chain(1500) + "class A { int m() { return new C1499(2).f() + new C1499().v; } }";
+    check(SourceAccept{"1,500 classes, constructors calling up the chain", accepted.c_str()});
+
+    const SourceReject rejects[] = {
+        {"a superclass's constructor is no constructor of the class",
+         "class S0 { S0(int x) { } S0() { } }\nclass C extends S0 { C(String s) { } }\n"
+         "class A { void m() { new C(1); new C(); } }",
+         "300 constructor C(int) not found in class C @3\n300 constructor C() not found in class C @3\n"},
+        {"a private constructor of the class, with a superclass's that would apply",
+         "class S0 { S0(int x) { } }\nclass P extends S0 { private P(int x) { super(x); } P() { super(0); } }\n"
+         "class A { void m() { new P(1); } }",
+         "306 constructor P(int) has private access in class P @3\n"},
+        {"super() into an abstract class whose superclass has the constructor",
+         "abstract class D0 { D0(String s) { } D0() { } }\nabstract class E extends D0 { E() { } }\n"
+         "class G extends E { G() { super(\"x\"); } }",
+         "300 constructor E(java.lang.String) not found in class E @3\n"},
+    };
+    for (const SourceReject& c : rejects) check(c);
+}
+
+
+// One try with 1,000 catch clauses of distinct classes: whether a clause is
+// hidden by an earlier one, and what the try may still throw past them, is
+// found from each class's own superclass chain instead of by asking every
+// earlier clause (16,000 clauses took 40 seconds). A subclass is still
+// caught by a clause far above it, and hidden by one; a checked exception
+// nothing throws is still reported.
+TEST_F(InputScalingRulesTest, ManyCatchClausesAreCheckedAlongEachClassChain) {
+    auto program = [](const std::string& tail, const std::string& classes) {
+        std::string s = "class A {\n static void t(int k) throws Q {\n"
+                        "  if (k == 0) throw new X600(); if (k == 1) throw new Y(); if (k == 2) throw new IllegalStateException();"
+                        " if (k == 3) throw new Q(); }\n"
+                        " public static void main(String[] a) {\n  for (int k = 0; k < 5; k++) {\n   try { t(k); }\n"
+                        "   catch (Y e) { System.out.println(\"Y\"); }\n";
+        for (int i = 0; i < 1000; i++) {
+            std::string k = std::to_string(i);
+            s += "   catch (X" + k + " e) { System.out.println(\"X" + k + " \" + (e instanceof I)); }\n";
+        }
+        s += "   catch (RuntimeException e) { System.out.println(\"rt\"); }\n"
+             "   catch (Q e) { System.out.println(\"q\"); }\n"
+             "   catch (P e) { System.out.println(\"p\"); }\n" +
+             tail + "   finally { System.out.print(k); } } } }\n" +
+             "interface I { }\nclass P extends Exception { }\nclass Q extends P { }\nclass Y extends X500 { }\n" + classes;
+        for (int i = 0; i < 1000; i++)
+            s += "class X" + std::to_string(i) + " extends RuntimeException" + (i % 2 == 0 ? " implements I" : "") + " { }\n";
+        return s;
+    };
+    const std::string runs = program("", "");
+    check(SourceRuns{"1,000 catch clauses, a subclass's clause first", runs.c_str(), "X600 true\n0Y\n1rt\n2q\n34"});
+    // Lines 1,011 to 1,013: the three clauses after catch (P e).
+    const std::string rejected = program("   catch (R e) { }\n   catch (X3 e) { }\n   catch (Y e) { }\n",
+                                         "class R extends Exception { }\n");
+    check(SourceReject{"clauses hidden by one 1,000 lines up, and a checked exception never thrown", rejected.c_str(),
+                       "556 exception R is never thrown in the corresponding try block @1011\n"
+                       "551 catch is unreachable @1012\n551 catch is unreachable @1013\n"});
+}
+
+
+// A class naming 1,500 interfaces: one with no method anywhere above it
+// clashes with no other, so only whether it is named twice is asked (16,000
+// took ten seconds, every pair compared). A repeated one is still reported,
+// and a clash between two interfaces that do declare methods.
+TEST_F(InputScalingRulesTest, ManyInterfacesWithoutMethodsAreNotComparedInPairs) {
+    std::string src = "interface F { int f(); }\ninterface G { long f(); }\n";
+    std::string names;
+    for (int i = 0; i < 1500; i++) {
+        src += "interface I" + std::to_string(i) + " { }\n";
+        names += "I" + std::to_string(i) + ", ";
+    }
+    const std::string accepted = src + "class A implements " + names + "F {\n public int f() { return 1; }\n"
+                                 " public static void main(String[] a) { I1499 x = new A(); System.out.println(((F) x).f()); } }";
+    check(SourceRuns{"1,500 empty interfaces and one with a method", accepted.c_str(), "1\n"});
+    // Lines 1,504 and 1,505: the second and third lines of the clause.
+    const std::string rejected = src + "abstract class A implements " + names + "\n I7, F,\n I1499, G { }";
+    check(SourceReject{"repeated interfaces after 1,500, and two that clash", rejected.c_str(),
+                       "472 interface I7 repeated @1504\n472 interface I1499 repeated @1505\n"
+                       "487 method f() inherited from interface G is incompatible with the method of the same "
+                       "signature inherited from interface F; they must have the same return type @1505\n"});
+}
+
+
+// A throws clause of 2,000 classes: the clause is kept free of repeats
+// through a set of the types named, and a call takes in what it may throw
+// through an index of the set (16,000 took 21 seconds). Subclasses still go
+// into the set of their superclass, and one caught nowhere is reported.
+TEST_F(InputScalingRulesTest, LongThrowsClausesAreTakenInThroughAnIndex) {
+    auto program = [](const std::string& more) {
+        std::string s = "class A {\n static void t(int k) throws ";
+        for (int i = 0; i < 2000; i++) s += "X" + std::to_string(i) + ", ";
+        s += "X5, Y {\n  if (k == 1) throw new X1234(); if (k == 2) throw new Y(); }\n" + more +
+             " static void v() { try { t(0); } catch (P e) { } }\n"
+             " public static void main(String[] a) throws Exception {\n"
+             "  for (int k = 0; k < 3; k++) try { t(k); System.out.println(\"none\"); } catch (Y e) {"
+             " System.out.println(\"Y\"); } catch (Q e) { System.out.println(e.getClass().getName()); } } }\n"
+             "class P extends Exception { }\nclass Q extends P { }\nclass Y extends X777 { }\n";
+        for (int i = 0; i < 2000; i++) s += "class X" + std::to_string(i) + " extends " + (i % 2 == 0 ? "Q" : "P") + " { }\n";
+        return s;
+    };
+    const std::string runs = program("");
+    check(SourceRuns{"a call of a method throwing 2,000 classes", runs.c_str(), "none\nX1234\nY\n"});
+    const std::string rejected = program(" static void u() throws Q { try { t(0); } catch (Q e) { throw e; } catch (X1500 e) { } }\n");
+    check(SourceReject{"what a catch of the superclass leaves, and a subclass caught above", rejected.c_str(),
+                       "360 unreported exception: Y; must be caught or declared to be thrown @4\n"
+                       "551 catch is unreachable @4\n"});
 }
 
 }  // namespace
