@@ -9,6 +9,7 @@
 namespace compiler::test {
 namespace {
 
+using Accept = rules::SourceAccept;
 using Reject = rules::SourceReject;
 using Runs = rules::SourceRuns;
 
@@ -35,6 +36,29 @@ TEST_F(JdkApiRulesTest, AClassHasTheDefaultMethodsItInherits) {
                  "300 method update(byte[]) not found in interface java.util.zip.Checksum @1\n"
                  "458 method update(byte[]) in class B cannot override method update(byte[]) in class "
                  "java.util.zip.CRC32 with weaker access privileges, was public @2\n"});
+}
+
+// The class library overrides some methods with a narrower result type
+// (JMenuBar's getUI() answers MenuBarUI over JComponent's ComponentUI,
+// ArrayDeque's clone() itself over Object's). A subclass's method answers for
+// its result to the nearest such method; access and the other checks still
+// apply to every method it overrides.
+TEST_F(JdkApiRulesTest, AnOverrideAnswersForItsResultToTheNearestLibraryMethod) {
+    check(Accept{"the narrower result of the nearer method",
+                 "class A extends javax.swing.JMenuBar { public javax.swing.plaf.MenuBarUI getUI() { return null; } }\n"
+                 "class B extends java.util.ArrayDeque { public java.util.ArrayDeque clone() { return this; } }"});
+    check(Reject{"the farther method's result, weaker access",
+                 "class A extends javax.swing.JMenuBar { public javax.swing.plaf.ComponentUI getUI() { return null; } }\n"
+                 "class B extends java.util.ArrayDeque { public Object clone() { return this; } }\n"
+                 "class C extends javax.swing.JMenuBar { javax.swing.plaf.MenuBarUI getUI() { return null; } }",
+                 "460 method getUI() in class A cannot override method getUI() in class javax.swing.JMenuBar with "
+                 "different return type, was javax.swing.plaf.MenuBarUI @1\n"
+                 "460 method clone() in class B cannot override method clone() in class java.util.ArrayDeque with "
+                 "different return type, was java.util.ArrayDeque @2\n"
+                 "458 method getUI() in class C cannot override method getUI() in class javax.swing.JMenuBar with "
+                 "weaker access privileges, was public @3\n"
+                 "458 method getUI() in class C cannot override method getUI() in class javax.swing.JComponent with "
+                 "weaker access privileges, was public @3\n"});
 }
 
 }  // namespace
