@@ -167,14 +167,27 @@ namespace {
 // Answers whether a method of c's classes (not of its interfaces) is overridden.
 bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
     if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return false;
-    bool found = false;
+    std::vector<FunObj*> overridden;
     for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
         auto* g = dynamic_cast<FunObj*>(e->obj);
-        if (g != nullptr && f->overrides(g)) {
-            FunDef::checkOverridden(pos, f, g);
-            found = true;
-        }
+        if (g != nullptr && f->overrides(g)) overridden.push_back(g);
     }
+    // A class file may override a method with a narrower result type (the
+    // later class library does, keeping a bridge of the old result for the
+    // JVM): f answers for its result to that nearer method only.
+    auto fromClassFile = [](const FunObj* m) {
+        auto* k = dynamic_cast<ClassObj*>(m->owner);
+        return k != nullptr && k->version != 0;
+    };
+    for (FunObj* g : overridden) {
+        bool narrowedBelow = false;
+        for (FunObj* h : overridden)
+            if (h != g && fromClassFile(h) && fromClassFile(g) && h->owner != g->owner && h->owner->subclass(g->owner) &&
+                h->typ != nullptr && g->typ != nullptr && h->typ->resTyp() != g->typ->resTyp())
+                narrowedBelow = true;
+        FunDef::checkOverridden(pos, f, g, true, !narrowedBelow);
+    }
+    bool found = !overridden.empty();
     for (ClassObj* i : c->interfaces) {
         if (i != c) checkAllOverriddenIn(pos, f, i, seen);
     }
@@ -249,7 +262,7 @@ void FunDef::checkAllOverridden(ClassObj* c) {
     }
 }
 
-void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements) {
+void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements, bool sameResult) {
     bool impl = g->owner != nullptr && (g->owner->modifiers & SymTags::INTERFACE) != 0;
     auto lowest = [](int32_t bits) {
         for (int32_t i = 0; i <= 11; i++) if ((bits & (1 << i)) != 0) return Obj::modName(i);
@@ -268,7 +281,7 @@ void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements)
                                                              : lowest(gm & SymTags::AccessMods);
         Report::error(pos, impl ? CompilerErrors::weakerAccessImplement : CompilerErrors::weakerAccessOverride, f,
                       f->location(), g, g->location(), access);
-    } else if (f->typ && g->typ && f->typ->resTyp() != g->typ->resTyp()) {
+    } else if (sameResult && f->typ && g->typ && f->typ->resTyp() != g->typ->resTyp()) {
         Report::error(pos, impl ? CompilerErrors::differentReturnImplement : CompilerErrors::differentReturnOverride, f,
                       f->location(), g, g->location(), g->typ->resTyp());
     } else if (Typ* u = implements && f->typ && g->typ ? Attr::unHandled(f->typ->thrownExcs(), g->typ->thrownExcs()) : nullptr) {

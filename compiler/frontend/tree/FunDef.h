@@ -35,7 +35,7 @@ public:
     // `implements` is false where f and g are both abstract and only inherited
     // together: neither implements the other, so their throws clauses and
     // access need not agree.
-    static void checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements = true);
+    static void checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements = true, bool sameResult = true);
 
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     void attrFun();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 namespace stubgen {
@@ -158,6 +159,96 @@ const std::vector<std::string>& StubLibrary::select() {
     return selected_;
 }
 
+bool StubLibrary::extendsInterface(const std::string& sub, const std::string& super, int depth) {
+    const ClassInfo* c = find(sub);
+    if (!c || depth > 64) return false;
+    for (const std::string& i : c->interfaces)
+        if (i == super || extendsInterface(i, super, depth + 1)) return true;
+    return false;
+}
+
+// The JVM's choice for a call of a method the class does not define: a class
+// method first, else the one most specific interface method. A 45.3 reader
+// knows no default methods, so a default the class gets this way (such as
+// CRC32's update(byte[]), which once was the class's own) becomes a method of
+// the class's stub; calls through the class then compile as they do for javac.
+const StubLibrary::Defaults& StubLibrary::allInheritedDefaults(const std::string& name, int depth) {
+    auto memo = defaults_.find(name);
+    if (memo != defaults_.end()) return memo->second;
+    Defaults result;
+    const ClassInfo* c = find(name);
+    if (c && !(c->flags & acc::INTERFACE) && depth < 64) {
+        std::set<std::string> defined;  // name + descriptor of the class methods
+        std::vector<std::string> interfaces;
+        std::set<std::string> seen;
+        for (const ClassInfo* k = c; k; k = k->superName.empty() ? nullptr : find(k->superName)) {
+            for (const MemberInfo& m : k->methods)
+                if (!(m.flags & acc::PRIVATE)) defined.insert(m.name + m.descriptor);
+            for (const std::string& i : k->interfaces) interfaces.push_back(i);
+            if (defined.size() > 100000) break;
+        }
+        // Every superinterface, nearest first.
+        for (size_t at = 0; at < interfaces.size() && at < 4096; ++at) {
+            if (!seen.insert(interfaces[at]).second) continue;
+            if (const ClassInfo* i = find(interfaces[at]))
+                for (const std::string& s : i->interfaces) interfaces.push_back(s);
+        }
+        std::set<std::string> taken;
+        for (const std::string& iname : seen) {
+            const ClassInfo* i = find(iname);
+            if (!i) continue;
+            for (const MemberInfo& m : i->methods) {
+                std::string key = m.name + m.descriptor;
+                if (!isDefaultMethod(*i, m) || defined.count(key) || taken.count(key)) continue;
+                // A subinterface that declares the method again overrides this one.
+                bool overridden = false;
+                for (const std::string& other : seen) {
+                    if (other == iname || !extendsInterface(other, iname)) continue;
+                    if (const ClassInfo* o = find(other))
+                        for (const MemberInfo& om : o->methods)
+                            if (!(om.flags & (acc::STATIC | acc::PRIVATE)) && om.name == m.name &&
+                                om.descriptor == m.descriptor)
+                                overridden = true;
+                }
+                if (overridden) continue;
+                taken.insert(key);
+                result.emplace_back(iname, &m);
+            }
+        }
+    }
+    return defaults_.emplace(name, std::move(result)).first->second;
+}
+
+namespace {
+
+// Whether every class a descriptor names passes the test.
+bool namesOnly(const std::string& descriptor, const std::function<bool(const std::string&)>& ok) {
+    for (size_t at = 0; (at = descriptor.find('L', at)) != std::string::npos;) {
+        size_t end = descriptor.find(';', at);
+        if (end == std::string::npos) return false;
+        if (!ok(descriptor.substr(at + 1, end - at - 1))) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<MemberInfo> StubLibrary::inheritedDefaults(const std::string& name) {
+    std::vector<MemberInfo> own;
+    const ClassInfo* c = find(name);
+    if (!c) return own;
+    const Defaults& all = allInheritedDefaults(name);
+    Defaults fromSuper;
+    if (!c->superName.empty()) fromSuper = allInheritedDefaults(c->superName);
+    auto stubbed = [&](const std::string& n) { return kept_.count(n) != 0; };
+    for (const auto& d : all)
+        if (std::find(fromSuper.begin(), fromSuper.end(), d) == fromSuper.end() &&
+            namesOnly(d.second->descriptor, stubbed))
+            own.push_back(*d.second);
+    return own;
+}
+
 void StubLibrary::writeArchive(const std::string& path, uint32_t dosTime) {
     select();
     ZipWriter zip(path, dosTime);
@@ -168,7 +259,7 @@ void StubLibrary::writeArchive(const std::string& path, uint32_t dosTime) {
     for (const std::string& name : order) {
         std::vector<uint8_t> stub;
         try {
-            stub = writeStub(loaded_.at(name), hasStub);
+            stub = writeStub(loaded_.at(name), hasStub, inheritedDefaults(name));
         } catch (const FormatError& e) {
             throw FormatError(name + ": " + e.what());
         }

@@ -107,7 +107,14 @@ bool keepMethod(const ClassInfo& owner, const MemberInfo& m) {
     return true;
 }
 
-std::vector<uint8_t> writeStub(const ClassInfo& c, const std::function<bool(const std::string&)>& hasStub) {
+bool isDefaultMethod(const ClassInfo& owner, const MemberInfo& m) {
+    return (owner.flags & acc::INTERFACE) && (m.flags & acc::PUBLIC) &&
+           !(m.flags & (acc::STATIC | acc::ABSTRACT | acc::SYNTHETIC | acc::BRIDGE)) && !m.syntheticAttr &&
+           m.name != "<clinit>";
+}
+
+std::vector<uint8_t> writeStub(const ClassInfo& c, const std::function<bool(const std::string&)>& hasStub,
+                               const std::vector<MemberInfo>& inherited) {
     PoolBuilder pool;
     Out body;
     std::set<std::string> referenced;  // every class in the pool
@@ -130,6 +137,8 @@ std::vector<uint8_t> writeStub(const ClassInfo& c, const std::function<bool(cons
         if (keepField(c, f)) fields.push_back(&f);
     for (const MemberInfo& m : c.methods)
         if (keepMethod(c, m)) methods.push_back(&m);
+    if (!(c.flags & acc::INTERFACE))
+        for (const MemberInfo& m : inherited) methods.push_back(&m);
 
     body.u2(uint16_t(fields.size()));
     for (const MemberInfo* f : fields) {

@@ -90,6 +90,10 @@ const FixtureSource kSources[] = {
     {"q/HiddenIface.java", "package q; public interface HiddenIface {}\n"},
     {"q/Unused.java", "package q; public class Unused {}\n"},
     {"r/Qual.java", "package r; public class Qual {}\n"},
+    {"p/Impl.java", "package p; public class Impl implements Iface { public void abs() {} }\n"},
+    {"p/Later.java", "package p; public interface Later extends Iface { default void abs() {} default void more() {} }\n"},
+    {"p/Impl2.java", "package p; public class Impl2 extends Impl implements Later {}\n"},
+    {"p/Own.java", "package p; public abstract class Own implements Later { public void def() {} }\n"},
 };
 
 // Builds the module m with javac, beside part of java.base from the JDK's image.
@@ -131,7 +135,7 @@ protected:
     static ClassInfo stub(const std::string& n, std::vector<uint8_t>* raw = nullptr) {
         const ClassInfo* c = lib_->find(n);
         if (!c) throw std::runtime_error("no class " + n);
-        std::vector<uint8_t> bytes = writeStub(*c, selected);
+        std::vector<uint8_t> bytes = writeStub(*c, selected, lib_->inheritedDefaults(n));
         if (raw) *raw = bytes;
         return parseClass(bytes);
     }
@@ -257,6 +261,23 @@ TEST_F(StubRules, InterfacesKeepOnlyAbstractMethods) {
     EXPECT_EQ(a.methods[0].name + a.methods[0].descriptor, "value()I");
 }
 
+// A class's stub declares the default methods it inherits and does not
+// define: a class method wins over a default, a subinterface's declaration
+// over its superinterface's, and what the superclass inherits is not repeated.
+TEST_F(StubRules, ClassesDeclareTheDefaultMethodsTheyInherit) {
+    auto methods = [](const ClassInfo& c) {
+        std::map<std::string, uint16_t> m;
+        for (const MemberInfo& f : c.methods)
+            if (f.name != "<init>") m[f.name + f.descriptor] = f.flags;
+        return m;
+    };
+    using Methods = std::map<std::string, uint16_t>;
+    EXPECT_EQ(methods(stub("p/Impl")), (Methods{{"abs()V", acc::PUBLIC}, {"def()V", acc::PUBLIC}}));
+    EXPECT_EQ(methods(stub("p/Impl2")), (Methods{{"more()V", acc::PUBLIC}}));
+    EXPECT_EQ(methods(stub("p/Own")), (Methods{{"def()V", acc::PUBLIC}, {"abs()V", acc::PUBLIC}, {"more()V", acc::PUBLIC}}));
+    EXPECT_EQ(methods(stub("p/Later")), (Methods{}));  // interfaces still keep abstract methods only
+}
+
 TEST_F(StubRules, NestedClassesDescribeThemselves) {
     ClassInfo e = stub("p/Api$Color");
     EXPECT_EQ(e.flags, acc::PUBLIC | acc::FINAL | acc::SUPER);  // the enum bit is gone
@@ -294,7 +315,7 @@ TEST_F(StubRules, StubsServeJavacAndJavap) {
         for (const std::string& n : lib_->select())
             if (n.rfind("p/", 0) == 0 || n.rfind("q/", 0) == 0) {
                 const ClassInfo* c = lib_->find(n);
-                zip.add(n + ".class", writeStub(*c, selected));
+                zip.add(n + ".class", writeStub(*c, selected, lib_->inheritedDefaults(n)));
             }
         zip.finish();
     }
@@ -306,6 +327,7 @@ class User extends p.Api {
         i.g();
         f.abs();
         new p.Sub().inherited();
+        new p.Impl().def();
         fromHidden();
         switch (plain) { case p.Api.MAX: break; case p.Iface.K: break; }
         String s = p.Api.NAME + p.Api.Color.RED;

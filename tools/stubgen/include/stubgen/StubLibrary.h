@@ -29,6 +29,11 @@ public:
     // The class as read (with the changes made for its stub), or null.
     const ClassInfo* find(const std::string& name);
 
+    // The default methods that class name (not an interface) inherits from its
+    // interfaces and neither it nor a superclass defines, less those its
+    // superclass already inherits the same way: the methods its stub adds.
+    std::vector<MemberInfo> inheritedDefaults(const std::string& name);
+
     // Messages about supertypes that could not be found.
     const std::vector<std::string>& warnings() const { return warnings_; }
     // Classes outside the exported API that were taken in as supertypes.
@@ -41,11 +46,16 @@ private:
         bool exportedPackage = false;
     };
     bool isApi(const std::string& name, int depth = 0);
+    // (interface, method) pairs: every default method the class inherits.
+    using Defaults = std::vector<std::pair<std::string, const MemberInfo*>>;
+    const Defaults& allInheritedDefaults(const std::string& name, int depth = 0);
+    bool extendsInterface(const std::string& sub, const std::string& super, int depth = 0);
     void require(const std::string& name, const std::string& by);
 
     std::map<std::string, Entry> index_;
     std::map<std::string, ClassInfo> loaded_;
     std::map<std::string, int> api_;  // memo: 0 no, 1 yes
+    std::map<std::string, Defaults> defaults_;
     std::set<std::string> kept_;
     std::vector<std::string> selected_;
     std::vector<std::string> warnings_;

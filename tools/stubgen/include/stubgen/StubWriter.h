@@ -24,9 +24,15 @@ constexpr uint16_t METHOD = acc::PUBLIC | acc::PROTECTED | acc::STATIC | acc::FI
 bool keepField(const ClassInfo& owner, const MemberInfo& f);
 bool keepMethod(const ClassInfo& owner, const MemberInfo& m);
 
+// True for an interface's default method: public, with a body, not static.
+bool isDefaultMethod(const ClassInfo& owner, const MemberInfo& m);
+
 // Writes the stub of c. hasStub tells which classes get stubs of their own:
 // member classes of c are listed in its nested-class entries only when they do.
+// inherited holds default methods c takes from its interfaces without
+// defining them; the stub declares them as ordinary public methods of c.
 // Throws FormatError when the stub would exceed a class-file limit.
-std::vector<uint8_t> writeStub(const ClassInfo& c, const std::function<bool(const std::string&)>& hasStub);
+std::vector<uint8_t> writeStub(const ClassInfo& c, const std::function<bool(const std::string&)>& hasStub,
+                               const std::vector<MemberInfo>& inherited = {});
 
 }  // namespace stubgen
