@@ -126,7 +126,7 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
     outDirEntries_.clear();
     typePrints_.clear();
     newClasses_.clear();
-    newSimpleNames_.clear();
+    newClassList_.clear();
     std::vector<SourceNode*> rootSourceNodes;
     std::vector<ClassNode*> rootClassNodes;
     std::vector<PackageNode*> rootClassPackages;
@@ -260,7 +260,7 @@ void JavaMaker::markDirty(const StorageList& sourceList, const NameList& package
     outDirEntries_.clear();
     typePrints_.clear();
     newClasses_.clear();
-    newSimpleNames_.clear();
+    newClassList_.clear();
     struct ClearCur {
         ~ClearCur() { Proj::cur = nullptr; }
     } clearCur;

@@ -332,14 +332,30 @@ private:
     std::unordered_map<Storage*, bool> outDirEntries_;
     // Type -> the print of its signature, for the make in progress.
     std::unordered_map<const Typ*, uint32_t> typePrints_;
-    // Classes this make wrote for the first time, and their simple names
-    // (after the last '.' or '$'): a new class can hide another of its name
-    // (an import on demand, an inherited member class, java.lang) from code
-    // that did not change, so users of a class of that name are compiled.
+    // Classes this make wrote for the first time. A new class can hide
+    // another of its name (an import on demand, an inherited member class,
+    // java.lang) or a package of its name from code that did not change, so
+    // users that name a class or package of that name where the new class
+    // is in scope are compiled; a new class named like a package makes that
+    // package's classes, and their users, errors.
+    struct NewClass {
+        Name* name;
+        Name* packageName;
+        // After the last '.' or '$'.
+        std::string simpleName;
+        // The dotted name of a top-level class, which a package may share.
+        std::string fullName;
+        bool member;
+        // Of java.lang, which every source imports.
+        bool everywhere;
+    };
     std::unordered_set<Name*> newClasses_;
-    std::unordered_set<std::string> newSimpleNames_;
+    std::vector<NewClass> newClassList_;
     static std::string simpleName(const std::string& flat);
-    bool mayBeHidden(ClassNode* used);
+    void noteNewClass(ClassNode* cn);
+    bool mayBeHidden(ClassNode* user, ClassNode* used);
+    // The new class named like the package or a package around it, if any.
+    Name* packageTakenByNewClass(const std::string& package) const;
     // Copies of import lists for walks that may change the list they walk (a
     // compile drops the class's tables): one per depth of the walk, kept from
     // class to class instead of allocated for each.

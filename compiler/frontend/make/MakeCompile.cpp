@@ -156,10 +156,7 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     cn->classObj = cls;
     cn->store = out;
     cn->datedStore = nullptr;
-    if (cn->date == 0 && cn->writtenSession == 0) {
-        newClasses_.insert(cn->name);
-        newSimpleNames_.insert(simpleName(cn->sname));
-    }
+    if (cn->date == 0 && cn->writtenSession == 0) noteNewClass(cn);
     cn->date = out->modDate();
     cn->writtenSession = startSession;
     SourceNode* sn = nullptr;

@@ -1,6 +1,8 @@
 // Recompile decisions: the walk over roots, packages and classes, the change
 // test with its reason codes, the member checks and the fingerprints.
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "compiler/frontend/make/JavaMaker.h"
 #include "compiler/frontend/make/MakerClassFile.h"
@@ -160,11 +162,23 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
                 }
             }
         }
+        // A new class named like the class's package (or a package around
+        // it) makes the package an error.
+        if (cn->sourceName != nullptr && cn->source != nullptr && cn->writtenSession != startSession &&
+            !newClassList_.empty() && pn->name != UnnamedPackage()) {
+            if (Name* taken = packageTakenByNewClass(pn->sname)) {
+                Imp* clash = make<Imp>();
+                clash->name = taken;
+                cn->recompileReason = ReasonImportChange;
+                compileClass(cn, clash, nullptr);
+                return;
+            }
+        }
         ImportCopy checked(*this, *cn->imps);
         for (Imp* imp : checked.list()) {
             ClassNode* ic = importNode(imp);
             if (cn->sourceName != nullptr && cn->source != nullptr && cn->writtenSession != startSession &&
-                mayBeHidden(ic)) {
+                mayBeHidden(cn, ic)) {
                 cn->recompileReason = ReasonImportChange;
                 compileClass(cn, imp, nullptr);
                 return;
@@ -226,9 +240,53 @@ std::string JavaMaker::simpleName(const std::string& flat) {
     return at == std::string::npos ? flat : flat.substr(at + 1);
 }
 
-bool JavaMaker::mayBeHidden(ClassNode* used) {
-    if (newSimpleNames_.empty() || newClasses_.count(used->name) != 0) return false;
-    return newSimpleNames_.count(simpleName(used->sname)) != 0;
+void JavaMaker::noteNewClass(ClassNode* cn) {
+    if (!newClasses_.insert(cn->name).second) return;
+    NewClass n{cn->name, cn->packageName, simpleName(cn->sname), std::string(), false, false};
+    size_t dot = cn->sname.rfind('.');
+    n.everywhere = dot != std::string::npos && cn->sname.compare(0, dot, "java.lang") == 0 && dot == 9;
+    n.member = cn->sname.find('$', dot == std::string::npos ? 0 : dot + 1) != std::string::npos;
+    if (!n.member) n.fullName = cn->sname;
+    newClassList_.push_back(std::move(n));
+}
+
+Name* JavaMaker::packageTakenByNewClass(const std::string& package) const {
+    for (const NewClass& n : newClassList_) {
+        if (n.member || package.size() < n.fullName.size() || package.compare(0, n.fullName.size(), n.fullName) != 0)
+            continue;
+        if (package.size() == n.fullName.size() || package[n.fullName.size()] == '.') return n.name;
+    }
+    return nullptr;
+}
+
+bool JavaMaker::mayBeHidden(ClassNode* user, ClassNode* used) {
+    if (newClassList_.empty() || newClasses_.count(used->name) != 0) return false;
+    // The names the user's code may have written as simple names for the
+    // used class: the first part of its package and each of its class's
+    // names (an outer class, the class itself).
+    const std::string& flat = used->sname;
+    size_t dot = flat.rfind('.');
+    std::string package = dot == std::string::npos ? std::string() : flat.substr(0, dot);
+    std::vector<std::string_view> names;
+    if (!package.empty()) names.push_back(std::string_view(flat).substr(0, flat.find('.')));
+    for (size_t at = dot == std::string::npos ? 0 : dot + 1; at <= flat.size();) {
+        size_t end = flat.find('$', at);
+        if (end == std::string::npos) end = flat.size();
+        names.push_back(std::string_view(flat).substr(at, end - at));
+        at = end + 1;
+    }
+    if (!package.empty() && packageTakenByNewClass(package) != nullptr) return true;
+    const std::vector<Name*>* imports = user->source != nullptr ? &user->source->packageRefs : nullptr;
+    for (const NewClass& n : newClassList_) {
+        if (std::find(names.begin(), names.end(), n.simpleName) == names.end()) continue;
+        // A member class may be inherited anywhere: every user of the name
+        // is compiled. A top-level class is in scope in its own package, and
+        // where its package is imported (java.lang everywhere).
+        if (n.member || n.packageName == user->packageName || n.everywhere) return true;
+        if (imports != nullptr && std::find(imports->begin(), imports->end(), n.packageName) != imports->end())
+            return true;
+    }
+    return false;
 }
 
 bool JavaMaker::classGone(ClassNode* cn, PackageNode* pn) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "compiler/frontend/make/tests/MakeTestSupport.h"
 
@@ -193,6 +195,22 @@ TEST(MakePaths, SourcesReachedThroughLinksAreTheFilesTheyLeadTo) {
     EXPECT_TRUE(tree.make(options).compiled().empty());
 }
 
+// The classes a make records as used go into the pool after the class file
+// is written: the make writes the class file a plain compile writes, which
+// names a local's type nowhere but in its debugging table. (That the user
+// is still compiled when the type goes is a row of the edit table.)
+TEST(MakeOutput, ALocalsTypeIsNotNamedInTheClassFile) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p/A.java", "package p; public class A { }\n");
+    tree.write("q/U.java", "package q; public class U { int g() { p.A a = null; p.A[] b = null; return 1; } }\n");
+    ASSERT_EQ(tree.make().errors, 0);
+    std::ifstream in(tree.out() / "q" / "U.class", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("p/A"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace compiler::maketest
 
@@ -288,6 +306,50 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
           {"q/B.java", "package q; public class B extends p.A { int g() { return T.v(); } }\n"}},
          {{"p/A.java", "package p; public class A { public static class T { public static int v() { return 2; } } }\n"}},
          false, {"A.java", "B.java"}, false, 0, {}},
+        // A constant is inlined: the user's class file names neither the
+        // class it is reached through nor the one declaring it.
+        {"interface constant reached through a class that then hides it",
+         {{"p/I.java", "package p; public interface I { int X = 1; }\n"},
+          {"p/C.java", "package p; public class C implements I { }\n"},
+          {"q/D.java", "package q; public class D { int g() { return p.C.X; } }\n"}},
+         {{"p/C.java", "package p; public class C implements I { public static final int X = 2; }\n"}}, false,
+         {"C.java", "D.java"}, false, 0, {}},
+        {"constant reached through an expression of a subclass, hidden by the class between",
+         {{"p/A.java", "package p; public class A { public static final String X = \"a\"; }\n"},
+          {"p/B.java", "package p; public class B extends A { }\n"},
+          {"p/C.java", "package p; public class C extends B { }\n"},
+          {"q/U.java", "package q; public class U { String g(p.C c) { return c.X; } }\n"}},
+         {{"p/B.java", "package p; public class B extends A { public static final String X = \"b\"; }\n"}}, false,
+         {"B.java", "C.java", "U.java"}, false, 0, {}},
+        {"inherited constant hidden by an instance field",
+         {{"p/I.java", "package p; public interface I { int X = 1; }\n"},
+          {"p/C.java", "package p; public class C implements I { }\n"},
+          {"p/D.java", "package p; public class D { static int y = C.X; }\n"}},
+         {{"p/C.java", "package p; public class C implements I { int X = 2; }\n"}}, false, {"C.java", "D.java"}, true,
+         308, {"D.java"}},
+        // A name that was a package is a class once a class of that name is
+        // in scope, and a package may not share its name with a class.
+        {"new class of the package named like a package its code uses",
+         {{"q/A.java", "package q; public class A { public static int v() { return 1; } }\n"},
+          {"p/U.java", "package p; public class U { int g() { return q.A.v(); } }\n"}},
+         {{"p/q.java", "package p; public class q { }\n"}}, false, {"U.java", "q.java"}, true, 300, {"U.java"}},
+        {"new class of a package imported on demand named like a package",
+         {{"q/A.java", "package q; public class A { public static int v() { return 1; } }\n"},
+          {"r/B.java", "package r; public class B { }\n"},
+          {"p/U.java", "package p; import r.*; public class U { int g() { return q.A.v(); } }\n"}},
+         {{"r/q.java", "package r; public class q { }\n"}}, false, {"U.java", "q.java"}, true, 300, {"U.java"}},
+        {"new class named like a package of the project",
+         {{"q/r/A.java", "package q.r; public class A { }\n"}}, {{"q/r.java", "package q; public class r { }\n"}},
+         false, {"A.java", "r.java"}, true, 481, {"A.java"}},
+        {"new class of another package leaves the users of its name alone",
+         {{"q/Foo.java", "package q; public class Foo { public static int v() { return 1; } }\n"},
+          {"p/U.java", "package p; import q.*; public class U { int g() { return Foo.v(); } }\n"},
+          {"p/V.java", "package p; public class V { int g() { return q.Foo.v(); } }\n"}},
+         {{"r/Foo.java", "package r; public class Foo { public static int v() { return 2; } }\n"}}, false,
+         {"Foo.java"}, false, 0, {}},
+        {"class of a local's type deleted",
+         {{"p/A.java", A_m}, {"q/U.java", "package q; public class U { int g() { p.A a = null; return 1; } }\n"}},
+         {{"p/A.java", ""}}, false, {"U.java"}, true, 0, {"U.java"}},
         {"field type changed within one stamp",
          {{"p/A.java", "package p; public class A { public static int f = 1; }\n"},
           {"q/U.java", "package q; public class U { long g() { return p.A.f; } }\n"}},
