@@ -127,6 +127,7 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
     typePrints_.clear();
     newClasses_.clear();
     newClassList_.clear();
+    newestClass_.clear();
     std::vector<SourceNode*> rootSourceNodes;
     std::vector<ClassNode*> rootClassNodes;
     std::vector<PackageNode*> rootClassPackages;
@@ -261,6 +262,7 @@ void JavaMaker::markDirty(const StorageList& sourceList, const NameList& package
     typePrints_.clear();
     newClasses_.clear();
     newClassList_.clear();
+    newestClass_.clear();
     struct ClearCur {
         ~ClearCur() { Proj::cur = nullptr; }
     } clearCur;

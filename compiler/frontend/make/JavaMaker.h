@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -354,6 +355,19 @@ private:
     static std::string simpleName(const std::string& flat);
     void noteNewClass(ClassNode* cn);
     bool mayBeHidden(ClassNode* user, ClassNode* used);
+    // The names code may have written as simple names for a class: the first
+    // part of its package and each of its class's names (outer classes, the
+    // class itself).
+    static std::vector<std::string_view> simpleNamesOf(const std::string& flat);
+    // Whether a top-level class that is in scope of the user's code (its
+    // package, a package it imports, java.lang), that the user does not use
+    // and that has the simple name the user's code gives a class it uses, was
+    // written after the user: a make that did not check the user (it made
+    // other packages only) may have written it, hiding the used class.
+    bool hiddenSinceCompiled(ClassNode* user, ClassNode* used);
+    // Package -> the latest class date it records, for the make in progress;
+    // dropped when the package gets a new class file.
+    std::unordered_map<PackageNode*, int64_t> newestClass_;
     // The new class named like the package or a package around it, if any.
     Name* packageTakenByNewClass(const std::string& package) const;
     // Copies of import lists for walks that may change the list they walk (a

@@ -173,7 +173,10 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     // class of an access constructor) belongs to the package all the same,
     // so that its dependency file names it with its source.
     cn->valid = std::max(cn->valid, startSession);
-    if (PackageNode* pn = packages.get(cn->packageName)) pn->classes.put(cn->name, cn);
+    if (PackageNode* pn = packages.get(cn->packageName)) {
+        pn->classes.put(cn->name, cn);
+        newestClass_.erase(pn);
+    }
     if (toBeUpdated != nullptr) toBeUpdated->push_back(cn);
 }
 
@@ -208,6 +211,10 @@ void JavaMaker::updateClass(ClassNode* cn) {
         }
         if (aborted) return;
         if (!cn->refsCached) cacheRefs(cn);
+        // The record takes the new print: a later make that finds the class
+        // file's stamp unchanged (written again within it) compares users
+        // against it.
+        if (!cn->defsCached) cacheDefs(cn);
     }
     cn->state = session + upToDate;
 }

@@ -178,12 +178,17 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
         for (Imp* imp : checked.list()) {
             ClassNode* ic = importNode(imp);
             if (cn->sourceName != nullptr && cn->source != nullptr && cn->writtenSession != startSession &&
-                mayBeHidden(cn, ic)) {
+                (mayBeHidden(cn, ic) || hiddenSinceCompiled(cn, ic))) {
                 cn->recompileReason = ReasonImportChange;
                 compileClass(cn, imp, nullptr);
                 return;
             }
-            if (imp->date != 0 && imp->date == ic->date && ic->writtenSession != startSession) continue;
+            // An equal date proves nothing when the class was written again
+            // within one stamp, by this make or by one that did not check this
+            // user: the print its record holds then tells.
+            if (imp->date != 0 && imp->date == ic->date && ic->writtenSession != startSession &&
+                (ic->fprint == 0 || ic->fprint == imp->fprint))
+                continue;
             if (!ic->defsCached) cacheDefs(ic);
             if (imp->date != 0 && imp->fprint == ic->fprint) {
                 imp->date = ic->date;
@@ -259,23 +264,25 @@ Name* JavaMaker::packageTakenByNewClass(const std::string& package) const {
     return nullptr;
 }
 
-bool JavaMaker::mayBeHidden(ClassNode* user, ClassNode* used) {
-    if (newClassList_.empty() || newClasses_.count(used->name) != 0) return false;
-    // The names the user's code may have written as simple names for the
-    // used class: the first part of its package and each of its class's
-    // names (an outer class, the class itself).
-    const std::string& flat = used->sname;
-    size_t dot = flat.rfind('.');
-    std::string package = dot == std::string::npos ? std::string() : flat.substr(0, dot);
+std::vector<std::string_view> JavaMaker::simpleNamesOf(const std::string& flat) {
     std::vector<std::string_view> names;
-    if (!package.empty()) names.push_back(std::string_view(flat).substr(0, flat.find('.')));
+    size_t dot = flat.rfind('.');
+    if (dot != std::string::npos) names.push_back(std::string_view(flat).substr(0, flat.find('.')));
     for (size_t at = dot == std::string::npos ? 0 : dot + 1; at <= flat.size();) {
         size_t end = flat.find('$', at);
         if (end == std::string::npos) end = flat.size();
         names.push_back(std::string_view(flat).substr(at, end - at));
         at = end + 1;
     }
-    if (!package.empty() && packageTakenByNewClass(package) != nullptr) return true;
+    return names;
+}
+
+bool JavaMaker::mayBeHidden(ClassNode* user, ClassNode* used) {
+    if (newClassList_.empty() || newClasses_.count(used->name) != 0) return false;
+    const std::string& flat = used->sname;
+    size_t dot = flat.rfind('.');
+    if (dot != std::string::npos && packageTakenByNewClass(flat.substr(0, dot)) != nullptr) return true;
+    std::vector<std::string_view> names = simpleNamesOf(flat);
     const std::vector<Name*>* imports = user->source != nullptr ? &user->source->packageRefs : nullptr;
     for (const NewClass& n : newClassList_) {
         if (std::find(names.begin(), names.end(), n.simpleName) == names.end()) continue;
@@ -285,6 +292,37 @@ bool JavaMaker::mayBeHidden(ClassNode* user, ClassNode* used) {
         if (n.member || n.packageName == user->packageName || n.everywhere) return true;
         if (imports != nullptr && std::find(imports->begin(), imports->end(), n.packageName) != imports->end())
             return true;
+    }
+    return false;
+}
+
+bool JavaMaker::hiddenSinceCompiled(ClassNode* user, ClassNode* used) {
+    if (user->date == 0 || user->source == nullptr) return false;
+    std::vector<PackageNode*> scope;
+    auto add = [&](Name* name) {
+        PackageNode* q = packages.get(name);
+        if (q != nullptr && std::find(scope.begin(), scope.end(), q) == scope.end()) scope.push_back(q);
+    };
+    add(user->packageName);
+    for (Name* n : user->source->packageRefs) add(n);
+    add(Name::fromString("java.lang"));
+    std::vector<std::string_view> names;
+    for (PackageNode* q : scope) {
+        auto [at, added] = newestClass_.try_emplace(q, 0);
+        if (added) {
+            for (ClassNode* c : q->classes.values()) at->second = std::max(at->second, c->date);
+        }
+        if (at->second <= user->date) continue;
+        if (names.empty()) names = simpleNamesOf(used->sname);
+        for (std::string_view n : names) {
+            std::string full = q->name == UnnamedPackage() ? std::string(n) : q->sname + "." + std::string(n);
+            ClassNode* c = q->classes.get(Name::fromString(full));
+            if (c == nullptr || c == used || c->date <= user->date || c->sourceName == user->sourceName ||
+                (q->scanned >= startSession && c->store == nullptr && c->source == nullptr))
+                continue;
+            if (user->imps->containsKey(c->name)) continue;
+            return true;
+        }
     }
     return false;
 }

@@ -397,5 +397,64 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
     }
 }
 
+// A change made by a make of some sources only, which did not check the
+// users of what it wrote: the next make of the whole project still finds
+// them from the records and compiles them.
+struct LaterCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> before;
+    std::vector<std::pair<std::string, std::string>> edit;
+    // The roots of the make after the edit, and what it compiles.
+    std::vector<std::string> roots;
+    std::vector<std::string> compiled;
+    bool sameStamp;
+    // What the make of every source compiles next, and whether with errors.
+    std::vector<std::string> laterCompiled;
+    bool errors;
+};
+
+TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    const std::string Foo = "package q; public class Foo { public static int v() { return 1; } }\n";
+    const std::vector<LaterCase> cases = {
+        {"new class of the user's package hides an import on demand",
+         {{"q/Foo.java", Foo}, {"p/U.java", "package p; import q.*; public class U { int g() { return Foo.v(); } }\n"}},
+         {{"p/Foo.java", "package p; public class Foo { public static int v() { return 2; } }\n"}}, {"p/Foo.java"},
+         {"Foo.java"}, false, {"U.java"}, false},
+        {"new class of a package imported on demand makes a name ambiguous",
+         {{"q/Foo.java", Foo},
+          {"r/B.java", "package r; public class B { }\n"},
+          {"p/U.java", "package p; import q.*; import r.*; public class U { int g() { return Foo.v(); } }\n"}},
+         {{"r/Foo.java", "package r; public class Foo { public static int v() { return 2; } }\n"}}, {"r/Foo.java"},
+         {"Foo.java"}, false, {"U.java"}, true},
+        {"field type changed within one stamp",
+         {{"q/A.java", "package q; public class A { public static int f = 1; }\n"},
+          {"p/U.java", "package p; public class U { long g() { return q.A.f; } }\n"}},
+         {{"q/A.java", "package q; public class A { public static long f = 1; }\n"}}, {"q/A.java"}, {"A.java"}, true,
+         {"U.java"}, false},
+    };
+    for (const LaterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SourceTree tree;
+        for (const auto& [rel, text] : c.before) tree.write(rel, text);
+        MakeOptions all;
+        all.sync = true;
+        if (c.sameStamp) all.classTime = 1577800000;
+        ASSERT_EQ(tree.make(all).errors, 0);
+        for (const auto& [rel, text] : c.edit) tree.write(rel, text);
+        MakeOptions some = all;
+        some.sources = c.roots;
+        MakeResult r = tree.make(some);
+        EXPECT_EQ(r.compiled(), c.compiled) << joined(r.asked);
+        EXPECT_EQ(r.errors, 0);
+        MakeResult later = tree.make(all);
+        EXPECT_EQ(later.compiled(), c.laterCompiled) << joined(later.asked);
+        EXPECT_EQ(later.errors > 0, c.errors);
+        if (!c.errors) {
+            EXPECT_TRUE(tree.make(all).compiled().empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace compiler::maketest
