@@ -505,6 +505,10 @@ uint32_t JavaMaker::typePrint(const Typ* t) {
 
 int32_t JavaMaker::memberPrint(Object* member, int32_t classMods) {
     auto* o = static_cast<Obj*>(member);
+    // The class's modifiers as its class file gives them, however the class
+    // was made: an interface is abstract, strictfp belongs to the methods.
+    if ((classMods & Obj::INTERFACE) != 0) classMods |= Obj::ABSTRACT;
+    classMods &= ~Obj::STRICTFP;
     uint32_t h = mix(fp(o->name), typePrint(o->typ));
     h = mix(h, static_cast<uint32_t>(o->modifiers & MOD_MASK));
     h = mix(h, static_cast<uint32_t>(classMods & MOD_MASK));

@@ -350,6 +350,19 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
         {"class of a local's type deleted",
          {{"p/A.java", A_m}, {"q/U.java", "package q; public class U { int g() { p.A a = null; return 1; } }\n"}},
          {{"p/A.java", ""}}, false, {"U.java"}, true, 0, {"U.java"}},
+        // A class's print is the same whether the make compiled it or read
+        // its class file: a source written again unchanged, compiled against
+        // class files of what it inherits, changes no user's record.
+        {"class implementing an interface written again unchanged",
+         {{"p/I.java", "package p; public interface I { int K = 1; }\n"},
+          {"p/C.java", "package p; public class C implements I { }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.C.K; } }\n"}},
+         {{"p/C.java", "package p; public class C implements I { }\n"}}, false, {"C.java"}, false, 0, {}},
+        {"subclass of a strictfp class written again unchanged",
+         {{"p/S.java", "package p; public strictfp class S { public static double d() { return 1; } }\n"},
+          {"p/T.java", "package p; public class T extends S { }\n"},
+          {"q/U.java", "package q; public class U { double g() { return p.T.d(); } }\n"}},
+         {{"p/T.java", "package p; public class T extends S { }\n"}}, false, {"T.java"}, false, 0, {}},
         {"field type changed within one stamp",
          {{"p/A.java", "package p; public class A { public static int f = 1; }\n"},
           {"q/U.java", "package q; public class U { long g() { return p.A.f; } }\n"}},
