@@ -355,6 +355,8 @@ private:
     static std::string simpleName(const std::string& flat);
     void noteNewClass(ClassNode* cn);
     bool mayBeHidden(ClassNode* user, ClassNode* used);
+    // Makes the loaded classes below the given ones be read again.
+    void forgetSubclasses(const std::vector<Name*>& recompiled);
     // The names code may have written as simple names for a class: the first
     // part of its package and each of its class's names (outer classes, the
     // class itself).

@@ -16,6 +16,7 @@
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Enumeration.h"
 #include "compiler/util/Errors.h"
+#include "compiler/util/Hashtable.h"
 #include "compiler/util/Report.h"
 
 namespace compiler {
@@ -49,6 +50,7 @@ Storage* JavaMaker::compileClass(ClassNode* cn, Imp* imp, Sym* sym) {
         jc->compileAlso(sn->store);
         return nullStore();
     }
+    forgetSubclasses(sn->classDefs);
     compileClasses(std::vector<Storage*>{sn->store});
     if (cn->store == nullStore()) {
         Report::useSource(sn->store);
@@ -57,6 +59,29 @@ Storage* JavaMaker::compileClass(ClassNode* cn, Imp* imp, Sym* sym) {
         throw DeepMakeError();
     }
     return cn->store;
+}
+
+void JavaMaker::forgetSubclasses(const std::vector<Name*>& recompiled) {
+    // A class read earlier in this make inherits the members of its
+    // superclasses through their scopes as they were then; a superclass
+    // compiled again from its source gets a scope of its own, which a class
+    // read before would never see (it would name inherited fields through
+    // the class declaring the old ones). Such classes are read again.
+    if (recompiled.empty() || Proj::cur == nullptr || Proj::cur->classes == nullptr) return;
+    std::vector<Name*> stale;
+    Proj::cur->classes->forEachValue([&](Object* value) {
+        auto* c = dynamic_cast<ClassObj*>(value);
+        if (c == nullptr || c->kind != Obj::TYP || (c->modifiers & Obj::INCOMPLETE) != 0 || c->flatname == nullptr) return;
+        if (std::find(recompiled.begin(), recompiled.end(), c->flatname) != recompiled.end()) return;
+        int32_t steps = 0;
+        for (ClassObj* k = c->superclass; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
+            if (std::find(recompiled.begin(), recompiled.end(), k->flatname) != recompiled.end()) {
+                stale.push_back(c->flatname);
+                return;
+            }
+        }
+    });
+    for (Name* n : stale) makerClassFile->redoClass(n);
 }
 
 void JavaMaker::compileClasses(const std::vector<Storage*>& batch) {

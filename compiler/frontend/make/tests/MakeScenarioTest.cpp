@@ -211,6 +211,27 @@ TEST(MakeOutput, ALocalsTypeIsNotNamedInTheClassFile) {
     EXPECT_EQ(bytes.find("p/A"), std::string::npos);
 }
 
+// A class read in an earlier compile of the make (for Main) inherits from a
+// class the make compiles again later: a field reached through it is still
+// named through it, as a plain compile names it.
+TEST(MakeOutput, AFieldReachedThroughASubclassReadEarlierIsNamedThroughIt) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p1/C4.java", "package p1; public class C4 { public static int f4 = 1; "
+                             "public static int g() { return p2.C5.f4 + p3.K.X; } }\n");
+    tree.write("p2/C5.java", "package p2; public class C5 extends p1.C4 { }\n");
+    tree.write("p3/K.java", "package p3; public class K { public static final int X = 1; }\n");
+    tree.write("Main.java", "public class Main { int v = p2.C5.g(); }\n");
+    ASSERT_EQ(tree.make().errors, 0);
+    tree.write("p3/K.java", "package p3; public class K { public static final int X = 2; }\n");
+    tree.write("Main.java", "public class Main { int v = p2.C5.g() + 1; }\n");
+    MakeResult r = tree.make();
+    ASSERT_EQ(r.errors, 0);
+    std::ifstream in(tree.out() / "p1" / "C4.class", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("p2/C5"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace compiler::maketest
 
