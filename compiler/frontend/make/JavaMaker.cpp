@@ -128,6 +128,7 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
     newClasses_.clear();
     newClassList_.clear();
     newestClass_.clear();
+    goneClasses_.clear();
     std::vector<SourceNode*> rootSourceNodes;
     std::vector<ClassNode*> rootClassNodes;
     std::vector<PackageNode*> rootClassPackages;
@@ -263,6 +264,7 @@ void JavaMaker::markDirty(const StorageList& sourceList, const NameList& package
     newClasses_.clear();
     newClassList_.clear();
     newestClass_.clear();
+    goneClasses_.clear();
     struct ClearCur {
         ~ClearCur() { Proj::cur = nullptr; }
     } clearCur;

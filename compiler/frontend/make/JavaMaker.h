@@ -355,6 +355,11 @@ private:
     static std::string simpleName(const std::string& flat);
     void noteNewClass(ClassNode* cn);
     bool mayBeHidden(ClassNode* user, ClassNode* used);
+    // Whether the class the last failed load could not check is gone with
+    // its source (its users are compiled and report it), and the classes
+    // taken so this make.
+    bool lastLoadGone_ = false;
+    std::unordered_set<Name*> goneClasses_;
     // Makes the loaded classes below the given ones be read again.
     void forgetSubclasses(const std::vector<Name*>& recompiled);
     // The names code may have written as simple names for a class: the first

@@ -230,7 +230,21 @@ void JavaMaker::updateClass(ClassNode* cn) {
                 aborted = true;
                 continue;
             }
-            if (!ic->defsCached) cacheDefs(ic);
+            if (!ic->defsCached) {
+                bool restart = remake;
+                try {
+                    lastLoadGone_ = false;
+                    cacheDefs(ic);
+                } catch (const DeepMakeLoadError&) {
+                    // The used class's class file names a class that is gone:
+                    // it is compiled when checked, and this record takes no
+                    // print of it.
+                    if (!lastLoadGone_) throw;
+                    remake = restart;
+                    imp->date = 0;
+                    continue;
+                }
+            }
             imp->fprint = ic->fprint;
             imp->date = ic->date;
         }
@@ -410,6 +424,17 @@ void JavaMaker::incompleteClass(Name* className, const std::string& why) {
     PackageNode* pn = packages.get(cn->packageName);
     if (pn == nullptr) pn = packageNode(cn->packageName);
     pn->classes.remove(cn->name);
+    // A class gone with its source leaves its package; the users found
+    // naming it are compiled, once per make, instead of their package being
+    // trusted unchecked.
+    lastLoadGone_ = cn->store == nullptr && cn->source == nullptr && !pn->unchecked &&
+                    goneClasses_.insert(cn->name).second;
+    if (lastLoadGone_) {
+        flushClass(cn);
+        // Where nothing takes it up, the make starts again.
+        remake = true;
+        throw DeepMakeLoadError(why);
+    }
     pn->unchecked = true;
     flushClass(cn);
     Report::useSource(nullptr);

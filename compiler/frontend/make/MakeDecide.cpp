@@ -87,6 +87,7 @@ void JavaMaker::makeClass(Name* name) {
 void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
     Basic::assertTrue(!compiling && !loading, "jmk1261");
     if (cn->state >= session + 1 || pn->unchecked) return;
+    lastLoadGone_ = false;
     if (classChanged(cn, pn) && cn->recompileReason >= 0) {
         try {
             classStore(cn, pn);
@@ -97,6 +98,7 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
     }
     cn->state = session + 1;
     if (pn->stable && sw()->noCheckStable) return;
+    bool restart = remake;
     try {
         if (!cn->impsCached) {
             try {
@@ -236,6 +238,15 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
         }
         updateClass(cn);
     } catch (const DeepMakeLoadError& e) {
+        // A used class names a class that is gone: this class is compiled
+        // against what is there now, where it gets its error if it needs it.
+        if (lastLoadGone_ && cn->source != nullptr && cn->sourceName != nullptr && cn->state < session + beingMade) {
+            lastLoadGone_ = false;
+            remake = restart;
+            cn->recompileReason = ReasonImportChange;
+            compileClass(cn);
+            return;
+        }
         uncheckedClass(cn, e.what());
     }
 }
