@@ -66,6 +66,7 @@ Item* ClassDef::gen(Storage* out) {
         PoolZone& operator=(const PoolZone&) = delete;
     } poolZone(proj->classfile);
     c->pool = Gen::newPool();
+    Gen::localTypeRefs.clear();
     int32_t before = errorCount();
     normalize();
     for (AST* m : body->stats) {
@@ -119,6 +120,8 @@ Item* ClassDef::gen(Storage* out) {
         }
     }
     if (proj->switches->genXref) {
+        for (const auto& [t, at] : Gen::localTypeRefs) Gen::mkref(t, at);
+        Gen::localTypeRefs.clear();
         for (ScopeEntry* e = c->locals != nullptr ? c->locals->elems : nullptr; e != nullptr; e = e->sibling) {
             if (e->obj->typ != nullptr) Gen::mkref(e->obj->typ, e->obj->pos);
         }

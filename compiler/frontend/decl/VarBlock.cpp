@@ -38,7 +38,7 @@ Item* VarDef::gen() {
     if (init != nullptr && !v->typ->isConstant()) {
         Gen::statBegin(pos);
         if (Proj::cur->switches->genXref && (v->typ->tag == S::CLASS || v->typ->tag == S::ARRAY))
-            Gen::mkref(v->typ, pos);
+            Gen::localTypeRefs.emplace_back(v->typ, pos);
         Item* value = init->gen()->coerce(init->typ, v->typ);
         value->load(v->typ);
         LocalItem::make(pos, v->adr)->storeInitial(v->typ);

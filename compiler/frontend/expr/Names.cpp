@@ -51,13 +51,22 @@ Obj* symOf(AST* tree) {
     return nullptr;
 }
 
+Obj*& copyFor(Obj* member, Obj* site);
+Obj* fieldCopy(Obj* field, Obj* site);
+
 // Records the use of another class's compile-time constant (inlined) for
-// dependency tracking.
-void recordConstantUse(Env* env, Obj* v) {
+// dependency tracking. A constant reached through another class than the
+// one declaring it (a subclass, a class implementing the interface that
+// declares it) is recorded under that class too: a field it declares later
+// hides the constant, and the code must then be compiled again, although
+// its class file names neither class.
+void recordConstantUse(Env* env, Obj* v, Obj* site = nullptr) {
     if (!Proj::cur->switches->genXref || !v->typ->isConstant()) return;
     ClassObj* here = Attr::classOf(env);
-    if (!isClass(v->owner) || v->owner == Proj::cur->rootClass || v->owner == here || here == nullptr) return;
-    here->refFinal(v);
+    if (!isClass(v->owner) || v->owner == Proj::cur->rootClass || here == nullptr) return;
+    if (v->owner != here) here->refFinal(v);
+    if (isClass(site) && site != v->owner && site != here && site != Proj::cur->rootClass)
+        here->refFinal(fieldCopy(v, site));
 }
 
 // The member named like sym, of sym's kind, that class c has (declared or
@@ -293,7 +302,7 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
             failed = !plainThis || (v->modifiers & S::INITIALISED) != 0 || Attr::frozen(env, v);
             if (failed) Report::error(pos, CompilerErrors::finalCannotBeAssigned, v);
         }
-        if (!failed) recordConstantUse(env, v);
+        if (!failed) recordConstantUse(env, v, st->tag == S::CLASS ? st->obj : nullptr);
     }
     obj = sym;
     Attr::checkDeprecated(pos, sym, env);
@@ -336,6 +345,17 @@ Obj*& copyFor(Obj* member, Obj* site) {
     return static_cast<QualifiedFields*>(p->qualifiedFields)->copies[{member, site}];
 }
 
+// The copy of a field that names `site` as its class.
+Obj* fieldCopy(Obj* field, Obj* site) {
+    Obj*& copy = copyFor(field, site);
+    if (copy == nullptr) {
+        auto* v = make<VarObj>(field->modifiers, field->name, field->typ, site);
+        v->adr = static_cast<VarObj*>(field)->adr;
+        copy = v;
+    }
+    return copy;
+}
+
 // Whether `site` has the field of an interface as a member: it is one of
 // the site's superinterfaces' fields and no class from the site up declares
 // a field of that name, which would hide it.
@@ -364,13 +384,7 @@ Obj* qualifiedField(Obj* field, Obj* site) {
     if ((field->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || field == Proj::cur->lengthVar) return field;
     if (!Attr::hasField(site, field) && !inheritedFromInterface(site, field)) return field;
     if (hiddenHere(site)) return field;
-    Obj*& copy = copyFor(field, site);
-    if (copy == nullptr) {
-        auto* v = make<VarObj>(field->modifiers, field->name, field->typ, site);
-        v->adr = static_cast<VarObj*>(field)->adr;
-        copy = v;
-    }
-    return copy;
+    return fieldCopy(field, site);
 }
 
 // A method is named through the class or interface it is reached by (its

@@ -42,6 +42,11 @@ public:
     static inline bool fixedPc = false;
     static inline int32_t stacksize = 0;
     static inline int32_t statPos = 0;
+    // The types of the locals the class's code declares, with their
+    // positions, when a make records the classes a class uses: they go into
+    // the pool after the class file is written, which names them only in
+    // its debugging table (if at all).
+    static inline std::vector<std::pair<Typ*, int32_t>> localTypeRefs;
 
     // A loop being generated: a final assigned in its body while unassigned
     // there is assigned again on the next round if the body's end (or a

@@ -126,7 +126,9 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
     outDirEntries_.clear();
     typePrints_.clear();
     newClasses_.clear();
-    newSimpleNames_.clear();
+    newClassList_.clear();
+    newestClass_.clear();
+    goneClasses_.clear();
     std::vector<SourceNode*> rootSourceNodes;
     std::vector<ClassNode*> rootClassNodes;
     std::vector<PackageNode*> rootClassPackages;
@@ -260,7 +262,9 @@ void JavaMaker::markDirty(const StorageList& sourceList, const NameList& package
     outDirEntries_.clear();
     typePrints_.clear();
     newClasses_.clear();
-    newSimpleNames_.clear();
+    newClassList_.clear();
+    newestClass_.clear();
+    goneClasses_.clear();
     struct ClearCur {
         ~ClearCur() { Proj::cur = nullptr; }
     } clearCur;

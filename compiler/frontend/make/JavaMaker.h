@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -332,14 +333,50 @@ private:
     std::unordered_map<Storage*, bool> outDirEntries_;
     // Type -> the print of its signature, for the make in progress.
     std::unordered_map<const Typ*, uint32_t> typePrints_;
-    // Classes this make wrote for the first time, and their simple names
-    // (after the last '.' or '$'): a new class can hide another of its name
-    // (an import on demand, an inherited member class, java.lang) from code
-    // that did not change, so users of a class of that name are compiled.
+    // Classes this make wrote for the first time. A new class can hide
+    // another of its name (an import on demand, an inherited member class,
+    // java.lang) or a package of its name from code that did not change, so
+    // users that name a class or package of that name where the new class
+    // is in scope are compiled; a new class named like a package makes that
+    // package's classes, and their users, errors.
+    struct NewClass {
+        Name* name;
+        Name* packageName;
+        // After the last '.' or '$'.
+        std::string simpleName;
+        // The dotted name of a top-level class, which a package may share.
+        std::string fullName;
+        bool member;
+        // Of java.lang, which every source imports.
+        bool everywhere;
+    };
     std::unordered_set<Name*> newClasses_;
-    std::unordered_set<std::string> newSimpleNames_;
+    std::vector<NewClass> newClassList_;
     static std::string simpleName(const std::string& flat);
-    bool mayBeHidden(ClassNode* used);
+    void noteNewClass(ClassNode* cn);
+    bool mayBeHidden(ClassNode* user, ClassNode* used);
+    // Whether the class the last failed load could not check is gone with
+    // its source (its users are compiled and report it), and the classes
+    // taken so this make.
+    bool lastLoadGone_ = false;
+    std::unordered_set<Name*> goneClasses_;
+    // Makes the loaded classes below the given ones be read again.
+    void forgetSubclasses(const std::vector<Name*>& recompiled);
+    // The names code may have written as simple names for a class: the first
+    // part of its package and each of its class's names (outer classes, the
+    // class itself).
+    static std::vector<std::string_view> simpleNamesOf(const std::string& flat);
+    // Whether a top-level class that is in scope of the user's code (its
+    // package, a package it imports, java.lang), that the user does not use
+    // and that has the simple name the user's code gives a class it uses, was
+    // written after the user: a make that did not check the user (it made
+    // other packages only) may have written it, hiding the used class.
+    bool hiddenSinceCompiled(ClassNode* user, ClassNode* used);
+    // Package -> the latest class date it records, for the make in progress;
+    // dropped when the package gets a new class file.
+    std::unordered_map<PackageNode*, int64_t> newestClass_;
+    // The new class named like the package or a package around it, if any.
+    Name* packageTakenByNewClass(const std::string& package) const;
     // Copies of import lists for walks that may change the list they walk (a
     // compile drops the class's tables): one per depth of the walk, kept from
     // class to class instead of allocated for each.

@@ -16,6 +16,7 @@
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Enumeration.h"
 #include "compiler/util/Errors.h"
+#include "compiler/util/Hashtable.h"
 #include "compiler/util/Report.h"
 
 namespace compiler {
@@ -49,6 +50,7 @@ Storage* JavaMaker::compileClass(ClassNode* cn, Imp* imp, Sym* sym) {
         jc->compileAlso(sn->store);
         return nullStore();
     }
+    forgetSubclasses(sn->classDefs);
     compileClasses(std::vector<Storage*>{sn->store});
     if (cn->store == nullStore()) {
         Report::useSource(sn->store);
@@ -57,6 +59,29 @@ Storage* JavaMaker::compileClass(ClassNode* cn, Imp* imp, Sym* sym) {
         throw DeepMakeError();
     }
     return cn->store;
+}
+
+void JavaMaker::forgetSubclasses(const std::vector<Name*>& recompiled) {
+    // A class read earlier in this make inherits the members of its
+    // superclasses through their scopes as they were then; a superclass
+    // compiled again from its source gets a scope of its own, which a class
+    // read before would never see (it would name inherited fields through
+    // the class declaring the old ones). Such classes are read again.
+    if (recompiled.empty() || Proj::cur == nullptr || Proj::cur->classes == nullptr) return;
+    std::vector<Name*> stale;
+    Proj::cur->classes->forEachValue([&](Object* value) {
+        auto* c = dynamic_cast<ClassObj*>(value);
+        if (c == nullptr || c->kind != Obj::TYP || (c->modifiers & Obj::INCOMPLETE) != 0 || c->flatname == nullptr) return;
+        if (std::find(recompiled.begin(), recompiled.end(), c->flatname) != recompiled.end()) return;
+        int32_t steps = 0;
+        for (ClassObj* k = c->superclass; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
+            if (std::find(recompiled.begin(), recompiled.end(), k->flatname) != recompiled.end()) {
+                stale.push_back(c->flatname);
+                return;
+            }
+        }
+    });
+    for (Name* n : stale) makerClassFile->redoClass(n);
 }
 
 void JavaMaker::compileClasses(const std::vector<Storage*>& batch) {
@@ -156,10 +181,7 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     cn->classObj = cls;
     cn->store = out;
     cn->datedStore = nullptr;
-    if (cn->date == 0 && cn->writtenSession == 0) {
-        newClasses_.insert(cn->name);
-        newSimpleNames_.insert(simpleName(cn->sname));
-    }
+    if (cn->date == 0 && cn->writtenSession == 0) noteNewClass(cn);
     cn->date = out->modDate();
     cn->writtenSession = startSession;
     SourceNode* sn = nullptr;
@@ -176,7 +198,10 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     // class of an access constructor) belongs to the package all the same,
     // so that its dependency file names it with its source.
     cn->valid = std::max(cn->valid, startSession);
-    if (PackageNode* pn = packages.get(cn->packageName)) pn->classes.put(cn->name, cn);
+    if (PackageNode* pn = packages.get(cn->packageName)) {
+        pn->classes.put(cn->name, cn);
+        newestClass_.erase(pn);
+    }
     if (toBeUpdated != nullptr) toBeUpdated->push_back(cn);
 }
 
@@ -205,12 +230,30 @@ void JavaMaker::updateClass(ClassNode* cn) {
                 aborted = true;
                 continue;
             }
-            if (!ic->defsCached) cacheDefs(ic);
+            if (!ic->defsCached) {
+                bool restart = remake;
+                try {
+                    lastLoadGone_ = false;
+                    cacheDefs(ic);
+                } catch (const DeepMakeLoadError&) {
+                    // The used class's class file names a class that is gone:
+                    // it is compiled when checked, and this record takes no
+                    // print of it.
+                    if (!lastLoadGone_) throw;
+                    remake = restart;
+                    imp->date = 0;
+                    continue;
+                }
+            }
             imp->fprint = ic->fprint;
             imp->date = ic->date;
         }
         if (aborted) return;
         if (!cn->refsCached) cacheRefs(cn);
+        // The record takes the new print: a later make that finds the class
+        // file's stamp unchanged (written again within it) compares users
+        // against it.
+        if (!cn->defsCached) cacheDefs(cn);
     }
     cn->state = session + upToDate;
 }
@@ -381,6 +424,17 @@ void JavaMaker::incompleteClass(Name* className, const std::string& why) {
     PackageNode* pn = packages.get(cn->packageName);
     if (pn == nullptr) pn = packageNode(cn->packageName);
     pn->classes.remove(cn->name);
+    // A class gone with its source leaves its package; the users found
+    // naming it are compiled, once per make, instead of their package being
+    // trusted unchecked.
+    lastLoadGone_ = cn->store == nullptr && cn->source == nullptr && !pn->unchecked &&
+                    goneClasses_.insert(cn->name).second;
+    if (lastLoadGone_) {
+        flushClass(cn);
+        // Where nothing takes it up, the make starts again.
+        remake = true;
+        throw DeepMakeLoadError(why);
+    }
     pn->unchecked = true;
     flushClass(cn);
     Report::useSource(nullptr);

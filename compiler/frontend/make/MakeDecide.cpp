@@ -1,6 +1,8 @@
 // Recompile decisions: the walk over roots, packages and classes, the change
 // test with its reason codes, the member checks and the fingerprints.
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "compiler/frontend/make/JavaMaker.h"
 #include "compiler/frontend/make/MakerClassFile.h"
@@ -85,6 +87,7 @@ void JavaMaker::makeClass(Name* name) {
 void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
     Basic::assertTrue(!compiling && !loading, "jmk1261");
     if (cn->state >= session + 1 || pn->unchecked) return;
+    lastLoadGone_ = false;
     if (classChanged(cn, pn) && cn->recompileReason >= 0) {
         try {
             classStore(cn, pn);
@@ -95,6 +98,7 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
     }
     cn->state = session + 1;
     if (pn->stable && sw()->noCheckStable) return;
+    bool restart = remake;
     try {
         if (!cn->impsCached) {
             try {
@@ -160,16 +164,33 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
                 }
             }
         }
+        // A new class named like the class's package (or a package around
+        // it) makes the package an error.
+        if (cn->sourceName != nullptr && cn->source != nullptr && cn->writtenSession != startSession &&
+            !newClassList_.empty() && pn->name != UnnamedPackage()) {
+            if (Name* taken = packageTakenByNewClass(pn->sname)) {
+                Imp* clash = make<Imp>();
+                clash->name = taken;
+                cn->recompileReason = ReasonImportChange;
+                compileClass(cn, clash, nullptr);
+                return;
+            }
+        }
         ImportCopy checked(*this, *cn->imps);
         for (Imp* imp : checked.list()) {
             ClassNode* ic = importNode(imp);
             if (cn->sourceName != nullptr && cn->source != nullptr && cn->writtenSession != startSession &&
-                mayBeHidden(ic)) {
+                (mayBeHidden(cn, ic) || hiddenSinceCompiled(cn, ic))) {
                 cn->recompileReason = ReasonImportChange;
                 compileClass(cn, imp, nullptr);
                 return;
             }
-            if (imp->date != 0 && imp->date == ic->date && ic->writtenSession != startSession) continue;
+            // An equal date proves nothing when the class was written again
+            // within one stamp, by this make or by one that did not check this
+            // user: the print its record holds then tells.
+            if (imp->date != 0 && imp->date == ic->date && ic->writtenSession != startSession &&
+                (ic->fprint == 0 || ic->fprint == imp->fprint))
+                continue;
             if (!ic->defsCached) cacheDefs(ic);
             if (imp->date != 0 && imp->fprint == ic->fprint) {
                 imp->date = ic->date;
@@ -217,6 +238,15 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
         }
         updateClass(cn);
     } catch (const DeepMakeLoadError& e) {
+        // A used class names a class that is gone: this class is compiled
+        // against what is there now, where it gets its error if it needs it.
+        if (lastLoadGone_ && cn->source != nullptr && cn->sourceName != nullptr && cn->state < session + beingMade) {
+            lastLoadGone_ = false;
+            remake = restart;
+            cn->recompileReason = ReasonImportChange;
+            compileClass(cn);
+            return;
+        }
         uncheckedClass(cn, e.what());
     }
 }
@@ -226,9 +256,86 @@ std::string JavaMaker::simpleName(const std::string& flat) {
     return at == std::string::npos ? flat : flat.substr(at + 1);
 }
 
-bool JavaMaker::mayBeHidden(ClassNode* used) {
-    if (newSimpleNames_.empty() || newClasses_.count(used->name) != 0) return false;
-    return newSimpleNames_.count(simpleName(used->sname)) != 0;
+void JavaMaker::noteNewClass(ClassNode* cn) {
+    if (!newClasses_.insert(cn->name).second) return;
+    NewClass n{cn->name, cn->packageName, simpleName(cn->sname), std::string(), false, false};
+    size_t dot = cn->sname.rfind('.');
+    n.everywhere = dot != std::string::npos && cn->sname.compare(0, dot, "java.lang") == 0 && dot == 9;
+    n.member = cn->sname.find('$', dot == std::string::npos ? 0 : dot + 1) != std::string::npos;
+    if (!n.member) n.fullName = cn->sname;
+    newClassList_.push_back(std::move(n));
+}
+
+Name* JavaMaker::packageTakenByNewClass(const std::string& package) const {
+    for (const NewClass& n : newClassList_) {
+        if (n.member || package.size() < n.fullName.size() || package.compare(0, n.fullName.size(), n.fullName) != 0)
+            continue;
+        if (package.size() == n.fullName.size() || package[n.fullName.size()] == '.') return n.name;
+    }
+    return nullptr;
+}
+
+std::vector<std::string_view> JavaMaker::simpleNamesOf(const std::string& flat) {
+    std::vector<std::string_view> names;
+    size_t dot = flat.rfind('.');
+    if (dot != std::string::npos) names.push_back(std::string_view(flat).substr(0, flat.find('.')));
+    for (size_t at = dot == std::string::npos ? 0 : dot + 1; at <= flat.size();) {
+        size_t end = flat.find('$', at);
+        if (end == std::string::npos) end = flat.size();
+        names.push_back(std::string_view(flat).substr(at, end - at));
+        at = end + 1;
+    }
+    return names;
+}
+
+bool JavaMaker::mayBeHidden(ClassNode* user, ClassNode* used) {
+    if (newClassList_.empty() || newClasses_.count(used->name) != 0) return false;
+    const std::string& flat = used->sname;
+    size_t dot = flat.rfind('.');
+    if (dot != std::string::npos && packageTakenByNewClass(flat.substr(0, dot)) != nullptr) return true;
+    std::vector<std::string_view> names = simpleNamesOf(flat);
+    const std::vector<Name*>* imports = user->source != nullptr ? &user->source->packageRefs : nullptr;
+    for (const NewClass& n : newClassList_) {
+        if (std::find(names.begin(), names.end(), n.simpleName) == names.end()) continue;
+        // A member class may be inherited anywhere: every user of the name
+        // is compiled. A top-level class is in scope in its own package, and
+        // where its package is imported (java.lang everywhere).
+        if (n.member || n.packageName == user->packageName || n.everywhere) return true;
+        if (imports != nullptr && std::find(imports->begin(), imports->end(), n.packageName) != imports->end())
+            return true;
+    }
+    return false;
+}
+
+bool JavaMaker::hiddenSinceCompiled(ClassNode* user, ClassNode* used) {
+    if (user->date == 0 || user->source == nullptr) return false;
+    std::vector<PackageNode*> scope;
+    auto add = [&](Name* name) {
+        PackageNode* q = packages.get(name);
+        if (q != nullptr && std::find(scope.begin(), scope.end(), q) == scope.end()) scope.push_back(q);
+    };
+    add(user->packageName);
+    for (Name* n : user->source->packageRefs) add(n);
+    add(Name::fromString("java.lang"));
+    std::vector<std::string_view> names;
+    for (PackageNode* q : scope) {
+        auto [at, added] = newestClass_.try_emplace(q, 0);
+        if (added) {
+            for (ClassNode* c : q->classes.values()) at->second = std::max(at->second, c->date);
+        }
+        if (at->second <= user->date) continue;
+        if (names.empty()) names = simpleNamesOf(used->sname);
+        for (std::string_view n : names) {
+            std::string full = q->name == UnnamedPackage() ? std::string(n) : q->sname + "." + std::string(n);
+            ClassNode* c = q->classes.get(Name::fromString(full));
+            if (c == nullptr || c == used || c->date <= user->date || c->sourceName == user->sourceName ||
+                (q->scanned >= startSession && c->store == nullptr && c->source == nullptr))
+                continue;
+            if (user->imps->containsKey(c->name)) continue;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool JavaMaker::classGone(ClassNode* cn, PackageNode* pn) {
@@ -409,6 +516,10 @@ uint32_t JavaMaker::typePrint(const Typ* t) {
 
 int32_t JavaMaker::memberPrint(Object* member, int32_t classMods) {
     auto* o = static_cast<Obj*>(member);
+    // The class's modifiers as its class file gives them, however the class
+    // was made: an interface is abstract, strictfp belongs to the methods.
+    if ((classMods & Obj::INTERFACE) != 0) classMods |= Obj::ABSTRACT;
+    classMods &= ~Obj::STRICTFP;
     uint32_t h = mix(fp(o->name), typePrint(o->typ));
     h = mix(h, static_cast<uint32_t>(o->modifiers & MOD_MASK));
     h = mix(h, static_cast<uint32_t>(classMods & MOD_MASK));

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "compiler/frontend/make/tests/MakeTestSupport.h"
 
@@ -193,6 +195,43 @@ TEST(MakePaths, SourcesReachedThroughLinksAreTheFilesTheyLeadTo) {
     EXPECT_TRUE(tree.make(options).compiled().empty());
 }
 
+// The classes a make records as used go into the pool after the class file
+// is written: the make writes the class file a plain compile writes, which
+// names a local's type nowhere but in its debugging table. (That the user
+// is still compiled when the type goes is a row of the edit table.)
+TEST(MakeOutput, ALocalsTypeIsNotNamedInTheClassFile) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p/A.java", "package p; public class A { }\n");
+    tree.write("q/U.java", "package q; public class U { int g() { p.A a = null; p.A[] b = null; return 1; } }\n");
+    ASSERT_EQ(tree.make().errors, 0);
+    std::ifstream in(tree.out() / "q" / "U.class", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("p/A"), std::string::npos);
+}
+
+// A class read in an earlier compile of the make (for Main) inherits from a
+// class the make compiles again later: a field reached through it is still
+// named through it, as a plain compile names it.
+TEST(MakeOutput, AFieldReachedThroughASubclassReadEarlierIsNamedThroughIt) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p1/C4.java", "package p1; public class C4 { public static int f4 = 1; "
+                             "public static int g() { return p2.C5.f4 + p3.K.X; } }\n");
+    tree.write("p2/C5.java", "package p2; public class C5 extends p1.C4 { }\n");
+    tree.write("p3/K.java", "package p3; public class K { public static final int X = 1; }\n");
+    tree.write("Main.java", "public class Main { int v = p2.C5.g(); }\n");
+    ASSERT_EQ(tree.make().errors, 0);
+    tree.write("p3/K.java", "package p3; public class K { public static final int X = 2; }\n");
+    tree.write("Main.java", "public class Main { int v = p2.C5.g() + 1; }\n");
+    MakeResult r = tree.make();
+    ASSERT_EQ(r.errors, 0);
+    std::ifstream in(tree.out() / "p1" / "C4.class", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("p2/C5"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace compiler::maketest
 
@@ -288,6 +327,63 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
           {"q/B.java", "package q; public class B extends p.A { int g() { return T.v(); } }\n"}},
          {{"p/A.java", "package p; public class A { public static class T { public static int v() { return 2; } } }\n"}},
          false, {"A.java", "B.java"}, false, 0, {}},
+        // A constant is inlined: the user's class file names neither the
+        // class it is reached through nor the one declaring it.
+        {"interface constant reached through a class that then hides it",
+         {{"p/I.java", "package p; public interface I { int X = 1; }\n"},
+          {"p/C.java", "package p; public class C implements I { }\n"},
+          {"q/D.java", "package q; public class D { int g() { return p.C.X; } }\n"}},
+         {{"p/C.java", "package p; public class C implements I { public static final int X = 2; }\n"}}, false,
+         {"C.java", "D.java"}, false, 0, {}},
+        {"constant reached through an expression of a subclass, hidden by the class between",
+         {{"p/A.java", "package p; public class A { public static final String X = \"a\"; }\n"},
+          {"p/B.java", "package p; public class B extends A { }\n"},
+          {"p/C.java", "package p; public class C extends B { }\n"},
+          {"q/U.java", "package q; public class U { String g(p.C c) { return c.X; } }\n"}},
+         {{"p/B.java", "package p; public class B extends A { public static final String X = \"b\"; }\n"}}, false,
+         {"B.java", "C.java", "U.java"}, false, 0, {}},
+        {"inherited constant hidden by an instance field",
+         {{"p/I.java", "package p; public interface I { int X = 1; }\n"},
+          {"p/C.java", "package p; public class C implements I { }\n"},
+          {"p/D.java", "package p; public class D { static int y = C.X; }\n"}},
+         {{"p/C.java", "package p; public class C implements I { int X = 2; }\n"}}, false, {"C.java", "D.java"}, true,
+         308, {"D.java"}},
+        // A name that was a package is a class once a class of that name is
+        // in scope, and a package may not share its name with a class.
+        {"new class of the package named like a package its code uses",
+         {{"q/A.java", "package q; public class A { public static int v() { return 1; } }\n"},
+          {"p/U.java", "package p; public class U { int g() { return q.A.v(); } }\n"}},
+         {{"p/q.java", "package p; public class q { }\n"}}, false, {"U.java", "q.java"}, true, 300, {"U.java"}},
+        {"new class of a package imported on demand named like a package",
+         {{"q/A.java", "package q; public class A { public static int v() { return 1; } }\n"},
+          {"r/B.java", "package r; public class B { }\n"},
+          {"p/U.java", "package p; import r.*; public class U { int g() { return q.A.v(); } }\n"}},
+         {{"r/q.java", "package r; public class q { }\n"}}, false, {"U.java", "q.java"}, true, 300, {"U.java"}},
+        {"new class named like a package of the project",
+         {{"q/r/A.java", "package q.r; public class A { }\n"}}, {{"q/r.java", "package q; public class r { }\n"}},
+         false, {"A.java", "r.java"}, true, 481, {"A.java"}},
+        {"new class of another package leaves the users of its name alone",
+         {{"q/Foo.java", "package q; public class Foo { public static int v() { return 1; } }\n"},
+          {"p/U.java", "package p; import q.*; public class U { int g() { return Foo.v(); } }\n"},
+          {"p/V.java", "package p; public class V { int g() { return q.Foo.v(); } }\n"}},
+         {{"r/Foo.java", "package r; public class Foo { public static int v() { return 2; } }\n"}}, false,
+         {"Foo.java"}, false, 0, {}},
+        {"class of a local's type deleted",
+         {{"p/A.java", A_m}, {"q/U.java", "package q; public class U { int g() { p.A a = null; return 1; } }\n"}},
+         {{"p/A.java", ""}}, false, {"U.java"}, true, 0, {"U.java"}},
+        // A class's print is the same whether the make compiled it or read
+        // its class file: a source written again unchanged, compiled against
+        // class files of what it inherits, changes no user's record.
+        {"class implementing an interface written again unchanged",
+         {{"p/I.java", "package p; public interface I { int K = 1; }\n"},
+          {"p/C.java", "package p; public class C implements I { }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.C.K; } }\n"}},
+         {{"p/C.java", "package p; public class C implements I { }\n"}}, false, {"C.java"}, false, 0, {}},
+        {"subclass of a strictfp class written again unchanged",
+         {{"p/S.java", "package p; public strictfp class S { public static double d() { return 1; } }\n"},
+          {"p/T.java", "package p; public class T extends S { }\n"},
+          {"q/U.java", "package q; public class U { double g() { return p.T.d(); } }\n"}},
+         {{"p/T.java", "package p; public class T extends S { }\n"}}, false, {"T.java"}, false, 0, {}},
         {"field type changed within one stamp",
          {{"p/A.java", "package p; public class A { public static int f = 1; }\n"},
           {"q/U.java", "package q; public class U { long g() { return p.A.f; } }\n"}},
@@ -332,6 +428,65 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
         MakeResult again = tree.make(options);
         EXPECT_EQ(again.compiled(), c.againCompiled) << "again: " << joined(again.compiled());
         EXPECT_EQ(again.errors > 0, c.errors);
+    }
+}
+
+// A change made by a make of some sources only, which did not check the
+// users of what it wrote: the next make of the whole project still finds
+// them from the records and compiles them.
+struct LaterCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> before;
+    std::vector<std::pair<std::string, std::string>> edit;
+    // The roots of the make after the edit, and what it compiles.
+    std::vector<std::string> roots;
+    std::vector<std::string> compiled;
+    bool sameStamp;
+    // What the make of every source compiles next, and whether with errors.
+    std::vector<std::string> laterCompiled;
+    bool errors;
+};
+
+TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    const std::string Foo = "package q; public class Foo { public static int v() { return 1; } }\n";
+    const std::vector<LaterCase> cases = {
+        {"new class of the user's package hides an import on demand",
+         {{"q/Foo.java", Foo}, {"p/U.java", "package p; import q.*; public class U { int g() { return Foo.v(); } }\n"}},
+         {{"p/Foo.java", "package p; public class Foo { public static int v() { return 2; } }\n"}}, {"p/Foo.java"},
+         {"Foo.java"}, false, {"U.java"}, false},
+        {"new class of a package imported on demand makes a name ambiguous",
+         {{"q/Foo.java", Foo},
+          {"r/B.java", "package r; public class B { }\n"},
+          {"p/U.java", "package p; import q.*; import r.*; public class U { int g() { return Foo.v(); } }\n"}},
+         {{"r/Foo.java", "package r; public class Foo { public static int v() { return 2; } }\n"}}, {"r/Foo.java"},
+         {"Foo.java"}, false, {"U.java"}, true},
+        {"field type changed within one stamp",
+         {{"q/A.java", "package q; public class A { public static int f = 1; }\n"},
+          {"p/U.java", "package p; public class U { long g() { return q.A.f; } }\n"}},
+         {{"q/A.java", "package q; public class A { public static long f = 1; }\n"}}, {"q/A.java"}, {"A.java"}, true,
+         {"U.java"}, false},
+    };
+    for (const LaterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SourceTree tree;
+        for (const auto& [rel, text] : c.before) tree.write(rel, text);
+        MakeOptions all;
+        all.sync = true;
+        if (c.sameStamp) all.classTime = 1577800000;
+        ASSERT_EQ(tree.make(all).errors, 0);
+        for (const auto& [rel, text] : c.edit) tree.write(rel, text);
+        MakeOptions some = all;
+        some.sources = c.roots;
+        MakeResult r = tree.make(some);
+        EXPECT_EQ(r.compiled(), c.compiled) << joined(r.asked);
+        EXPECT_EQ(r.errors, 0);
+        MakeResult later = tree.make(all);
+        EXPECT_EQ(later.compiled(), c.laterCompiled) << joined(later.asked);
+        EXPECT_EQ(later.errors > 0, c.errors);
+        if (!c.errors) {
+            EXPECT_TRUE(tree.make(all).compiled().empty());
+        }
     }
 }
 
