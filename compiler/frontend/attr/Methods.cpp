@@ -63,11 +63,8 @@ bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
 // entries of the name; those of its superclasses follow but are no members:
 // inaccessible at every site, they never win over one of the class's own,
 // and where none of those applies the call finds no constructor all the same.
-// The search stops at them, except for an anonymous class, which takes the
-// parameter types of the constructor found even where it cannot be called.
-bool pastOwnConstructors(Env* env, ClassObj* c, Obj* m) {
-    return m->owner != c && m->name == Basic::initS() && (env == nullptr || !env->anonymousSuper);
-}
+// The search stops at them.
+bool pastOwnConstructors(Env*, ClassObj* c, Obj* m) { return m->owner != c && m->name == Basic::initS(); }
 
 }  // namespace
 

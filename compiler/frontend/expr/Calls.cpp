@@ -291,6 +291,10 @@ void NewClass::attribAnonymous(Env* env, Typ* outerTyp, Typ* t, Typs argtypes) {
         Obj* sup = Attr::findMethod(env, c, Basic::initS(), &lookup, pos);
         env->anonymousSuper = anonymousSuper;
         if (auto* hidden = dynamic_cast<AccessError*>(sup); hidden != nullptr) sup = hidden->obj;
+        // Only the superclass's own constructors can be called; one of a
+        // class above it is no member, and the creation reports what the
+        // arguments are, as `new` without a body does.
+        if (sup != nullptr && sup->kind == S::FUN && sup->owner != c) sup = nullptr;
         if (sup != nullptr && sup->kind == S::FUN && sup->typ != nullptr) {
             params = *sup->typ->argTyps();
             if ((c->modifiers & S::THIS0FIRST) != 0) params = TransInner::delfirst(params);

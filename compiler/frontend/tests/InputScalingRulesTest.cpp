@@ -279,6 +279,10 @@ TEST_F(InputScalingRulesTest, LongSuperclassChainsLookUpOwnConstructors) {
          "abstract class D0 { D0(String s) { } D0() { } }\nabstract class E extends D0 { E() { } }\n"
          "class G extends E { G() { super(\"x\"); } }",
          "300 constructor E(java.lang.String) not found in class E @3\n"},
+        {"an anonymous class of a class whose superclass has the constructor",
+         "class S0 { S0(long x) throws Exception { } S0() { } }\nclass C extends S0 { }\n"
+         "class A { Object m() { return new C(1) { }; } Object n() { return new C() { }; } }",
+         "300 constructor C(int) not found in class C @3\n"},
     };
     for (const SourceReject& c : rejects) check(c);
 }
