@@ -32,7 +32,6 @@ namespace compiler {
 
 namespace {
 
-int32_t errorCount() { return Report::log ? Report::log->nerrors() : 0; }
 
 // The bytes of a source, or nullopt when they cannot be read (the parse that
 // follows reports that).
@@ -122,13 +121,13 @@ std::vector<ClassObj*> JavaCompiler::grindAway(Storage* out, std::vector<ClassOb
                     if (n >= result.size()) result.resize(n == 0 ? 1 : 2 * n, nullptr);
                     result[n++] = topSym(item->head);
                 }
-            } else if (!toBeGenerated->empty() && errorCount() == 0) {
+            } else if (!toBeGenerated->empty() && Report::errorCount() == 0) {
                 WorkItem* item = toBeGenerated->front();
                 toBeGenerated->pop_front();
                 current = item;
                 generate(out, item);
                 if (p->switches->nativ) toBeTransformed->push_back(item);
-            } else if (!toBeTransformed->empty() && errorCount() == 0) {
+            } else if (!toBeTransformed->empty() && Report::errorCount() == 0) {
                 current = toBeTransformed->front();
                 toBeTransformed->pop_front();
                 transform(current);
@@ -158,7 +157,7 @@ void JavaCompiler::enterFields(WorkItem* item) {
 void JavaCompiler::attribute(Storage* out, WorkItem* item) {
     if (item->head != nullptr) item->head->attr();
     // Errors of any unit since the log was installed stop all further output.
-    if (errorCount() != 0 || item->head == nullptr) return;
+    if (Report::errorCount() != 0 || item->head == nullptr) return;
     if (item->head->flatten()) {
         toBeGenerated->push_back(item);
     } else {
@@ -281,7 +280,7 @@ void JavaCompiler::compileAlso(Storage* source) {
         }
     } restore{this, current, Report::source};
     Unsilenced heard;
-    int32_t before = errorCount();
+    int32_t before = Report::errorCount();
     TopLevel* unit = parse(source);
     if (unit != nullptr) {
         unit->enter();
@@ -297,7 +296,7 @@ void JavaCompiler::compileAlso(Storage* source) {
     }
     // Past the error limit errors are no longer counted: a source that keeps
     // asking for itself would be compiled again without end.
-    if (errorCount() != before || errorCount() >= Report::limit) throw DeepError();
+    if (Report::errorCount() != before || Report::errorCount() >= Report::limit) throw DeepError();
 }
 
 Env* JavaCompiler::environment(Storage* source, int32_t line) {

@@ -40,7 +40,7 @@ Name* Parser::ident() {
     return Basic::errorS();
 }
 
-int32_t Parser::errorCount() { return Report::log != nullptr ? Report::log->nerrors() : 0; }
+int32_t Parser::errorCount() { return Report::errorCount(); }
 
 int32_t Parser::lookaheadErrors() const { return S->tokenErrors; }
 

@@ -7,7 +7,6 @@
 
 #include "compiler/frontend/JavaChars.h"
 #include "compiler/frontend/NumberConv.h"
-#include "compiler/interfaces/Log.h"
 #include "compiler/interfaces/Storage.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/Name.h"
@@ -247,9 +246,9 @@ void Scanner::putch(int32_t c) {
 }
 
 void Scanner::lexError(int32_t p, const ErrorInfo& message) {
-    int32_t before = Report::log != nullptr ? Report::log->nerrors() : 0;
+    int32_t before = Report::errorCount();
     Report::error(p, message);
-    tokenErrors += (Report::log != nullptr ? Report::log->nerrors() : 0) - before;
+    tokenErrors += Report::errorCount() - before;
     sym = NoSy;
     errPos = p;
 }

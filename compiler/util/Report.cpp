@@ -4,6 +4,8 @@
 
 namespace compiler {
 
+int32_t Report::errorCount() { return log != nullptr ? log->nerrors() : 0; }
+
 void Report::init(Log* newLog) {
     source = nullptr;
     silent = false;

@@ -29,6 +29,8 @@ public:
 
     // log := log, source := nullptr, silent := false.
     static void init(Log* log);
+    // The errors the current log has counted; 0 without a log.
+    static int32_t errorCount();
     // Makes `source` current and answers the previous one.
     static Storage* useSource(Storage* source);
 

@@ -175,6 +175,16 @@ Obj* Attr::checkNotInterfaceField(Env* env, ClassObj* site, ClassObj* c, Obj* sy
 
 Obj* Attr::findIn(ClassObj* c, Name* name) { return access(findField(nullptr, c, c, name, 0), 0, c, name, nullptr); }
 
+namespace {
+// Whether a member of a class above c is inherited by c: a private one is
+// not (the class that has it is the one declaring it), nor one of package
+// access reached through a class of another package.
+bool inheritedBy(ClassObj* c, Obj* member) {
+    return (member->modifiers & SymTags::PRIVATE) == 0 &&
+           ((member->modifiers & SymTags::AccessMods) != 0 || Attr::inheritedThroughPackage(c, member));
+}
+}  // namespace
+
 // Whether the field is a member of class c: declared there, or inherited,
 // that is neither private nor hidden by a field of its name on the way up,
 // nor of package access and reached through a class of another package.
@@ -188,12 +198,7 @@ bool Attr::hasField(const Obj* c, const Obj* field) {
             const Obj* f = x->obj;
             if (f->kind != VAR || f->owner != k || (f->modifiers & SYNTHETIC) != 0) continue;
             if (f != field) return false;
-            if (k == c) return true;
-            // A field of package access reached through a class of another
-            // package is not inherited either.
-            auto* site = const_cast<ClassObj*>(static_cast<const ClassObj*>(c));
-            return (f->modifiers & PRIVATE) == 0 &&
-                   ((f->modifiers & AccessMods) != 0 || inheritedThroughPackage(site, const_cast<Obj*>(f)));
+            return k == c || inheritedBy(const_cast<ClassObj*>(static_cast<const ClassObj*>(c)), const_cast<Obj*>(f));
         }
         if (k == field->owner) return false;
     }
@@ -202,13 +207,8 @@ bool Attr::hasField(const Obj* c, const Obj* field) {
 
 bool Attr::hasMember(Obj* k, Obj* member) {
     if (member->kind == VAR) return hasField(k, member);
-    // A superclass's private method is no member of a subclass: the class
-    // that has it is the one that declares it. One of package access is
-    // not inherited through a class of another package.
     if (!k->subclass(member->owner)) return false;
-    if (member->owner == k) return true;
-    return (member->modifiers & PRIVATE) == 0 &&
-           ((member->modifiers & AccessMods) != 0 || inheritedThroughPackage(static_cast<ClassObj*>(k), member));
+    return member->owner == k || inheritedBy(static_cast<ClassObj*>(k), member);
 }
 
 bool Attr::existsStatic(Env* env, Obj* c, Obj* member) {

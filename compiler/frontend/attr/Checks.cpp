@@ -76,16 +76,6 @@ void Attr::reportUnhandled(int32_t pos, TypSet* thrown, TypSet* handled) {
 
 void Attr::includeThrown(Typ* fun, ThrownCell* thrown) {
     if (fun == nullptr || fun->tag != FUNCTION || thrown == nullptr) return;
-    // A long throws clause is taken in through an index of the set; a short
-    // one asks the list itself.
-    int32_t length = 0;
-    for (TypSet* s = fun->thrownExcs(); s != nullptr && length <= 8; s = s->next) length++;
-    if (length <= 8) {
-        for (TypSet* s = fun->thrownExcs(); s != nullptr; s = s->next) {
-            if (!isUnchecked(s->typ)) thrown->set = TypSet::incl(thrown->set, s->typ);
-        }
-        return;
-    }
     ExceptionSet set(thrown->set);
     for (TypSet* s = fun->thrownExcs(); s != nullptr; s = s->next) {
         if (!isUnchecked(s->typ)) set.include(s->typ);

@@ -64,7 +64,7 @@ bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
 // inaccessible at every site, they never win over one of the class's own,
 // and where none of those applies the call finds no constructor all the same.
 // The search stops at them.
-bool pastOwnConstructors(Env*, ClassObj* c, Obj* m) { return m->owner != c && m->name == Basic::initS(); }
+bool pastOwnConstructors(ClassObj* c, Obj* m) { return m->owner != c && m->name == Basic::initS(); }
 
 }  // namespace
 
@@ -149,7 +149,7 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
-        if (pastOwnConstructors(env, c, m)) break;
+        if (pastOwnConstructors(c, m)) break;
         if (privateOfAnother(m, c)) {
             if (notInherited == nullptr) notInherited = m;
             continue;
@@ -171,7 +171,7 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     if (best != m0 && !(argtypes && Typ::isError(*argtypes))) {
         for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
             Obj* m = x->obj;
-            if (isMethod(m) && pastOwnConstructors(env, c, m)) break;
+            if (isMethod(m) && pastOwnConstructors(c, m)) break;
             if (!isMethod(m) || m == best || !isApplicable(m, argtypes)) continue;
             if (privateOfAnother(m, c) || overriddenIn(c, m, pos)) continue;
             if (!asGood(env, c, best, m)) return make<AmbiguityError>(best, m);
@@ -187,7 +187,7 @@ Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, cons
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
-        if (c == site && pastOwnConstructors(env, c, m)) break;
+        if (c == site && pastOwnConstructors(c, m)) break;
         if (privateOfAnother(m, c)) {
             if (notInherited == nullptr) notInherited = m;
             continue;
@@ -214,7 +214,7 @@ Obj* Attr::checkBestAbstractMethod(Env* env, ClassObj* c, Obj* best, const Typs*
     if (c != nullptr && c->locals != nullptr) {
         for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos)) {
             Obj* m = x->obj;
-            if (c == site && isMethod(m) && pastOwnConstructors(env, c, m)) break;
+            if (c == site && isMethod(m) && pastOwnConstructors(c, m)) break;
             if (m == best || !isMethod(m) || !isApplicable(m, argtypes) || asGood(env, site, best, m)) continue;
             if (overriddenIn(c, m, pos)) continue;
             if (!(argtypes && Typ::isError(*argtypes))) return make<AmbiguityError>(best, m);

@@ -80,7 +80,7 @@ Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
                     if (o != nullptr && o->kind == SymTags::FUN && stubs_.count(static_cast<FunObj*>(o)) != 0) continue;
                 }
                 QuietIfFaulty quiet(m);
-                int32_t errorsBefore = Report::log != nullptr ? Report::log->nerrors() : 0;
+                int32_t errorsBefore = Report::errorCount();
                 int32_t unreportedBefore = Attr::unreportedCount;
                 m->attr(localEnv, SymTags::VAL, proj->voidTyp);
                 // Of the static fields of a local or anonymous class in a

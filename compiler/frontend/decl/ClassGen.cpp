@@ -26,7 +26,6 @@
 namespace compiler {
 
 namespace {
-int32_t errorCount() { return Report::log != nullptr ? Report::log->nerrors() : 0; }
 
 const char* const notCreatedText = "cannot create output file";
 
@@ -67,13 +66,13 @@ Item* ClassDef::gen(Storage* out) {
     } poolZone(proj->classfile);
     c->pool = Gen::newPool();
     Gen::localTypeRefs.clear();
-    int32_t before = errorCount();
+    int32_t before = Report::errorCount();
     normalize();
     for (AST* m : body->stats) {
         m->genDrop();
         Item::release();
     }
-    if (errorCount() == before) {
+    if (Report::errorCount() == before) {
         try {
             if (Switches::genInclude) IncludeFile::write(c);
             Storage* o = nullptr;

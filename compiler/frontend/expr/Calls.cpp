@@ -18,7 +18,6 @@
 #include "compiler/frontend/tree/FunDef.h"
 #include "compiler/frontend/tree/TopLevel.h"
 #include "compiler/frontend/tree/VarDef.h"
-#include "compiler/interfaces/Log.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/FunTyp.h"
 #include "compiler/symtab/Obj.h"
@@ -82,8 +81,6 @@ Typs attribArgs(ASTArray& args, Env* env) {
     for (AST* a : args) types.push_back(Attr::attribTree(a, env, S::VAL, Predef::anyTyp));
     return types;
 }
-
-int32_t errorCount() { return Report::log != nullptr ? Report::log->nerrors() : 0; }
 
 void checkThrown(int32_t pos, Typ* fun, Env* env) {
     if (fun == nullptr || fun->tag != S::FUNCTION) {
@@ -206,7 +203,7 @@ void NewClass::attribNewClass(Env* env, Typ* outerTyp, ClassObj* c, Typs argtype
     // A refused creation (of an abstract class or an interface, without its
     // outer instance) runs no constructor: what it throws is not known, so no
     // catch clause around it is called useless.
-    int32_t before = errorCount();
+    int32_t before = Report::errorCount();
     if ((c->modifiers & (S::INTERFACE | S::ABSTRACT)) != 0) {
         Report::error(pos, CompilerErrors::abstractInstantiation, c);
         if (env->thrown != nullptr) env->thrown->lost = true;
@@ -230,7 +227,7 @@ void NewClass::attribNewClass(Env* env, Typ* outerTyp, ClassObj* c, Typs argtype
     }
     if ((c->modifiers & S::THIS0FIRST) != 0 && outerTyp != nullptr) argtypes = TransInner::prepend(outerTyp, argtypes);
     constructor = Attr::resolveConstructor(clazz->pos, c, env, &argtypes, def == nullptr);
-    if (errorCount() != before) {
+    if (Report::errorCount() != before) {
         if (env->thrown != nullptr) env->thrown->lost = true;
         return;
     }
@@ -291,10 +288,6 @@ void NewClass::attribAnonymous(Env* env, Typ* outerTyp, Typ* t, Typs argtypes) {
         Obj* sup = Attr::findMethod(env, c, Basic::initS(), &lookup, pos);
         env->anonymousSuper = anonymousSuper;
         if (auto* hidden = dynamic_cast<AccessError*>(sup); hidden != nullptr) sup = hidden->obj;
-        // Only the superclass's own constructors can be called; one of a
-        // class above it is no member, and the creation reports what the
-        // arguments are, as `new` without a body does.
-        if (sup != nullptr && sup->kind == S::FUN && sup->owner != c) sup = nullptr;
         if (sup != nullptr && sup->kind == S::FUN && sup->typ != nullptr) {
             params = *sup->typ->argTyps();
             if ((c->modifiers & S::THIS0FIRST) != 0) params = TransInner::delfirst(params);

@@ -57,6 +57,19 @@ void JavaMaker::classPath(const std::vector<Storage*>& path) {
     if (proj != nullptr) proj->classPath = path;
 }
 
+void JavaMaker::beginSession() {
+    session += sessionInc;
+    startSession = session;
+    canonicalDirs_.clear();
+    plainEntries_.clear();
+    outDirEntries_.clear();
+    typePrints_.clear();
+    newClasses_.clear();
+    newClassList_.clear();
+    newestClass_.clear();
+    goneClasses_.clear();
+}
+
 void JavaMaker::makeSources(const StorageList& s, const StorageList& ps, const NameList& pp, bool r) {
     makeThem(s, std::nullopt, std::nullopt, std::nullopt, ps, pp, r);
 }
@@ -118,17 +131,8 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
                   << (outdir == nullptr ? CompilerErrors::msgDefault.getMessage() : outdir->getCanonicalPath())
                   << std::endl;
     }
-    session += sessionInc;
-    startSession = session;
+    beginSession();
     remake = false;
-    canonicalDirs_.clear();
-    plainEntries_.clear();
-    outDirEntries_.clear();
-    typePrints_.clear();
-    newClasses_.clear();
-    newClassList_.clear();
-    newestClass_.clear();
-    goneClasses_.clear();
     std::vector<SourceNode*> rootSourceNodes;
     std::vector<ClassNode*> rootClassNodes;
     std::vector<PackageNode*> rootClassPackages;
@@ -255,16 +259,7 @@ void JavaMaker::markDirty(const StorageList& sourceList, const NameList& package
     Basic::assertTrue(!compiling, "jmk522");
     Basic::assertTrue(!loading, "jmk523");
     Proj::cur = proj;
-    session += sessionInc;
-    startSession = session;
-    canonicalDirs_.clear();
-    plainEntries_.clear();
-    outDirEntries_.clear();
-    typePrints_.clear();
-    newClasses_.clear();
-    newClassList_.clear();
-    newestClass_.clear();
-    goneClasses_.clear();
+    beginSession();
     struct ClearCur {
         ~ClearCur() { Proj::cur = nullptr; }
     } clearCur;

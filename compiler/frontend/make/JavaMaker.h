@@ -271,6 +271,9 @@ private:
     bool deleteOrphan(ClassNode* cn);
     // Classes that a source compiled without errors no longer gives.
     void dropVanishedClasses();
+    // A new session (a make or a marking of sources dirty): the caches of
+    // the one before are dropped.
+    void beginSession();
     std::string packageDir(Name* packageName) const;
     // The package a path's place on the source path gives, or nullptr.
     Name* packageOnSourcePath(const std::string& path) const;
