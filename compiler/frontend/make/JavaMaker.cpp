@@ -67,6 +67,7 @@ void JavaMaker::beginSession() {
     newClasses_.clear();
     newClassList_.clear();
     newestClass_.clear();
+    memberClasses_.clear();
     goneClasses_.clear();
 }
 

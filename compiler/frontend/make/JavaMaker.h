@@ -378,6 +378,28 @@ private:
     // Package -> the latest class date it records, for the make in progress;
     // dropped when the package gets a new class file.
     std::unordered_map<PackageNode*, int64_t> newestClass_;
+    // Package -> its member classes by simple name, and the latest date any
+    // of them had before this make, for the make in progress; dropped when
+    // the package gets a new class file.
+    struct MemberClasses {
+        int64_t newest = 0;
+        std::unordered_map<std::string, std::vector<ClassNode*>> byName;
+    };
+    std::unordered_map<PackageNode*, MemberClasses> memberClasses_;
+    MemberClasses& memberClasses(PackageNode* pn);
+    // The date a class had when this make began.
+    int64_t dateBeforeMake(const ClassNode* cn) const {
+        return cn->writtenSession == startSession ? cn->dateBefore : cn->date;
+    }
+    // Whether a member class that has a simple name the user's code gives
+    // a class it uses, and that the user does not use, was written after the
+    // user by a make that did not check it: it may be inherited where the
+    // user's simple name meant another class (JLS 8.5), or reached through a
+    // subclass of the class the user named it through.
+    bool memberHiddenSinceCompiled(ClassNode* user, ClassNode* used);
+    // Whether `sub` is `super` or inherits from it; true also where the
+    // records cannot tell.
+    bool mayInherit(ClassNode* sub, ClassNode* super);
     // The new class named like the package or a package around it, if any.
     Name* packageTakenByNewClass(const std::string& package) const;
     // Copies of import lists for walks that may change the list they walk (a

@@ -182,6 +182,7 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     cn->store = out;
     cn->datedStore = nullptr;
     if (cn->date == 0 && cn->writtenSession == 0) noteNewClass(cn);
+    if (cn->writtenSession != startSession) cn->dateBefore = cn->date;
     cn->date = out->modDate();
     cn->writtenSession = startSession;
     SourceNode* sn = nullptr;
@@ -201,6 +202,7 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     if (PackageNode* pn = packages.get(cn->packageName)) {
         pn->classes.put(cn->name, cn);
         newestClass_.erase(pn);
+        memberClasses_.erase(pn);
     }
     if (toBeUpdated != nullptr) toBeUpdated->push_back(cn);
 }
@@ -389,6 +391,10 @@ void JavaMaker::cacheLooseRefs(ClassNode* cn) {
 }
 
 void JavaMaker::flushClass(ClassNode* cn, Imp* imp, Sym* sym) {
+    if (cn->printSession != startSession) {
+        cn->printBefore = cn->fprint;
+        cn->printSession = startSession;
+    }
     if (cn->impsCached && cn->supersSession != startSession) {
         cn->oldSupers.clear();
         if (cn->superclass != nullptr) cn->oldSupers.push_back(cn->superclass->name);

@@ -180,7 +180,7 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
         for (Imp* imp : checked.list()) {
             ClassNode* ic = importNode(imp);
             if (cn->sourceName != nullptr && cn->source != nullptr && cn->writtenSession != startSession &&
-                (mayBeHidden(cn, ic) || hiddenSinceCompiled(cn, ic))) {
+                (mayBeHidden(cn, ic) || hiddenSinceCompiled(cn, ic) || memberHiddenSinceCompiled(cn, ic))) {
                 cn->recompileReason = ReasonImportChange;
                 compileClass(cn, imp, nullptr);
                 return;
@@ -214,6 +214,17 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
                     return;
                 }
                 if (ic->hierarchyChanged == startSession) {
+                    cn->recompileReason = ReasonImportChange;
+                    compileClass(cn, imp, nullptr);
+                    return;
+                }
+                // The print the user took is not the one the class had when
+                // this make began: a make that did not check the user changed
+                // the class. Its supertypes may be what changed, which users
+                // rely on without a member (a conversion, a catch, a thrown
+                // class), and which no record keeps: the user is compiled.
+                int32_t before = ic->printSession == startSession ? ic->printBefore : ic->fprint;
+                if (imp->date != 0 && imp->fprint != 0 && before != 0 && imp->fprint != before) {
                     cn->recompileReason = ReasonImportChange;
                     compileClass(cn, imp, nullptr);
                     return;
@@ -333,6 +344,109 @@ bool JavaMaker::hiddenSinceCompiled(ClassNode* user, ClassNode* used) {
                 continue;
             if (user->imps->containsKey(c->name)) continue;
             return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Whether the used class is the member class `n` of the class `x`.
+bool usedDeclaredIn(const ClassNode* used, std::string_view x, std::string_view n) {
+    const std::string& u = used->sname;
+    return u.size() == x.size() + 1 + n.size() && u.compare(0, x.size(), x) == 0 && u[x.size()] == '$' &&
+           u.compare(x.size() + 1, n.size(), n) == 0;
+}
+
+}  // namespace
+
+JavaMaker::MemberClasses& JavaMaker::memberClasses(PackageNode* pn) {
+    auto [at, added] = memberClasses_.try_emplace(pn);
+    if (!added) return at->second;
+    for (ClassNode* c : pn->classes.values()) {
+        size_t dot = c->sname.rfind('.');
+        size_t dollar = c->sname.rfind('$');
+        if (dollar == std::string::npos || (dot != std::string::npos && dollar < dot)) continue;
+        // Local and anonymous classes have no name code can give.
+        if (dollar + 1 >= c->sname.size() || (c->sname[dollar + 1] >= '0' && c->sname[dollar + 1] <= '9')) continue;
+        at->second.byName[c->sname.substr(dollar + 1)].push_back(c);
+        at->second.newest = std::max(at->second.newest, dateBeforeMake(c));
+    }
+    return at->second;
+}
+
+bool JavaMaker::memberHiddenSinceCompiled(ClassNode* user, ClassNode* used) {
+    if (user->date == 0 || user->source == nullptr) return false;
+    std::vector<std::string_view> names;
+    std::vector<std::pair<PackageNode*, ClassNode*>> found;
+    for (PackageNode* q : packages.values()) {
+        MemberClasses& members = memberClasses(q);
+        if (members.newest <= user->date) continue;
+        if (names.empty()) names = simpleNamesOf(used->sname);
+        for (std::string_view n : names) {
+            auto at = members.byName.find(std::string(n));
+            if (at == members.byName.end()) continue;
+            for (ClassNode* c : at->second) {
+                if (c == used || dateBeforeMake(c) <= user->date || c->sourceName == user->sourceName ||
+                    user->imps->containsKey(c->name))
+                    continue;
+                found.emplace_back(q, c);
+            }
+        }
+    }
+    // The package is listed only now: a class whose file and source are gone
+    // hides nothing.
+    for (auto [q, c] : found) {
+        if (q->unchecked || (q->stable && sw()->noCheckStable)) continue;
+        scanPackage(q);
+        if (q->classes.get(c->name) != c || (c->store == nullptr && c->source == nullptr)) continue;
+        const std::string& flat = c->sname;
+        std::string_view n = std::string_view(flat).substr(flat.rfind('$') + 1);
+        ClassNode* holder = classNode(Name::fromString(std::string_view(flat).substr(0, flat.rfind('$'))));
+        // Inherited by the user's class or a class around it, where it comes
+        // before the enclosing classes' members, the imports and the package.
+        for (std::string_view x = user->sname;;) {
+            // A member class the class itself declares comes first.
+            if (usedDeclaredIn(used, x, n)) break;
+            if (mayInherit(classNode(Name::fromString(x)), holder)) return true;
+            size_t dot = x.rfind('.');
+            size_t dollar = x.rfind('$');
+            if (dollar == std::string_view::npos || (dot != std::string_view::npos && dollar < dot)) break;
+            x = x.substr(0, dollar);
+        }
+        // A member of a subclass of the class that declared the one the user
+        // named: the user may have named it through a subclass of that one.
+        const std::string& usedFlat = used->sname;
+        for (size_t at = usedFlat.find('$'); at != std::string::npos; at = usedFlat.find('$', at + 1)) {
+            size_t end = usedFlat.find('$', at + 1);
+            std::string_view m = std::string_view(usedFlat).substr(at + 1, end == std::string::npos ? end : end - at - 1);
+            if (m != n) continue;
+            ClassNode* outer = classNode(Name::fromString(std::string_view(usedFlat).substr(0, at)));
+            if (outer != holder && mayInherit(holder, outer)) return true;
+        }
+    }
+    return false;
+}
+
+bool JavaMaker::mayInherit(ClassNode* sub, ClassNode* super) {
+    std::vector<ClassNode*> todo{sub};
+    std::unordered_set<ClassNode*> seen;
+    while (!todo.empty()) {
+        ClassNode* c = todo.back();
+        todo.pop_back();
+        if (c == super) return true;
+        if (!seen.insert(c).second || seen.size() > 256) continue;
+        if (!c->impsCached) {
+            PackageNode* cp = packageNode(c->packageName);
+            if (cp->unchecked || (cp->stable && sw()->noCheckStable) || !cp->impsCached) return true;
+            scanPackage(cp);
+            // A class with no class file has no supertypes to walk.
+            if (c->store == nullptr || c->store == nullStore()) continue;
+            cacheImps(c);
+        }
+        if (c->superclass != nullptr) todo.push_back(importNode(c->superclass));
+        if (c->interfaces) {
+            for (Imp* i : *c->interfaces) todo.push_back(importNode(i));
         }
     }
     return false;

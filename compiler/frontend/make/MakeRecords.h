@@ -201,6 +201,12 @@ public:
     // count in two seconds: a file written again within them keeps its
     // stamp, so in that make an equal date proves nothing.
     int32_t writtenSession = 0;
+    // The date and print the class had before the make that last wrote it
+    // (writtenSession) dropped its records: what users checked by earlier
+    // makes may have seen. A date of 0: that make wrote the class first.
+    int64_t dateBefore = 0;
+    int32_t printBefore = 0;
+    int32_t printSession = 0;
     // The direct supertypes the class had before the make first dropped its
     // records (known when that make is supersSession), and the make whose
     // compile gave the class other supertypes, directly or through a

@@ -450,6 +450,7 @@ struct LaterCase {
 TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
     if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
     const std::string Foo = "package q; public class Foo { public static int v() { return 1; } }\n";
+    const std::string A_T = "package p; public class A { public static class T { public static int v() { return 2; } } }\n";
     const std::vector<LaterCase> cases = {
         {"new class of the user's package hides an import on demand",
          {{"q/Foo.java", Foo}, {"p/U.java", "package p; import q.*; public class U { int g() { return Foo.v(); } }\n"}},
@@ -466,6 +467,43 @@ TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
           {"p/U.java", "package p; public class U { long g() { return q.A.f; } }\n"}},
          {{"q/A.java", "package q; public class A { public static long f = 1; }\n"}}, {"q/A.java"}, {"A.java"}, true,
          {"U.java"}, false},
+        // A member class a superclass gains is inherited: it comes before
+        // the classes of the user's package, its imports and its enclosing
+        // classes' members, also when the user named it through a subclass.
+        {"superclass gains a member class named like a class of the user's package",
+         {{"p/A.java", "package p; public class A { }\n"},
+          {"q/T.java", "package q; public class T { public static int v() { return 1; } }\n"},
+          {"q/B.java", "package q; public class B extends p.A { int g() { return T.v(); } }\n"}},
+         {{"p/A.java", A_T}}, {"p/A.java"}, {"A.java"}, false, {"B.java"}, false},
+        {"superclass gains a member class named like a single-type import",
+         {{"p/A.java", "package p; public class A { }\n"},
+          {"r/T.java", "package r; public class T { public static int v() { return 1; } }\n"},
+          {"q/B.java", "package q; import r.T; public class B extends p.A { int g() { return T.v(); } }\n"}},
+         {{"p/A.java", A_T}}, {"p/A.java"}, {"A.java"}, false, {"B.java"}, false},
+        {"superclass of a nested class gains a member class named like one of the enclosing class",
+         {{"p/A.java", "package p; public class A { }\n"},
+          {"q/O.java", "package q; public class O { static class T { static int v() { return 1; } } "
+                       "static class B extends p.A { int g() { return T.v(); } } }\n"}},
+         {{"p/A.java", A_T}}, {"p/A.java"}, {"A.java"}, false, {"O.java"}, true},
+        {"class between gains a member class the user names through a subclass",
+         {{"p/A.java", "package p; public class A { public static class In { public static int v() { return 1; } } }\n"},
+          {"p/B.java", "package p; public class B extends A { }\n"},
+          {"p/C.java", "package p; public class C extends B { }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.C.In.v(); } }\n"}},
+         {{"p/B.java", "package p; public class B extends A { public static class In { public static int v() { return 2; } } }\n"}},
+         {"p/B.java"}, {"A.java", "B.java"}, false, {"U.java"}, false},
+        // Users rely on the supertypes of what they use without a member.
+        {"interface dropped from a class its user converts",
+         {{"p/I.java", "package p; public interface I { }\n"}, {"p/C.java", "package p; public class C implements I { }\n"},
+          {"q/U.java", "package q; public class U { p.I g(p.C c) { return c; } }\n"}},
+         {{"p/C.java", "package p; public class C { }\n"}}, {"p/C.java"}, {"C.java"}, false, {"U.java"}, true},
+        {"thrown class no longer below the class its user catches",
+         {{"p/E.java", "package p; public class E extends Exception { }\n"},
+          {"p/F.java", "package p; public class F extends E { }\n"},
+          {"p/C.java", "package p; public class C { public static void m() throws F { } }\n"},
+          {"q/U.java", "package q; public class U { void g() { try { p.C.m(); } catch (p.E e) { } } }\n"}},
+         {{"p/F.java", "package p; public class F extends Exception { }\n"}}, {"p/F.java"}, {"F.java"}, false,
+         {"C.java", "U.java"}, true},
     };
     for (const LaterCase& c : cases) {
         SCOPED_TRACE(c.name);
