@@ -445,6 +445,8 @@ struct LaterCase {
     // What the make of every source compiles next, and whether with errors.
     std::vector<std::string> laterCompiled;
     bool errors;
+    // Whether the make of some sources reports errors.
+    bool someErrors = false;
 };
 
 TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
@@ -492,6 +494,16 @@ TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
           {"q/U.java", "package q; public class U { int g() { return p.C.In.v(); } }\n"}},
          {{"p/B.java", "package p; public class B extends A { public static class In { public static int v() { return 2; } } }\n"}},
          {"p/B.java"}, {"A.java", "B.java"}, false, {"U.java"}, false},
+        // The make of the package the class left fails; the class files of
+        // its users stay and name the class that is gone.
+        {"class moved to another package, its old package made",
+         {{"p0/C6.java", "package p0; public class C6 { public static int v() { return 1; } }\n"},
+          {"p0/C0.java", "package p0; public class C0 { public static int g() { return p0.C6.v(); } }\n"},
+          {"Main.java", "public class Main { int h() { return p0.C0.g(); } }\n"}},
+         {{"p0/C6.java", ""},
+          {"p2/C6.java", "package p2; public class C6 { public static int v() { return p0.C0.g(); } }\n"},
+          {"Main.java", "public class Main { int h() { return p2.C6.v(); } }\n"}},
+         {"p0/C0.java"}, {"C0.java"}, false, {"C0.java", "C6.java", "Main.java"}, true, true},
         // Users rely on the supertypes of what they use without a member.
         {"interface dropped from a class its user converts",
          {{"p/I.java", "package p; public interface I { }\n"}, {"p/C.java", "package p; public class C implements I { }\n"},
@@ -513,12 +525,17 @@ TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
         all.sync = true;
         if (c.sameStamp) all.classTime = 1577800000;
         ASSERT_EQ(tree.make(all).errors, 0);
-        for (const auto& [rel, text] : c.edit) tree.write(rel, text);
+        for (const auto& [rel, text] : c.edit) {
+            if (text.empty())
+                tree.remove(rel);
+            else
+                tree.write(rel, text);
+        }
         MakeOptions some = all;
         some.sources = c.roots;
         MakeResult r = tree.make(some);
         EXPECT_EQ(r.compiled(), c.compiled) << joined(r.asked);
-        EXPECT_EQ(r.errors, 0);
+        EXPECT_EQ(r.errors > 0, c.someErrors);
         MakeResult later = tree.make(all);
         EXPECT_EQ(later.compiled(), c.laterCompiled) << joined(later.asked);
         EXPECT_EQ(later.errors > 0, c.errors);
