@@ -125,6 +125,49 @@ TEST_F(ExceptionCheckRulesTest, ImplementationAnswersToEveryInheritedAbstractMet
                       "D D D \n");
 }
 
+// A rethrown catch parameter throws its declared type, whatever the try
+// block can throw and whether or not the parameter is final; a class below
+// Throwable but outside Exception and Error is checked, and a catch of
+// Exception or Error neither covers it nor is covered by it.
+TEST_F(ExceptionCheckRulesTest, RethrowAndThrowableSubclassesAreCheckedByDeclaredType) {
+    const char* decls = "class E1 extends Exception { } class T extends Throwable { }\n";
+    std::string rethrowBroad = std::string(decls) +
+        "class A { static void v() throws E1 { } void m() throws E1 { try { v(); } catch (Exception e) {\n throw e; } } }";
+    std::string rethrowThrowable = std::string(decls) +
+        "class A { void m() { try { System.out.println(); } catch (Throwable t) {\n throw t; } } }";
+    std::string rethrowFinal = std::string(decls) +
+        "class A { static void v() throws E1 { } void m() throws E1 { try { v(); } catch (final Exception e) {\n throw e; } } }";
+    std::string throwableUndeclared = std::string(decls) +
+        "class A { static void w() throws T { } void m() throws Exception {\n w(); } }";
+    std::string throwableNeverThrown = std::string(decls) +
+        "class A { static void v() throws E1 { } void m() throws Exception { try { v(); }\n catch (T t) { } } }";
+    std::string throwablePastExceptionAndError = std::string(decls) +
+        "class A { static void w() throws T { } void m() { try {\n w(); } catch (Exception e) { } catch (Error e) { } } }";
+    const Reject rejects[] = {
+        {"rethrow of a parameter broader than the try block",
+         rethrowBroad.c_str(), "360 unreported exception: java.lang.Exception; must be caught or declared to be thrown @3\n"},
+        {"rethrow of a Throwable parameter around unchecked code",
+         rethrowThrowable.c_str(), "360 unreported exception: java.lang.Throwable; must be caught or declared to be thrown @3\n"},
+        {"rethrow of a final parameter",
+         rethrowFinal.c_str(), "360 unreported exception: java.lang.Exception; must be caught or declared to be thrown @3\n"},
+        {"Throwable subclass not covered by Exception",
+         throwableUndeclared.c_str(), "360 unreported exception: T; must be caught or declared to be thrown @3\n"},
+        {"Throwable subclass never thrown", throwableNeverThrown.c_str(),
+         "556 exception T is never thrown in the corresponding try block @3\n"},
+        {"Throwable subclass past catches of Exception and Error",
+         throwablePastExceptionAndError.c_str(), "360 unreported exception: T; must be caught or declared to be thrown @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    rules::expectRuns("rethrow declared as the parameter's type",
+                      "class T extends Throwable { }\n"
+                      "class A { static void w(int k) throws T { if (k > 0) throw new T(); }\n"
+                      " static void m(int k) throws Throwable { try { w(k); } catch (Throwable t) { System.out.print(\"c \"); throw t; } }\n"
+                      " public static void main(String[] a) { for (int k = 0; k < 2; k++) try { m(k); System.out.print(\"n \"); }\n"
+                      " catch (Exception e) { System.out.print(\"e \"); } catch (Throwable t) { System.out.print(t.getClass().getName()); }\n"
+                      " System.out.println(); } }",
+                      "n c T\n");
+}
+
 #undef EXC
 
 }  // namespace
