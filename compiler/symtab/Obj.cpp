@@ -312,6 +312,7 @@ void ClassObj::copyFields(ClassObj* t) const {
     t->flatname = flatname;
     t->superclass = superclass;
     t->interfaces = interfaces;
+    supertypesReplaced();
     t->locals = locals;
     t->sourceName = sourceName;
     t->sourcePath = sourcePath;
@@ -371,15 +372,17 @@ bool FunObj::callVirtual() const { return (modifiers & (PRIVATE | STATIC | FINAL
 
 bool FunObj::overrides(const Obj* other) const {
     if (other == nullptr || other == this || other->kind != FUN || (other->modifiers & PRIVATE) != 0) return false;
+    // The parameter types first: among many overloads of a name they tell
+    // most apart, and cost less than finding the packages.
+    static const std::vector<Typ*> none;
+    const std::vector<Typ*>* a = typ ? typ->argTyps() : nullptr;
+    const std::vector<Typ*>* b = other->typ ? other->typ->argTyps() : nullptr;
+    if (!Typ::sametypes(a ? *a : none, b ? *b : none)) return false;
     if ((other->modifiers & (PUBLIC | PROTECTED)) == 0) {
         ClassObj* mine = const_cast<FunObj*>(this)->outermostClass();
         ClassObj* theirs = const_cast<Obj*>(other)->outermostClass();
         if (mine == nullptr || theirs == nullptr || mine->owner != theirs->owner) return false;
     }
-    static const std::vector<Typ*> none;
-    const std::vector<Typ*>* a = typ ? typ->argTyps() : nullptr;
-    const std::vector<Typ*>* b = other->typ ? other->typ->argTyps() : nullptr;
-    if (!Typ::sametypes(a ? *a : none, b ? *b : none)) return false;
     if (isConstructor()) return false;
     return other->name != Basic::clinitS();
 }

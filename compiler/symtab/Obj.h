@@ -98,6 +98,13 @@ public:
     // Classes named as qualifiers in the supertype names of a class entered
     // from source (`Q` in `extends Q.Inner`): a class depends on them too.
     std::vector<ClassObj*> supertypeQualifiers;
+    // Set to `supertypesEpoch` once the class was found on no cycle of its
+    // supertypes (and their qualifiers) with every class above it entered:
+    // a later search for a cycle need not go above it. Whatever replaces the
+    // supertypes of a class already entered moves the epoch on.
+    uint64_t acyclicIn = 0;
+    static inline uint64_t supertypesEpoch = 1;
+    static void supertypesReplaced() { supertypesEpoch++; }
     Scope* locals = nullptr;
     Name* sourceName = nullptr;
     Name* sourcePath = nullptr;

@@ -146,6 +146,10 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     // A private method is no member of a subclass (also one nested in the
     // same outermost class): it is found only where no member is.
     Obj* notInherited = nullptr;
+    // The applicable members, in the order of the scope: the check that the
+    // best one is as good as each of them needs no second pass over every
+    // method of the name, of which there may be thousands.
+    std::vector<Obj*> applicables;
     for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
@@ -159,6 +163,7 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
         // have thousands of overloads. One that is not applicable counts
         // only as a method of the name, as its overrider does.
         bool applicable = isApplicable(m, argtypes) && !overriddenIn(c, m, pos);
+        if (applicable) applicables.push_back(m);
         if (m0 == nullptr) {
             m0 = m;
             best = applicable ? m : NameError::otherFunFound();
@@ -169,12 +174,8 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     if (m0 == nullptr) return notInherited != nullptr ? make<AccessError>(notInherited) : NameError::funNotFound();
     if (best == NameError::otherFunFound()) return best;
     if (best != m0 && !(argtypes && Typ::isError(*argtypes))) {
-        for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
-            Obj* m = x->obj;
-            if (isMethod(m) && pastOwnConstructors(c, m)) break;
-            if (!isMethod(m) || m == best || !isApplicable(m, argtypes)) continue;
-            if (privateOfAnother(m, c) || overriddenIn(c, m, pos)) continue;
-            if (!asGood(env, c, best, m)) return make<AmbiguityError>(best, m);
+        for (Obj* m : applicables) {
+            if (m != best && !asGood(env, c, best, m)) return make<AmbiguityError>(best, m);
         }
     }
     return accessible(env, c, best) ? best : make<AccessError>(best);

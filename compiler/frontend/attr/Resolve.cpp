@@ -621,6 +621,7 @@ void Attr::fixupScope(int32_t pos, ClassObj* c) {
         Proj* p = Proj::cur;
         c->superclass = p->objectClass;
         c->interfaces.clear();
+        ClassObj::supertypesReplaced();
         if (p->objectClass != nullptr && p->objectClass->locals != nullptr && p->objectClass != c)
             s->baseOn(p->objectClass->locals);
     }

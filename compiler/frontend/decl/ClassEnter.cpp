@@ -132,11 +132,23 @@ bool hasInterfaceMethods(ClassObj* c) {
     return false;
 }
 
+// Whether a class's supertypes are final: a class read from a class file
+// once it is completed, a source class once its supertypes are entered.
+bool supertypesSettled(ClassObj* k) {
+    if ((k->modifiers & SymTags::INCOMPLETE) != 0) return false;
+    return enteringFields().count(k) == 0 && ClassDef::todo()->get(k) == nullptr;
+}
+
 // True when c is reached from the direct dependencies of c: supertypes and
-// the qualifiers of supertype names, followed transitively.
+// the qualifiers of supertype names, followed transitively. A class found
+// on no cycle earlier, with all above it settled, cannot lead back to c
+// (which was not settled then): the walk goes no higher there. When it meets
+// only such classes and settled ones, c is marked so in its turn, and a
+// chain of classes is walked once, not once per class.
 bool dependsOnItself(ClassObj* c) {
     std::unordered_set<ClassObj*> seen;
     std::vector<ClassObj*> stack;
+    bool settled = true;
     auto push = [&](ClassObj* k) {
         if (k != nullptr && seen.insert(k).second) stack.push_back(k);
     };
@@ -150,8 +162,11 @@ bool dependsOnItself(ClassObj* c) {
         ClassObj* k = stack.back();
         stack.pop_back();
         if (k == c) return true;
+        if (k->acyclicIn == ClassObj::supertypesEpoch) continue;
+        if (settled && !supertypesSettled(k)) settled = false;
         pushDeps(k);
     }
+    if (settled) c->acyclicIn = ClassObj::supertypesEpoch;
     return false;
 }
 
@@ -232,6 +247,7 @@ void ClassDef::enter(Env* env) {
         old->fullname = full;
         old->superclass = nullptr;
         old->interfaces.clear();
+        ClassObj::supertypesReplaced();
         c = old;
         reused = true;
     }
@@ -359,6 +375,7 @@ void ClassDef::enterFields(Env*) {
         if (!repaired()->containsKey(c)) Report::error(pos, CompilerErrors::cyclicInheritance, c);
         c->superclass = proj->objectClass;
         c->interfaces.clear();
+        ClassObj::supertypesReplaced();
         repaired()->put(c, c);
         return;
     }

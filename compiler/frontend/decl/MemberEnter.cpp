@@ -169,6 +169,7 @@ bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_se
     if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return false;
     std::vector<FunObj*> overridden;
     for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
+        if (e->obj->kind != SymTags::FUN) continue;
         auto* g = dynamic_cast<FunObj*>(e->obj);
         if (g != nullptr && f->overrides(g)) overridden.push_back(g);
     }

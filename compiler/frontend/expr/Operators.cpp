@@ -1,6 +1,8 @@
 // Attribution of unary, binary and assignment operators. An operator is
 // resolved like a method, by its name and operand types, among the
 // predefined operator symbols; constant operands are folded.
+#include <memory>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/expr/Fold.h"
@@ -62,6 +64,10 @@ void narrow(Typ* t) {
 // operand that folds to a string leaves its text there and answers a
 // placeholder constant, and the text is made a constant once, by the
 // outermost '+' that still folds, or by the first one that does not.
+// A chain holds one such text, made by its top (the '+' that was offered
+// none) and offered on down: each '+' reads what its left operand left
+// there before it leaves its own text in the same place for the '+' above,
+// so the levels take turns with it and none holds a text of its own.
 struct PendingText {
     bool filled = false;
     std::u16string text;
@@ -76,16 +82,23 @@ Typ* Binop::attr(Env* env, int32_t kind, Typ* pt) {
     PendingText* outer = offeredText;
     offeredText = nullptr;
     if (!Attr::checkKind(pos, VAL, kind)) return typ = Predef::errTyp;
-    PendingText mine;
-    if (tag == ASTTags::PLUS && left->tag == ASTTags::PLUS) offeredText = &mine;
+    std::unique_ptr<PendingText> chainText;
+    PendingText* mine = nullptr;
+    if (tag == ASTTags::PLUS && left->tag == ASTTags::PLUS) {
+        if (outer == nullptr) chainText = std::make_unique<PendingText>();
+        mine = outer != nullptr ? outer : chainText.get();
+        offeredText = mine;
+    }
     Typ* lt = attribValue(left, env);
     offeredText = nullptr;
     Typ* rt = attribValue(right, env);
+    bool leftPending = mine != nullptr && mine->filled;
     // The left operand's pending text, made the constant it stands for.
     auto settleLeft = [&] {
-        if (!mine.filled) return;
-        mine.filled = false;
-        lt = left->typ = StringConst::make(lt->tag, std::move(mine.text));
+        if (!leftPending) return;
+        leftPending = false;
+        mine->filled = false;
+        lt = left->typ = StringConst::make(lt->tag, std::move(mine->text));
     };
     // An operand already reported as faulty leaves the result unknown: no
     // operator is chosen for it, so no second message follows from it.
@@ -97,21 +110,25 @@ Typ* Binop::attr(Env* env, int32_t kind, Typ* pt) {
     Typs args{lt, rt};
     binop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::OR]), env, FUN, &args);
     int32_t opcode = opcodeOf(binop);
-    if (mine.filled && !(opcode == OperatorObj::string_add && rt->isConstant())) settleLeft();
-    if (binop->typ == nullptr || binop->typ->tag != SymTags::FUNCTION) return typ = Predef::errTyp;
+    if (leftPending && !(opcode == OperatorObj::string_add && rt->isConstant())) settleLeft();
+    if (binop->typ == nullptr || binop->typ->tag != SymTags::FUNCTION) {
+        // No text goes up from here.
+        if (leftPending) mine->filled = false;
+        return typ = Predef::errTyp;
+    }
     Typ* res = binop->typ->resTyp();
     if (lt->isConstant() && rt->isConstant()) {
         bool runtimeDivision =
             (opcode == B::idiv || opcode == B::ldiv || opcode == B::imod || opcode == B::lmod) && isZero(rt);
-        if (mine.filled) {
-            // The left operand's text goes on with this operand's.
-            mine.text += static_cast<ConstTyp*>(rt)->stringRepr();
+        if (leftPending) {
+            // The left operand's text goes on with this operand's; the '+'
+            // above reads it where it is (the chain's one text).
+            mine->text += static_cast<ConstTyp*>(rt)->stringRepr();
             if (outer != nullptr) {
-                outer->text = std::move(mine.text);
-                outer->filled = true;
                 res = StringConst::make(res->tag, std::u16string());
             } else {
-                res = StringConst::make(res->tag, std::move(mine.text));
+                res = StringConst::make(res->tag, std::move(mine->text));
+                mine->filled = false;
             }
             left->typ = nullptr;
             right->typ = nullptr;

@@ -105,6 +105,12 @@ bool Gen::debugInfo() { return discarding == 0 && Proj::cur != nullptr && Proj::
 
 Bits* Gen::copy(const Bits* b) { return temp<Bits>(b->bits); }
 
+void Gen::emptySet(Bits* b) {
+    // A short set is only cleared: most jumps meet a handful of variables.
+    if (b->bits.capacity() <= 8) b->clear();
+    else std::vector<int32_t>(1, 0).swap(b->bits);
+}
+
 Gen::ClassScope::ClassScope() : previous_(classZone) { classZone = &zone_; }
 
 Gen::ClassScope::~ClassScope() {

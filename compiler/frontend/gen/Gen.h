@@ -88,6 +88,10 @@ public:
         return (classZone != nullptr ? *classZone : Zone::current()).create<T>(std::forward<Args>(args)...);
     }
     static Bits* copy(const Bits* b);
+    // Empties a set and gives back its words: a set that nothing reads any
+    // more (or that is filled again from nothing) holds no memory as long as
+    // the method's count of variables until the class is done.
+    static void emptySet(Bits* b);
 
     // Generates one class in a zone of its own: while alive, `classZone` is
     // that zone; afterwards the generator keeps no pointer into it.

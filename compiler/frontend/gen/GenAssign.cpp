@@ -53,6 +53,16 @@ void Gen::enterFinal(VarObj* v) {
     recordVar(v);
 }
 
+namespace {
+// Takes a variable out of a set. A set's words beyond its last are empty,
+// so one that does not reach the variable is left as short as it is: the
+// sets copied at every jump stay as long as the variables they hold, not as
+// the method's count of variables.
+void drop(Bits* b, int32_t adr) {
+    if (b->member(adr)) b->excl(adr);
+}
+}  // namespace
+
 // Unreached code starts with every variable both assigned and unassigned;
 // what it assigns still counts as possibly assigned where its paths join
 // reached ones, so a final assigned there is not assigned again later. A
@@ -60,7 +70,7 @@ void Gen::enterFinal(VarObj* v) {
 void Gen::letInit(int32_t adr) {
     inits->incl(adr);
     if (assignedIn != nullptr) assignedIn->incl(adr);
-    uninits->excl(adr);
+    drop(uninits, adr);
     if (!alive) return;
     if (debugInfo()) markInit(adr);
 }
@@ -68,11 +78,11 @@ void Gen::letInit(int32_t adr) {
 void Gen::letConstantInit(int32_t adr) {
     inits->incl(adr);
     if (assignedIn != nullptr) assignedIn->incl(adr);
-    uninits->excl(adr);
+    drop(uninits, adr);
 }
 
 void Gen::letUninit(int32_t adr) {
-    inits->excl(adr);
+    drop(inits, adr);
     uninits->incl(adr);
     if (!alive) return;
     if (debugInfo()) markUninit(adr);
@@ -82,7 +92,7 @@ void Gen::checkInit(int32_t pos, int32_t adr) {
     if (!uninits->member(adr)) return;
     Report::error(pos, CompilerErrors::notInitialized, MessageArg(localAt(adr)));
     // Reported once per path: from here on it counts as assigned.
-    uninits->excl(adr);
+    drop(uninits, adr);
     if (alive && debugInfo()) markInit(adr);
 }
 
@@ -94,7 +104,7 @@ void Gen::checkUninit(int32_t pos, int32_t adr) {
     bool holdsValue = v != nullptr && (v->modifiers & (PARAM | INITIALISED)) != 0;
     if (inits->member(adr) || (!alive && holdsValue)) {
         Report::error(pos, CompilerErrors::possiblyInitialized, MessageArg(v));
-        inits->excl(adr);
+        drop(inits, adr);
     } else if (alive && loop != nullptr && adr < loop->limit) {
         loop->pending.emplace_back(pos, adr);
     }

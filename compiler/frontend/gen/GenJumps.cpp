@@ -92,7 +92,7 @@ void Gen::resolve(Label* chain, int32_t target) {
             if (!alive) uninits->orSet(l->uninits);
             continue;
         }
-        if (!alive) uninits->clear();
+        if (!alive) emptySet(uninits);
         alive = true;
         stacksize = l->stacksize;
         if (stacksize > code->max_stack) code->max_stack = stacksize;
@@ -147,8 +147,8 @@ void Gen::markDead() {
         Bits none;
         markInit(uninits, &none);
     }
-    uninits->clear();
-    inits->clear();
+    emptySet(uninits);
+    emptySet(inits);
 }
 
 void Gen::registerCatch(int32_t startPc, int32_t endPc, int32_t handlerPc, int32_t catchType) {

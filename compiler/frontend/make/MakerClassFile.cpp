@@ -33,6 +33,7 @@ void MakerClassFile::reset(ClassObj* c) {
     c->kind = TYP;
     c->superclass = nullptr;
     c->interfaces.clear();
+    ClassObj::supertypesReplaced();
     c->locals = make<Scope>(nullptr, c);
     c->pool = nullptr;
     c->nextanonnum = 1;

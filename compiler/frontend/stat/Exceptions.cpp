@@ -270,14 +270,35 @@ Item* Try::gen() {
 
     // The catch-all handler covers the catch blocks too.
     Bits* inCatchers = Gen::temp<Bits>();
+    // The jumps from the ends of the catch blocks are resolved together
+    // after the statement, where the states they carry are joined, each
+    // variable marked once: the reached ones share one pair of sets, the
+    // union of theirs, so that a try with thousands of catch blocks keeps
+    // no copy of the sets per block.
+    Label* firstExit = nullptr;
     for (FunDef* c : catchers) {
         registerCatches(startPc, endPc, Gen::curPc(), Gen::mkref(caughtType(c), c->pos));
         Gen::entryPoint(1, uninitsBegin, initsEnd);
         Bits* outer = Gen::beginCollect();
         genCatcher(c);
-        inCatchers->orSet(Gen::endCollect(outer));
+        Bits* collected = Gen::endCollect(outer);
+        inCatchers->orSet(collected);
+        Gen::emptySet(collected);
         finalisation();
-        exits = Gen::mergeLabels(exits, Gen::branch(Gen::goto_));
+        Label* exit = Gen::branch(Gen::goto_);
+        if (exit != nullptr && exit->pc != Label::deadCode) {
+            if (firstExit == nullptr) {
+                firstExit = exit;
+            } else {
+                firstExit->uninits->orSet(exit->uninits);
+                firstExit->inits->orSet(exit->inits);
+                Gen::emptySet(exit->uninits);
+                Gen::emptySet(exit->inits);
+                exit->uninits = firstExit->uninits;
+                exit->inits = firstExit->inits;
+            }
+        }
+        exits = Gen::mergeLabels(exits, exit);
     }
     initsEnd->orSet(inCatchers);
 

@@ -373,5 +373,129 @@ TEST_F(InputScalingRulesTest, LongThrowsClausesAreTakenInThroughAnIndex) {
                        "551 catch is unreachable @4\n"});
 }
 
+// A chain of classes, each extending the one before, is searched for a
+// cycle through its supertypes and their qualifiers once: a class found on
+// none, with every class above it entered, is not searched above again (a
+// chain of 16,000 took 21 seconds). Each shape of cycle is still reported
+// once, at the class that closes it, also where it leads through classes
+// already found free of one, through interfaces, through member classes
+// named as qualifiers and across files.
+TEST_F(InputScalingRulesTest, LongSuperclassChainsAreSearchedForCyclesOnce) {
+    std::string chain = "class C0 { int f() { return 7; } }\n";
+    for (int i = 1; i < 4000; i++)
+        chain += "class C" + std::to_string(i) + " extends C" + std::to_string(i - 1) + " { }\n";
+    const std::string accepted = chain + "class A { int m() { return new C3999().f(); } }";
+    check(SourceAccept{"4,000 classes in a chain", accepted.c_str()});
+    const std::string shapes = "class S extends S { }\n"
+                               "class P extends Q { }\nclass Q extends P { }\n"
+                               "class L0 extends L3 { }\nclass L1 extends L0 { }\nclass L2 extends L1 { }\nclass L3 extends L2 { }\n"
+                               "interface I extends J { }\ninterface J extends K { }\ninterface K extends I { }\n"
+                               "class U extends C3999 implements I { }\n"
+                               "class M extends N.Inner { }\nclass N extends M { static class Inner { } }\n"
+                               "class G extends C3999 { static class In extends H.X { } }\nclass H extends G.In { static class X { } }\n" +
+                               chain + "class A extends C3999 { }\n";
+    check(SourceReject{"itself, two, four, interfaces, qualifiers, all beside a long chain", shapes.c_str(),
+                       "362 cyclic inheritance involving class S @1\n"
+                       "362 cyclic inheritance involving class P @2\n"
+                       "362 cyclic inheritance involving class L0 @4\n"
+                       "362 cyclic inheritance involving interface I @8\n"
+                       "362 cyclic inheritance involving class M @12\n"
+                       "362 cyclic inheritance involving class G.In @14\n"});
+    check(rules::FilesReject{"a cycle across two files, a class below it",
+                             {{"A.java", "class A extends B { }\n"},
+                              {"B.java", "class B extends C { }\nclass C extends A { }\nclass E extends C { }\n"}},
+                             "362 cyclic inheritance involving class A @1\n"});
+}
+
+// One try with 2,000 catch clauses, each declaring a local: the jumps from
+// the ends of the clauses share one record of what is assigned where they
+// join, and a set no longer read gives back its memory, so a clause no
+// longer costs a copy as long as the method's count of locals (16,000
+// clauses took 238 MB). A variable assigned in every clause is assigned
+// after the try; one a clause leaves out is reported where it is read, and
+// a final the try block may have assigned where a clause assigns it.
+TEST_F(InputScalingRulesTest, ManyCatchClausesJoinWithoutACopyEach) {
+    auto program = [](int skipped) {
+        std::string s = "class A {\n static void t(int k) { if (k == 1) throw new X1500(); if (k == 2) throw new X7(); }\n"
+                        " static String f(int k) {\n  int v; String r; final int u;\n"
+                        "  try { t(k); v = -1; r = \"t\"; u = 1; }\n";
+        for (int i = 0; i < 2000; i++) {
+            std::string k = std::to_string(i);
+            s += i == skipped ? "  catch (X" + k + " e) { int q = " + k + "; u = q; r = \"x\"; }\n"
+                              : "  catch (X" + k + " e) { int q = " + k + "; v = q; r = \"x\"; }\n";
+        }
+        s += "  final int w; w = v + 1;\n  return r + \" \" + v + \" \" + w;\n }\n"
+             " public static void main(String[] a) { System.out.println(f(0) + \" \" + f(1) + \" \" + f(2)); }\n}\n";
+        for (int i = 0; i < 2000; i++) s += "class X" + std::to_string(i) + " extends RuntimeException { }\n";
+        return s;
+    };
+    const std::string runs = program(-1);
+    check(SourceRuns{"2,000 clauses each assigning the variable", runs.c_str(), "t -1 0 x 1500 1501 x 7 8\n"});
+    // Line 1,240: the clause of X1234; line 2,006: the read after the try.
+    const std::string rejected = program(1234);
+    check(SourceReject{"a clause that assigns a final instead", rejected.c_str(),
+                       "554 final variable u might already have been assigned to @1240\n"
+                       "553 variable v might not have been initialized @2006\n"});
+}
+
+// A class with 2,000 overloads of one name and a call of each: the best of
+// the applicable methods is checked against those only, not against every
+// overload a second time, and whether one overrides another is asked of the
+// parameter types before the packages. Duplicates, ambiguous calls (the
+// pair reported is the best found and the first that is no worse) and the
+// faults of overriding are still reported among them.
+TEST_F(InputScalingRulesTest, ManyOverloadsOfOneNameAreComparedWhereApplicable) {
+    std::string runs = "class A {\n";
+    for (int i = 0; i < 2000; i++) runs += " static int m(C" + std::to_string(i) + " x) { return " + std::to_string(i) + "; }\n";
+    runs += " public static void main(String[] a) { int s = 0;\n";
+    for (int i = 0; i < 2000; i++) runs += "  s += m(new C" + std::to_string(i) + "());\n";
+    runs += "  System.out.println(s); } }\n";
+    for (int i = 0; i < 2000; i++) runs += "class C" + std::to_string(i) + " { }\n";
+    check(SourceRuns{"2,000 overloads, each called once", runs.c_str(), "1999000\n"});
+
+    std::string rejected = "class A {\n int m(Object o, String s) { return 1; }\n int m(String s, Object o) { return 2; }\n";
+    for (int i = 0; i < 2000; i++)
+        rejected += " int m(C" + std::to_string(i) + " x, int i) { return " + std::to_string(i) + "; }\n";
+    rejected += " int m(C5 x, int i) { return -1; }\n"
+                " int n() { return m(\"a\", \"b\") + m(new C7(), 1) + m(null, 1); }\n}\n";
+    for (int i = 0; i < 2000; i++) rejected += "class C" + std::to_string(i) + " { }\n";
+    rejected += "class B extends A { private int m(C9 x, int i) { return 0; } static int m(C11 x, int i) { return 0; } }\n";
+    check(SourceReject{"a duplicate, two ambiguous calls, a weaker and a static override", rejected.c_str(),
+                       "450 duplicate definition of method m(C5, int) in class A @2004\n"
+                       "304 reference to m is ambiguous; both method m(java.lang.Object, java.lang.String) in class A and "
+                       "method m(java.lang.String, java.lang.Object) in class A match @2005\n"
+                       "304 reference to m is ambiguous; both method m(C0, int) in class A and method m(C1999, int) in "
+                       "class A match @2005\n"
+                       "458 method m(C9, int) in class B cannot override method m(C9, int) in class A with weaker access "
+                       "privileges, was package @4007\n"
+                       "456 static method m(C11, int) in class B cannot override method m(C11, int) in class A @4007\n"});
+}
+
+// A chain of '+' folds its constant text in one buffer held by the chain's
+// top, which every '+' below fills and passes up in turn: the text of
+// each primitive operand, of parenthesised and nested chains, of constant
+// fields, and where a non-constant operand or a numeric '+' stops the text,
+// with the folded results interned as literals are.
+TEST_F(InputScalingRulesTest, ConcatenationChainsFoldThroughOneBuffer) {
+    check(SourceRuns{"every primitive, nested chains, constants, interning",
+                     "class A {\n"
+                     " static final String K = \"k\" + 1 + 'c' + 2L + 3.5f + 4.25 + true + (byte) 5 + (short) 6;\n"
+                     " static final int I = 7; static final char C = 'z'; static String v = \"v\";\n"
+                     " public static void main(String[] args) {\n"
+                     "  String a = \"a\" + \"b\" + 1 + 'x' + I + C + 1.0 + 0.1f + 1e10 + -0.0 + Long.MIN_VALUE + false;\n"
+                     "  String b = 1 + 2 + \"s\" + 3 + 4;\n"
+                     "  String c = 'a' + 'b' + \"t\" + 'a' + 'b';\n"
+                     "  String d = \"p\" + (1 + 2) + (\"q\" + \"r\" + (3 + \"u\" + 4)) + \"w\";\n"
+                     "  String e = \"x\" + v + \"y\" + \"z\" + 1 + v + 2 + 3;\n"
+                     "  String g = (((\"a\" + \"b\") + \"c\") + (\"d\" + (\"e\" + \"f\"))) + 'g';\n"
+                     "  String h = \"n\" + null + 1 + (I > 3 ? \"y\" : \"n\") + 5 + 6;\n"
+                     "  System.out.println(a + \"|\" + b + \"|\" + c + \"|\" + d + \"|\" + e + \"|\" + g + \"|\" + h);\n"
+                     "  System.out.println((a == \"ab1x7z1.00.11.0E10-0.0-9223372036854775808false\") + \" \" +\n"
+                     "   (K == \"k1c23.54.25true56\") + \" \" + (g == \"abcdefg\") + \" \" + (d == \"p3qr3u4w\"));\n"
+                     " } }",
+                     "ab1x7z1.00.11.0E10-0.0-9223372036854775808false|3s34|195tab|p3qr3u4w|xvyz1v23|abcdefg|nnull1y56\n"
+                     "true true true true\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
