@@ -84,11 +84,15 @@ bool Attr::accessible(Env* env, ClassObj* site, Obj* sym) {
         }
         case PROTECTED:
             // Of Object's protected methods an array has clone() only, made public.
+            // A protected member type is reached from anywhere in the body of a
+            // subclass, its nested classes included, whatever class it is named
+            // through: only fields and methods depend on the qualifying type.
             return samePackage() || (isArraySite(site) && sym->name == Name::fromString("clone")) ||
                    (env != nullptr && env->anonymousSuper && sym->name == Basic::initS()) ||
                    (env != nullptr &&
                     outerSubclass(env, sym->owner, site,
-                                  env->selectSuper && !(env->selectType && sym->kind != TYP && (sym->modifiers & STATIC) == 0)));
+                                  sym->kind == TYP ||
+                                      (env->selectSuper && !(env->selectType && (sym->modifiers & STATIC) == 0))));
         default: return accessible(env, site);
     }
 }
