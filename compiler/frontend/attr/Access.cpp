@@ -149,8 +149,11 @@ Obj* Attr::findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t 
             break;
         }
     }
+    // The interfaces of every class up to the hider are searched, also once
+    // one has the field: a field of an interface of a superclass is inherited
+    // beside one of c's own interfaces, and two such fields are ambiguous.
     int32_t steps = 0;
-    for (ClassObj* k = c; k != nullptr && k != hider && !real(result) && steps < ClassObj::kMaxHierarchyDepth;
+    for (ClassObj* k = c; k != nullptr && k != hider && steps < ClassObj::kMaxHierarchyDepth;
          k = k->superclass, steps++) {
         for (ClassObj* i : k->interfaces) {
             if (i == nullptr || i == c) continue;
