@@ -133,7 +133,8 @@ TEST_F(NameRulesTest, ExpressionsQualifyNoMemberTypes) {
 
 // A member type inherited from a superclass and another of the name from an
 // interface, or from two interfaces, make the name ambiguous, by simple and
-// by qualified name (JLS 8.5); one that cannot be accessed does not count.
+// by qualified name (JLS 8.5), also where one supertype holds two of them
+// itself; one that cannot be accessed does not count.
 // A type named through a member class declared further down is found among
 // that class's inherited members.
 TEST_F(NameRulesTest, InheritedMemberTypes) {
@@ -149,6 +150,12 @@ TEST_F(NameRulesTest, InheritedMemberTypes) {
          {{"A.java", "class A {\n interface I { class C {} }\n interface J { class C {} }\n"
                      " class S implements I, J {\n C c; } }"}},
          "304 reference to C is ambiguous; both class A.I.C in interface A.I and class A.J.C in interface A.J match @5\n"},
+        {"superclass and an interface that has two of the name itself",
+         {{"A.java", "interface I { class C {} }\ninterface J { class C {} }\ninterface K extends I, J {}\n"
+                     "class S { static class C {} }\nclass A extends S implements K {\n Object f() { return new C(); }\n"
+                     " Class g() { return A.C.class; } }"}},
+         "304 reference to C is ambiguous; both class S.C in class S and class I.C in interface I match @6\n"
+         "304 reference to C is ambiguous; both class S.C in class S and class I.C in interface I match @7\n"},
     };
     for (const Reject& c : rejects) check(c);
 
