@@ -84,11 +84,15 @@ bool Attr::accessible(Env* env, ClassObj* site, Obj* sym) {
         }
         case PROTECTED:
             // Of Object's protected methods an array has clone() only, made public.
+            // A protected member type is reached from anywhere in the body of a
+            // subclass, its nested classes included, whatever class it is named
+            // through: only fields and methods depend on the qualifying type.
             return samePackage() || (isArraySite(site) && sym->name == Name::fromString("clone")) ||
                    (env != nullptr && env->anonymousSuper && sym->name == Basic::initS()) ||
                    (env != nullptr &&
                     outerSubclass(env, sym->owner, site,
-                                  env->selectSuper && !(env->selectType && sym->kind != TYP && (sym->modifiers & STATIC) == 0)));
+                                  sym->kind == TYP ||
+                                      (env->selectSuper && !(env->selectType && (sym->modifiers & STATIC) == 0))));
         default: return accessible(env, site);
     }
 }
@@ -145,8 +149,11 @@ Obj* Attr::findField(Env* env, ClassObj* site, ClassObj* c, Name* name, int32_t 
             break;
         }
     }
+    // The interfaces of every class up to the hider are searched, also once
+    // one has the field: a field of an interface of a superclass is inherited
+    // beside one of c's own interfaces, and two such fields are ambiguous.
     int32_t steps = 0;
-    for (ClassObj* k = c; k != nullptr && k != hider && !real(result) && steps < ClassObj::kMaxHierarchyDepth;
+    for (ClassObj* k = c; k != nullptr && k != hider && steps < ClassObj::kMaxHierarchyDepth;
          k = k->superclass, steps++) {
         for (ClassObj* i : k->interfaces) {
             if (i == nullptr || i == c) continue;

@@ -460,6 +460,11 @@ Obj* Attr::memberTypeOfInterfaces(Env* env, ClassObj* site, ClassObj* c, Obj* in
             if (i == nullptr || i == c) continue;
             Obj* r = interfaceMemberType(env, site, i, name, pos);
             if (real(r) && r != inherited) return r;
+            // An interface with two member types of the name gives both to c.
+            if (r->kind == AMBIGUOUS) {
+                auto* a = static_cast<AmbiguityError*>(r);
+                return a->obj1 != inherited ? a->obj1 : a->obj2;
+            }
         }
     }
     return nullptr;

@@ -133,7 +133,8 @@ TEST_F(NameRulesTest, ExpressionsQualifyNoMemberTypes) {
 
 // A member type inherited from a superclass and another of the name from an
 // interface, or from two interfaces, make the name ambiguous, by simple and
-// by qualified name (JLS 8.5); one that cannot be accessed does not count.
+// by qualified name (JLS 8.5), also where one supertype holds two of them
+// itself; one that cannot be accessed does not count.
 // A type named through a member class declared further down is found among
 // that class's inherited members.
 TEST_F(NameRulesTest, InheritedMemberTypes) {
@@ -149,6 +150,12 @@ TEST_F(NameRulesTest, InheritedMemberTypes) {
          {{"A.java", "class A {\n interface I { class C {} }\n interface J { class C {} }\n"
                      " class S implements I, J {\n C c; } }"}},
          "304 reference to C is ambiguous; both class A.I.C in interface A.I and class A.J.C in interface A.J match @5\n"},
+        {"superclass and an interface that has two of the name itself",
+         {{"A.java", "interface I { class C {} }\ninterface J { class C {} }\ninterface K extends I, J {}\n"
+                     "class S { static class C {} }\nclass A extends S implements K {\n Object f() { return new C(); }\n"
+                     " Class g() { return A.C.class; } }"}},
+         "304 reference to C is ambiguous; both class S.C in class S and class I.C in interface I match @6\n"
+         "304 reference to C is ambiguous; both class S.C in class S and class I.C in interface I match @7\n"},
     };
     for (const Reject& c : rejects) check(c);
 
@@ -238,6 +245,46 @@ TEST_F(NameRulesTest, InaccessibleFieldsHide) {
           {"q/B.java", "package q;\npublic class B extends p.S { int k; }"}}},
     };
     for (const Accept& c : accepts) check(c);
+}
+
+// A class inherits the fields of its own interfaces and, through its
+// superclass, those of the superclass's interfaces: two different fields of
+// one name so inherited make every simple or qualified use ambiguous (JLS
+// 8.3.3.3), also where one interface hides the other's field in itself. One
+// field reached along several paths is no ambiguity.
+TEST_F(NameRulesTest, FieldsOfTheInterfacesOfSuperclasses) {
+    const Files ifs = {
+        {"r/I.java", "package r;\npublic interface I { String v = \"I\"; }\n"},
+        {"r/J.java", "package r;\npublic interface J { String v = \"J\"; }\n"},
+        {"r/K.java", "package r;\npublic interface K extends I { String v = \"K\"; }\n"},
+    };
+    auto with = [&](const char* a) {
+        Files f = ifs;
+        f.push_back({"A.java", a});
+        return f;
+    };
+    const Reject rejects[] = {
+        {"an interface of the superclass's superclass beside the class's own",
+         with("class S implements r.I { }\nclass T extends S { }\nclass A extends T implements r.J {\n"
+              " String f() { return v; }\n String g() { return A.v + new A().v; } }\n"),
+         "304 reference to v is ambiguous; both variable v in interface r.J and variable v in interface r.I match @4\n"
+         "304 reference to v is ambiguous; both variable v in interface r.J and variable v in interface r.I match @5\n"
+         "304 reference to v is ambiguous; both variable v in interface r.J and variable v in interface r.I match @5\n"},
+        {"the class's interface hides the field in itself only",
+         with("class S implements r.I { }\nclass A extends S implements r.K {\n String h() { return this.v; } }\n"),
+         "304 reference to v is ambiguous; both variable v in interface r.K and variable v in interface r.I match @3\n"},
+        {"the class's interface beside a superclass's field that hides it there",
+         with("class T implements r.J { String v = \"T\"; }\nclass A extends T implements r.J {\n String h() { return v; } }\n"),
+         "304 reference to v is ambiguous; both variable v in class T and variable v in interface r.J match @3\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+
+    check(rules::FilesRuns{"one field along several paths; a superclass's field hides those of its interfaces",
+                           with("class S implements r.I { }\nclass T extends S implements r.J { String v = \"T\"; }\n"
+                                "class W extends T { }\n"
+                                "public class A extends S implements r.I {\n"
+                                " public static void main(String[] a) { System.out.println(v + A.v + new W().v); } }\n"),
+                           "IIT\n"});
 }
 
 // `new T() { ... }` has the anonymous class's type: its own members are

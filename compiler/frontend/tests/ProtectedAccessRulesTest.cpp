@@ -206,5 +206,37 @@ TEST_F(ProtectedAccessRulesTest, MembersOfAHiddenSuperclass) {
                     "2 5 5 6 7 3 22\n"});
 }
 
+// A protected member type of another package's class is reached by its simple
+// name from every class nested in the subclass, inner, static, local and
+// anonymous: it is found there, not a class of that name of the using
+// package or of java.lang further out; outside a subclass it is refused.
+TEST_F(ProtectedAccessRulesTest, MemberTypesBySimpleNameInNestedClassesOfASubclass) {
+    const char* base = "package p1;\npublic class C {\n"
+                       "    protected static class N { public N() { } }\n"
+                       "    protected interface Runtime { }\n"
+                       "}\n";
+    check(FilesRuns{"inner, static, local and anonymous classes of the subclass",
+                    {{"p1/C.java", base},
+                     {"N.java", "class N { }\n"},
+                     {"A.java",
+                      "public class A extends p1.C {\n"
+                      "    class In { String r() { return new N().getClass().getName() + \" \" + Runtime.class.getName(); } }\n"
+                      "    static class SN implements Runtime { String r() { N n = null; return SN.class.getInterfaces()[0].getName(); } }\n"
+                      "    static String local() {\n"
+                      "        class L { Class r() { return N.class; } }\n"
+                      "        return new L().r().getName() + \" \" + new Object() { public String toString() { return Runtime.class.getName(); } };\n"
+                      "    }\n"
+                      "    public static void main(String[] a) {\n"
+                      "        System.out.println(new A().new In().r());\n"
+                      "        System.out.println(new SN().r() + \" \" + local());\n"
+                      "    }\n"
+                      "}\n"}},
+                    "p1.C$N p1.C$Runtime\np1.C$Runtime p1.C$N p1.C$Runtime\n"});
+    check(FilesReject{"a nested class of a class that is no subclass",
+                      {{"p1/C.java", base},
+                       {"A.java", "public class A {\n    class In extends p1.C { }\n    class J {\n        p1.C.N n; } }\n"}},
+                      "306 class p1.C.N has protected access in class p1.C @4\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
