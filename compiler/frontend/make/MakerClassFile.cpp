@@ -101,6 +101,9 @@ void MakerClassFile::openClass(ClassObj* c) {
     } catch (const DeepMakeError&) {
         reset(c);
         throw;
+    } catch (const IOError&) {
+        makeUnknown(c);
+        throw;
     }
 }
 

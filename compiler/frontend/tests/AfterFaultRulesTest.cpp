@@ -1,9 +1,16 @@
 // What a compile still reports after a first fault: classes whose
-// supertypes are not found, creations and calls that are refused inside a
-// try statement, and lexical faults in the token after a member or
-// statement.
+// supertypes are not found, class files that are missing or cannot be read,
+// creations and calls that are refused inside a try statement, and lexical
+// faults in the token after a member or statement.
 // Rejects give message numbers and lines.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "RuleTables.h"
 
@@ -66,6 +73,111 @@ TEST_F(AfterFaultRulesTest, MissingSupertypesAreEachReportedAndHideOnlyWhatTheyC
                  "300 class Missing not found in class P @1\n"
                  "300 class Gone not found in interface J @3\n"
                  "354 incompatible types; found: java.lang.Object, required: java.lang.String @8\n"});
+}
+
+namespace fs = std::filesystem;
+
+// How many messages a compile printed, those without a line included.
+int messageCount(const std::string& out) {
+    int n = 0;
+    for (size_t at = out.find("error #"); at != std::string::npos; at = out.find("error #", at + 1)) n++;
+    return n;
+}
+
+// The library compiled on its own into ours/, then `spoil` applied to its
+// class files; A.java compiled against them must print `expected` (with
+// lines) and `unplaced` more messages that name no line.
+void expectAfterSpoiledLibrary(const char* name, const rules::Files& lib, const std::function<void(const fs::path&)>& spoil,
+                               const char* user, const char* expected, int unplaced) {
+    JvmProgram prog;
+    if (!rules::compileLibraryAlone(prog, name, lib)) return;
+    spoil(prog.dir() / "ours");
+    std::string out;
+    EXPECT_EQ(rules::compileAgainst(prog, "ours", user, out), 1) << name;
+    std::string placed = toolErrors(out);
+    EXPECT_EQ(placed, expected) << name << "\n" << out;
+    int lines = 0;
+    for (char ch : placed) lines += ch == '\n';
+    EXPECT_EQ(messageCount(out), lines + unplaced) << name << "\n" << out;
+}
+
+// A class file whose superclass or superinterface cannot be found is read
+// with its own members; the missing class is reported once and stands for
+// an unknown class, so the class below it converts to any class or
+// interface and a member it lacks may be inherited from the missing one.
+TEST_F(AfterFaultRulesTest, AClassFileBelowAMissingSupertypeConvertsAndLooksUpAsUnknown) {
+    const rules::Files lib = {
+        {"Top.java", "public class Top { }"},
+        {"Base.java", "public class Base extends Top { public int bf; public void bm() { } }"},
+        {"Far.java", "public interface Far { }"},
+        {"Near.java", "public interface Near extends Far { }"},
+        {"Mid.java", "public class Mid extends Base implements Runnable { public int g; public void run() { }\n"
+                     " public static Mid make() { return new Mid(); } }"},
+        {"Impl.java", "public class Impl implements Near { }"},
+    };
+    auto removeBaseAndNear = [](const fs::path& ours) {
+        fs::remove(ours / "Base.class");
+        fs::remove(ours / "Near.class");
+    };
+    expectAfterSpoiledLibrary(
+        "superclass and superinterface of class files removed", lib, removeBaseAndNear,
+        "class A {\n"
+        " Top t(Mid m, Impl i, Top t, Object o) { Top t1 = m; Object o1 = m; Runnable r = m; Mid m1 = (Mid) t; m1 = (Mid) o;\n"
+        "  Far f = i; Impl i1 = (Impl) f; boolean z = t instanceof Mid || f instanceof Impl; Top[] ts = new Mid[1];\n"
+        "  m.bm(); int x = m.bf + m.g + Mid.make().g; m.run(); i.far();\n"
+        "  Object s = new Mid() { void k() { bm(); int y = bf; } };\n"
+        "  String bad = m.g;\n"
+        "  return m; }\n"
+        "}",
+        "354 incompatible types; found: int, required: java.lang.String @6\n",
+        2);
+}
+
+// A class file that cannot be read (wrong version, bad magic number, cut
+// short, a constant pool entry of no known kind) is reported once, at its
+// first use; every later use of the class, its constructors, fields,
+// methods and conversions, gives no message of its own.
+TEST_F(AfterFaultRulesTest, AnUnreadableClassFileIsReportedOnceAndItsUsesGiveNoMore) {
+    const rules::Files lib = {
+        {"L.java", "public class L { public static final int E = 3; public int f;\n"
+                   " public static int sum(int[] a) { return 0; } public void m() { } }"},
+        {"Sub.java", "public class Sub extends L { }"},
+    };
+    const char* user =
+        "class A {\n"
+        " void t(Object o) {\n"
+        "  L l = new L(); int s = L.sum(new int[0]) + L.E + l.f; l.m();\n"
+        "  L l2 = (L) o; Runnable r = (Runnable) l; o = l; l = new Sub(); boolean b = o instanceof L;\n"
+        "  Object a = new L() { void k() { m(); } };\n"
+        "  int bad = \"x\";\n"
+        " }\n"
+        "}";
+    auto rewrite = [](const std::function<void(std::string&)>& edit) {
+        return [edit](const fs::path& ours) {
+            std::ifstream in(ours / "L.class", std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            edit(bytes);
+            std::ofstream(ours / "L.class", std::ios::binary | std::ios::trunc) << bytes;
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> edit;
+        const char* fault;
+    } rows[] = {
+        {"version 61", [](std::string& b) { b[6] = 0; b[7] = 61; }, "class file has wrong version 61.3"},
+        {"bad magic number", [](std::string& b) { b[3] = 0; }, "bad class file"},
+        {"cut short in its members", [](std::string& b) { b.resize(b.size() * 3 / 4); }, "bad class file"},
+        {"cut short in its header", [](std::string& b) { b.resize(9); }, "bad class file"},
+        {"empty", [](std::string& b) { b.clear(); }, "bad class file"},
+        {"constant pool entry of no known kind", [](std::string& b) { b[10] = 99; }, "bad constant pool tag: 99 at 10"},
+    };
+    for (const auto& row : rows) {
+        std::string expected = std::string("302 cannot access class L; ") + row.fault + " @3\n" +
+                               "354 incompatible types; found: java.lang.String, required: int @6\n";
+        expectAfterSpoiledLibrary(row.name, lib, rewrite(row.edit), user, expected.c_str(), 0);
+    }
 }
 
 // A creation or call that is refused runs nothing whose exceptions are
