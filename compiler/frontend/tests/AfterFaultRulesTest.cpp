@@ -75,6 +75,33 @@ TEST_F(AfterFaultRulesTest, MissingSupertypesAreEachReportedAndHideOnlyWhatTheyC
                  "354 incompatible types; found: java.lang.Object, required: java.lang.String @8\n"});
 }
 
+// What a class below a missing supertype extends is unknown, but it is a
+// class: it converts to no primitive type and to no array type, and takes no
+// numeric or boolean operator.
+TEST_F(AfterFaultRulesTest, AClassBelowAMissingSupertypeIsStillNoPrimitiveOrArray) {
+    check(Reject{"conversions and operators of classes below missing ones",
+                 "class P extends Missing { }\n"
+                 "interface J extends Gone { }\n"
+                 "class A {\n"
+                 " void f(P p, J j) { int i = p; long l = j; boolean b = p; if (j) { } while (p) { }\n"
+                 "  int[] a = p; Object[] os = j; char c = (char) p; p++; int s = -j; boolean n = !p; }\n"
+                 " void g(P p, J j) { Object o = p; o = j; Runnable r = p; String t = \"\" + p + j; o = (P[]) new Object[0]; }\n"
+                 "}",
+                 "300 class Missing not found in class P @1\n"
+                 "300 class Gone not found in interface J @2\n"
+                 "354 incompatible types; found: P, required: int @4\n"
+                 "354 incompatible types; found: J, required: long @4\n"
+                 "354 incompatible types; found: P, required: boolean @4\n"
+                 "354 incompatible types; found: J, required: boolean @4\n"
+                 "354 incompatible types; found: P, required: boolean @4\n"
+                 "354 incompatible types; found: P, required: int[] @5\n"
+                 "354 incompatible types; found: J, required: java.lang.Object[] @5\n"
+                 "364 cannot cast P to char @5\n"
+                 "300 method ++(P) not found in class A @5\n"
+                 "300 method -(J) not found in class A @5\n"
+                 "300 method !(P) not found in class A @5\n"});
+}
+
 namespace fs = std::filesystem;
 
 // How many messages a compile printed, those without a line included.
@@ -127,9 +154,14 @@ TEST_F(AfterFaultRulesTest, AClassFileBelowAMissingSupertypeConvertsAndLooksUpAs
         "  m.bm(); int x = m.bf + m.g + Mid.make().g; m.run(); i.far();\n"
         "  Object s = new Mid() { void k() { bm(); int y = bf; } };\n"
         "  String bad = m.g;\n"
+        "  int n = m; if (i) { } int[] is = m; m++;\n"
         "  return m; }\n"
         "}",
-        "354 incompatible types; found: int, required: java.lang.String @6\n",
+        "354 incompatible types; found: int, required: java.lang.String @6\n"
+        "354 incompatible types; found: Mid, required: int @7\n"
+        "354 incompatible types; found: Impl, required: boolean @7\n"
+        "354 incompatible types; found: Mid, required: int[] @7\n"
+        "300 method ++(Mid) not found in class A @7\n",
         2);
 }
 
