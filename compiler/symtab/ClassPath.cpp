@@ -179,9 +179,13 @@ void ClassFile::openClass(ClassObj* c) {
         makeUnknown(c);
         throw;
     }
+    checkSupertypes(c);
 }
 
 void ClassFile::makeUnknown(ClassObj* c) {
+    // The root class has no superclass in any case; below the error class
+    // it would make every class a subclass of every other.
+    if (c->isRoot()) return;
     c->superclass = Predef::errTyp != nullptr ? Predef::errTyp->obj : nullptr;
     c->interfaces.clear();
     c->locals = make<Scope>(nullptr, c);
@@ -224,7 +228,6 @@ void ClassFile::readFile(ClassObj* c) {
     }
     if (c->superclass != nullptr) c->superclass->complete();
     for (ClassObj* i : c->interfaces) if (i != nullptr) i->complete();
-    checkSupertypes(c);
 }
 
 // A class file may name a supertype chain that leads back to the class

@@ -97,7 +97,6 @@ void MakerClassFile::openClass(ClassObj* c) {
         for (ClassObj* i : c->interfaces) {
             if (i != nullptr) i->complete();
         }
-        checkSupertypes(c);
     } catch (const DeepMakeError&) {
         reset(c);
         throw;
@@ -105,6 +104,8 @@ void MakerClassFile::openClass(ClassObj* c) {
         makeUnknown(c);
         throw;
     }
+    // A cycle is cut, which leaves a known hierarchy.
+    checkSupertypes(c);
 }
 
 ClassObj* MakerClassFile::forceLoad(Name* flatname, bool withRefs) {
