@@ -172,6 +172,7 @@ void ClassFile::openClass(ClassObj* c) {
     }
     if ((c->modifiers & INCOMPLETE) == 0) return;
     c->modifiers &= ~INCOMPLETE;
+    c->unreadable = false;
     c->locals = make<Scope>(nullptr, c);
     try {
         readFile(c);
@@ -186,6 +187,7 @@ void ClassFile::makeUnknown(ClassObj* c) {
     // The root class has no superclass in any case; below the error class
     // it would make every class a subclass of every other.
     if (c->isRoot()) return;
+    c->unreadable = true;
     c->superclass = Predef::errTyp != nullptr ? Predef::errTyp->obj : nullptr;
     c->interfaces.clear();
     c->locals = make<Scope>(nullptr, c);

@@ -57,6 +57,7 @@ void MakerClassFile::openClass(ClassObj* c) {
     }
     if ((c->modifiers & INCOMPLETE) == 0) return;
     c->modifiers &= ~INCOMPLETE;
+    c->unreadable = false;
     c->locals = make<Scope>(nullptr, c);
     Proj* p = Proj::cur;
     Storage* store = nullptr;

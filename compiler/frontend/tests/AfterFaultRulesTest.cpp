@@ -168,7 +168,8 @@ TEST_F(AfterFaultRulesTest, AClassFileBelowAMissingSupertypeConvertsAndLooksUpAs
 // A class file that cannot be read (wrong version, bad magic number, cut
 // short, a constant pool entry of no known kind) is reported once, at its
 // first use; every later use of the class, its constructors, fields,
-// methods and conversions, gives no message of its own.
+// methods, conversions and its naming as a supertype, gives no message of
+// its own.
 TEST_F(AfterFaultRulesTest, AnUnreadableClassFileIsReportedOnceAndItsUsesGiveNoMore) {
     const rules::Files lib = {
         {"L.java", "public class L { public static final int E = 3; public int f;\n"
@@ -210,6 +211,17 @@ TEST_F(AfterFaultRulesTest, AnUnreadableClassFileIsReportedOnceAndItsUsesGiveNoM
                                "354 incompatible types; found: java.lang.String, required: int @6\n";
         expectAfterSpoiledLibrary(row.name, lib, rewrite(row.edit), user, expected.c_str(), 0);
     }
+    // Whether the unread class is a class or an interface, final or not, is
+    // unknown too: it may be named after extends and after implements.
+    expectAfterSpoiledLibrary("named as a supertype after its first use", lib, rewrite(rows[0].edit),
+                              "class A { L first; }\n"
+                              "class I1 implements L { void g() { String bad = 2; } }\n"
+                              "interface I2 extends L { }\n"
+                              "class I3 extends L { I3() { super(); } }\n"
+                              "class I4 { void h(I1 a, I2 b, I3 c) { L l = a; l = b; l = c; Runnable r = b; r = c; } }",
+                              "302 cannot access class L; class file has wrong version 61.3 @1\n"
+                              "354 incompatible types; found: int, required: java.lang.String @2\n",
+                              0);
 }
 
 // A creation or call that is refused runs nothing whose exceptions are
