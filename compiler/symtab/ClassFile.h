@@ -172,6 +172,15 @@ protected:
     // Cuts a supertype chain of a class file that leads back to the class
     // and fails the load; readers with their own openClass call it too.
     void checkSupertypes(ClassObj* c);
+    // A class whose class file was not found or could not be read is
+    // reported once; after that it is an unknown class, below the error
+    // class, with no members and no modifiers that could refuse a use, so
+    // that its uses and those of its subclasses give no further messages.
+    static void makeUnknown(ClassObj* c);
+
+private:
+    // Finds, reads and enters one class file, then completes its supertypes.
+    void readFile(ClassObj* c);
 
 private:
     // Reader helpers.

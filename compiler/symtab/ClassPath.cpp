@@ -11,8 +11,10 @@
 #include "compiler/symtab/ClassFile.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Predef.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Errors.h"
 #include "compiler/util/Hashtable.h"
@@ -170,15 +172,36 @@ void ClassFile::openClass(ClassObj* c) {
     }
     if ((c->modifiers & INCOMPLETE) == 0) return;
     c->modifiers &= ~INCOMPLETE;
+    c->unreadable = false;
     c->locals = make<Scope>(nullptr, c);
-    auto started = std::chrono::steady_clock::now();
+    try {
+        readFile(c);
+    } catch (const IOError&) {
+        makeUnknown(c);
+        throw;
+    }
+    checkSupertypes(c);
+}
 
+void ClassFile::makeUnknown(ClassObj* c) {
+    // The root class has no superclass in any case; below the error class
+    // it would make every class a subclass of every other.
+    if (c->isRoot()) return;
+    c->unreadable = true;
+    c->superclass = Predef::errTyp != nullptr ? Predef::errTyp->obj : nullptr;
+    c->interfaces.clear();
+    c->locals = make<Scope>(nullptr, c);
+    c->modifiers = PUBLIC | (c->modifiers & THIS0FIRST);
+}
+
+void ClassFile::readFile(ClassObj* c) {
+    auto started = std::chrono::steady_clock::now();
     Proj* p = Proj::cur;
+    Storage* s = nullptr;
     std::string fileName = externalizeFileName(c->flatname);
     std::string classFile = fileName + ".class";
     static const std::vector<Storage*> noPath;
     const std::vector<Storage*>& classPath = p->classPath ? *p->classPath : noPath;
-    Storage* s = nullptr;
     try {
         if (c->flatname->lastPos('.') < 0 && p->dir != nullptr) s = p->dir->open(classFile);
         if (s == nullptr) s = find(classPath, classFile);
@@ -207,7 +230,6 @@ void ClassFile::openClass(ClassObj* c) {
     }
     if (c->superclass != nullptr) c->superclass->complete();
     for (ClassObj* i : c->interfaces) if (i != nullptr) i->complete();
-    checkSupertypes(c);
 }
 
 // A class file may name a supertype chain that leads back to the class

@@ -204,13 +204,16 @@ bool ClassObj::isLocal() const { return (modifiers & LOCAL_CLASS) != 0 || Obj::i
 
 namespace {
 // A supertype that was not found, which has the error type: what it extends
-// is unknown, so a class below it is taken to be a subclass of any class,
-// which keeps the one message about the missing class from being followed
-// by others.
+// is unknown, so a class below it is taken to be a subclass of any class or
+// interface, which keeps the one message about the missing class from being
+// followed by others. It is still no primitive type and no array type.
 bool unknownClass(const ClassObj* k) { return k->typ != nullptr && k->typ->tag == SymTags::ERRTYP; }
+
+bool namesClass(const Obj* c) { return c != nullptr && c->typ != nullptr && c->typ->tag == SymTags::CLASS; }
 }  // namespace
 
 bool ClassObj::subclass(const Obj* c) const {
+    bool anyClass = namesClass(c);
     if (c == nullptr || (c->modifiers & INTERFACE) == 0) {
         // Only the superclass chain counts. A chain longer than any usual
         // hierarchy goes on with a record of the classes met, so that a
@@ -219,12 +222,12 @@ bool ClassObj::subclass(const Obj* c) const {
         int32_t steps = 0;
         const ClassObj* k = this;
         for (; k != nullptr && steps <= kMaxHierarchyDepth; k = k->superclass, steps++) {
-            if (k == c || unknownClass(k)) return true;
+            if (k == c || (anyClass && unknownClass(k))) return true;
         }
         if (k == nullptr) return false;
         std::unordered_set<const ClassObj*> seen;
         for (; k != nullptr && seen.insert(k).second; k = k->superclass) {
-            if (k == c || unknownClass(k)) return true;
+            if (k == c || (anyClass && unknownClass(k))) return true;
         }
         return false;
     }
@@ -239,6 +242,7 @@ bool ClassObj::subclassOnGraph(const Obj* c) const {
     // The classes met are listed while they are few, the usual case, and
     // hashed past that.
     bool viaInterfaces = c != nullptr && (c->modifiers & INTERFACE) != 0;
+    bool anyClass = namesClass(c);
     std::vector<const ClassObj*> few;
     std::unordered_set<const ClassObj*> many;
     auto firstVisit = [&](const ClassObj* k) {
@@ -253,7 +257,7 @@ bool ClassObj::subclassOnGraph(const Obj* c) const {
         const ClassObj* k = todo.back();
         todo.pop_back();
         if (k == nullptr || !firstVisit(k)) continue;
-        if (k == c || unknownClass(k)) return true;
+        if (k == c || (anyClass && unknownClass(k))) return true;
         if (viaInterfaces) todo.insert(todo.end(), k->interfaces.rbegin(), k->interfaces.rend());
         todo.push_back(k->superclass);
     }

@@ -118,6 +118,9 @@ public:
     Scope* usedFinals = nullptr;
     int32_t makerSession = 0;
     bool readCode = false;
+    // Set for a class whose class file was missing or could not be read:
+    // whether it is a class or an interface, final or abstract, is unknown.
+    bool unreadable = false;
     int32_t version = 0;
 
     static Name* objectS();

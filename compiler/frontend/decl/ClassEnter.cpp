@@ -340,7 +340,9 @@ ClassObj* ClassDef::classRef(Env* env, AST* tree, bool iface) {
         else Report::error(tree->pos, CompilerErrors::finalCannotBeInherited, t);
         return iface ? nullptr : Proj::cur->objectClass;
     }
-    if (c != nullptr && c->typ != nullptr && c->typ->tag == SymTags::CLASS) {
+    // A class whose class file could not be read was reported; it may be a
+    // class or an interface, final or not.
+    if (c != nullptr && c->typ != nullptr && c->typ->tag == SymTags::CLASS && !c->unreadable) {
         if (!iface && isInterface(c)) Report::error(tree->pos, CompilerErrors::noInterfaceAllowed);
         else if (iface && !isInterface(c)) {
             // A class after implements has been refused; it is no

@@ -58,6 +58,7 @@ void MakerClassFile::openClass(ClassObj* c) {
     }
     if ((c->modifiers & INCOMPLETE) == 0) return;
     c->modifiers &= ~INCOMPLETE;
+    c->unreadable = false;
     c->locals = make<Scope>(nullptr, c);
     Proj* p = Proj::cur;
     Storage* store = nullptr;
@@ -98,11 +99,15 @@ void MakerClassFile::openClass(ClassObj* c) {
         for (ClassObj* i : c->interfaces) {
             if (i != nullptr) i->complete();
         }
-        checkSupertypes(c);
     } catch (const DeepMakeError&) {
         reset(c);
         throw;
+    } catch (const IOError&) {
+        makeUnknown(c);
+        throw;
     }
+    // A cycle is cut, which leaves a known hierarchy.
+    checkSupertypes(c);
 }
 
 ClassObj* MakerClassFile::forceLoad(Name* flatname, bool withRefs) {

@@ -1,9 +1,16 @@
 // What a compile still reports after a first fault: classes whose
-// supertypes are not found, creations and calls that are refused inside a
-// try statement, and lexical faults in the token after a member or
-// statement.
+// supertypes are not found, class files that are missing or cannot be read,
+// creations and calls that are refused inside a try statement, and lexical
+// faults in the token after a member or statement.
 // Rejects give message numbers and lines.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "RuleTables.h"
 
@@ -66,6 +73,155 @@ TEST_F(AfterFaultRulesTest, MissingSupertypesAreEachReportedAndHideOnlyWhatTheyC
                  "300 class Missing not found in class P @1\n"
                  "300 class Gone not found in interface J @3\n"
                  "354 incompatible types; found: java.lang.Object, required: java.lang.String @8\n"});
+}
+
+// What a class below a missing supertype extends is unknown, but it is a
+// class: it converts to no primitive type and to no array type, and takes no
+// numeric or boolean operator.
+TEST_F(AfterFaultRulesTest, AClassBelowAMissingSupertypeIsStillNoPrimitiveOrArray) {
+    check(Reject{"conversions and operators of classes below missing ones",
+                 "class P extends Missing { }\n"
+                 "interface J extends Gone { }\n"
+                 "class A {\n"
+                 " void f(P p, J j) { int i = p; long l = j; boolean b = p; if (j) { } while (p) { }\n"
+                 "  int[] a = p; Object[] os = j; char c = (char) p; p++; int s = -j; boolean n = !p; }\n"
+                 " void g(P p, J j) { Object o = p; o = j; Runnable r = p; String t = \"\" + p + j; o = (P[]) new Object[0]; }\n"
+                 "}",
+                 "300 class Missing not found in class P @1\n"
+                 "300 class Gone not found in interface J @2\n"
+                 "354 incompatible types; found: P, required: int @4\n"
+                 "354 incompatible types; found: J, required: long @4\n"
+                 "354 incompatible types; found: P, required: boolean @4\n"
+                 "354 incompatible types; found: J, required: boolean @4\n"
+                 "354 incompatible types; found: P, required: boolean @4\n"
+                 "354 incompatible types; found: P, required: int[] @5\n"
+                 "354 incompatible types; found: J, required: java.lang.Object[] @5\n"
+                 "364 cannot cast P to char @5\n"
+                 "300 method ++(P) not found in class A @5\n"
+                 "300 method -(J) not found in class A @5\n"
+                 "300 method !(P) not found in class A @5\n"});
+}
+
+namespace fs = std::filesystem;
+
+// How many messages a compile printed, those without a line included.
+int messageCount(const std::string& out) {
+    int n = 0;
+    for (size_t at = out.find("error #"); at != std::string::npos; at = out.find("error #", at + 1)) n++;
+    return n;
+}
+
+// The library compiled on its own into ours/, then `spoil` applied to its
+// class files; A.java compiled against them must print `expected` (with
+// lines) and `unplaced` more messages that name no line.
+void expectAfterSpoiledLibrary(const char* name, const rules::Files& lib, const std::function<void(const fs::path&)>& spoil,
+                               const char* user, const char* expected, int unplaced) {
+    JvmProgram prog;
+    if (!rules::compileLibraryAlone(prog, name, lib)) return;
+    spoil(prog.dir() / "ours");
+    std::string out;
+    EXPECT_EQ(rules::compileAgainst(prog, "ours", user, out), 1) << name;
+    std::string placed = toolErrors(out);
+    EXPECT_EQ(placed, expected) << name << "\n" << out;
+    int lines = 0;
+    for (char ch : placed) lines += ch == '\n';
+    EXPECT_EQ(messageCount(out), lines + unplaced) << name << "\n" << out;
+}
+
+// A class file whose superclass or superinterface cannot be found is read
+// with its own members; the missing class is reported once and stands for
+// an unknown class, so the class below it converts to any class or
+// interface and a member it lacks may be inherited from the missing one.
+TEST_F(AfterFaultRulesTest, AClassFileBelowAMissingSupertypeConvertsAndLooksUpAsUnknown) {
+    const rules::Files lib = {
+        {"Top.java", "public class Top { }"},
+        {"Base.java", "public class Base extends Top { public int bf; public void bm() { } }"},
+        {"Far.java", "public interface Far { }"},
+        {"Near.java", "public interface Near extends Far { }"},
+        {"Mid.java", "public class Mid extends Base implements Runnable { public int g; public void run() { }\n"
+                     " public static Mid make() { return new Mid(); } }"},
+        {"Impl.java", "public class Impl implements Near { }"},
+    };
+    auto removeBaseAndNear = [](const fs::path& ours) {
+        fs::remove(ours / "Base.class");
+        fs::remove(ours / "Near.class");
+    };
+    expectAfterSpoiledLibrary(
+        "superclass and superinterface of class files removed", lib, removeBaseAndNear,
+        "class A {\n"
+        " Top t(Mid m, Impl i, Top t, Object o) { Top t1 = m; Object o1 = m; Runnable r = m; Mid m1 = (Mid) t; m1 = (Mid) o;\n"
+        "  Far f = i; Impl i1 = (Impl) f; boolean z = t instanceof Mid || f instanceof Impl; Top[] ts = new Mid[1];\n"
+        "  m.bm(); int x = m.bf + m.g + Mid.make().g; m.run(); i.far();\n"
+        "  Object s = new Mid() { void k() { bm(); int y = bf; } };\n"
+        "  String bad = m.g;\n"
+        "  int n = m; if (i) { } int[] is = m; m++;\n"
+        "  return m; }\n"
+        "}",
+        "354 incompatible types; found: int, required: java.lang.String @6\n"
+        "354 incompatible types; found: Mid, required: int @7\n"
+        "354 incompatible types; found: Impl, required: boolean @7\n"
+        "354 incompatible types; found: Mid, required: int[] @7\n"
+        "300 method ++(Mid) not found in class A @7\n",
+        2);
+}
+
+// A class file that cannot be read (wrong version, bad magic number, cut
+// short, a constant pool entry of no known kind) is reported once, at its
+// first use; every later use of the class, its constructors, fields,
+// methods, conversions and its naming as a supertype, gives no message of
+// its own.
+TEST_F(AfterFaultRulesTest, AnUnreadableClassFileIsReportedOnceAndItsUsesGiveNoMore) {
+    const rules::Files lib = {
+        {"L.java", "public class L { public static final int E = 3; public int f;\n"
+                   " public static int sum(int[] a) { return 0; } public void m() { } }"},
+        {"Sub.java", "public class Sub extends L { }"},
+    };
+    const char* user =
+        "class A {\n"
+        " void t(Object o) {\n"
+        "  L l = new L(); int s = L.sum(new int[0]) + L.E + l.f; l.m();\n"
+        "  L l2 = (L) o; Runnable r = (Runnable) l; o = l; l = new Sub(); boolean b = o instanceof L;\n"
+        "  Object a = new L() { void k() { m(); } };\n"
+        "  int bad = \"x\";\n"
+        " }\n"
+        "}";
+    auto rewrite = [](const std::function<void(std::string&)>& edit) {
+        return [edit](const fs::path& ours) {
+            std::ifstream in(ours / "L.class", std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            edit(bytes);
+            std::ofstream(ours / "L.class", std::ios::binary | std::ios::trunc) << bytes;
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> edit;
+        const char* fault;
+    } rows[] = {
+        {"version 61", [](std::string& b) { b[6] = 0; b[7] = 61; }, "class file has wrong version 61.3"},
+        {"bad magic number", [](std::string& b) { b[3] = 0; }, "bad class file"},
+        {"cut short in its members", [](std::string& b) { b.resize(b.size() * 3 / 4); }, "bad class file"},
+        {"cut short in its header", [](std::string& b) { b.resize(9); }, "bad class file"},
+        {"empty", [](std::string& b) { b.clear(); }, "bad class file"},
+        {"constant pool entry of no known kind", [](std::string& b) { b[10] = 99; }, "bad constant pool tag: 99 at 10"},
+    };
+    for (const auto& row : rows) {
+        std::string expected = std::string("302 cannot access class L; ") + row.fault + " @3\n" +
+                               "354 incompatible types; found: java.lang.String, required: int @6\n";
+        expectAfterSpoiledLibrary(row.name, lib, rewrite(row.edit), user, expected.c_str(), 0);
+    }
+    // Whether the unread class is a class or an interface, final or not, is
+    // unknown too: it may be named after extends and after implements.
+    expectAfterSpoiledLibrary("named as a supertype after its first use", lib, rewrite(rows[0].edit),
+                              "class A { L first; }\n"
+                              "class I1 implements L { void g() { String bad = 2; } }\n"
+                              "interface I2 extends L { }\n"
+                              "class I3 extends L { I3() { super(); } }\n"
+                              "class I4 { void h(I1 a, I2 b, I3 c) { L l = a; l = b; l = c; Runnable r = b; r = c; } }",
+                              "302 cannot access class L; class file has wrong version 61.3 @1\n"
+                              "354 incompatible types; found: int, required: java.lang.String @2\n",
+                              0);
 }
 
 // A creation or call that is refused runs nothing whose exceptions are
