@@ -58,8 +58,11 @@ public:
         Bits* back;                                         // possibly assigned where the loop repeats
         std::vector<std::pair<int32_t, int32_t>> pending;  // (position, address)
         LoopFrame* outer;
-        LoopFrame(int32_t limit, Bits* entry, Bits* back, LoopFrame* outer)
-            : limit(limit), entry(entry), back(back), outer(outer) {}
+        // Entered in code that never runs: it still repeats what its body
+        // assigns, though nothing before it counts as assigned.
+        bool neverRuns;
+        LoopFrame(int32_t limit, Bits* entry, Bits* back, LoopFrame* outer, bool neverRuns)
+            : limit(limit), entry(entry), back(back), outer(outer), neverRuns(neverRuns) {}
     };
 
     // Definite assignment (by local address).

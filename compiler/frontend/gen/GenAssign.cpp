@@ -95,7 +95,9 @@ void Gen::checkUninit(int32_t pos, int32_t adr) {
     if (inits->member(adr) || (!alive && holdsValue)) {
         Report::error(pos, CompilerErrors::possiblyInitialized, MessageArg(v));
         inits->excl(adr);
-    } else if (alive && loop != nullptr && adr < loop->limit) {
+    } else if (loop != nullptr && adr < loop->limit && (alive || loop->neverRuns)) {
+        // Code that never runs starts with every variable unassigned, so only
+        // a loop begun within it can find a final assigned on an earlier round.
         loop->pending.emplace_back(pos, adr);
     }
 }
@@ -184,7 +186,7 @@ Bits* Gen::endCollect(Bits* outer) {
 }
 
 Gen::LoopFrame* Gen::enterLoop() {
-    auto* f = temp<LoopFrame>(nextLocal(), copy(inits), temp<Bits>(), loop);
+    auto* f = temp<LoopFrame>(nextLocal(), copy(inits), temp<Bits>(), loop, !alive);
     loop = f;
     return f;
 }
@@ -202,7 +204,7 @@ void Gen::exitLoop(LoopFrame* f) {
         if (f->back->member(adr) && !f->entry->member(adr)) {
             if (pos != last) Report::error(pos, CompilerErrors::possiblyInitialized, MessageArg(localAt(adr)));
             last = pos;
-        } else if (loop != nullptr && adr < loop->limit) {
+        } else if (loop != nullptr && adr < loop->limit && (!f->neverRuns || loop->neverRuns)) {
             loop->pending.emplace_back(pos, adr);
         }
     }
