@@ -309,5 +309,29 @@ TEST_F(FlowRulesTest, LoopInCodeThatNeverRunsRepeatsItsAssignments) {
     for (const Accept& c : accepts) check(c);
 }
 
+// In code that never runs, a finally block is still entered from anywhere in
+// its try block and catch blocks: a local unassigned before the try is
+// unassigned there. After the statement it is assigned where the try block
+// and every catch block assign it, or where the finally block does.
+TEST_F(FlowRulesTest, FinallyThatNeverRunsIsEnteredFromTheWholeTry) {
+    const char* unset = "553 variable y might not have been initialized @2\n";
+    const Reject rejects[] = {
+        {"assigned on both paths of the block",
+         "class A { void f(int n) { if (false) { int y; try { if (n > 0) { y = 1; return; } y = 2; } finally {\n n = y; } } } }", unset},
+        {"assigned at the block's end", "class A { void f(int n) { if (false) { int y; try { n++; y = 1; } finally {\n n = y; } } } }", unset},
+        {"catch block that does not assign",
+         "class A { void f(int n) { if (false) { int y; try { y = 1; } catch (RuntimeException e) { } finally { }\n n = y; } } }", unset},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"assigned in the block", "class A { void f(int n) { if (false) { int y; try { y = 1; } finally { } n = y; } } }"},
+        {"assigned in the finally block", "class A { void f(int n) { if (false) { int y; try { n++; } finally { y = 1; } n = y; } } }"},
+        {"assigned in the block and the catch block",
+         "class A { void f(int n) { if (false) { int y; try { y = 1; } catch (RuntimeException e) { y = 2; } finally { n++; } n = y; } } }"},
+        {"declared with a value", "class A { void f(int n) { if (false) { int y = 0; try { n++; } finally { n = y; } } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
