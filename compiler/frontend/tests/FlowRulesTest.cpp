@@ -305,6 +305,10 @@ TEST_F(FlowRulesTest, LoopInCodeThatNeverRunsRepeatsItsAssignments) {
         {"final declared in the loop", "class A { void f(int n) { if (false) { while (n > 0) { final int y; y = n; } } } }"},
         {"assigned before a break", "class A { void f(int n) { final int z; if (false) { while (n > 0) { z = 1; break; } } } }"},
         {"assigned before a return", "class A { void f(int n) { final int z; if (false) { while (n > 0) { if (n > 2) { z = 1; return; } } } } }"},
+        {"if (false) inside a loop begun in code that never runs",
+         "class A { void f(int n) { final int z; if (false) { while (n > 0) { if (false) { z = 1; continue; } } } } }"},
+        {"body of a loop that never runs, inside one begun in code that never runs",
+         "class A { void f(int n) { final int z; if (false) { l: while (n > 0) { while (false && n > 1) { z = 1; continue l; } } } } }"},
     };
     for (const Accept& c : accepts) check(c);
 }
