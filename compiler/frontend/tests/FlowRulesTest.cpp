@@ -309,6 +309,10 @@ TEST_F(FlowRulesTest, LoopInCodeThatNeverRunsRepeatsItsAssignments) {
          "class A { void f(int n) { final int z; if (false) { while (n > 0) { if (false) { z = 1; continue; } } } } }"},
         {"body of a loop that never runs, inside one begun in code that never runs",
          "class A { void f(int n) { final int z; if (false) { l: while (n > 0) { while (false && n > 1) { z = 1; continue l; } } } } }"},
+        {"do whose condition is true only by a part that never runs",
+         "class A { void f(int n) { final int z; if (false) { int q = 1; do { z = 1; } while (false && n > 0); } } }"},
+        {"while whose condition is true only by a part that never runs",
+         "class A { int f(int n) { final int z; if (true) return n; int q = 1; while (false && n > 1) { z = 1; continue; } return q; } }"},
     };
     for (const Accept& c : accepts) check(c);
 }
