@@ -91,6 +91,7 @@ void Gen::reset() {
     stacksize = 0;
     statPos = 0;
     loop = nullptr;
+    unreachedDepth = 0;
     discarding = 0;
     assignedIn = nullptr;
     uninits = nullptr;
@@ -129,6 +130,7 @@ Code* Gen::newCode(Obj* owner, bool isStatic, bool fatCode) {
     uninits = temp<Bits>();
     inits = temp<Bits>();
     loop = nullptr;
+    unreachedDepth = 0;
     discarding = 0;
     assignedIn = nullptr;
     alive = true;

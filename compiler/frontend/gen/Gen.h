@@ -58,8 +58,17 @@ public:
         Bits* back;                                         // possibly assigned where the loop repeats
         std::vector<std::pair<int32_t, int32_t>> pending;  // (position, address)
         LoopFrame* outer;
-        LoopFrame(int32_t limit, Bits* entry, Bits* back, LoopFrame* outer)
-            : limit(limit), entry(entry), back(back), outer(outer) {}
+        // Entered in code that never runs: it still repeats what its body
+        // assigns, though nothing before it counts as assigned. An arm in it
+        // that never runs either starts over unassigned on every round, so
+        // only what is assigned at the depth of unreached code the loop was
+        // begun at counts.
+        bool neverRuns;
+        int32_t unreachedDepth;
+        LoopFrame(int32_t limit, Bits* entry, Bits* back, LoopFrame* outer, bool neverRuns, int32_t unreachedDepth)
+            : limit(limit), entry(entry), back(back), outer(outer), neverRuns(neverRuns), unreachedDepth(unreachedDepth) {}
+        // Whether an assignment made here is one the loop may repeat.
+        bool repeats(bool alive, int32_t depth) const { return neverRuns ? !alive && depth == unreachedDepth : alive; }
     };
 
     // Definite assignment (by local address).
@@ -189,6 +198,7 @@ public:
     // Code that never runs (the arm a constant condition never takes) is
     // generated as unreached: it emits nothing, but what it assigns counts
     // as possibly assigned where it would have joined.
+    static inline int32_t unreachedDepth = 0;  // nesting of parts generated as unreached
     struct Unreached {
         bool wasAlive;
         int32_t depth;

@@ -105,7 +105,9 @@ void Gen::checkUninit(int32_t pos, int32_t adr) {
     if (inits->member(adr) || (!alive && holdsValue)) {
         Report::error(pos, CompilerErrors::possiblyInitialized, MessageArg(v));
         drop(inits, adr);
-    } else if (alive && loop != nullptr && adr < loop->limit) {
+    } else if (loop != nullptr && adr < loop->limit && loop->repeats(alive, unreachedDepth)) {
+        // Code that never runs starts with every variable unassigned, so only
+        // a loop begun within it can find a final assigned on an earlier round.
         loop->pending.emplace_back(pos, adr);
     }
 }
@@ -126,12 +128,14 @@ void Gen::andUninits(const Bits* b) {
 
 Gen::Unreached Gen::beginUnreached() {
     Unreached u{alive, stacksize, copy(uninits), copy(inits)};
+    unreachedDepth++;
     if (alive) markDead();
     return u;
 }
 
 Bits* Gen::endUnreached(const Unreached& u, bool joinHere) {
     Bits* assigned = copy(inits);
+    unreachedDepth--;
     if (!u.wasAlive) {
         // Within code that never runs, what such a part assigns leaves its
         // locals as unassigned as they were before it.
@@ -194,7 +198,7 @@ Bits* Gen::endCollect(Bits* outer) {
 }
 
 Gen::LoopFrame* Gen::enterLoop() {
-    auto* f = temp<LoopFrame>(nextLocal(), copy(inits), temp<Bits>(), loop);
+    auto* f = temp<LoopFrame>(nextLocal(), copy(inits), temp<Bits>(), loop, !alive, unreachedDepth);
     loop = f;
     return f;
 }
@@ -212,7 +216,8 @@ void Gen::exitLoop(LoopFrame* f) {
         if (f->back->member(adr) && !f->entry->member(adr)) {
             if (pos != last) Report::error(pos, CompilerErrors::possiblyInitialized, MessageArg(localAt(adr)));
             last = pos;
-        } else if (loop != nullptr && adr < loop->limit) {
+        } else if (loop != nullptr && adr < loop->limit &&
+                   (!f->neverRuns || (loop->neverRuns && loop->unreachedDepth == f->unreachedDepth))) {
             loop->pending.emplace_back(pos, adr);
         }
     }

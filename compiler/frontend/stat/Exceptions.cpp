@@ -256,11 +256,20 @@ Item* Try::gen() {
         // Nothing in an empty block throws, so no handler is written; the
         // catch blocks are checked all the same, from the state before the
         // try, and their code is dropped. The finally block runs inline.
+        bool neverRuns = !Gen::alive;
         genDiscardedCatchers();
         if (finalizer != nullptr) {
+            // In code that never runs the block's jumps and exits go through
+            // the finally block unwritten: a local unassigned before the try
+            // is unassigned there, and assigned after the statement only if
+            // so where the block and catch blocks complete or after the
+            // finally block.
+            Bits* uninitsJoined = Gen::uninitSet();
+            if (neverRuns) Gen::uninits->orSet(uninitsBegin);
             Bits* uninitsEntry = Gen::uninitSet();
             Bits* initsEntry = Gen::initSet();
             genFinal();
+            if (neverRuns) Gen::andUninits(uninitsJoined);
             if (Gen::alive) completeFinally(uninitsEntry, initsEntry);
         }
         return Item::voidItem();

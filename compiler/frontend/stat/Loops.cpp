@@ -96,7 +96,9 @@ Item* WhileLoop::gen() {
     int32_t start = Gen::curPc();
     Gen::LoopFrame* frame = Gen::enterLoop();
     CondItem* c = cond->gen()->mkCond();
-    bool never = stat::constantFalse(c);
+    // In code that never runs, a condition true only by way of a part that
+    // never runs either (false && b) does not enter the body.
+    bool never = stat::constantFalse(c) || (!Gen::alive && c->opcode == Gen::dontgoto);
     Label* trueJumps = c->trueJumps;
     exit = c->jumpFalse();
     if (!never) {
@@ -143,11 +145,13 @@ Item* DoLoop::gen() {
     bool condReached = Gen::alive;
     CondItem* c = cond->gen()->mkCond();
     // What code that never runs assigns before a condition that is not
-    // false repeats as well; its jumps are not written.
-    if (!condReached && !stat::constantFalse(c)) Gen::loopBack(frame);
+    // false repeats as well; its jumps are not written. There a condition
+    // true only by way of a part that never runs (false && b) repeats nothing.
+    bool repeats = condReached || c->opcode != Gen::dontgoto;
+    if (!condReached && repeats) Gen::loopBack(frame);
     Label* falseJumps = c->falseJumps;
     Label* again = c->jumpTrue();
-    Gen::loopBack(frame, again);
+    if (repeats) Gen::loopBack(frame, again);
     Gen::resolve(again, start);
     Gen::resolve(falseJumps);
     Gen::resolve(exit);
@@ -199,7 +203,9 @@ Item* ForLoop::gen() {
         Gen::statBegin(pos);
         c = CondItem::make(Gen::goto_);
     }
-    bool never = stat::constantFalse(c);
+    // In code that never runs, a condition true only by way of a part that
+    // never runs either (false && b) does not enter the body.
+    bool never = stat::constantFalse(c) || (!Gen::alive && c->opcode == Gen::dontgoto);
     Label* trueJumps = c->trueJumps;
     exit = c->jumpFalse();
     if (!never) {

@@ -59,16 +59,20 @@ TEST_F(FlowRulesTest, SwitchThatNeverRunsChecksItsGroups) {
 // and its else arm is entered from the condition, not from the then arm.
 TEST_F(FlowRulesTest, ConditionThatNeverRunsCarriesItsAssignments) {
     const char* again = "554 final variable z might already have been assigned to @2\n";
+    // The loop repeats its condition too, which assigns z again.
+    const char* againInLoop =
+        "554 final variable z might already have been assigned to @2\n"
+        "554 final variable z might already have been assigned to @1\n";
     const Reject rejects[] = {
         {"if arm returning", "class A { void f(boolean b) { final int z; if (false) { z = 1; if (b) return;\n z = 2; } } }", again},
         {"if arm throwing",
          "class A { void f(boolean b) { final int z; if (false) { z = 1; if (b) throw new Error();\n z = 2; } } }", again},
         {"loop body after a throwing if",
          "class A { void f(boolean b, int x) { final int z; if (false) { while ((z = x) > 0) { if (b) throw new Error();\n z = 1; } } } }",
-         again},
+         againInLoop},
         {"else arm of a constant true",
          "class A { void f(boolean b, int x) { final int z; if (true) { } else { for (; (z = x) > 0; ) { if (b) break;\n z = 1; } } } }",
-         again},
+         againInLoop},
         {"condition of &&", "class A { void f(boolean b) { final int z; if (false) { z = 1; if (b && b) return;\n z = 2; } } }", again},
         {"loop exit", "class A { void f(boolean b) { final int z; if (false) { z = 1; while (b) { return; }\n z = 2; } } }", again},
     };
@@ -272,6 +276,69 @@ TEST_F(FlowRulesTest, GroupThatCannotFallThroughAssignsNothingBeyondIt) {
                       " default: y = 9; } return y; }\n"
                       " public static void main(String[] a) { System.out.println(g(1) + \" \" + g(2) + \" \" + g(3) + \" \" + g(5)); } }",
                       "-1 -1 7 9\n");
+}
+
+// A loop begun in code that never runs still repeats its body: a final
+// declared before it and assigned in it may be assigned on an earlier round.
+// Code that never runs inside a loop begun in reached code starts over with
+// every variable unassigned on each round, so it may assign such a final.
+TEST_F(FlowRulesTest, LoopInCodeThatNeverRunsRepeatsItsAssignments) {
+    const char* again = "554 final variable z might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"while in if (false)", "class A { void f(int n) { final int z; if (false) { while (n > 0) {\n z = 1; } } } }", again},
+        {"do in the else of a condition that is always true",
+         "class A { void f(int n) { final int z; if (n < 5 || true) { } else { do {\n z = 1; } while (n > 0); } } }", again},
+        {"for (;;) after if (true) return",
+         "class A { void f(int n) { final int z; if (true) return; for (;;) { if (n > 0) {\n z = 1; } } } }", again},
+        {"labelled continue", "class A { void f(int n) { final int z; if (false) { l: for (;;) { if (n > 0) {\n z = 1; continue l; } break; } } } }",
+         again},
+        {"inner loop breaks, outer repeats",
+         "class A { void f(int n) { final int z; if (false) { while (n > 0) { for (;;) {\n z = 1; break; } } } } }", again},
+        {"switch group in a for loop",
+         "class A { void f(int n) { final int z; if (false) { for (int i = 0; i < n; i++) { switch (i) { case 1:\n z = 1; } } } } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"if (false) inside a loop", "class A { void f(int n) { final int z; while (n > 0) { if (false) { z = 1; } } } }"},
+        {"loop that breaks, in if (false) inside a loop",
+         "class A { void f(int n) { final int z; while (n > 0) { if (false) { while (n > 1) { z = 1; break; } } } } }"},
+        {"final declared in the loop", "class A { void f(int n) { if (false) { while (n > 0) { final int y; y = n; } } } }"},
+        {"assigned before a break", "class A { void f(int n) { final int z; if (false) { while (n > 0) { z = 1; break; } } } }"},
+        {"assigned before a return", "class A { void f(int n) { final int z; if (false) { while (n > 0) { if (n > 2) { z = 1; return; } } } } }"},
+        {"if (false) inside a loop begun in code that never runs",
+         "class A { void f(int n) { final int z; if (false) { while (n > 0) { if (false) { z = 1; continue; } } } } }"},
+        {"body of a loop that never runs, inside one begun in code that never runs",
+         "class A { void f(int n) { final int z; if (false) { l: while (n > 0) { while (false && n > 1) { z = 1; continue l; } } } } }"},
+        {"do whose condition is true only by a part that never runs",
+         "class A { void f(int n) { final int z; if (false) { int q = 1; do { z = 1; } while (false && n > 0); } } }"},
+        {"while whose condition is true only by a part that never runs",
+         "class A { int f(int n) { final int z; if (true) return n; int q = 1; while (false && n > 1) { z = 1; continue; } return q; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
+// In code that never runs, a finally block is still entered from anywhere in
+// its try block and catch blocks: a local unassigned before the try is
+// unassigned there. After the statement it is assigned where the try block
+// and every catch block assign it, or where the finally block does.
+TEST_F(FlowRulesTest, FinallyThatNeverRunsIsEnteredFromTheWholeTry) {
+    const char* unset = "553 variable y might not have been initialized @2\n";
+    const Reject rejects[] = {
+        {"assigned on both paths of the block",
+         "class A { void f(int n) { if (false) { int y; try { if (n > 0) { y = 1; return; } y = 2; } finally {\n n = y; } } } }", unset},
+        {"assigned at the block's end", "class A { void f(int n) { if (false) { int y; try { n++; y = 1; } finally {\n n = y; } } } }", unset},
+        {"catch block that does not assign",
+         "class A { void f(int n) { if (false) { int y; try { y = 1; } catch (RuntimeException e) { } finally { }\n n = y; } } }", unset},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"assigned in the block", "class A { void f(int n) { if (false) { int y; try { y = 1; } finally { } n = y; } } }"},
+        {"assigned in the finally block", "class A { void f(int n) { if (false) { int y; try { n++; } finally { y = 1; } n = y; } } }"},
+        {"assigned in the block and the catch block",
+         "class A { void f(int n) { if (false) { int y; try { y = 1; } catch (RuntimeException e) { y = 2; } finally { n++; } n = y; } } }"},
+        {"declared with a value", "class A { void f(int n) { if (false) { int y = 0; try { n++; } finally { n = y; } } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
 }
 
 }  // namespace
