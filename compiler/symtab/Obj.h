@@ -115,6 +115,9 @@ public:
     int32_t vmtsy = 0;
     int32_t nextslot = 0;
     int32_t nextadr = 0;
+    // What the class's code uses that its class file does not name, for the
+    // make's records: inlined constants, and classes named only on the way
+    // to a member class they inherit.
     Scope* usedFinals = nullptr;
     int32_t makerSession = 0;
     bool readCode = false;

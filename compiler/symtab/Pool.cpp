@@ -21,7 +21,7 @@ void prepareRefs(ClassObj* c) {
     Pool* p = c->pool;
     if (c->usedFinals != nullptr) {
         for (ScopeEntry* e = c->usedFinals->elems; e != nullptr; e = e->sibling) {
-            if (e->obj->owner != nullptr) p->put(e->obj->owner);
+            if (e->obj->owner != nullptr && e->obj->kind != Obj::TYP) p->put(e->obj->owner);
             p->put(e->obj);
         }
         c->usedFinals = nullptr;

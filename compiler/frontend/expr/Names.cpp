@@ -69,6 +69,16 @@ void recordConstantUse(Env* env, Obj* v, Obj* site = nullptr) {
         here->refFinal(fieldCopy(v, site));
 }
 
+// Records a class named on the way to a member class it inherits
+// (`p.C.T` where T is declared above C): the class file names only the
+// class declaring T, but the code depends on C too, which may later lose
+// its access or declare a T of its own.
+void recordMemberTypeUse(Env* env, Obj* type, Obj* site) {
+    if (!Proj::cur->switches->genXref || !isClass(site) || site == type->owner) return;
+    ClassObj* here = Attr::classOf(env);
+    if (here != nullptr && site != here && site != Proj::cur->rootClass) here->refFinal(site);
+}
+
 // The member named like sym, of sym's kind, that class c has (declared or
 // inherited), looked up without reporting anything: sym itself, another,
 // an ambiguity, or nullptr for none (a superclass's private member is none).
@@ -304,6 +314,7 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
         }
         if (!failed) recordConstantUse(env, v, st->tag == S::CLASS ? st->obj : nullptr);
     }
+    if (sym->kind == S::TYP && throughType && st->tag == S::CLASS) recordMemberTypeUse(env, sym, st->obj);
     obj = sym;
     Attr::checkDeprecated(pos, sym, env);
     Typ* t = vartyp != nullptr ? vartyp : sym->typ != nullptr ? sym->typ : Predef::errTyp;

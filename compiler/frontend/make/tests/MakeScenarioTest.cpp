@@ -494,6 +494,10 @@ TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
           {"q/U.java", "package q; public class U { int g() { return p.C.In.v(); } }\n"}},
          {{"p/B.java", "package p; public class B extends A { public static class In { public static int v() { return 2; } } }\n"}},
          {"p/B.java"}, {"A.java", "B.java"}, false, {"U.java"}, false},
+        {"class named on the way to an inherited member class made non-public by a make of it alone",
+         {{"p/A.java", A_T}, {"p/C.java", "package p; public class C extends A { }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.C.T.v(); } }\n"}},
+         {{"p/C.java", "package p; class C extends A { }\n"}}, {"p/C.java"}, {"C.java"}, false, {"U.java"}, true},
         // The make of the package the class left fails; the class files of
         // its users stay and name the class that is gone.
         {"class moved to another package, its old package made",
