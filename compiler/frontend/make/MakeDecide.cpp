@@ -438,7 +438,10 @@ bool JavaMaker::mayInherit(ClassNode* sub, ClassNode* super) {
         if (!seen.insert(c).second || seen.size() > 256) continue;
         if (!c->impsCached) {
             PackageNode* cp = packageNode(c->packageName);
-            if (cp->unchecked || (cp->stable && sw()->noCheckStable) || !cp->impsCached) return true;
+            // A package whose records this make has not read yet is read
+            // now: guessing there made every class with a member class of a
+            // common name (one per class of a project) news to every user.
+            if (cp->unchecked || (cp->stable && sw()->noCheckStable)) return true;
             scanPackage(cp);
             // A class with no class file has no supertypes to walk.
             if (c->store == nullptr || c->store == nullStore()) continue;
