@@ -32,7 +32,6 @@ namespace compiler {
 
 namespace {
 
-
 // The bytes of a source, or nullopt when they cannot be read (the parse that
 // follows reports that).
 std::optional<ByteArray> contentOf(Storage* source) {

@@ -182,7 +182,6 @@ private:
     // Finds, reads and enters one class file, then completes its supertypes.
     void readFile(ClassObj* c);
 
-private:
     // Reader helpers.
     [[noreturn]] void badClassFile();
     void need(int32_t n) const;
