@@ -1,9 +1,11 @@
 #include "tools/launcher/Launcher.h"
 
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <set>
 
 namespace launcher {
 
@@ -59,10 +61,21 @@ bool readLine(std::istream& in, std::string& line) {
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The identity of a response file, so a chain of @ lines that comes back to
+// a file already read can be stopped instead of read for ever.
+std::string fileIdentity(const std::string& name) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::canonical(name, ec);
+    return ec ? name : p.string();
+}
+
 }  // namespace
 
-void readArguments(int argc, const char* const* argv, JavaVMInitArgs& vm, ArgList& args, std::ostream& err) {
+bool readArguments(int argc, const char* const* argv, JavaVMInitArgs& vm, ArgList& args, std::ostream& err) {
     std::unique_ptr<std::ifstream> file;
+    // The files of the current chain: the one named on the command line and
+    // those its @ lines switched to.
+    std::set<std::string> chain;
     int next = 1;
     std::string arg;
     while (true) {
@@ -74,14 +87,26 @@ void readArguments(int argc, const char* const* argv, JavaVMInitArgs& vm, ArgLis
         } else if (next < argc) {
             const char* a = argv[next++];
             arg = a ? a : "";
+            chain.clear();
         } else {
             break;
         }
         if (!arg.empty() && arg[0] == '@') {
             // Switches to the named file; the rest of an open one is not read.
             file.reset();
-            auto opened = std::make_unique<std::ifstream>(arg.substr(1), std::ios::in);
-            if (opened->is_open()) file = std::move(opened);
+            std::string name = arg.substr(1);
+            auto opened = std::make_unique<std::ifstream>(name, std::ios::in);
+            std::error_code ec;
+            if (!opened->is_open() || std::filesystem::is_directory(name, ec)) {
+                // Its arguments would be lost without a word: the run stops.
+                err << "cannot read response file " << name << "\n";
+                return false;
+            }
+            if (!chain.insert(fileIdentity(name)).second) {
+                err << "response file " << name << " is named again by a response file it leads to\n";
+                return false;
+            }
+            file = std::move(opened);
             continue;
         }
         std::string option;
@@ -100,6 +125,7 @@ void readArguments(int argc, const char* const* argv, JavaVMInitArgs& vm, ArgLis
             argListAdd(args, arg);
         }
     }
+    return true;
 }
 
 int launcherMain(int argc, const char* const* argv, ToolRuntime& runtime, const MainClass& mainClass,
@@ -110,7 +136,10 @@ int launcherMain(int argc, const char* const* argv, ToolRuntime& runtime, const 
     vmArgsAddOption(vm, "mm1.5");
     ArgList args;
     argListInit(args, 30);
-    readArguments(argc, argv, vm, args, err);
+    if (!readArguments(argc, argv, vm, args, err)) {
+        err.flush();
+        return 1;
+    }
 
     int32_t r = runtime.create(vm);
     if (r != 0) {

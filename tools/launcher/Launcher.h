@@ -48,7 +48,9 @@ void argListAdd(ArgList& list, std::string arg);
 // Reads the arguments after the program name (argv[1..]) with response files
 // expanded: VM options go to `vm` (after what it holds), program arguments to
 // `args`. VM options beyond the table's capacity are reported on `err`.
-void readArguments(int argc, const char* const* argv, JavaVMInitArgs& vm, ArgList& args, std::ostream& err);
+// False, with a message on `err`, when a response file cannot be read or a
+// chain of response files comes back to one of its files.
+bool readArguments(int argc, const char* const* argv, JavaVMInitArgs& vm, ArgList& args, std::ostream& err);
 
 // The runtime that hosts a tool. `create` answers 0, or a negative error
 // code (as JNI_CreateJavaVM does) when an option is not accepted.

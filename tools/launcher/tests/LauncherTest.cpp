@@ -98,10 +98,6 @@ TEST_F(LauncherTest, ResponseFiles) {
     EXPECT_EQ(received, (std::vector<std::string>{"a", "", "z"}));
     EXPECT_EQ(runtime.options.back(), "ms8m");
 
-    // A missing file is ignored; the command line goes on.
-    EXPECT_EQ(run({"x", "@" + (dir / "missing.rsp").string(), "y"}), 0);
-    EXPECT_EQ(received, (std::vector<std::string>{"x", "y"}));
-
     // An @ line switches files: the rest of the first file is never read.
     std::string inner = file("inner.rsp", "i1\ni2");
     std::string outer = file("outer.rsp", "o1\n@" + inner + "\no3\n");
@@ -112,6 +108,45 @@ TEST_F(LauncherTest, ResponseFiles) {
     std::string spaced = file("spaced.rsp", " a b \r\nlast");
     EXPECT_EQ(run({"@" + spaced}), 0);
     EXPECT_EQ(received, (std::vector<std::string>{" a b ", "last"}));
+}
+
+// A response file that cannot be read, and a chain of @ lines that comes
+// back to one of its files, end the run before the tool starts: the first
+// would lose arguments silently, the second would never end.
+TEST_F(LauncherTest, UnreadableAndCyclicResponseFilesStopTheRun) {
+    std::string self = (dir / "self.rsp").string();
+    file("self.rsp", "a\n@" + self + "\n");
+    std::string second = (dir / "second.rsp").string();
+    std::string first = file("first.rsp", "f\n@" + second + "\n");
+    file("second.rsp", "s\n@" + first + "\n");
+    std::string missing = (dir / "missing.rsp").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"x", "@" + missing, "y"}, "cannot read response file " + missing + "\n"},
+        {{"@" + first, "z"}, "response file " + first + " is named again by a response file it leads to\n"},
+        {{"@" + self}, "response file " + self + " is named again by a response file it leads to\n"},
+        {{"@" + dir.string()}, ""},
+    };
+    for (const Case& c : cases) {
+        runtime = RecordingRuntime();
+        called = false;
+        err.str("");
+        EXPECT_EQ(run(c.args), 1) << c.args.back();
+        EXPECT_FALSE(called) << c.args.back();
+        EXPECT_TRUE(runtime.options.empty()) << c.args.back();
+        if (!c.err.empty()) {
+            EXPECT_EQ(err.str(), c.err);
+        }
+    }
+
+    // The same file named twice on the command line is no chain: both reads count.
+    std::string plain = file("plain.rsp", "p\n");
+    err.str("");
+    EXPECT_EQ(run({"@" + plain, "@" + plain}), 0);
+    EXPECT_EQ(received, (std::vector<std::string>{"p", "p"}));
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(LauncherTest, LongResponseLinesAreReadInPieces) {

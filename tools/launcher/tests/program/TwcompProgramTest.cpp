@@ -68,9 +68,12 @@ TEST_F(TwcompProgramTest, CommandLines) {
         {"=Dtarnwick.build.date=today -mx64m", 0, "Corvane Compiler 1.2.006 for Java\nBuild today\n"},
         {"@opts.rsp", 1, "unrecognized option: -x\nCorvane Compiler"},
         {"Missing.java", 1, "Source Missing.java does not exist.\n"},
+        {"@missing.rsp Hello.java", 1, "cannot read response file missing.rsp\n"},
+        {"@loop.rsp", 1, "response file loop.rsp is named again by a response file it leads to\n"},
         {"=bogus A.java", 1, "unrecognized VM option: bogus\nError (-1) occurred while creating Java VM instance\n"},
     };
     write("opts.rsp", "-verbose\n-x\n");
+    write("loop.rsp", "-quiet\n@loop.rsp\n");
     for (const Case& c : cases) {
         Result r = run(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
