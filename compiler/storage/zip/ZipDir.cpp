@@ -1,6 +1,7 @@
 #include "compiler/storage/zip/ZipDir.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
 #include "compiler/storage/PathText.h"
@@ -22,6 +23,10 @@ uint32_t get4u(const ByteArray& b, size_t p) { return static_cast<uint32_t>(get4
 
 ZipDir::ZipDir(std::string path) : f(std::move(path)) {
     try {
+        // Only a plain file can be an archive: opening a pipe or a device
+        // named on the class path would wait for a writer that never comes.
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(f, ec)) throw IOError(f + ": not a file");
         r = std::fopen(f.c_str(), "rb");
         if (!r) throw IOError(f + ": cannot open");
         if (std::fseek(r, 0, SEEK_END) != 0 || (length_ = std::ftell(r)) < 0) throw IOError("read error");

@@ -118,4 +118,20 @@ TEST_F(TwcompProgramTest, ErrorsAndTheDefaultBootClassPath) {
     EXPECT_EQ(ran.out, "Hello\n");
 }
 
+// Class-path elements that are no archive a compile can read: each must end
+// with the class reported missing, never wait or fail silently.
+TEST_F(TwcompProgramTest, ClassPathElementsThatAreNoArchive) {
+    write("U.java", "class U { q.C c; }\n");
+    fs::create_directories(dir / "dir.jar");
+    write("empty.jar", "");
+    write("text.zip", "not an archive\n");
+    ASSERT_EQ(runIn("mkfifo pipe.jar").status, 0);
+    for (const char* element : {"dir.jar", "empty.jar", "text.zip", "pipe.jar", "missing.jar"}) {
+        Result r = runIn("timeout 30 '" + std::string(TW_TWCOMP) + "' -quiet -classpath " + element + " U.java");
+        EXPECT_EQ(r.status, 1) << element << "\n" << r.out;
+        EXPECT_NE(r.out.find("error #302: cannot access class C; file q/C.class not found\n"), std::string::npos)
+            << element << "\n" << r.out;
+    }
+}
+
 }  // namespace
