@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +12,8 @@
 namespace fs = std::filesystem;
 
 // The size comes from the open file and reads go on where the last ended; a
-// directory or a missing path is an error number, and nothing stays open.
+// directory, a pipe, a device or a missing path is an error number, and
+// nothing stays open.
 TEST(ReadOnlyFile, SizeReadsAndErrors) {
     fs::path d = fs::temp_directory_path() / ("tw_readfile_" + std::to_string(::getpid()));
     fs::remove_all(d);
@@ -31,6 +33,10 @@ TEST(ReadOnlyFile, SizeReadsAndErrors) {
     platform::ReadOnlyFile g;
     EXPECT_EQ(g.Open((d / "sub").string()), EISDIR);
     EXPECT_EQ(g.Open((d / "none").string()), ENOENT);
+    // A pipe without a writer is refused at once, not waited for; so is a device.
+    ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(g.Open((d / "pipe").string()), EINVAL);
+    EXPECT_EQ(g.Open("/dev/null"), EINVAL);
     EXPECT_EQ(g.Read(buf, 4, error), 0u);
     fs::remove_all(d);
 }

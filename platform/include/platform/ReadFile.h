@@ -12,7 +12,8 @@ namespace platform {
 class ReadOnlyFile {
 public:
     // Opens `path`; answers 0, or the system's error number (EISDIR for a
-    // directory), and then nothing is open.
+    // directory, EINVAL for anything else that is no regular file, such as a
+    // pipe, which is not waited for), and then nothing is open.
     int Open(const std::string& path);
     ~ReadOnlyFile();
     ReadOnlyFile() = default;

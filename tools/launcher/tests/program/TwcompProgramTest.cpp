@@ -132,6 +132,17 @@ TEST_F(TwcompProgramTest, ClassPathElementsThatAreNoArchive) {
         EXPECT_NE(r.out.find("error #302: cannot access class C; file q/C.class not found\n"), std::string::npos)
             << element << "\n" << r.out;
     }
+
+    // A pipe where a class file or a source is looked for is no file to read:
+    // an error, neither a wait nor an empty source compiled to nothing.
+    fs::create_directories(dir / "cp" / "q");
+    ASSERT_EQ(runIn("mkfifo cp/q/C.class P.java").status, 0);
+    Result klass = runIn("timeout 30 '" + std::string(TW_TWCOMP) + "' -quiet -classpath cp U.java");
+    EXPECT_EQ(klass.status, 1) << klass.out;
+    EXPECT_NE(klass.out.find("error #302: cannot access class C; "), std::string::npos) << klass.out;
+    Result source = runIn("timeout 30 '" + std::string(TW_TWCOMP) + "' -quiet P.java");
+    EXPECT_EQ(source.status, 1) << source.out;
+    EXPECT_NE(source.out.find("error #700: can't read: "), std::string::npos) << source.out;
 }
 
 }  // namespace
