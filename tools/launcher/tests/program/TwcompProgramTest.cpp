@@ -118,6 +118,43 @@ TEST_F(TwcompProgramTest, ErrorsAndTheDefaultBootClassPath) {
     EXPECT_EQ(ran.out, "Hello\n");
 }
 
+// Sources as a user names them: an empty file is a unit without classes, while
+// two files declaring one class, a directory or a misnamed public class are
+// errors.
+TEST_F(TwcompProgramTest, SourcesNamedOnTheCommandLine) {
+    write("A.java", "class A {}\n");
+    write("D1.java", "class D {}\n");
+    write("D2.java", "class D {}\n");
+    write("P.java", "public class Other {}\n");
+    write("Empty.java", "");
+    fs::create_directories(dir / "sub" / "Dir.java");
+    struct Case {
+        std::string args;
+        int status;
+        std::string part;   // the output holds this
+        std::string klass;  // a class file written, or empty
+    } cases[] = {
+        {"A.java", 0, "", "A.class"},
+        {"Empty.java", 0, "", ""},
+        {"D1.java D2.java", 1, "D2.java:1: error #451: duplicate definition of class D\n", ""},
+        {"sub/Dir.java", 1, "error #700: can't read: ", ""},
+        {"P.java", 1, "error #475: class Other is public; must be declared in a file named Other.java\n", ""},
+    };
+    for (const Case& c : cases) {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".class") fs::remove(e.path());
+        Result r = run("-quiet " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.part), std::string::npos) << c.args << "\n" << r.out;
+        if (c.status == 0) {
+            EXPECT_EQ(r.out, "") << c.args;
+        }
+        if (!c.klass.empty()) {
+            EXPECT_TRUE(fs::exists(dir / c.klass)) << c.args;
+        }
+    }
+}
+
 // Class-path elements that are no archive a compile can read: each must end
 // with the class reported missing, never wait or fail silently.
 TEST_F(TwcompProgramTest, ClassPathElementsThatAreNoArchive) {
