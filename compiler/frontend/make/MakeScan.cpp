@@ -147,6 +147,7 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
     sn->store = s;
     int64_t date = knownDate ? *knownDate : s->modDate();
     SourceNode* other = nullptr;
+    bool silentErrors = false;
     if (sn->date != date) {
         if (expected == nullptr) {
             // A named source that lies on the source path below its package's
@@ -189,6 +190,7 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
                 sn->classDefs.clear();
                 throw DeepMakeError();
             }
+            silentErrors = !reportErrors && parseLog->nerrors() > before;
             if (factory->classDefs.empty() && parseLog->nerrors() == before) {
                 Report::useSource(nullptr);
                 Report::warning(0, CompilerErrors::emptySourceWarning, s);
@@ -201,6 +203,21 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
     }
     if (sn->packageName == nullptr) sn->packageName = UnnamedPackage();
     PackageNode* pkg = packageNode(sn->packageName, reload);
+    if (expected != nullptr && pkg != expected && silentErrors) {
+        // A parse that failed before the package clause (bytes invalid in
+        // the encoding, a broken clause) tells no package: its own errors
+        // are the ones to report, not a package that does not match.
+        sn->date = 0;
+        sn->store = nullptr;
+        sn->packageName = nullptr;
+        sn->packageRefs.clear();
+        sn->classDefs.clear();
+        int32_t before = log->nerrors();
+        jc->parse(s, make<JavaMakerAST>(UnnamedPackage()), log);
+        Report::init(log);
+        if (log->nerrors() > before) throw DeepMakeError();
+        sn->packageName = UnnamedPackage();
+    }
     if (expected != nullptr && pkg != expected) {
         Report::useSource(s);
         bool caseOnly = equalsIgnoreCase(pkg->sname, expected->sname);

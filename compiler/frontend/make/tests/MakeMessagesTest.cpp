@@ -33,6 +33,21 @@ TEST(MakeMessages, EachSituationGivesItsMessage) {
              o.packages = {"p"};
          },
          901, true, "package r stated in source"},
+        // A package's source that cannot be parsed up to its package clause
+        // tells no package: its own error is reported, not a mismatch.
+        {"scanned source with bytes invalid in the encoding",
+         [](SourceTree& t, MakeOptions& o) {
+             t.write("p/L.java", "package p; public class L { String s = \"\xe9\"; }\n");
+             o.packages = {"p"};
+             o.before = [](JavaMaker& m) { m.proj->encoding = "UTF-8"; };
+         },
+         112, true, "malformed input character in"},
+        {"scanned source with a broken package clause",
+         [](SourceTree& t, MakeOptions& o) {
+             t.write("p/B.java", "packge p; public class B { }\n");
+             o.packages = {"p"};
+         },
+         202, true, "'class' or 'interface' expected"},
         {"differs from the directory in case only",
          [](SourceTree& t, MakeOptions& o) {
              t.write("p/W.java", "package P; public class W { }\n");
