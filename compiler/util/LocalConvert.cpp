@@ -140,15 +140,47 @@ ByteArray LocalConvert::local2source(const ByteArray& bytes, const std::string& 
     return local2source(bytes, nullptr, encoding, 0x20);
 }
 
+namespace {
+
+// The byte order that a UTF-16 encoding without a byte-order mark reads in,
+// for the encodings that read a mark and take it away; null for the others.
+// Java's UTF-16 (Unicode, UnicodeBig) is big-endian without a mark on every
+// machine, while the system's UTF-16 would take the machine's order.
+const char* markedUtf16Order(const std::string& encoding, const std::string& charset) {
+    std::string upper = encoding;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == "UNICODELITTLE") return "UTF-16LE";
+    std::string name = charset;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name == "UTF-16" ? "UTF-16BE" : nullptr;
+}
+
+}  // namespace
+
 std::u16string LocalConvert::nativeToString(const ByteArray& bytes, int32_t offset, int32_t length,
                                             const std::string& encoding) {
     auto decoder = getByteToCharConverter(encoding);
     checkRange(bytes, offset, length);
+    const char* data = reinterpret_cast<const char*>(bytes.data()) + offset;
+    size_t size = static_cast<size_t>(length);
+    size_t skipped = 0;
+    if (const char* order = markedUtf16Order(encoding, charsetName(encoding))) {
+        auto byte = [data](size_t i) { return static_cast<unsigned char>(data[i]); };
+        if (size >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
+            order = "UTF-16BE";
+            skipped = 2;
+        } else if (size >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
+            order = "UTF-16LE";
+            skipped = 2;
+        }
+        decoder = platform::TextCodec::open(order);
+        if (!decoder) throw UnsupportedEncodingError(encoding);
+    }
     std::u16string text;
-    auto result = decoder->decode(reinterpret_cast<const char*>(bytes.data()) + offset, static_cast<size_t>(length), text);
+    auto result = decoder->decode(data + skipped, size - skipped, text);
     // Undecodable text is an error, never an empty or shortened text.
     if (result.status != platform::TextCodec::Status::ok)
-        throw MalformedInputError(encoding + " at byte " + std::to_string(result.consumed));
+        throw MalformedInputError(encoding + " at byte " + std::to_string(result.consumed + skipped));
     return text;
 }
 

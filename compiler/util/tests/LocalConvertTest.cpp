@@ -79,6 +79,19 @@ TEST_F(LocalConvertTest, JavaNamesReachTheSystemsCharacterSets) {
         {"ASCII", "plain \\ text", "plain \\ text"},
         // Bytes below 0x80 are not ASCII in every encoding: still decoded.
         {"UnicodeBigUnmarked", "AB", "\\u4142"},
+        // UTF-16 reads a byte-order mark and takes it away; without one it
+        // is big-endian on every machine. UnicodeLittle reads a mark too and
+        // is little-endian without one; the marked names keep a mark as text.
+        {"UTF-16", std::string("\0A\0\xe9", 4), "A\\u00e9"},
+        {"UTF-16", std::string("\xfe\xff\0A", 4), "A"},
+        {"UTF-16", std::string("\xff\xfe" "A\0", 4), "A"},
+        {"Unicode", std::string("\0A", 2), "A"},
+        {"UnicodeBig", std::string("\xff\xfe" "A\0", 4), "A"},
+        {"UnicodeLittle", std::string("A\0", 2), "A"},
+        {"UnicodeLittle", std::string("\xff\xfe" "A\0", 4), "A"},
+        {"UnicodeLittle", std::string("\xfe\xff\0A", 4), "A"},
+        {"UTF-16LE", std::string("\xff\xfe" "A\0", 4), "\\ufeffA"},
+        {"UTF-16BE", std::string("\xfe\xff\0A", 4), "\\ufeffA"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(LocalConvert::local2source(bytes(c.in), c.encoding)), c.out) << c.encoding;
