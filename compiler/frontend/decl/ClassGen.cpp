@@ -33,6 +33,16 @@ void reportWriteError(int32_t pos, Storage* out, ClassObj* c, const std::string&
     if (out != nullptr && !out->isDirectory()) Report::error(pos, CompilerErrors::missingDirectory, out);
     else Report::error(pos, CompilerErrors::writeError, c, text);
 }
+
+// A source named like the class file it compiles to (X.class holding the
+// text of class X) would be replaced by its own output.
+bool replacesSource(Storage* o, Storage* source) {
+    if (source == nullptr) return false;
+    std::string name = source->getName();
+    if (name.size() < 6 || name.compare(name.size() - 6, 6, ".class") != 0 || o->getName() != name) return false;
+    return o->getCanonicalPath() == source->getCanonicalPath();
+}
+
 }  // namespace
 
 Item* ClassDef::gen(Storage* out) {
@@ -92,6 +102,10 @@ Item* ClassDef::gen(Storage* out) {
                 o = outStore(out, c);
             }
             if (o == nullptr) throw IOError(notCreatedText);
+            if (replacesSource(o, localEnv != nullptr && localEnv->toplevel ? localEnv->toplevel->source : nullptr)) {
+                o->close();
+                throw IOError("the class file would replace its source");
+            }
             if (auto* file = dynamic_cast<PlainFile*>(o)) {
                 // During background writes the file is written later; its
                 // failure is reported then, with the source of now. The

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #ifndef TW_TWCOMP
 #define TW_TWCOMP ""
@@ -127,6 +128,7 @@ TEST_F(TwcompProgramTest, SourcesNamedOnTheCommandLine) {
     write("D2.java", "class D {}\n");
     write("P.java", "public class Other {}\n");
     write("Empty.java", "");
+    write("X.class", "class X {}\n");
     fs::create_directories(dir / "sub" / "Dir.java");
     struct Case {
         std::string args;
@@ -139,10 +141,13 @@ TEST_F(TwcompProgramTest, SourcesNamedOnTheCommandLine) {
         {"D1.java D2.java", 1, "D2.java:1: error #451: duplicate definition of class D\n", ""},
         {"sub/Dir.java", 1, "error #700: can't read: ", ""},
         {"P.java", 1, "error #475: class Other is public; must be declared in a file named Other.java\n", ""},
+        // A source named like its class file is never replaced by it.
+        {"X.class", 1, "X.class:1: error #701: error writing class X: the class file would replace its source\n", ""},
+        {"-d . X.class", 1, "error #701: error writing class X: the class file would replace its source\n", ""},
     };
     for (const Case& c : cases) {
         for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().extension() == ".class") fs::remove(e.path());
+            if (e.path().extension() == ".class" && e.path().filename() != "X.class") fs::remove(e.path());
         Result r = run("-quiet " + c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.part), std::string::npos) << c.args << "\n" << r.out;
@@ -152,6 +157,8 @@ TEST_F(TwcompProgramTest, SourcesNamedOnTheCommandLine) {
         if (!c.klass.empty()) {
             EXPECT_TRUE(fs::exists(dir / c.klass)) << c.args;
         }
+        std::ifstream kept(dir / "X.class");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "class X {}\n") << c.args;
     }
 }
 
