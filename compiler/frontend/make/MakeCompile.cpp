@@ -15,6 +15,7 @@
 #include "compiler/symtab/ObjRef.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Enumeration.h"
 #include "compiler/util/Errors.h"
@@ -361,8 +362,11 @@ void JavaMaker::forEachMemberRef(ClassNode* cn, const char* check, const std::fu
         Obj* m = ref->obj;
         if (m->kind != Obj::VAR && m->kind != Obj::FUN) continue;
         auto* owner = dynamic_cast<ClassObj*>(m->owner);
-        // Members of array classes (clone, length) belong to no class of the graph.
+        // Members of array classes (clone, length) belong to no class of the
+        // graph; another compiler's class file may name the array class as
+        // the owner of clone ("[I".clone).
         if (owner == nullptr || owner->flatname == nullptr) continue;
+        if (owner->typ != nullptr && owner->typ->tag == Obj::ARRAY) continue;
         Imp* imp = cn->imps->get(owner->flatname);
         if (imp == nullptr) {
             Basic::assertTrue(owner->flatname == cn->name, check);

@@ -156,6 +156,43 @@ TEST(MakeMessages, AClassFileThatCannotBeReadIsReportedByTheCompile) {
     }
 }
 
+// Other compilers name the array class as the owner of clone ("[I".clone);
+// a make that checks a library class file calling it (javac's, marked as the
+// version this reader takes) records no member of any class for it.
+TEST(MakeMessages, ALibraryCallingCloneOfAnArrayClassIsChecked) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree user;
+    std::filesystem::path lib = user.root() / "lib";
+    std::filesystem::create_directories(user.root() / "libsrc" / "q");
+    std::ofstream(user.root() / "libsrc" / "q" / "Arr.java")
+        << "package q; public class Arr { public static int[] copy(int[] a) { return (int[]) a.clone(); }\n"
+           " public static String[][] deep(String[][] a) { return (String[][]) a.clone(); } }\n";
+    std::string output;
+    ASSERT_EQ(runCommand(javaTool("javac") + " -nowarn -source 8 -target 8 -Xlint:-options -d " + lib.string() + " " +
+                             (user.root() / "libsrc" / "q" / "Arr.java").string(),
+                         output),
+              0)
+        << output;
+    {
+        std::fstream io(lib / "q" / "Arr.class", std::ios::in | std::ios::out | std::ios::binary);
+        io.seekp(4);
+        const char version[] = {0, 3, 0, 45};
+        io.write(version, sizeof version);
+    }
+    user.write("U.java", "import q.*;\npublic class U { int f() { return Arr.copy(new int[1]).length + Arr.deep(null).length; } }\n");
+    MakeOptions options;
+    options.before = [&lib](JavaMaker& m) {
+        std::vector<Storage*> path = m.classPath();
+        path.insert(path.begin() + 1, ::compiler::make<PlainFile>(lib.string()));
+        m.classPath(path);
+    };
+    MakeResult r = user.make(options);
+    std::string all;
+    for (const Reported& m : r.messages) all += "#" + std::to_string(m.number) + " " + m.text + "\n";
+    EXPECT_EQ(r.errors, 0) << all;
+    EXPECT_EQ(r.compiled(), std::vector<std::string>{"U.java"}) << all;
+}
+
 // With -sync, only regular files below the output directory are deleted: a
 // class file that is a link stays, and so does what it points to.
 TEST(MakeSync, DeletesOnlyRegularOrphansInsideTheOutputDirectory) {
