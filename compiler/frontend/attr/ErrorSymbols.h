@@ -45,6 +45,9 @@ public:
     Name* classname;
     // The failure as "<error class>: <message>".
     std::string faultClass = "LoadError";
+    // The class file is there but could not be read: the name is the
+    // class's, never a package's.
+    bool classFound = false;
     void report(int32_t pos, ClassObj* site, Name* name, const std::vector<Typ*>* argtypes) override;
 };
 

@@ -233,7 +233,8 @@ Obj* Attr::resolveIdent(int32_t pos, Name* name, Env* env, int32_t kind, const T
     if ((kind & VAR) != 0) sym = findVar(env, name, pos);
     if (!real(sym) && (kind & FUN) != 0) sym = better(sym, findFun(env, name, argtypes, pos));
     if (!real(sym) && (kind & TYP) != 0) sym = better(sym, findType(env, name, pos));
-    if (!real(sym) && (kind & PCK) != 0) {
+    auto* unreadable = dynamic_cast<LoadFailure*>(sym);
+    if (!real(sym) && (kind & PCK) != 0 && (unreadable == nullptr || !unreadable->classFound)) {
         Obj* p = loadPackage(pos, env, name);
         if (real(p)) {
             sym = p;
@@ -508,7 +509,12 @@ Obj* Attr::loadClass(int32_t pos, Env* env, Name* fullname) {
         if (accessible(env, c)) return c;
         return make<AccessError>(c);
     } catch (const LoadError& e) {
-        return make<LoadFailure>(e.what(), 2, fullname);
+        auto* f = make<LoadFailure>(e.what(), 2, fullname);
+        // A class that is not found is dropped from the table; one whose
+        // file cannot be read stays there, known but empty.
+        auto* c = dynamic_cast<ClassObj*>(p->classes->get(fullname));
+        f->classFound = c != nullptr && c->unreadable;
+        return f;
     }
 }
 
@@ -538,7 +544,7 @@ Obj* Attr::resolveSelectFromPackage(int32_t pos, ClassObj* pkg, Name* name, Env*
         sym = pk;
     } else {
         sym = loadClass(pos, env, fullname);
-        if (auto* cf = dynamic_cast<LoadFailure*>(sym); cf != nullptr && (kind & PCK) != 0) {
+        if (auto* cf = dynamic_cast<LoadFailure*>(sym); cf != nullptr && !cf->classFound && (kind & PCK) != 0) {
             Obj* pk2 = loadPackage(pos, env, fullname);
             if (auto* pf = dynamic_cast<LoadFailure*>(pk2)) {
                 auto* both = make<LoadFailure>(cf->faultClass + ": " + cf->fault + "; " + pf->faultClass + ": " + pf->fault,

@@ -291,8 +291,13 @@ void Import::enterImport(Env* env) {
         }
         Typ* t = Attr::attribTree(pid, env, SymTags::TYP, Predef::anyTyp);
         if (t != nullptr && t->tag == SymTags::CLASS && t->obj != nullptr && t->obj->kind == SymTags::TYP &&
-            !reportNotCanonical(pid))
+            !reportNotCanonical(pid)) {
             TopLevel::includeClass(pos, unit->namedImportScope, t->obj);
+        } else if (auto* c = dynamic_cast<ClassObj*>(proj->classes->get(full)); c != nullptr && c->unreadable) {
+            // A class whose file could not be read is reported here once; the
+            // name still stands for it, so its uses say nothing more.
+            TopLevel::includeClass(pos, unit->namedImportScope, c);
+        }
         return;
     }
     auto* id = static_cast<Ident*>(pid);

@@ -365,6 +365,8 @@ private:
     std::unordered_set<Name*> goneClasses_;
     // Makes the loaded classes below the given ones be read again.
     void forgetSubclasses(const std::vector<Name*>& recompiled);
+    // Marks the classes whose files failed to read as not read yet.
+    void rereadUnreadableClasses();
     // The names code may have written as simple names for a class: the first
     // part of its package and each of its class's names (outer classes, the
     // class itself).

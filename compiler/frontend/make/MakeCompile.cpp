@@ -2,6 +2,8 @@
 // graph after a compile, the lazily loaded records and the end of a make.
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
+#include <vector>
 
 #include "compiler/frontend/JavaCompiler.h"
 #include "compiler/frontend/make/JavaMaker.h"
@@ -13,6 +15,7 @@
 #include "compiler/symtab/ObjRef.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Scope.h"
+#include "compiler/symtab/Typ.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Enumeration.h"
 #include "compiler/util/Errors.h"
@@ -84,6 +87,35 @@ void JavaMaker::forgetSubclasses(const std::vector<Name*>& recompiled) {
     for (Name* n : stale) makerClassFile->redoClass(n);
 }
 
+void JavaMaker::rereadUnreadableClasses() {
+    // A class file that could not be read while the make checked its
+    // packages (or a supertype of one that could, missing or unreadable) was
+    // only warned about; the compile reads such classes again, so that it
+    // reports the failure instead of finding an empty class silently.
+    if (Proj::cur == nullptr || Proj::cur->classes == nullptr) return;
+    auto onUnreadable = [](ClassObj* c) {
+        std::unordered_set<ClassObj*> seen;
+        std::vector<ClassObj*> work{c};
+        while (!work.empty()) {
+            ClassObj* k = work.back();
+            work.pop_back();
+            if (k == nullptr || !seen.insert(k).second) continue;
+            if (k->unreadable) return true;
+            work.push_back(k->superclass);
+            for (ClassObj* i : k->interfaces) work.push_back(i);
+        }
+        return false;
+    };
+    std::vector<Name*> stale;
+    Proj::cur->classes->forEachValue([&](Object* value) {
+        auto* c = dynamic_cast<ClassObj*>(value);
+        if (c == nullptr || c->kind != Obj::TYP || (c->modifiers & Obj::INCOMPLETE) != 0 || c->flatname == nullptr)
+            return;
+        if (onUnreadable(c)) stale.push_back(c->flatname);
+    });
+    for (Name* n : stale) makerClassFile->redoClass(n);
+}
+
 void JavaMaker::compileClasses(const std::vector<Storage*>& batch) {
     Basic::assertTrue(!compiling, "jmk1647");
     Basic::assertTrue(toBeUpdated == nullptr, "jmk1648");
@@ -94,6 +126,7 @@ void JavaMaker::compileClasses(const std::vector<Storage*>& batch) {
     maxCompileCount = std::max(maxCompileCount, compileCount);
     compileOccured = true;
     writtenSources_.clear();
+    rereadUnreadableClasses();
     try {
         jc->compile(batch, outdir, log);
     } catch (...) {
@@ -329,8 +362,11 @@ void JavaMaker::forEachMemberRef(ClassNode* cn, const char* check, const std::fu
         Obj* m = ref->obj;
         if (m->kind != Obj::VAR && m->kind != Obj::FUN) continue;
         auto* owner = dynamic_cast<ClassObj*>(m->owner);
-        // Members of array classes (clone, length) belong to no class of the graph.
+        // Members of array classes (clone, length) belong to no class of the
+        // graph; another compiler's class file may name the array class as
+        // the owner of clone ("[I".clone).
         if (owner == nullptr || owner->flatname == nullptr) continue;
+        if (owner->typ != nullptr && owner->typ->tag == Obj::ARRAY) continue;
         Imp* imp = cn->imps->get(owner->flatname);
         if (imp == nullptr) {
             Basic::assertTrue(owner->flatname == cn->name, check);

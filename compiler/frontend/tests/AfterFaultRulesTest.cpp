@@ -224,6 +224,47 @@ TEST_F(AfterFaultRulesTest, AnUnreadableClassFileIsReportedOnceAndItsUsesGiveNoM
                               0);
 }
 
+// A name that could be a package, a class or a variable (the qualifier of a
+// field or method: `L.inst.m()`) names the class when its class file is
+// there, readable or not: the first such use reports the class file's fault,
+// never a package of that name or a class "L.inst" not found, and a name
+// imported by a single-type import stands for the class after its message.
+TEST_F(AfterFaultRulesTest, AnUnreadableClassFileIsAClassWhereAPackageCouldBeMeant) {
+    const rules::Files lib = {
+        {"p/L.java", "package p; public class L { public static L inst; public static final int E = 3;\n"
+                     " public int m() { return 0; } }"},
+    };
+    auto version52 = [](const fs::path& ours) {
+        fs::path f = ours / "p" / "L.class";
+        std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+        io.seekp(4);
+        const char version[] = {0, 0, 0, 52};
+        io.write(version, sizeof version);
+    };
+    const struct {
+        const char* name;
+        const char* user;
+        const char* expected;
+    } rows[] = {
+        {"on demand, then again", "import p.*;\nclass A { int f() { return L.inst.m(); }\n int g() { return L.inst.m() + L.E; } }",
+         "302 cannot access class L; class file has wrong version 52.0 @2\n"},
+        {"qualified by its package", "class A { int f() { return p.L.inst.m(); }\n int g() { return p.L.inst.m(); } }",
+         "302 cannot access class p.L; class file has wrong version 52.0 @1\n"},
+        {"single-type import", "import p.L;\nclass A { int f() { return L.inst.m(); }\n L g() { return L.inst; } }",
+         "302 cannot access class L; class file has wrong version 52.0 @1\n"},
+        {"on demand from the class", "import p.L.*;\nclass A { int f() { return p.L.inst.m(); } }",
+         "302 cannot access class L; class file has wrong version 52.0 @1\n"},
+    };
+    for (const auto& row : rows) {
+        std::string user = std::string(row.user) + "\nclass Z { int bad = \"x\"; }";
+        std::string expected = std::string(row.expected) + "354 incompatible types; found: java.lang.String, required: int @";
+        int last = 1;
+        for (const char* c = row.user; *c != '\0'; c++) last += *c == '\n';
+        expected += std::to_string(last + 1) + "\n";
+        expectAfterSpoiledLibrary(row.name, lib, version52, user.c_str(), expected.c_str(), 0);
+    }
+}
+
 // A creation or call that is refused runs nothing whose exceptions are
 // known: a catch clause of its try statement (and of the ones around it) is
 // not called useless. A try whose calls all stand still gets its message.

@@ -225,5 +225,70 @@ TEST_F(ClassFileRulesTest, ADeprecatedClassImportedByNameIsWarned) {
     for (const char* by : {"sources", "ours"}) expectDeprecationWarnings(lib, user, by, expected);
 }
 
+
+// Class files that javac writes for Java 5 and later (version 52 with
+// -target 8, 61 by default) are refused by their version: each class of
+// such a library is reported once, at its first use, whatever the use
+// (a type, the qualifier of a call), and its later uses say nothing more. A modern file cut short is refused
+// the same way.
+TEST_F(ClassFileRulesTest, ModernClassFilesAreEachRefusedOnceByTheirVersion) {
+    const Files lib = {
+        {"p/Gen.java", "package p; public class Gen<T extends Comparable<T>> implements Comparable<Gen<T>> {\n"
+                       " public T val; public int size() { return 1; }\n"
+                       " public int compareTo(Gen<T> o) { return val.compareTo(o.val); }\n"
+                       " public static int sum(int... xs) { return xs.length; }\n"
+                       " public Runnable lam() { return () -> System.out.println(val); }\n"
+                       " public static final long BIG = 1L << 40; public static final String S = \"\\uD83D\\uDE00\"; }"},
+        {"p/Color.java", "package p; public enum Color { RED, GREEN; public int code() { return ordinal(); } }"},
+        {"p/Iface.java", "package p; public interface Iface { int f(); default int g() { return f(); }\n"
+                         " static int h() { return 7; } }"},
+        {"p/Ann.java", "package p; @java.lang.annotation.Retention(java.lang.annotation.RetentionPolicy.RUNTIME)\n"
+                       "public @interface Ann { String value() default \"x\"; }"},
+    };
+    const char* user =
+        "import p.*;\n"
+        "class A {\n"
+        " int f() { Gen g = null; return g.size() + Gen.sum(new int[] { 1 }); }\n"
+        " int c() { return Color.RED.code() + Color.values().length; }\n"
+        " int i() { return p.Iface.h(); }\n"
+        " Object a() { p.Ann x = null; return x; }\n"
+        " long again() { Gen g = null; Color c = null; Iface i = null; Ann a = null;\n"
+        "  return g.size() + c.code() + i.f() + Gen.BIG + Iface.h() + Color.RED.code(); }\n"
+        " int bad = \"x\";\n"
+        "}\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        const char* version;
+        bool cut;
+    } rows[] = {
+        {"-target 8", {"-source", "8", "-target", "8", "-Xlint:-options"}, "52.0", false},
+        {"javac's default", {}, "61.0", false},
+        {"cut short", {}, "61.0", true},
+    };
+    for (const auto& row : rows) {
+        JvmProgram prog;
+        rules::writeAll(prog, lib);
+        prog.compileWithJavac(row.options);
+        if (HasFatalFailure()) return;
+        for (const auto& [path, text] : lib) fs::remove(prog.src() / path);
+        if (row.cut) {
+            for (const char* name : {"Gen", "Color", "Iface", "Ann"}) {
+                fs::path f = prog.dir() / "javac" / "p" / (std::string(name) + ".class");
+                fs::resize_file(f, fs::file_size(f) / 2);
+            }
+        }
+        std::string out;
+        EXPECT_EQ(compileAgainst(prog, "javac", user, out), 1) << row.name;
+        std::string v = std::string("; class file has wrong version ") + row.version;
+        EXPECT_EQ(toolErrors(out), "302 cannot access class Gen" + v + " @3\n"
+                                   "302 cannot access class Color" + v + " @4\n"
+                                   "302 cannot access class p.Iface" + v + " @5\n"
+                                   "302 cannot access class Ann" + v + " @6\n"
+                                   "354 incompatible types; found: java.lang.String, required: int @9\n")
+            << row.name << "\n" << out;
+    }
+}
+
 }  // namespace
 }  // namespace compiler::test

@@ -117,6 +117,97 @@ TEST(MakeMessages, EachSituationGivesItsMessage) {
     }
 }
 
+// A library class file on the class path that cannot be read (a version it
+// does not take, cut short, or gone below a class file that names it) is
+// only warned about while the make checks its package; the compile that
+// needs it reads it again and reports it, so the make never generates code
+// against an empty class.
+TEST(MakeMessages, AClassFileThatCannotBeReadIsReportedByTheCompile) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree lib;
+    lib.write("p/Base.java", "package p; public class Base { public int v() { return 1; } }\n");
+    lib.write("p/Sub.java", "package p; public class Sub extends Base { public int w() { return 2; } }\n");
+    ASSERT_EQ(lib.make().errors, 0);
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> spoil;
+        const char* text;
+    } rows[] = {
+        {"version 52",
+         [](const std::filesystem::path& f) {
+             std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+             io.seekp(4);
+             const char version[] = {0, 0, 0, 52};
+             io.write(version, sizeof version);
+         },
+         "class file has wrong version 52.0"},
+        {"cut short", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 20); }, "bad class file"},
+        {"removed", [](const std::filesystem::path& f) { std::filesystem::remove(f); }, "p.Base"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SourceTree user;
+        std::filesystem::path libDir = user.root() / "lib";
+        std::filesystem::create_directories(libDir / "p");
+        for (const char* c : {"Base.class", "Sub.class"})
+            std::filesystem::copy_file(lib.out() / "p" / c, libDir / "p" / c);
+        row.spoil(libDir / "p" / "Base.class");
+        user.write("U.java", "import p.*;\npublic class U { int f(Sub s) { return s.w() + s.v(); } }\n");
+        MakeOptions options;
+        options.before = [&libDir](JavaMaker& m) {
+            std::vector<Storage*> path = m.classPath();
+            path.insert(path.begin() + 1, ::compiler::make<PlainFile>(libDir.string()));
+            m.classPath(path);
+        };
+        MakeResult r = user.make(options);
+        bool reported = false;
+        std::string all;
+        for (const Reported& m : r.messages) {
+            all += "#" + std::to_string(m.number) + " " + m.text + "\n";
+            if (m.number == 314 && m.error && m.text.find(row.text) != std::string::npos) reported = true;
+        }
+        EXPECT_TRUE(reported) << all;
+        EXPECT_FALSE(r.has(2301)) << all;
+    }
+}
+
+// Other compilers name the array class as the owner of clone ("[I".clone);
+// a make that checks a library class file calling it (javac's, marked as the
+// version this reader takes) records no member of any class for it.
+TEST(MakeMessages, ALibraryCallingCloneOfAnArrayClassIsChecked) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree user;
+    std::filesystem::path lib = user.root() / "lib";
+    std::filesystem::create_directories(user.root() / "libsrc" / "q");
+    std::ofstream(user.root() / "libsrc" / "q" / "Arr.java")
+        << "package q; public class Arr { public static int[] copy(int[] a) { return (int[]) a.clone(); }\n"
+           " public static String[][] deep(String[][] a) { return (String[][]) a.clone(); } }\n";
+    std::string output;
+    ASSERT_EQ(runCommand(javaTool("javac") + " -nowarn -source 8 -target 8 -Xlint:-options -d " + lib.string() + " " +
+                             (user.root() / "libsrc" / "q" / "Arr.java").string(),
+                         output),
+              0)
+        << output;
+    {
+        std::fstream io(lib / "q" / "Arr.class", std::ios::in | std::ios::out | std::ios::binary);
+        io.seekp(4);
+        const char version[] = {0, 3, 0, 45};
+        io.write(version, sizeof version);
+    }
+    user.write("U.java", "import q.*;\npublic class U { int f() { return Arr.copy(new int[1]).length + Arr.deep(null).length; } }\n");
+    MakeOptions options;
+    options.before = [&lib](JavaMaker& m) {
+        std::vector<Storage*> path = m.classPath();
+        path.insert(path.begin() + 1, ::compiler::make<PlainFile>(lib.string()));
+        m.classPath(path);
+    };
+    MakeResult r = user.make(options);
+    std::string all;
+    for (const Reported& m : r.messages) all += "#" + std::to_string(m.number) + " " + m.text + "\n";
+    EXPECT_EQ(r.errors, 0) << all;
+    EXPECT_EQ(r.compiled(), std::vector<std::string>{"U.java"}) << all;
+}
+
 // With -sync, only regular files below the output directory are deleted: a
 // class file that is a link stays, and so does what it points to.
 TEST(MakeSync, DeletesOnlyRegularOrphansInsideTheOutputDirectory) {
