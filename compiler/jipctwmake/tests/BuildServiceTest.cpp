@@ -587,6 +587,24 @@ TEST_F(BuildTree, ARequestAfterOneWithErrorsWritesItsClasses) {
     }
 }
 
+// Entering a source can make the engine scan its package and parse the other
+// sources there: the message of the source being entered still names it.
+TEST_F(BuildTree, AMessageAfterAPackageScanNamesItsSource) {
+    WriteFile(src / "lone/P.java", "package lone;\nprotected class P {}\n");
+    WriteFile(src / "lone/Q.java", "package lone;\nclass Q {}\n");
+    for (bool compile : {true, false}) {
+        SCOPED_TRACE(compile ? "compile" : "make");
+        ComPtr<TestLog> log(new TestLog());
+        if (compile)
+            service.compile({path("lone/P.java")}, out.string(), log.Get());
+        else
+            service.make({path("lone/P.java")}, out.string(), log.Get(), true);
+        ASSERT_EQ(log->errors.size(), 1u);
+        EXPECT_EQ(log->errors[0].file, path("lone/P.java"));
+        EXPECT_EQ(log->errors[0].line, 2);
+    }
+}
+
 TEST(JavaCallStack, GoldenWireForms) {
     using javaport::JavaCallStack;
     JavaCallStack s;
