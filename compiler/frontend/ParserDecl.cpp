@@ -184,9 +184,10 @@ AST* Parser::funDefiner(int32_t pos, Name* name, int32_t mods, AST* restype) {
     ASTS* params = formals();
     // Brackets after the parameters belong to a method's result. A
     // constructor has none: report them and read past them, so that the
-    // throws clause and the body still parse.
+    // throws clause and the body still parse. (A factory may build no tree
+    // for a primitive result type: the name tells a constructor.)
     if (S->sym == Lbrack) {
-        if (restype != nullptr) {
+        if (name != Basic::initS()) {
             restype = brackets(restype);
         } else {
             if (S->pos != S->errPos)

@@ -66,6 +66,33 @@ ErrorInfo FailureInfo(std::exception_ptr failure) {
     }
 }
 
+// The log of one make or compile as the engine and the compiler see it. The
+// compiler writes no class file once errors are counted and drops messages
+// past its limit, so it must count this request's messages only; each one
+// still goes through the service, which forwards it to the IDE and counts it
+// since doStart.
+class RequestLog final : public compiler::Log {
+public:
+    explicit RequestLog(compiler::Log* service) : service_(service) {}
+    void print(const std::string& text) override { service_->print(text); }
+    void println(const std::string& text) override { service_->println(text); }
+    void printError(Storage* source, int32_t pos, const ErrorInfo& info) override {
+        ++errors_;
+        service_->printError(source, pos, info);
+    }
+    void printWarning(Storage* source, int32_t pos, const ErrorInfo& info) override {
+        ++warnings_;
+        service_->printWarning(source, pos, info);
+    }
+    int32_t nerrors() const override { return errors_; }
+    int32_t nwarnings() const override { return warnings_; }
+
+private:
+    compiler::Log* service_;
+    int32_t errors_ = 0;
+    int32_t warnings_ = 0;
+};
+
 }  // namespace
 
 void IdeBuildSystem_impl::newEngine() {
@@ -201,7 +228,7 @@ void IdeBuildSystem_impl::request(const std::string& outDir, std::shared_ptr<por
             setCurLog(log);
             setOutDir(outDir);
         }
-        Ftwmake->curLog(this);
+        Ftwmake->curLog(compiler::make<RequestLog>(this));
         run();
     } catch (...) {
         Trace(FailureOf(std::current_exception()));

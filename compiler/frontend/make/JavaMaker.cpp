@@ -6,6 +6,7 @@
 
 #include "compiler/frontend/JavaCompiler.h"
 #include "compiler/frontend/make/MakerClassFile.h"
+#include "compiler/interfaces/Log.h"
 #include "compiler/frontend/tool/StdClassFile.h"
 #include "compiler/storage/memory/NullStore.h"
 #include "compiler/symtab/Basic.h"
@@ -138,6 +139,24 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
     std::vector<ClassNode*> rootClassNodes;
     std::vector<PackageNode*> rootClassPackages;
     std::vector<PackageNode*> rootPackageNodes;
+    std::vector<SourceNode*> inputNodes;
+    // The input sources are compiled as a source asked for one of its classes
+    // is: their classes are being made by this compile, and classes read
+    // before below them are read again.
+    auto compileInputs = [&] {
+        std::vector<Name*> made;
+        for (SourceNode* sn : inputNodes) {
+            if (sn == nullptr) continue;
+            bool marked = false;
+            for (Name* n : sn->classDefs) marked |= classNode(n)->store == nullStore();
+            if (marked) continue;  // a source named twice
+            markBeingMade(sn, ReasonRebuild, nullptr, nullptr);
+            made.insert(made.end(), sn->classDefs.begin(), sn->classDefs.end());
+        }
+        forgetSubclasses(made);
+        compileClasses(*inputSources);
+    };
+    int32_t errorsBefore = 0;
 
     while (true) {
         Basic::assertTrue(log != nullptr, "jmk340");
@@ -187,7 +206,7 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
                     }
                 }
                 if (inputSources) {
-                    for (Storage* s : *inputSources) validateSource(s, nullptr, true, true);
+                    for (Storage* s : *inputSources) inputNodes.push_back(validateSource(s, nullptr, true, true));
                 }
                 rebuilding = false;
                 if (projectSources) {
@@ -199,13 +218,23 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
                     for (const std::string& p : *projectPackages) packageNode(Name::fromString(std::string_view(p)), true);
                 }
                 if (inputSources) {
-                    compileClasses(*inputSources);
+                    errorsBefore = log->nerrors();
+                    compileInputs();
                     finished = true;
                     return;
                 }
                 session -= sessionInc;
             } else {
                 remake = false;
+                if (inputSources) {
+                    // The compile was given up to restart (a stable package
+                    // turned out changed): it runs again in a new pass.
+                    session += sessionInc;
+                    errorsBefore = log->nerrors();
+                    compileInputs();
+                    finished = true;
+                    return;
+                }
             }
             bool again = rebuild;
             do {
@@ -225,6 +254,8 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
         });
         finishMake(rootPackageNodes);
         if (finished || !remake) return;
+        // A compile that said errors before it was given up is not run again.
+        if (inputSources && log->nerrors() > errorsBefore) return;
     }
 }
 

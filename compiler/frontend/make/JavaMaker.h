@@ -363,6 +363,10 @@ private:
     // taken so this make.
     bool lastLoadGone_ = false;
     std::unordered_set<Name*> goneClasses_;
+    // The classes of a source about to be compiled: flushed and marked as
+    // being made in this pass, so that a lookup during the compile waits for
+    // them instead of compiling the source again.
+    void markBeingMade(SourceNode* sn, int32_t why, Imp* imp, Sym* sym);
     // Makes the loaded classes below the given ones be read again.
     void forgetSubclasses(const std::vector<Name*>& recompiled);
     // Marks the classes whose files failed to read as not read yet.

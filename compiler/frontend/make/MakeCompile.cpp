@@ -37,16 +37,7 @@ Storage* JavaMaker::compileClass(ClassNode* cn, Imp* imp, Sym* sym) {
         }
         throw DeepMakeError();
     }
-    int32_t why = cn->recompileReason;
-    for (size_t i = sn->classDefs.size(); i-- > 0;) {
-        ClassNode* c = classNode(sn->classDefs[i]);
-        Basic::assertTrue(c->store != nullStore(), "jmk1619");
-        c->recompileReason = why;
-        flushClass(c, imp, sym);
-        c->store = nullStore();
-        c->state = session + beingMade;
-        Basic::assertTrue(c->source == sn, "jmk1624");
-    }
+    markBeingMade(sn, cn->recompileReason, imp, sym);
     if (compiling) {
         compileCount += 1;
         maxCompileCount = std::max(maxCompileCount, compileCount);
@@ -62,6 +53,18 @@ Storage* JavaMaker::compileClass(ClassNode* cn, Imp* imp, Sym* sym) {
         throw DeepMakeError();
     }
     return cn->store;
+}
+
+void JavaMaker::markBeingMade(SourceNode* sn, int32_t why, Imp* imp, Sym* sym) {
+    for (size_t i = sn->classDefs.size(); i-- > 0;) {
+        ClassNode* c = classNode(sn->classDefs[i]);
+        Basic::assertTrue(c->store != nullStore(), "jmk1619");
+        c->recompileReason = why;
+        flushClass(c, imp, sym);
+        c->store = nullStore();
+        c->state = session + beingMade;
+        Basic::assertTrue(c->source == sn, "jmk1624");
+    }
 }
 
 void JavaMaker::forgetSubclasses(const std::vector<Name*>& recompiled) {

@@ -180,8 +180,17 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
             auto* factory = make<JavaMakerAST>(UnnamedPackage());
             Log* parseLog = reportErrors ? log : make<SilentLog>();
             int32_t before = parseLog->nerrors();
+            // A parse inside a running compile (its package scanned while a
+            // unit is entered or attributed) gives the compile back the source
+            // its messages belong to.
+            Storage* reporting = Report::source;
+            bool silent = Report::silent;
             jc->parse(s, factory, parseLog);
             Report::init(log);
+            if (compiling) {
+                Report::useSource(reporting);
+                Report::silent = silent;
+            }
             if (reportErrors && log->nerrors() > before) {
                 sn->date = 0;
                 sn->store = nullptr;

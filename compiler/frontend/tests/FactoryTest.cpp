@@ -226,5 +226,29 @@ TEST(JavaMakerAST, RecordsPackageImportsAndClasses) {
     EXPECT_EQ(g->classDefs, (std::vector<Name*>{N("X")}));
 }
 
+// The dependency parse reads a unit as the compiler's parse does: brackets
+// after a method's parameters belong to its result also where this factory
+// builds no tree for a primitive result type; a constructor takes none.
+TEST(JavaMakerAST, MethodDeclaratorsWithBracketsAfterTheParameters) {
+    struct Case {
+        const char* unit;
+        bool refused;
+    } cases[] = {
+        {"class M { int[] f()[] { return null; } }", false},
+        {"class M { int f(int a)[][] throws Exception { return null; } }", false},
+        {"interface I { boolean g()[]; }", false},
+        {"class M { java.util.Vector v()[] { return null; } }", false},
+        {"class M { M()[] { } }", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        FrontendFixture fx;
+        auto* f = make<JavaMakerAST>(N("<unnamed>"));
+        fx.parseUnit(c.unit, f);
+        EXPECT_EQ(fx.log.summary().empty(), !c.refused) << fx.log.summary();
+        EXPECT_EQ(f->classDefs.size(), 1u);
+    }
+}
+
 }  // namespace
 }  // namespace compiler::test

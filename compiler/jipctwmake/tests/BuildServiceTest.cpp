@@ -79,6 +79,15 @@ public:
             s.PushInt(rebuild ? 2 : 0);  // any nonzero is true
         });
     }
+    void compile(const List& sources, const std::string& out, TestLog* log) {
+        ok(14, [&](TJavaCallStack& s) {
+            PushList(s, sources);
+            PushList(s, std::nullopt);
+            PushList(s, std::nullopt);
+            s.PushString(out.c_str());
+            s.PushInterface(static_cast<bridge::ComLog*>(log), bridge::ComLog::IID);
+        });
+    }
     uint32_t object;
 };
 
@@ -497,6 +506,103 @@ TEST_F(BuildTree, CompileMarkDirtyAndExpression) {
     EXPECT_FALSE(answer.empty());
     EXPECT_TRUE(target->written.empty()) << answer;
     EXPECT_EQ(target->closes, 0);  // the target stays the IDE's
+}
+
+// A compile of sources that use each other, one of them below a class that
+// the compile brings in from the source path: every source is compiled once,
+// in the one batch, so its classes are lowered once and its errors said once.
+// Each row compiles into an output directory of its own, so a later row finds
+// the packages an earlier one left stable without their class files: the
+// compile is given up for a restart and must then run again.
+TEST_F(BuildTree, CompiledSourcesThatUseEachOtherAreCompiledOnce) {
+    const char* importing = "package app;\nimport util.Text;\npublic class Main {\n"
+                            "    public static void main(String[] args) { System.out.println(Text.greeting()); }\n}\n";
+    const char* qualified = "package app;\npublic class Main {\n    public static void main(String[] args) "
+                            "{ System.out.println(util.Text.greeting()); }\n}\n";
+    struct Case {
+        const char* main;
+        const char* greeting;             // the body of Text.greeting
+        std::vector<int32_t> errorLines;  // in util/Text.java
+        const char* output;               // of app.Main when there are none
+    } cases[] = {
+        {importing, "return \"from disk \" + NAME;", {}, "from disk base\n"},
+        {qualified, "return \"from disk \" + NAME + x;", {4}, ""},
+        {qualified, "return \"again \" + NAME;", {}, "again base\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.greeting);
+        WriteFile(src / "app/Main.java", c.main, 10 + 2 * n);
+        WriteFile(src / "util/Text.java",
+                  std::string("package util;\npublic class Text extends util.deep.Base {\n    class Member { }\n"
+                              "    public static String greeting() { ") +
+                      c.greeting + " }\n}\n",
+                  10 + 2 * n);
+        fs::path dir = root / ("compiled" + std::to_string(n++));
+        fs::create_directories(dir);
+        service.ok(4, [&](TJavaCallStack& s) { PushList(s, List{TW_JDK_STUBS, dir.string()}); });
+        ComPtr<TestLog> log(new TestLog());
+        service.compile({path("app/Main.java"), path("util/Text.java")}, dir.string(), log.Get());
+        std::vector<int32_t> lines;
+        for (const auto& e : log->errors) {
+            EXPECT_EQ(e.file, path("util/Text.java")) << e.text;
+            lines.push_back(e.line);
+        }
+        EXPECT_EQ(lines, c.errorLines);
+        if (c.errorLines.empty()) {
+            EXPECT_TRUE(fs::exists(dir / "util/Text$Member.class"));
+            EXPECT_EQ(RunCommand(Java() + " -cp " + dir.string() + " app.Main 2>&1"), c.output);
+        }
+    }
+}
+
+// The IDE may send several requests between doStart and doEnd. Each counts
+// its own errors for the engine and the compiler: the errors of an earlier
+// request stop no class file of a later one (the counts since doStart stay
+// the service's).
+TEST_F(BuildTree, ARequestAfterOneWithErrorsWritesItsClasses) {
+    const std::string main = "package app;\nimport util.Text;\npublic class Main {\n"
+                             "    public static void main(String[] args) { System.out.println(Text.greeting()%s); }\n}\n";
+    auto mainWith = [&](const char* tail) {
+        std::string t = main;
+        return t.replace(t.find("%s"), 2, tail);
+    };
+    for (bool compile : {false, true}) {
+        SCOPED_TRACE(compile ? "compile" : "make");
+        fs::remove_all(out);
+        fs::create_directories(out);
+        service.ok(2);  // doStart
+        WriteFile(src / "app/Main.java", mainWith(" + x"), compile ? 20 : 10);
+        ComPtr<TestLog> first(new TestLog());
+        service.make({path("app/Main.java")}, out.string(), first.Get());
+        ASSERT_EQ(first->errors.size(), 1u);
+        WriteFile(src / "app/Main.java", mainWith(""), compile ? 22 : 12);
+        ComPtr<TestLog> second(new TestLog());
+        if (compile)
+            service.compile({path("app/Main.java")}, out.string(), second.Get());
+        else
+            service.make({path("app/Main.java")}, out.string(), second.Get());
+        EXPECT_TRUE(second->errors.empty()) << second->errors[0].text;
+        EXPECT_EQ(runMain(), "from disk base\n");
+    }
+}
+
+// Entering a source can make the engine scan its package and parse the other
+// sources there: the message of the source being entered still names it.
+TEST_F(BuildTree, AMessageAfterAPackageScanNamesItsSource) {
+    WriteFile(src / "lone/P.java", "package lone;\nprotected class P {}\n");
+    WriteFile(src / "lone/Q.java", "package lone;\nclass Q {}\n");
+    for (bool compile : {true, false}) {
+        SCOPED_TRACE(compile ? "compile" : "make");
+        ComPtr<TestLog> log(new TestLog());
+        if (compile)
+            service.compile({path("lone/P.java")}, out.string(), log.Get());
+        else
+            service.make({path("lone/P.java")}, out.string(), log.Get(), true);
+        ASSERT_EQ(log->errors.size(), 1u);
+        EXPECT_EQ(log->errors[0].file, path("lone/P.java"));
+        EXPECT_EQ(log->errors[0].line, 2);
+    }
 }
 
 TEST(JavaCallStack, GoldenWireForms) {
