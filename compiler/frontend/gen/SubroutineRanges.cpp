@@ -119,7 +119,11 @@ void Gen::trimRangesAtSubroutines(Code* c) {
         calls = calls || at[pc].op == B::jsr || at[pc].op == B::jsr_w;
         pc += at[pc].len;
     }
-    if (!calls || regs <= 0 || static_cast<int64_t>(n) * regs > (int64_t{1} << 26)) return;
+    // A method too large for the states of all its registers at every
+    // instruction, or for its handlers at each, keeps its ranges as they are.
+    const int64_t limit = int64_t{1} << 24;
+    if (!calls || regs <= 0 || static_cast<int64_t>(n) * regs > limit || static_cast<int64_t>(n) * c->ncatches > limit)
+        return;
     auto target = [&](int32_t pc) {
         const Decoded& d = at[pc];
         return pc + (d.op == B::goto_w || d.op == B::jsr_w ? s4(c, pc + 1) : s2(c, pc + 1));
