@@ -204,9 +204,8 @@ void Try::genDiscardedCatchers() {
     if (!Gen::alive) {
         // In code that never runs each catch block is still entered from
         // the state before the try, and the statement ends in the join of
-        // the block's end and theirs.
-        // What they assign anywhere is possibly assigned where the finally
-        // block is entered.
+        // the block's end and theirs; what they assign anywhere is possibly
+        // assigned where the finally block is entered.
         Bits* uninitsAfter = Gen::uninitSet();
         Bits* initsAfter = Gen::initSet();
         Bits* inCatchers = Gen::copy(initsEnd);
