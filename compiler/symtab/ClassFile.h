@@ -117,6 +117,24 @@ public:
     virtual ClassObj* enterClass(Name* flatname);
     virtual void openClass(ClassObj* c);
     virtual void completeClass(ClassObj* c, int32_t pos) = 0;
+    // The source position of the use whose completion is reading class
+    // files (0 for none), and the source it is in: the supertypes read along
+    // with a class are completed at it, so a failure among them is charged
+    // to that use. A completion at no position while another source is
+    // current takes none.
+    int32_t usePos = 0;
+    Storage* useSource = nullptr;
+    int32_t posOfUse(int32_t pos) const;
+    // Sets the use for one completion and gives the earlier one back after.
+    struct UsePos {
+        UsePos(ClassFile* cf, int32_t pos);
+        ~UsePos();
+        UsePos(const UsePos&) = delete;
+        UsePos& operator=(const UsePos&) = delete;
+        ClassFile* cf;
+        int32_t savedPos;
+        Storage* savedSource;
+    };
     virtual ClassObj* load(Name* flatname, bool flag);
     ClassObj* load(Name* flatname) { return load(flatname, false); }
     virtual ClassObj* loadPackage(Name* fullname);

@@ -228,8 +228,24 @@ void ClassFile::readFile(ClassObj* c) {
         Report::println(CompilerErrors::substitute(CompilerErrors::msgLoading, s->getPath(),
                                                    static_cast<int64_t>(ms.count())));
     }
-    if (c->superclass != nullptr) c->superclass->complete();
-    for (ClassObj* i : c->interfaces) if (i != nullptr) i->complete();
+    int32_t at = posOfUse(0);
+    if (c->superclass != nullptr) c->superclass->complete(at);
+    for (ClassObj* i : c->interfaces) if (i != nullptr) i->complete(at);
+}
+
+int32_t ClassFile::posOfUse(int32_t pos) const {
+    if (pos != 0) return pos;
+    return Report::source == useSource ? usePos : 0;
+}
+
+ClassFile::UsePos::UsePos(ClassFile* cf, int32_t pos) : cf(cf), savedPos(cf->usePos), savedSource(cf->useSource) {
+    cf->usePos = pos;
+    cf->useSource = Report::source;
+}
+
+ClassFile::UsePos::~UsePos() {
+    cf->usePos = savedPos;
+    cf->useSource = savedSource;
 }
 
 // A class file may name a supertype chain that leads back to the class

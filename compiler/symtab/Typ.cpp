@@ -88,7 +88,21 @@ bool Typ::subtype(const Typ* that) const {
         case CLASS: {
             const Obj* d = that->obj;
             if (obj->superclass != nullptr && obj->superclass->subclass(d)) return true;
-            for (ClassObj* i : obj->interfaces) if (i != nullptr && i->subclass(d)) return true;
+            // A superinterface is below Object and interfaces only, also one
+            // that was not found or whose own supertypes were not: what it
+            // stands for is some interface. A class that could not be read
+            // may have been named as one, and is below itself.
+            bool anInterface = d != nullptr && (d->modifiers & INTERFACE) != 0;
+            bool above = anInterface || (d != nullptr && d->isRoot());
+            for (ClassObj* i : obj->interfaces) {
+                if (i == nullptr) continue;
+                if (i == d) return true;
+                if (i->typ != nullptr && i->typ->tag == ERRTYP) {
+                    if (above) return true;
+                } else if (above && i->subclass(d)) {
+                    return true;
+                }
+            }
             return false;
         }
         case VOID: return that->tag == VOID;

@@ -503,6 +503,8 @@ Obj* Attr::loadClass(int32_t pos, Env* env, Name* fullname) {
     Proj* p = Proj::cur;
     checkNoClash(pos, fullname, p->classes, p->packages);
     try {
+        // A supertype read along with the class is charged to this use.
+        ClassFile::UsePos use(p->classfile, pos);
         ClassObj* c = p->classfile->load(fullname);
         if (c == nullptr) return NameError::typeNotFound();
         c->complete(pos);

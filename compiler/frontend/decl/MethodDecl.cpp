@@ -293,6 +293,7 @@ Item* FunDef::gen() {
         throw;
     }
     sw->evalExpr = evalExpr;
+    if (sw->debugInfo) Gen::trimRangesAtSubroutines(static_cast<FunObj*>(obj)->code);
     Gen::checkCodeSize(pos);
     return Item::voidItem();
 }

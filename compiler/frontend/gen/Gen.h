@@ -121,6 +121,10 @@ public:
     static Code* newCode(Obj* owner, bool isStatic, bool fatCode);
     // False, after reporting the error, when the current method's code does
     // not fit a class file; `pos` is the method's position.
+    // Cuts the reference ranges of a finished method with finally
+    // subroutines to the code where the JVM finds their registers holding
+    // a reference (SubroutineRanges.cpp).
+    static void trimRangesAtSubroutines(Code* code);
     static bool checkCodeSize(int32_t pos);
     // Reports, at `pos`, an array type or creation of more than
     // maxDimensions dimensions, which no class file can express.

@@ -95,9 +95,10 @@ void MakerClassFile::openClass(ClassObj* c) {
         }
         graph->classLoadedNotify(c, p->switches->loadXref);
         p->switches->loadXref = false;
-        if (c->superclass != nullptr) c->superclass->complete();
+        int32_t at = posOfUse(0);
+        if (c->superclass != nullptr) c->superclass->complete(at);
         for (ClassObj* i : c->interfaces) {
-            if (i != nullptr) i->complete();
+            if (i != nullptr) i->complete(at);
         }
     } catch (const DeepMakeError&) {
         reset(c);
@@ -147,6 +148,8 @@ Enumeration* MakerClassFile::references(ClassObj* c) {
 }
 
 void MakerClassFile::completeClass(ClassObj* c, int32_t pos) {
+    pos = posOfUse(pos);
+    UsePos use(this, pos);
     try {
         openClass(c);
     } catch (const IOError& e) {

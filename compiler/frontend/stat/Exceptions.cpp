@@ -204,18 +204,23 @@ void Try::genDiscardedCatchers() {
     if (!Gen::alive) {
         // In code that never runs each catch block is still entered from
         // the state before the try, and the statement ends in the join of
-        // the block's end and theirs.
+        // the block's end and theirs; what they assign anywhere is possibly
+        // assigned where the finally block is entered.
         Bits* uninitsAfter = Gen::uninitSet();
         Bits* initsAfter = Gen::initSet();
+        Bits* inCatchers = Gen::copy(initsEnd);
         for (FunDef* c : catchers) {
             Gen::uninits = Gen::copy(uninitsBegin);
             Gen::inits = Gen::copy(initsEnd);
+            Bits* outer = Gen::beginCollect();
             genCatcher(c);
+            inCatchers->orSet(Gen::endCollect(outer));
             uninitsAfter->orSet(Gen::uninits);
             initsAfter->orSet(Gen::inits);
         }
         Gen::uninits = uninitsAfter;
         Gen::inits = initsAfter;
+        initsEnd = inCatchers;
         return;
     }
     for (FunDef* c : catchers) {
@@ -263,9 +268,13 @@ Item* Try::gen() {
             // the finally block unwritten: a local unassigned before the try
             // is unassigned there, and assigned after the statement only if
             // so where the block and catch blocks complete or after the
-            // finally block.
+            // finally block. What they assign anywhere, also on a path that
+            // leaves them, is possibly assigned there, as in reached code.
             Bits* uninitsJoined = Gen::uninitSet();
-            if (neverRuns) Gen::uninits->orSet(uninitsBegin);
+            if (neverRuns) {
+                Gen::uninits->orSet(uninitsBegin);
+                Gen::inits->orSet(initsEnd);
+            }
             Bits* uninitsEntry = Gen::uninitSet();
             Bits* initsEntry = Gen::initSet();
             genFinal();

@@ -102,6 +102,53 @@ TEST_F(AfterFaultRulesTest, AClassBelowAMissingSupertypeIsStillNoPrimitiveOrArra
                  "300 method !(P) not found in class A @5\n"});
 }
 
+// A missing type named after implements, or after extends in an
+// interface, is some interface: what stands below it converts to Object and
+// to any interface, but to no other class, in assignments, method arguments,
+// casts and instanceof, as an interface does.
+TEST_F(AfterFaultRulesTest, AMissingSuperinterfaceConvertsOnlyToInterfacesAndObject) {
+    const char* header =
+        "interface J extends Gone { }\n"
+        "class N implements Gone2 { }\n"
+        "class A {\n"
+        " void take(String s) { }\n";
+    const char* missing =
+        "300 class Gone not found in interface J @1\n"
+        "300 class Gone2 not found in class N @2\n";
+    const struct {
+        const char* name;
+        const char* body;
+        const char* faults;
+    } rows[] = {
+        {"assignment to a class",
+         " void f(J j, N n) { String s = j; s = n; Thread t = j; Integer i = n; }\n",
+         "354 incompatible types; found: J, required: java.lang.String @5\n"
+         "354 incompatible types; found: N, required: java.lang.String @5\n"
+         "354 incompatible types; found: J, required: java.lang.Thread @5\n"
+         "354 incompatible types; found: N, required: java.lang.Integer @5\n"},
+        {"method argument", " void f(J j, N n) { take(j); take(n); }\n",
+         "300 method take(J) not found in class A @5\n"
+         "300 method take(N) not found in class A @5\n"},
+        {"cast to a final class and from one",
+         " void f(J j, String s) { Object o = (String) j; o = (Integer) j; o = (J) s; }\n",
+         "364 cannot cast J to java.lang.String @5\n"
+         "364 cannot cast J to java.lang.Integer @5\n"
+         "364 cannot cast java.lang.String to J @5\n"},
+        {"instanceof a final class", " boolean f(J j) { return j instanceof String; }\n",
+         "365 cannot compare J with java.lang.String @5\n"},
+        {"what stays allowed",
+         " Object f(J j, N n, Object o) { Runnable r = j; r = n; J[] js = new J[0]; Object[] os = js; Cloneable c = n;\n"
+         "  Thread t = (Thread) j; r = (Runnable) j; j = (J) o; j = (J) r; n = (N) j; boolean b = j instanceof Thread;\n"
+         "  take(\"\" + j); return j; }\n",
+         ""},
+    };
+    for (const auto& row : rows) {
+        std::string src = std::string(header) + row.body + "}";
+        std::string expected = std::string(missing) + row.faults;
+        check(Reject{row.name, src.c_str(), expected.c_str()});
+    }
+}
+
 namespace fs = std::filesystem;
 
 // How many messages a compile printed, those without a line included.
@@ -129,9 +176,11 @@ void expectAfterSpoiledLibrary(const char* name, const rules::Files& lib, const 
 }
 
 // A class file whose superclass or superinterface cannot be found is read
-// with its own members; the missing class is reported once and stands for
-// an unknown class, so the class below it converts to any class or
-// interface and a member it lacks may be inherited from the missing one.
+// with its own members; the missing class is reported once, at the use in
+// the source that read the class file, and stands for an unknown class, so
+// the class below a missing superclass converts to any class or interface,
+// one below a missing superinterface to any interface, and a member it lacks
+// may be inherited from the missing one.
 TEST_F(AfterFaultRulesTest, AClassFileBelowAMissingSupertypeConvertsAndLooksUpAsUnknown) {
     const rules::Files lib = {
         {"Top.java", "public class Top { }"},
@@ -154,15 +203,26 @@ TEST_F(AfterFaultRulesTest, AClassFileBelowAMissingSupertypeConvertsAndLooksUpAs
         "  m.bm(); int x = m.bf + m.g + Mid.make().g; m.run(); i.far();\n"
         "  Object s = new Mid() { void k() { bm(); int y = bf; } };\n"
         "  String bad = m.g;\n"
-        "  int n = m; if (i) { } int[] is = m; m++;\n"
+        "  int n = m; if (i) { } int[] is = m; m++; String si = i; Object oi = i;\n"
         "  return m; }\n"
         "}",
+        "314 cannot access class Base; file Base.class not found @2\n"
+        "314 cannot access class Near; file Near.class not found @2\n"
         "354 incompatible types; found: int, required: java.lang.String @6\n"
         "354 incompatible types; found: Mid, required: int @7\n"
         "354 incompatible types; found: Impl, required: boolean @7\n"
         "354 incompatible types; found: Mid, required: int[] @7\n"
-        "300 method ++(Mid) not found in class A @7\n",
-        2);
+        "300 method ++(Mid) not found in class A @7\n"
+        "354 incompatible types; found: Impl, required: java.lang.String @7\n",
+        0);
+    // Read first for a superclass name and for a qualified call.
+    expectAfterSpoiledLibrary("class files first read elsewhere", lib, removeBaseAndNear,
+                              "class A extends Mid {\n"
+                              " void f() { Object o = Impl.class;\n"
+                              "  o = Mid.make(); } }",
+                              "314 cannot access class Base; file Base.class not found @1\n"
+                              "314 cannot access class Near; file Near.class not found @2\n",
+                              0);
 }
 
 // A class file that cannot be read (wrong version, bad magic number, cut

@@ -149,6 +149,14 @@ TEST_F(DebugInfoRulesTest, ALocalIsShownOnlyInItsBlock) {
          "  }\n"
          "  return k; } }\n",
          "m(int)", 5, "f k this"},
+        {"a local assigned in the try, where it is used after the subroutine",
+         "class A {\n"
+         " int m(int k) {\n"
+         "  String s;\n"
+         "  try { s = \"x\" + k; } finally { k++; }\n"
+         "  k += s.length();\n"
+         "  return k; } }\n",
+         "m(int)", 5, "k s this"},
         {"a local of a block, after a sibling block reused its slot",
          "class A {\n"
          " int m(int k) {\n"
@@ -159,6 +167,134 @@ TEST_F(DebugInfoRulesTest, ALocalIsShownOnlyInItsBlock) {
          "m(int)", 5, "k this"},
     };
     for (const Visible& c : rows) check(c);
+}
+
+// Steps a program instruction by instruction through the JVM's debugger
+// interface and reads every local the tables show at each step; prints each
+// one the JVM refuses, then the counts.
+const char* const kLocalReader = R"(import com.sun.jdi.*;
+import com.sun.jdi.connect.*;
+import com.sun.jdi.event.*;
+import com.sun.jdi.request.*;
+import java.util.*;
+public class LocalReader {
+    public static void main(String[] args) throws Exception {
+        LaunchingConnector lc = Bootstrap.virtualMachineManager().defaultConnector();
+        Map<String, Connector.Argument> a = lc.defaultArguments();
+        a.get("main").setValue(args[1]);
+        a.get("options").setValue("-Xverify:all -Xint -cp " + args[0]);
+        VirtualMachine vm = lc.launch(a);
+        EventRequestManager erm = vm.eventRequestManager();
+        MethodEntryRequest me = erm.createMethodEntryRequest();
+        me.addClassFilter(args[1]);
+        me.enable();
+        new Thread(() -> { try { vm.process().getInputStream().transferTo(System.out); } catch (Exception e) { } }).start();
+        int steps = 0;
+        Set<String> refused = new TreeSet<>();
+        boolean stepping = false;
+        while (true) {
+            EventSet es = vm.eventQueue().remove();
+            boolean over = false;
+            for (Event e : es) {
+                if (e instanceof VMDeathEvent || e instanceof VMDisconnectEvent) over = true;
+                if (e instanceof MethodEntryEvent && !stepping) {
+                    stepping = true;
+                    me.disable();
+                    StepRequest sr = erm.createStepRequest(((MethodEntryEvent) e).thread(), StepRequest.STEP_MIN, StepRequest.STEP_INTO);
+                    sr.addClassFilter(args[1] + "*");
+                    sr.enable();
+                }
+                if (e instanceof StepEvent) {
+                    steps++;
+                    StackFrame f = ((StepEvent) e).thread().frame(0);
+                    Location loc = f.location();
+                    try {
+                        for (LocalVariable v : f.visibleVariables()) {
+                            try { f.getValue(v); } catch (Exception x) { refused.add(loc.method().name() + " pc " + loc.codeIndex() + ": " + v.name()); }
+                        }
+                    } catch (AbsentInformationException x) { }
+                }
+            }
+            if (over) break;
+            es.resume();
+        }
+        for (String r : refused) System.out.println("refused " + r);
+        System.out.println("stepped " + (steps > 100) + ", refused " + refused.size());
+    }
+}
+)";
+
+// Where finally subroutines return (to a jump, a return or an outer
+// subroutine) the JVM joins what every caller left in the registers, the
+// catch-all handler's among them: a reference local stored in only some of
+// them holds no known reference there, and the debugger could not read it
+// if the table showed it. Every local shown is readable, at every step.
+TEST_F(DebugInfoRulesTest, EveryLocalShownAcrossFinallySubroutinesIsReadable) {
+    JvmProgram prog;
+    prog.write("A.java",
+               "public class A {\n"
+               " static int sink;\n"
+               " static String nestedReturns(int n) {\n"
+               "  String a = \"a\" + n;\n"
+               "  try {\n"
+               "   String b = a + \"b\";\n"
+               "   try { if (n == 1) return b; String c = b + \"c\"; sink += c.length(); }\n"
+               "   finally { String d = a + \"d\"; sink += d.length(); if (n == 2) return d; }\n"
+               "   Object e = b; sink += e.hashCode() & 1;\n"
+               "  } finally { String g = a + \"g\"; sink += g.length(); }\n"
+               "  return a;\n"
+               " }\n"
+               " static int loopExits(int n) {\n"
+               "  int r = 0;\n"
+               "  out: for (int i = 0; i < n; i++) {\n"
+               "   String s = \"s\" + i;\n"
+               "   try {\n"
+               "    if (i == 1) continue;\n"
+               "    if (i == 4) break out;\n"
+               "    Object o = s;\n"
+               "    try { r += o.hashCode() & 3; if (i == 2) return r; }\n"
+               "    finally { String t = s + o; r += t.length(); if (i == 3) continue out; }\n"
+               "   } finally { String u = s + r; r += u.length(); }\n"
+               "  }\n"
+               "  return r;\n"
+               " }\n"
+               " static int caught(int n) {\n"
+               "  StringBuffer sb = new StringBuffer();\n"
+               "  try {\n"
+               "   try { sb.append(1); if (n > 0) throw new RuntimeException(\"x\"); }\n"
+               "   catch (RuntimeException ex) { String m = ex.getMessage(); sb.append(m); return m.length(); }\n"
+               "   finally { String k = sb.toString(); sb.append(k); }\n"
+               "  } finally { String last = sb.toString(); sink += last.length(); }\n"
+               "  return 0;\n"
+               " }\n"
+               " static void assignedInTry(int n) {\n"
+               "  String m;\n"
+               "  try { m = \"m\" + n; if (n > 0) return; sink += m.length(); } finally { sink++; }\n"
+               " }\n"
+               " static int locked(Object lock, int n) {\n"
+               "  String s = \"s\";\n"
+               "  synchronized (lock) {\n"
+               "   String t = s + n;\n"
+               "   try { if (n > 1) return t.length(); } finally { String v = t + s; sink += v.length(); }\n"
+               "  }\n"
+               "  return s.length();\n"
+               " }\n"
+               " public static void main(String[] args) {\n"
+               "  for (int n = 0; n < 6; n++) {\n"
+               "   assignedInTry(n);\n"
+               "   System.out.println(nestedReturns(n) + \" \" + loopExits(n) + \" \" + caught(n) + \" \" + locked(args, n));\n"
+               "  }\n"
+               "  System.out.println(sink);\n"
+               " }\n"
+               "}\n");
+    prog.write("LocalReader.java", kLocalReader);
+    std::string out;
+    ASSERT_EQ(prog.compileWithOurs(out, {"-g"}, {"A.java"}), 0) << out;
+    prog.compileWithJavac();
+    std::string expected, actual;
+    ASSERT_EQ(prog.run("javac", "A", expected), 0) << expected;
+    ASSERT_EQ(prog.run("javac", "LocalReader", actual, (prog.dir() / "ours").string() + " A"), 0) << actual;
+    EXPECT_EQ(actual, expected + "stepped true, refused 0\n") << prog.javap("A", "-p -l -c");
 }
 
 }  // namespace

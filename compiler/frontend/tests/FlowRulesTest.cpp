@@ -341,5 +341,37 @@ TEST_F(FlowRulesTest, FinallyThatNeverRunsIsEnteredFromTheWholeTry) {
     for (const Accept& c : accepts) check(c);
 }
 
+// A final assigned anywhere in the try block or a catch block, also just
+// before a return, break or throw that leaves it, may be assigned where the
+// finally block is entered: code that never runs is no exception, as the
+// vacuous states hold only before the try statement.
+TEST_F(FlowRulesTest, FinallyThatNeverRunsFindsFinalsAssignedOnTheWayOut) {
+    const char* again = "554 final variable z might already have been assigned to @2\n";
+    const Reject rejects[] = {
+        {"before a return", "class A { int f() { final int z; if (false) try { z = 1; return 1; } finally {\n z = 2; } return 0; } }",
+         again},
+        {"before a return in an arm",
+         "class A { int f(boolean b) { final int z; if (false) try { if (b) { z = 1; return 1; } } finally {\n z = 2; } return 0; } }",
+         again},
+        {"before a break", "class A { void f() { final int z; l: if (false) try { z = 1; break l; } finally {\n z = 2; } } }", again},
+        {"before a throw",
+         "class A { void f() { final int z; if (false) try { z = 1; throw new Error(); } finally {\n z = 2; } } }", again},
+        {"in a catch block before a return",
+         "class A { int f() { final int z; if (false) try { } catch (RuntimeException e) { z = 1; return 1; } finally {\n z = 2; }"
+         " return 0; } }",
+         again},
+        {"after the statement",
+         "class A { void f() { final int z; if (false) { l: try { z = 1; break l; } finally { }\n z = 2; } } }", again},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"assigned in the finally block only",
+         "class A { int f(int n) { final int z; if (false) try { if (n > 0) return n; } catch (RuntimeException e) { n++; }"
+         " finally { z = 1; } return 0; } }"},
+        {"a return before the assignment", "class A { int f() { final int z; if (false) try { return 1; } finally { z = 1; } return 0; } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test

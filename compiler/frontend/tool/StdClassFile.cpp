@@ -8,6 +8,8 @@
 namespace compiler {
 
 void StdClassFile::completeClass(ClassObj* c, int32_t pos) {
+    pos = posOfUse(pos);
+    UsePos use(this, pos);
     try {
         openClass(c);
     } catch (const IOError& e) {
