@@ -3,6 +3,7 @@
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Typ.h"
 
 namespace compiler {
 
@@ -21,6 +22,44 @@ ScopeEntry* ScopeEntry::next(int32_t pos) {
     return e;
 }
 
+uint64_t Scope::linkChanges = 0;
+
+namespace {
+uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+const std::vector<Typ*>* paramList(const Obj* o) {
+    return o->kind == SymTags::FUN && o->typ != nullptr ? o->typ->argTyps() : nullptr;
+}
+}  // namespace
+
+uint64_t NameChain::signatureKey(const std::vector<Typ*>& params) {
+    uint64_t h = params.size();
+    for (Typ* t : params) h = mix(h, reinterpret_cast<uintptr_t>(t));
+    return h;
+}
+
+uint64_t NameChain::firstParamKey(size_t arity, const Obj* firstClass) {
+    return mix(arity, reinterpret_cast<uintptr_t>(firstClass));
+}
+
+void NameChain::add(ScopeEntry* e) {
+    auto at = static_cast<int32_t>(entries.size());
+    entries.push_back(e);
+    const std::vector<Typ*>* params = paramList(e->obj);
+    if (params == nullptr) {
+        untyped.push_back(at);
+        return;
+    }
+    bySignature[signatureKey(*params)].push_back(at);
+    byArity[static_cast<int64_t>(params->size())].push_back(at);
+    const Obj* first = nullptr;
+    if (!params->empty() && (*params)[0] != nullptr && (*params)[0]->tag == SymTags::CLASS) first = (*params)[0]->obj;
+    byFirstParam[firstParamKey(params->size(), first)].push_back(at);
+}
+
 Scope::Table::Table(size_t size) : buckets(size, Scope::sentinel()) {}
 
 ScopeEntry*& Scope::Table::at(const Name* n) { return buckets[static_cast<size_t>(n->index) & mask()]; }
@@ -37,8 +76,15 @@ Scope::Scope(Scope* next, Obj* owner)
     }
 }
 
+void Scope::dropIndex() {
+    hashtable->index.reset();
+    // Entries of a frozen table lie on other tables' chains too.
+    if (hashtable->frozen) linkChanges++;
+}
+
 void Scope::rehash(size_t size) {
     Table& t = *hashtable;
+    t.index.reset();
     const size_t oldSize = t.buckets.size();
     std::vector<ScopeEntry*> grown(size, sentinel());
     std::vector<ScopeEntry*> own;
@@ -74,6 +120,7 @@ void Scope::leave() {
     Basic::assertTrue(valid && !buried, "scp87");
     if (next != nullptr) next->buried = false;
     valid = false;
+    if (elems != nullptr) dropIndex();
     for (ScopeEntry* e = elems; e != nullptr; e = e->sibling) {
         ScopeEntry*& head = hashtable->at(e->obj->name);
         Basic::assertTrue(head == e, "scp94");
@@ -96,6 +143,7 @@ void Scope::restore() {
     Basic::assertTrue(!valid && !buried, "scp114");
     if (next != nullptr) next->buried = true;
     valid = true;
+    if (elems != nullptr) dropIndex();
     restoreEntry(elems);
 }
 
@@ -110,6 +158,15 @@ void Scope::enter(Obj* o) {
     head = e;
     t.live++;
     elems = e;
+    if (t.index) {
+        // The new entry heads its name's chain: an indexed chain takes it
+        // last, a short one is walked again when next asked for.
+        auto it = t.index->find(o->name);
+        if (it != t.index->end()) {
+            if (it->second != nullptr && (o->modifiers & SymTags::INCOMPLETE) == 0) it->second->add(e);
+            else t.index->erase(it);
+        }
+    }
     if (o->owner == nullptr) o->owner = owner;
 }
 
@@ -128,6 +185,7 @@ void Scope::include(Scope* s) {
 
 void Scope::baseOn(Scope* s) {
     if (s != nullptr) {
+        dropIndex();
         Table& t = *hashtable;
         Table& b = *s->hashtable;
         // Each chain here ends in the base chain of its bucket, so there must
@@ -157,6 +215,37 @@ ScopeEntry* Scope::lookupWithoutCompleting(Name* n) {
     ScopeEntry* e = hashtable->at(n);
     while (e->scope != nullptr && e->obj->name != n) e = e->shadowed;
     return e;
+}
+
+NameChain* Scope::chain(Name* n) {
+    Basic::assertTrue(valid && !buried, "scp181");
+    Table& t = *hashtable;
+    if (t.index && t.indexLinks != linkChanges) t.index.reset();
+    if (!t.index) {
+        t.index = std::make_unique<std::unordered_map<const Name*, std::unique_ptr<NameChain>>>();
+        t.indexLinks = linkChanges;
+    }
+    auto it = t.index->find(n);
+    if (it != t.index->end()) return it->second.get();
+    // The chain as next() walks it, but completing nothing: a chain that
+    // holds an incomplete entry is left to the walk that completes it.
+    std::vector<ScopeEntry*> found;
+    ScopeEntry* e = lookupWithoutCompleting(n);
+    while (e != nullptr && e->scope != nullptr) {
+        if ((e->obj->modifiers & SymTags::INCOMPLETE) != 0) return nullptr;
+        found.push_back(e);
+        e = e->shadowed;
+        while (e != nullptr && e->scope != nullptr && e->obj->name != n) e = e->shadowed;
+    }
+    std::unique_ptr<NameChain> c;
+    if (found.size() >= kIndexedChain) {
+        c = std::make_unique<NameChain>();
+        c->entries.reserve(found.size());
+        for (auto r = found.rbegin(); r != found.rend(); ++r) c->add(*r);
+    }
+    NameChain* result = c.get();
+    t.index->emplace(n, std::move(c));
+    return result;
 }
 
 ScopeEntry* Scope::lookup(Name* n, int32_t pos) {

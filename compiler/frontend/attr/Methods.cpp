@@ -1,6 +1,7 @@
 // Method resolution (methods, constructors and predefined operators alike)
 // and the type checks of expressions.
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -47,16 +48,74 @@ std::string setText(TypSet* s) {
 // member of c: a call never reaches it past the method that overrides it,
 // also where that one is inaccessible from the site. Constructors override
 // nothing, so a superclass's constructors met in the scope need no search.
+bool overriderOf(ClassObj* c, Obj* m, Obj* o) {
+    auto* f = dynamic_cast<FunObj*>(o);
+    if (f == nullptr || f == m || !isMethod(f) || f->owner == m->owner || f->owner == nullptr) return false;
+    if (Attr::privateOfAnother(f, c) || !f->owner->subclass(m->owner)) return false;
+    return f->overrides(m);
+}
+
+// The positions in an indexed chain of the methods with the parameter
+// types of m, and of entries of no parameter list, highest first (the
+// chain's order).
+std::vector<int32_t> sameParams(NameChain* ch, Obj* m) {
+    std::vector<int32_t> at = NameChain::at(ch->bySignature, NameChain::signatureKey(params(m)));
+    at.insert(at.end(), ch->untyped.begin(), ch->untyped.end());
+    std::sort(at.begin(), at.end(), std::greater<int32_t>());
+    return at;
+}
+
 bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
     if ((m->modifiers & SymTags::PRIVATE) != 0 || m->owner == c || m->owner == nullptr) return false;
     if (m->name == Basic::initS()) return false;
+    // Only a method of m's parameter types overrides it.
+    if (NameChain* ch = c->locals->chain(m->name)) {
+        for (int32_t i : sameParams(ch, m))
+            if (overriderOf(c, m, ch->entries[static_cast<size_t>(i)]->obj)) return true;
+        return false;
+    }
     for (ScopeEntry* x = c->locals->lookup(m->name, pos); x->scope != nullptr; x = x->next(pos)) {
-        auto* f = dynamic_cast<FunObj*>(x->obj);
-        if (f == nullptr || f == m || !isMethod(f) || f->owner == m->owner || f->owner == nullptr) continue;
-        if (Attr::privateOfAnother(f, c) || !f->owner->subclass(m->owner)) continue;
-        if (f->overrides(m)) return true;
+        if (overriderOf(c, m, x->obj)) return true;
     }
     return false;
+}
+
+// The positions in an indexed chain of every entry that may be applicable
+// to argtypes, highest first: those of the argument count, narrowed by the
+// first argument's class and the classes above it where it has one, and
+// the entries of no parameter list.
+std::vector<int32_t> mayApply(NameChain* ch, const Typs* argtypes) {
+    static const Typs none;
+    const Typs& args = argtypes ? *argtypes : none;
+    std::vector<int32_t> at = ch->untyped;
+    auto take = [&at](const std::vector<int32_t>& v) { at.insert(at.end(), v.begin(), v.end()); };
+    Typ* first = args.empty() ? nullptr : args[0];
+    bool narrowed = first != nullptr && first->tag == SymTags::CLASS && first->obj != nullptr;
+    std::vector<ClassObj*> above;
+    if (narrowed) {
+        // The classes a class type converts to: itself and all above it.
+        // Where one is unknown it converts to any class, and nothing narrows.
+        std::unordered_set<ClassObj*> met;
+        std::vector<ClassObj*> open{first->obj};
+        while (narrowed && !open.empty()) {
+            ClassObj* k = open.back();
+            open.pop_back();
+            if (k == nullptr || !met.insert(k).second) continue;
+            if (k->typ != nullptr && k->typ->tag == SymTags::ERRTYP) narrowed = false;
+            above.push_back(k);
+            open.push_back(k->superclass);
+            open.insert(open.end(), k->interfaces.begin(), k->interfaces.end());
+        }
+    }
+    if (narrowed) {
+        take(NameChain::at(ch->byFirstParam, NameChain::firstParamKey(args.size(), nullptr)));
+        for (ClassObj* k : above) take(NameChain::at(ch->byFirstParam, NameChain::firstParamKey(args.size(), k)));
+    } else {
+        take(NameChain::at(ch->byArity, static_cast<int64_t>(args.size())));
+    }
+    std::sort(at.begin(), at.end(), std::greater<int32_t>());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
 }
 
 // Looking up constructors, a class's own come first among the scope's
@@ -150,7 +209,28 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     // best one is as good as each of them needs no second pass over every
     // method of the name, of which there may be thousands.
     std::vector<Obj*> applicables;
-    for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+    NameChain* ch = name != Basic::initS() ? c->locals->chain(name) : nullptr;
+    if (ch != nullptr) {
+        // Thousands of methods of the name: the first member found tells
+        // whether there is one, and the rest are asked of those that may
+        // apply only, in the order of the scope.
+        for (auto r = ch->entries.rbegin(); r != ch->entries.rend() && m0 == nullptr; ++r) {
+            Obj* m = (*r)->obj;
+            if (!isMethod(m)) continue;
+            if (!privateOfAnother(m, c)) m0 = m;
+            else if (notInherited == nullptr) notInherited = m;
+        }
+        if (m0 != nullptr) {
+            best = NameError::otherFunFound();
+            for (int32_t i : mayApply(ch, argtypes)) {
+                Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
+                if (!isMethod(m) || privateOfAnother(m, c) || !isApplicable(m, argtypes) || overriddenIn(c, m, pos)) continue;
+                applicables.push_back(m);
+                if (best == NameError::otherFunFound() || !asGood(env, c, best, m)) best = m;
+            }
+        }
+    }
+    for (ScopeEntry* x = ch != nullptr ? Scope::sentinel() : c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
         if (pastOwnConstructors(c, m)) break;

@@ -471,6 +471,61 @@ TEST_F(InputScalingRulesTest, ManyOverloadsOfOneNameAreComparedWhereApplicable) 
                        "456 static method m(C11, int) in class B cannot override method m(C11, int) in class A @4007\n"});
 }
 
+// A name with thousands of overloads keeps its methods indexed by their
+// parameter types: a call asks only those of its argument count whose first
+// parameter the first argument's class converts to, and a declaration asks
+// only those of its own parameter types whether it repeats or overrides one
+// (16,000 overloads each called once took 24 seconds). The index must find
+// what the whole list gives: methods inherited and overridden, reached
+// through interfaces and superclasses, a private one of the superclass
+// passed over, primitive and null arguments, an unknown class, and the
+// faults of repeating and overriding.
+TEST_F(InputScalingRulesTest, ThousandsOfOverloadsAreFoundByTheirParameterTypes) {
+    auto overloads = [](const std::string& result, int n) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += " " + result + " m(C" + std::to_string(i) + " x) { return " + std::to_string(i) + "; }\n";
+        return s;
+    };
+    auto classes = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += "class C" + std::to_string(i) + " { }\n";
+        return s;
+    };
+    std::string runs = "interface I { }\ninterface J extends I { }\nclass K implements J { }\nclass D3 extends C3 { }\n"
+                       "class S {\n" + overloads("int", 5000) +
+                       " int m(I x) { return -1; } int m(Object x) { return -2; } int m(long x) { return -3; }\n"
+                       " private int m(K x) { return -4; } int m(C1 x, C2 y) { return -5; }\n}\n"
+                       "class T extends S { int m(C3 x) { return -6; } int m(int x) { return -7; } }\n"
+                       "class A extends T {\n public static void main(String[] a) { new A().run(); }\n void run() { int s = 0;\n";
+    for (int i = 0; i < 5000; i += 5) runs += "  s += m(new C" + std::to_string(i) + "());\n";
+    runs += "  System.out.println(s + \" \" + m(new C3()) + \" \" + m(new D3()) + \" \" + m(new K()) + \" \" + m(\"x\") + \" \" +\n"
+            "   m('c') + \" \" + m(1L) + \" \" + m((Object) null) + \" \" + m((I) null) + \" \" + m(null, null)); } }\n" +
+            classes(5000);
+    // 0 + 5 + ... + 4995, less the 3 that T overrides (not among them).
+    check(SourceRuns{"5,000 inherited overloads, two overridden, called with every kind of argument", runs.c_str(),
+                     "2497500 -6 -6 -1 -2 -7 -3 -2 -1 -5\n"});
+
+    // Lines 5,002 to 5,004 the last members of S, 5,007 to 5,010 those of T.
+    std::string rejected = "class S {\n" + overloads("int", 5000) +
+                           " int m(C4999 x) { return 0; } int m(Object x) { return 1; }\n"
+                           " int n() { return m(null) + m(new Z()) + m(new C1(), 1); }\n"
+                           " void m(C10 x, int y) { } static int m(long x) { return 0; }\n}\n"
+                           "class T extends S {\n private int m(C7 x) { return 0; }\n long m(C8 x) { return 0; }\n"
+                           " int m(long x) { return 1; }\n static int m(C9 x) { return 0; } }\n" +
+                           classes(5000);
+    check(SourceReject{"a repeat, an ambiguous call, an unknown class and faulty overrides", rejected.c_str(),
+                       "450 duplicate definition of method m(C4999) in class S @5002\n"
+                       "304 reference to m is ambiguous; both method m(C0) in class S and method m(C4999) in class S match @5003\n"
+                       "300 class Z not found in class S @5003\n"
+                       "300 method m(C1, int) not found in class S @5003\n"
+                       "458 method m(C7) in class T cannot override method m(C7) in class S with weaker access privileges, "
+                       "was package @5007\n"
+                       "460 method m(C8) in class T cannot override method m(C8) in class S with different return type, "
+                       "was int @5008\n"
+                       "455 static method m(long) in class S cannot be overridden by method m(long) in class T @5009\n"
+                       "456 static method m(C9) in class T cannot override method m(C9) in class S @5010\n"});
+}
+
 // A chain of '+' folds its constant text in one buffer held by the chain's
 // top, which every '+' below fills and passes up in turn: the text of
 // each primitive operand, of parenthesised and nested chains, of constant
