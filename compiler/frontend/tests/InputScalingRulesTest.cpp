@@ -526,6 +526,58 @@ TEST_F(InputScalingRulesTest, ThousandsOfOverloadsAreFoundByTheirParameterTypes)
                        "456 static method m(C9) in class T cannot override method m(C9) in class S @5010\n"});
 }
 
+// A class of thousands of fields and methods, used from an inner class
+// (an access method for each): the blank finals each method must leave
+// assigned are kept apart from the other fields, so a method, a return and
+// an access method no longer visit every field of the class (16,000 of each
+// took 14 seconds). Blank finals are still reported where a constructor or
+// the class initialiser may leave one unassigned.
+TEST_F(InputScalingRulesTest, ClassesOfThousandsOfFieldsCheckOnlyTheirBlankFinals) {
+    auto program = [](const std::string& ctors) {
+        std::string s = "class A {\n private final int k;\n static final int t;\n static { t = 4; }\n" + ctors;
+        for (int i = 0; i < 3000; i++) {
+            std::string k = std::to_string(i);
+            s += " private int f" + k + " = " + k + "; private int m" + k + "() { return f" + k + "; }\n";
+        }
+        s += " class I { int g() { return k + t";
+        for (int i = 0; i < 3000; i += 3) s += " + f" + std::to_string(i) + " - m" + std::to_string(i) + "()";
+        s += "; } }\n public static void main(String[] a) { System.out.println(new A(5).new I().g() + \" \" + new A(-1).k); } }";
+        return s;
+    };
+    const std::string runs = program(" A(int x) { if (x < 0) { k = 0; return; } k = x; }\n");
+    check(SourceRuns{"3,000 fields and methods used from an inner class", runs.c_str(), "9 0\n"});
+    const std::string rejected = program(" A(int x) { if (x < 0) return; k = x; }\n A() { this(1); }\n A(long y) { }\n");
+    // Line 5 the return before k is assigned, line 7 the constructor that never assigns it.
+    check(SourceReject{"constructors that may leave the blank final unassigned", rejected.c_str(),
+                       "553 variable k might not have been initialized @5\n553 variable k might not have been initialized @7\n"});
+}
+
+// An array type of thousands of dimensions: each level keeps its count of
+// dimensions and its innermost element type, which every level asked of
+// the one below (16,000 dimensions spent most of 12 seconds there). A type
+// of 255 dimensions is written and runs, one more cannot be, and a message
+// names a type of 8,000 in full.
+TEST_F(InputScalingRulesTest, DeepArrayTypesKeepTheirDimensions) {
+    auto dims = [](int n, const char* each) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += each;
+        return s;
+    };
+    const std::string runs = "class A {\n static Object f() {\n  int" + dims(255, "[]") + " a = new int" + dims(255, "[1]") +
+                             ";\n  return a" + dims(254, "[0]") +
+                             ";\n }\n public static void main(String[] x) { System.out.println(((int[]) f()).length); } }";
+    check(SourceRuns{"an array of 255 dimensions", runs.c_str(), "1\n"});
+    const std::string tooMany = "class A {\n int" + dims(256, "[]") + " a;\n}";
+    const std::string named = "class A {\n void f() {\n  long" + dims(8000, "[]") + " b = null; b.foo(); } }";
+    const std::string namedMessage = "300 method foo() not found in class long" + dims(8000, "[]") + " @3\n";
+    const SourceReject rejects[] = {
+        {"an array type of 256 dimensions", tooMany.c_str(),
+         "701 error writing class A: number of array dimensions exceeded @1\n"},
+        {"a method looked up in a type of 8,000 dimensions", named.c_str(), namedMessage.c_str()},
+    };
+    for (const SourceReject& c : rejects) check(c);
+}
+
 // A chain of '+' folds its constant text in one buffer held by the chain's
 // top, which every '+' below fills and passes up in turn: the text of
 // each primitive operand, of parenthesised and nested chains, of constant
