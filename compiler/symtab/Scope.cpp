@@ -1,5 +1,8 @@
 #include "compiler/symtab/Scope.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
@@ -46,6 +49,8 @@ uint64_t NameChain::firstParamKey(size_t arity, const Obj* firstClass) {
 }
 
 void NameChain::add(ScopeEntry* e) {
+    pastOwnFor = nullptr;
+    foreignFor = nullptr;
     auto at = static_cast<int32_t>(entries.size());
     entries.push_back(e);
     const std::vector<Typ*>* params = paramList(e->obj);
@@ -58,6 +63,15 @@ void NameChain::add(ScopeEntry* e) {
     const Obj* first = nullptr;
     if (!params->empty() && (*params)[0] != nullptr && (*params)[0]->tag == SymTags::CLASS) first = (*params)[0]->obj;
     byFirstParam[firstParamKey(params->size(), first)].push_back(at);
+}
+
+std::vector<int32_t> NameChain::withParamsOf(const Obj* o) const {
+    static const std::vector<Typ*> none;
+    const std::vector<Typ*>* params = o->typ != nullptr ? o->typ->argTyps() : nullptr;
+    std::vector<int32_t> found = at(bySignature, signatureKey(params != nullptr ? *params : none));
+    found.insert(found.end(), untyped.begin(), untyped.end());
+    std::sort(found.begin(), found.end(), std::greater<int32_t>());
+    return found;
 }
 
 Scope::Table::Table(size_t size) : buckets(size, Scope::sentinel()) {}

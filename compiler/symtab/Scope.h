@@ -52,8 +52,19 @@ public:
     std::unordered_map<uint64_t, std::vector<int32_t>> byFirstParam;
     // Entries with no parameter list: whatever is asked, they are found.
     std::vector<int32_t> untyped;
+    // Positions found for one class, forgotten when an entry is added: the
+    // highest at which a superclass's constructor stands, and the highest
+    // at which an entry of another class stands (-1 for none).
+    const Obj* pastOwnFor = nullptr;
+    int32_t pastOwn = -1;
+    const Obj* foreignFor = nullptr;
+    int32_t foreign = -1;
 
     void add(ScopeEntry* e);
+    // The positions of the methods with o's parameter types (none where o
+    // has no parameter list) and of the entries of no parameter list,
+    // highest first: the chain's order.
+    std::vector<int32_t> withParamsOf(const Obj* o) const;
     static uint64_t signatureKey(const std::vector<Typ*>& params);
     static uint64_t firstParamKey(size_t arity, const Obj* firstClass);
     // The positions of `key` in `map`, or none.

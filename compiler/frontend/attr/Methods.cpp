@@ -58,12 +58,7 @@ bool overriderOf(ClassObj* c, Obj* m, Obj* o) {
 // The positions in an indexed chain of the methods with the parameter
 // types of m, and of entries of no parameter list, highest first (the
 // chain's order).
-std::vector<int32_t> sameParams(NameChain* ch, Obj* m) {
-    std::vector<int32_t> at = NameChain::at(ch->bySignature, NameChain::signatureKey(params(m)));
-    at.insert(at.end(), ch->untyped.begin(), ch->untyped.end());
-    std::sort(at.begin(), at.end(), std::greater<int32_t>());
-    return at;
-}
+std::vector<int32_t> sameParams(NameChain* ch, Obj* m) { return ch->withParamsOf(m); }
 
 bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
     if ((m->modifiers & SymTags::PRIVATE) != 0 || m->owner == c || m->owner == nullptr) return false;
@@ -125,6 +120,24 @@ std::vector<int32_t> mayApply(NameChain* ch, const Typs* argtypes) {
 // The search stops at them.
 bool pastOwnConstructors(ClassObj* c, Obj* m) { return m->owner != c && m->name == Basic::initS(); }
 
+// The highest position in an indexed chain of c's scope at which a
+// superclass's constructor stands, past which a search of c's own stops;
+// -1 where none does.
+int32_t pastOwnAt(NameChain* ch, ClassObj* c) {
+    if (ch->pastOwnFor != c) {
+        ch->pastOwn = -1;
+        for (auto i = static_cast<int32_t>(ch->entries.size()); i-- > 0;) {
+            Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
+            if (isMethod(m) && pastOwnConstructors(c, m)) {
+                ch->pastOwn = i;
+                break;
+            }
+        }
+        ch->pastOwnFor = c;
+    }
+    return ch->pastOwn;
+}
+
 }  // namespace
 
 bool Attr::isApplicable(Obj* m, const Typs* argtypes) {
@@ -155,11 +168,19 @@ namespace {
 // parameter types; false when one of them has a body.
 bool sameSignature(ClassObj* c, Obj* best, int32_t pos, std::vector<Obj*>& out, std::unordered_set<ClassObj*>& seen) {
     if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return true;
-    for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos)) {
-        Obj* m = x->obj;
-        if (m == best || !isMethod(m) || m->typ == nullptr || !Typ::sametypes(params(m), params(best))) continue;
+    // False where m has a body; m is kept where it is another abstract one.
+    auto same = [best, &out](Obj* m) {
+        if (m == best || !isMethod(m) || m->typ == nullptr || !Typ::sametypes(params(m), params(best))) return true;
         if ((m->modifiers & SymTags::ABSTRACT) == 0) return false;
         if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+        return true;
+    };
+    if (NameChain* ch = c->locals->chain(best->name)) {
+        for (int32_t i : sameParams(ch, best))
+            if (!same(ch->entries[static_cast<size_t>(i)]->obj)) return false;
+    } else {
+        for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos))
+            if (!same(x->obj)) return false;
     }
     int32_t steps = 0;
     for (ClassObj* k = c; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
@@ -209,13 +230,15 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     // best one is as good as each of them needs no second pass over every
     // method of the name, of which there may be thousands.
     std::vector<Obj*> applicables;
-    NameChain* ch = name != Basic::initS() ? c->locals->chain(name) : nullptr;
+    NameChain* ch = c->locals->chain(name);
     if (ch != nullptr) {
-        // Thousands of methods of the name: the first member found tells
-        // whether there is one, and the rest are asked of those that may
-        // apply only, in the order of the scope.
-        for (auto r = ch->entries.rbegin(); r != ch->entries.rend() && m0 == nullptr; ++r) {
-            Obj* m = (*r)->obj;
+        // Thousands of methods (or constructors) of the name: the first
+        // member found tells whether there is one, and the rest are asked of
+        // those that may apply only, in the order of the scope. A
+        // superclass's constructors, past the class's own, are never asked.
+        const int32_t pastOwn = pastOwnAt(ch, c);
+        for (auto i = static_cast<int32_t>(ch->entries.size()); i-- > pastOwn + 1 && m0 == nullptr;) {
+            Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
             if (!isMethod(m)) continue;
             if (!privateOfAnother(m, c)) m0 = m;
             else if (notInherited == nullptr) notInherited = m;
@@ -223,6 +246,7 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
         if (m0 != nullptr) {
             best = NameError::otherFunFound();
             for (int32_t i : mayApply(ch, argtypes)) {
+                if (i <= pastOwn) break;
                 Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
                 if (!isMethod(m) || privateOfAnother(m, c) || !isApplicable(m, argtypes) || overriddenIn(c, m, pos)) continue;
                 applicables.push_back(m);
@@ -265,7 +289,37 @@ Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, cons
                               int32_t pos) {
     if (c == nullptr || c->locals == nullptr) return best;
     Obj* notInherited = nullptr;  // a superclass's private method: no member here
-    for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+    NameChain* ch = c->locals->chain(name);
+    if (ch != nullptr) {
+        // As the walk below, asking only those that may apply: a method that
+        // does not apply turns a best not found yet into one of the name,
+        // which the first applicable one replaces all the same.
+        const int32_t pastOwn = c == site ? pastOwnAt(ch, c) : -1;
+        Obj* incoming = best;
+        for (int32_t i : mayApply(ch, argtypes)) {
+            if (i <= pastOwn) break;
+            Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
+            if (!isMethod(m) || privateOfAnother(m, c) || !isApplicable(m, argtypes) || overriddenIn(c, m, pos)) continue;
+            if (!real(best) || !asGood(env, site, best, m)) best = m;
+        }
+        if (best == incoming) {
+            bool otherSeen = false;
+            for (auto i = static_cast<int32_t>(ch->entries.size()); i-- > pastOwn + 1;) {
+                Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
+                if (!isMethod(m)) continue;
+                if (privateOfAnother(m, c)) {
+                    if (notInherited == nullptr) notInherited = m;
+                    continue;
+                }
+                if (!isApplicable(m, argtypes)) {
+                    otherSeen = true;
+                    if (notInherited != nullptr || best->kind <= OTHER_FUN) break;
+                }
+            }
+            if (otherSeen && best->kind > OTHER_FUN) best = NameError::otherFunFound();
+        }
+    }
+    for (ScopeEntry* x = ch != nullptr ? Scope::sentinel() : c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
         if (c == site && pastOwnConstructors(c, m)) break;
@@ -293,12 +347,23 @@ Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, cons
 Obj* Attr::checkBestAbstractMethod(Env* env, ClassObj* c, Obj* best, const Typs* argtypes, ClassObj* site,
                                    int32_t pos) {
     if (c != nullptr && c->locals != nullptr) {
-        for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos)) {
-            Obj* m = x->obj;
-            if (c == site && isMethod(m) && pastOwnConstructors(c, m)) break;
-            if (m == best || !isMethod(m) || !isApplicable(m, argtypes) || asGood(env, site, best, m)) continue;
-            if (overriddenIn(c, m, pos)) continue;
-            if (!(argtypes && Typ::isError(*argtypes))) return make<AmbiguityError>(best, m);
+        auto worse = [&](Obj* m) {
+            if (m == best || !isMethod(m) || !isApplicable(m, argtypes) || asGood(env, site, best, m)) return false;
+            return !overriddenIn(c, m, pos) && !(argtypes && Typ::isError(*argtypes));
+        };
+        if (NameChain* ch = c->locals->chain(best->name)) {
+            const int32_t pastOwn = c == site ? pastOwnAt(ch, c) : -1;
+            for (int32_t i : mayApply(ch, argtypes)) {
+                if (i <= pastOwn) break;
+                Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
+                if (worse(m)) return make<AmbiguityError>(best, m);
+            }
+        } else {
+            for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos)) {
+                Obj* m = x->obj;
+                if (c == site && isMethod(m) && pastOwnConstructors(c, m)) break;
+                if (worse(m)) return make<AmbiguityError>(best, m);
+            }
         }
         int32_t steps = 0;
         for (ClassObj* k = c; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {

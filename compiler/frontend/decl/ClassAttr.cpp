@@ -176,19 +176,25 @@ void ClassDef::checkInterfaceMethods(ClassObj* d, std::unordered_set<ClassObj*>&
             m->complete(pos);
             if (!isMethod(m)) continue;
             auto* g = static_cast<FunObj*>(m);
-            for (ScopeEntry* x = self->locals->lookup(g->name, pos); x->scope != nullptr; x = x->next(pos)) {
-                x->obj->complete(pos);
-                // A superclass's method that the class does not inherit
-                // implements nothing.
-                if (isMethod(x->obj) && static_cast<FunObj*>(x->obj)->overrides(g) && inherits(self, x->obj)) {
-                    // A method of this class is checked by its own attribution,
-                    // at its position; here only inherited implementations.
-                    if (x->obj->owner != self)
-                        FunDef::checkOverridden(pos, static_cast<FunObj*>(x->obj), g,
-                                                (x->obj->modifiers & SymTags::ABSTRACT) == 0);
-                    break;
-                }
+            // A superclass's method that the class does not inherit
+            // implements nothing. A method of this class is checked by its
+            // own attribution, at its position; here only inherited
+            // implementations.
+            auto implementation = [&](Obj* o) {
+                o->complete(pos);
+                if (!isMethod(o) || !static_cast<FunObj*>(o)->overrides(g) || !inherits(self, o)) return false;
+                if (o->owner != self)
+                    FunDef::checkOverridden(pos, static_cast<FunObj*>(o), g, (o->modifiers & SymTags::ABSTRACT) == 0);
+                return true;
+            };
+            if (NameChain* ch = self->locals->chain(g->name)) {
+                // Of thousands of overloads, those of g's parameter types.
+                for (int32_t i : ch->withParamsOf(g))
+                    if (implementation(ch->entries[static_cast<size_t>(i)]->obj)) break;
+                continue;
             }
+            for (ScopeEntry* x = self->locals->lookup(g->name, pos); x->scope != nullptr; x = x->next(pos))
+                if (implementation(x->obj)) break;
         }
         checkInterfaceMethods(i, seen);
     }

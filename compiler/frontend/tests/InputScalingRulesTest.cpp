@@ -526,6 +526,72 @@ TEST_F(InputScalingRulesTest, ThousandsOfOverloadsAreFoundByTheirParameterTypes)
                        "456 static method m(C9) in class T cannot override method m(C9) in class S @5010\n"});
 }
 
+// Constructors are looked up through the same index: a class's own, never
+// its superclass's past them, a private one passed over from another class
+// where a public one applies, and anonymous classes passing their
+// arguments on.
+TEST_F(InputScalingRulesTest, ThousandsOfConstructorsAreFoundByTheirParameterTypes) {
+    auto program = [](const std::string& uses) {
+        std::string s = "class S {\n int v;\n";
+        for (int i = 0; i < 3000; i++) s += " S(C" + std::to_string(i) + " x) { v = " + std::to_string(i) + "; }\n";
+        s += " S(Object o) { v = -1; } S(long l) { v = -2; } private S(String s) { v = -3; }\n}\n"
+             "class T extends S {\n T(C5 x) { super(x); v += 10; } T(int i) { super(i); } T() { super(new C9()); }\n}\n"
+             "class A {\n public static void main(String[] a) { int s = 0;\n";
+        for (int i = 0; i < 3000; i += 3) s += "  s += new S(new C" + std::to_string(i) + "()).v;\n";
+        s += uses + "  System.out.println(s + \" \" + new T(new C5()).v + \" \" + new T(4).v + \" \" + new T().v + \" \" +\n"
+             "   new S('c').v + \" \" + new S(\"s\").v + \" \" + new S(new C7()) { }.v); } }\n";
+        for (int i = 0; i < 3000; i++) s += "class C" + std::to_string(i) + " { }\n";
+        return s;
+    };
+    // 0 + 3 + ... + 2997.
+    const std::string runs = program("");
+    check(SourceRuns{"1,000 creations among 3,000 constructors, a subclass calling up", runs.c_str(),
+                     "1498500 15 -2 9 -2 -1 7\n"});
+    // Lines 4,010 to 4,012 the three faults.
+    const std::string rejected = program("  new S(null);\n  new T(new C1());\n  new T(\"s\");\n");
+    check(SourceReject{"an ambiguous creation, superclass's constructors, none of the class", rejected.c_str(),
+                       "304 reference to S is ambiguous; both constructor S(C0) in class S and constructor S(C2999) in "
+                       "class S match @4010\n"
+                       "300 constructor T(C1) not found in class T @4011\n"
+                       "300 constructor T(java.lang.String) not found in class T @4012\n"});
+}
+
+// An interface of thousands of overloads: a call through it or through an
+// abstract class below it, and the search of each interface method's
+// implementation in a class, ask the index too (16,000 called once each
+// took 7 seconds). An implementation left out and one of weaker access are
+// still reported, and abstract methods of one signature merge their throws.
+TEST_F(InputScalingRulesTest, ThousandsOfInterfaceOverloadsAreFoundByTheirParameterTypes) {
+    auto program = [](const std::string& more) {
+        std::string s = "class E1 extends Exception { }\nclass E2 extends Exception { }\ninterface I {\n";
+        for (int i = 0; i < 3000; i++) s += " int m(C" + std::to_string(i) + " x) throws E1;\n";
+        s += " int m(Object o) throws E1, E2;\n}\ninterface J { int m(C4 x) throws E2; }\n"
+             "abstract class P implements I, J {\n int f() { int s = 0; try {\n";
+        for (int i = 0; i < 3000; i += 3) s += "  s += m(new C" + std::to_string(i) + "());\n";
+        s += "  s += m(\"s\"); } catch (E1 e) { } catch (E2 e) { }\n  return s + m(new C4()); } }\n"
+             "class A extends P {\n";
+        for (int i = 0; i < 3000; i++)
+            s += " public int m(C" + std::to_string(i) + " x) { return " + std::to_string(i) + "; }\n";
+        s += " public int m(Object o) { return -1; }\n"
+             " public static void main(String[] a) { System.out.println(new A().f()); } }\n" + more;
+        for (int i = 0; i < 3000; i++) s += "class C" + std::to_string(i) + " { }\n";
+        return s;
+    };
+    // 0 + 3 + ... + 2997, then -1 and 4.
+    const std::string runs = program("");
+    check(SourceRuns{"1,000 calls among 3,000 overloads of an interface", runs.c_str(), "1498503\n"});
+    const std::string rejected = program("class B extends A { int m(C17 x) { return 0; } }\n"
+                                         "abstract class Q implements I { }\nclass R extends Q {\n public int m(Object o) { return 0; } }\n");
+    // Line 7,014 the weaker override (of A's method and of the stub in P that
+    // stands for the interface's), line 7,016 the class left abstract.
+    check(SourceReject{"an implementation left out, one of weaker access", rejected.c_str(),
+                       "458 method m(C17) in class B cannot override method m(C17) in class A with weaker access "
+                       "privileges, was public @7014\n"
+                       "458 method m(C17) in class B cannot override method m(C17) in class P with weaker access "
+                       "privileges, was public @7014\n"
+                       "454 class R should be declared abstract; it does not define method m(C0) in class Q @7016\n"});
+}
+
 // A class of thousands of fields and methods, used from an inner class
 // (an access method for each): the blank finals each method must leave
 // assigned are kept apart from the other fields, so a method, a return and
