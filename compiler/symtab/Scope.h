@@ -59,6 +59,10 @@ public:
     int32_t pastOwn = -1;
     const Obj* foreignFor = nullptr;
     int32_t foreign = -1;
+    // The highest position of an entry of one scope (-1 for none), kept the
+    // same way.
+    const Scope* ofScopeFor = nullptr;
+    int32_t ofScope = -1;
 
     void add(ScopeEntry* e);
     // The positions of the methods with o's parameter types (none where o

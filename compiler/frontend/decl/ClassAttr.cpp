@@ -146,14 +146,38 @@ FunObj* ClassDef::firstUndef(ClassObj* c, Scope* s) {
         m->complete(c->pos);
         auto* absFun = static_cast<FunObj*>(m);
         bool defined = false;
-        for (ScopeEntry* x = c->locals->lookup(m->name, c->pos); x->scope != nullptr; x = x->next(c->pos)) {
-            if (x->scope == s) break;
-            x->obj->complete(c->pos);
-            Obj* o = x->obj;
-            if (isMethod(o) && (o->modifiers & SymTags::ABSTRACT) == 0 && static_cast<FunObj*>(o)->overrides(absFun) &&
-                inherits(c, o)) {
-                defined = true;
-                break;
+        auto defines = [&](Obj* o) {
+            o->complete(c->pos);
+            return isMethod(o) && (o->modifiers & SymTags::ABSTRACT) == 0 && static_cast<FunObj*>(o)->overrides(absFun) &&
+                   inherits(c, o);
+        };
+        if (NameChain* ch = c->locals->chain(m->name)) {
+            // Of thousands of overloads, those of the abstract method's
+            // parameter types, above the first entry of s.
+            if (ch->ofScopeFor != s) {
+                ch->ofScope = -1;
+                for (auto i = static_cast<int32_t>(ch->entries.size()); i-- > 0;) {
+                    if (ch->entries[static_cast<size_t>(i)]->scope == s) {
+                        ch->ofScope = i;
+                        break;
+                    }
+                }
+                ch->ofScopeFor = s;
+            }
+            for (int32_t i : ch->withParamsOf(absFun)) {
+                if (i <= ch->ofScope) break;
+                if (defines(ch->entries[static_cast<size_t>(i)]->obj)) {
+                    defined = true;
+                    break;
+                }
+            }
+        } else {
+            for (ScopeEntry* x = c->locals->lookup(m->name, c->pos); x->scope != nullptr; x = x->next(c->pos)) {
+                if (x->scope == s) break;
+                if (defines(x->obj)) {
+                    defined = true;
+                    break;
+                }
             }
         }
         if (!defined) return absFun;

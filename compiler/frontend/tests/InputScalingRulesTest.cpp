@@ -557,9 +557,10 @@ TEST_F(InputScalingRulesTest, ThousandsOfConstructorsAreFoundByTheirParameterTyp
 }
 
 // An interface of thousands of overloads: a call through it or through an
-// abstract class below it, and the search of each interface method's
-// implementation in a class, ask the index too (16,000 called once each
-// took 7 seconds). An implementation left out and one of weaker access are
+// abstract class below it, the search of each interface method's
+// implementation in a class and whether a class leaves one abstract ask the
+// index too (16,000 overloads called once each took 38 seconds, 16,000
+// implemented 27). An implementation left out and one of weaker access are
 // still reported, and abstract methods of one signature merge their throws.
 TEST_F(InputScalingRulesTest, ThousandsOfInterfaceOverloadsAreFoundByTheirParameterTypes) {
     auto program = [](const std::string& more) {
