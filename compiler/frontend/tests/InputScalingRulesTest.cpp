@@ -645,6 +645,46 @@ TEST_F(InputScalingRulesTest, DeepArrayTypesKeepTheirDimensions) {
     for (const SourceReject& c : rejects) check(c);
 }
 
+// A unit importing 1,500 packages on demand: each package's directory takes
+// in the classes of the compilation that belong to it from a record of
+// the classes by package, instead of visiting every class known (16,000
+// packages took 14 seconds). The classes still come in the order they did
+// (the pair of an ambiguous name is named in it), a class not public stays
+// out of reach, and one no package declares is not found.
+TEST_F(InputScalingRulesTest, ManyPackagesImportedOnDemandTakeInTheirOwnClasses) {
+    auto program = [](const std::string& uses) {
+        std::vector<std::pair<std::string, std::string>> texts;
+        std::string imports;
+        for (int i = 0; i < 1500; i++) {
+            std::string k = std::to_string(i);
+            imports += "import p" + k + ".*;\n";
+            texts.emplace_back("p" + k + "/C" + k + ".java",
+                               "package p" + k + ";\npublic class C" + k + " { public static int v() { return " + k + "; } }\n" +
+                                   (i % 100 == 7 ? "class X { }\n" : ""));
+        }
+        texts.emplace_back("p3/X.java", "package p3;\npublic class X { public static int v() { return -3; } }\n");
+        texts.emplace_back("p5/Z.java", "package p5;\npublic class Z { }\n");
+        texts.emplace_back("p1205/Z.java", "package p1205;\npublic class Z { }\n");
+        texts.emplace_back("A.java", imports + "class A {\n public static void main(String[] a) {\n" + uses +
+                                         "  System.out.println(C7.v() + C1499.v() + X.v()); } }\n");
+        return texts;
+    };
+    auto files = [](const std::vector<std::pair<std::string, std::string>>& texts) {
+        rules::Files f;
+        for (const auto& [path, text] : texts) f.emplace_back(path.c_str(), text.c_str());
+        return f;
+    };
+    const auto runs = program("");
+    check(rules::FilesRuns{"1,500 packages imported on demand", files(runs), "1503\n"});
+    // Line 1,503: the uses after the imports.
+    const auto rejected = program("  Object o = new C12(); Y y = null; p107.X x = null; Z z = null;\n");
+    check(rules::FilesReject{"a class of no package, one not public, one of two packages", files(rejected),
+                             "300 class Y not found in class A @1503\n"
+                             "307 class p107.X is not public in package p107; cannot be accessed from outside package @1503\n"
+                             "304 reference to Z is ambiguous; both class p1205.Z in package p1205 and class p5.Z in "
+                             "package p5 match @1503\n"});
+}
+
 // A chain of '+' folds its constant text in one buffer held by the chain's
 // top, which every '+' below fills and passes up in turn: the text of
 // each primitive operand, of parenthesised and nested chains, of constant
