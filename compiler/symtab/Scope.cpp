@@ -175,10 +175,10 @@ void Scope::enter(Obj* o) {
     elems = e;
     if (t.index) {
         // The new entry heads its name's chain: an indexed chain takes it
-        // last, a short one is walked again when next asked for.
+        // last, or is made again when next asked for.
         auto it = t.index->find(o->name);
         if (it != t.index->end()) {
-            if (it->second != nullptr && (o->modifiers & SymTags::INCOMPLETE) == 0) it->second->add(e);
+            if ((o->modifiers & SymTags::INCOMPLETE) == 0) it->second->add(e);
             else t.index->erase(it);
         }
     }
@@ -236,27 +236,37 @@ NameChain* Scope::chain(Name* n) {
     Basic::assertTrue(valid && !buried, "scp181");
     Table& t = *hashtable;
     if (t.index && t.indexLinks != linkChanges) t.index.reset();
-    if (!t.index) {
-        t.index = std::make_unique<std::unordered_map<const Name*, std::unique_ptr<NameChain>>>();
-        t.indexLinks = linkChanges;
+    if (t.index) {
+        auto it = t.index->find(n);
+        if (it != t.index->end()) return it->second.get();
     }
-    auto it = t.index->find(n);
-    if (it != t.index->end()) return it->second.get();
+    auto nextOf = [n](ScopeEntry* e) {
+        e = e->shadowed;
+        while (e != nullptr && e->scope != nullptr && e->obj->name != n) e = e->shadowed;
+        return e;
+    };
+    // Only a name of many entries entered here is indexed (they head its
+    // chain): a chain long by what it inherits is walked as it is, so that
+    // each of a long line of classes keeps no copy of the entries above it.
+    ScopeEntry* head = lookupWithoutCompleting(n);
+    size_t own = 0;
+    for (ScopeEntry* e = head; own < kIndexedChain && e != nullptr && e->scope != nullptr && e->scope->hashtable == &t;
+         e = nextOf(e))
+        own++;
+    if (own < kIndexedChain) return nullptr;
     // The chain as next() walks it, but completing nothing: a chain that
     // holds an incomplete entry is left to the walk that completes it.
     std::vector<ScopeEntry*> found;
-    ScopeEntry* e = lookupWithoutCompleting(n);
-    while (e != nullptr && e->scope != nullptr) {
+    for (ScopeEntry* e = head; e != nullptr && e->scope != nullptr; e = nextOf(e)) {
         if ((e->obj->modifiers & SymTags::INCOMPLETE) != 0) return nullptr;
         found.push_back(e);
-        e = e->shadowed;
-        while (e != nullptr && e->scope != nullptr && e->obj->name != n) e = e->shadowed;
     }
-    std::unique_ptr<NameChain> c;
-    if (found.size() >= kIndexedChain) {
-        c = std::make_unique<NameChain>();
-        c->entries.reserve(found.size());
-        for (auto r = found.rbegin(); r != found.rend(); ++r) c->add(*r);
+    auto c = std::make_unique<NameChain>();
+    c->entries.reserve(found.size());
+    for (auto r = found.rbegin(); r != found.rend(); ++r) c->add(*r);
+    if (!t.index) {
+        t.index = std::make_unique<std::unordered_map<const Name*, std::unique_ptr<NameChain>>>();
+        t.indexLinks = linkChanges;
     }
     NameChain* result = c.get();
     t.index->emplace(n, std::move(c));

@@ -96,9 +96,8 @@ public:
         std::vector<ScopeEntry*> buckets;
         int32_t live = 0;
         bool frozen = false;
-        // The chains of names looked up through `chain`; a name whose chain
-        // is short maps to none. Emptied whenever a chain may have changed
-        // other than by an entry entered here.
+        // The chains indexed by `chain`. Emptied whenever a chain may have
+        // changed other than by an entry entered here.
         std::unique_ptr<std::unordered_map<const Name*, std::unique_ptr<NameChain>>> index;
         uint64_t indexLinks = 0;
         explicit Table(size_t size);
@@ -134,10 +133,10 @@ public:
     ScopeEntry* lookup(Name* n, int32_t pos);
     ScopeEntry* lookup(Name* n) { return lookup(n, 0); }
     ScopeEntry* elements() { return elems; }
-    // The indexed chain of n, or null where it is short or holds an entry
-    // not yet completed (then walk it from lookup).
+    // The indexed chain of n, or null where fewer than kIndexedChain of its
+    // entries were entered here or it holds an entry not yet completed
+    // (then walk it from lookup).
     NameChain* chain(Name* n);
-    // Chains at least this long are indexed.
     static constexpr size_t kIndexedChain = 32;
 
 private:

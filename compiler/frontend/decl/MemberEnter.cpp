@@ -193,12 +193,19 @@ bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_se
         auto* k = dynamic_cast<ClassObj*>(m->owner);
         return k != nullptr && k->version != 0;
     };
+    // Only methods of class files narrow one another: along a long chain of
+    // source classes, each overriding the one above, no pair is compared.
+    std::vector<FunObj*> ofClassFiles;
+    for (FunObj* g : overridden)
+        if (fromClassFile(g)) ofClassFiles.push_back(g);
     for (FunObj* g : overridden) {
         bool narrowedBelow = false;
-        for (FunObj* h : overridden)
-            if (h != g && fromClassFile(h) && fromClassFile(g) && h->owner != g->owner && h->owner->subclass(g->owner) &&
-                h->typ != nullptr && g->typ != nullptr && h->typ->resTyp() != g->typ->resTyp())
-                narrowedBelow = true;
+        if (fromClassFile(g)) {
+            for (FunObj* h : ofClassFiles)
+                if (h != g && h->owner != g->owner && h->owner->subclass(g->owner) && h->typ != nullptr &&
+                    g->typ != nullptr && h->typ->resTyp() != g->typ->resTyp())
+                    narrowedBelow = true;
+        }
         FunDef::checkOverridden(pos, f, g, true, !narrowedBelow);
     }
     bool found = !overridden.empty();

@@ -685,6 +685,41 @@ TEST_F(InputScalingRulesTest, ManyPackagesImportedOnDemandTakeInTheirOwnClasses)
                              "package p5 match @1503\n"});
 }
 
+// A line of classes, each overriding the method of the one above: each
+// override is checked against every method it overrides, but only methods
+// read from class files are compared in pairs for a narrower result (a line
+// of 2,000 took 26 seconds, comparing every pair of every class). A final
+// method far up and a weaker override are still reported.
+TEST_F(InputScalingRulesTest, LongLinesOfOverridesCompareOnlyClassFileMethods) {
+    auto line = [](int n) {
+        std::string s = "class C0 { int m() { return 0; } }\n";
+        for (int i = 1; i < n; i++) {
+            std::string k = std::to_string(i);
+            s += "class C" + k + " extends C" + std::to_string(i - 1) + " { int m() { return " + k + "; } }\n";
+        }
+        return s;
+    };
+    // The JVM loads a line of a hundred and more classes; the compiler alone
+    // is given 1,000 below.
+    const std::string runs = line(120) + "class A { public static void main(String[] a) {\n"
+                                             "  C0 c = new C119(); System.out.println(c.m() + new C50().m()); } }";
+    check(SourceRuns{"a line of 120 overrides", runs.c_str(), "169\n"});
+    const std::string accepted = line(1000) + "class A { int f() { return new C999().m(); } }";
+    check(SourceAccept{"a line of 1,000 overrides", accepted.c_str()});
+    std::string finalOne = "class C0 { int m() { return 0; } }\nclass C1 extends C0 { final int m() { return 1; } }\n";
+    for (int i = 2; i < 1000; i++)
+        finalOne += "class C" + std::to_string(i) + " extends C" + std::to_string(i - 1) + " { }\n";
+    finalOne += "class D extends C999 { int m() { return 2; } }\nclass E extends C999 { private int n() { return 0; } }\n"
+                "class F extends E { protected int m() { return 3; } }\nclass G extends F { int m() { return 4; } }\n";
+    // Lines 1,001 to 1,004: D, E, F and G.
+    check(SourceReject{"a final method 1,000 classes up, and a weaker override", finalOne.c_str(),
+                       "455 final method m() in class C1 cannot be overridden by method m() in class D @1001\n"
+                       "455 final method m() in class C1 cannot be overridden by method m() in class F @1003\n"
+                       "458 method m() in class G cannot override method m() in class F with weaker access "
+                       "privileges, was protected @1004\n"
+                       "455 final method m() in class C1 cannot be overridden by method m() in class G @1004\n"});
+}
+
 // A chain of '+' folds its constant text in one buffer held by the chain's
 // top, which every '+' below fills and passes up in turn: the text of
 // each primitive operand, of parenthesised and nested chains, of constant
