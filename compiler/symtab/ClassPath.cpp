@@ -9,6 +9,7 @@
 #include "compiler/storage/zip/ZipDir.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ClassFile.h"
+#include "compiler/symtab/ClassTable.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Predef.h"
@@ -312,11 +313,15 @@ bool ClassFile::loadDirectory(ClassObj* p) {
             }
         }
     }
-    cur->classes->forEachValue([&](Object* value) {
-        auto* c = dynamic_cast<ClassObj*>(value);
+    auto takeIn = [&](ClassObj* c) {
         if (c != nullptr && c->kind == TYP && c->owner == p && c->name != nullptr && !hasEntry(c->name))
             p->locals->enter(ClassObj::newImport(c->name, p));
-    });
+    };
+    if (auto* table = dynamic_cast<ClassTable*>(cur->classes)) {
+        for (ClassObj* c : table->ownedBy(p)) takeIn(c);
+    } else {
+        cur->classes->forEachValue([&](Object* value) { takeIn(dynamic_cast<ClassObj*>(value)); });
+    }
     return found;
 }
 

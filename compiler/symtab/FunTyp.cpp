@@ -130,14 +130,14 @@ Name* ArrayTyp::javaLangObject() { return javaLangObject_(); }
 Name* ArrayTyp::javaLangCloneable() { return javaLangCloneable_(); }
 Name* ArrayTyp::javaIoSerializable() { return javaIoSerializable_(); }
 
-ArrayTyp::ArrayTyp(Typ* elem, int32_t hash, ArrayTyp* next) : Typ(ARRAY, arrayClassName(elem)), elemtyp(elem), next(next) {
+ArrayTyp::ArrayTyp(Typ* elem, int32_t hash, ArrayTyp* next)
+    : Typ(ARRAY, arrayClassName(elem)), elemtyp(elem), next(next), innermost(elem->baseTyp()), dims(elem->dimension() + 1) {
     hashcode = hash;
     Proj* p = Proj::cur;
     // Pseudo-types (null, "anything") have no native name; their arrays still get a class.
     std::string base;
-    const Typ* innermost = elem->baseTyp();
     if (innermost->tag <= CLASS) base = baseName();
-    obj->flatname = Name::fromString(std::string_view(base + std::to_string(elem->dimension() + 1) + "Array"));
+    obj->flatname = Name::fromString(std::string_view(base + std::to_string(dims) + "Array"));
     obj->locals = p ? p->arrayScope : nullptr;
     obj->superclass = p && p->arrayTyp ? p->arrayTyp->obj->superclass : nullptr;
 }

@@ -68,6 +68,8 @@ public:
 
     Typ* elemtyp;
     ArrayTyp* next;
+    Typ* innermost;
+    int32_t dims;
 
     static Name* javaLangObject();
     static Name* javaLangCloneable();
@@ -82,10 +84,12 @@ public:
     std::string toString() const override;
     void complete(int32_t pos) override;
     bool subtype(const Typ* that) const override;
-    Typ* baseTyp() const override { return elemtyp->baseTyp(); }
-    std::string baseName() const override { return elemtyp->baseName(); }
+    // The innermost element type and the count of dimensions are kept:
+    // asked at every level of a deep array type, they would cost its depth.
+    Typ* baseTyp() const override { return innermost; }
+    std::string baseName() const override { return innermost->baseName(); }
     Typ* elemTyp() const override { return elemtyp; }
-    int32_t dimension() const override { return elemtyp->dimension() + 1; }
+    int32_t dimension() const override { return dims; }
 
     ArrayTyp(Typ* elem, int32_t hashcode, ArrayTyp* next);
 };

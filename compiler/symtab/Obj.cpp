@@ -326,12 +326,13 @@ void ClassObj::copyFields(ClassObj* t) const {
     t->makerSession = makerSession;
 }
 
-const std::vector<VarObj*>& ClassObj::localVars() {
+const std::vector<VarObj*>& ClassObj::ownFinalVars() {
     ScopeEntry* head = locals != nullptr ? locals->elems : nullptr;
     if (locals != localVarsScope_ || head != localVarsHead_) {
         localVars_.clear();
         for (ScopeEntry* e = head; e != nullptr; e = e->sibling) {
-            if (auto* v = dynamic_cast<VarObj*>(e->obj)) localVars_.push_back(v);
+            auto* v = dynamic_cast<VarObj*>(e->obj);
+            if (v != nullptr && v->owner == this && (v->modifiers & FINAL) != 0) localVars_.push_back(v);
         }
         localVarsScope_ = locals;
         localVarsHead_ = head;

@@ -162,10 +162,11 @@ public:
     bool subclass(const Obj* c, int32_t depth) const;
     bool subclassOnGraph(const Obj* c) const;
 
-    // The variables among the entries of `locals`, newest first. Kept until
-    // an entry is added, so that walks over a class's fields made once per
-    // method do not visit every method too.
-    const std::vector<VarObj*>& localVars();
+    // The final variables the class declares itself among the entries of
+    // `locals`, newest first. Kept until an entry is added, so that walks
+    // over a class's blank finals made once per method (and per return)
+    // visit neither its methods nor its other fields.
+    const std::vector<VarObj*>& ownFinalVars();
 
     ClassObj* cloneClass();
     void copyFields(ClassObj* target) const;

@@ -1,5 +1,6 @@
 #include "compiler/symtab/Proj.h"
 
+#include "compiler/symtab/ClassTable.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/util/Hashtable.h"
 #include "compiler/util/LocalConvert.h"
@@ -13,7 +14,7 @@ Proj::Proj(ClassFile* classfile)
     : switches(make<Switches>()),
       encoding(LocalConvert::getEncoding("default")),
       nativeOutdir(Name::fromString(".")),
-      classes(make<Hashtable>()),
+      classes(make<ClassTable>()),
       packages(make<Hashtable>()),
       compiled(make<Hashtable>()),
       classfile(classfile) {

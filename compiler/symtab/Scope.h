@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/util/Object.h"
@@ -13,6 +15,7 @@
 namespace compiler {
 
 class Obj;
+class Typ;
 class Name;
 class Scope;
 
@@ -34,6 +37,49 @@ public:
     ScopeEntry* next() { return next(0); }
 };
 
+// The entries of one name down a table's chains, kept once the name has
+// many (thousands of overloads): the methods of one parameter list, of one
+// count of parameters or of one class of first parameter are found without
+// walking the chain. Positions count from the chain's end, so the entry
+// entered last has the highest; whoever asks still tests each entry found.
+class NameChain {
+public:
+    std::vector<ScopeEntry*> entries;  // the chain reversed
+    std::unordered_map<uint64_t, std::vector<int32_t>> bySignature;
+    std::unordered_map<int64_t, std::vector<int32_t>> byArity;
+    // Keyed by the count and the first parameter's class (none where that
+    // parameter is no class type).
+    std::unordered_map<uint64_t, std::vector<int32_t>> byFirstParam;
+    // Entries with no parameter list: whatever is asked, they are found.
+    std::vector<int32_t> untyped;
+    // Positions found for one class, forgotten when an entry is added: the
+    // highest at which a superclass's constructor stands, and the highest
+    // at which an entry of another class stands (-1 for none).
+    const Obj* pastOwnFor = nullptr;
+    int32_t pastOwn = -1;
+    const Obj* foreignFor = nullptr;
+    int32_t foreign = -1;
+    // The highest position of an entry of one scope (-1 for none), kept the
+    // same way.
+    const Scope* ofScopeFor = nullptr;
+    int32_t ofScope = -1;
+
+    void add(ScopeEntry* e);
+    // The positions of the methods with o's parameter types (none where o
+    // has no parameter list) and of the entries of no parameter list,
+    // highest first: the chain's order.
+    std::vector<int32_t> withParamsOf(const Obj* o) const;
+    static uint64_t signatureKey(const std::vector<Typ*>& params);
+    static uint64_t firstParamKey(size_t arity, const Obj* firstClass);
+    // The positions of `key` in `map`, or none.
+    template <class Map, class Key>
+    static const std::vector<int32_t>& at(const Map& map, Key key) {
+        static const std::vector<int32_t> none;
+        auto it = map.find(key);
+        return it == map.end() ? none : it->second;
+    }
+};
+
 // A plain record, like its entries: no destructor to run, no table of
 // virtual functions (a compile makes one for every method and block).
 class Scope {
@@ -50,6 +96,10 @@ public:
         std::vector<ScopeEntry*> buckets;
         int32_t live = 0;
         bool frozen = false;
+        // The chains indexed by `chain`. Emptied whenever a chain may have
+        // changed other than by an entry entered here.
+        std::unique_ptr<std::unordered_map<const Name*, std::unique_ptr<NameChain>>> index;
+        uint64_t indexLinks = 0;
         explicit Table(size_t size);
         size_t mask() const { return buckets.size() - 1; }
         ScopeEntry*& at(const Name* n);
@@ -83,8 +133,17 @@ public:
     ScopeEntry* lookup(Name* n, int32_t pos);
     ScopeEntry* lookup(Name* n) { return lookup(n, 0); }
     ScopeEntry* elements() { return elems; }
+    // The indexed chain of n, or null where fewer than kIndexedChain of its
+    // entries were entered here or it holds an entry not yet completed
+    // (then walk it from lookup).
+    NameChain* chain(Name* n);
+    static constexpr size_t kIndexedChain = 32;
 
 private:
+    // Counts changes to the links of entries that other tables' chains may
+    // lead through; every index made before one is stale.
+    static uint64_t linkChanges;
+    void dropIndex();
     ScopeEntry* lookupWithoutCompleting(Name* n);
     void restoreEntry(ScopeEntry* e);
     // Rehashes the shared table into `size` buckets (a multiple of the old

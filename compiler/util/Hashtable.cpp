@@ -75,7 +75,7 @@ Object* Hashtable::put(Object* key, Object* value) {
     }
     if (count >= threshold) {
         rehash();
-        return put(key, value);
+        return Hashtable::put(key, value);
     }
     table[b] = make<HashtableEntry>(h, key, value, table[b]);
     count++;

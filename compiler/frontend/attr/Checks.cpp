@@ -125,19 +125,31 @@ int32_t Attr::completeMods(int32_t pos, int32_t mods, Env* env, int32_t classAll
 }
 
 bool Attr::checkUnique(int32_t pos, Obj* sym, Scope* s) {
-    for (ScopeEntry* e = s->lookup(sym->name, pos); e->scope != nullptr; e = e->next(pos)) {
-        if (e->scope != s) continue;
+    auto clash = [s, sym](ScopeEntry* e) {
+        if (e->scope != s) return false;
         Obj* o = e->obj;
-        if (o == sym || o->kind != sym->kind || o->typ == nullptr || o->typ->tag == ERRTYP) continue;
+        if (o == sym || o->kind != sym->kind || o->typ == nullptr || o->typ->tag == ERRTYP) return false;
         if (sym->kind == FUN) {
             const Typs* a = o->typ->argTyps();
             const Typs* b = sym->typ ? sym->typ->argTyps() : nullptr;
-            if (a == nullptr || b == nullptr || !Typ::sametypes(*a, *b)) continue;
+            if (a == nullptr || b == nullptr || !Typ::sametypes(*a, *b)) return false;
         }
-        Report::error(pos, CompilerErrors::duplicateDef, sym, sym->location());
-        return false;
+        return true;
+    };
+    bool found = false;
+    const Typs* b = sym->kind == FUN && sym->typ != nullptr ? sym->typ->argTyps() : nullptr;
+    NameChain* ch = b != nullptr ? s->chain(sym->name) : nullptr;
+    if (ch != nullptr) {
+        // Among thousands of overloads, only a method of the same parameter
+        // types is a duplicate.
+        for (int32_t i : NameChain::at(ch->bySignature, NameChain::signatureKey(*b)))
+            if (clash(ch->entries[static_cast<size_t>(i)])) found = true;
+    } else {
+        for (ScopeEntry* e = s->lookup(sym->name, pos); e->scope != nullptr && !found; e = e->next(pos)) found = clash(e);
     }
-    return true;
+    if (!found) return true;
+    Report::error(pos, CompilerErrors::duplicateDef, sym, sym->location());
+    return false;
 }
 
 void Attr::checkSourceFile(int32_t pos, ClassObj* c, const ErrorInfo& msg) {

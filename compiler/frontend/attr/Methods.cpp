@@ -1,6 +1,7 @@
 // Method resolution (methods, constructors and predefined operators alike)
 // and the type checks of expressions.
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -47,16 +48,69 @@ std::string setText(TypSet* s) {
 // member of c: a call never reaches it past the method that overrides it,
 // also where that one is inaccessible from the site. Constructors override
 // nothing, so a superclass's constructors met in the scope need no search.
+bool overriderOf(ClassObj* c, Obj* m, Obj* o) {
+    auto* f = dynamic_cast<FunObj*>(o);
+    if (f == nullptr || f == m || !isMethod(f) || f->owner == m->owner || f->owner == nullptr) return false;
+    if (Attr::privateOfAnother(f, c) || !f->owner->subclass(m->owner)) return false;
+    return f->overrides(m);
+}
+
+// The positions in an indexed chain of the methods with the parameter
+// types of m, and of entries of no parameter list, highest first (the
+// chain's order).
+std::vector<int32_t> sameParams(NameChain* ch, Obj* m) { return ch->withParamsOf(m); }
+
 bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
     if ((m->modifiers & SymTags::PRIVATE) != 0 || m->owner == c || m->owner == nullptr) return false;
     if (m->name == Basic::initS()) return false;
+    // Only a method of m's parameter types overrides it.
+    if (NameChain* ch = c->locals->chain(m->name)) {
+        for (int32_t i : sameParams(ch, m))
+            if (overriderOf(c, m, ch->entries[static_cast<size_t>(i)]->obj)) return true;
+        return false;
+    }
     for (ScopeEntry* x = c->locals->lookup(m->name, pos); x->scope != nullptr; x = x->next(pos)) {
-        auto* f = dynamic_cast<FunObj*>(x->obj);
-        if (f == nullptr || f == m || !isMethod(f) || f->owner == m->owner || f->owner == nullptr) continue;
-        if (Attr::privateOfAnother(f, c) || !f->owner->subclass(m->owner)) continue;
-        if (f->overrides(m)) return true;
+        if (overriderOf(c, m, x->obj)) return true;
     }
     return false;
+}
+
+// The positions in an indexed chain of every entry that may be applicable
+// to argtypes, highest first: those of the argument count, narrowed by the
+// first argument's class and the classes above it where it has one, and
+// the entries of no parameter list.
+std::vector<int32_t> mayApply(NameChain* ch, const Typs* argtypes) {
+    static const Typs none;
+    const Typs& args = argtypes ? *argtypes : none;
+    std::vector<int32_t> at = ch->untyped;
+    auto take = [&at](const std::vector<int32_t>& v) { at.insert(at.end(), v.begin(), v.end()); };
+    Typ* first = args.empty() ? nullptr : args[0];
+    bool narrowed = first != nullptr && first->tag == SymTags::CLASS && first->obj != nullptr;
+    std::vector<ClassObj*> above;
+    if (narrowed) {
+        // The classes a class type converts to: itself and all above it.
+        // Where one is unknown it converts to any class, and nothing narrows.
+        std::unordered_set<ClassObj*> met;
+        std::vector<ClassObj*> open{first->obj};
+        while (narrowed && !open.empty()) {
+            ClassObj* k = open.back();
+            open.pop_back();
+            if (k == nullptr || !met.insert(k).second) continue;
+            if (k->typ != nullptr && k->typ->tag == SymTags::ERRTYP) narrowed = false;
+            above.push_back(k);
+            open.push_back(k->superclass);
+            open.insert(open.end(), k->interfaces.begin(), k->interfaces.end());
+        }
+    }
+    if (narrowed) {
+        take(NameChain::at(ch->byFirstParam, NameChain::firstParamKey(args.size(), nullptr)));
+        for (ClassObj* k : above) take(NameChain::at(ch->byFirstParam, NameChain::firstParamKey(args.size(), k)));
+    } else {
+        take(NameChain::at(ch->byArity, static_cast<int64_t>(args.size())));
+    }
+    std::sort(at.begin(), at.end(), std::greater<int32_t>());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
 }
 
 // Looking up constructors, a class's own come first among the scope's
@@ -65,6 +119,24 @@ bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
 // and where none of those applies the call finds no constructor all the same.
 // The search stops at them.
 bool pastOwnConstructors(ClassObj* c, Obj* m) { return m->owner != c && m->name == Basic::initS(); }
+
+// The highest position in an indexed chain of c's scope at which a
+// superclass's constructor stands, past which a search of c's own stops;
+// -1 where none does.
+int32_t pastOwnAt(NameChain* ch, ClassObj* c) {
+    if (ch->pastOwnFor != c) {
+        ch->pastOwn = -1;
+        for (auto i = static_cast<int32_t>(ch->entries.size()); i-- > 0;) {
+            Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
+            if (isMethod(m) && pastOwnConstructors(c, m)) {
+                ch->pastOwn = i;
+                break;
+            }
+        }
+        ch->pastOwnFor = c;
+    }
+    return ch->pastOwn;
+}
 
 }  // namespace
 
@@ -96,11 +168,19 @@ namespace {
 // parameter types; false when one of them has a body.
 bool sameSignature(ClassObj* c, Obj* best, int32_t pos, std::vector<Obj*>& out, std::unordered_set<ClassObj*>& seen) {
     if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return true;
-    for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos)) {
-        Obj* m = x->obj;
-        if (m == best || !isMethod(m) || m->typ == nullptr || !Typ::sametypes(params(m), params(best))) continue;
+    // False where m has a body; m is kept where it is another abstract one.
+    auto same = [best, &out](Obj* m) {
+        if (m == best || !isMethod(m) || m->typ == nullptr || !Typ::sametypes(params(m), params(best))) return true;
         if ((m->modifiers & SymTags::ABSTRACT) == 0) return false;
         if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+        return true;
+    };
+    if (NameChain* ch = c->locals->chain(best->name)) {
+        for (int32_t i : sameParams(ch, best))
+            if (!same(ch->entries[static_cast<size_t>(i)]->obj)) return false;
+    } else {
+        for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos))
+            if (!same(x->obj)) return false;
     }
     int32_t steps = 0;
     for (ClassObj* k = c; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
@@ -150,7 +230,31 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     // best one is as good as each of them needs no second pass over every
     // method of the name, of which there may be thousands.
     std::vector<Obj*> applicables;
-    for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+    NameChain* ch = c->locals->chain(name);
+    if (ch != nullptr) {
+        // Thousands of methods (or constructors) of the name: the first
+        // member found tells whether there is one, and the rest are asked of
+        // those that may apply only, in the order of the scope. A
+        // superclass's constructors, past the class's own, are never asked.
+        const int32_t pastOwn = pastOwnAt(ch, c);
+        for (auto i = static_cast<int32_t>(ch->entries.size()); i-- > pastOwn + 1 && m0 == nullptr;) {
+            Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
+            if (!isMethod(m)) continue;
+            if (!privateOfAnother(m, c)) m0 = m;
+            else if (notInherited == nullptr) notInherited = m;
+        }
+        if (m0 != nullptr) {
+            best = NameError::otherFunFound();
+            for (int32_t i : mayApply(ch, argtypes)) {
+                if (i <= pastOwn) break;
+                Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
+                if (!isMethod(m) || privateOfAnother(m, c) || !isApplicable(m, argtypes) || overriddenIn(c, m, pos)) continue;
+                applicables.push_back(m);
+                if (best == NameError::otherFunFound() || !asGood(env, c, best, m)) best = m;
+            }
+        }
+    }
+    for (ScopeEntry* x = ch != nullptr ? Scope::sentinel() : c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
         if (pastOwnConstructors(c, m)) break;
@@ -185,7 +289,37 @@ Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, cons
                               int32_t pos) {
     if (c == nullptr || c->locals == nullptr) return best;
     Obj* notInherited = nullptr;  // a superclass's private method: no member here
-    for (ScopeEntry* x = c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
+    NameChain* ch = c->locals->chain(name);
+    if (ch != nullptr) {
+        // As the walk below, asking only those that may apply: a method that
+        // does not apply turns a best not found yet into one of the name,
+        // which the first applicable one replaces all the same.
+        const int32_t pastOwn = c == site ? pastOwnAt(ch, c) : -1;
+        Obj* incoming = best;
+        for (int32_t i : mayApply(ch, argtypes)) {
+            if (i <= pastOwn) break;
+            Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
+            if (!isMethod(m) || privateOfAnother(m, c) || !isApplicable(m, argtypes) || overriddenIn(c, m, pos)) continue;
+            if (!real(best) || !asGood(env, site, best, m)) best = m;
+        }
+        if (best == incoming) {
+            bool otherSeen = false;
+            for (auto i = static_cast<int32_t>(ch->entries.size()); i-- > pastOwn + 1;) {
+                Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
+                if (!isMethod(m)) continue;
+                if (privateOfAnother(m, c)) {
+                    if (notInherited == nullptr) notInherited = m;
+                    continue;
+                }
+                if (!isApplicable(m, argtypes)) {
+                    otherSeen = true;
+                    if (notInherited != nullptr || best->kind <= OTHER_FUN) break;
+                }
+            }
+            if (otherSeen && best->kind > OTHER_FUN) best = NameError::otherFunFound();
+        }
+    }
+    for (ScopeEntry* x = ch != nullptr ? Scope::sentinel() : c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
         if (!isMethod(m)) continue;
         if (c == site && pastOwnConstructors(c, m)) break;
@@ -213,12 +347,23 @@ Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, cons
 Obj* Attr::checkBestAbstractMethod(Env* env, ClassObj* c, Obj* best, const Typs* argtypes, ClassObj* site,
                                    int32_t pos) {
     if (c != nullptr && c->locals != nullptr) {
-        for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos)) {
-            Obj* m = x->obj;
-            if (c == site && isMethod(m) && pastOwnConstructors(c, m)) break;
-            if (m == best || !isMethod(m) || !isApplicable(m, argtypes) || asGood(env, site, best, m)) continue;
-            if (overriddenIn(c, m, pos)) continue;
-            if (!(argtypes && Typ::isError(*argtypes))) return make<AmbiguityError>(best, m);
+        auto worse = [&](Obj* m) {
+            if (m == best || !isMethod(m) || !isApplicable(m, argtypes) || asGood(env, site, best, m)) return false;
+            return !overriddenIn(c, m, pos) && !(argtypes && Typ::isError(*argtypes));
+        };
+        if (NameChain* ch = c->locals->chain(best->name)) {
+            const int32_t pastOwn = c == site ? pastOwnAt(ch, c) : -1;
+            for (int32_t i : mayApply(ch, argtypes)) {
+                if (i <= pastOwn) break;
+                Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
+                if (worse(m)) return make<AmbiguityError>(best, m);
+            }
+        } else {
+            for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos)) {
+                Obj* m = x->obj;
+                if (c == site && isMethod(m) && pastOwnConstructors(c, m)) break;
+                if (worse(m)) return make<AmbiguityError>(best, m);
+            }
         }
         int32_t steps = 0;
         for (ClassObj* k = c; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {

@@ -146,14 +146,38 @@ FunObj* ClassDef::firstUndef(ClassObj* c, Scope* s) {
         m->complete(c->pos);
         auto* absFun = static_cast<FunObj*>(m);
         bool defined = false;
-        for (ScopeEntry* x = c->locals->lookup(m->name, c->pos); x->scope != nullptr; x = x->next(c->pos)) {
-            if (x->scope == s) break;
-            x->obj->complete(c->pos);
-            Obj* o = x->obj;
-            if (isMethod(o) && (o->modifiers & SymTags::ABSTRACT) == 0 && static_cast<FunObj*>(o)->overrides(absFun) &&
-                inherits(c, o)) {
-                defined = true;
-                break;
+        auto defines = [&](Obj* o) {
+            o->complete(c->pos);
+            return isMethod(o) && (o->modifiers & SymTags::ABSTRACT) == 0 && static_cast<FunObj*>(o)->overrides(absFun) &&
+                   inherits(c, o);
+        };
+        if (NameChain* ch = c->locals->chain(m->name)) {
+            // Of thousands of overloads, those of the abstract method's
+            // parameter types, above the first entry of s.
+            if (ch->ofScopeFor != s) {
+                ch->ofScope = -1;
+                for (auto i = static_cast<int32_t>(ch->entries.size()); i-- > 0;) {
+                    if (ch->entries[static_cast<size_t>(i)]->scope == s) {
+                        ch->ofScope = i;
+                        break;
+                    }
+                }
+                ch->ofScopeFor = s;
+            }
+            for (int32_t i : ch->withParamsOf(absFun)) {
+                if (i <= ch->ofScope) break;
+                if (defines(ch->entries[static_cast<size_t>(i)]->obj)) {
+                    defined = true;
+                    break;
+                }
+            }
+        } else {
+            for (ScopeEntry* x = c->locals->lookup(m->name, c->pos); x->scope != nullptr; x = x->next(c->pos)) {
+                if (x->scope == s) break;
+                if (defines(x->obj)) {
+                    defined = true;
+                    break;
+                }
             }
         }
         if (!defined) return absFun;
@@ -176,19 +200,25 @@ void ClassDef::checkInterfaceMethods(ClassObj* d, std::unordered_set<ClassObj*>&
             m->complete(pos);
             if (!isMethod(m)) continue;
             auto* g = static_cast<FunObj*>(m);
-            for (ScopeEntry* x = self->locals->lookup(g->name, pos); x->scope != nullptr; x = x->next(pos)) {
-                x->obj->complete(pos);
-                // A superclass's method that the class does not inherit
-                // implements nothing.
-                if (isMethod(x->obj) && static_cast<FunObj*>(x->obj)->overrides(g) && inherits(self, x->obj)) {
-                    // A method of this class is checked by its own attribution,
-                    // at its position; here only inherited implementations.
-                    if (x->obj->owner != self)
-                        FunDef::checkOverridden(pos, static_cast<FunObj*>(x->obj), g,
-                                                (x->obj->modifiers & SymTags::ABSTRACT) == 0);
-                    break;
-                }
+            // A superclass's method that the class does not inherit
+            // implements nothing. A method of this class is checked by its
+            // own attribution, at its position; here only inherited
+            // implementations.
+            auto implementation = [&](Obj* o) {
+                o->complete(pos);
+                if (!isMethod(o) || !static_cast<FunObj*>(o)->overrides(g) || !inherits(self, o)) return false;
+                if (o->owner != self)
+                    FunDef::checkOverridden(pos, static_cast<FunObj*>(o), g, (o->modifiers & SymTags::ABSTRACT) == 0);
+                return true;
+            };
+            if (NameChain* ch = self->locals->chain(g->name)) {
+                // Of thousands of overloads, those of g's parameter types.
+                for (int32_t i : ch->withParamsOf(g))
+                    if (implementation(ch->entries[static_cast<size_t>(i)]->obj)) break;
+                continue;
             }
+            for (ScopeEntry* x = self->locals->lookup(g->name, pos); x->scope != nullptr; x = x->next(pos))
+                if (implementation(x->obj)) break;
         }
         checkInterfaceMethods(i, seen);
     }

@@ -644,11 +644,36 @@ void ClassDef::implementInterfaceMethods(ClassObj* d) {
             for (ClassObj* k = self; k != nullptr && impl == nullptr && steps < ClassObj::kMaxHierarchyDepth;
                  k = k->superclass, steps++) {
                 if (k->locals == nullptr) continue;
+                auto implements = [&](Obj* o) {
+                    o->complete();
+                    return o->kind == SymTags::FUN && static_cast<FunObj*>(o)->overrides(f) && inherits(self, o);
+                };
+                if (NameChain* ch = k->locals->chain(f->name)) {
+                    // Of thousands of overloads, those of f's parameter types,
+                    // above the first entry of another class.
+                    if (ch->foreignFor != k) {
+                        ch->foreign = -1;
+                        for (auto i = static_cast<int32_t>(ch->entries.size()); i-- > 0;) {
+                            if (ch->entries[static_cast<size_t>(i)]->obj->owner != k) {
+                                ch->foreign = i;
+                                break;
+                            }
+                        }
+                        ch->foreignFor = k;
+                    }
+                    for (int32_t i : ch->withParamsOf(f)) {
+                        if (i <= ch->foreign) break;
+                        Obj* o = ch->entries[static_cast<size_t>(i)]->obj;
+                        if (implements(o)) {
+                            impl = static_cast<FunObj*>(o);
+                            break;
+                        }
+                    }
+                    continue;
+                }
                 for (ScopeEntry* x = k->locals->lookup(f->name); x->scope != nullptr; x = x->next()) {
                     if (x->obj->owner != k) break;
-                    x->obj->complete();
-                    if (x->obj->kind == SymTags::FUN && static_cast<FunObj*>(x->obj)->overrides(f) &&
-                        inherits(self, x->obj)) {
+                    if (implements(x->obj)) {
                         impl = static_cast<FunObj*>(x->obj);
                         break;
                     }

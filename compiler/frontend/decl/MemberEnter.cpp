@@ -1,5 +1,7 @@
 // Entering methods, constructors, catch clauses and variables: their
 // symbols, types and modifiers, with the duplicate and shadowing checks.
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -168,10 +170,21 @@ namespace {
 bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
     if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return false;
     std::vector<FunObj*> overridden;
-    for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
-        if (e->obj->kind != SymTags::FUN) continue;
-        auto* g = dynamic_cast<FunObj*>(e->obj);
+    auto take = [f, &overridden](Obj* o) {
+        if (o->kind != SymTags::FUN) return;
+        auto* g = dynamic_cast<FunObj*>(o);
         if (g != nullptr && f->overrides(g)) overridden.push_back(g);
+    };
+    const std::vector<Typ*>* params = f->typ != nullptr ? f->typ->argTyps() : nullptr;
+    if (NameChain* ch = params != nullptr ? c->locals->chain(f->name) : nullptr) {
+        // Only methods of f's parameter types (and entries of none) may be
+        // overridden by f: among thousands of overloads, those are asked.
+        std::vector<int32_t> at = NameChain::at(ch->bySignature, NameChain::signatureKey(*params));
+        at.insert(at.end(), ch->untyped.begin(), ch->untyped.end());
+        std::sort(at.begin(), at.end(), std::greater<int32_t>());
+        for (int32_t i : at) take(ch->entries[static_cast<size_t>(i)]->obj);
+    } else {
+        for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) take(e->obj);
     }
     // A class file may override a method with a narrower result type (the
     // later class library does, keeping a bridge of the old result for the
@@ -180,12 +193,19 @@ bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_se
         auto* k = dynamic_cast<ClassObj*>(m->owner);
         return k != nullptr && k->version != 0;
     };
+    // Only methods of class files narrow one another: along a long chain of
+    // source classes, each overriding the one above, no pair is compared.
+    std::vector<FunObj*> ofClassFiles;
+    for (FunObj* g : overridden)
+        if (fromClassFile(g)) ofClassFiles.push_back(g);
     for (FunObj* g : overridden) {
         bool narrowedBelow = false;
-        for (FunObj* h : overridden)
-            if (h != g && fromClassFile(h) && fromClassFile(g) && h->owner != g->owner && h->owner->subclass(g->owner) &&
-                h->typ != nullptr && g->typ != nullptr && h->typ->resTyp() != g->typ->resTyp())
-                narrowedBelow = true;
+        if (fromClassFile(g)) {
+            for (FunObj* h : ofClassFiles)
+                if (h != g && h->owner != g->owner && h->owner->subclass(g->owner) && h->typ != nullptr &&
+                    g->typ != nullptr && h->typ->resTyp() != g->typ->resTyp())
+                    narrowedBelow = true;
+        }
         FunDef::checkOverridden(pos, f, g, true, !narrowedBelow);
     }
     bool found = !overridden.empty();

@@ -39,7 +39,7 @@ template <class F>
 void eachFinalField(Obj* method, F f) {
     auto* c = method != nullptr ? dynamic_cast<ClassObj*>(method->owner) : nullptr;
     if (c == nullptr || c->locals == nullptr) return;
-    for (VarObj* v : c->localVars()) {
+    for (VarObj* v : c->ownFinalVars()) {
         if (v->owner == c && (v->modifiers & S::FINAL) != 0) f(v);
     }
 }

@@ -471,6 +471,255 @@ TEST_F(InputScalingRulesTest, ManyOverloadsOfOneNameAreComparedWhereApplicable) 
                        "456 static method m(C11, int) in class B cannot override method m(C11, int) in class A @4007\n"});
 }
 
+// A name with thousands of overloads keeps its methods indexed by their
+// parameter types: a call asks only those of its argument count whose first
+// parameter the first argument's class converts to, and a declaration asks
+// only those of its own parameter types whether it repeats or overrides one
+// (16,000 overloads each called once took 24 seconds). The index must find
+// what the whole list gives: methods inherited and overridden, reached
+// through interfaces and superclasses, a private one of the superclass
+// passed over, primitive and null arguments, an unknown class, and the
+// faults of repeating and overriding.
+TEST_F(InputScalingRulesTest, ThousandsOfOverloadsAreFoundByTheirParameterTypes) {
+    auto overloads = [](const std::string& result, int n) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += " " + result + " m(C" + std::to_string(i) + " x) { return " + std::to_string(i) + "; }\n";
+        return s;
+    };
+    auto classes = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += "class C" + std::to_string(i) + " { }\n";
+        return s;
+    };
+    std::string runs = "interface I { }\ninterface J extends I { }\nclass K implements J { }\nclass D3 extends C3 { }\n"
+                       "class S {\n" + overloads("int", 5000) +
+                       " int m(I x) { return -1; } int m(Object x) { return -2; } int m(long x) { return -3; }\n"
+                       " private int m(K x) { return -4; } int m(C1 x, C2 y) { return -5; }\n}\n"
+                       "class T extends S { int m(C3 x) { return -6; } int m(int x) { return -7; } }\n"
+                       "class A extends T {\n public static void main(String[] a) { new A().run(); }\n void run() { int s = 0;\n";
+    for (int i = 0; i < 5000; i += 5) runs += "  s += m(new C" + std::to_string(i) + "());\n";
+    runs += "  System.out.println(s + \" \" + m(new C3()) + \" \" + m(new D3()) + \" \" + m(new K()) + \" \" + m(\"x\") + \" \" +\n"
+            "   m('c') + \" \" + m(1L) + \" \" + m((Object) null) + \" \" + m((I) null) + \" \" + m(null, null)); } }\n" +
+            classes(5000);
+    // 0 + 5 + ... + 4995, less the 3 that T overrides (not among them).
+    check(SourceRuns{"5,000 inherited overloads, two overridden, called with every kind of argument", runs.c_str(),
+                     "2497500 -6 -6 -1 -2 -7 -3 -2 -1 -5\n"});
+
+    // Lines 5,002 to 5,004 the last members of S, 5,007 to 5,010 those of T.
+    std::string rejected = "class S {\n" + overloads("int", 5000) +
+                           " int m(C4999 x) { return 0; } int m(Object x) { return 1; }\n"
+                           " int n() { return m(null) + m(new Z()) + m(new C1(), 1); }\n"
+                           " void m(C10 x, int y) { } static int m(long x) { return 0; }\n}\n"
+                           "class T extends S {\n private int m(C7 x) { return 0; }\n long m(C8 x) { return 0; }\n"
+                           " int m(long x) { return 1; }\n static int m(C9 x) { return 0; } }\n" +
+                           classes(5000);
+    check(SourceReject{"a repeat, an ambiguous call, an unknown class and faulty overrides", rejected.c_str(),
+                       "450 duplicate definition of method m(C4999) in class S @5002\n"
+                       "304 reference to m is ambiguous; both method m(C0) in class S and method m(C4999) in class S match @5003\n"
+                       "300 class Z not found in class S @5003\n"
+                       "300 method m(C1, int) not found in class S @5003\n"
+                       "458 method m(C7) in class T cannot override method m(C7) in class S with weaker access privileges, "
+                       "was package @5007\n"
+                       "460 method m(C8) in class T cannot override method m(C8) in class S with different return type, "
+                       "was int @5008\n"
+                       "455 static method m(long) in class S cannot be overridden by method m(long) in class T @5009\n"
+                       "456 static method m(C9) in class T cannot override method m(C9) in class S @5010\n"});
+}
+
+// Constructors are looked up through the same index: a class's own, never
+// its superclass's past them, a private one passed over from another class
+// where a public one applies, and anonymous classes passing their
+// arguments on.
+TEST_F(InputScalingRulesTest, ThousandsOfConstructorsAreFoundByTheirParameterTypes) {
+    auto program = [](const std::string& uses) {
+        std::string s = "class S {\n int v;\n";
+        for (int i = 0; i < 3000; i++) s += " S(C" + std::to_string(i) + " x) { v = " + std::to_string(i) + "; }\n";
+        s += " S(Object o) { v = -1; } S(long l) { v = -2; } private S(String s) { v = -3; }\n}\n"
+             "class T extends S {\n T(C5 x) { super(x); v += 10; } T(int i) { super(i); } T() { super(new C9()); }\n}\n"
+             "class A {\n public static void main(String[] a) { int s = 0;\n";
+        for (int i = 0; i < 3000; i += 3) s += "  s += new S(new C" + std::to_string(i) + "()).v;\n";
+        s += uses + "  System.out.println(s + \" \" + new T(new C5()).v + \" \" + new T(4).v + \" \" + new T().v + \" \" +\n"
+             "   new S('c').v + \" \" + new S(\"s\").v + \" \" + new S(new C7()) { }.v); } }\n";
+        for (int i = 0; i < 3000; i++) s += "class C" + std::to_string(i) + " { }\n";
+        return s;
+    };
+    // 0 + 3 + ... + 2997.
+    const std::string runs = program("");
+    check(SourceRuns{"1,000 creations among 3,000 constructors, a subclass calling up", runs.c_str(),
+                     "1498500 15 -2 9 -2 -1 7\n"});
+    // Lines 4,010 to 4,012 the three faults.
+    const std::string rejected = program("  new S(null);\n  new T(new C1());\n  new T(\"s\");\n");
+    check(SourceReject{"an ambiguous creation, superclass's constructors, none of the class", rejected.c_str(),
+                       "304 reference to S is ambiguous; both constructor S(C0) in class S and constructor S(C2999) in "
+                       "class S match @4010\n"
+                       "300 constructor T(C1) not found in class T @4011\n"
+                       "300 constructor T(java.lang.String) not found in class T @4012\n"});
+}
+
+// An interface of thousands of overloads: a call through it or through an
+// abstract class below it, the search of each interface method's
+// implementation in a class and whether a class leaves one abstract ask the
+// index too (16,000 overloads called once each took 38 seconds, 16,000
+// implemented 27). An implementation left out and one of weaker access are
+// still reported, and abstract methods of one signature merge their throws.
+TEST_F(InputScalingRulesTest, ThousandsOfInterfaceOverloadsAreFoundByTheirParameterTypes) {
+    auto program = [](const std::string& more) {
+        std::string s = "class E1 extends Exception { }\nclass E2 extends Exception { }\ninterface I {\n";
+        for (int i = 0; i < 3000; i++) s += " int m(C" + std::to_string(i) + " x) throws E1;\n";
+        s += " int m(Object o) throws E1, E2;\n}\ninterface J { int m(C4 x) throws E2; }\n"
+             "abstract class P implements I, J {\n int f() { int s = 0; try {\n";
+        for (int i = 0; i < 3000; i += 3) s += "  s += m(new C" + std::to_string(i) + "());\n";
+        s += "  s += m(\"s\"); } catch (E1 e) { } catch (E2 e) { }\n  return s + m(new C4()); } }\n"
+             "class A extends P {\n";
+        for (int i = 0; i < 3000; i++)
+            s += " public int m(C" + std::to_string(i) + " x) { return " + std::to_string(i) + "; }\n";
+        s += " public int m(Object o) { return -1; }\n"
+             " public static void main(String[] a) { System.out.println(new A().f()); } }\n" + more;
+        for (int i = 0; i < 3000; i++) s += "class C" + std::to_string(i) + " { }\n";
+        return s;
+    };
+    // 0 + 3 + ... + 2997, then -1 and 4.
+    const std::string runs = program("");
+    check(SourceRuns{"1,000 calls among 3,000 overloads of an interface", runs.c_str(), "1498503\n"});
+    const std::string rejected = program("class B extends A { int m(C17 x) { return 0; } }\n"
+                                         "abstract class Q implements I { }\nclass R extends Q {\n public int m(Object o) { return 0; } }\n");
+    // Line 7,014 the weaker override (of A's method and of the stub in P that
+    // stands for the interface's), line 7,016 the class left abstract.
+    check(SourceReject{"an implementation left out, one of weaker access", rejected.c_str(),
+                       "458 method m(C17) in class B cannot override method m(C17) in class A with weaker access "
+                       "privileges, was public @7014\n"
+                       "458 method m(C17) in class B cannot override method m(C17) in class P with weaker access "
+                       "privileges, was public @7014\n"
+                       "454 class R should be declared abstract; it does not define method m(C0) in class Q @7016\n"});
+}
+
+// A class of thousands of fields and methods, used from an inner class
+// (an access method for each): the blank finals each method must leave
+// assigned are kept apart from the other fields, so a method, a return and
+// an access method no longer visit every field of the class (16,000 of each
+// took 14 seconds). Blank finals are still reported where a constructor or
+// the class initialiser may leave one unassigned.
+TEST_F(InputScalingRulesTest, ClassesOfThousandsOfFieldsCheckOnlyTheirBlankFinals) {
+    auto program = [](const std::string& ctors) {
+        std::string s = "class A {\n private final int k;\n static final int t;\n static { t = 4; }\n" + ctors;
+        for (int i = 0; i < 3000; i++) {
+            std::string k = std::to_string(i);
+            s += " private int f" + k + " = " + k + "; private int m" + k + "() { return f" + k + "; }\n";
+        }
+        s += " class I { int g() { return k + t";
+        for (int i = 0; i < 3000; i += 3) s += " + f" + std::to_string(i) + " - m" + std::to_string(i) + "()";
+        s += "; } }\n public static void main(String[] a) { System.out.println(new A(5).new I().g() + \" \" + new A(-1).k); } }";
+        return s;
+    };
+    const std::string runs = program(" A(int x) { if (x < 0) { k = 0; return; } k = x; }\n");
+    check(SourceRuns{"3,000 fields and methods used from an inner class", runs.c_str(), "9 0\n"});
+    const std::string rejected = program(" A(int x) { if (x < 0) return; k = x; }\n A() { this(1); }\n A(long y) { }\n");
+    // Line 5 the return before k is assigned, line 7 the constructor that never assigns it.
+    check(SourceReject{"constructors that may leave the blank final unassigned", rejected.c_str(),
+                       "553 variable k might not have been initialized @5\n553 variable k might not have been initialized @7\n"});
+}
+
+// An array type of thousands of dimensions: each level keeps its count of
+// dimensions and its innermost element type, which every level asked of
+// the one below (16,000 dimensions spent most of 12 seconds there). A type
+// of 255 dimensions is written and runs, one more cannot be, and a message
+// names a type of 8,000 in full.
+TEST_F(InputScalingRulesTest, DeepArrayTypesKeepTheirDimensions) {
+    auto dims = [](int n, const char* each) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += each;
+        return s;
+    };
+    const std::string runs = "class A {\n static Object f() {\n  int" + dims(255, "[]") + " a = new int" + dims(255, "[1]") +
+                             ";\n  return a" + dims(254, "[0]") +
+                             ";\n }\n public static void main(String[] x) { System.out.println(((int[]) f()).length); } }";
+    check(SourceRuns{"an array of 255 dimensions", runs.c_str(), "1\n"});
+    const std::string tooMany = "class A {\n int" + dims(256, "[]") + " a;\n}";
+    const std::string named = "class A {\n void f() {\n  long" + dims(8000, "[]") + " b = null; b.foo(); } }";
+    const std::string namedMessage = "300 method foo() not found in class long" + dims(8000, "[]") + " @3\n";
+    const SourceReject rejects[] = {
+        {"an array type of 256 dimensions", tooMany.c_str(),
+         "701 error writing class A: number of array dimensions exceeded @1\n"},
+        {"a method looked up in a type of 8,000 dimensions", named.c_str(), namedMessage.c_str()},
+    };
+    for (const SourceReject& c : rejects) check(c);
+}
+
+// A unit importing 1,500 packages on demand: each package's directory takes
+// in the classes of the compilation that belong to it from a record of
+// the classes by package, instead of visiting every class known (16,000
+// packages took 14 seconds). The classes still come in the order they did
+// (the pair of an ambiguous name is named in it), a class not public stays
+// out of reach, and one no package declares is not found.
+TEST_F(InputScalingRulesTest, ManyPackagesImportedOnDemandTakeInTheirOwnClasses) {
+    auto program = [](const std::string& uses) {
+        std::vector<std::pair<std::string, std::string>> texts;
+        std::string imports;
+        for (int i = 0; i < 1500; i++) {
+            std::string k = std::to_string(i);
+            imports += "import p" + k + ".*;\n";
+            texts.emplace_back("p" + k + "/C" + k + ".java",
+                               "package p" + k + ";\npublic class C" + k + " { public static int v() { return " + k + "; } }\n" +
+                                   (i % 100 == 7 ? "class X { }\n" : ""));
+        }
+        texts.emplace_back("p3/X.java", "package p3;\npublic class X { public static int v() { return -3; } }\n");
+        texts.emplace_back("p5/Z.java", "package p5;\npublic class Z { }\n");
+        texts.emplace_back("p1205/Z.java", "package p1205;\npublic class Z { }\n");
+        texts.emplace_back("A.java", imports + "class A {\n public static void main(String[] a) {\n" + uses +
+                                         "  System.out.println(C7.v() + C1499.v() + X.v()); } }\n");
+        return texts;
+    };
+    auto files = [](const std::vector<std::pair<std::string, std::string>>& texts) {
+        rules::Files f;
+        for (const auto& [path, text] : texts) f.emplace_back(path.c_str(), text.c_str());
+        return f;
+    };
+    const auto runs = program("");
+    check(rules::FilesRuns{"1,500 packages imported on demand", files(runs), "1503\n"});
+    // Line 1,503: the uses after the imports.
+    const auto rejected = program("  Object o = new C12(); Y y = null; p107.X x = null; Z z = null;\n");
+    check(rules::FilesReject{"a class of no package, one not public, one of two packages", files(rejected),
+                             "300 class Y not found in class A @1503\n"
+                             "307 class p107.X is not public in package p107; cannot be accessed from outside package @1503\n"
+                             "304 reference to Z is ambiguous; both class p1205.Z in package p1205 and class p5.Z in "
+                             "package p5 match @1503\n"});
+}
+
+// A line of classes, each overriding the method of the one above: each
+// override is checked against every method it overrides, but only methods
+// read from class files are compared in pairs for a narrower result (a line
+// of 2,000 took 26 seconds, comparing every pair of every class). A final
+// method far up and a weaker override are still reported.
+TEST_F(InputScalingRulesTest, LongLinesOfOverridesCompareOnlyClassFileMethods) {
+    auto line = [](int n) {
+        std::string s = "class C0 { int m() { return 0; } }\n";
+        for (int i = 1; i < n; i++) {
+            std::string k = std::to_string(i);
+            s += "class C" + k + " extends C" + std::to_string(i - 1) + " { int m() { return " + k + "; } }\n";
+        }
+        return s;
+    };
+    // The JVM loads a line of a hundred and more classes; the compiler alone
+    // is given 1,000 below.
+    const std::string runs = line(120) + "class A { public static void main(String[] a) {\n"
+                                             "  C0 c = new C119(); System.out.println(c.m() + new C50().m()); } }";
+    check(SourceRuns{"a line of 120 overrides", runs.c_str(), "169\n"});
+    const std::string accepted = line(1000) + "class A { int f() { return new C999().m(); } }";
+    check(SourceAccept{"a line of 1,000 overrides", accepted.c_str()});
+    std::string finalOne = "class C0 { int m() { return 0; } }\nclass C1 extends C0 { final int m() { return 1; } }\n";
+    for (int i = 2; i < 1000; i++)
+        finalOne += "class C" + std::to_string(i) + " extends C" + std::to_string(i - 1) + " { }\n";
+    finalOne += "class D extends C999 { int m() { return 2; } }\nclass E extends C999 { private int n() { return 0; } }\n"
+                "class F extends E { protected int m() { return 3; } }\nclass G extends F { int m() { return 4; } }\n";
+    // Lines 1,001 to 1,004: D, E, F and G.
+    check(SourceReject{"a final method 1,000 classes up, and a weaker override", finalOne.c_str(),
+                       "455 final method m() in class C1 cannot be overridden by method m() in class D @1001\n"
+                       "455 final method m() in class C1 cannot be overridden by method m() in class F @1003\n"
+                       "458 method m() in class G cannot override method m() in class F with weaker access "
+                       "privileges, was protected @1004\n"
+                       "455 final method m() in class C1 cannot be overridden by method m() in class G @1004\n"});
+}
+
 // A chain of '+' folds its constant text in one buffer held by the chain's
 // top, which every '+' below fills and passes up in turn: the text of
 // each primitive operand, of parenthesised and nested chains, of constant

@@ -221,22 +221,25 @@ TEST_F(ObjTest, CompletionGoesThroughTheClassFileHandler) {
     EXPECT_EQ(completed, loaded);
 }
 
-// The variables of a class's scope, newest first, follow every entry added
-// and every change of scope.
-TEST_F(ObjTest, LocalVarsFollowTheScope) {
-    EXPECT_TRUE(a->localVars().empty());
+// The final variables a class declares itself, newest first, follow every
+// entry added and every change of scope; other fields, methods and another
+// class's finals entered there are not among them.
+TEST_F(ObjTest, OwnFinalVarsFollowTheScope) {
+    EXPECT_TRUE(a->ownFinalVars().empty());
     VarObj* x = make<VarObj>(FINAL, n("x"), proj->intTyp, a);
     a->locals->enter(x);
     method("m", a, {});
-    EXPECT_EQ(a->localVars(), std::vector<VarObj*>{x});
-    VarObj* y = make<VarObj>(0, n("y"), proj->intTyp, a);
+    EXPECT_EQ(a->ownFinalVars(), std::vector<VarObj*>{x});
+    a->locals->enter(make<VarObj>(0, n("z"), proj->intTyp, a));
+    a->locals->enter(make<VarObj>(FINAL, n("w"), proj->intTyp, cls("B", a, object)));
+    VarObj* y = make<VarObj>(FINAL, n("y"), proj->intTyp, a);
     a->locals->enter(y);
-    EXPECT_EQ(a->localVars(), (std::vector<VarObj*>{y, x}));
+    EXPECT_EQ(a->ownFinalVars(), (std::vector<VarObj*>{y, x}));
     Scope* before = a->locals;
     a->locals = make<Scope>(nullptr, a);
-    EXPECT_TRUE(a->localVars().empty());
+    EXPECT_TRUE(a->ownFinalVars().empty());
     a->locals = before;
-    EXPECT_EQ(a->localVars(), (std::vector<VarObj*>{y, x}));
+    EXPECT_EQ(a->ownFinalVars(), (std::vector<VarObj*>{y, x}));
 }
 
 TEST_F(ObjTest, CloningAndFinals) {
