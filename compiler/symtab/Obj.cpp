@@ -204,16 +204,19 @@ bool ClassObj::isLocal() const { return (modifiers & LOCAL_CLASS) != 0 || Obj::i
 
 namespace {
 // A supertype that was not found, which has the error type: what it extends
-// is unknown, so a class below it is taken to be a subclass of any class or
-// interface, which keeps the one message about the missing class from being
-// followed by others. It is still no primitive type and no array type.
+// is unknown, so a class below it is taken to be a subclass of any interface
+// and of any class but a final one, which has no subclasses; this keeps the
+// one message about the missing class from being followed by others. It is
+// still no primitive type and no array type.
 bool unknownClass(const ClassObj* k) { return k->typ != nullptr && k->typ->tag == SymTags::ERRTYP; }
 
-bool namesClass(const Obj* c) { return c != nullptr && c->typ != nullptr && c->typ->tag == SymTags::CLASS; }
+bool openClass(const Obj* c) {
+    return c != nullptr && c->typ != nullptr && c->typ->tag == SymTags::CLASS && (c->modifiers & SymTags::FINAL) == 0;
+}
 }  // namespace
 
 bool ClassObj::subclass(const Obj* c) const {
-    bool anyClass = namesClass(c);
+    bool anyClass = openClass(c);
     if (c == nullptr || (c->modifiers & INTERFACE) == 0) {
         // Only the superclass chain counts. A chain longer than any usual
         // hierarchy goes on with a record of the classes met, so that a
@@ -242,7 +245,7 @@ bool ClassObj::subclassOnGraph(const Obj* c) const {
     // The classes met are listed while they are few, the usual case, and
     // hashed past that.
     bool viaInterfaces = c != nullptr && (c->modifiers & INTERFACE) != 0;
-    bool anyClass = namesClass(c);
+    bool anyClass = openClass(c);
     std::vector<const ClassObj*> few;
     std::unordered_set<const ClassObj*> many;
     auto firstVisit = [&](const ClassObj* k) {

@@ -102,6 +102,68 @@ TEST_F(AfterFaultRulesTest, AClassBelowAMissingSupertypeIsStillNoPrimitiveOrArra
                  "300 method !(P) not found in class A @5\n"});
 }
 
+// A final class has no subclasses, so a class below a missing superclass,
+// though it converts to any other class, converts to no final class: not
+// in assignments, method arguments, casts or instanceof, whether the final
+// class is a library one, the user's, read from a class file, or itself
+// below a missing superclass.
+TEST_F(AfterFaultRulesTest, AClassBelowAMissingSuperclassConvertsToNoFinalClass) {
+    const char* header =
+        "class P extends Missing { }\n"
+        "final class F { }\n"
+        "final class Q extends Gone { }\n"
+        "class A {\n"
+        " void take(String s) { }\n";
+    const char* missing =
+        "300 class Missing not found in class P @1\n"
+        "300 class Gone not found in class Q @3\n";
+    const struct {
+        const char* name;
+        const char* body;
+        const char* faults;
+    } rows[] = {
+        {"final library classes",
+         " void f(P p) { String s = p; Integer i = p; take(p); Object o = (String) p; boolean b = p instanceof Integer; }\n",
+         "354 incompatible types; found: P, required: java.lang.String @6\n"
+         "354 incompatible types; found: P, required: java.lang.Integer @6\n"
+         "300 method take(P) not found in class A @6\n"
+         "364 cannot cast P to java.lang.String @6\n"
+         "365 cannot compare P with java.lang.Integer @6\n"},
+        {"a final class of the user's", " void f(P p) { F f = p; Object o = (F) p; boolean b = p instanceof F; }\n",
+         "354 incompatible types; found: P, required: F @6\n"
+         "364 cannot cast P to F @6\n"
+         "365 cannot compare P with F @6\n"},
+        {"a final class below a missing superclass",
+         " void f(P p, Q q) { String s = q; take(q); Object o = (Integer) q; boolean b = q instanceof String;\n"
+         "  q = p; o = (P) \"\"; }\n",
+         "354 incompatible types; found: Q, required: java.lang.String @6\n"
+         "300 method take(Q) not found in class A @6\n"
+         "364 cannot cast Q to java.lang.Integer @6\n"
+         "365 cannot compare Q with java.lang.String @6\n"
+         "354 incompatible types; found: P, required: Q @7\n"
+         "364 cannot cast java.lang.String to P @7\n"},
+        {"what stays allowed",
+         " Object f(P p, Q q, Thread t, Runnable r) { t = p; t = q; p = q; r = p; r = q; Object o = (Thread) p;\n"
+         "  q = (Q) t; q = (Q) r; p = (P) t; boolean b = q instanceof Thread || p instanceof Runnable;\n"
+         "  q = (Q) p; b = p instanceof Q; F f = (F) new Object(); String s = (String) (Object) p;\n"
+         "  take(\"\" + p + q); return q; }\n",
+         ""},
+    };
+    for (const auto& row : rows) {
+        std::string src = std::string(header) + row.body + "}";
+        std::string expected = std::string(missing) + row.faults;
+        check(Reject{row.name, src.c_str(), expected.c_str()});
+    }
+    rules::expectRejectedFromClassFiles(
+        "a final class read from a class file", {{"Fin.java", "public final class Fin { }"}},
+        "class P extends Missing { }\n"
+        "class A { void f(P p) { Fin f = p; Object o = (Fin) p; boolean b = p instanceof Fin; } }",
+        "300 class Missing not found in class P @1\n"
+        "354 incompatible types; found: P, required: Fin @2\n"
+        "364 cannot cast P to Fin @2\n"
+        "365 cannot compare P with Fin @2\n");
+}
+
 // A missing type named after implements, or after extends in an
 // interface, is some interface: what stands below it converts to Object and
 // to any interface, but to no other class, in assignments, method arguments,
@@ -178,9 +240,9 @@ void expectAfterSpoiledLibrary(const char* name, const rules::Files& lib, const 
 // A class file whose superclass or superinterface cannot be found is read
 // with its own members; the missing class is reported once, at the use in
 // the source that read the class file, and stands for an unknown class, so
-// the class below a missing superclass converts to any class or interface,
-// one below a missing superinterface to any interface, and a member it lacks
-// may be inherited from the missing one.
+// the class below a missing superclass converts to any interface and any
+// class but a final one, one below a missing superinterface to any
+// interface, and a member it lacks may be inherited from the missing one.
 TEST_F(AfterFaultRulesTest, AClassFileBelowAMissingSupertypeConvertsAndLooksUpAsUnknown) {
     const rules::Files lib = {
         {"Top.java", "public class Top { }"},
@@ -190,13 +252,16 @@ TEST_F(AfterFaultRulesTest, AClassFileBelowAMissingSupertypeConvertsAndLooksUpAs
         {"Mid.java", "public class Mid extends Base implements Runnable { public int g; public void run() { }\n"
                      " public static Mid make() { return new Mid(); } }"},
         {"Impl.java", "public class Impl implements Near { }"},
+        {"Low.java", "public class Low { }"},
+        {"Fin.java", "public final class Fin extends Low { }"},
     };
-    auto removeBaseAndNear = [](const fs::path& ours) {
+    auto removeSupertypes = [](const fs::path& ours) {
         fs::remove(ours / "Base.class");
         fs::remove(ours / "Near.class");
+        fs::remove(ours / "Low.class");
     };
     expectAfterSpoiledLibrary(
-        "superclass and superinterface of class files removed", lib, removeBaseAndNear,
+        "superclass and superinterface of class files removed", lib, removeSupertypes,
         "class A {\n"
         " Top t(Mid m, Impl i, Top t, Object o) { Top t1 = m; Object o1 = m; Runnable r = m; Mid m1 = (Mid) t; m1 = (Mid) o;\n"
         "  Far f = i; Impl i1 = (Impl) f; boolean z = t instanceof Mid || f instanceof Impl; Top[] ts = new Mid[1];\n"
@@ -204,6 +269,7 @@ TEST_F(AfterFaultRulesTest, AClassFileBelowAMissingSupertypeConvertsAndLooksUpAs
         "  Object s = new Mid() { void k() { bm(); int y = bf; } };\n"
         "  String bad = m.g;\n"
         "  int n = m; if (i) { } int[] is = m; m++; String si = i; Object oi = i;\n"
+        "  String sm = m; o = (Integer) m; z = m instanceof String; Fin fn = (Fin) t; Mid mf = fn; fn = m; sm = fn;\n"
         "  return m; }\n"
         "}",
         "314 cannot access class Base; file Base.class not found @2\n"
@@ -213,10 +279,16 @@ TEST_F(AfterFaultRulesTest, AClassFileBelowAMissingSupertypeConvertsAndLooksUpAs
         "354 incompatible types; found: Impl, required: boolean @7\n"
         "354 incompatible types; found: Mid, required: int[] @7\n"
         "300 method ++(Mid) not found in class A @7\n"
-        "354 incompatible types; found: Impl, required: java.lang.String @7\n",
+        "354 incompatible types; found: Impl, required: java.lang.String @7\n"
+        "354 incompatible types; found: Mid, required: java.lang.String @8\n"
+        "364 cannot cast Mid to java.lang.Integer @8\n"
+        "365 cannot compare Mid with java.lang.String @8\n"
+        "314 cannot access class Low; file Low.class not found @8\n"
+        "354 incompatible types; found: Mid, required: Fin @8\n"
+        "354 incompatible types; found: Fin, required: java.lang.String @8\n",
         0);
     // Read first for a superclass name and for a qualified call.
-    expectAfterSpoiledLibrary("class files first read elsewhere", lib, removeBaseAndNear,
+    expectAfterSpoiledLibrary("class files first read elsewhere", lib, removeSupertypes,
                               "class A extends Mid {\n"
                               " void f() { Object o = Impl.class;\n"
                               "  o = Mid.make(); } }",

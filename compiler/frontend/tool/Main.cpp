@@ -70,7 +70,14 @@ int Main::main(const std::vector<std::string>& args) {
             std::string v;
             if (options.readCommon(args, i, p)) continue;
             if (a == "-d") {
-                if (options.value(args, i, v)) {
+                if (!options.value(args, i, v)) continue;
+                if (v.empty()) {
+                    // An empty path names no directory; the class files must
+                    // not silently land in the current one.
+                    std::cout << CompilerErrors::substitute(CompilerErrors::msgOutputDirectoryIsNotWriteable, v)
+                              << std::endl;
+                    options.error = true;
+                } else {
                     std::error_code ec;
                     if (!std::filesystem::exists(v, ec)) std::filesystem::create_directory(v, ec);
                     outDir = make<PlainFile>(v);

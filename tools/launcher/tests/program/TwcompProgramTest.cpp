@@ -69,22 +69,26 @@ TEST_F(TwcompProgramTest, CommandLines) {
         {"=Dtarnwick.build.date=today -mx64m", 0, "Corvane Compiler 1.2.006 for Java\nBuild today\n"},
         {"@opts.rsp", 1, "unrecognized option: -x\nCorvane Compiler"},
         {"Missing.java", 1, "Source Missing.java does not exist.\n"},
+        {"-d '' A.java", 1, "Output Directory  is not writeable.\nCorvane Compiler"},
         {"@missing.rsp Hello.java", 1, "cannot read response file missing.rsp\n"},
         {"@loop.rsp", 1, "response file loop.rsp is named again by a response file it leads to\n"},
         {"=bogus A.java", 1, "unrecognized VM option: bogus\nError (-1) occurred while creating Java VM instance\n"},
     };
     write("opts.rsp", "-verbose\n-x\n");
     write("loop.rsp", "-quiet\n@loop.rsp\n");
+    write("A.java", "class A { }\n");
     for (const Case& c : cases) {
         Result r = run(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
         EXPECT_EQ(r.out.substr(0, c.head.size()), c.head) << c.args;
-        if (c.status == 0 || c.args == "@opts.rsp") {
+        if (c.status == 0 || c.args == "@opts.rsp" || c.args.rfind("-d", 0) == 0) {
             EXPECT_TRUE(r.out.size() >= std::strlen(usageTail) &&
                         r.out.compare(r.out.size() - std::strlen(usageTail), std::string::npos, usageTail) == 0)
                 << r.out;
         }
     }
+    // An empty output directory is refused, not taken as the current one.
+    EXPECT_FALSE(fs::exists(dir / "A.class"));
 }
 
 TEST_F(TwcompProgramTest, ErrorsAndTheDefaultBootClassPath) {
