@@ -1,6 +1,7 @@
 // Programs against the JDK's class library as the stub archive describes it:
 // methods a class gets from an interface's default method are methods of the
-// class; interfaces still show their abstract methods only.
+// class, and so are those its bridges stand for; interfaces still show their
+// abstract methods only.
 // Rejects give message numbers and lines; runs use -Xverify:all.
 #include <gtest/gtest.h>
 
@@ -59,6 +60,44 @@ TEST_F(JdkApiRulesTest, AnOverrideAnswersForItsResultToTheNearestLibraryMethod) 
                  "weaker access privileges, was public @3\n"
                  "458 method getUI() in class C cannot override method getUI() in class javax.swing.JComponent with "
                  "weaker access privileges, was public @3\n"});
+}
+
+// The class library still has the methods that erased code declared, such
+// as String's compareTo(Object) beside compareTo(String), as bridges. They are
+// methods of the classes: a call with an Object argument finds them (and a
+// wrong argument fails in the cast inside), a String argument still chooses
+// compareTo(String), a subclass overrides compareTo(Object) and calls the
+// library's, and a bridge defines the abstract method it stands for.
+TEST_F(JdkApiRulesTest, AClassHasTheErasedMethodsItsBridgesStandFor) {
+    check(Runs{"compareTo(Object) on the comparable classes, overridden and sorted with",
+               "import java.io.File; import java.math.*; import java.text.*; import java.util.*;\n"
+               "class A { static StringBuffer out = new StringBuffer();\n"
+               " static class Late extends Date { Late(long t) { super(t); }\n"
+               "  public int compareTo(Object o) { return -super.compareTo(o); } }\n"
+               " static void p(int n) { out.append(n < 0 ? '-' : n > 0 ? '+' : '0'); }\n"
+               " public static void main(String[] a) { Object o;\n"
+               "  o = \"b\"; p(\"a\".compareTo(o)); p(\"c\".compareTo(\"b\"));\n"
+               "  o = new Integer(2); p(new Integer(1).compareTo(o)); o = new Long(2); p(new Long(3).compareTo(o));\n"
+               "  o = new Short((short) 2); p(new Short((short) 2).compareTo(o));\n"
+               "  o = new Byte((byte) 2); p(new Byte((byte) 1).compareTo(o));\n"
+               "  o = new Double(2); p(new Double(1).compareTo(o)); o = new Float(2); p(new Float(1).compareTo(o));\n"
+               "  o = new Character('b'); p(new Character('a').compareTo(o));\n"
+               "  o = new BigInteger(\"2\"); p(new BigInteger(\"1\").compareTo(o));\n"
+               "  o = new BigDecimal(\"2\"); p(new BigDecimal(\"3\").compareTo(o));\n"
+               "  o = new File(\"b\"); p(new File(\"a\").compareTo(o)); o = new Date(2); p(new Date(1).compareTo(o));\n"
+               "  Collator c = Collator.getInstance(Locale.US); o = c.getCollationKey(\"b\"); p(c.getCollationKey(\"a\").compareTo(o));\n"
+               "  try { \"a\".compareTo((Object) new Integer(1)); } catch (ClassCastException e) { out.append(\" cast \"); }\n"
+               "  Object[] d = { new Late(1), new Late(3), new Late(2) }; Arrays.sort(d);\n"
+               "  for (int i = 0; i < d.length; i++) out.append(((Date) d[i]).getTime());\n"
+               "  String[] s = { \"b\", \"C\", \"a\" };\n"
+               "  Arrays.sort(s, new Comparator() { public int compare(Object x, Object y) { return ((String) y).compareTo(x); } });\n"
+               "  out.append(' ').append(s[0]).append(s[1]).append(s[2]); System.out.println(out); } }",
+               "-+-+0-----+--- cast 321 baC\n"});
+    check(Runs{"RecursiveAction's setRawResult(Object) implements ForkJoinTask's",
+               "class A extends java.util.concurrent.RecursiveAction {\n"
+               " protected void compute() { System.out.println(\"ran\"); }\n"
+               " public static void main(String[] a) { new A().invoke(); } }",
+               "ran\n"});
 }
 
 }  // namespace

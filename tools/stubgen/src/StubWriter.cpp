@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace stubgen {
 
@@ -90,13 +91,12 @@ bool wasAbstract(const ClassInfo& owner, const MemberInfo& m) {
     return owner.name == "java/util/Iterator" && m.name == "remove" && m.descriptor == "()V";
 }
 
-}  // namespace
-
-bool keepField(const ClassInfo&, const MemberInfo& f) {
-    return isApi(f.flags) && !(f.flags & acc::SYNTHETIC) && !f.syntheticAttr;
+// The parameter part of a method descriptor, "(...)".
+std::string_view parameters(const std::string& descriptor) {
+    return std::string_view(descriptor).substr(0, descriptor.find(')') + 1);
 }
 
-bool keepMethod(const ClassInfo& owner, const MemberInfo& m) {
+bool keepOrdinaryMethod(const ClassInfo& owner, const MemberInfo& m) {
     if (!isApi(m.flags) || (m.flags & (acc::SYNTHETIC | acc::BRIDGE)) || m.syntheticAttr) return false;
     if (m.name == "<clinit>") return false;
     if (owner.flags & acc::INTERFACE) {
@@ -105,6 +105,27 @@ bool keepMethod(const ClassInfo& owner, const MemberInfo& m) {
         if (!(m.flags & acc::ABSTRACT) && !wasAbstract(owner, m)) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool keepField(const ClassInfo&, const MemberInfo& f) {
+    return isApi(f.flags) && !(f.flags & acc::SYNTHETIC) && !f.syntheticAttr;
+}
+
+bool isParameterBridge(const ClassInfo& owner, const MemberInfo& m) {
+    if (!(m.flags & acc::BRIDGE) || !isApi(m.flags) || (m.flags & acc::STATIC) || (owner.flags & acc::INTERFACE))
+        return false;
+    // Another method of the same name and parameters (the real one, or a
+    // bridge that differs in its result only) makes this a result bridge.
+    for (const MemberInfo& o : owner.methods)
+        if (&o != &m && o.name == m.name && parameters(o.descriptor) == parameters(m.descriptor)) return false;
+    return true;
+}
+
+bool keepMethod(const ClassInfo& owner, const MemberInfo& m) {
+    if (m.flags & acc::BRIDGE) return isParameterBridge(owner, m);
+    return keepOrdinaryMethod(owner, m);
 }
 
 bool isDefaultMethod(const ClassInfo& owner, const MemberInfo& m) {

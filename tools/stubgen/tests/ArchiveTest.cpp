@@ -71,7 +71,10 @@ TEST_F(StubArchive, EveryEntryIsASound45_3Stub) {
         }
         for (const std::string& i : c.interfaces) ASSERT_TRUE(names.count(i)) << i;
         for (const MemberInfo& f : c.fields) ASSERT_EQ(f.flags & ~stubflags::FIELD, 0) << f.name;
+        std::set<std::string> signatures;  // no two methods of one name and parameter list
         for (const MemberInfo& m : c.methods) {
+            ASSERT_TRUE(signatures.insert(m.name + m.descriptor.substr(0, m.descriptor.find(')'))).second)
+                << m.name << m.descriptor;
             ASSERT_FALSE(m.hasCode) << m.name;
             ASSERT_EQ(m.flags & ~stubflags::METHOD, 0) << m.name;
             ASSERT_TRUE(m.flags & (acc::PUBLIC | acc::PROTECTED)) << m.name;
@@ -106,7 +109,7 @@ TEST_F(StubArchive, EveryEntryIsASound45_3Stub) {
 
 TEST_F(StubArchive, JavapShowsTheStubs) {
     const char* classes[] = {"java/lang/String", "java/util/Hashtable", "java/awt/Frame", "java/lang/Runnable",
-                             "java/util/Map$Entry", "java/lang/Integer"};
+                             "java/util/Map$Entry", "java/lang/Integer", "java/lang/StringBuilder"};
     Jdk jdk = locateJdk(javaHome());
     for (const char* cls : classes) {
         SCOPED_TRACE(cls);
@@ -127,7 +130,7 @@ TEST_F(StubArchive, JavapShowsTheStubs) {
             has("public final class java.lang.String implements java.io.Serializable,java.lang.Comparable,java.lang.CharSequence,");
             has("public java.lang.String(byte[], java.lang.String) throws java.io.UnsupportedEncodingException;");
             has("public int compareTo(java.lang.String);");
-            lacks("compareTo(java.lang.Object)");  // the bridge
+            has("public int compareTo(java.lang.Object);");  // a bridge, kept for its parameter
             has("public static java.lang.String valueOf(int);");
             has("public static final java.util.Comparator CASE_INSENSITIVE_ORDER;");
             lacks("CaseInsensitiveComparator");  // a private member class: no entry
@@ -160,6 +163,13 @@ TEST_F(StubArchive, JavapShowsTheStubs) {
             has("ConstantValue: int 2147483647");
             has("ConstantValue: int -2147483648");
             has("public static int parseInt(java.lang.String) throws java.lang.NumberFormatException;");
+            has("public int compareTo(java.lang.Object);");
+        } else if (name == "java/lang/StringBuilder") {
+            // The bridges for append's narrower results are dropped.
+            has("public java.lang.StringBuilder append(java.lang.String);");
+            lacks("java.lang.AbstractStringBuilder append(");
+            lacks("java.lang.Appendable append(");
+            has("public int compareTo(java.lang.Object);");
         }
     }
 }

@@ -44,6 +44,7 @@ public class Api extends q.Hidden implements Comparable<Api>, q.HiddenIface {
     public Api() {}
     private Api(int x) {}
     public int compareTo(Api o) { return 0; }
+    public Api clone() { return this; }
     public void varargs(String... a) {}
     public synchronized native void nat();
     protected void thrower() throws IOException, InterruptedException {}
@@ -215,10 +216,14 @@ TEST_F(StubRules, ClassKeepsApiMembersOnly) {
         methods.insert(m.name + m.descriptor);
         EXPECT_FALSE(m.hasCode) << m.name;
     }
+    // Of the bridges, compareTo(Object) stays (an ordinary method now) and the
+    // one for clone()'s narrower result goes.
     EXPECT_EQ(methods, (std::set<std::string>{
-                           "<init>()V", "compareTo(Lp/Api;)I", "varargs([Ljava/lang/String;)V", "nat()V",
-                           "thrower()V", "old()V", "generic(Ljava/util/List;)Ljava/lang/Number;",
-                           "lambda()Ljava/lang/Runnable;", "local()V"}));
+                           "<init>()V", "compareTo(Lp/Api;)I", "compareTo(Ljava/lang/Object;)I", "clone()Lp/Api;",
+                           "varargs([Ljava/lang/String;)V", "nat()V", "thrower()V", "old()V",
+                           "generic(Ljava/util/List;)Ljava/lang/Number;", "lambda()Ljava/lang/Runnable;",
+                           "local()V"}));
+    EXPECT_EQ(member(c.methods, "compareTo", "(Ljava/lang/Object;)I")->flags, acc::PUBLIC);  // bridge bits gone
     EXPECT_EQ(member(c.methods, "varargs")->flags, acc::PUBLIC);  // varargs bit gone
     EXPECT_EQ(member(c.methods, "nat")->flags, acc::PUBLIC | acc::SYNCHRONIZED | acc::NATIVE);
     EXPECT_EQ(member(c.methods, "thrower")->flags, acc::PROTECTED);
@@ -241,8 +246,10 @@ TEST_F(StubRules, ClassKeepsApiMembersOnly) {
     // The pool is minimal: nothing of the dropped attributes remains.
     std::string text(raw.begin(), raw.end());
     for (const char* gone : {"Signature", "Code", "SourceFile", "RuntimeVisibleAnnotations", "NestMembers",
-                             "BootstrapMethods", "lambda$", "privMethod", "Secret", "java/lang/Object"})
+                             "BootstrapMethods", "lambda$", "privMethod", "Secret", "()Ljava/lang/Object;"})
         EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+    // Object is named once, in the kept bridge's descriptor, never as a class.
+    EXPECT_EQ(text.find("java/lang/Object"), text.rfind("java/lang/Object"));
 }
 
 TEST_F(StubRules, InterfacesKeepOnlyAbstractMethods) {

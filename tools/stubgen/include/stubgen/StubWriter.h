@@ -20,9 +20,18 @@ constexpr uint16_t METHOD = acc::PUBLIC | acc::PROTECTED | acc::STATIC | acc::FI
 }  // namespace stubflags
 
 // True for the fields and methods a stub keeps (public or protected API, no
-// synthetic or bridge members, no default or static interface methods).
+// synthetic members, no default or static interface methods; of the bridges
+// only those isParameterBridge accepts).
 bool keepField(const ClassInfo& owner, const MemberInfo& f);
 bool keepMethod(const ClassInfo& owner, const MemberInfo& m);
+
+// True for a class's public or protected bridge that no other method of the
+// class shares its name and parameter types with: it stands for a method that
+// erased code (the old class library) declared itself, such as String's
+// compareTo(Object); its stub keeps it as an ordinary method. A bridge beside
+// a method of the same parameters exists for a narrower result and is dropped,
+// as are interfaces' bridges (default methods).
+bool isParameterBridge(const ClassInfo& owner, const MemberInfo& m);
 
 // True for an interface's default method: public, with a body, not static.
 bool isDefaultMethod(const ClassInfo& owner, const MemberInfo& m);
