@@ -213,7 +213,7 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
                     compileClass(cn, imp, changed);
                     return;
                 }
-                if (ic->hierarchyChanged == startSession) {
+                if (ic->hierarchyChanged == startSession || modifiersChanged(ic)) {
                     cn->recompileReason = ReasonImportChange;
                     compileClass(cn, imp, nullptr);
                     return;
@@ -476,6 +476,7 @@ bool JavaMaker::classChanged(ClassNode* cn, PackageNode* pn) {
     }
     auto recompile = [&](int32_t reason) {
         cn->recompileReason = reason;
+        noteModifiersBefore(cn);
         cn->store = nullptr;
         flushClass(cn);
         return true;
