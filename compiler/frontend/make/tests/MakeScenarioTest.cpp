@@ -362,6 +362,14 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
         {"new class named like a package of the project",
          {{"q/r/A.java", "package q.r; public class A { }\n"}}, {{"q/r.java", "package q; public class r { }\n"}},
          false, {"A.java", "r.java"}, true, 481, {"A.java"}},
+        // A class written again was in the user's scope when the user was
+        // compiled: no news to it, in this make or the next.
+        {"class of an imported package written again, the user's own class of its name used",
+         {{"p0/C0.java", "package p0; public class C0 { }\n"},
+          {"p1/C0.java", "package p1; public class C0 { public static int v() { return 1; } }\n"},
+          {"p1/U.java", "package p1; import p0.*; public class U { int g() { return C0.v(); } }\n"},
+          {"p2/W.java", "package p2; public class W { int h(p1.U u) { return 1; } }\n"}},
+         {{"p0/C0.java", "package p0; public class C0 { }\n"}}, false, {"C0.java"}, false, 0, {}},
         {"new class of another package leaves the users of its name alone",
          {{"q/Foo.java", "package q; public class Foo { public static int v() { return 1; } }\n"},
           {"p/U.java", "package p; import q.*; public class U { int g() { return Foo.v(); } }\n"},
