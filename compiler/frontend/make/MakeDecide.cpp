@@ -223,8 +223,11 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
                 // the class. Its supertypes may be what changed, which users
                 // rely on without a member (a conversion, a catch, a thrown
                 // class), and which no record keeps: the user is compiled.
+                // A print unknown when this make began (the record a failed
+                // make left) tells nothing either: the user is compiled.
                 int32_t before = ic->printSession == startSession ? ic->printBefore : ic->fprint;
-                if (imp->date != 0 && imp->fprint != 0 && before != 0 && imp->fprint != before) {
+                bool unknown = before == 0 && ic->printSession == startSession && ic->fprint != 0;
+                if (imp->date != 0 && imp->fprint != 0 && (before != 0 || unknown) && imp->fprint != before) {
                     cn->recompileReason = ReasonImportChange;
                     compileClass(cn, imp, nullptr);
                     return;

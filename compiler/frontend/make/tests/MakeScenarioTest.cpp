@@ -256,6 +256,8 @@ struct EditCase {
     std::vector<std::string> againCompiled;
     // Class files (below the output directory) the edit leaves without a class.
     std::vector<std::string> absent;
+    // Edits made before the edit, with a make that fails.
+    std::vector<std::pair<std::string, std::string>> failedFirst = {};
 };
 
 TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
@@ -431,6 +433,14 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
          {{"p/I.java", "package p; public interface I { }\n"}, {"p/C.java", "package p; public class C { }\n"},
           {"q/U.java", "package q; class U { Object g(p.I i) { return (p.C) i; } }\n"}},
          {{"p/C.java", "package p; public final class C { }\n"}}, false, {"C.java", "U.java"}, true, 0, {"U.java"}},
+        // A failed make leaves the class's record without a print: the print
+        // the user took cannot be told from a change of the supertypes.
+        {"superclass dropped after a failed make, an inherited member class named through the class",
+         {{"p/S.java", "package p; public class S { public static class In { public static int v() { return 1; } } }\n"},
+          {"p/A.java", "package p; public class A extends S { }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.A.In.v(); } }\n"}},
+         {{"p/A.java", "package p; public class A { }\n"}}, false, {"A.java", "U.java"}, true, 300, {"U.java"}, {},
+         {{"p/A.java", "package p; public class A extends S { int x = Missing.y; }\n"}}},
         {"interface gains a method within one stamp",
          {{"p/I.java", "package p; public interface I { }\n"},
           {"q/C.java", "package q; public abstract class C implements p.I { }\n"}},
@@ -445,6 +455,10 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
         if (c.sameStamp) options.classTime = 1577800000;
         MakeResult first = tree.make(options);
         ASSERT_EQ(first.errors, 0);
+        if (!c.failedFirst.empty()) {
+            for (const auto& [rel, text] : c.failedFirst) tree.write(rel, text);
+            ASSERT_GT(tree.make(options).errors, 0);
+        }
         for (const auto& [rel, text] : c.edit) {
             if (text.empty())
                 tree.remove(rel);
