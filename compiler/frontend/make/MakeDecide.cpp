@@ -88,7 +88,10 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
     Basic::assertTrue(!compiling && !loading, "jmk1261");
     if (cn->state >= session + 1 || pn->unchecked) return;
     lastLoadGone_ = false;
-    if (classChanged(cn, pn) && cn->recompileReason >= 0) {
+    // Found changed earlier in this pass (the reader named it during a
+    // compile that did not need its contents): it is compiled now, not read.
+    bool pending = cn->state == session && cn->recompileReason >= 0 && cn->store == nullptr;
+    if ((classChanged(cn, pn) || pending) && cn->recompileReason >= 0) {
         try {
             classStore(cn, pn);
         } catch (const LoadError& e) {

@@ -598,3 +598,39 @@ TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
 
 }  // namespace
 }  // namespace compiler::maketest
+
+namespace compiler::maketest {
+namespace {
+
+// A compile reads a class file (p5.C3, its source gone) that names a member
+// class (p2.B$T) whose source changed: the reader only names it, so it is
+// found changed but not compiled. The make that reaches it later compiles
+// its source instead of reading the class as if it were up to date (which
+// ended the make with an internal error).
+TEST(MakeEdits, AClassFoundChangedButNotCompiledByTheCompileThatNamedItIsCompiledLater) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p1/C1.java", "package p1; public class C1 { Object u0() { return new p3.B(); } }\n");
+    tree.write("p2/B.java", "package p2; public class B { public static class T { public static int v() { return 2; } } "
+                            "Object u0(Object o) { return (p5.C3) o; } }\n");
+    tree.write("p3/B.java", "package p3; public class B { p5.C3 f0; }\n");
+    tree.write("p4/B.java", "package p4; public class B { }\n");
+    tree.write("p5/C3.java", "package p5; public class C3 extends p3.B { p3.B f0; p4.B f1; int u2() { return p2.B.T.v(); } }\n");
+    ASSERT_EQ(tree.make().errors, 0);
+    // Every package stable.
+    ASSERT_EQ(tree.make().errors, 0);
+    tree.remove("p5/C3.java");
+    tree.remove("p4/B.java");
+    for (const char* f : {"p2/B.class", "p2/B$T.class", "p3/B.class", "p4/B.class"}) std::filesystem::remove(tree.out() / f);
+    tree.write("p3/B.java", "package p3; public class B extends p1.C1 { p5.C3 f0; }\n");
+    MakeResult r = tree.make(packagesOnly({"p3"}, false));
+    std::string detail = "compiled: " + joined(r.compiled());
+    for (const Reported& m : r.messages) detail += "\n#" + std::to_string(m.number) + " " + m.text;
+    EXPECT_FALSE(r.has(2301)) << detail;
+    const Names compiled = r.compiled();
+    EXPECT_NE(std::find(compiled.begin(), compiled.end(), "B.java"), compiled.end()) << detail;
+    EXPECT_TRUE(std::filesystem::exists(tree.out() / "p2" / "B$T.class")) << detail;
+}
+
+}  // namespace
+}  // namespace compiler::maketest
