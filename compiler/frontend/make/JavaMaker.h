@@ -398,6 +398,10 @@ private:
     // Whether this make replaced the class's class file with one of other
     // modifiers.
     bool modifiersChanged(ClassNode* cn);
+    // Checks the classes that a class about to be compiled used, where their
+    // package is stable: one that changed restarts the make before the
+    // compile begins.
+    void checkStableImports(ClassNode* cn, PackageNode* pn);
     // The date a class had when this make began.
     int64_t dateBeforeMake(const ClassNode* cn) const {
         return cn->writtenSession == startSession ? cn->dateBefore : cn->date;

@@ -483,6 +483,22 @@ bool JavaMaker::classGone(ClassNode* cn, PackageNode* pn) {
     return cn->store == nullptr && cn->source == nullptr;
 }
 
+void JavaMaker::checkStableImports(ClassNode* cn, PackageNode* pn) {
+    // A class of a stable package found changed while a compile runs ends
+    // that compile for a restart, and the restarted make compiles its
+    // sources again. The classes the old class file used are checked before
+    // its compile instead: a restart they ask for comes first.
+    if (compiling || loading || rebuilding || !cn->impsCached || cn->imps == nullptr) return;
+    ImportCopy imports(*this, *cn->imps);
+    for (Imp* imp : imports.list()) {
+        ClassNode* ic = importNode(imp);
+        if (ic == cn || ic->state >= session) continue;
+        PackageNode* ip = packageNode(ic->packageName);
+        if (ip == pn || !ip->stable || ip->unchecked || sw()->noCheckStable) continue;
+        classChanged(ic, ip);
+    }
+}
+
 bool JavaMaker::classChanged(ClassNode* cn, PackageNode* pn) {
     if (cn->state >= session) return false;
     cn->state = session;
@@ -493,12 +509,14 @@ bool JavaMaker::classChanged(ClassNode* cn, PackageNode* pn) {
     scanPackage(pn);
     if (cn->store == nullptr) {
         cn->recompileReason = ReasonNoClass;
+        if (cn->source != nullptr) checkStableImports(cn, pn);
         flushClass(cn);
         return true;
     }
     auto recompile = [&](int32_t reason) {
         cn->recompileReason = reason;
         noteModifiersBefore(cn);
+        checkStableImports(cn, pn);
         cn->store = nullptr;
         flushClass(cn);
         return true;

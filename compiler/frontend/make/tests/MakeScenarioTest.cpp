@@ -637,5 +637,24 @@ TEST(MakeEdits, AClassFoundChangedButNotCompiledByTheCompileThatNamedItIsCompile
     EXPECT_TRUE(std::filesystem::exists(tree.out() / "p2" / "B$T.class")) << detail;
 }
 
+// A class of a stable package that the source being compiled used has
+// changed too: the restart it asks for comes before that compile, which
+// would otherwise be cut off and run again.
+TEST(MakeEdits, AChangedClassOfAStablePackageRestartsTheMakeBeforeItsUserIsCompiled) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("q/C.java", "package q; public class C { public static int v() { return 1; } }\n");
+    tree.write("p/U.java", "package p; public class U { int g() { return q.C.v(); } }\n");
+    ASSERT_EQ(tree.make().errors, 0);
+    // Every package stable.
+    ASSERT_EQ(tree.make().errors, 0);
+    tree.write("q/C.java", "package q; public class C { public static int v() { return 2; } }\n");
+    tree.write("p/U.java", "package p; public class U { int g() { return q.C.v() + 1; } }\n");
+    MakeResult r = tree.make(packagesOnly({"p"}, false));
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_TRUE(r.has(906));
+    EXPECT_EQ(r.compiled(), (Names{"C.java", "U.java"}));
+}
+
 }  // namespace
 }  // namespace compiler::maketest
