@@ -434,6 +434,15 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
           {"q/U.java", "package q; class U { p.C.T f; }\n"}},
          {{"p/C.java", "package p; public class C { private static class T { } }\n"}}, false, {"C.java", "U.java"},
          true, 0, {"U.java"}},
+        // The user's old class file lists the member class as public; read
+        // by another compile of the make, it must not make the class public.
+        {"member class made non-public, its user's old class file read by another compile",
+         {{"p0/B.java", "package p0; public class B { public static class T { public static int v() { return 2; } } }\n"},
+          {"p0/C2.java", "package p0; public class C2 { }\n"},
+          {"p1/C3.java", "package p1; public class C3 { int u0() { return p0.B.T.v(); } }\n"}},
+         {{"p0/B.java", "package p0; public class B { static class T { public static int v() { return 2; } } }\n"},
+          {"p0/C2.java", "package p0; public class C2 { Object o() { return new p1.C3(); } }\n"}},
+         false, {"B.java", "C2.java", "C3.java"}, true, 307, {"C3.java"}},
         {"class made final, named in a cast from an interface",
          {{"p/I.java", "package p; public interface I { }\n"}, {"p/C.java", "package p; public class C { }\n"},
           {"q/U.java", "package q; class U { Object g(p.I i) { return (p.C) i; } }\n"}},
