@@ -350,12 +350,13 @@ bool JavaMaker::hiddenSinceCompiled(ClassNode* user, ClassNode* used) {
                 continue;
             if (user->imps->containsKey(c->name)) continue;
             // Written again by this make, with the same modifiers, over a
-            // class file that was there before the user was compiled: in the
-            // user's scope then (a class made public may enter it now). The
-            // user's record takes it as a class it uses, without members, so
-            // that a later make does not take it for news either.
+            // class file dated before the user (in an earlier stamp: within
+            // one, either may be the older): in the user's scope when it was
+            // compiled (a class made public may enter it now). The user's
+            // record takes it as a class it uses, without members, so that a
+            // later make does not take it for news either.
             if (c->writtenSession == startSession && c->modsSession == startSession && c->modsBefore >= 0 &&
-                c->dateBefore != 0 && c->dateBefore <= user->date && !modifiersChanged(c)) {
+                c->dateBefore != 0 && c->dateBefore < user->date && !modifiersChanged(c)) {
                 if (!c->defsCached) cacheDefs(c);
                 Imp* seen = make<Imp>();
                 seen->name = c->name;
