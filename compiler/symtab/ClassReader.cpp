@@ -464,7 +464,11 @@ void ClassFile::readInnerClasses(ClassObj* c) {
         inner->owner = outer;
         inner->name = name;
         inner->fullname = Obj::formFullName(name, outer);
-        if (outer->locals != nullptr && outer->locals != Proj::cur->emptyScope) outer->locals->enterIfAbsent(inner);
+        // Likewise the members of an outer class already read or compiled are
+        // its own: another file's entry may name a member class it no longer has.
+        bool outerOpen = outer == c || (outer->modifiers & INCOMPLETE) != 0;
+        if (outerOpen && outer->locals != nullptr && outer->locals != Proj::cur->emptyScope)
+            outer->locals->enterIfAbsent(inner);
     }
 }
 

@@ -443,6 +443,15 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
          {{"p0/B.java", "package p0; public class B { static class T { public static int v() { return 2; } } }\n"},
           {"p0/C2.java", "package p0; public class C2 { Object o() { return new p1.C3(); } }\n"}},
          false, {"B.java", "C2.java", "C3.java"}, true, 307, {"C3.java"}},
+        {"member class removed, its user's old class file read by the compile of the class",
+         {{"p0/C3.java", "package p0; public class C3 { public static class In { public static int v() { return 2; } } "
+                         "int u1() { return B.m(); } }\n"},
+          {"p0/C2.java", "package p0; public class C2 { }\n"},
+          {"p0/B.java", "package p0; public class B extends C2 { public static int m() { return 1; } "
+                        "int u0() { return C3.In.v(); } }\n"}},
+         {{"p0/C3.java", "package p0; public class C3 { int u1() { return B.m(); } }\n"},
+          {"p0/C2.java", "package p0; public class C2 { public static int m2() { return 1; } }\n"}},
+         false, {"B.java", "C2.java", "C3.java"}, true, 300, {"B.java"}, {"p0/C3$In.class"}},
         {"class made final, named in a cast from an interface",
          {{"p/I.java", "package p; public interface I { }\n"}, {"p/C.java", "package p; public class C { }\n"},
           {"q/U.java", "package q; class U { Object g(p.I i) { return (p.C) i; } }\n"}},
