@@ -453,14 +453,22 @@ void ClassFile::readInnerClasses(ClassObj* c) {
         for (Obj* o = outer; o != nullptr; o = o->owner) {
             if (o == inner) badClassFile();
         }
-        inner->modifiers = flags | (inner->modifiers & ~WRITTEN_FLAGS);
+        // Once the member class is read or compiled, only its own file and
+        // its outer class's file give its modifiers: another class file's
+        // entry may be older than the class (a stale file on the class path).
+        if (inner == c || outer == c || (inner->modifiers & INCOMPLETE) != 0)
+            inner->modifiers = flags | (inner->modifiers & ~WRITTEN_FLAGS);
         if (outer->kind == TYP && (inner->owner == nullptr || inner->owner->kind == PCK) &&
             (inner->modifiers & STATIC) == 0)
             inner->modifiers |= THIS0FIRST;
         inner->owner = outer;
         inner->name = name;
         inner->fullname = Obj::formFullName(name, outer);
-        if (outer->locals != nullptr && outer->locals != Proj::cur->emptyScope) outer->locals->enterIfAbsent(inner);
+        // Likewise the members of an outer class already read or compiled are
+        // its own: another file's entry may name a member class it no longer has.
+        bool outerOpen = outer == c || (outer->modifiers & INCOMPLETE) != 0;
+        if (outerOpen && outer->locals != nullptr && outer->locals != Proj::cur->emptyScope)
+            outer->locals->enterIfAbsent(inner);
     }
 }
 

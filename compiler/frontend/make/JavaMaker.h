@@ -393,6 +393,21 @@ private:
     };
     std::unordered_map<PackageNode*, MemberClasses> memberClasses_;
     MemberClasses& memberClasses(PackageNode* pn);
+    // The modifiers the class file in `store` gives class `cn` (those of its
+    // own entry among the member classes it lists, for a member class),
+    // masked to what users may rely on without a member; -1 when the file
+    // cannot be read.
+    int32_t classFileModifiers(ClassNode* cn, Storage* store);
+    // Keeps the modifiers of the class file a first flush in this make
+    // replaces (a make that rebuilds every class needs none).
+    void noteModifiersBefore(ClassNode* cn);
+    // Whether this make replaced the class's class file with one of other
+    // modifiers.
+    bool modifiersChanged(ClassNode* cn);
+    // Checks the classes that a class about to be compiled used, where their
+    // package is stable: one that changed restarts the make before the
+    // compile begins.
+    void checkStableImports(ClassNode* cn, PackageNode* pn);
     // The date a class had when this make began.
     int64_t dateBeforeMake(const ClassNode* cn) const {
         return cn->writtenSession == startSession ? cn->dateBefore : cn->date;

@@ -1,6 +1,8 @@
 // Compile batches, the callbacks of the class-file reader, the updates of the
 // graph after a compile, the lazily loaded records and the end of a make.
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <functional>
 #include <unordered_set>
 #include <vector>
@@ -429,7 +431,135 @@ void JavaMaker::cacheLooseRefs(ClassNode* cn) {
     if (cn->defsCached) cn->classObj = nullptr;
 }
 
+namespace {
+
+// The access flags of class `self` (a class file's internal name) in a
+// class file: its entry among the member classes the file lists where it
+// has one (the header turns private and protected into package and public
+// access), else the header's. -1 when the bytes are no class file.
+int32_t classAccessFlags(const ByteArray& b, const std::string& self) {
+    size_t at = 0;
+    bool bad = false;
+    auto u1 = [&]() -> uint32_t {
+        if (at >= b.size()) {
+            bad = true;
+            return 0;
+        }
+        return static_cast<uint8_t>(b[at++]);
+    };
+    auto u2 = [&]() { return (u1() << 8) | u1(); };
+    auto u4 = [&]() { return (u2() << 16) | u2(); };
+    auto skip = [&](size_t n) {
+        if (b.size() - std::min(at, b.size()) < n) bad = true;
+        at += n;
+    };
+    if (u4() != 0xCAFEBABEu) return -1;
+    skip(4);
+    uint32_t count = u2();
+    std::vector<size_t> utf8(count, 0);
+    std::vector<uint32_t> classes(count, 0);
+    for (uint32_t i = 1; i < count && !bad; i++) {
+        switch (u1()) {
+            case 1: {
+                uint32_t n = u2();
+                utf8[i] = at;
+                skip(n);
+                break;
+            }
+            case 7: classes[i] = u2(); break;
+            case 8:
+            case 16: skip(2); break;
+            case 15: skip(3); break;
+            case 3:
+            case 4:
+            case 9:
+            case 10:
+            case 11:
+            case 12:
+            case 18: skip(4); break;
+            case 5:
+            case 6:
+                skip(8);
+                i++;
+                break;
+            default: return -1;
+        }
+    }
+    if (bad) return -1;
+    auto utf8Is = [&](uint32_t index, std::string_view text) {
+        if (index == 0 || index >= count || utf8[index] == 0) return false;
+        size_t p = utf8[index];
+        size_t n = (static_cast<size_t>(static_cast<uint8_t>(b[p - 2])) << 8) | static_cast<uint8_t>(b[p - 1]);
+        return n == text.size() && std::memcmp(b.data() + p, text.data(), n) == 0;
+    };
+    auto flags = static_cast<int32_t>(u2());
+    uint32_t thisClass = u2();
+    if (thisClass >= count || !utf8Is(classes[thisClass], self)) return -1;
+    skip(2);
+    skip(2 * static_cast<size_t>(u2()));
+    for (int part = 0; part < 2 && !bad; part++) {
+        for (uint32_t n = u2(); n > 0 && !bad; n--) {
+            skip(6);
+            for (uint32_t a = u2(); a > 0 && !bad; a--) {
+                skip(2);
+                skip(u4());
+            }
+        }
+    }
+    for (uint32_t a = u2(); a > 0 && !bad; a--) {
+        uint32_t name = u2();
+        uint32_t length = u4();
+        if (!utf8Is(name, "InnerClasses")) {
+            skip(length);
+            continue;
+        }
+        for (uint32_t n = u2(); n > 0 && !bad; n--) {
+            uint32_t inner = u2();
+            skip(4);
+            uint32_t innerFlags = u2();
+            if (!bad && inner == thisClass) return static_cast<int32_t>(innerFlags);
+        }
+        break;
+    }
+    return bad ? -1 : flags;
+}
+
+}  // namespace
+
+int32_t JavaMaker::classFileModifiers(ClassNode* cn, Storage* store) {
+    if (store == nullptr || store == nullStore()) return -1;
+    std::string self = cn->sname;
+    std::replace(self.begin(), self.end(), '.', '/');
+    int32_t flags;
+    try {
+        flags = classAccessFlags(store->read(), self);
+    } catch (...) {
+        return -1;
+    }
+    if (flags < 0) return -1;
+    // Access, static, final, interface, abstract: a field's type, a cast, a
+    // class named on the way to a member class rely on these alone.
+    return flags & (Obj::PUBLIC | Obj::PRIVATE | Obj::PROTECTED | Obj::STATIC | Obj::FINAL | Obj::INTERFACE |
+                    Obj::ABSTRACT);
+}
+
+void JavaMaker::noteModifiersBefore(ClassNode* cn) {
+    if (cn->modsSession == startSession || rebuilding || cn->date == 0) return;
+    cn->modsSession = startSession;
+    cn->modsBefore = classFileModifiers(cn, cn->store);
+}
+
+bool JavaMaker::modifiersChanged(ClassNode* cn) {
+    if (cn->modsSession != startSession || cn->modsBefore < 0 || cn->writtenSession != startSession) return false;
+    if (cn->modsStore != cn->store) {
+        cn->modsStore = cn->store;
+        cn->modsOfStore = classFileModifiers(cn, cn->store);
+    }
+    return cn->modsOfStore >= 0 && cn->modsOfStore != cn->modsBefore;
+}
+
 void JavaMaker::flushClass(ClassNode* cn, Imp* imp, Sym* sym) {
+    noteModifiersBefore(cn);
     if (cn->printSession != startSession) {
         cn->printBefore = cn->fprint;
         cn->printSession = startSession;

@@ -88,7 +88,10 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
     Basic::assertTrue(!compiling && !loading, "jmk1261");
     if (cn->state >= session + 1 || pn->unchecked) return;
     lastLoadGone_ = false;
-    if (classChanged(cn, pn) && cn->recompileReason >= 0) {
+    // Found changed earlier in this pass (the reader named it during a
+    // compile that did not need its contents): it is compiled now, not read.
+    bool pending = cn->state == session && cn->recompileReason >= 0 && cn->store == nullptr;
+    if ((classChanged(cn, pn) || pending) && cn->recompileReason >= 0) {
         try {
             classStore(cn, pn);
         } catch (const LoadError& e) {
@@ -213,7 +216,7 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
                     compileClass(cn, imp, changed);
                     return;
                 }
-                if (ic->hierarchyChanged == startSession) {
+                if (ic->hierarchyChanged == startSession || modifiersChanged(ic)) {
                     cn->recompileReason = ReasonImportChange;
                     compileClass(cn, imp, nullptr);
                     return;
@@ -223,8 +226,11 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
                 // the class. Its supertypes may be what changed, which users
                 // rely on without a member (a conversion, a catch, a thrown
                 // class), and which no record keeps: the user is compiled.
+                // A print unknown when this make began (the record a failed
+                // make left) tells nothing either: the user is compiled.
                 int32_t before = ic->printSession == startSession ? ic->printBefore : ic->fprint;
-                if (imp->date != 0 && imp->fprint != 0 && before != 0 && imp->fprint != before) {
+                bool unknown = before == 0 && ic->printSession == startSession && ic->fprint != 0;
+                if (imp->date != 0 && imp->fprint != 0 && (before != 0 || unknown) && imp->fprint != before) {
                     cn->recompileReason = ReasonImportChange;
                     compileClass(cn, imp, nullptr);
                     return;
@@ -343,6 +349,23 @@ bool JavaMaker::hiddenSinceCompiled(ClassNode* user, ClassNode* used) {
                 (q->scanned >= startSession && c->store == nullptr && c->source == nullptr))
                 continue;
             if (user->imps->containsKey(c->name)) continue;
+            // Written again by this make, with the same modifiers, over a
+            // class file dated before the user (in an earlier stamp: within
+            // one, either may be the older): in the user's scope when it was
+            // compiled (a class made public may enter it now). The user's
+            // record takes it as a class it uses, without members, so that a
+            // later make does not take it for news either.
+            if (c->writtenSession == startSession && c->modsSession == startSession && c->modsBefore >= 0 &&
+                c->dateBefore != 0 && c->dateBefore < user->date && !modifiersChanged(c)) {
+                if (!c->defsCached) cacheDefs(c);
+                Imp* seen = make<Imp>();
+                seen->name = c->name;
+                seen->node = c;
+                seen->date = c->date;
+                seen->fprint = c->fprint;
+                user->imps->put(c->name, seen);
+                continue;
+            }
             return true;
         }
     }
@@ -461,6 +484,22 @@ bool JavaMaker::classGone(ClassNode* cn, PackageNode* pn) {
     return cn->store == nullptr && cn->source == nullptr;
 }
 
+void JavaMaker::checkStableImports(ClassNode* cn, PackageNode* pn) {
+    // A class of a stable package found changed while a compile runs ends
+    // that compile for a restart, and the restarted make compiles its
+    // sources again. The classes the old class file used are checked before
+    // its compile instead: a restart they ask for comes first.
+    if (compiling || loading || rebuilding || !cn->impsCached || cn->imps == nullptr) return;
+    ImportCopy imports(*this, *cn->imps);
+    for (Imp* imp : imports.list()) {
+        ClassNode* ic = importNode(imp);
+        if (ic == cn || ic->state >= session) continue;
+        PackageNode* ip = packageNode(ic->packageName);
+        if (ip == pn || !ip->stable || ip->unchecked || sw()->noCheckStable) continue;
+        classChanged(ic, ip);
+    }
+}
+
 bool JavaMaker::classChanged(ClassNode* cn, PackageNode* pn) {
     if (cn->state >= session) return false;
     cn->state = session;
@@ -471,11 +510,14 @@ bool JavaMaker::classChanged(ClassNode* cn, PackageNode* pn) {
     scanPackage(pn);
     if (cn->store == nullptr) {
         cn->recompileReason = ReasonNoClass;
+        if (cn->source != nullptr) checkStableImports(cn, pn);
         flushClass(cn);
         return true;
     }
     auto recompile = [&](int32_t reason) {
         cn->recompileReason = reason;
+        noteModifiersBefore(cn);
+        checkStableImports(cn, pn);
         cn->store = nullptr;
         flushClass(cn);
         return true;

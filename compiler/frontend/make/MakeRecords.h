@@ -214,6 +214,15 @@ public:
     std::vector<Name*> oldSupers;
     int32_t supersSession = 0;
     int32_t hierarchyChanged = 0;
+    // What users may do with the class without using a member of it (its
+    // access, static, final, abstract, interface): as the class file the
+    // make modsSession first replaced gave it (-1: unknown), and as the
+    // class file modsStore gives it. Kept in memory only; a later make
+    // tells such a change by the class's print.
+    int32_t modsBefore = -1;
+    int32_t modsSession = 0;
+    Storage* modsStore = nullptr;
+    int32_t modsOfStore = -1;
     bool inOutDir = false;
     ClassObj* classObj = nullptr;
     bool defsCached = false;

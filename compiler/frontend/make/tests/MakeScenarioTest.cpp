@@ -256,6 +256,8 @@ struct EditCase {
     std::vector<std::string> againCompiled;
     // Class files (below the output directory) the edit leaves without a class.
     std::vector<std::string> absent;
+    // Edits made before the edit, with a make that fails.
+    std::vector<std::pair<std::string, std::string>> failedFirst = {};
 };
 
 TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
@@ -362,6 +364,19 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
         {"new class named like a package of the project",
          {{"q/r/A.java", "package q.r; public class A { }\n"}}, {{"q/r.java", "package q; public class r { }\n"}},
          false, {"A.java", "r.java"}, true, 481, {"A.java"}},
+        // A class written again was in the user's scope when the user was
+        // compiled: no news to it, in this make or the next.
+        {"class of an imported package written again, the user's own class of its name used",
+         {{"p0/C0.java", "package p0; public class C0 { }\n"},
+          {"p1/C0.java", "package p1; public class C0 { public static int v() { return 1; } }\n"},
+          {"p1/U.java", "package p1; import p0.*; public class U { int g() { return C0.v(); } }\n"},
+          {"p2/W.java", "package p2; public class W { int h(p1.U u) { return 1; } }\n"}},
+         {{"p0/C0.java", "package p0; public class C0 { }\n"}}, false, {"C0.java"}, false, 0, {}},
+        {"class of a package imported on demand made public, a name the user takes from another import",
+         {{"p0/X.java", "package p0; class X { }\n"},
+          {"q/X.java", "package q; public class X { public static int v() { return 1; } }\n"},
+          {"p1/U.java", "package p1; import p0.*; import q.*; public class U { int g() { return X.v(); } }\n"}},
+         {{"p0/X.java", "package p0; public class X { }\n"}}, false, {"U.java", "X.java"}, true, 304, {"U.java"}},
         {"new class of another package leaves the users of its name alone",
          {{"q/Foo.java", "package q; public class Foo { public static int v() { return 1; } }\n"},
           {"p/U.java", "package p; import q.*; public class U { int g() { return Foo.v(); } }\n"},
@@ -398,6 +413,57 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
          {{"p/A.java", "package p; public class A { }\n"}, {"q/B.java", "package q; public class B extends p.A { }\n"}},
          {{"p/A.java", "package p; public class A { public void m() { } }\n"}}, true, {"A.java", "B.java"}, false, 0,
          {}},
+        // A user that names a class without using a member of it (a field's
+        // type, a cast, the way to an inherited member class) still relies
+        // on its access and kind.
+        {"class made non-public, named only as a field's type",
+         {{"p/C.java", "package p; public class C { }\n"}, {"q/U.java", "package q; class U { p.C f; }\n"}},
+         {{"p/C.java", "package p; class C { }\n"}}, false, {"C.java", "U.java"}, true, 307, {"U.java"}},
+        {"class made non-public, named only in a cast",
+         {{"p/C.java", "package p; public class C { public static int m() { return 1; } }\n"},
+          {"q/U.java", "package q; class U { Object g(Object o) { return (p.C) o; } }\n"}},
+         {{"p/C.java", "package p; class C { public static int m() { return 1; } }\n"}}, false, {"C.java", "U.java"},
+         true, 307, {"U.java"}},
+        {"class named on the way to an inherited member class made non-public",
+         {{"p/A.java", "package p; public class A { public static class T { public static int v() { return 2; } } }\n"},
+          {"p/C.java", "package p; public class C extends A { }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.C.T.v(); } }\n"}},
+         {{"p/C.java", "package p; class C extends A { }\n"}}, false, {"C.java", "U.java"}, true, 307, {"U.java"}},
+        {"member class made private, named only as a field's type",
+         {{"p/C.java", "package p; public class C { public static class T { } }\n"},
+          {"q/U.java", "package q; class U { p.C.T f; }\n"}},
+         {{"p/C.java", "package p; public class C { private static class T { } }\n"}}, false, {"C.java", "U.java"},
+         true, 0, {"U.java"}},
+        // The user's old class file lists the member class as public; read
+        // by another compile of the make, it must not make the class public.
+        {"member class made non-public, its user's old class file read by another compile",
+         {{"p0/B.java", "package p0; public class B { public static class T { public static int v() { return 2; } } }\n"},
+          {"p0/C2.java", "package p0; public class C2 { }\n"},
+          {"p1/C3.java", "package p1; public class C3 { int u0() { return p0.B.T.v(); } }\n"}},
+         {{"p0/B.java", "package p0; public class B { static class T { public static int v() { return 2; } } }\n"},
+          {"p0/C2.java", "package p0; public class C2 { Object o() { return new p1.C3(); } }\n"}},
+         false, {"B.java", "C2.java", "C3.java"}, true, 307, {"C3.java"}},
+        {"member class removed, its user's old class file read by the compile of the class",
+         {{"p0/C3.java", "package p0; public class C3 { public static class In { public static int v() { return 2; } } "
+                         "int u1() { return B.m(); } }\n"},
+          {"p0/C2.java", "package p0; public class C2 { }\n"},
+          {"p0/B.java", "package p0; public class B extends C2 { public static int m() { return 1; } "
+                        "int u0() { return C3.In.v(); } }\n"}},
+         {{"p0/C3.java", "package p0; public class C3 { int u1() { return B.m(); } }\n"},
+          {"p0/C2.java", "package p0; public class C2 { public static int m2() { return 1; } }\n"}},
+         false, {"B.java", "C2.java", "C3.java"}, true, 300, {"B.java"}, {"p0/C3$In.class"}},
+        {"class made final, named in a cast from an interface",
+         {{"p/I.java", "package p; public interface I { }\n"}, {"p/C.java", "package p; public class C { }\n"},
+          {"q/U.java", "package q; class U { Object g(p.I i) { return (p.C) i; } }\n"}},
+         {{"p/C.java", "package p; public final class C { }\n"}}, false, {"C.java", "U.java"}, true, 0, {"U.java"}},
+        // A failed make leaves the class's record without a print: the print
+        // the user took cannot be told from a change of the supertypes.
+        {"superclass dropped after a failed make, an inherited member class named through the class",
+         {{"p/S.java", "package p; public class S { public static class In { public static int v() { return 1; } } }\n"},
+          {"p/A.java", "package p; public class A extends S { }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.A.In.v(); } }\n"}},
+         {{"p/A.java", "package p; public class A { }\n"}}, false, {"A.java", "U.java"}, true, 300, {"U.java"}, {},
+         {{"p/A.java", "package p; public class A extends S { int x = Missing.y; }\n"}}},
         {"interface gains a method within one stamp",
          {{"p/I.java", "package p; public interface I { }\n"},
           {"q/C.java", "package q; public abstract class C implements p.I { }\n"}},
@@ -412,6 +478,10 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
         if (c.sameStamp) options.classTime = 1577800000;
         MakeResult first = tree.make(options);
         ASSERT_EQ(first.errors, 0);
+        if (!c.failedFirst.empty()) {
+            for (const auto& [rel, text] : c.failedFirst) tree.write(rel, text);
+            ASSERT_GT(tree.make(options).errors, 0);
+        }
         for (const auto& [rel, text] : c.edit) {
             if (text.empty())
                 tree.remove(rel);
@@ -547,6 +617,61 @@ TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
             EXPECT_TRUE(tree.make(all).compiled().empty());
         }
     }
+}
+
+}  // namespace
+}  // namespace compiler::maketest
+
+namespace compiler::maketest {
+namespace {
+
+// A compile reads a class file (p5.C3, its source gone) that names a member
+// class (p2.B$T) whose source changed: the reader only names it, so it is
+// found changed but not compiled. The make that reaches it later compiles
+// its source instead of reading the class as if it were up to date (which
+// ended the make with an internal error).
+TEST(MakeEdits, AClassFoundChangedButNotCompiledByTheCompileThatNamedItIsCompiledLater) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p1/C1.java", "package p1; public class C1 { Object u0() { return new p3.B(); } }\n");
+    tree.write("p2/B.java", "package p2; public class B { public static class T { public static int v() { return 2; } } "
+                            "Object u0(Object o) { return (p5.C3) o; } }\n");
+    tree.write("p3/B.java", "package p3; public class B { p5.C3 f0; }\n");
+    tree.write("p4/B.java", "package p4; public class B { }\n");
+    tree.write("p5/C3.java", "package p5; public class C3 extends p3.B { p3.B f0; p4.B f1; int u2() { return p2.B.T.v(); } }\n");
+    ASSERT_EQ(tree.make().errors, 0);
+    // Every package stable.
+    ASSERT_EQ(tree.make().errors, 0);
+    tree.remove("p5/C3.java");
+    tree.remove("p4/B.java");
+    for (const char* f : {"p2/B.class", "p2/B$T.class", "p3/B.class", "p4/B.class"}) std::filesystem::remove(tree.out() / f);
+    tree.write("p3/B.java", "package p3; public class B extends p1.C1 { p5.C3 f0; }\n");
+    MakeResult r = tree.make(packagesOnly({"p3"}, false));
+    std::string detail = "compiled: " + joined(r.compiled());
+    for (const Reported& m : r.messages) detail += "\n#" + std::to_string(m.number) + " " + m.text;
+    EXPECT_FALSE(r.has(2301)) << detail;
+    const Names compiled = r.compiled();
+    EXPECT_NE(std::find(compiled.begin(), compiled.end(), "B.java"), compiled.end()) << detail;
+    EXPECT_TRUE(std::filesystem::exists(tree.out() / "p2" / "B$T.class")) << detail;
+}
+
+// A class of a stable package that the source being compiled used has
+// changed too: the restart it asks for comes before that compile, which
+// would otherwise be cut off and run again.
+TEST(MakeEdits, AChangedClassOfAStablePackageRestartsTheMakeBeforeItsUserIsCompiled) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("q/C.java", "package q; public class C { public static int v() { return 1; } }\n");
+    tree.write("p/U.java", "package p; public class U { int g() { return q.C.v(); } }\n");
+    ASSERT_EQ(tree.make().errors, 0);
+    // Every package stable.
+    ASSERT_EQ(tree.make().errors, 0);
+    tree.write("q/C.java", "package q; public class C { public static int v() { return 2; } }\n");
+    tree.write("p/U.java", "package p; public class U { int g() { return q.C.v() + 1; } }\n");
+    MakeResult r = tree.make(packagesOnly({"p"}, false));
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_TRUE(r.has(906));
+    EXPECT_EQ(r.compiled(), (Names{"C.java", "U.java"}));
 }
 
 }  // namespace
