@@ -271,6 +271,9 @@ private:
     bool deleteOrphan(ClassNode* cn);
     // Classes that a source compiled without errors no longer gives.
     void dropVanishedClasses();
+    // Classes a record listed for a source that its compile (without
+    // errors) did not give: the record described another file.
+    void dropUngivenClasses();
     // A new session (a make or a marking of sources dirty): the caches of
     // the one before are dropped.
     void beginSession();

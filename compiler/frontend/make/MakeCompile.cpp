@@ -48,7 +48,7 @@ Storage* JavaMaker::compileClass(ClassNode* cn, Imp* imp, Sym* sym) {
     }
     forgetSubclasses(sn->classDefs);
     compileClasses(std::vector<Storage*>{sn->store});
-    if (cn->store == nullStore()) {
+    if (cn->store == nullStore() || cn->store == nullptr) {
         Report::useSource(sn->store);
         Report::error(0, CompilerErrors::cannotAccessClass, CompilerErrors::classString.getMessage(), cn,
                       CompilerErrors::noExpectedClass.getMessage());
@@ -154,7 +154,35 @@ void JavaMaker::compileClasses(const std::vector<Storage*>& batch) {
     }
     delete written;
     if (log->nerrors() > 0) throw DeepMakeError();
+    dropUngivenClasses();
     dropVanishedClasses();
+}
+
+void JavaMaker::dropUngivenClasses() {
+    // A source takes the classes it declares from its record when the stamps
+    // are equal, without being parsed; a file of the same name and stamp
+    // that declares fewer classes (another source tree) leaves the others
+    // being made after its compile. They are no classes of the source: they
+    // leave it and its package, and their users are compiled.
+    for (SourceNode* sn : writtenSources_) {
+        PackageNode* pn = packages.get(sn->packageName);
+        std::vector<Name*> given;
+        given.reserve(sn->classDefs.size());
+        for (Name* n : sn->classDefs) {
+            ClassNode* cn = classNode(n);
+            if (cn->store != nullStore() || cn->source != sn) {
+                given.push_back(n);
+                continue;
+            }
+            if (pn != nullptr) pn->classes.remove(cn->name);
+            flushClass(cn);
+            cn->store = nullptr;
+            cn->source = nullptr;
+            cn->sourceName = nullptr;
+            cn->state = session + upToDate;
+        }
+        sn->classDefs = std::move(given);
+    }
 }
 
 void JavaMaker::dropVanishedClasses() {

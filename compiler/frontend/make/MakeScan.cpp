@@ -152,11 +152,12 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
         if (expected == nullptr) {
             // A named source that lies on the source path below its package's
             // directories takes its package's record of the same stamp, as a
-            // source found by scanning does, instead of being parsed again.
+            // source found by scanning does, instead of being parsed again
+            // (the record read from the dependency file, not another file's).
             if (Name* guess = packageOnSourcePath(p)) {
                 SourceNode* record = packageNode(guess, reload)->sources.get(sn->name);
-                if (record != nullptr && record != sn && record->valid < startSession && record->date == date &&
-                    record->packageName == guess) {
+                if (record != nullptr && record != sn && record->path.empty() && record->valid < startSession &&
+                    record->date == date && record->packageName == guess) {
                     sn->packageName = record->packageName;
                     sn->packageRefs = record->packageRefs;
                     sn->classDefs = record->classDefs;
@@ -166,7 +167,11 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
         } else {
             other = expected->sources.get(sn->name);
             if (other != nullptr && other->valid >= startSession) return nullptr;
-            if (other != nullptr && other->date == date) {
+            // Only the package's record of this name (read from its
+            // dependency file) describes the file by its stamp; the node of
+            // a file of the same name elsewhere (another source tree made
+            // before by this engine) does not, whatever its stamp.
+            if (other != nullptr && other->date == date && (other == sn || other->path.empty())) {
                 sn->packageName = other->packageName;
                 sn->packageRefs = other->packageRefs;
                 sn->classDefs = other->classDefs;

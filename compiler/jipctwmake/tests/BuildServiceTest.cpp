@@ -587,6 +587,65 @@ TEST_F(BuildTree, ARequestAfterOneWithErrorsWritesItsClasses) {
     }
 }
 
+// A second source tree with the same package, file and class names, made by
+// the same engine after the source path changed: its files have the stamps of
+// the first tree's, but fewer anonymous classes. The first tree's record of
+// a source (its node, or its dependency file in the output directory) does
+// not describe the second tree's file.
+TEST_F(BuildTree, ASecondTreeOfTheSameNamesAndStampsIsMadeFromItsOwnFiles) {
+    const std::string anon = "new Object() { public String toString() { return \"%s\"; } }";
+    auto anonWith = [&](const char* text) {
+        std::string t = anon;
+        return t.replace(t.find("%s"), 2, text);
+    };
+    const std::string main = "package pk;\npublic class Main {\n"
+                             "    public static void main(String[] args) { System.out.println(A.run()); }\n}\n";
+    struct Case {
+        const char* name;
+        bool firstFails;  // the first tree's make ends with an error
+        bool reset;       // RESET between, both into one output directory
+    } cases[] = {
+        {"same engine, after a failed make, into another output directory", true, false},
+        {"RESET, the first tree's dependency file in the output directory", false, true},
+    };
+    int stamp = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path a = root / "a", b = root / "b", outA = root / "outA", outB = c.reset ? outA : root / "outB";
+        fs::remove_all(a), fs::remove_all(b), fs::remove_all(outA), fs::remove_all(outB);
+        fs::create_directories(outA), fs::create_directories(outB);
+        stamp += 10;
+        WriteFile(a / "pk/A.java",
+                  "package pk;\npublic class A {\n    public static String run() {\n"
+                  "        Object o = " + anonWith("1") + ";\n"
+                  "        Object " + (c.firstFails ? "o" : "p") + " = " + anonWith("2") + ";\n"
+                  "        Object q = " + anonWith("3") + ";\n"
+                  "        return \"\" + o + q;\n    }\n}\n",
+                  stamp);
+        WriteFile(a / "pk/Main.java", main, stamp);
+        WriteFile(b / "pk/A.java",
+                  "package pk;\npublic class A {\n    public static String run() {\n"
+                  "        return \"\" + " + anonWith("b") + ";\n    }\n}\n",
+                  stamp);
+        WriteFile(b / "pk/Main.java", main, stamp);
+        auto paths = [&](const fs::path& sources, const fs::path& outDir) {
+            service.ok(4, [&](TJavaCallStack& s) { PushList(s, List{TW_JDK_STUBS, outDir.string()}); });
+            service.ok(5, [&](TJavaCallStack& s) { PushList(s, List{sources.string()}); });
+        };
+        service.ok(2);  // doStart
+        paths(a, outA);
+        ComPtr<TestLog> first(new TestLog());
+        service.make({(a / "pk/A.java").string(), (a / "pk/Main.java").string()}, outA.string(), first.Get(), true);
+        ASSERT_EQ(first->errors.size(), c.firstFails ? 1u : 0u);
+        if (c.reset) service.setParameter("RESET", "");
+        paths(b, outB);
+        ComPtr<TestLog> second(new TestLog());
+        service.make({(b / "pk/A.java").string(), (b / "pk/Main.java").string()}, outB.string(), second.Get(), true);
+        EXPECT_TRUE(second->errors.empty()) << second->errors[0].text;
+        EXPECT_EQ(RunCommand(Java() + " -Xverify:all -cp " + outB.string() + " pk.Main 2>&1"), "b\n");
+    }
+}
+
 // Entering a source can make the engine scan its package and parse the other
 // sources there: the message of the source being entered still names it.
 TEST_F(BuildTree, AMessageAfterAPackageScanNamesItsSource) {

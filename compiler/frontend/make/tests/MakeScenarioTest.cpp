@@ -144,6 +144,29 @@ TEST(MakeScenarios, EachChangeRecompilesWhatDependsOnIt) {
          refusing(), {}, true, {}, {}, false, {},
          [](SourceTree&, const MakeResult& r) { EXPECT_EQ(r.asked.size(), 1u); }},
         {"after the cancel", nullptr, {}, {"K.java", "Leaf.java"}, true, {"C.java"}, {}, false, {}, nullptr},
+        {"anonymous classes",
+         [](SourceTree& t) {
+             t.write("p/An.java", "package p; public class An { Object a = new Object() { }; Object b = new Object() { }; }\n");
+         },
+         {}, {"An.java"}, true, {}, {}, false, {}, nullptr},
+        // The record of the source lists An$2; a compile of the file that
+        // gives no An$2 drops it instead of compiling the file again for it.
+        {"an anonymous class removed within the stamp, rebuild",
+         [](SourceTree& t) {
+             auto at = std::filesystem::last_write_time(t.src() / "p/An.java");
+             t.write("p/An.java", "package p; public class An { Object a = new Object() { }; }\n");
+             std::filesystem::last_write_time(t.src() / "p/An.java", at);
+         },
+         [] {
+             MakeOptions o;
+             o.rebuild = true;
+             return o;
+         }(),
+         {"An.java"}, false, {}, {}, false, {},
+         [](SourceTree&, const MakeResult& r) {
+             const std::vector<std::string> compiled = r.compiled();
+             EXPECT_EQ(std::count(compiled.begin(), compiled.end(), std::string("An.java")), 1);
+         }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
