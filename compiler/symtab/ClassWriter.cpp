@@ -171,9 +171,19 @@ static bool keepsNameUnderObfuscation(Obj* member) {
         {"writeReplace", "()Ljava/lang/Object;"},
         {"readResolve", "()Ljava/lang/Object;"},
     };
-    std::string name = member->name->toString();
+    auto declaresKept = [&](Obj* m, const Kept& k) {
+        return m->name->toString() == k.name && Typ::typeSig(m->typ)->toString() == k.sig;
+    };
     for (const Kept& k : kept) {
-        if (name == k.name && Typ::typeSig(member->typ)->toString() == k.sig) return true;
+        if (declaresKept(member, k)) return true;
+    }
+    // The serialized fields a class lists in serialPersistentFields are
+    // matched to its instance fields by name.
+    auto* owner = dynamic_cast<ClassObj*>(member->owner);
+    if (member->kind == SymTags::VAR && (member->modifiers & SymTags::STATIC) == 0 && owner != nullptr) {
+        for (VarObj* v : owner->localVars()) {
+            if (declaresKept(v, kept[1])) return true;
+        }
     }
     return false;
 }
