@@ -151,8 +151,45 @@ Name* ClassFile::xClassName(const Typ* t) {
 
 // The class file.
 
+// Private members the virtual machine or its libraries find by name keep
+// it under -obfuscate, so that the program does what it does without the
+// switch: constructors, native methods (linked by name) and the members
+// serialization looks up by name and signature.
+static bool keepsNameUnderObfuscation(Obj* member) {
+    if (member->name == FunObj::initS()) return true;
+    if ((member->modifiers & SymTags::NATIVE) != 0) return true;
+    struct Kept {
+        const char* name;
+        const char* sig;
+    };
+    static constexpr Kept kept[] = {
+        {"serialVersionUID", "J"},
+        {"serialPersistentFields", "[Ljava/io/ObjectStreamField;"},
+        {"writeObject", "(Ljava/io/ObjectOutputStream;)V"},
+        {"readObject", "(Ljava/io/ObjectInputStream;)V"},
+        {"readObjectNoData", "()V"},
+        {"writeReplace", "()Ljava/lang/Object;"},
+        {"readResolve", "()Ljava/lang/Object;"},
+    };
+    auto declaresKept = [&](Obj* m, const Kept& k) {
+        return m->name->toString() == k.name && Typ::typeSig(m->typ)->toString() == k.sig;
+    };
+    for (const Kept& k : kept) {
+        if (declaresKept(member, k)) return true;
+    }
+    // The serialized fields a class lists in serialPersistentFields are
+    // matched to its instance fields by name.
+    auto* owner = dynamic_cast<ClassObj*>(member->owner);
+    if (member->kind == SymTags::VAR && (member->modifiers & SymTags::STATIC) == 0 && owner != nullptr) {
+        for (VarObj* v : owner->localVars()) {
+            if (declaresKept(v, kept[1])) return true;
+        }
+    }
+    return false;
+}
+
 Name* ClassFile::fieldName(Obj* member) {
-    if ((member->modifiers & PRIVATE) != 0 && Proj::cur->switches->obfuscate)
+    if ((member->modifiers & PRIVATE) != 0 && Proj::cur->switches->obfuscate && !keepsNameUnderObfuscation(member))
         return Name::fromString(std::string_view("_$" + std::to_string(member->name->index)));
     return member->name;
 }
