@@ -178,10 +178,11 @@ static bool keepsNameUnderObfuscation(Obj* member) {
         if (declaresKept(member, k)) return true;
     }
     // The serialized fields a class lists in serialPersistentFields are
-    // matched to its instance fields by name.
+    // matched to its instance fields by name. Serialization heeds that
+    // field only when it is final, so the class's own finals are searched.
     auto* owner = dynamic_cast<ClassObj*>(member->owner);
     if (member->kind == SymTags::VAR && (member->modifiers & SymTags::STATIC) == 0 && owner != nullptr) {
-        for (VarObj* v : owner->localVars()) {
+        for (VarObj* v : owner->ownFinalVars()) {
             if (declaresKept(v, kept[1])) return true;
         }
     }
