@@ -57,7 +57,8 @@ public:
     static void checkNoClash(int32_t pos, Name* name, Hashtable* first, Hashtable* second);
     static Obj* access(Obj* sym, int32_t pos, ClassObj* site, Name* name, const Typs* argtypes);
     static Obj* access(Obj* sym, int32_t pos, Name* name);
-    static void fixupScope(int32_t pos, ClassObj* c);
+    // False while the class waits for a supertype still being entered.
+    static bool fixupScope(int32_t pos, ClassObj* c);
 
     // Access checks and member lookup.
     static bool accessible(Env* env, ClassObj* c);

@@ -597,9 +597,9 @@ Obj* Attr::access(Obj* sym, int32_t pos, Name* name) { return access(sym, pos, P
 
 // Inherited members.
 
-void Attr::fixupScope(int32_t pos, ClassObj* c) {
+bool Attr::fixupScope(int32_t pos, ClassObj* c) {
     Scope* s = c->locals;
-    if (s == nullptr) return;
+    if (s == nullptr) return true;
     if (s->next == nullptr && c->superclass != nullptr) {
         // A scope that another is based on can no longer be based itself, so
         // a supertype's own supertypes must be entered first. A class read
@@ -616,14 +616,18 @@ void Attr::fixupScope(int32_t pos, ClassObj* c) {
         }
         for (ClassObj* k : supers) {
             auto* def = k != nullptr ? dynamic_cast<ClassDef*>(ClassDef::todo()->get(k)) : nullptr;
-            if (def != nullptr && def->localScope != nullptr) return;
+            if (def != nullptr && def->localScope != nullptr) return false;
         }
-        if (s->next != nullptr) return;
+        if (s->next != nullptr) return true;
         s->next = s;  // in progress
-        fixupScope(pos, c->superclass);
+        // A superclass that waits (its own superclass is being entered, as
+        // when a cycle was cut further up) is no base yet: this class waits
+        // with it, since a scope once based on cannot be based itself.
+        bool superReady = fixupScope(pos, c->superclass);
         for (ClassObj* i : c->interfaces) if (i != nullptr) fixupScope(pos, i);
         if (s->next == s) {
             s->next = nullptr;
+            if (!superReady) return false;
             // A superclass that failed to resolve has no members to inherit.
             bool failed = c->superclass->typ != nullptr && c->superclass->typ->tag == ERRTYP;
             if (c->superclass->locals != nullptr && !failed) s->baseOn(c->superclass->locals);
@@ -638,6 +642,7 @@ void Attr::fixupScope(int32_t pos, ClassObj* c) {
         if (p->objectClass != nullptr && p->objectClass->locals != nullptr && p->objectClass != c)
             s->baseOn(p->objectClass->locals);
     }
+    return true;
 }
 
 }  // namespace compiler

@@ -70,6 +70,26 @@ std::unordered_map<ClassObj*, EnteringClass>& enteringFields() {
     return classes;
 }
 
+// Classes whose member scopes wait for a superclass still being entered (a
+// cycle cut at a class further up leaves the classes below it so), in the
+// order they met it. Their members are entered once their scopes are based,
+// as a class's entering ends; none outlives the outermost entering.
+std::vector<ClassDef*>& membersWaiting() {
+    static std::vector<ClassDef*> classes;
+    return classes;
+}
+
+void enterWaitingMembers() {
+    std::vector<ClassDef*> waiting = std::move(membersWaiting());
+    membersWaiting().clear();
+    for (ClassDef* d : waiting) {
+        auto* c = static_cast<ClassObj*>(d->obj);
+        SourceGuard guard(d->localEnv->toplevel->source);
+        if (Attr::fixupScope(d->pos, c)) d->enterMembers();
+        else membersWaiting().push_back(d);
+    }
+}
+
 Name* nameOf(const std::string& s) { return Name::fromString(std::string_view(s)); }
 
 bool isInterface(const Obj* c) { return c != nullptr && (c->modifiers & SymTags::INTERFACE) != 0; }
@@ -393,7 +413,11 @@ void ClassDef::enterFields(Env*) {
             if (it == enteringFields().end() || --it->second.depth > 0) return;
             std::vector<ClassDef*> waiting = std::move(it->second.waiting);
             enteringFields().erase(it);
-            if (std::uncaught_exceptions() > unwinding) return;
+            if (std::uncaught_exceptions() > unwinding) {
+                if (enteringFields().empty()) membersWaiting().clear();
+                return;
+            }
+            if (!membersWaiting().empty()) enterWaitingMembers();
             for (ClassDef* d : waiting) d->makeInterfaceStubs();
         }
     } enteringGuard{c};
@@ -492,7 +516,18 @@ void ClassDef::enterFields(Env*) {
     checkQualifierCycle(c);
     repaired()->remove(c);
 
-    Attr::fixupScope(pos, c);
+    // Members are looked up through the scope, inherited ones too: a class
+    // whose superclass waits for its own supertypes waits with it.
+    if (!Attr::fixupScope(pos, c)) {
+        membersWaiting().push_back(this);
+        return;
+    }
+    enterMembers();
+}
+
+void ClassDef::enterMembers() {
+    auto* c = static_cast<ClassObj*>(obj);
+    TopLevel* unit = localEnv->toplevel;
     if (!isInterface(c)) checkInterfaceFields(c);
     ensureConstructor();
     if (fatallyFlawed(c)) return;

@@ -164,6 +164,14 @@ namespace compiler {
 
 namespace {
 
+// Marks the interfaces above c as searched.
+void markInterfacesSeen(ClassObj* c, std::unordered_set<ClassObj*>& seen) {
+    if (c == nullptr) return;
+    for (ClassObj* i : c->interfaces) {
+        if (i != nullptr && i != c && seen.insert(i).second) markInterfacesSeen(i, seen);
+    }
+}
+
 // An interface reached along two paths is checked once, so that one fault
 // gives one message.
 // Answers whether a method of c's classes (not of its interfaces) is overridden.
@@ -198,7 +206,19 @@ bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_se
     std::vector<FunObj*> ofClassFiles;
     for (FunObj* g : overridden)
         if (fromClassFile(g)) ofClassFiles.push_back(g);
+    // A stub stands for the one interface method of its signature in its
+    // abstract class's interfaces: those interfaces are not searched again
+    // for f, and a method below that class that f overrides too answers for
+    // it (it was checked against the stub itself), so one fault is one message.
+    auto isStub = [](const FunObj* m) { return (m->modifiers & SymTags::INTERFACE_STUB) != 0; };
     for (FunObj* g : overridden) {
+        if (isStub(g)) markInterfacesSeen(static_cast<ClassObj*>(g->owner), seen);
+    }
+    for (FunObj* g : overridden) {
+        if (isStub(g) && std::any_of(overridden.begin(), overridden.end(), [&](const FunObj* h) {
+                return !isStub(h) && h->owner != g->owner && h->owner->subclass(g->owner);
+            }))
+            continue;
         bool narrowedBelow = false;
         if (fromClassFile(g)) {
             for (FunObj* h : ofClassFiles)

@@ -155,6 +155,38 @@ TEST_F(CompilationUnitRulesTest, ACycleThroughAQualifierIsOneError) {
     for (const auto& row : rows) check(row);
 }
 
+// A cycle is cut at the class that closes it: the classes below it inherit
+// its members, declared and member classes alike, once it is entered, so
+// they are looked up without follow-on messages (their member scopes were
+// based out of order, and the compiler ended on an internal check).
+TEST_F(CompilationUnitRulesTest, ClassesBelowACutCycleInheritTheirMembers) {
+    const rules::FilesReject rows[] = {
+        {"one unit, methods of the cut class used below it",
+         {{"A.java", "class A extends B { static int m() { return 1; } int x = C.m(); }\n"
+                     "class C extends A { int u() { return m(); } }\n"
+                     "class B extends C { int w() { return m() + new C().u(); } }"}},
+         "362 cyclic inheritance involving class A @1\n"},
+        {"several units, a member class named across the cycle",
+         {{"A.java", "class A extends B { int u() { return C.T.v(); } }"},
+          {"C.java", "class C extends A { static class T { static int v() { return 1; } } }"},
+          {"B.java", "class B extends C { T t; C.T s; int w() { return T.v(); } }"}},
+         "362 cyclic inheritance involving class A @1\n"},
+        {"several packages, a static member class reached as p.C.T.v()",
+         {{"p1/A.java", "package p1;\nclass A extends p2.B { int u() { return p1.C.T.v() + p1.C.m(); } }"},
+          {"p1/C.java", "package p1;\npublic class C extends p1.A {\n public static int m() { return 1; }\n"
+                        " public static class T { public static int v() { return 2; } } }"},
+          {"p2/B.java", "package p2;\npublic class B extends p1.C { T t; int w() { return p1.C.T.v() + m(); } }"}},
+         "362 cyclic inheritance involving class p1.A @2\n"},
+        {"the cycle entered from another class, its members inherited across the cut",
+         {{"B.java", "class B extends C { static int m() { return 1; }\n"
+                     " static class T { static int v() { return 1; } } int x = A.m(); }"},
+          {"C.java", "class C extends A { T t; int u() { return m() + T.v(); } }"},
+          {"A.java", "class A extends B { int u() { return C.T.v() + new C().u(); } }"}},
+         "362 cyclic inheritance involving class B @1\n"},
+    };
+    for (const auto& row : rows) check(row);
+}
+
 // A unit read from the class path while a constant of another class is
 // evaluated, ahead of that class's attribution, is parsed and entered then,
 // once: its messages count (they were dropped, and the compile succeeded).

@@ -583,12 +583,11 @@ TEST_F(InputScalingRulesTest, ThousandsOfInterfaceOverloadsAreFoundByTheirParame
     check(SourceRuns{"1,000 calls among 3,000 overloads of an interface", runs.c_str(), "1498503\n"});
     const std::string rejected = program("class B extends A { int m(C17 x) { return 0; } }\n"
                                          "abstract class Q implements I { }\nclass R extends Q {\n public int m(Object o) { return 0; } }\n");
-    // Line 7,014 the weaker override (of A's method and of the stub in P that
-    // stands for the interface's), line 7,016 the class left abstract.
+    // Line 7,014 the weaker override (of A's method, once: the stub in P
+    // that stands for the interface's is no second method), line 7,016 the
+    // class left abstract.
     check(SourceReject{"an implementation left out, one of weaker access", rejected.c_str(),
                        "458 method m(C17) in class B cannot override method m(C17) in class A with weaker access "
-                       "privileges, was public @7014\n"
-                       "458 method m(C17) in class B cannot override method m(C17) in class P with weaker access "
                        "privileges, was public @7014\n"
                        "454 class R should be declared abstract; it does not define method m(C0) in class Q @7016\n"});
 }

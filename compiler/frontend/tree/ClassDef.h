@@ -39,6 +39,8 @@ public:
     static void enterFields(Name* sourcePath);
     static ClassObj* classRef(Env* env, AST* tree, bool iface);
     void ensureConstructor();
+    // Enters the members, once the class's member scope is based on its superclass's.
+    void enterMembers();
     void implementInterfaceMethods(ClassObj* c);
     void makeInterfaceStubs();
     void addAbstractMethod(FunObj* f);
