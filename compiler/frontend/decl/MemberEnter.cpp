@@ -164,11 +164,30 @@ namespace compiler {
 
 namespace {
 
-// Marks the interfaces above c as searched.
-void markInterfacesSeen(ClassObj* c, std::unordered_set<ClassObj*>& seen) {
+// Whether interface i declares a method f overrides whose throws clause
+// allows other exceptions than the stub's: the stub was made from one
+// interface method of the signature and does not answer for that one.
+bool throwsOtherThanStub(ClassObj* i, FunObj* f, FunObj* stub) {
+    if (i->locals == nullptr || stub->typ == nullptr) return false;
+    for (ScopeEntry* e = i->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
+        auto* g = dynamic_cast<FunObj*>(e->obj);
+        if (g == nullptr || g->owner != i || g->typ == nullptr || !f->overrides(g)) continue;
+        if (Attr::unHandled(g->typ->thrownExcs(), stub->typ->thrownExcs()) != nullptr ||
+            Attr::unHandled(stub->typ->thrownExcs(), g->typ->thrownExcs()) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+// Marks the interfaces above the stub's class that the stub answers for as
+// searched.
+void markInterfacesSeen(ClassObj* c, FunObj* f, FunObj* stub, std::unordered_set<ClassObj*>& seen,
+                        std::unordered_set<ClassObj*>& walked) {
     if (c == nullptr) return;
     for (ClassObj* i : c->interfaces) {
-        if (i != nullptr && i != c && seen.insert(i).second) markInterfacesSeen(i, seen);
+        if (i == nullptr || i == c || !walked.insert(i).second) continue;
+        if (!throwsOtherThanStub(i, f, stub)) seen.insert(i);
+        markInterfacesSeen(i, f, stub, seen, walked);
     }
 }
 
@@ -206,13 +225,14 @@ bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_se
     std::vector<FunObj*> ofClassFiles;
     for (FunObj* g : overridden)
         if (fromClassFile(g)) ofClassFiles.push_back(g);
-    // A stub stands for the one interface method of its signature in its
-    // abstract class's interfaces: those interfaces are not searched again
-    // for f, and a method below that class that f overrides too answers for
+    // A stub stands for the interface methods of its signature in its
+    // abstract class's interfaces that throw what it throws: those
+    // interfaces are not searched again for f, and a method below that class that f overrides too answers for
     // it (it was checked against the stub itself), so one fault is one message.
     auto isStub = [](const FunObj* m) { return (m->modifiers & SymTags::INTERFACE_STUB) != 0; };
     for (FunObj* g : overridden) {
-        if (isStub(g)) markInterfacesSeen(static_cast<ClassObj*>(g->owner), seen);
+        std::unordered_set<ClassObj*> walked;
+        if (isStub(g)) markInterfacesSeen(static_cast<ClassObj*>(g->owner), f, g, seen, walked);
     }
     for (FunObj* g : overridden) {
         if (isStub(g) && std::any_of(overridden.begin(), overridden.end(), [&](const FunObj* h) {
