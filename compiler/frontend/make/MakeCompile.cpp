@@ -368,6 +368,15 @@ void JavaMaker::cacheImps(ClassNode* cn) {
         i->name = k->flatname;
         imps->put(i->name, i);
     }
+    // Loading the class compiled its source (its class file or a member
+    // class's file was out of date): that compile recorded the new class
+    // file's imports with their prints, which the list made here without
+    // prints must not replace. The class the load left behind is dropped, so
+    // that a caller reading its members reads the new class file.
+    if (cn->impsCached) {
+        cn->classObj = nullptr;
+        return;
+    }
     imps->remove(cn->name);
     cn->superclass = c->superclass != nullptr ? imps->get(c->superclass->flatname) : nullptr;
     cn->interfaces = std::make_unique<std::vector<Imp*>>();

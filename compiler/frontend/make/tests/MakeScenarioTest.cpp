@@ -699,3 +699,44 @@ TEST(MakeEdits, AChangedClassOfAStablePackageRestartsTheMakeBeforeItsUserIsCompi
 
 }  // namespace
 }  // namespace compiler::maketest
+
+namespace compiler::maketest {
+namespace {
+
+// Reading a class (p0.A, its package's records gone) for the prints of a
+// compiled class's imports finds it out of date and compiles its source;
+// that compile records the new class file's imports with their prints. The
+// read that asked must keep them: the old file's list, without prints, made
+// a later step find A's superclass changed and compile A once more.
+TEST(MakeEdits, AClassCompiledWhileItsImportsAreReadKeepsTheRecordsOfThatCompile) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.write("p0/A.java", "package p0; public class A { public static int m() { return 1; } Object u0() { return new p3.C2(); } }\n");
+    tree.write("p2/B.java", "package p2; public class B extends p0.A { public static int m() { return 1; } public static final int X = 4; "
+                            "public static class T { public static int v() { return 2; } } Object u0(Object o) { return (p0.A) o; } "
+                            "Object u1(Object o) { return (p3.C1) o; } }\n");
+    tree.write("p3/A.java", "package p3; public class A extends p0.A { public static int m() { return 1; } "
+                            "public static class T { public static int v() { return 2; } } p3.C1 f0; int u1() { return C2.In.v(); } "
+                            "Object u2(Object o) { return (p3.C1) o; } }\n");
+    tree.write("p3/C1.java", "package p3; public class C1 { public static final int X = 2; "
+                             "public static class In { public static int v() { return 2; } } Object u0() { return new p3.A(); } }\n");
+    tree.write("p3/C2.java", "package p3; import p2.*; public class C2 extends p0.A { "
+                             "public static class In { public static int v() { return 2; } } B f0; B f1; Object u2() { return new C1(); } "
+                             "Object u3(Object o) { return (p0.A) o; } }\n");
+    ASSERT_EQ(tree.make().errors, 0);
+    ASSERT_EQ(tree.make().errors, 0);
+    for (const char* f : {"p0/p0.dependency", "p2/B.class", "p3/C1$In.class"}) std::filesystem::remove(tree.out() / f);
+    MakeResult r = tree.make(packagesOnly({"p3"}, false));
+    EXPECT_EQ(r.errors, 0);
+    for (const std::string& q : r.asked) EXPECT_EQ(q.find("superclass"), std::string::npos) << joined(r.asked);
+    // The records are those of the last compile: nothing is left to do, and
+    // a changed superclass still reaches its users.
+    EXPECT_TRUE(tree.make().compiled().empty());
+    tree.write("p0/A.java", "package p0; public class A { public static int m() { return 1; } public static int n() { return 1; } Object u0() { return new p3.C2(); } }\n");
+    MakeResult later = tree.make();
+    EXPECT_EQ(later.errors, 0);
+    EXPECT_EQ(later.compiled(), (Names{"A.java", "A.java", "B.java", "C2.java"})) << joined(later.asked);
+}
+
+}  // namespace
+}  // namespace compiler::maketest
