@@ -105,6 +105,11 @@ public:
     uint64_t acyclicIn = 0;
     static inline uint64_t supertypesEpoch = 1;
     static void supertypesReplaced() { supertypesEpoch++; }
+    // Set while a cycle of supertypes through other classes is cut at this
+    // class (it extends Object instead): the members it would inherit
+    // through the cycle are unknown, so a name missing from it gives no
+    // follow-on message.
+    bool cycleCut = false;
     Scope* locals = nullptr;
     Name* sourceName = nullptr;
     Name* sourcePath = nullptr;

@@ -72,7 +72,8 @@ bool inheritsUnknown(const ClassObj* c) {
         work.pop_back();
         if (k == nullptr || std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
         seen.push_back(k);
-        if (supertypesFailed(k)) return true;
+        // A class a cycle was cut at inherits what the cycle held unknown too.
+        if (supertypesFailed(k) || k->cycleCut) return true;
         work.push_back(k->superclass);
         for (const ClassObj* i : k->interfaces) work.push_back(i);
     }
@@ -248,8 +249,14 @@ Obj* Attr::resolveIdent(int32_t pos, Name* name, Env* env, int32_t kind, const T
     }
     if (!real(sym)) {
         auto* missing = dynamic_cast<NameError*>(sym);
+        // A class that is not there (not one whose file cannot be read) may
+        // be a member class inherited from where members are unknown.
+        auto* absent = dynamic_cast<LoadFailure*>(sym);
+        bool absentClass = absent != nullptr && !absent->classFound;
         if (missing != nullptr && typeid(*missing) == typeid(NameError) && name != Basic::initS()) {
             if (!unknownAround(env)) missing->say(pos, siteOf(env), name, argtypes);
+            sym = Predef::errObj;
+        } else if (absentClass && unknownAround(env)) {
             sym = Predef::errObj;
         } else {
             sym = access(sym, pos, siteOf(env), name, argtypes);
@@ -558,6 +565,12 @@ Obj* Attr::resolveSelectFromPackage(int32_t pos, ClassObj* pkg, Name* name, Env*
             }
         }
     }
+    // A simple name taken for a package that is not on the path, beside a
+    // class with unknown members, may be a member class of those: what is
+    // selected from it is no new fault.
+    if (auto* lf = dynamic_cast<LoadFailure*>(sym); lf != nullptr && !lf->classFound && pkg->fullname != nullptr &&
+        pkg->fullname->lastPos('.') < 0 && !packageOnPath(pkg->fullname) && unknownAround(env))
+        return Predef::errObj;
     if (real(sym)) sym = checkKind(pos, sym, kind);
     return sym;
 }

@@ -390,11 +390,15 @@ void ClassDef::enterFields(Env*) {
     Proj* proj = Proj::cur;
     TopLevel* unit = localEnv->toplevel;
     SourceGuard guard(unit->source);
+    ClassObj* namedSuper = c->superclass;
     c->superclass = nullptr;
     c->interfaces.clear();
+    if (localScope == nullptr) c->cycleCut = false;
     if (localScope != nullptr) {
         // A cycle is reported once, however often it is met again.
         if (!repaired()->containsKey(c)) Report::error(pos, CompilerErrors::cyclicInheritance, c);
+        // A class that names only itself loses nothing by the cut.
+        if (namedSuper != c) c->cycleCut = true;
         c->superclass = proj->objectClass;
         c->interfaces.clear();
         ClassObj::supertypesReplaced();

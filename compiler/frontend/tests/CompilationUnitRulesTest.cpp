@@ -183,6 +183,37 @@ TEST_F(CompilationUnitRulesTest, ClassesBelowACutCycleInheritTheirMembers) {
           {"C.java", "class C extends A { T t; int u() { return m() + T.v(); } }"},
           {"A.java", "class A extends B { int u() { return C.T.v() + new C().u(); } }"}},
          "362 cyclic inheritance involving class B @1\n"},
+        // What the cut class would inherit through the cycle is unknown: a
+        // name missing from it, or from a class below it, is no new fault.
+        {"one unit, a member class, field and method of the class above the cut named in it",
+         {{"A.java", "class A extends B { M m; M.N n; int u() { return f + g() + h; } }\n"
+                     "class B extends A { class M { class N {} } int f; int g() { return 1; } static int h; }"}},
+         "362 cyclic inheritance involving class A @1\n"},
+        {"one unit, names reached only through the cut class from below it",
+         {{"A.java", "class A extends B { }\n"
+                     "class C extends A { M m; M.N n; int u() { return f + g() + new M().k; } }\n"
+                     "class B extends C { int f; int g() { return 1; } class M { int k; class N {} } }"}},
+         "362 cyclic inheritance involving class A @1\n"},
+        {"several units, names of the class above the cut used in it and below it",
+         {{"A.java", "class A extends B { M m; int u() { return f + g(); } }"},
+          {"C.java", "class C extends A { M m; int w() { return g() + f; } }"},
+          {"B.java", "class B extends C { class M {} int f; int g() { return 1; } }"}},
+         "362 cyclic inheritance involving class A @1\n"},
+        {"a real fault beside the cycle is still reported, in the cut class and below it",
+         {{"A.java", "class A extends B { String s = 1; int u() { return f; } }\n"
+                     "class B extends A { int f; }\n"
+                     "class C extends A { String t = 2; int v() { return f; } }"}},
+         "362 cyclic inheritance involving class A @1\n"
+         "354 incompatible types; found: int, required: java.lang.String @1\n"
+         "354 incompatible types; found: int, required: java.lang.String @3\n"},
+        {"a class that names itself loses nothing by the cut: a name missing from it is reported",
+         {{"A.java", "class A extends A { int u() { return nosuch; } }"}},
+         "362 cyclic inheritance involving class A @1\n"
+         "300 variable nosuch not found in class A @1\n"},
+        {"interfaces, a constant of the one above the cut",
+         {{"A.java", "interface I extends J { int X = Y; } interface J extends I { int Y = 1; }\n"
+                     "class A implements I { int v = X + Y; }"}},
+         "362 cyclic inheritance involving interface I @1\n"},
     };
     for (const auto& row : rows) check(row);
 }
