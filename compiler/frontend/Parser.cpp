@@ -112,8 +112,17 @@ bool Parser::countOperator() {
     return false;
 }
 
-bool Parser::enter() {
-    if (++depth_ <= maxDepth) return true;
+bool Parser::enter(int32_t cost) {
+    depth_ += cost;
+    if (depth_ <= maxDepth * linksPerLevel) return true;
+    // One message for the unit: what is skipped after it (the further links
+    // of a chain, the other statements at that depth) is skipped quietly.
+    if (tooDeepReported_) {
+        skip();
+        S->errPos = S->pos;
+        return false;
+    }
+    tooDeepReported_ = true;
     syntaxError(ParserLimits::nestingTooDeep);
     return false;
 }

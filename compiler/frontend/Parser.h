@@ -26,6 +26,12 @@ public:
     // Nesting deeper than this is reported and the construct skipped, so that
     // hostile input cannot exhaust the stack.
     static constexpr int32_t maxDepth = 400;
+    // The statement after `else if` is a link of a chain that real code
+    // (generated dispatch code above all) makes thousands long; each link
+    // costs the later passes about the stack one nested statement costs,
+    // and the bound leaves these a wide margin, so a link counts as this
+    // fraction of a level: a chain alone may have maxDepth * this links.
+    static constexpr int32_t linksPerLevel = 8;
     // A chain of binary operators builds a tree as deep as the chain is long,
     // and every later pass walks it recursively: the operators of the chains
     // open at one point are bounded too. So are the other chains that build
@@ -134,9 +140,13 @@ private:
     AST* bracketSuffix(AST* t, int32_t mode, int32_t termPos);
 
     // Depth guard; answers false (after reporting once) when nesting is too deep.
-    bool enter();
-    void leave() { depth_--; }
+    // Depth is counted in links: a level costs linksPerLevel of them.
+    bool enter(int32_t cost = linksPerLevel);
+    void leave(int32_t cost = linksPerLevel) { depth_ -= cost; }
     int32_t depth_ = 0;
+    bool tooDeepReported_ = false;
+    // Set for the statement after `else if`, taken by the addStat it starts.
+    bool chainLink_ = false;
     int32_t operators_ = 0;  // operators of the binary chains being parsed
     // Counts one more link of a chain against maxOperators; answers false
     // (after reporting) when the chains open here are too long.

@@ -71,17 +71,28 @@ ASTS* Parser::stats() {
 }
 
 ASTS* Parser::addStat(ASTS* list) {
-    if (!enter()) {
-        leave();
+    const int32_t cost = chainLink_ ? 1 : linksPerLevel;
+    chainLink_ = false;
+    if (!enter(cost)) {
+        leave(cost);
         // The statement was skipped up to a semicolon, brace or class; that
         // token goes too, so the statements around it make progress.
         if (S->sym != Rbrace && S->sym != EofSy) S->nextsym();
+        // The else parts after it belong to the skipped statement: they go
+        // too, so that the rest of a long else-if chain gives no message
+        // for each of its links.
+        while (S->sym == ElseSy) {
+            S->nextsym();
+            skip();
+            if (S->sym != Rbrace && S->sym != EofSy) S->nextsym();
+        }
         return list;
     }
     struct Leave {
         Parser* p;
-        ~Leave() { p->leave(); }
-    } guard{this};
+        int32_t cost;
+        ~Leave() { p->leave(cost); }
+    } guard{this, cost};
     FaultMark mark(this, list);
 
     int32_t pos = S->pos;
@@ -96,6 +107,7 @@ ASTS* Parser::addStat(ASTS* list) {
         AST* e = nullptr;
         if (S->sym == ElseSy) {
             S->nextsym();
+            chainLink_ = S->sym == IfSy;
             e = substat();
         }
         F->append(list, F->newConditional(pos, ASTTags::CONDSTAT, c, t, e));

@@ -132,6 +132,49 @@ TEST_F(InputScalingRulesTest, LongConditionalAndSelectorChainsAreBoundedWithOneM
     for (const SourceReject& c : rejects) check(c);
 }
 
+// An else-if chain nests each link in the one before, but a link costs the
+// later passes no more stack than one nested statement: a chain may be
+// thousands of links long, where other nesting stops at some hundreds of
+// levels. Past its bound, or where a chain and other nesting together pass
+// it, the construct is refused with one message, never a crash of the
+// compiler for want of stack.
+TEST_F(InputScalingRulesTest, LongElseIfChainsCompileAndAreBoundedWithOneMessage) {
+    // if (x == 0) r = 0; else if (x == 1) r = 1; ... else r = -1;
+    auto chain = [](int n, const std::string& last) {
+        std::string s = "if (x == 0) r = 0;";
+        for (int i = 1; i < n; i++) s += " else if (x == " + std::to_string(i) + ") r = " + std::to_string(i * 3) + ";";
+        return s + " else " + last;
+    };
+    auto method = [](const std::string& body) {
+        return "class A {\n static int f(int x) {\n  int r = 0; " + body + "\n  return r; }\n"
+               " public static void main(String[] a) {\n"
+               "  System.out.println(f(0) + \" \" + f(1) + \" \" + f(1999) + \" \" + f(-4)); } }";
+    };
+    const std::string longChain = method(chain(3000, "r = -1;"));
+    // The last link's else holds 40 nested blocks and a 20-link chain.
+    const std::string nestInChain = method(chain(2000, std::string(40, '{') + chain(20, "r = -2;") + std::string(40, '}')));
+    // A chain 100 levels down.
+    const std::string chainInNest = method(std::string(100, '{') + chain(2000, "r = -1;") + std::string(100, '}'));
+    const SourceRuns runs[] = {
+        {"an else-if chain of 3,000 links", longChain.c_str(), "0 3 5997 -1\n"},
+        {"blocks and a chain after the last link of a chain", nestInChain.c_str(), "0 3 5997 -2\n"},
+        {"a chain of 2,000 links inside 100 blocks", chainInNest.c_str(), "0 3 5997 -1\n"},
+    };
+    for (const SourceRuns& c : runs) check(c);
+    const std::string past = method(chain(5000, "r = -1;"));
+    const std::string farPast = method(chain(100000, "r = -1;"));
+    // Neither the chain nor the blocks alone pass the bound; together they do.
+    const std::string nestPast = method(chain(2000, std::string(200, '{') + "r = -2;" + std::string(200, '}')));
+    const std::string chainPast = method(std::string(200, '{') + chain(2000, "r = -1;") + std::string(200, '}'));
+    const SourceReject rejects[] = {
+        {"an else-if chain of 5,000 links", past.c_str(), "224 construct nested too deeply @3\n"},
+        {"an else-if chain of 100,000 links", farPast.c_str(), "224 construct nested too deeply @3\n"},
+        {"200 blocks after the last link of a 2,000-link chain", nestPast.c_str(), "224 construct nested too deeply @3\n"},
+        {"a 2,000-link chain inside 200 blocks", chainPast.c_str(), "224 construct nested too deeply @3\n"},
+    };
+    for (const SourceReject& c : rejects) check(c);
+}
+
 // A constant variable whose initialiser names a constant declared later
 // through a qualified name (no forward reference: JLS 8.3.2.3) is evaluated
 // when it is named, inside the evaluation that names it. A chain of such

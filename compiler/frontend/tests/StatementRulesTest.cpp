@@ -214,9 +214,9 @@ TEST_F(StatementRulesTest, LocalClassOfASwitchGroupEndsWithTheGroup) {
                       "zero12\n");
 }
 
-// A statement nested past the parser's bound is skipped with its message;
-// the statements around it go on from the next token (they parsed the same
-// token again without end before).
+// A statement nested past the parser's bound is skipped with its message,
+// given once; the statements around it go on from the next token (they
+// parsed the same token again without end before).
 TEST_F(StatementRulesTest, StatementsNestedTooDeepEndWithAMessage) {
     std::string deep = "class A { void f() { do ";
     for (int i = 0; i < 199; i++) deep += "{ try { ";
@@ -224,7 +224,7 @@ TEST_F(StatementRulesTest, StatementsNestedTooDeepEndWithAMessage) {
     for (int i = 0; i < 199; i++) deep += " } finally { continue; } }";
     deep += " while (false); } }";
     rules::expectRejected("tries nested too deep", {{"A.java", deep.c_str()}},
-                          "224 construct nested too deeply @1\n224 construct nested too deeply @1\n");
+                          "224 construct nested too deeply @1\n");
 }
 
 }  // namespace
