@@ -253,19 +253,7 @@ ClassFile::UsePos::~UsePos() {
 // itself; such a chain would make every subclass walk run forever, so the
 // links back to the class are cut and the load fails.
 void ClassFile::checkSupertypes(ClassObj* c) {
-    auto reaches = [c](ClassObj* start) {
-        std::unordered_set<ClassObj*> seen;
-        std::vector<ClassObj*> work{start};
-        while (!work.empty()) {
-            ClassObj* k = work.back();
-            work.pop_back();
-            if (k == nullptr || !seen.insert(k).second) continue;
-            if (k == c) return true;
-            work.push_back(k->superclass);
-            for (ClassObj* i : k->interfaces) work.push_back(i);
-        }
-        return false;
-    };
+    auto reaches = [c](ClassObj* start) { return start->anySupertypeOrSelf([c](ClassObj* k) { return k == c; }); };
     bool cyclic = false;
     if (c->superclass != nullptr && reaches(c->superclass)) {
         c->superclass = nullptr;

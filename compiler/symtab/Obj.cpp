@@ -239,6 +239,20 @@ bool ClassObj::subclass(const Obj* c) const {
 
 bool ClassObj::subclass(const Obj* c, int32_t) const { return subclass(c); }
 
+bool ClassObj::anySupertypeOrSelf(const std::function<bool(ClassObj*)>& pred) {
+    std::unordered_set<ClassObj*> seen;
+    std::vector<ClassObj*> work{this};
+    while (!work.empty()) {
+        ClassObj* k = work.back();
+        work.pop_back();
+        if (k == nullptr || !seen.insert(k).second) continue;
+        if (pred(k)) return true;
+        work.push_back(k->superclass);
+        for (ClassObj* i : k->interfaces) work.push_back(i);
+    }
+    return false;
+}
+
 bool ClassObj::subclassOnGraph(const Obj* c) const {
     // Each class is visited once, so cyclic or diamond-shaped graphs cost
     // their size; superclass first, then the interfaces in order.

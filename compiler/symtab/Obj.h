@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,9 @@ public:
     static constexpr int32_t kMaxHierarchyDepth = 64;
     bool subclass(const Obj* c, int32_t depth) const;
     bool subclassOnGraph(const Obj* c) const;
+    // Whether `pred` holds for the class or any class or interface above it,
+    // each visited once; for graphs a class file may have left cyclic.
+    bool anySupertypeOrSelf(const std::function<bool(ClassObj*)>& pred);
 
     // The final variables the class declares itself among the entries of
     // `locals`, newest first. Kept until an entry is added, so that walks

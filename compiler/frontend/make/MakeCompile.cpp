@@ -98,19 +98,7 @@ void JavaMaker::rereadUnreadableClasses() {
     // only warned about; the compile reads such classes again, so that it
     // reports the failure instead of finding an empty class silently.
     if (Proj::cur == nullptr || Proj::cur->classes == nullptr) return;
-    auto onUnreadable = [](ClassObj* c) {
-        std::unordered_set<ClassObj*> seen;
-        std::vector<ClassObj*> work{c};
-        while (!work.empty()) {
-            ClassObj* k = work.back();
-            work.pop_back();
-            if (k == nullptr || !seen.insert(k).second) continue;
-            if (k->unreadable) return true;
-            work.push_back(k->superclass);
-            for (ClassObj* i : k->interfaces) work.push_back(i);
-        }
-        return false;
-    };
+    auto onUnreadable = [](ClassObj* c) { return c->anySupertypeOrSelf([](ClassObj* k) { return k->unreadable; }); };
     std::vector<Name*> stale;
     Proj::cur->classes->forEachValue([&](Object* value) {
         auto* c = dynamic_cast<ClassObj*>(value);
