@@ -305,11 +305,7 @@ bool ClassFile::loadDirectory(ClassObj* p) {
         if (c != nullptr && c->kind == TYP && c->owner == p && c->name != nullptr && !hasEntry(c->name))
             p->locals->enter(ClassObj::newImport(c->name, p));
     };
-    if (auto* table = dynamic_cast<ClassTable*>(cur->classes)) {
-        for (ClassObj* c : table->ownedBy(p)) takeIn(c);
-    } else {
-        cur->classes->forEachValue([&](Object* value) { takeIn(dynamic_cast<ClassObj*>(value)); });
-    }
+    for (ClassObj* c : cur->classes->ownedBy(p)) takeIn(c);
     return found;
 }
 

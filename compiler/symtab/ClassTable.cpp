@@ -10,8 +10,7 @@ namespace compiler {
 HashtableEntry* ClassTable::entryOf(const Object* key) const {
     if (key == nullptr || table.empty()) return nullptr;
     int32_t h = key->hashCode();
-    size_t b = static_cast<size_t>(static_cast<uint32_t>(h & 0x7FFFFFFF) % table.size());
-    for (HashtableEntry* e = table[b]; e != nullptr; e = e->next)
+    for (HashtableEntry* e = table[static_cast<size_t>(bucket(h))]; e != nullptr; e = e->next)
         if (e->hash == h && e->key->equals(key)) return e;
     return nullptr;
 }
@@ -60,7 +59,7 @@ std::vector<ClassObj*> ClassTable::ownedBy(const Obj* owner) const {
         auto owned = byOwner_.find(o);
         if (owned == byOwner_.end()) return;
         for (const Object* key : owned->second) {
-            size_t b = static_cast<size_t>(static_cast<uint32_t>(key->hashCode() & 0x7FFFFFFF) % table.size());
+            auto b = static_cast<size_t>(bucket(key->hashCode()));
             size_t at = 0;
             for (HashtableEntry* e = table[b]; e != nullptr; e = e->next, at++) {
                 if (e->key != key) continue;

@@ -1,6 +1,5 @@
 #include "compiler/symtab/Proj.h"
 
-#include "compiler/symtab/ClassTable.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/util/Hashtable.h"
 #include "compiler/util/LocalConvert.h"

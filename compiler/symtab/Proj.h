@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/symtab/ClassTable.h"
 #include "compiler/symtab/Predef.h"
 
 namespace compiler {
@@ -72,7 +73,7 @@ public:
     std::string bootClassPath;
     Storage* dir = nullptr;  // the current directory store, set by the storage layer or the driver
     Name* nativeOutdir;
-    Hashtable* classes;
+    ClassTable* classes;
     Hashtable* packages;
     Hashtable* compiled;
     ClassFile* classfile;

@@ -80,7 +80,7 @@ public:
     std::string toString() const override;
 
     // Entries are zone objects; a table lives in the zone of its creator.
-private:
+protected:
     int32_t bucket(int32_t hash) const {
         return static_cast<int32_t>(static_cast<uint32_t>(hash & 0x7FFFFFFF) % table.size());
     }

@@ -206,10 +206,7 @@ bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_se
     if (NameChain* ch = params != nullptr ? c->locals->chain(f->name) : nullptr) {
         // Only methods of f's parameter types (and entries of none) may be
         // overridden by f: among thousands of overloads, those are asked.
-        std::vector<int32_t> at = NameChain::at(ch->bySignature, NameChain::signatureKey(*params));
-        at.insert(at.end(), ch->untyped.begin(), ch->untyped.end());
-        std::sort(at.begin(), at.end(), std::greater<int32_t>());
-        for (int32_t i : at) take(ch->entries[static_cast<size_t>(i)]->obj);
+        for (int32_t i : ch->withParamsOf(f)) take(ch->entries[static_cast<size_t>(i)]->obj);
     } else {
         for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) take(e->obj);
     }

@@ -90,7 +90,7 @@ bool classNamedLike(Name* pkg) {
     Proj* proj = Proj::cur;
     if (pkg == nullptr || pkg->lastPos('.') < 0) return false;
     // A lookup that met the clash first has reported it already.
-    for (Hashtable* table : {proj->classes, proj->packages}) {
+    for (Hashtable* table : {static_cast<Hashtable*>(proj->classes), proj->packages}) {
         auto* o = static_cast<Obj*>(table->get(pkg));
         if (o != nullptr && (o->modifiers & SymTags::NAMECLASH) != 0) return false;
     }
