@@ -97,11 +97,8 @@ bool Typ::subtype(const Typ* that) const {
             for (ClassObj* i : obj->interfaces) {
                 if (i == nullptr) continue;
                 if (i == d) return true;
-                if (i->typ != nullptr && i->typ->tag == ERRTYP) {
-                    if (above) return true;
-                } else if (above && i->subclass(d)) {
-                    return true;
-                }
+                bool unknown = i->typ != nullptr && i->typ->tag == ERRTYP;
+                if (above && (unknown || i->subclass(d))) return true;
             }
             return false;
         }

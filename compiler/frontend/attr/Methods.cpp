@@ -55,17 +55,12 @@ bool overriderOf(ClassObj* c, Obj* m, Obj* o) {
     return f->overrides(m);
 }
 
-// The positions in an indexed chain of the methods with the parameter
-// types of m, and of entries of no parameter list, highest first (the
-// chain's order).
-std::vector<int32_t> sameParams(NameChain* ch, Obj* m) { return ch->withParamsOf(m); }
-
 bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
     if ((m->modifiers & SymTags::PRIVATE) != 0 || m->owner == c || m->owner == nullptr) return false;
     if (m->name == Basic::initS()) return false;
     // Only a method of m's parameter types overrides it.
     if (NameChain* ch = c->locals->chain(m->name)) {
-        for (int32_t i : sameParams(ch, m))
+        for (int32_t i : ch->withParamsOf(m))
             if (overriderOf(c, m, ch->entries[static_cast<size_t>(i)]->obj)) return true;
         return false;
     }
@@ -90,17 +85,11 @@ std::vector<int32_t> mayApply(NameChain* ch, const Typs* argtypes) {
     if (narrowed) {
         // The classes a class type converts to: itself and all above it.
         // Where one is unknown it converts to any class, and nothing narrows.
-        std::unordered_set<ClassObj*> met;
-        std::vector<ClassObj*> open{first->obj};
-        while (narrowed && !open.empty()) {
-            ClassObj* k = open.back();
-            open.pop_back();
-            if (k == nullptr || !met.insert(k).second) continue;
-            if (k->typ != nullptr && k->typ->tag == SymTags::ERRTYP) narrowed = false;
+        narrowed = !first->obj->anySupertypeOrSelf([&above](ClassObj* k) {
+            if (k->typ != nullptr && k->typ->tag == SymTags::ERRTYP) return true;
             above.push_back(k);
-            open.push_back(k->superclass);
-            open.insert(open.end(), k->interfaces.begin(), k->interfaces.end());
-        }
+            return false;
+        });
     }
     if (narrowed) {
         take(NameChain::at(ch->byFirstParam, NameChain::firstParamKey(args.size(), nullptr)));
@@ -176,7 +165,7 @@ bool sameSignature(ClassObj* c, Obj* best, int32_t pos, std::vector<Obj*>& out, 
         return true;
     };
     if (NameChain* ch = c->locals->chain(best->name)) {
-        for (int32_t i : sameParams(ch, best))
+        for (int32_t i : ch->withParamsOf(best))
             if (!same(ch->entries[static_cast<size_t>(i)]->obj)) return false;
     } else {
         for (ScopeEntry* x = c->locals->lookup(best->name, pos); x->scope != nullptr; x = x->next(pos))
