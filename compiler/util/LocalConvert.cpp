@@ -66,9 +66,16 @@ std::string LocalConvert::getEncoding(const std::string& name) {
     return name;
 }
 
+namespace {
+// Encoding names are compared without regard to case.
+std::string upperCase(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+}  // namespace
+
 std::string LocalConvert::charsetName(const std::string& encoding) {
-    std::string upper = encoding;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string upper = upperCase(encoding);
     static const std::pair<const char*, const char*> aliases[] = {
         {"UTF8", "UTF-8"},          {"ASCII", "ASCII"},         {"SJIS", "SHIFT_JIS"},
         {"MS932", "CP932"},         {"EUC_JP", "EUC-JP"},       {"EUC_KR", "EUC-KR"},
@@ -147,12 +154,8 @@ namespace {
 // Java's UTF-16 (Unicode, UnicodeBig) is big-endian without a mark on every
 // machine, while the system's UTF-16 would take the machine's order.
 const char* markedUtf16Order(const std::string& encoding, const std::string& charset) {
-    std::string upper = encoding;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper == "UNICODELITTLE") return "UTF-16LE";
-    std::string name = charset;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name == "UTF-16" ? "UTF-16BE" : nullptr;
+    if (upperCase(encoding) == "UNICODELITTLE") return "UTF-16LE";
+    return upperCase(charset) == "UTF-16" ? "UTF-16BE" : nullptr;
 }
 
 }  // namespace
