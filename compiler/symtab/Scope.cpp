@@ -49,9 +49,7 @@ uint64_t NameChain::firstParamKey(size_t arity, const Obj* firstClass) {
 }
 
 void NameChain::add(ScopeEntry* e) {
-    pastOwnFor = nullptr;
-    foreignFor = nullptr;
-    ofScopeFor = nullptr;
+    pastOwn = foreign = ofScope = Mark{};
     auto at = static_cast<int32_t>(entries.size());
     entries.push_back(e);
     const std::vector<Typ*>* params = paramList(e->obj);

@@ -52,17 +52,30 @@ public:
     std::unordered_map<uint64_t, std::vector<int32_t>> byFirstParam;
     // Entries with no parameter list: whatever is asked, they are found.
     std::vector<int32_t> untyped;
-    // Positions found for one class, forgotten when an entry is added: the
-    // highest at which a superclass's constructor stands, and the highest
-    // at which an entry of another class stands (-1 for none).
-    const Obj* pastOwnFor = nullptr;
-    int32_t pastOwn = -1;
-    const Obj* foreignFor = nullptr;
-    int32_t foreign = -1;
-    // The highest position of an entry of one scope (-1 for none), kept the
-    // same way.
-    const Scope* ofScopeFor = nullptr;
-    int32_t ofScope = -1;
+    // A highest position found for one class or scope, forgotten when an
+    // entry is added: where a superclass's constructor stands, where an
+    // entry of another class stands, where an entry of one scope stands.
+    struct Mark {
+        const void* key = nullptr;
+        int32_t at = -1;
+    };
+    Mark pastOwn, foreign, ofScope;
+    // The highest position whose entry satisfies pred (-1 for none), kept
+    // in `mark` for `key`.
+    template <class Pred>
+    int32_t highest(Mark& mark, const void* key, Pred pred) {
+        if (mark.key != key) {
+            mark.at = -1;
+            for (auto i = static_cast<int32_t>(entries.size()); i-- > 0;) {
+                if (pred(entries[static_cast<size_t>(i)])) {
+                    mark.at = i;
+                    break;
+                }
+            }
+            mark.key = key;
+        }
+        return mark.at;
+    }
 
     void add(ScopeEntry* e);
     // The positions of the methods with o's parameter types (none where o

@@ -113,18 +113,7 @@ bool pastOwnConstructors(ClassObj* c, Obj* m) { return m->owner != c && m->name 
 // superclass's constructor stands, past which a search of c's own stops;
 // -1 where none does.
 int32_t pastOwnAt(NameChain* ch, ClassObj* c) {
-    if (ch->pastOwnFor != c) {
-        ch->pastOwn = -1;
-        for (auto i = static_cast<int32_t>(ch->entries.size()); i-- > 0;) {
-            Obj* m = ch->entries[static_cast<size_t>(i)]->obj;
-            if (isMethod(m) && pastOwnConstructors(c, m)) {
-                ch->pastOwn = i;
-                break;
-            }
-        }
-        ch->pastOwnFor = c;
-    }
-    return ch->pastOwn;
+    return ch->highest(ch->pastOwn, c, [c](ScopeEntry* e) { return isMethod(e->obj) && pastOwnConstructors(c, e->obj); });
 }
 
 }  // namespace

@@ -154,18 +154,9 @@ FunObj* ClassDef::firstUndef(ClassObj* c, Scope* s) {
         if (NameChain* ch = c->locals->chain(m->name)) {
             // Of thousands of overloads, those of the abstract method's
             // parameter types, above the first entry of s.
-            if (ch->ofScopeFor != s) {
-                ch->ofScope = -1;
-                for (auto i = static_cast<int32_t>(ch->entries.size()); i-- > 0;) {
-                    if (ch->entries[static_cast<size_t>(i)]->scope == s) {
-                        ch->ofScope = i;
-                        break;
-                    }
-                }
-                ch->ofScopeFor = s;
-            }
+            int32_t ofScope = ch->highest(ch->ofScope, s, [s](ScopeEntry* e) { return e->scope == s; });
             for (int32_t i : ch->withParamsOf(absFun)) {
-                if (i <= ch->ofScope) break;
+                if (i <= ofScope) break;
                 if (defines(ch->entries[static_cast<size_t>(i)]->obj)) {
                     defined = true;
                     break;

@@ -690,18 +690,9 @@ void ClassDef::implementInterfaceMethods(ClassObj* d) {
                 if (NameChain* ch = k->locals->chain(f->name)) {
                     // Of thousands of overloads, those of f's parameter types,
                     // above the first entry of another class.
-                    if (ch->foreignFor != k) {
-                        ch->foreign = -1;
-                        for (auto i = static_cast<int32_t>(ch->entries.size()); i-- > 0;) {
-                            if (ch->entries[static_cast<size_t>(i)]->obj->owner != k) {
-                                ch->foreign = i;
-                                break;
-                            }
-                        }
-                        ch->foreignFor = k;
-                    }
+                    int32_t foreign = ch->highest(ch->foreign, k, [k](ScopeEntry* e) { return e->obj->owner != k; });
                     for (int32_t i : ch->withParamsOf(f)) {
-                        if (i <= ch->foreign) break;
+                        if (i <= foreign) break;
                         Obj* o = ch->entries[static_cast<size_t>(i)]->obj;
                         if (implements(o)) {
                             impl = static_cast<FunObj*>(o);
