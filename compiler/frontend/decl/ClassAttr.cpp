@@ -255,8 +255,11 @@ void ClassDef::normalize() {
             case ASTTags::VARDEF: {
                 auto* v = static_cast<VarDef*>(m);
                 Typ* t = v->obj != nullptr ? v->obj->typ : nullptr;
-                if (v->init != nullptr && t != nullptr && !t->isConstant()) {
-                    bool isStatic = (v->obj->modifiers & SymTags::STATIC) != 0;
+                bool isStatic = v->obj != nullptr && (v->obj->modifiers & SymTags::STATIC) != 0;
+                // A constant static field takes its value from the class file's
+                // attribute; the JVM ignores that for an instance field, so each
+                // constructor stores it as it stores any other initialiser.
+                if (v->init != nullptr && t != nullptr && (!t->isConstant() || !isStatic)) {
                     (isStatic ? staticInits : instanceInits).push_back(v->initialAssignment());
                     v->init = nullptr;
                 }

@@ -17,7 +17,8 @@ class InitialisationRulesTest : public rules::RuleTableTest {};
 // overridden method). Reached through an expression, the expression still
 // runs and must name an object: a null one throws NullPointerException
 // before the constant is used. A static constant through null does not
-// throw, and `this.k` needs no check.
+// throw, and `this.k` needs no check. The field itself is assigned by the
+// constructors all the same.
 TEST_F(InitialisationRulesTest, InstanceConstantsThroughAnExpressionNeedAnObject) {
     const SourceRuns runs[] = {
         {"instance constants through null, a method's result and this",
@@ -34,6 +35,14 @@ TEST_F(InitialisationRulesTest, InstanceConstantsThroughAnExpressionNeedAnObject
          "  System.out.print(nul().SK + \" \"); System.out.println(new C().k + new C().s); } }",
          "B:7xnull7 java.lang.NullPointerException nul java.lang.NullPointerException "
          "nul java.lang.NullPointerException nul 4 3s1\n"},
+        // The field itself holds the value too (the JVM ignores a constant
+        // value attribute on an instance field): the constructor stores it.
+        {"instance constants as fields read by reflection",
+         "class C { final int k = 3; final String s = \"s\"; final long l = 5L; }\n"
+         "public class A { public static void main(String[] a) throws Exception { C c = new C();\n"
+         "  System.out.println(C.class.getDeclaredField(\"k\").getInt(c) + \" \" + C.class.getDeclaredField(\"s\").get(c)\n"
+         "   + \" \" + C.class.getDeclaredField(\"l\").getLong(c)); } }",
+         "3 s 5\n"},
     };
     for (const SourceRuns& c : runs) check(c);
 }
