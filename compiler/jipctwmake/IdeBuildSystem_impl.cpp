@@ -93,11 +93,76 @@ private:
     int32_t warnings_ = 0;
 };
 
+// Makes a zone current while alive.
+class ZoneScope {
+public:
+    explicit ZoneScope(compiler::Zone* zone) : previous_(compiler::Zone::setCurrent(zone)) {}
+    ~ZoneScope() { compiler::Zone::setCurrent(previous_); }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+private:
+    compiler::Zone* previous_;
+};
+
 }  // namespace
 
+class IdeBuildSystem_impl::EngineScope {
+public:
+    explicit EngineScope(IdeBuildSystem_impl& service) : zone_(service.Fzone.get()) {
+        if (service.FerrTyp == nullptr) return;
+        compiler::Predef::errTyp = service.FerrTyp;
+        compiler::Predef::anyTyp = service.FanyTyp;
+        compiler::Predef::errObj = service.FerrObj;
+    }
+
+private:
+    ZoneScope zone_;
+};
+
+IdeBuildSystem_impl::~IdeBuildSystem_impl() { forgetEngine(); }
+
+void IdeBuildSystem_impl::forgetEngine() {
+    if (Ftwmake != nullptr && compiler::Proj::cur == Ftwmake->proj) compiler::Proj::cur = nullptr;
+    if (compiler::Predef::errTyp == FerrTyp) {
+        compiler::Predef::errTyp = nullptr;
+        compiler::Predef::anyTyp = nullptr;
+        compiler::Predef::errObj = nullptr;
+    }
+    // The reporting front may still name a log or source of the engine.
+    compiler::Report::init(nullptr);
+}
+
 void IdeBuildSystem_impl::newEngine() {
-    Ftwcomp = compiler::make<compiler::JavaCompiler>();
-    Ftwmake = compiler::make<compiler::JavaMaker>(this, Ftwcomp);
+    auto zone = std::make_unique<compiler::Zone>();
+    {
+        ZoneScope scope(zone.get());
+        Ftwcomp = compiler::make<compiler::JavaCompiler>();
+        Ftwmake = compiler::make<compiler::JavaMaker>(this, Ftwcomp);
+    }
+    // Making the context made its symbols the shared ones.
+    FerrTyp = compiler::Predef::errTyp;
+    FanyTyp = compiler::Predef::anyTyp;
+    FerrObj = compiler::Predef::errObj;
+    compiler::Report::init(nullptr);
+    Fzone.swap(zone);
+}
+
+void IdeBuildSystem_impl::renewEngine() {
+    compiler::Switches switches = *Ftwmake->proj->switches;
+    std::string encoding = Ftwmake->proj->encoding;
+    std::vector<Storage*> classPath = Ftwmake->classPath(), sourcePath = Ftwmake->sourcePath();
+    {
+        // Records the old engine holds only in memory are written first.
+        EngineScope scope(*this);
+        Ftwmake->curLog(compiler::make<compiler::SystemLog>(encoding));
+        Ftwmake->closeGraph(std::nullopt, std::nullopt);
+    }
+    newEngine();
+    *Ftwmake->proj->switches = switches;
+    Ftwmake->proj->encoding = encoding;
+    Ftwmake->classPath(classPath);
+    Ftwmake->sourcePath(sourcePath);
 }
 
 void IdeBuildSystem_impl::Init(std::shared_ptr<portal::ComIdeEnv> env) {
@@ -244,6 +309,13 @@ void IdeBuildSystem_impl::make(const portal::StringList& makeSources, const port
     compiler::StorageList roots, project;
     try {
         clearUsedStores();
+        if (rebuild && Ftwmake && Ftwmake->proj) renewEngine();
+    } catch (...) {
+        abandon(log, std::current_exception());
+        return;
+    }
+    EngineScope scope(*this);
+    try {
         roots = storagesOf(makeSources, "Make source = ", true);
         project = storagesOf(projectSources, "Project source = ", true);
         if (makePackages)
@@ -263,6 +335,7 @@ void IdeBuildSystem_impl::compile(const portal::StringList& sources, const porta
                                   const portal::StringList& projectPackages, const std::string& outDir,
                                   std::shared_ptr<portal::ComLog> log) {
     compiler::StorageList inputs, project;
+    EngineScope scope(*this);
     try {
         clearUsedStores();
         inputs = storagesOf(sources, nullptr, true);
@@ -276,6 +349,7 @@ void IdeBuildSystem_impl::compile(const portal::StringList& sources, const porta
 }
 
 void IdeBuildSystem_impl::revalidate(const portal::StringList& names, bool close) {
+    EngineScope scope(*this);
     clearUsedStores();
     if (!Ftwmake) throw std::runtime_error("build service not initialised");
     std::vector<Storage*> list;
@@ -299,6 +373,7 @@ std::optional<std::string> IdeBuildSystem_impl::compileExpression(const std::str
                                                                   std::shared_ptr<portal::ComStorage> target) {
     std::optional<std::string> answer;
     ComStorageWrapper* out = nullptr;
+    EngineScope scope(*this);
     try {
         clearUsedStores();
         Storage* source = sourceOf(sourceName);
@@ -434,8 +509,11 @@ void IdeBuildSystem_impl::setParameter(const std::string& key, const std::string
     } else if (key == "RESET") {
         try {
             if (!Ftwmake) throw std::runtime_error("build service not initialised");
-            Ftwmake->curLog(compiler::make<compiler::SystemLog>(Ftwmake->proj->encoding));
-            Ftwmake->closeGraph(std::nullopt, std::nullopt);
+            {
+                EngineScope scope(*this);
+                Ftwmake->curLog(compiler::make<compiler::SystemLog>(Ftwmake->proj->encoding));
+                Ftwmake->closeGraph(std::nullopt, std::nullopt);
+            }
             newEngine();
         } catch (...) {
             Trace(FailureOf(std::current_exception()));

@@ -16,9 +16,12 @@
 #include "compiler/frontend/make/ClassGraph.h"
 #include "compiler/interfaces/Log.h"
 #include "compiler/jipctwmake/portal/IdeBuildSystem.h"
+#include "compiler/util/Object.h"
 
 namespace compiler {
 class JavaMaker;
+class Obj;
+class Typ;
 class JavaCompiler;
 class ZipDir;
 }  // namespace compiler
@@ -28,6 +31,11 @@ namespace jipctwmake {
 class IdeBuildSystem_impl final : public portal::IdeBuildSystem, public compiler::IdeEnv, public compiler::Log {
 public:
     static constexpr const char* kClassName = "com/corvane/tarnwick/jipctwmake/IdeBuildSystem_impl";
+
+    IdeBuildSystem_impl() = default;
+    ~IdeBuildSystem_impl() override;
+    IdeBuildSystem_impl(const IdeBuildSystem_impl&) = delete;
+    IdeBuildSystem_impl& operator=(const IdeBuildSystem_impl&) = delete;
 
     // IdeBuildSystem
     void Init(std::shared_ptr<portal::ComIdeEnv> env) override;
@@ -79,7 +87,19 @@ private:
     void setPath(const portal::StringList& list, bool isClassPath);
     compiler::Storage* sourceOf(const std::string& name);
     void clearUsedStores();
+    // A new engine in a zone of its own; the zone of the engine it replaces
+    // is dropped, with everything its requests made.
     void newEngine();
+    // A full rebuild starts from a new engine that keeps the settings, as
+    // RESET does but without resetting them: what the old one made goes.
+    void renewEngine();
+    // While alive: the engine's zone is current and the shared symbols of
+    // the compiler's context are its engine's (another service's engine
+    // may have been made since). Held by every request.
+    class EngineScope;
+    // The process-wide state that may name objects of the engine's zone
+    // forgets them, before the zone goes.
+    void forgetEngine();
     // Storages of the names; a name without one stays an empty entry, or
     // fails the request with "can't read" when `required`.
     compiler::StorageList storagesOf(const portal::StringList& names, const char* trace, bool required);
@@ -93,6 +113,12 @@ private:
     void request(const std::string& outDir, std::shared_ptr<portal::ComLog> log, bool outDirFirst,
                  const std::function<void()>& run);
 
+    // The engine's objects and those of its requests (path storages, which
+    // outlive engines, are made outside it).
+    std::unique_ptr<compiler::Zone> Fzone;
+    compiler::Typ* FerrTyp = nullptr;
+    compiler::Typ* FanyTyp = nullptr;
+    compiler::Obj* FerrObj = nullptr;
     std::shared_ptr<portal::ComIdeEnv> Fide;
     int32_t Ferrors = 0;
     int32_t Fwarnings = 0;

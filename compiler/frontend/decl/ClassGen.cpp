@@ -2,7 +2,6 @@
 // member, and write the class file (beside the source or below the output
 // directory) only when no new error was reported meanwhile.
 #include <exception>
-#include <optional>
 
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/gen/Gen.h"
@@ -52,19 +51,20 @@ Item* ClassDef::gen(Storage* out) {
     // A write error of earlier classes that the background writer met is
     // reported as soon as it is known: it stops the output of later units.
     PlainFile::reportBackgroundFailures();
-    // The cross-reference listing reads the pool after the class; otherwise
-    // the class's code objects go with the class, so that a compile holds
-    // them for one class at a time.
-    std::optional<Gen::ClassScope> scope;
-    if (!proj->switches->genXref) scope.emplace();
+    // The class's code objects go with the class, so that a compile holds
+    // them for one class at a time. The cross-reference listing reads the
+    // pool after the class: then the pool and its entries stay in the
+    // current zone.
+    Gen::ClassScope scope;
+    bool keepPool = proj->switches->genXref;
     // The writer's name-and-type entries go with the pool; whatever way
     // this ends, none stays registered for forwarding once the zone goes.
     struct PoolZone {
         ClassFile* writer;
         Zone* previous;
         int unwinding = std::uncaught_exceptions();
-        explicit PoolZone(ClassFile* writer) : writer(writer), previous(writer->poolZone) {
-            writer->poolZone = Gen::classZone;
+        PoolZone(ClassFile* writer, bool keepPool) : writer(writer), previous(writer->poolZone) {
+            writer->poolZone = keepPool ? nullptr : Gen::classZone;
         }
         ~PoolZone() {
             // A written class has already been cleaned up; an escaping error has not.
@@ -73,8 +73,8 @@ Item* ClassDef::gen(Storage* out) {
         }
         PoolZone(const PoolZone&) = delete;
         PoolZone& operator=(const PoolZone&) = delete;
-    } poolZone(proj->classfile);
-    c->pool = Gen::newPool();
+    } poolZone(proj->classfile, keepPool);
+    c->pool = Gen::newPool(keepPool);
     Gen::localTypeRefs.clear();
     int32_t before = Report::errorCount();
     normalize();
@@ -90,7 +90,7 @@ Item* ClassDef::gen(Storage* out) {
                 // During background writes nothing keeps an output file once
                 // it is closed (the writer has copied its path and bytes), so
                 // the file and its directories go with the class.
-                Zone* files = scope && PlainFile::backgroundWrites() ? Gen::classZone : nullptr;
+                Zone* files = !keepPool && PlainFile::backgroundWrites() ? Gen::classZone : nullptr;
                 Zone* previous = files != nullptr ? Zone::setCurrent(files) : nullptr;
                 struct Restore {
                     Zone* files;

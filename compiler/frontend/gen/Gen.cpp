@@ -120,8 +120,8 @@ Gen::ClassScope::~ClassScope() {
     classZone = previous_;
 }
 
-Pool* Gen::newPool() {
-    pool = temp<Pool>();
+Pool* Gen::newPool(bool kept) {
+    pool = kept ? make<Pool>() : temp<Pool>();
     return pool;
 }
 

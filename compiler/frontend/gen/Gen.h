@@ -117,7 +117,9 @@ public:
     };
 
     // Class and method.
-    static Pool* newPool();
+    // A pool that is read after its class (`kept`) is made in the current
+    // zone, never in the class zone.
+    static Pool* newPool(bool kept = false);
     static Code* newCode(Obj* owner, bool isStatic, bool fatCode);
     // False, after reporting the error, when the current method's code does
     // not fit a class file; `pos` is the method's position.

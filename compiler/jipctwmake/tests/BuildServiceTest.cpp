@@ -759,3 +759,100 @@ TEST(CompilerVmDeathTest, BadInitArgumentsAndARecreatedVm) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+// A file as the IDE hands it over when no buffer is open.
+class DiskStorage final : public jipctwmake::portal::ComStorage {
+public:
+    explicit DiskStorage(std::string path) : path_(std::move(path)) {
+        std::ifstream in(path_, std::ios::binary);
+        text_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string asString() override { return path_; }
+    int32_t modDate() override { return FileDosDate(path_); }
+    std::string getName() override { return fs::path(path_).filename().string(); }
+    std::string getPath() override { return path_; }
+    int32_t getAvailable() override { return int32_t(text_.size()); }
+    int32_t read(uint8_t* buffer, int32_t length) override {
+        int32_t n = std::min<int32_t>(length, int32_t(text_.size()));
+        std::memcpy(buffer, text_.data(), size_t(n));
+        return n;
+    }
+    void write(const uint8_t*, int32_t, int32_t, int32_t) override {}
+    void close() override {}
+
+private:
+    std::string path_, text_;
+};
+
+class DiskEnv final : public jipctwmake::portal::ComIdeEnv {
+public:
+    std::shared_ptr<jipctwmake::portal::ComStorage> sourceOf(const std::string& name) override {
+        if (!fs::exists(name)) return nullptr;
+        return std::make_shared<DiskStorage>(name);
+    }
+    bool authorizeCompile(const std::string&, const std::string&) override { return ++compiles > 0; }
+    bool authorizeParsing(const std::string&) override { return true; }
+    void notifyClassUpToDate(const std::string&) override {}
+    int compiles = 0;
+};
+
+class CountingLog final : public jipctwmake::portal::ComLog {
+public:
+    void print(const std::string&) override {}
+    void println(const std::string&) override {}
+    void printError(const std::string&, int32_t, int32_t, int32_t, const std::string& message,
+                    const std::string&) override {
+        errors.push_back(message);
+    }
+    void printWarning(const std::string&, int32_t, int32_t, int32_t, const std::string&, const std::string&) override {}
+    std::vector<std::string> errors;
+};
+}  // namespace
+
+// A full rebuild, and RESET, start from a new engine whose zone is dropped
+// with it: requests leave nothing behind in the process-wide zone, and the
+// new engine finds the tree made (a make after the rebuild compiles nothing).
+TEST(BuildServiceMemory, RebuildsAndResetLeaveNothingBehind) {
+    if (!fs::exists(TW_JDK_STUBS)) GTEST_SKIP() << "no " << TW_JDK_STUBS;
+    auto root = fs::temp_directory_path() / ("jipc_memory_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::path src = root / "src", out = root / "out";
+    fs::create_directories(out);
+    WriteFile(src / "a/A.java", "package a;\npublic class A {\n    public static void main(String[] args) {\n"
+                                "        System.out.println(new b.B().text() + new Runnable() { public void run() {} });\n"
+                                "    }\n}\n");
+    WriteFile(src / "b/B.java", "package b;\npublic class B {\n    public String text() { return \"b\"; }\n}\n");
+    std::vector<std::string> sources{(src / "a/A.java").string(), (src / "b/B.java").string()};
+    auto env = std::make_shared<DiskEnv>();
+    jipctwmake::IdeBuildSystem_impl s;
+    s.Init(env);
+    s.setParameter("DebugInfo", "1");
+    s.setClassPath(std::vector<std::string>{TW_JDK_STUBS, out.string()});
+    s.setSourcePath(std::vector<std::string>{src.string()});
+    auto make = [&](bool rebuild) {
+        auto log = std::make_shared<CountingLog>();
+        int before = env->compiles;
+        s.doStart();
+        s.make(sources, std::nullopt, std::nullopt, std::nullopt, out.string(), log, rebuild);
+        EXPECT_TRUE(log->errors.empty()) << log->errors[0];
+        return env->compiles - before;
+    };
+    size_t start = compiler::Zone::current().size();
+    EXPECT_EQ(make(true), 2);
+    EXPECT_EQ(compiler::Zone::current().size(), start);
+    auto* first = s.maker();
+    EXPECT_EQ(make(true), 2);
+    EXPECT_NE(s.maker(), first);
+    EXPECT_TRUE(s.maker()->proj->switches->debugInfo);  // the settings stay
+    EXPECT_EQ(s.maker()->classPath().size(), 2u);
+    EXPECT_EQ(make(false), 0);
+    s.setParameter("RESET", "1");
+    s.setClassPath(std::vector<std::string>{TW_JDK_STUBS, out.string()});
+    s.setSourcePath(std::vector<std::string>{src.string()});
+    start = compiler::Zone::current().size();
+    EXPECT_EQ(make(false), 0);
+    EXPECT_EQ(compiler::Zone::current().size(), start);
+    EXPECT_EQ(RunCommand(Java() + " -Xverify:all -cp " + out.string() + " a.A 2>&1").rfind("ba.A$1@", 0), 0u);
+    fs::remove_all(root);
+}
