@@ -437,13 +437,27 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
         bool fromLiveSource = cn->sourceName != nullptr && pn->sources.containsKey(cn->sourceName);
         if (cn->inOutDir && cn->store != nullptr && cn->source == nullptr && !isSignatureClass(cn) &&
             !fromLiveSource && cn->valid >= startSession) {
-            if (sw()->syncOutdir && deleteOrphan(cn)) {
-                pn->classes.remove(cn->name);
-                cn->store = nullptr;
-            } else {
+            if (!sw()->syncOutdir || !deleteOrphan(cn)) {
                 Report::useSource(nullptr);
                 Report::warning(0, CompilerErrors::classfileNoSourceWarning, cn->store);
             }
+            // A class file in the output directory that no source gives is
+            // no class of the build (a build into a fresh directory has
+            // none), also where it stays: its users find the class gone, or
+            // the class of that name further on the class path.
+            std::string file = cn->sname.substr(cn->sname.find_last_of('.') + 1) + ".class";
+            cn->store = nullptr;
+            cn->inOutDir = false;
+            for (Storage* entry : classPath_) {
+                auto out = outDirEntries_.find(entry);
+                if (out == outDirEntries_.end() || out->second) continue;
+                try {
+                    if (Storage* d = openPackageDir(entry)) cn->store = d->open(file);
+                } catch (const IOError&) {
+                }
+                if (cn->store != nullptr) break;
+            }
+            if (cn->store == nullptr) pn->classes.remove(cn->name);
         } else if (cn->valid < startSession) {
             pn->classes.remove(cn->name);
         }

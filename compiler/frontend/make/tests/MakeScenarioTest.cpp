@@ -540,6 +540,8 @@ struct LaterCase {
     bool errors;
     // Whether the make of some sources reports errors.
     bool someErrors = false;
+    // The makes run without -sync: class files no source gives stay.
+    bool keepOrphans = false;
 };
 
 TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
@@ -613,13 +615,22 @@ TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
           {"q/U.java", "package q; public class U { void g() { try { p.C.m(); } catch (p.E e) { } } }\n"}},
          {{"p/F.java", "package p; public class F extends Exception { }\n"}}, {"p/F.java"}, {"F.java"}, false,
          {"C.java", "U.java"}, true},
+        // The class file of the removed member class stays (warning 913) but
+        // is no class of the build: a user of it fails as in a full build.
+        {"member class removed by a make of its class alone, without -sync",
+         {{"p/A.java", A_T}, {"q/U.java", "package q; public class U { int g() { return p.A.T.v(); } }\n"}},
+         {{"p/A.java", "package p; public class A { }\n"}}, {"p/A.java"}, {"A.java"}, false, {"U.java"}, true, false,
+         true},
+        {"source of a used class deleted, without -sync",
+         {{"p/A.java", A_T}, {"q/U.java", "package q; public class U { p.A a; }\n"}},
+         {{"p/A.java", ""}}, {"q/U.java"}, {"U.java"}, false, {"U.java"}, true, true, true},
     };
     for (const LaterCase& c : cases) {
         SCOPED_TRACE(c.name);
         SourceTree tree;
         for (const auto& [rel, text] : c.before) tree.write(rel, text);
         MakeOptions all;
-        all.sync = true;
+        all.sync = !c.keepOrphans;
         if (c.sameStamp) all.classTime = 1577800000;
         ASSERT_EQ(tree.make(all).errors, 0);
         for (const auto& [rel, text] : c.edit) {
@@ -668,14 +679,45 @@ TEST(MakeEdits, AClassFoundChangedButNotCompiledByTheCompileThatNamedItIsCompile
     tree.remove("p5/C3.java");
     tree.remove("p4/B.java");
     for (const char* f : {"p2/B.class", "p2/B$T.class", "p3/B.class", "p4/B.class"}) std::filesystem::remove(tree.out() / f);
+    // p5.C3 is a library class now: its class file lies on the class path
+    // after the output directory.
+    std::filesystem::create_directories(tree.lib() / "p5");
+    std::filesystem::rename(tree.out() / "p5" / "C3.class", tree.lib() / "p5" / "C3.class");
     tree.write("p3/B.java", "package p3; public class B extends p1.C1 { p5.C3 f0; }\n");
-    MakeResult r = tree.make(packagesOnly({"p3"}, false));
+    MakeOptions options = packagesOnly({"p3"}, false);
+    options.libraryDir = true;
+    MakeResult r = tree.make(options);
     std::string detail = "compiled: " + joined(r.compiled());
     for (const Reported& m : r.messages) detail += "\n#" + std::to_string(m.number) + " " + m.text;
     EXPECT_FALSE(r.has(2301)) << detail;
     const Names compiled = r.compiled();
     EXPECT_NE(std::find(compiled.begin(), compiled.end(), "B.java"), compiled.end()) << detail;
     EXPECT_TRUE(std::filesystem::exists(tree.out() / "p2" / "B$T.class")) << detail;
+}
+
+// The class file of a class whose source is gone stays in the output
+// directory without -sync, but it is no class of the build: the class of
+// that name further on the class path is the one its users get.
+TEST(MakeEdits, AClassFileNoSourceGivesYieldsToTheClassOfItsNameOnTheClassPath) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    MakeOptions options;
+    options.libraryDir = true;
+    tree.write("q/Z.java", "package q; public class Z { public static int v() { return 1; } public static int w() { return 2; } }\n");
+    ASSERT_EQ(tree.make(options).errors, 0);
+    std::filesystem::create_directories(tree.lib() / "q");
+    std::filesystem::rename(tree.out() / "q" / "Z.class", tree.lib() / "q" / "Z.class");
+    tree.write("q/Z.java", "package q; public class Z { public static int v() { return 1; } }\n");
+    tree.write("p/U.java", "package p; public class U { int g() { return q.Z.v(); } }\n");
+    ASSERT_EQ(tree.make(options).errors, 0);
+    tree.remove("q/Z.java");
+    tree.write("p/U.java", "package p; public class U { int g() { return q.Z.w(); } }\n");
+    MakeResult r = tree.make(options);
+    std::string detail = "compiled: " + joined(r.compiled());
+    for (const Reported& m : r.messages) detail += "\n#" + std::to_string(m.number) + " " + m.text;
+    EXPECT_EQ(r.errors, 0) << detail;
+    EXPECT_TRUE(r.has(913)) << detail;
+    EXPECT_TRUE(std::filesystem::exists(tree.out() / "q" / "Z.class"));
 }
 
 // A class of a stable package that the source being compiled used has

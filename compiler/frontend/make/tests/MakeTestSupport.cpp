@@ -176,7 +176,10 @@ MakeResult SourceTree::make(const MakeOptions& options) {
             else
                 stamp(p);
         });
-        m->classPath({::compiler::make<ZipDir>(TW_JDK_STUBS), outDir});
+        if (options.libraryDir)
+            m->classPath({::compiler::make<ZipDir>(TW_JDK_STUBS), outDir, ::compiler::make<PlainFile>(lib().string())});
+        else
+            m->classPath({::compiler::make<ZipDir>(TW_JDK_STUBS), outDir});
         m->sourcePath({::compiler::make<PlainFile>(src().string())});
         m->outDir(outDir);
         m->curLog(&log);

@@ -96,6 +96,8 @@ struct MakeOptions {
     // When set (seconds since 1970), every class file the make writes takes
     // this time instead of the tree's next one: a rewrite within one stamp.
     int64_t classTime = 0;
+    // The tree's lib/ directory follows the output directory on the class path.
+    bool libraryDir = false;
     // Runs on the engine before the make (and before closing the graph).
     std::function<void(JavaMaker&)> before;
 };
@@ -110,6 +112,7 @@ public:
     fs::path root() const { return dir_; }
     fs::path src() const { return dir_ / "src"; }
     fs::path out() const { return dir_ / "out"; }
+    fs::path lib() const { return dir_ / "lib"; }
 
     // Writes a source under src/ with the tree's current source time.
     void write(const std::string& rel, const std::string& text);
