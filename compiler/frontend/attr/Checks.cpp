@@ -145,7 +145,13 @@ bool Attr::checkUnique(int32_t pos, Obj* sym, Scope* s) {
         for (int32_t i : NameChain::at(ch->bySignature, NameChain::signatureKey(*b)))
             if (clash(ch->entries[static_cast<size_t>(i)])) found = true;
     } else {
-        for (ScopeEntry* e = s->lookup(sym->name, pos); e->scope != nullptr && !found; e = e->next(pos)) found = clash(e);
+        // The entries of s's table head each chain; those of the tables it
+        // leads into (a superclass's members) are no duplicates, and a long
+        // line of classes would walk them all for each member.
+        for (ScopeEntry* e = s->lookup(sym->name, pos); e->scope != nullptr && !found; e = e->next(pos)) {
+            if (e->scope->hashtable != s->hashtable) break;
+            found = clash(e);
+        }
     }
     if (!found) return true;
     Report::error(pos, CompilerErrors::duplicateDef, sym, sym->location());

@@ -762,6 +762,39 @@ TEST_F(InputScalingRulesTest, LongLinesOfOverridesCompareOnlyClassFileMethods) {
                        "455 final method m() in class C1 cannot be overridden by method m() in class G @1004\n"});
 }
 
+// A line of classes, each declaring a field, a static field and a method of
+// the names above it: a member clashes only with the members of its own
+// class, so the check for duplicates stops at the entries its superclass
+// leads into (a line of 8,000 took seconds, walking every class above).
+TEST_F(InputScalingRulesTest, LongLinesOfHidingMembersCheckOnlyTheirOwnClassForDuplicates) {
+    auto line = [](int n) {
+        std::string s = "class C0 { int f = 0; static int s = 0; int g() { return f; } }\n";
+        for (int i = 1; i < n; i++) {
+            std::string k = std::to_string(i);
+            s += "class C" + k + " extends C" + std::to_string(i - 1) + " { int f = " + k + "; static int s = " + k +
+                 "; int g() { return f; } }\n";
+        }
+        return s;
+    };
+    const std::string runs = line(120) + "class A { public static void main(String[] a) {\n"
+                                             "  C119 c = new C119(); C0 d = c;\n"
+                                             "  System.out.println(c.f + \" \" + d.f + \" \" + ((C7) c).f + \" \" + d.g() + \" \" + C60.s); } }";
+    check(SourceRuns{"fields of 120 classes hiding the ones above", runs.c_str(), "119 0 7 119 60\n"});
+    const std::string accepted = line(3000) + "class A { int h() { return new C2999().f + C1500.s; } }";
+    check(SourceAccept{"a line of 3,000 classes hiding a field each", accepted.c_str()});
+    // Lines 1,001 to 1,003: D, E and I.
+    const std::string dups = line(1000) +
+                             "class D extends C999 { int f; String f; int g() { return 1; } long g() { return 2; } }\n"
+                             "class E extends C999 { void m(int f) { int s; long s; class L { int f; Object f; } } }\n"
+                             "interface I { int f = 1; int f = 2; }\n";
+    check(SourceReject{"duplicates below a line of 1,000 classes", dups.c_str(),
+                       "450 duplicate definition of variable f in class D @1001\n"
+                       "450 duplicate definition of method g() in class D @1001\n"
+                       "450 duplicate definition of variable f in interface I @1003\n"
+                       "450 duplicate definition of variable s in method m(int) @1002\n"
+                       "450 duplicate definition of variable f in local class L of method m(int) @1002\n"});
+}
+
 // A chain of '+' folds its constant text in one buffer held by the chain's
 // top, which every '+' below fills and passes up in turn: the text of
 // each primitive operand, of parenthesised and nested chains, of constant
