@@ -472,6 +472,8 @@ AST* Parser::parTerm(int32_t mode) {
             cast = !F->isExpr;
             break;
         default:
+            // A class literal of a primitive type or void: `(Object) int.class`.
+            cast = isPrimitiveOrVoid(S->sym);
             break;
         }
         if (cast) {

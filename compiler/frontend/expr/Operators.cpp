@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "compiler/frontend/attr/Attr.h"
+#include "compiler/frontend/attr/ErrorSymbols.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/expr/Fold.h"
 #include "compiler/frontend/gen/ByteCodeTags.h"
@@ -39,6 +40,19 @@ Typ* attribValue(AST* tree, Env* env) {
 int32_t opcodeOf(Obj* op) {
     auto* o = dynamic_cast<OperatorObj*>(op);
     return o != nullptr ? o->opcode : -1;
+}
+
+// '+' concatenates only where an operand is of type String; the null type,
+// which the String operators would also take, is not.
+bool isStringTyp(Typ* t) {
+    if (t->isConstant()) return t->tag == SymTags::CLASS;
+    return t->tag == SymTags::CLASS && t->obj == Proj::cur->stringClass;
+}
+
+// No operator of this name takes these operands: said as for any other pair.
+Obj* noOperator(int32_t pos, Env* env, const char* name, const Typs& args) {
+    NameError::funNotFound()->say(pos, Attr::siteOf(env), Name::fromString(name), &args);
+    return Predef::errObj;
 }
 
 bool isZero(Typ* t) { return t->isConstant() && static_cast<ConstTyp*>(t)->longValue() == 0; }
@@ -110,6 +124,10 @@ Typ* Binop::attr(Env* env, int32_t kind, Typ* pt) {
     Typs args{lt, rt};
     binop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::OR]), env, FUN, &args);
     int32_t opcode = opcodeOf(binop);
+    if (opcode == OperatorObj::string_add && !isStringTyp(lt) && !isStringTyp(rt)) {
+        binop = noOperator(pos, env, mnem[tag - ASTTags::OR], args);
+        opcode = -1;
+    }
     if (leftPending && !(opcode == OperatorObj::string_add && rt->isConstant())) settleLeft();
     if (binop->typ == nullptr || binop->typ->tag != SymTags::FUNCTION) {
         // No text goes up from here.
@@ -189,7 +207,12 @@ Typ* Assignop::attr(Env* env, int32_t kind, Typ* pt) {
         binop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::ASSIGN]), env, FUN, &args);
         if (binop != Predef::errObj && binop->typ != nullptr && binop->typ->tag == SymTags::FUNCTION) {
             Typ* res = rt->tag == SymTags::VOID ? Proj::cur->voidTyp : binop->typ->resTyp();
-            if (!Attr::canCast(res, lt)) Attr::checkTyp(right->pos, res, lt);
+            if (!Attr::canCast(res, lt)) {
+                Attr::checkTyp(right->pos, res, lt);
+            } else if (opcodeOf(binop) == OperatorObj::string_add && !isStringTyp(lt)) {
+                // A concatenation is assigned back only to a String variable.
+                binop = noOperator(pos, env, mnem[tag - ASTTags::ASSIGN], args);
+            }
         }
     }
     return typ = Attr::checkTyp(pos, lt, pt);

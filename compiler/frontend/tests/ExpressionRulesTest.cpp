@@ -161,5 +161,38 @@ TEST_F(ExpressionRulesTest, QualifiedSuperReachesProtectedFieldsThroughTheOuterC
                    "11 11 20 sx 10\n");
 }
 
+// '+' concatenates only where an operand is of type String: null is no
+// String, so null with null or with another reference finds no operator,
+// and a concatenation is assigned back by '+=' only to a String variable.
+TEST_F(ExpressionRulesTest, ConcatenationNeedsAStringOperand) {
+    const Reject rejects[] = {
+        {"null and null", "class A { void m() {\n Object o = null + null; } }",
+         "300 method +(null, null) not found in class A @2\n"},
+        {"null and an array", "class A { void m(int[] a) {\n String s = \"\" + (null + a); } }",
+         "300 method +(null, int[]) not found in class A @2\n"},
+        {"an object and null", "class A { void m(Object o) {\n Object p = o + null; } }",
+         "300 method +(java.lang.Object, null) not found in class A @2\n"},
+        {"a string added to an Object variable", "class A { void m(Object o, String s) {\n o += s; } }",
+         "300 method +(java.lang.Object, java.lang.String) not found in class A @2\n"},
+        {"a string constant added to an Object field", "class A { Object o; void m() {\n o += \"s\"; } }",
+         "300 method +(java.lang.Object, java.lang.String) not found in class A @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Runs{"null beside a String operand",
+               "class A { public static void main(String[] a) { String t = \"x\"; int[] n = null; Object o = null;\n"
+               "  t += null; t += n; t = null + t; t = t + null; t += o; t = n + t; t = (String) null + null;\n"
+               "  System.out.println(t + (null + \"!\")); } }",
+               "nullnullnull!\n"});
+}
+
+// A cast may apply to a class literal of a primitive type or void.
+TEST_F(ExpressionRulesTest, CastsOfPrimitiveClassLiterals) {
+    check(Runs{"casts of primitive and void class literals",
+               "class A { public static void main(String[] a) {\n"
+               "  System.out.println(\"\" + (Object) int[].class + \" \" + (Object) void.class + \" \" + (Object) int.class\n"
+               "   + \" \" + (Class) boolean[][].class + \" \" + ((Object) double.class == Double.TYPE)); } }",
+               "class [I void int class [[Z true\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
