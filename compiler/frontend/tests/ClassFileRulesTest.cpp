@@ -290,5 +290,25 @@ TEST_F(ClassFileRulesTest, ModernClassFilesAreEachRefusedOnceByTheirVersion) {
     }
 }
 
+// The Exceptions attribute lists a throws clause in its written order, as
+// reflection reports it: for methods, constructors and interface methods,
+// a repeated type once.
+TEST_F(ClassFileRulesTest, ThrowsClausesKeepTheirOrder) {
+    check(rules::SourceRuns{
+        "methods, a constructor and an interface method",
+        "import java.io.*;\n"
+        "interface I { void f() throws CloneNotSupportedException, IOException, Error; }\n"
+        "public class A { A() throws Exception, Error { }\n"
+        " void m() throws IOException, RuntimeException, InterruptedException, IOException, Error { }\n"
+        " static String names(Class[] cs) { String s = \"\"; for (int i = 0; i < cs.length; i++) s += cs[i].getName() + \" \"; return s; }\n"
+        " public static void main(String[] a) throws Exception { Class[] none = new Class[0];\n"
+        "  System.out.println(names(A.class.getDeclaredMethod(\"m\", none).getExceptionTypes()));\n"
+        "  System.out.println(names(A.class.getDeclaredConstructor(none).getExceptionTypes()));\n"
+        "  System.out.println(names(I.class.getDeclaredMethod(\"f\", none).getExceptionTypes())); } }",
+        "java.io.IOException java.lang.RuntimeException java.lang.InterruptedException java.lang.Error \n"
+        "java.lang.Exception java.lang.Error \n"
+        "java.lang.CloneNotSupportedException java.io.IOException java.lang.Error \n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
