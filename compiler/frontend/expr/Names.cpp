@@ -520,9 +520,8 @@ Item* Ident::genVar() {
 
 Item* Select::gen() {
     if (name->toString() == "class") {
-        // The literal names its class by a descriptor, which holds at most
-        // so many dimensions.
-        Gen::checkDimensions(pos, struc->typ);
+        // An array type's literal creates such an array, which checks that
+        // its descriptor holds no more dimensions than a class file takes.
         AST* tree = genClassOf(pos, struc->typ);
         if (tree->typ != nullptr && tree->typ->tag == S::CLASS) return tree->gen();
         Gen::emitop(ByteCodeTags::aconst_null);

@@ -310,5 +310,23 @@ TEST_F(ClassFileRulesTest, ThrowsClausesKeepTheirOrder) {
         "java.lang.CloneNotSupportedException java.io.IOException java.lang.Error \n"});
 }
 
+// A strictfp class marks its methods and constructors strict, and those of
+// its nested classes, but not an abstract method (no code; a class file may
+// not mark one so), nor an interface's.
+TEST_F(ClassFileRulesTest, StrictfpMarksOnlyMethodsWithCode) {
+    check(rules::SourceRuns{
+        "abstract, native and concrete methods, a member interface",
+        "import java.lang.reflect.*;\n"
+        "public strictfp abstract class A { A() { } abstract void a(); native void n(); void m() { }\n"
+        " interface I { void i(); } static abstract class N { abstract void b(); void c() { } }\n"
+        " static String mods(Class c, String name) throws Exception {\n"
+        "  return Modifier.toString(c.getDeclaredMethod(name, new Class[0]).getModifiers()) + \"; \"; }\n"
+        " public static void main(String[] x) throws Exception {\n"
+        "  System.out.println(mods(A.class, \"a\") + mods(A.class, \"n\") + mods(A.class, \"m\") + mods(I.class, \"i\")\n"
+        "   + mods(N.class, \"b\") + mods(N.class, \"c\")\n"
+        "   + Modifier.toString(A.class.getDeclaredConstructor(new Class[0]).getModifiers())); } }",
+        "abstract; native strictfp; strictfp; public abstract; abstract; strictfp; strictfp\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
