@@ -387,7 +387,10 @@ void ClassFile::writeMethod(Pool* pool, FunObj* f) {
         checkU2(n, "number of thrown exceptions");
         writeAttr(pool, ExceptionsS(), 2 + 2 * n);
         writeChar(n);
-        for (TypSet* s = thrown; s != nullptr; s = s->next) writeChar(pool->put(s->typ->obj));
+        // The set lists the throws clause last to first (the reader builds
+        // it the same way): written back, the clause's order is kept.
+        std::vector<Typ*> types = TypSet::elems(thrown);
+        for (auto t = types.rbegin(); t != types.rend(); ++t) writeChar(pool->put((*t)->obj));
     }
     if (synthetic) writeAttr(pool, SyntheticS(), 0);
     if (deprecated(f)) writeAttr(pool, DeprecatedS(), 0);

@@ -49,7 +49,11 @@ void FunDef::enterFields(Env* env) {
     int32_t allowed = isConstructor() ? SymTags::ConstrMods : SymTags::MethMods;
     int32_t m = Attr::completeMods(pos, mods, env, allowed, SymTags::InterfaceMethMods);
     Obj* owner = env->enclClass ? env->enclClass->obj : env->scope->owner;
-    if (owner != nullptr && (owner->modifiers & SymTags::STRICTFP) != 0) m |= SymTags::STRICTFP;
+    // A strictfp class makes its methods' code strict; an abstract method
+    // has none, and a class file may not mark it so.
+    if (owner != nullptr && (owner->modifiers & SymTags::STRICTFP) != 0 && (m & SymTags::ABSTRACT) == 0) {
+        m |= SymTags::STRICTFP;
+    }
     auto* f = make<FunObj>(m, name, nullptr, owner);
     f->pos = pos;
     obj = f;

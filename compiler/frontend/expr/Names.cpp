@@ -21,6 +21,7 @@
 #include "compiler/symtab/ClassFile.h"
 #include "compiler/symtab/Code.h"
 #include "compiler/symtab/ConstTyp.h"
+#include "compiler/symtab/FunTyp.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
@@ -519,9 +520,8 @@ Item* Ident::genVar() {
 
 Item* Select::gen() {
     if (name->toString() == "class") {
-        // The literal names its class by a descriptor, which holds at most
-        // so many dimensions.
-        Gen::checkDimensions(pos, struc->typ);
+        // An array type's literal creates such an array, which checks that
+        // its descriptor holds no more dimensions than a class file takes.
         AST* tree = genClassOf(pos, struc->typ);
         if (tree->typ != nullptr && tree->typ->tag == S::CLASS) return tree->gen();
         Gen::emitop(ByteCodeTags::aconst_null);
@@ -606,40 +606,31 @@ AST* Select::genClassOf(int32_t pos, Typ* t) {
         return tree;
     }
     if (t->tag != S::CLASS && t->tag != S::ARRAY) return failedClassLiteral();
-    std::u16string text16 = ClassFile::xClassName(t)->toJavaString();
-    for (char16_t& ch : text16) {
-        if (ch == u'/') ch = u'.';
-    }
-    // Naming a class does not initialise it: the literal of a class asks for
-    // the class of its one-dimensional arrays and takes their element class,
-    // which loads the class without running its initialiser.
-    bool viaArray = t->tag == S::CLASS;
-    if (viaArray) text16 = u"[L" + text16 + u";";
-    auto* lit = make<Literal>(pos, ASTTags::STRINGLIT, StringConst::make(S::CLASS, text16));
-    lit->typ = lit->value;
-    auto* classTree = make<Select>(pos, javaLang, Name::fromString("Class"));
-    classTree->obj = p->classClass;
-    classTree->typ = p->classTyp;
-    Obj* forName = Attr::findIn(p->classClass, Name::fromString("forName"), p->stringTyp);
-    if (forName == nullptr || forName->kind != S::FUN) return failedClassLiteral();
-    auto* fn = make<Select>(pos, classTree, Name::fromString("forName"));
-    fn->obj = forName;
-    fn->typ = forName->typ;
-    auto* args = make<ASTS>(lit);
-    auto* call = make<Apply>(pos, fn, args);
-    call->typ = p->classTyp;
-    if (!viaArray) return call;
-    Name* componentS = Name::fromString("getComponentType");
+    // An empty array names the class without running its initialiser: an
+    // array type's literal is the class of such an array, a class's the
+    // element class of its one-dimensional arrays. A class missing at run
+    // time gives NoClassDefFoundError, as any other use of it would.
+    auto* zero = make<Literal>(pos, ASTTags::INTLIT, IntConst::make(S::INT, 0));
+    zero->typ = zero->value;
+    auto* array = make<NewArray>(pos, nullptr, make<ASTS>(zero));
+    array->typ = t->tag == S::CLASS ? ArrayTyp::make(t) : t;
     Typs none;
-    Obj* component = Attr::access(Attr::findMethod(nullptr, p->classClass, componentS, &none, 0), 0, p->classClass,
-                                  componentS, &none);
-    if (component == nullptr || component->kind != S::FUN) return failedClassLiteral();
-    auto* elementOf = make<Select>(pos, call, componentS);
-    elementOf->obj = component;
-    elementOf->typ = component->typ;
-    auto* element = make<Apply>(pos, elementOf, make<ASTS>());
-    element->typ = p->classTyp;
-    return element;
+    auto call = [&](AST* site, ClassObj* owner, const char* method) -> AST* {
+        Name* name = Name::fromString(method);
+        Obj* fun = Attr::access(Attr::findMethod(nullptr, owner, name, &none, 0), 0, owner, name, &none);
+        if (fun == nullptr || fun->kind != S::FUN) return nullptr;
+        auto* select = make<Select>(pos, site, name);
+        select->obj = fun;
+        select->typ = fun->typ;
+        auto* apply = make<Apply>(pos, select, make<ASTS>());
+        apply->typ = p->classTyp;
+        return apply;
+    };
+    AST* arrayClass = call(array, p->objectClass, "getClass");
+    if (arrayClass == nullptr) return failedClassLiteral();
+    if (t->tag != S::CLASS) return arrayClass;
+    AST* element = call(arrayClass, p->classClass, "getComponentType");
+    return element != nullptr ? element : failedClassLiteral();
 }
 
 }  // namespace compiler

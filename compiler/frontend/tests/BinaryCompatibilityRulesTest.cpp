@@ -3,6 +3,7 @@
 // -Xverify:all) against the next version, compiled on its own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,28 @@ TEST_F(BinaryCompatibilityRulesTest, MethodsNotInheritedLeaveTheSearchToEnclosin
                               {"p/D.java", "package p; public class D extends C {\n"
                                            " class In extends B { int go() { return t(3); } } }"}},
                              "300 method t(int) not found in class p.D.In @2\n"});
+}
+
+// A class literal loads its class as any other use does: a class missing at
+// run time is a NoClassDefFoundError (not the checked ClassNotFoundException
+// no method declares), and the class is not initialised.
+TEST_F(BinaryCompatibilityRulesTest, AClassLiteralOfAMissingClassIsALinkageError) {
+    JvmProgram prog;
+    prog.write("p/S.java", "package p; public class S { static { System.out.print(\"init \"); } }");
+    prog.write("A.java",
+               "public class A { public static void main(String[] a) {\n"
+               "  try { System.out.print(p.S.class.getName() + \" \"); } catch (NoClassDefFoundError e) { System.out.print(\"NCDFE \"); }\n"
+               "  try { System.out.print(p.S[].class.getName() + \" \"); } catch (NoClassDefFoundError e) { System.out.print(\"NCDFE \"); }\n"
+               "  System.out.println(p.S[][].class.getName()); } }");
+    std::string out;
+    ASSERT_EQ(prog.compileWithOurs(out), 0) << out;
+    EXPECT_EQ(prog.run("ours", "A", out), 0) << out;
+    EXPECT_EQ(out, "p.S [Lp.S; [[Lp.S;\n");
+    std::filesystem::remove(prog.dir() / "ours" / "p" / "S.class");
+    std::filesystem::remove(prog.src() / "p" / "S.java");
+    prog.run("ours", "A", out);
+    const std::string expected = "NCDFE NCDFE Exception in thread \"main\" java.lang.NoClassDefFoundError: ";
+    EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
 }
 
 }  // namespace

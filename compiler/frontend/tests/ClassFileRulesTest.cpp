@@ -290,5 +290,43 @@ TEST_F(ClassFileRulesTest, ModernClassFilesAreEachRefusedOnceByTheirVersion) {
     }
 }
 
+// The Exceptions attribute lists a throws clause in its written order, as
+// reflection reports it: for methods, constructors and interface methods,
+// a repeated type once.
+TEST_F(ClassFileRulesTest, ThrowsClausesKeepTheirOrder) {
+    check(rules::SourceRuns{
+        "methods, a constructor and an interface method",
+        "import java.io.*;\n"
+        "interface I { void f() throws CloneNotSupportedException, IOException, Error; }\n"
+        "public class A { A() throws Exception, Error { }\n"
+        " void m() throws IOException, RuntimeException, InterruptedException, IOException, Error { }\n"
+        " static String names(Class[] cs) { String s = \"\"; for (int i = 0; i < cs.length; i++) s += cs[i].getName() + \" \"; return s; }\n"
+        " public static void main(String[] a) throws Exception { Class[] none = new Class[0];\n"
+        "  System.out.println(names(A.class.getDeclaredMethod(\"m\", none).getExceptionTypes()));\n"
+        "  System.out.println(names(A.class.getDeclaredConstructor(none).getExceptionTypes()));\n"
+        "  System.out.println(names(I.class.getDeclaredMethod(\"f\", none).getExceptionTypes())); } }",
+        "java.io.IOException java.lang.RuntimeException java.lang.InterruptedException java.lang.Error \n"
+        "java.lang.Exception java.lang.Error \n"
+        "java.lang.CloneNotSupportedException java.io.IOException java.lang.Error \n"});
+}
+
+// A strictfp class marks its methods and constructors strict, and those of
+// its nested classes, but not an abstract method (no code; a class file may
+// not mark one so), nor an interface's.
+TEST_F(ClassFileRulesTest, StrictfpMarksOnlyMethodsWithCode) {
+    check(rules::SourceRuns{
+        "abstract, native and concrete methods, a member interface",
+        "import java.lang.reflect.*;\n"
+        "public strictfp abstract class A { A() { } abstract void a(); native void n(); void m() { }\n"
+        " interface I { void i(); } static abstract class N { abstract void b(); void c() { } }\n"
+        " static String mods(Class c, String name) throws Exception {\n"
+        "  return Modifier.toString(c.getDeclaredMethod(name, new Class[0]).getModifiers()) + \"; \"; }\n"
+        " public static void main(String[] x) throws Exception {\n"
+        "  System.out.println(mods(A.class, \"a\") + mods(A.class, \"n\") + mods(A.class, \"m\") + mods(I.class, \"i\")\n"
+        "   + mods(N.class, \"b\") + mods(N.class, \"c\")\n"
+        "   + Modifier.toString(A.class.getDeclaredConstructor(new Class[0]).getModifiers())); } }",
+        "abstract; native strictfp; strictfp; public abstract; abstract; strictfp; strictfp\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test

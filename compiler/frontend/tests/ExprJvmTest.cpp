@@ -192,7 +192,8 @@ public class R {
     prog.expectSameAsJavac("R");
     std::string main = method("R", "public static void main");
     EXPECT_NE(main.find("invokeinterface"), std::string::npos) << main;
-    EXPECT_NE(main.find("Method java/lang/Class.forName"), std::string::npos) << main;
+    EXPECT_NE(main.find("Method java/lang/Object.getClass"), std::string::npos) << main;
+    EXPECT_EQ(main.find("Method java/lang/Class.forName"), std::string::npos) << main;
     EXPECT_NE(main.find("Field java/lang/Integer.TYPE"), std::string::npos) << main;
     EXPECT_NE(method("Base", "callPriv").find("invokespecial"), std::string::npos);
     EXPECT_NE(method("Sub", "java.lang.String who()").find("invokespecial"), std::string::npos);

@@ -66,7 +66,7 @@ public:
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     Item* gen() override;
     // The tree that evaluates the class literal of t: the TYPE field of the
-    // wrapper class for a primitive type, else Class.forName of its name.
+    // wrapper class for a primitive type, else the class of an empty array.
     static AST* genClassOf(int32_t pos, Typ* t);
     void print(int32_t prec) override;
     using AST::print;

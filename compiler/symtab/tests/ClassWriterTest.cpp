@@ -142,7 +142,8 @@ TEST_F(ClassWriterTest, WrittenClassesVerifyRunAndKeepTheAttributeOrder) {
 
     // A method with every method attribute; its local ranges are recorded
     // out of order and come out sorted.
-    TypSet* thrown = make<TypSet>(ioException->typ, make<TypSet>(proj->errorClass->typ, nullptr));
+    // Listed last to first, as a throws clause `throws IOException, Error` is entered.
+    TypSet* thrown = make<TypSet>(proj->errorClass->typ, make<TypSet>(ioException->typ, nullptr));
     FunObj* m = method(hello, "m", STATIC | SYNTHETIC | DEPRECATED, {}, proj->voidTyp, thrown);
     proj->switches->debugInfo = true;
     Code* mc = m->code = make<Code>(m, true, false);
