@@ -148,16 +148,17 @@ void IdeBuildSystem_impl::newEngine() {
     Fzone.swap(zone);
 }
 
+void IdeBuildSystem_impl::closeEngine() {
+    EngineScope scope(*this);
+    Ftwmake->curLog(compiler::make<compiler::SystemLog>(Ftwmake->proj->encoding));
+    Ftwmake->closeGraph(std::nullopt, std::nullopt);
+}
+
 void IdeBuildSystem_impl::renewEngine() {
     compiler::Switches switches = *Ftwmake->proj->switches;
     std::string encoding = Ftwmake->proj->encoding;
     std::vector<Storage*> classPath = Ftwmake->classPath(), sourcePath = Ftwmake->sourcePath();
-    {
-        // Records the old engine holds only in memory are written first.
-        EngineScope scope(*this);
-        Ftwmake->curLog(compiler::make<compiler::SystemLog>(encoding));
-        Ftwmake->closeGraph(std::nullopt, std::nullopt);
-    }
+    closeEngine();
     newEngine();
     *Ftwmake->proj->switches = switches;
     Ftwmake->proj->encoding = encoding;
@@ -509,11 +510,7 @@ void IdeBuildSystem_impl::setParameter(const std::string& key, const std::string
     } else if (key == "RESET") {
         try {
             if (!Ftwmake) throw std::runtime_error("build service not initialised");
-            {
-                EngineScope scope(*this);
-                Ftwmake->curLog(compiler::make<compiler::SystemLog>(Ftwmake->proj->encoding));
-                Ftwmake->closeGraph(std::nullopt, std::nullopt);
-            }
+            closeEngine();
             newEngine();
         } catch (...) {
             Trace(FailureOf(std::current_exception()));

@@ -90,8 +90,12 @@ private:
     // A new engine in a zone of its own; the zone of the engine it replaces
     // is dropped, with everything its requests made.
     void newEngine();
-    // A full rebuild starts from a new engine that keeps the settings, as
-    // RESET does but without resetting them: what the old one made goes.
+    // The package records the engine holds only in memory are written, and
+    // its graph is closed (before it is replaced).
+    void closeEngine();
+    // A full rebuild starts from a new engine with the same settings and
+    // paths (RESET's new engine has the default settings): what the old one
+    // made goes.
     void renewEngine();
     // While alive: the engine's zone is current and the shared symbols of
     // the compiler's context are its engine's (another service's engine

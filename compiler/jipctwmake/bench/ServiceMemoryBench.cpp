@@ -139,25 +139,30 @@ int main(int argc, char** argv) {
     IdeBuildSystem_impl service;
     service.Init(env);
     std::vector<double> rss;
-    std::printf("%-8s %9s %12s %10s %9s\n", "rebuild", "compiles", "zone objects", "RSS MB", "growth");
-    for (int round = 1; round <= rebuilds; round++) {
+    // One doStart bracket of the IDE: a make (a full rebuild when asked, then
+    // a make of the unchanged tree, which the kept graph answers), and a row
+    // of figures; false when the make reported errors.
+    auto bracket = [&](const char* what, int round, bool rebuild) {
         auto log = std::make_shared<QuietLog>();
         int before = env->compiles;
         service.doStart();
         service.setClassPath(std::vector<std::string>{TW_JDK_STUBS, out.string()});
         service.setSourcePath(std::vector<std::string>{src.string()});
-        service.make(sources, std::nullopt, std::nullopt, std::nullopt, out.string(), log, true);
-        // An unchanged tree right after: the engine's kept graph answers.
-        service.make(sources, std::nullopt, std::nullopt, std::nullopt, out.string(), log, false);
+        service.make(sources, std::nullopt, std::nullopt, std::nullopt, out.string(), log, rebuild);
+        if (rebuild) service.make(sources, std::nullopt, std::nullopt, std::nullopt, out.string(), log, false);
         service.doEnd();
         if (log->errors != 0) {
-            std::cout << "rebuild " << round << " reported " << log->errors << " errors\n";
-            return 1;
+            std::cout << what << " " << round << " reported " << log->errors << " errors\n";
+            return false;
         }
         rss.push_back(residentMb());
         std::printf("%-8d %9d %12zu %10.1f %+9.1f\n", round, env->compiles - before, compiler::Zone::current().size(),
-                    rss.back(), round > 1 ? rss.back() - rss[rss.size() - 2] : 0.0);
-    }
+                    rss.back(), rss.size() > 1 ? rss.back() - rss[rss.size() - 2] : 0.0);
+        return true;
+    };
+    std::printf("%-8s %9s %12s %10s %9s\n", "rebuild", "compiles", "zone objects", "RSS MB", "growth");
+    for (int round = 1; round <= rebuilds; round++)
+        if (!bracket("rebuild", round, true)) return 1;
     double perRebuild = (rss.back() - rss[1]) / double(rebuilds - 2);
     std::printf("growth per rebuild past the second: %.2f MB (%zu sources, %d rebuilds)\n", perRebuild,
                 sources.size(), rebuilds);
@@ -168,20 +173,7 @@ int main(int argc, char** argv) {
     std::printf("%-8s %9s %12s %10s %9s\n", "make", "compiles", "zone objects", "RSS MB", "growth");
     for (int round = 1; round <= rebuilds; round++) {
         fs::last_write_time(touched, fs::file_time_type::clock::now() + std::chrono::seconds(10 * round));
-        auto log = std::make_shared<QuietLog>();
-        int before = env->compiles;
-        service.doStart();
-        service.setClassPath(std::vector<std::string>{TW_JDK_STUBS, out.string()});
-        service.setSourcePath(std::vector<std::string>{src.string()});
-        service.make(sources, std::nullopt, std::nullopt, std::nullopt, out.string(), log, false);
-        service.doEnd();
-        if (log->errors != 0) {
-            std::cout << "make " << round << " reported " << log->errors << " errors\n";
-            return 1;
-        }
-        rss.push_back(residentMb());
-        std::printf("%-8d %9d %12zu %10.1f %+9.1f\n", round, env->compiles - before, compiler::Zone::current().size(),
-                    rss.back(), rss.back() - rss[rss.size() - 2]);
+        if (!bracket("make", round, false)) return 1;
     }
     std::printf("growth per make after a touched source: %.2f MB (%d makes)\n",
                 (rss.back() - start) / double(rebuilds), rebuilds);
