@@ -70,6 +70,7 @@ void JavaMaker::beginSession() {
     newestClass_.clear();
     memberClasses_.clear();
     goneClasses_.clear();
+    writtenSources_.clear();
 }
 
 void JavaMaker::makeSources(const StorageList& s, const StorageList& ps, const NameList& pp, bool r) {

@@ -270,10 +270,10 @@ private:
     void verifySourcePath(SourceNode* sn, PackageNode* pkg, const StorageList& projectSources);
     bool deleteOrphan(ClassNode* cn);
     // Classes that a source compiled without errors no longer gives.
-    void dropVanishedClasses();
+    void dropVanishedClasses(size_t from);
     // Classes a record listed for a source that its compile (without
     // errors) did not give: the record described another file.
-    void dropUngivenClasses();
+    void dropUngivenClasses(size_t from);
     // A new session (a make or a marking of sources dirty): the caches of
     // the one before are dropped.
     void beginSession();

@@ -118,12 +118,16 @@ void JavaMaker::compileClasses(const std::vector<Storage*>& batch) {
     compileCount += static_cast<int32_t>(batch.size());
     maxCompileCount = std::max(maxCompileCount, compileCount);
     compileOccured = true;
-    writtenSources_.clear();
+    // The sources this batch writes follow those of a batch whose update
+    // step (reading the classes it uses) runs this one: each batch checks
+    // its own and leaves the others' to it.
+    const size_t ownSources = writtenSources_.size();
     rereadUnreadableClasses();
     try {
         jc->compile(batch, outdir, log);
     } catch (...) {
         compileCount = savedCount;
+        writtenSources_.resize(ownSources);
         throw;
     }
     compileCount = savedCount;
@@ -137,22 +141,27 @@ void JavaMaker::compileClasses(const std::vector<Storage*>& batch) {
             updateClass(c);
         } catch (...) {
             delete written;
+            writtenSources_.resize(ownSources);
             throw;
         }
     }
     delete written;
-    if (log->nerrors() > 0) throw DeepMakeError();
-    dropUngivenClasses();
-    dropVanishedClasses();
+    if (log->nerrors() > 0) {
+        writtenSources_.resize(ownSources);
+        throw DeepMakeError();
+    }
+    dropUngivenClasses(ownSources);
+    dropVanishedClasses(ownSources);
 }
 
-void JavaMaker::dropUngivenClasses() {
+void JavaMaker::dropUngivenClasses(size_t from) {
     // A source takes the classes it declares from its record when the stamps
     // are equal, without being parsed; a file of the same name and stamp
     // that declares fewer classes (another source tree) leaves the others
     // being made after its compile. They are no classes of the source: they
     // leave it and its package, and their users are compiled.
-    for (SourceNode* sn : writtenSources_) {
+    for (size_t i = from; i < writtenSources_.size(); i++) {
+        SourceNode* sn = writtenSources_[i];
         PackageNode* pn = packages.get(sn->packageName);
         std::vector<Name*> given;
         given.reserve(sn->classDefs.size());
@@ -173,12 +182,13 @@ void JavaMaker::dropUngivenClasses() {
     }
 }
 
-void JavaMaker::dropVanishedClasses() {
+void JavaMaker::dropVanishedClasses(size_t from) {
     // A class that a source gave before (a nested, local or anonymous class,
     // the parameter class of an access constructor) and that its compile did
     // not write again is gone: its old class file describes nothing, users
     // must not be checked against it, and -sync removes it.
-    for (SourceNode* sn : writtenSources_) {
+    for (size_t i = from; i < writtenSources_.size(); i++) {
+        SourceNode* sn = writtenSources_[i];
         PackageNode* pn = packages.get(sn->packageName);
         if (pn == nullptr) continue;
         for (ClassNode* cn : pn->classes.values()) {
@@ -196,7 +206,7 @@ void JavaMaker::dropVanishedClasses() {
             cn->state = session + upToDate;
         }
     }
-    writtenSources_.clear();
+    writtenSources_.resize(from);
 }
 
 void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {

@@ -487,6 +487,17 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
           {"q/U.java", "package q; public class U { int g() { return p.A.In.v(); } }\n"}},
          {{"p/A.java", "package p; public class A { }\n"}}, false, {"A.java", "U.java"}, true, 300, {"U.java"}, {},
          {{"p/A.java", "package p; public class A extends S { int x = Missing.y; }\n"}}},
+        // The make that reads A's imports after its compile compiles C
+        // again (its class file is gone): the class A no longer gives is
+        // still dropped, and -sync removes its file.
+        {"nested class removed, a class its user reads compiled after the compile",
+         {{"p/A.java", "package p; public class A { public static class In { } int u(q.B o) { return o.m(); } }\n"},
+          {"q/B.java", "package q; public class B extends S { public int m() { return 1; } }\n"},
+          {"q/S.java", "package q; public class S { int u() { return r.C.In.v(); } }\n"},
+          {"r/C.java", "package r; public class C { public static class In { public static int v() { return 1; } } }\n"}},
+         {{"r/C.java", "package r; public class C { public static class In { public static int v() { return 1; } } }\n"},
+          {"p/A.java", "package p; public class A { int u(q.B o) { return o.m(); } }\n"}},
+         false, {"A.java", "C.java", "S.java"}, false, 0, {}, {"p/A$In.class"}, {{"r/C.java", ""}}},
         {"interface gains a method within one stamp",
          {{"p/I.java", "package p; public interface I { }\n"},
           {"q/C.java", "package q; public abstract class C implements p.I { }\n"}},
@@ -502,7 +513,12 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
         MakeResult first = tree.make(options);
         ASSERT_EQ(first.errors, 0);
         if (!c.failedFirst.empty()) {
-            for (const auto& [rel, text] : c.failedFirst) tree.write(rel, text);
+            for (const auto& [rel, text] : c.failedFirst) {
+                if (text.empty())
+                    tree.remove(rel);
+                else
+                    tree.write(rel, text);
+            }
             ASSERT_GT(tree.make(options).errors, 0);
         }
         for (const auto& [rel, text] : c.edit) {
