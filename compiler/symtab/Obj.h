@@ -104,6 +104,12 @@ public:
     // a later search for a cycle need not go above it. Whatever replaces the
     // supertypes of a class already entered moves the epoch on.
     uint64_t acyclicIn = 0;
+    // The nearest superclass above this class that names an interface (null
+    // for none) with every class between complete, kept for the
+    // `supertypesEpoch` in `interfacesAboveIn`: a method's search of the
+    // interfaces of its class's superclasses skips the classes between.
+    ClassObj* interfacesAbove = nullptr;
+    uint64_t interfacesAboveIn = 0;
     static inline uint64_t supertypesEpoch = 1;
     static void supertypesReplaced() { supertypesEpoch++; }
     // Set while a cycle of supertypes through other classes is cut at this

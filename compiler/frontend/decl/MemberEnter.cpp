@@ -276,13 +276,32 @@ void superInterfaceMethods(FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>
 
 // The interfaces that c's superclasses name, each superclass completed
 // first; a malformed, cyclic chain ends where it meets a class again.
+// Each class walked keeps the nearest class above it that names one, so
+// that the walk from a class below passes over the classes between.
 std::vector<ClassObj*> superclassInterfaces(int32_t pos, ClassObj* c) {
     std::vector<ClassObj*> out;
     std::unordered_set<ClassObj*> classes{c};
-    for (ClassObj* s = c->superclass; s != nullptr && classes.insert(s).second; s = s->superclass) {
+    std::vector<ClassObj*> walked{c};
+    auto names = [](ClassObj* s) {
+        return std::any_of(s->interfaces.begin(), s->interfaces.end(), [s](ClassObj* i) { return i != s; });
+    };
+    ClassObj* s = c->superclass;
+    for (; s != nullptr && classes.insert(s).second;) {
         s->complete(pos);
         for (ClassObj* i : s->interfaces) {
             if (i != s) out.push_back(i);
+        }
+        walked.push_back(s);
+        bool kept = s->interfacesAboveIn == ClassObj::supertypesEpoch && (s->modifiers & SymTags::INCOMPLETE) == 0;
+        s = kept ? s->interfacesAbove : s->superclass;
+    }
+    // Only a line that ends (no cycle met) is kept.
+    if (s == nullptr) {
+        ClassObj* above = nullptr;
+        for (auto k = walked.rbegin(); k != walked.rend(); ++k) {
+            (*k)->interfacesAbove = above;
+            (*k)->interfacesAboveIn = ClassObj::supertypesEpoch;
+            if (names(*k)) above = *k;
         }
     }
     return out;

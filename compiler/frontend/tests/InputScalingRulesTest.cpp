@@ -795,6 +795,32 @@ TEST_F(InputScalingRulesTest, LongLinesOfHidingMembersCheckOnlyTheirOwnClassForD
                        "450 duplicate definition of variable f in local class L of method m(int) @1002\n"});
 }
 
+// A line of classes, each declaring a method of its own: each method looks
+// for the interfaces of the classes above its class, and a walk passes over
+// the classes that name none (a line of 4,000 took two seconds, walking the
+// whole line for each method). Interfaces named at the top and in the middle
+// still answer to implementations below them, found first from the foot of
+// the line, then from the middle.
+TEST_F(InputScalingRulesTest, LongLinesOfClassesFindTheInterfacesAboveThemOnce) {
+    std::string line = "class D extends C999 {\n public void m() throws E1 { } }\n"
+                       "class E1 extends Exception { } class E3 extends Exception { }\n"
+                       "abstract class P { public abstract void m() throws E1; } interface I { void m(); }\n"
+                       "interface J { void m() throws E3; }\nabstract class C0 extends P implements I { }\n";
+    for (int i = 1; i < 1000; i++) {
+        std::string k = std::to_string(i);
+        line += "abstract class C" + k + " extends C" + std::to_string(i - 1) + (i == 500 ? " implements J" : "") +
+                " { void n" + k + "() { } }\n";
+    }
+    // Line 1,008: the method of G2.
+    line += "abstract class G extends C400 { void n7() { } }\nclass G2 extends C400 {\n public void m() throws E1 { } }\n"
+            "class H extends C700 {\n public void m() { } void n3() { } }\n";
+    check(SourceReject{"interfaces at the top and in the middle of a line of 1,000 classes", line.c_str(),
+                       "462 method m() in class D cannot override method m() in class C500, overridden method does not "
+                       "throw E1 @2\n"
+                       "463 method m() in class G2 cannot implement method m() in interface I, implemented method does "
+                       "not throw E1 @1008\n"});
+}
+
 // A chain of '+' folds its constant text in one buffer held by the chain's
 // top, which every '+' below fills and passes up in turn: the text of
 // each primitive operand, of parenthesised and nested chains, of constant
