@@ -317,6 +317,34 @@ TEST_F(FlowRulesTest, LoopInCodeThatNeverRunsRepeatsItsAssignments) {
     for (const Accept& c : accepts) check(c);
 }
 
+// In code that never runs, a loop's jump back to its start joins nothing
+// after the loop (no code is written there, so the start is where the code
+// stands), and an arm a constant condition never takes starts with every
+// variable assigned and unassigned, not with what the other arm assigned.
+TEST_F(FlowRulesTest, CodeThatNeverRunsJoinsOnlyItsForwardPaths) {
+    const Accept accepts[] = {
+        {"while exit after ||", "class A { void f(boolean c) { if (false) { int x; while (c || (x = 1) > 0) { } int y = x; } } }"},
+        {"for exit after ||", "class A { void f(boolean c) { if (false) { int x; for (; c || (x = 1) > 0; ) { c = !c; } int y = x; } } }"},
+        {"do exit after ||", "class A { void f(boolean c) { if (false) { int x; do { } while (c || (x = 1) > 0); int y = x; } } }"},
+        {"else of if (true)", "class A { void f(boolean c) { if (false) { final int x; if (true) x = 1; else x = 2; } } }"},
+        {"then of if (false)", "class A { void f(boolean c) { final int x; if (false) { if (false) x = 1; else x = 2; } } }"},
+        {"arm of a constant conditional",
+         "class A { void f(boolean c, int n) { final int x; if (false) { n = true ? (x = 1) : (x = 2); } } }"},
+        {"local read in the arm", "class A { void f(boolean c) { if (false) { int x; if (true) { } else { int y = x; } } } }"},
+        {"assigned before the statement, then in the arm",
+         "class A { void f(boolean c) { final int x; if (false) { x = 1; if (true) { } else { x = 2; } } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+    const Reject rejects[] = {
+        {"unassigned after a plain loop", "class A { void f(boolean c) { if (false) { int x; while (c) { }\n int y = x; } } }",
+         "553 variable x might not have been initialized @2\n"},
+        {"assigned in the arm, then after the statement",
+         "class A { void f(boolean c) { final int x; if (false) { if (true) { } else x = 1;\n x = 2; } } }",
+         "554 final variable x might already have been assigned to @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 // In code that never runs, a finally block is still entered from anywhere in
 // its try block and catch blocks: a local unassigned before the try is
 // unassigned there. After the statement it is assigned where the try block
