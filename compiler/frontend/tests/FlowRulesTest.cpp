@@ -348,7 +348,8 @@ TEST_F(FlowRulesTest, CodeThatNeverRunsJoinsOnlyItsForwardPaths) {
 // In code that never runs, a finally block is still entered from anywhere in
 // its try block and catch blocks: a local unassigned before the try is
 // unassigned there. After the statement it is assigned where the try block
-// and every catch block assign it, or where the finally block does.
+// and every catch block assign it, or where the finally block does; so is
+// it after a jump that leaves through the finally block.
 TEST_F(FlowRulesTest, FinallyThatNeverRunsIsEnteredFromTheWholeTry) {
     const char* unset = "553 variable y might not have been initialized @2\n";
     const Reject rejects[] = {
@@ -365,6 +366,11 @@ TEST_F(FlowRulesTest, FinallyThatNeverRunsIsEnteredFromTheWholeTry) {
         {"assigned in the block and the catch block",
          "class A { void f(int n) { if (false) { int y; try { y = 1; } catch (RuntimeException e) { y = 2; } finally { n++; } n = y; } } }"},
         {"declared with a value", "class A { void f(int n) { if (false) { int y = 0; try { n++; } finally { n = y; } } } }"},
+        // A jump out of the block takes what the finally block assigns.
+        {"break to a label", "class A { void f(int n) { if (false) { int y; l: try { if (n > 0) break l; } finally { y = 1; } n = y; } } }"},
+        {"break out of a loop",
+         "class A { void f(int n) { if (false) { int y; do { try { if (n > 0) break; } finally { y = 1; } } while (n > 1); n = y; } } }"},
+        {"continue", "class A { void f(int n) { if (false) { int y; do { try { if (n > 0) continue; } finally { y = 1; } } while (y > 0); } } }"},
     };
     for (const Accept& c : accepts) check(c);
 }
