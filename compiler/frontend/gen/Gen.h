@@ -262,6 +262,7 @@ private:
     static void markUninit(const Bits* b1, const Bits* b2);
     static void endScope(int32_t adr);
     static void writeRange(int32_t adr, int32_t start, int32_t end);
+    static void resolveJumps(Label* chain, int32_t target, bool joinHere);
 };
 
 }  // namespace compiler

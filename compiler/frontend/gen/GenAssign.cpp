@@ -129,7 +129,13 @@ void Gen::andUninits(const Bits* b) {
 Gen::Unreached Gen::beginUnreached() {
     Unreached u{alive, stacksize, copy(uninits), copy(inits)};
     unreachedDepth++;
+    // No path enters it, also within code that never runs: it starts with
+    // every variable both assigned and unassigned, not with what came before.
     if (alive) markDead();
+    else {
+        emptySet(uninits);
+        emptySet(inits);
+    }
     return u;
 }
 
@@ -138,7 +144,10 @@ Bits* Gen::endUnreached(const Unreached& u, bool joinHere) {
     unreachedDepth--;
     if (!u.wasAlive) {
         // Within code that never runs, what such a part assigns leaves its
-        // locals as unassigned as they were before it.
+        // locals as unassigned as they were before it, and joins what was
+        // assigned before it where the code stands.
+        if (!joinHere) emptySet(inits);
+        inits->orSet(u.inits);
         uninits->orSet(u.uninits);
         return assigned;
     }
@@ -163,6 +172,10 @@ Gen::Discarded Gen::beginDiscarded(int32_t depth) {
     // Entered with the state before it, as reached code (no local ranges:
     // debugging information is off while discarding).
     if (d.unreached.wasAlive) entryPoint(depth, d.unreached.uninits, d.unreached.inits);
+    else {
+        uninits = copy(d.unreached.uninits);
+        inits = copy(d.unreached.inits);
+    }
     return d;
 }
 

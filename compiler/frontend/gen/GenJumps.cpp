@@ -52,7 +52,13 @@ void Gen::emitJump(Label* label, int32_t opcode) {
     }
 }
 
-void Gen::resolve(Label* chain, int32_t target) {
+// A jump back to a loop's start joins nothing where the code stands: in
+// code that never runs nothing is emitted, so that start is also "here".
+void Gen::resolve(Label* chain, int32_t target) { resolveJumps(chain, target, false); }
+
+void Gen::resolve(Label* chain) { resolveJumps(chain, code->cp, true); }
+
+void Gen::resolveJumps(Label* chain, int32_t target, bool joinHere) {
     if (chain == nullptr) return;
     std::vector<Label*> nodes;
     for (Label* l = chain; l != nullptr; l = l->next) {
@@ -81,7 +87,7 @@ void Gen::resolve(Label* chain, int32_t target) {
         fixedPc = true;
         nodes.push_back(l);
     }
-    if (code->cp != target) return;
+    if (!joinHere || code->cp != target) return;
     // Joins, from the last node back to the first.
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         Label* l = *it;
@@ -101,8 +107,6 @@ void Gen::resolve(Label* chain, int32_t target) {
         inits->orSet(l->inits);
     }
 }
-
-void Gen::resolve(Label* chain) { resolve(chain, code->cp); }
 
 Label* Gen::mergeLabels(Label* a, Label* b) {
     if (b == nullptr) return a;

@@ -278,6 +278,9 @@ Item* Try::gen() {
             Bits* uninitsEntry = Gen::uninitSet();
             Bits* initsEntry = Gen::initSet();
             genFinal();
+            // A jump that leaves the block through it takes what it assigns,
+            // in code that never runs as in reached code.
+            if (neverRuns && finalCompletes) completeFinally(uninitsEntry, initsEntry);
             if (neverRuns) Gen::andUninits(uninitsJoined);
             if (Gen::alive) completeFinally(uninitsEntry, initsEntry);
         }

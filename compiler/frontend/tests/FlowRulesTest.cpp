@@ -317,10 +317,39 @@ TEST_F(FlowRulesTest, LoopInCodeThatNeverRunsRepeatsItsAssignments) {
     for (const Accept& c : accepts) check(c);
 }
 
+// In code that never runs, a loop's jump back to its start joins nothing
+// after the loop (no code is written there, so the start is where the code
+// stands), and an arm a constant condition never takes starts with every
+// variable assigned and unassigned, not with what the other arm assigned.
+TEST_F(FlowRulesTest, CodeThatNeverRunsJoinsOnlyItsForwardPaths) {
+    const Accept accepts[] = {
+        {"while exit after ||", "class A { void f(boolean c) { if (false) { int x; while (c || (x = 1) > 0) { } int y = x; } } }"},
+        {"for exit after ||", "class A { void f(boolean c) { if (false) { int x; for (; c || (x = 1) > 0; ) { c = !c; } int y = x; } } }"},
+        {"do exit after ||", "class A { void f(boolean c) { if (false) { int x; do { } while (c || (x = 1) > 0); int y = x; } } }"},
+        {"else of if (true)", "class A { void f(boolean c) { if (false) { final int x; if (true) x = 1; else x = 2; } } }"},
+        {"then of if (false)", "class A { void f(boolean c) { final int x; if (false) { if (false) x = 1; else x = 2; } } }"},
+        {"arm of a constant conditional",
+         "class A { void f(boolean c, int n) { final int x; if (false) { n = true ? (x = 1) : (x = 2); } } }"},
+        {"local read in the arm", "class A { void f(boolean c) { if (false) { int x; if (true) { } else { int y = x; } } } }"},
+        {"assigned before the statement, then in the arm",
+         "class A { void f(boolean c) { final int x; if (false) { x = 1; if (true) { } else { x = 2; } } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+    const Reject rejects[] = {
+        {"unassigned after a plain loop", "class A { void f(boolean c) { if (false) { int x; while (c) { }\n int y = x; } } }",
+         "553 variable x might not have been initialized @2\n"},
+        {"assigned in the arm, then after the statement",
+         "class A { void f(boolean c) { final int x; if (false) { if (true) { } else x = 1;\n x = 2; } } }",
+         "554 final variable x might already have been assigned to @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+}
+
 // In code that never runs, a finally block is still entered from anywhere in
 // its try block and catch blocks: a local unassigned before the try is
 // unassigned there. After the statement it is assigned where the try block
-// and every catch block assign it, or where the finally block does.
+// and every catch block assign it, or where the finally block does; so is
+// it after a jump that leaves through the finally block.
 TEST_F(FlowRulesTest, FinallyThatNeverRunsIsEnteredFromTheWholeTry) {
     const char* unset = "553 variable y might not have been initialized @2\n";
     const Reject rejects[] = {
@@ -337,6 +366,11 @@ TEST_F(FlowRulesTest, FinallyThatNeverRunsIsEnteredFromTheWholeTry) {
         {"assigned in the block and the catch block",
          "class A { void f(int n) { if (false) { int y; try { y = 1; } catch (RuntimeException e) { y = 2; } finally { n++; } n = y; } } }"},
         {"declared with a value", "class A { void f(int n) { if (false) { int y = 0; try { n++; } finally { n = y; } } } }"},
+        // A jump out of the block takes what the finally block assigns.
+        {"break to a label", "class A { void f(int n) { if (false) { int y; l: try { if (n > 0) break l; } finally { y = 1; } n = y; } } }"},
+        {"break out of a loop",
+         "class A { void f(int n) { if (false) { int y; do { try { if (n > 0) break; } finally { y = 1; } } while (n > 1); n = y; } } }"},
+        {"continue", "class A { void f(int n) { if (false) { int y; do { try { if (n > 0) continue; } finally { y = 1; } } while (y > 0); } } }"},
     };
     for (const Accept& c : accepts) check(c);
 }
