@@ -68,6 +68,7 @@ std::vector<ClassObj*> JavaCompiler::compile(const std::vector<Storage*>& source
     Proj* p = Proj::cur;
     p->switches->deprecated = false;
     p->compiled->clear();
+    p->sourceClasses->clear();
     for (Storage* s : sources) {
         TopLevel* unit = parse(s);
         if (unit != nullptr) unit->enter();
@@ -98,6 +99,7 @@ std::vector<ClassObj*> JavaCompiler::grindAway(Storage* out, std::vector<ClassOb
         JavaCompiler* self;
         ~Cleanup() {
             Proj::cur->compiled->clear();
+            Proj::cur->sourceClasses->clear();
             self->dropQueues();
         }
     } cleanup{this};
@@ -308,6 +310,7 @@ Env* JavaCompiler::environment(Storage* source, int32_t line) {
         Proj* p = Proj::cur;
         // Entering the unit again must not meet its own classes as duplicates.
         p->compiled->clear();
+        p->sourceClasses->clear();
         lastInput = nullptr;
         lastContent.reset();
         lastTree = nullptr;
@@ -318,6 +321,7 @@ Env* JavaCompiler::environment(Storage* source, int32_t line) {
             tree->attr();
         }
         p->compiled->clear();
+        p->sourceClasses->clear();
         lastInput = source;
         lastContent = std::move(content);
         lastTree = tree;
@@ -331,6 +335,7 @@ Obj* JavaCompiler::symbol(Storage* source, int32_t position) {
     Report::init(make<SilentLog>());
     Gen::reset();
     Proj::cur->compiled->clear();
+    Proj::cur->sourceClasses->clear();
     TopLevel* tree = parse(source);
     if (tree == nullptr) return nullptr;
     tree->enter();

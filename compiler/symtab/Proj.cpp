@@ -16,6 +16,7 @@ Proj::Proj(ClassFile* classfile)
       classes(make<ClassTable>()),
       packages(make<Hashtable>()),
       compiled(make<Hashtable>()),
+      sourceClasses(make<Hashtable>()),
       classfile(classfile) {
     cur = this;
     enterPredefined();

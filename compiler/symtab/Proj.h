@@ -91,6 +91,10 @@ public:
     // a cycle (each reported once), by class (made by the front end).
     Hashtable* classesEntering = nullptr;
     Hashtable* cyclesRepaired = nullptr;
+    // The classes entered from source in this compilation, by binary name:
+    // a top-level class and a nested one must not share a class file
+    // (emptied with `compiled`).
+    Hashtable* sourceClasses;
     Scope* langImports = nullptr;
     Scope* langMembers = nullptr;
     ScopeEntry* langNewest = nullptr;

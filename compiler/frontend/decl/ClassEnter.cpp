@@ -253,8 +253,16 @@ void ClassDef::enter(Env* env) {
         for (ScopeEntry* e = env->scope->lookup(simple, pos); e->scope != nullptr; e = e->next(pos))
             if (e->scope == env->scope && e->obj->kind == SymTags::TYP) declaredHere = true;
     }
+    // A top-level class named like a nested class's binary name (`A$1`,
+    // `A$B`) would share its class file: the later one is refused and
+    // takes over nothing.
+    auto* holder = dynamic_cast<ClassObj*>(proj->sourceClasses->get(c->flatname));
+    bool fileClash = holder != nullptr && holder != c && holder->owner != nullptr &&
+                     (holder->owner->kind == SymTags::PCK) != (owner->kind == SymTags::PCK);
+    if (fileClash) Report::error(pos, CompilerErrors::duplicateClass, c->flatname);
+    else proj->sourceClasses->put(c->flatname, c);
     bool reused = false;
-    auto* old = dynamic_cast<ClassObj*>(proj->classes->get(c->flatname));
+    auto* old = fileClash ? nullptr : dynamic_cast<ClassObj*>(proj->classes->get(c->flatname));
     // A class that encloses this one (a local class whose anonymous class has
     // a member of the same name) is no earlier version of it: taking it over
     // would make the class its own owner.
@@ -300,7 +308,7 @@ void ClassDef::enter(Env* env) {
         env->scope->enter(c);
         checkNoDuplicate(c);
     }
-    if (!reused && !declaredHere) proj->classes->put(c->flatname, c);
+    if (!reused && !declaredHere && !fileClash) proj->classes->put(c->flatname, c);
 
     ClassObj* pk = unit->packge;
     if (pk != nullptr) {

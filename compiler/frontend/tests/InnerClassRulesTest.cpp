@@ -104,6 +104,34 @@ TEST_F(InnerClassRulesTest, PackageMembersNotInheritedThroughAnotherPackage) {
                              "308 non-static variable id cannot be referenced from a static context @6\n"});
 }
 
+// A top-level class whose name is a nested class's binary name would share
+// its class file: the later of the two is refused, whichever kind it is,
+// and nothing is written over. Other names with `$` stay plain classes.
+TEST_F(InnerClassRulesTest, TopLevelClassNamedLikeANestedOneIsRefused) {
+    const Reject rejects[] = {
+        {"an anonymous class after a top-level class of its name",
+         "class Q$1 { }\nclass Q {\n Object o = new Object() { }; }",
+         "451 duplicate definition of class Q$1 @3\n"},
+        {"an anonymous class before a top-level class of its name",
+         "class Q {\n Object o = new Object() { }; }\nclass Q$1 { }",
+         "451 duplicate definition of class Q$1 @2\n"},
+        {"a member class before a top-level class of its name",
+         "class P {\n class B { } }\nclass P$B { }",
+         "451 duplicate definition of class P$B @3\n"},
+        {"a local class",
+         "class A { void f() {\n class L { } } }\nclass A$1$L { }",
+         "451 duplicate definition of class A$1$L @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    check(Runs{"names with `$` that no nested class holds",
+               "class A { class B { public String toString() { return \"member\"; } }\n"
+               " Object o = new Object() { public String toString() { return \"anon\"; } };\n"
+               " public static void main(String[] a) { System.out.println(new A().new B() + \" \" + new A().o + \" \" + new A$C() + \" \" + new A$2()); } }\n"
+               "class A$C { public String toString() { return \"A$C\"; } }\n"
+               "class A$2 { public String toString() { return \"A$2\"; } }",
+               "member anon A$C A$2\n"});
+}
+
 // The signature class of access constructors is no member of the outermost
 // class, and its InnerClasses entry says so: the JVM's reflection accepts it.
 TEST_F(InnerClassRulesTest, SignatureClassPassesReflection) {
