@@ -67,8 +67,7 @@ std::vector<ClassObj*> JavaCompiler::compile(const std::vector<Storage*>& source
     nativeNoted_ = false;
     Proj* p = Proj::cur;
     p->switches->deprecated = false;
-    p->compiled->clear();
-    p->sourceClasses->clear();
+    p->forgetSourceClasses();
     for (Storage* s : sources) {
         TopLevel* unit = parse(s);
         if (unit != nullptr) unit->enter();
@@ -98,8 +97,7 @@ std::vector<ClassObj*> JavaCompiler::grindAway(Storage* out, std::vector<ClassOb
     struct Cleanup {
         JavaCompiler* self;
         ~Cleanup() {
-            Proj::cur->compiled->clear();
-            Proj::cur->sourceClasses->clear();
+            Proj::cur->forgetSourceClasses();
             self->dropQueues();
         }
     } cleanup{this};
@@ -309,8 +307,7 @@ Env* JavaCompiler::environment(Storage* source, int32_t line) {
     if (!cached) {
         Proj* p = Proj::cur;
         // Entering the unit again must not meet its own classes as duplicates.
-        p->compiled->clear();
-        p->sourceClasses->clear();
+        p->forgetSourceClasses();
         lastInput = nullptr;
         lastContent.reset();
         lastTree = nullptr;
@@ -320,8 +317,7 @@ Env* JavaCompiler::environment(Storage* source, int32_t line) {
             tree->enterFields();
             tree->attr();
         }
-        p->compiled->clear();
-        p->sourceClasses->clear();
+        p->forgetSourceClasses();
         lastInput = source;
         lastContent = std::move(content);
         lastTree = tree;
@@ -334,8 +330,7 @@ Env* JavaCompiler::environment(Storage* source, int32_t line) {
 Obj* JavaCompiler::symbol(Storage* source, int32_t position) {
     Report::init(make<SilentLog>());
     Gen::reset();
-    Proj::cur->compiled->clear();
-    Proj::cur->sourceClasses->clear();
+    Proj::cur->forgetSourceClasses();
     TopLevel* tree = parse(source);
     if (tree == nullptr) return nullptr;
     tree->enter();

@@ -93,18 +93,6 @@ private:
     int32_t warnings_ = 0;
 };
 
-// Makes a zone current while alive.
-class ZoneScope {
-public:
-    explicit ZoneScope(compiler::Zone* zone) : previous_(compiler::Zone::setCurrent(zone)) {}
-    ~ZoneScope() { compiler::Zone::setCurrent(previous_); }
-    ZoneScope(const ZoneScope&) = delete;
-    ZoneScope& operator=(const ZoneScope&) = delete;
-
-private:
-    compiler::Zone* previous_;
-};
-
 }  // namespace
 
 class IdeBuildSystem_impl::EngineScope {
@@ -117,7 +105,7 @@ public:
     }
 
 private:
-    ZoneScope zone_;
+    compiler::ZoneScope zone_;
 };
 
 IdeBuildSystem_impl::~IdeBuildSystem_impl() { forgetEngine(); }
@@ -136,7 +124,7 @@ void IdeBuildSystem_impl::forgetEngine() {
 void IdeBuildSystem_impl::newEngine() {
     auto zone = std::make_unique<compiler::Zone>();
     {
-        ZoneScope scope(zone.get());
+        compiler::ZoneScope scope(zone.get());
         Ftwcomp = compiler::make<compiler::JavaCompiler>();
         Ftwmake = compiler::make<compiler::JavaMaker>(this, Ftwcomp);
     }

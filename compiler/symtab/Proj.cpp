@@ -16,8 +16,8 @@ Proj::Proj(ClassFile* classfile)
       classes(make<ClassTable>()),
       packages(make<Hashtable>()),
       compiled(make<Hashtable>()),
-      sourceClasses(make<Hashtable>()),
-      classfile(classfile) {
+      classfile(classfile),
+      sourceClasses(make<Hashtable>()) {
     cur = this;
     enterPredefined();
     if (initHook != nullptr) initHook(this);

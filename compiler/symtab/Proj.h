@@ -92,9 +92,14 @@ public:
     Hashtable* classesEntering = nullptr;
     Hashtable* cyclesRepaired = nullptr;
     // The classes entered from source in this compilation, by binary name:
-    // a top-level class and a nested one must not share a class file
-    // (emptied with `compiled`).
+    // a top-level class and a nested one must not share a class file.
     Hashtable* sourceClasses;
+    // A compilation ends or begins: the classes it entered from source, top-level
+    // (`compiled`) and all (`sourceClasses`), are forgotten.
+    void forgetSourceClasses() {
+        compiled->clear();
+        sourceClasses->clear();
+    }
     Scope* langImports = nullptr;
     Scope* langMembers = nullptr;
     ScopeEntry* langNewest = nullptr;

@@ -202,6 +202,22 @@ private:
     size_t blockSize_ = kBlock;
 };
 
+// Makes a zone current while alive, and the one before it current again
+// afterwards; a null zone leaves the current one as it is.
+class ZoneScope {
+public:
+    explicit ZoneScope(Zone* zone) : active_(zone != nullptr), previous_(active_ ? Zone::setCurrent(zone) : nullptr) {}
+    ~ZoneScope() {
+        if (active_) Zone::setCurrent(previous_);
+    }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+private:
+    bool active_;
+    Zone* previous_;
+};
+
 template <class T, class... Args>
 T* make(Args&&... args) {
     return Zone::current().create<T>(std::forward<Args>(args)...);

@@ -90,15 +90,7 @@ Item* ClassDef::gen(Storage* out) {
                 // During background writes nothing keeps an output file once
                 // it is closed (the writer has copied its path and bytes), so
                 // the file and its directories go with the class.
-                Zone* files = !keepPool && PlainFile::backgroundWrites() ? Gen::classZone : nullptr;
-                Zone* previous = files != nullptr ? Zone::setCurrent(files) : nullptr;
-                struct Restore {
-                    Zone* files;
-                    Zone* previous;
-                    ~Restore() {
-                        if (files != nullptr) Zone::setCurrent(previous);
-                    }
-                } restore{files, previous};
+                ZoneScope files(!keepPool && PlainFile::backgroundWrites() ? Gen::classZone : nullptr);
                 o = outStore(out, c);
             }
             if (o == nullptr) throw IOError(notCreatedText);

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <system_error>
 #include <tuple>
+#include <unordered_map>
 
 #include "compiler/frontend/JavaCompiler.h"
 #include "compiler/frontend/JavaMakerAST.h"
@@ -406,6 +407,10 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
         } catch (const IOError&) {
         }
     }
+    // The first file of each name that an earlier entry's file shadows,
+    // outside the output directory: the class of that name when the output
+    // directory's file turns out to be no class of the build.
+    std::unordered_map<Name*, Storage*> shadowed;
     for (Storage* entry : classPath_) {
         try {
             auto out = outDirEntries_.find(entry);
@@ -422,7 +427,9 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
                 if (f == nullptr) continue;
                 std::string base = n.substr(0, n.size() - 6);
                 std::string full = pn->name == UnnamedPackage() ? base : pn->sname + "." + base;
-                if (ClassNode* cn = validateClass(nameOf(full), pn, f)) cn->inOutDir = isOut;
+                Name* name = nameOf(full);
+                if (ClassNode* cn = validateClass(name, pn, f)) cn->inOutDir = isOut;
+                else if (!isOut) shadowed.emplace(name, f);
             }
         } catch (const IOError&) {
         }
@@ -445,18 +452,9 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
             // no class of the build (a build into a fresh directory has
             // none), also where it stays: its users find the class gone, or
             // the class of that name further on the class path.
-            std::string file = cn->sname.substr(cn->sname.find_last_of('.') + 1) + ".class";
-            cn->store = nullptr;
+            auto later = shadowed.find(cn->name);
+            cn->store = later != shadowed.end() ? later->second : nullptr;
             cn->inOutDir = false;
-            for (Storage* entry : classPath_) {
-                auto out = outDirEntries_.find(entry);
-                if (out == outDirEntries_.end() || out->second) continue;
-                try {
-                    if (Storage* d = openPackageDir(entry)) cn->store = d->open(file);
-                } catch (const IOError&) {
-                }
-                if (cn->store != nullptr) break;
-            }
             if (cn->store == nullptr) pn->classes.remove(cn->name);
         } else if (cn->valid < startSession) {
             pn->classes.remove(cn->name);

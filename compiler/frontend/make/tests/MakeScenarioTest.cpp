@@ -278,7 +278,7 @@ struct EditCase {
     int32_t message;
     std::vector<std::string> againCompiled;
     // Class files (below the output directory) the edit leaves without a class.
-    std::vector<std::string> absent;
+    std::vector<std::string> absent = {};
     // Edits made before the edit, with a make that fails.
     std::vector<std::pair<std::string, std::string>> failedFirst = {};
 };
