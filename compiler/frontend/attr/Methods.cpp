@@ -453,7 +453,9 @@ bool Attr::canCast(Typ* t1, Typ* t2) {
         bool i1 = (c1->modifiers & INTERFACE) != 0;
         bool i2 = (c2->modifiers & INTERFACE) != 0;
         if (i1 && i2 && incompatibleInterfaces(c1, c2) != nullptr) return false;
-        return (i1 && (c2->modifiers & FINAL) == 0) || (i2 && (c1->modifiers & FINAL) == 0);
+        // An anonymous class is final too: no subclass can add the interface.
+        auto open = [](ClassObj* c) { return (c->modifiers & FINAL) == 0 && !c->isAnonymous(); };
+        return (i1 && open(c2)) || (i2 && open(c1));
     }
     return false;
 }

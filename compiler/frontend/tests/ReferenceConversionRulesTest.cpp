@@ -50,5 +50,33 @@ TEST_F(ReferenceConversionRulesTest, InterfacesWithClashingMethodsDoNotConvert) 
 
 #undef DEEP_INTERFACES
 
+// An anonymous class is final: no subclass of it can implement an interface
+// it lacks, so a cast, instanceof or == between it and such an interface is
+// refused, while one it implements, its superclass and Object still convert.
+TEST_F(ReferenceConversionRulesTest, AnonymousClassesConvertAsFinalClasses) {
+    check(Reject{"casts, instanceof and == with interfaces the anonymous class lacks",
+                 "interface I { void run(); }\nclass C { }\n"
+                 "class A { void m(I i) {\n"
+                 " Object o = (Runnable) new Object() { };\n"
+                 " boolean b = new C() { } instanceof I;\n"
+                 " b = new C() { } == i;\n"
+                 " o = (I) new Runnable() { public void run() { } };\n"
+                 "} }",
+                 "364 cannot cast A.m.1 to java.lang.Runnable @4\n365 cannot compare A.m.2 with I @5\n"
+                 "365 cannot compare A.m.3 with I @6\n364 cannot cast A.m.4 to I @7\n"});
+    check(Accept{"its own interface, its superclass, Object, and named classes that are not final",
+                 "interface I { void run(); }\nclass C { }\n"
+                 "class A { void m(I i) {\n"
+                 " I[] a = { new I() { public void run() { } } };\n"
+                 " Object o = (Runnable) a[0];\n"
+                 " o = (I) new I() { public void run() { } };\n"
+                 " boolean b = new C() { } instanceof C && new Object() { } != (Object) i;\n"
+                 " o = (C) new C() { };\n"
+                 " o = (I) new C();\n"
+                 " class L { }\n"
+                 " o = (I) new L();\n"
+                 "} }"});
+}
+
 }  // namespace
 }  // namespace compiler::test
