@@ -808,6 +808,14 @@ public:
     void printWarning(const std::string&, int32_t, int32_t, int32_t, const std::string&, const std::string&) override {}
     std::vector<std::string> errors;
 };
+
+// A fresh directory below the temporary one, with an empty "out" in it.
+fs::path FreshRoot(const std::string& tag) {
+    auto root = fs::temp_directory_path() / (tag + "_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "out");
+    return root;
+}
 }  // namespace
 
 // A full rebuild, and RESET, start from a new engine whose zone is dropped
@@ -815,10 +823,7 @@ public:
 // new engine finds the tree made (a make after the rebuild compiles nothing).
 TEST(BuildServiceMemory, RebuildsAndResetLeaveNothingBehind) {
     if (!fs::exists(TW_JDK_STUBS)) GTEST_SKIP() << "no " << TW_JDK_STUBS;
-    auto root = fs::temp_directory_path() / ("jipc_memory_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::path src = root / "src", out = root / "out";
-    fs::create_directories(out);
+    fs::path root = FreshRoot("jipc_memory"), src = root / "src", out = root / "out";
     WriteFile(src / "a/A.java", "package a;\npublic class A {\n    public static void main(String[] args) {\n"
                                 "        System.out.println(new b.B().text() + new Runnable() { public void run() {} });\n"
                                 "    }\n}\n");
@@ -863,10 +868,7 @@ TEST(BuildServiceMemory, RebuildsAndResetLeaveNothingBehind) {
 // of makes does not keep new ones each time.
 TEST(BuildServiceMemory, MakesOfAnUnchangedTreeKeepNoStorageOfTheirScans) {
     if (!fs::exists(TW_JDK_STUBS)) GTEST_SKIP() << "no " << TW_JDK_STUBS;
-    auto root = fs::temp_directory_path() / ("jipc_scans_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::path src = root / "src", out = root / "out";
-    fs::create_directories(out);
+    fs::path root = FreshRoot("jipc_scans"), src = root / "src", out = root / "out";
     constexpr int kExtra = 30;
     WriteFile(src / "a/A.java", "package a;\nimport java.util.*;\npublic class A {\n"
                                 "    Vector v = new Vector();\n    String t() { return new b.B().text(); }\n}\n");
