@@ -82,6 +82,8 @@ public:
 
     // The engine and its project (tests look at the switches).
     compiler::JavaMaker* maker() const { return Ftwmake; }
+    // The objects of the engine's zone (tests look at what requests leave).
+    size_t engineObjects() const { return Fzone ? Fzone->size() : 0; }
 
 private:
     void setPath(const portal::StringList& list, bool isClassPath);

@@ -518,8 +518,40 @@ Item* Ident::genVar() {
     throw CompilerError("gen");
 }
 
+namespace {
+
+// A class literal of the debugger's evaluation class, which lies in a package
+// of its own: an array of a class that is not public there would be refused
+// at run time, so the class is found by name (Class.forName checks no access)
+// as the array type's element class, which runs no initialiser. Null for a
+// primitive type, whose literal needs no lookup.
+Item* genClassByName(int32_t pos, Typ* t) {
+    Proj* p = Proj::cur;
+    if (t == nullptr || (t->tag != S::CLASS && t->tag != S::ARRAY)) return nullptr;
+    Obj* forName = Attr::findIn(p->classClass, Name::fromString("forName"), p->stringTyp);
+    Name* componentS = Name::fromString("getComponentType");
+    Typs none;
+    Obj* component = Attr::access(Attr::findMethod(nullptr, p->classClass, componentS, &none, 0), 0, p->classClass,
+                                  componentS, &none);
+    if (forName == nullptr || forName->kind != S::FUN || component == nullptr || component->kind != S::FUN)
+        return nullptr;
+    std::u16string text = ClassFile::xClassName(t)->toJavaString();
+    std::replace(text.begin(), text.end(), u'/', u'.');
+    if (t->tag == S::CLASS) text = u"[L" + text + u";";
+    ImmediateItem::make(StringConst::make(S::CLASS, text))->load(p->stringTyp);
+    // Called directly: the evaluator reaches only the debuggee's statics through its context.
+    BasedItem::make(pos, forName)->invoke();
+    if (t->tag == S::CLASS) BasedItem::make(pos, component)->invoke();
+    return Item::stackItem();
+}
+
+}  // namespace
+
 Item* Select::gen() {
     if (name->toString() == "class") {
+        if (Proj::cur->switches->evalExpr) {
+            if (Item* byName = genClassByName(pos, struc->typ)) return byName;
+        }
         // An array type's literal creates such an array, which checks that
         // its descriptor holds no more dimensions than a class file takes.
         AST* tree = genClassOf(pos, struc->typ);

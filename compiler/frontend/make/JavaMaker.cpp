@@ -334,6 +334,8 @@ void JavaMaker::closeGraph(const StorageList& sourceList, const NameList& packag
     classPath_.clear();
     sourcePath_.clear();
     sourceCanonicalPath.clear();
+    listedFiles_.clear();
+    archiveListings_.clear();
     outdir = nullptr;
     log = nullptr;
     proj = nullptr;

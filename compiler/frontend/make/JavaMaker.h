@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -334,6 +335,19 @@ private:
     std::unordered_set<std::string> plainEntries_;
     // knownSourceEntry's paths and times, not yet taken by a make.
     std::unordered_map<std::string, std::pair<int64_t, int64_t>> knownEntries_;
+    // The storages of the package directories and files that package scans
+    // open, kept from make to make: such a storage holds only its path
+    // (stamps and contents are read from the disk at each look), and
+    // scanning every package in each make made one per file. Plain ones by
+    // path; an archive's package directories (its index is read once) with
+    // their listings and the entries opened, by archive and directory.
+    std::unordered_map<std::string_view, Storage*> listedFiles_;
+    struct ArchiveListing {
+        Storage* dir = nullptr;
+        std::vector<std::string> names;
+        std::unordered_map<std::string, Storage*> files;
+    };
+    std::map<std::pair<Storage*, std::string>, ArchiveListing> archiveListings_;
     // Class-path entry -> whether it is the output directory, for the make
     // in progress.
     std::unordered_map<Storage*, bool> outDirEntries_;

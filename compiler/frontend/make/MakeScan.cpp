@@ -363,45 +363,66 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
     pn->scanned = startSession;
     pn->found = false;
     std::string dir = packageDir(pn->name);
+    // The storage of a plain path that an earlier scan made, else a new one
+    // (unchecked, as a plain directory's openDir gives it).
+    auto plainAt = [&](std::string path) -> Storage* {
+        if (auto at = listedFiles_.find(path); at != listedFiles_.end()) return at->second;
+        auto* file = make<PlainFile>(std::move(path));
+        listedFiles_.emplace(std::string_view(file->f), file);
+        return file;
+    };
     auto openPackageDir = [&](Storage* entry) -> Storage* {
         if (entry == nullptr) return nullptr;
-        return dir.empty() ? entry : entry->openDir(dir);
+        if (dir.empty()) return entry;
+        if (auto* plain = dynamic_cast<PlainFile*>(entry)) return plainAt(pathtext::join(plain->f, dir));
+        return entry->openDir(dir);
     };
     // A name the directory's listing just gave: a plain directory's entry
     // needs no second look at the disk.
-    auto openListed = [](Storage* d, const std::string& name) -> Storage* {
-        if (auto* plain = dynamic_cast<PlainFile*>(d)) return make<PlainFile>(pathtext::join(plain->f, name));
-        return d->open(name);
+    auto openListed = [&](Storage* d, ArchiveListing* listing, const std::string& name) -> Storage* {
+        if (auto* plain = dynamic_cast<PlainFile*>(d)) return plainAt(pathtext::join(plain->f, name));
+        if (listing == nullptr) return d->open(name);
+        auto at = listing->files.find(name);
+        if (at == listing->files.end()) at = listing->files.emplace(name, d->open(name)).first;
+        return at->second;
     };
     // An archive on both paths is one object (see makeClassPath) and cannot
-    // change: its package directory is listed once for both.
-    std::unordered_map<Storage*, std::pair<Storage*, std::vector<std::string>>> archiveLists;
+    // change while it is open: its package directory is listed once for
+    // both, and for every later make.
     std::vector<std::string> plainList;
-    auto listPackageDir = [&](Storage* entry, Storage*& d) -> const std::vector<std::string>* {
-        bool archive = dynamic_cast<ZipDir*>(entry) != nullptr;
-        if (auto at = archiveLists.find(entry); archive && at != archiveLists.end()) {
-            d = at->second.first;
-            return &at->second.second;
+    auto listPackageDir = [&](Storage* entry, Storage*& d, ArchiveListing*& listing) -> const std::vector<std::string>* {
+        listing = nullptr;
+        if (auto* zip = dynamic_cast<ZipDir*>(entry)) {
+            if (zip->r == nullptr) return nullptr;
+            auto key = std::make_pair(entry, dir);
+            auto at = archiveListings_.find(key);
+            if (at == archiveListings_.end()) {
+                d = openPackageDir(entry);
+                auto names = d != nullptr ? d->list() : std::nullopt;
+                if (!names) return nullptr;
+                at = archiveListings_.emplace(key, ArchiveListing{d, std::move(*names), {}}).first;
+            }
+            d = at->second.dir;
+            listing = &at->second;
+            return &listing->names;
         }
         d = openPackageDir(entry);
         if (d == nullptr) return nullptr;
         auto names = d->list();
         if (!names) return nullptr;
-        if (!archive) {
-            plainList = std::move(*names);
-            return &plainList;
-        }
-        return &(archiveLists[entry] = {d, std::move(*names)}).second;
+        plainList = std::move(*names);
+        return &plainList;
     };
     for (Storage* entry : sourcePath_) {
         try {
             Storage* d = nullptr;
-            const std::vector<std::string>* names = listPackageDir(entry, d);
+            ArchiveListing* listing = nullptr;
+            const std::vector<std::string>* names = listPackageDir(entry, d, listing);
             if (names == nullptr) continue;
             pn->found = true;
             for (const std::string& n : *names) {
                 if (!endsWith(n, ".java")) continue;
-                if (Storage* f = openListed(d, n)) validateSource(f, pn, false, rebuilding);
+                if (Storage* f = openListed(d, listing, n)) validateSource(f, pn, false, rebuilding);
             }
         } catch (const LoadError&) {
         } catch (const IOError&) {
@@ -418,12 +439,13 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
                 out = outDirEntries_.emplace(entry, entry != nullptr && outdir != nullptr && entry->equals(outdir)).first;
             bool isOut = out->second;
             Storage* d = nullptr;
-            const std::vector<std::string>* names = listPackageDir(entry, d);
+            ArchiveListing* listing = nullptr;
+            const std::vector<std::string>* names = listPackageDir(entry, d, listing);
             if (names == nullptr) continue;
             pn->found = true;
             for (const std::string& n : *names) {
                 if (!endsWith(n, ".class")) continue;
-                Storage* f = openListed(d, n);
+                Storage* f = openListed(d, listing, n);
                 if (f == nullptr) continue;
                 std::string base = n.substr(0, n.size() - 6);
                 std::string full = pn->name == UnnamedPackage() ? base : pn->sname + "." + base;

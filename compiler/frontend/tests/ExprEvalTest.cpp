@@ -128,6 +128,13 @@ TEST_F(ExprEvalTest, ValuesOnTheJvm) {
         {"a[0] = y", "14 | x=7 d=2.5 count=5"},
         {"super.baseField", "3 | x=7 d=2.5 count=5"},
         {"\"s=\" + name + x", "s=tw7 | x=7 d=2.5 count=5"},
+        // Class literals of classes not public outside their package, whose
+        // initialisers do not run.
+        {"Base.class", "class t.Base | x=7 d=2.5 count=5"},
+        {"Base[].class", "class [Lt.Base; | x=7 d=2.5 count=5"},
+        {"Target[][].class", "class [[Lt.Target; | x=7 d=2.5 count=5"},
+        {"int.class", "int | x=7 d=2.5 count=5"},
+        {"Lazy.class + \" \" + name", "class t.Lazy tw | x=7 d=2.5 count=5"},
     };
     std::vector<std::string> names;
     std::vector<std::string> expected;

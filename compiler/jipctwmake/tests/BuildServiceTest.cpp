@@ -808,6 +808,14 @@ public:
     void printWarning(const std::string&, int32_t, int32_t, int32_t, const std::string&, const std::string&) override {}
     std::vector<std::string> errors;
 };
+
+// A fresh directory below the temporary one, with an empty "out" in it.
+fs::path FreshRoot(const std::string& tag) {
+    auto root = fs::temp_directory_path() / (tag + "_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "out");
+    return root;
+}
 }  // namespace
 
 // A full rebuild, and RESET, start from a new engine whose zone is dropped
@@ -815,10 +823,7 @@ public:
 // new engine finds the tree made (a make after the rebuild compiles nothing).
 TEST(BuildServiceMemory, RebuildsAndResetLeaveNothingBehind) {
     if (!fs::exists(TW_JDK_STUBS)) GTEST_SKIP() << "no " << TW_JDK_STUBS;
-    auto root = fs::temp_directory_path() / ("jipc_memory_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::path src = root / "src", out = root / "out";
-    fs::create_directories(out);
+    fs::path root = FreshRoot("jipc_memory"), src = root / "src", out = root / "out";
     WriteFile(src / "a/A.java", "package a;\npublic class A {\n    public static void main(String[] args) {\n"
                                 "        System.out.println(new b.B().text() + new Runnable() { public void run() {} });\n"
                                 "    }\n}\n");
@@ -856,3 +861,46 @@ TEST(BuildServiceMemory, RebuildsAndResetLeaveNothingBehind) {
     EXPECT_EQ(RunCommand(Java() + " -Xverify:all -cp " + out.string() + " a.A 2>&1").rfind("ba.A$1@", 0), 0u);
     fs::remove_all(root);
 }
+
+// A make of an unchanged tree scans every package again; the storages of the
+// directories and files it lists (sources, class files, the library's
+// package entries) are the ones the first scan made, so that a long session
+// of makes does not keep new ones each time.
+TEST(BuildServiceMemory, MakesOfAnUnchangedTreeKeepNoStorageOfTheirScans) {
+    if (!fs::exists(TW_JDK_STUBS)) GTEST_SKIP() << "no " << TW_JDK_STUBS;
+    fs::path root = FreshRoot("jipc_scans"), src = root / "src", out = root / "out";
+    constexpr int kExtra = 30;
+    WriteFile(src / "a/A.java", "package a;\nimport java.util.*;\npublic class A {\n"
+                                "    Vector v = new Vector();\n    String t() { return new b.B().text(); }\n}\n");
+    WriteFile(src / "b/B.java", "package b;\npublic class B {\n    public String text() { return \"b\"; }\n}\n");
+    for (int i = 0; i < kExtra; i++)
+        WriteFile(src / ("b/X" + std::to_string(i) + ".java"), "package b;\nclass X" + std::to_string(i) + " {}\n");
+    std::vector<std::string> sources{(src / "a/A.java").string(), (src / "b/B.java").string()};
+    auto env = std::make_shared<DiskEnv>();
+    jipctwmake::IdeBuildSystem_impl s;
+    s.Init(env);
+    auto make = [&] {
+        auto log = std::make_shared<CountingLog>();
+        int before = env->compiles;
+        s.doStart();
+        s.setClassPath(std::vector<std::string>{TW_JDK_STUBS, out.string()});
+        s.setSourcePath(std::vector<std::string>{src.string()});
+        s.make(sources, std::nullopt, std::nullopt, std::nullopt, out.string(), log, false);
+        s.doEnd();
+        EXPECT_TRUE(log->errors.empty()) << log->errors[0];
+        return env->compiles - before;
+    };
+    EXPECT_EQ(make(), 2 + kExtra);
+    EXPECT_EQ(make(), 0);
+    for (int i = 0; i < 3; i++) {
+        size_t before = s.engineObjects();
+        EXPECT_EQ(make(), 0);
+        // Only the request's own objects remain: its log, the storages of
+        // its root sources and output directory, the dependency file it
+        // looks up; none for the 32 sources, their class files, the
+        // packages' directories and the library's entries the make scans.
+        EXPECT_LT(s.engineObjects() - before, 10u) << "make " << i;
+    }
+    fs::remove_all(root);
+}
+

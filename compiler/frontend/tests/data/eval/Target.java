@@ -39,3 +39,10 @@ public class Target extends Base {
 class Base {
     int baseField = 3;
 }
+
+// Its class literal must not run the initialiser.
+class Lazy {
+    static {
+        Target.name = "lazy";
+    }
+}
