@@ -651,6 +651,8 @@ int32_t Scanner::getlitch(int32_t esc) {
     };
     if (ch == '\\') {
         advance();
+        // The character after the backslash starts here, written as an escape or not.
+        int32_t escapedPos = chPos();
         if (ch == '\\') scanUnicode(false);
         if (ch >= '0' && ch <= '7') {
             // Three digits only from a first digit 0-3, so that the value
@@ -675,7 +677,7 @@ int32_t Scanner::getlitch(int32_t esc) {
             putch(ch);
             break;
         default:
-            lexError(chPos(), CompilerErrors::invalidEscapeChar);
+            lexError(escapedPos, CompilerErrors::invalidEscapeChar);
             putch(ch);
             break;
         }

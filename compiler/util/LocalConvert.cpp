@@ -232,11 +232,22 @@ ByteArray& LocalConvert::toUnicodeEscape(char16_t c, ByteArray& bytes, int32_t p
 ByteArray LocalConvert::stringToASCII(const std::u16string& s, int8_t terminator) {
     ByteArray out;
     out.reserve(s.size() * 2 + 1);
+    // After an odd run of backslashes the escape written for a character
+    // would start none: the run's last backslash is written as an escape too,
+    // so the text still reads as the backslash and the character.
+    size_t backslashes = 0;
     for (char16_t c : s) {
-        if (c > 0x7F)
+        if (c > 0x7F) {
+            if (backslashes % 2 == 1) {
+                out.pop_back();
+                appendEscape(out, u'\\');
+            }
             appendEscape(out, c);
-        else
+            backslashes = 0;
+        } else {
             out.push_back(static_cast<int8_t>(c));
+            backslashes = c == '\\' ? backslashes + 1 : 0;
+        }
     }
     if (terminator != 0x20) out.push_back(terminator);
     return out;

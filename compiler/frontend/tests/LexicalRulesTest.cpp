@@ -71,6 +71,42 @@ TEST_F(LexicalRulesTest, AnEscapedBackslashStartsNoEscape) {
     for (const Reject& c : rejects) check(c);
 }
 
+// A source in an encoding: a character above 0x7F after a backslash is that
+// character, so in a literal the backslash starts an invalid escape; after
+// an escaped backslash it is itself.
+TEST_F(LexicalRulesTest, EncodedCharactersAfterBackslashes) {
+    struct Case {
+        const char* name;
+        const char* encoding;
+        const char* literal;
+        const char* expected;  // the errors, or what the run prints
+    } cases[] = {
+        {"after one backslash", "UTF-8", "\"\\\xc3\xa9\"", "101 invalid escape character @1\n"},
+        {"after three backslashes", "UTF-8", "\"\\\\\\\xc3\xa9\"", "101 invalid escape character @1\n"},
+        {"in a character literal", "ISO-8859-1", "'\\\xe9'", "101 invalid escape character @1\n"},
+        {"after an escaped backslash", "UTF-8", "\"\\\\\xc3\xa9\"", "92 233\n"},
+        {"after an escaped backslash, one byte", "ISO-8859-1", "\"\\\\\xe9\\u0041\"", "92 233 65\n"},
+    };
+    for (const Case& c : cases) {
+        JvmProgram prog;
+        prog.write("A.java", std::string("class A { public static void main(String[] a) { String s = \"\" + ") +
+                                 c.literal +
+                                 "; for (int i = 0; i < s.length(); i++) System.out.print((i > 0 ? \" \" : \"\")"
+                                 " + (int) s.charAt(i)); System.out.println(); } }");
+        std::string out;
+        int status = prog.compileWithOurs(out, {"-encoding", c.encoding});
+        if (std::string(c.expected).find('@') != std::string::npos) {
+            EXPECT_EQ(status, 1) << c.name;
+            EXPECT_EQ(toolErrors(out), c.expected) << c.name << "\n" << out;
+            continue;
+        }
+        ASSERT_EQ(status, 0) << c.name << "\n" << out;
+        std::string printed;
+        EXPECT_EQ(prog.run("ours", "A", printed), 0) << c.name;
+        EXPECT_EQ(printed, c.expected) << c.name;
+    }
+}
+
 // Letters of scripts, connectors and currency begin identifiers; marks and
 // digits of scripts only continue them; symbols are none.
 TEST_F(LexicalRulesTest, IdentifierCharacters) {

@@ -57,6 +57,10 @@ TEST_F(LocalConvertTest, Local2sourceEscapesAndTerminates) {
     length = 3;
     EXPECT_EQ(text(LocalConvert::local2source(bytes("AB CD"), &length, "UTF-8", 0x1A)), "AB \x1a");
     EXPECT_EQ(length, 4);
+    // A character written as an escape after an odd run of backslashes: the
+    // run's last one is written as an escape too, so the escape still is one.
+    EXPECT_EQ(text(LocalConvert::local2source(bytes("\\\xe9 \\\\\xe9 \\\\\\\xe9 \\u"), "8859_1")),
+              "\\u005c\\u00e9 \\\\\\u00e9 \\\\\\u005c\\u00e9 \\u");
     // No encoding: the bytes unchanged, the holder untouched.
     length = 77;
     EXPECT_EQ(LocalConvert::local2source(latin, &length, "", 0x1A), latin);
