@@ -71,10 +71,10 @@ TEST_F(LexicalRulesTest, AnEscapedBackslashStartsNoEscape) {
     for (const Reject& c : rejects) check(c);
 }
 
-// A source in an encoding: a character above 0x7F after a backslash is that
+// Sources in an encoding: a character above 0x7F after a backslash is that
 // character, so in a literal the backslash starts an invalid escape; after
-// an escaped backslash it is itself.
-TEST_F(LexicalRulesTest, EncodedCharactersAfterBackslashes) {
+// an escaped backslash it is itself. Shift_JIS reads 0x5C as a backslash.
+TEST_F(LexicalRulesTest, EncodedSources) {
     struct Case {
         const char* name;
         const char* encoding;
@@ -86,6 +86,7 @@ TEST_F(LexicalRulesTest, EncodedCharactersAfterBackslashes) {
         {"in a character literal", "ISO-8859-1", "'\\\xe9'", "101 invalid escape character @1\n"},
         {"after an escaped backslash", "UTF-8", "\"\\\\\xc3\xa9\"", "92 233\n"},
         {"after an escaped backslash, one byte", "ISO-8859-1", "\"\\\\\xe9\\u0041\"", "92 233 65\n"},
+        {"escapes in Shift_JIS", "SJIS", "\"\\u3042\x82\xa0\\t~\"", "12354 12354 9 126\n"},
     };
     for (const Case& c : cases) {
         JvmProgram prog;

@@ -79,6 +79,10 @@ TEST_F(LocalConvertTest, JavaNamesReachTheSystemsCharacterSets) {
         {"8859_15", "\xa4", "\\u20ac"},
         {"ISO8859_1", "\xff", "\\u00ff"},
         {"SJIS", "\x82\xa0", "\\u3042"},
+        // Shift_JIS as Java reads it: 0x5C and 0x7E are ASCII, the yen sign
+        // and the overline are double-byte characters.
+        {"SJIS", "\\u3042 ~ \x81\x8f\x81\x50", "\\u3042 ~ \\uffe5\\uffe3"},
+        {"Shift_JIS", "\x82\xa0\\n~", "\\u3042\\n~"},
         {"EUC_JP", "\xa4\xa2", "\\u3042"},
         {"ASCII", "plain \\ text", "plain \\ text"},
         // Bytes below 0x80 are not ASCII in every encoding: still decoded.
