@@ -271,12 +271,11 @@ bool Scanner::isDocSpace(int32_t c) { return c == ' ' || c == '\t' || c == '\f' 
 
 bool Scanner::endsDocTag(int32_t p) const {
     if (p >= buflen) return true;
-    int32_t c = at(p);
-    char16_t u = 0;
-    if (c == '*' && at(p + 1) == '/') return true;
-    if (c == '\\' && escapeAt(p, u)) {
-        c = u;
-    } else if (c >= 0x80) {
+    int32_t next = 0;
+    int32_t c = charAt(p, next);
+    // The end of the comment, either of its characters written as an escape.
+    if (c == '*') return charAt(next, next) == '/';
+    if (c >= 0x80 && next == p + 1) {
         // One character of UTF-8.
         int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
         if (n < 0) return false;

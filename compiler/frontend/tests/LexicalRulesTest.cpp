@@ -155,6 +155,11 @@ TEST(LexicalRules, DeprecationTagsWrittenWithEscapes) {
     EXPECT_FALSE(flag("/**\\u002f @deprecated */"));  // "/**/" ends before the tag
     EXPECT_FALSE(flag("/** @deprecat\\\\u0065d */"));
     EXPECT_FALSE(flag("/** @deprecated\\u0058 */"));
+    // The comment's end right after the tag, either character an escape.
+    EXPECT_TRUE(flag("/**\r *@deprecated\\u002a\\u002f"));
+    EXPECT_TRUE(flag("/** @deprecated\\u002a/"));
+    EXPECT_TRUE(flag("/** @deprecated*\\u002f"));
+    EXPECT_FALSE(flag("/** @deprecated\\u002a */"));
 }
 
 }  // namespace
