@@ -102,6 +102,9 @@ void Parser::skip() {
             break;
         }
         prev = sym;
+        // Skipped text is not parsed: a minus may be a sign there, and the
+        // literal after it is not refused as too large.
+        if (sym == Minus) S->unaryMinusFlag = true;
         S->nextsym();
     }
 }

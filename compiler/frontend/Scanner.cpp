@@ -271,12 +271,11 @@ bool Scanner::isDocSpace(int32_t c) { return c == ' ' || c == '\t' || c == '\f' 
 
 bool Scanner::endsDocTag(int32_t p) const {
     if (p >= buflen) return true;
-    int32_t c = at(p);
-    char16_t u = 0;
-    if (c == '*' && at(p + 1) == '/') return true;
-    if (c == '\\' && escapeAt(p, u)) {
-        c = u;
-    } else if (c >= 0x80) {
+    int32_t next = 0;
+    int32_t c = charAt(p, next);
+    // The end of the comment, either of its characters written as an escape.
+    if (c == '*') return charAt(next, next) == '/';
+    if (c >= 0x80 && next == p + 1) {
         // One character of UTF-8.
         int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
         if (n < 0) return false;
@@ -651,6 +650,8 @@ int32_t Scanner::getlitch(int32_t esc) {
     };
     if (ch == '\\') {
         advance();
+        // The character after the backslash starts here, written as an escape or not.
+        int32_t escapedPos = chPos();
         if (ch == '\\') scanUnicode(false);
         if (ch >= '0' && ch <= '7') {
             // Three digits only from a first digit 0-3, so that the value
@@ -675,7 +676,7 @@ int32_t Scanner::getlitch(int32_t esc) {
             putch(ch);
             break;
         default:
-            lexError(chPos(), CompilerErrors::invalidEscapeChar);
+            lexError(escapedPos, CompilerErrors::invalidEscapeChar);
             putch(ch);
             break;
         }

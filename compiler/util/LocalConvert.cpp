@@ -158,6 +158,12 @@ const char* markedUtf16Order(const std::string& encoding, const std::string& cha
     return upperCase(charset) == "UTF-16" ? "UTF-16BE" : nullptr;
 }
 
+// The system's Shift_JIS names.
+bool readsJisRoman(const std::string& charset) {
+    std::string upper = upperCase(charset);
+    return upper == "SHIFT_JIS" || upper == "SHIFT-JIS" || upper == "MS_KANJI" || upper == "CSSHIFTJIS";
+}
+
 }  // namespace
 
 std::u16string LocalConvert::nativeToString(const ByteArray& bytes, int32_t offset, int32_t length,
@@ -184,6 +190,15 @@ std::u16string LocalConvert::nativeToString(const ByteArray& bytes, int32_t offs
     // Undecodable text is an error, never an empty or shortened text.
     if (result.status != platform::TextCodec::Status::ok)
         throw MalformedInputError(encoding + " at byte " + std::to_string(result.consumed + skipped));
+    if (readsJisRoman(charsetName(encoding))) {
+        // Java's Shift_JIS reads the bytes 0x5C and 0x7E as ASCII; the
+        // system's gives the yen sign and the overline for them, and for no
+        // other bytes.
+        for (char16_t& c : text) {
+            if (c == 0xA5) c = u'\\';
+            else if (c == 0x203E) c = u'~';
+        }
+    }
     return text;
 }
 
@@ -232,11 +247,22 @@ ByteArray& LocalConvert::toUnicodeEscape(char16_t c, ByteArray& bytes, int32_t p
 ByteArray LocalConvert::stringToASCII(const std::u16string& s, int8_t terminator) {
     ByteArray out;
     out.reserve(s.size() * 2 + 1);
+    // After an odd run of backslashes the escape written for a character
+    // would start none: the run's last backslash is written as an escape too,
+    // so the text still reads as the backslash and the character.
+    size_t backslashes = 0;
     for (char16_t c : s) {
-        if (c > 0x7F)
+        if (c > 0x7F) {
+            if (backslashes % 2 == 1) {
+                out.pop_back();
+                appendEscape(out, u'\\');
+            }
             appendEscape(out, c);
-        else
+            backslashes = 0;
+        } else {
             out.push_back(static_cast<int8_t>(c));
+            backslashes = c == '\\' ? backslashes + 1 : 0;
+        }
     }
     if (terminator != 0x20) out.push_back(terminator);
     return out;

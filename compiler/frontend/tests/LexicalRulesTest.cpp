@@ -71,6 +71,43 @@ TEST_F(LexicalRulesTest, AnEscapedBackslashStartsNoEscape) {
     for (const Reject& c : rejects) check(c);
 }
 
+// Sources in an encoding: a character above 0x7F after a backslash is that
+// character, so in a literal the backslash starts an invalid escape; after
+// an escaped backslash it is itself. Shift_JIS reads 0x5C as a backslash.
+TEST_F(LexicalRulesTest, EncodedSources) {
+    struct Case {
+        const char* name;
+        const char* encoding;
+        const char* literal;
+        const char* expected;  // the errors, or what the run prints
+    } cases[] = {
+        {"after one backslash", "UTF-8", "\"\\\xc3\xa9\"", "101 invalid escape character @1\n"},
+        {"after three backslashes", "UTF-8", "\"\\\\\\\xc3\xa9\"", "101 invalid escape character @1\n"},
+        {"in a character literal", "ISO-8859-1", "'\\\xe9'", "101 invalid escape character @1\n"},
+        {"after an escaped backslash", "UTF-8", "\"\\\\\xc3\xa9\"", "92 233\n"},
+        {"after an escaped backslash, one byte", "ISO-8859-1", "\"\\\\\xe9\\u0041\"", "92 233 65\n"},
+        {"escapes in Shift_JIS", "SJIS", "\"\\u3042\x82\xa0\\t~\"", "12354 12354 9 126\n"},
+    };
+    for (const Case& c : cases) {
+        JvmProgram prog;
+        prog.write("A.java", std::string("class A { public static void main(String[] a) { String s = \"\" + ") +
+                                 c.literal +
+                                 "; for (int i = 0; i < s.length(); i++) System.out.print((i > 0 ? \" \" : \"\")"
+                                 " + (int) s.charAt(i)); System.out.println(); } }");
+        std::string out;
+        int status = prog.compileWithOurs(out, {"-encoding", c.encoding});
+        if (std::string(c.expected).find('@') != std::string::npos) {
+            EXPECT_EQ(status, 1) << c.name;
+            EXPECT_EQ(toolErrors(out), c.expected) << c.name << "\n" << out;
+            continue;
+        }
+        ASSERT_EQ(status, 0) << c.name << "\n" << out;
+        std::string printed;
+        EXPECT_EQ(prog.run("ours", "A", printed), 0) << c.name;
+        EXPECT_EQ(printed, c.expected) << c.name;
+    }
+}
+
 // Letters of scripts, connectors and currency begin identifiers; marks and
 // digits of scripts only continue them; symbols are none.
 TEST_F(LexicalRulesTest, IdentifierCharacters) {
@@ -118,6 +155,11 @@ TEST(LexicalRules, DeprecationTagsWrittenWithEscapes) {
     EXPECT_FALSE(flag("/**\\u002f @deprecated */"));  // "/**/" ends before the tag
     EXPECT_FALSE(flag("/** @deprecat\\\\u0065d */"));
     EXPECT_FALSE(flag("/** @deprecated\\u0058 */"));
+    // The comment's end right after the tag, either character an escape.
+    EXPECT_TRUE(flag("/**\r *@deprecated\\u002a\\u002f"));
+    EXPECT_TRUE(flag("/** @deprecated\\u002a/"));
+    EXPECT_TRUE(flag("/** @deprecated*\\u002f"));
+    EXPECT_FALSE(flag("/** @deprecated\\u002a */"));
 }
 
 }  // namespace

@@ -63,5 +63,25 @@ TEST_F(MessageLineRulesTest, MessagesOfEveryPhase) {
     for (const Reject& c : rejects) check(c);
 }
 
+// Columns count the characters as they stand in the source, an escape's six
+// and a tab's one: a message about a character written as an escape points
+// at the escape's backslash.
+TEST_F(MessageLineRulesTest, ColumnsOfEscapedCharacters) {
+    const Reject rejects[] = {
+        {"an escape character written as an escape", "class A {\n\tchar c = '\\u005c\\uuu0071';\n}",
+         "101 invalid escape character @2:18\n"},
+        {"after an escaped backslash", "class A { String s = \"a\\u005c\\u0071\"; }",
+         "101 invalid escape character @1:30\n"},
+        {"raw", "class A { String s = \"a\\q\"; }", "101 invalid escape character @1:25\n"},
+    };
+    for (const Reject& c : rejects) {
+        JvmProgram prog;
+        prog.write("A.java", c.source);
+        std::string out;
+        EXPECT_EQ(prog.compileWithOurs(out), 1) << c.name;
+        EXPECT_EQ(toolErrors(out, true), c.expected) << c.name << "\n" << out;
+    }
+}
+
 }  // namespace
 }  // namespace compiler::test

@@ -26,6 +26,9 @@ TEST(SyntaxErrors, Table) {
         // An illegal character is one message although it is also an unexpected token.
         {"class A { void f() { int x = # ; } }", "100 illegal character at 1:30\n"},
         {"class A { void f() { int x = ); y = 1; } }", "204 illegal start of expression at 1:30\n"},
+        // Skipped text draws no message for a literal after a minus that may be a sign.
+        {"class A { void f() { int x = ) - -2147483648 - 9223372036854775808L; } }",
+         "204 illegal start of expression at 1:30\n"},
         {"class A { void f() { }", "200 '}' expected at 1:23\n"},
         {"foo bar class A { }", "202 'class' or 'interface' expected at 1:1\n"},
         {"class A { void f() { if (c) int x; } }", "222 no declaration allowed here, use '{' at 1:29\n"},

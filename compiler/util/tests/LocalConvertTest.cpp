@@ -57,6 +57,10 @@ TEST_F(LocalConvertTest, Local2sourceEscapesAndTerminates) {
     length = 3;
     EXPECT_EQ(text(LocalConvert::local2source(bytes("AB CD"), &length, "UTF-8", 0x1A)), "AB \x1a");
     EXPECT_EQ(length, 4);
+    // A character written as an escape after an odd run of backslashes: the
+    // run's last one is written as an escape too, so the escape still is one.
+    EXPECT_EQ(text(LocalConvert::local2source(bytes("\\\xe9 \\\\\xe9 \\\\\\\xe9 \\u"), "8859_1")),
+              "\\u005c\\u00e9 \\\\\\u00e9 \\\\\\u005c\\u00e9 \\u");
     // No encoding: the bytes unchanged, the holder untouched.
     length = 77;
     EXPECT_EQ(LocalConvert::local2source(latin, &length, "", 0x1A), latin);
@@ -75,6 +79,10 @@ TEST_F(LocalConvertTest, JavaNamesReachTheSystemsCharacterSets) {
         {"8859_15", "\xa4", "\\u20ac"},
         {"ISO8859_1", "\xff", "\\u00ff"},
         {"SJIS", "\x82\xa0", "\\u3042"},
+        // Shift_JIS as Java reads it: 0x5C and 0x7E are ASCII, the yen sign
+        // and the overline are double-byte characters.
+        {"SJIS", "\\u3042 ~ \x81\x8f\x81\x50", "\\u3042 ~ \\uffe5\\uffe3"},
+        {"Shift_JIS", "\x82\xa0\\n~", "\\u3042\\n~"},
         {"EUC_JP", "\xa4\xa2", "\\u3042"},
         {"ASCII", "plain \\ text", "plain \\ text"},
         // Bytes below 0x80 are not ASCII in every encoding: still decoded.
