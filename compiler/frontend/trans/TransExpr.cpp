@@ -165,10 +165,12 @@ bool readsFields(AST* e) {
 bool needsOrderedCompound(compiler::Assignop* a) {
     if (mayChangeVariables(a->right)) return true;
     // Reading a static field of another class may initialise that class,
-    // and its static initialiser may change what the right operand reads:
-    // the read comes first, as the access method's call would come last.
+    // and its static initialiser may change what the right operand reads;
+    // a right operand that throws must find the class initialised: the read
+    // comes first, as the access method's call would come last.
     Obj* v = a->left->tag == ASTTags::IDENT || a->left->tag == ASTTags::SELECT ? static_cast<IdRef*>(a->left)->obj : nullptr;
-    if (v != nullptr && v->kind == SymTags::VAR && (v->modifiers & SymTags::STATIC) != 0 && readsFields(a->right))
+    if (v != nullptr && v->kind == SymTags::VAR && (v->modifiers & SymTags::STATIC) != 0 &&
+        (readsFields(a->right) || mayAffect(a->right, true)))
         return true;
     return a->left->tag == ASTTags::SELECT && onObjectThatMayBeNull(static_cast<compiler::Select*>(a->left)) &&
            mayAffect(a->right, true);
