@@ -87,7 +87,7 @@ TEST_F(CombinedRunTimeRulesTest, AnonymousClassesInLocalConstructorsPassCaptured
 // A compound assignment to a private static field of another class (through
 // access methods) reads the field before its right operand runs: that read
 // may initialise the field's class, whose static initialiser may change what
-// the right operand reads.
+// the right operand reads, and it comes before a right operand that throws.
 TEST_F(CombinedRunTimeRulesTest, CompoundAssignmentToAnotherClassStaticInitialisesItFirst) {
     check(Runs{"the field's class is initialised before the right operand is read",
                "class A {\n"
@@ -110,6 +110,19 @@ TEST_F(CombinedRunTimeRulesTest, CompoundAssignmentToAnotherClassStaticInitialis
                "  System.out.println(U.k);\n"
                "  System.out.println(S.h += s); } }",
                "f67 7\n4 q\n24\n26\n"});
+    // A right operand that throws finds the field's class initialised.
+    check(Runs{"the field's class is initialised before the right operand throws",
+               "class A {\n"
+               " static class O { private static int sf = 1; static { System.out.print(\"O \"); } }\n"
+               " static class Q { private static String sh = \"q\"; static { System.out.print(\"Q \"); } }\n"
+               " static class R { private static long sl = 1; static { System.out.print(\"R \"); } }\n"
+               " public static void main(String[] a) {\n"
+               "  int z = 0; long lz = 0; Object o = new Object();\n"
+               "  try { O.sf += 1 / z; } catch (ArithmeticException e) { System.out.print(\"AE \"); }\n"
+               "  try { Q.sh += (String) o; } catch (ClassCastException e) { System.out.print(\"CCE \"); }\n"
+               "  try { R.sl %= 5 % lz; } catch (ArithmeticException e) { System.out.print(\"AE \"); }\n"
+               "  System.out.println(O.sf + Q.sh + R.sl); } }",
+               "O AE Q CCE R AE 1q1\n"});
 }
 
 // A private constructor of an inner class is reached through an access

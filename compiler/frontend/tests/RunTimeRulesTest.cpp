@@ -33,6 +33,21 @@ TEST_F(RunTimeRulesTest, CompoundAssignmentsThroughAccessMethodsEvaluateTheQuali
          "   System.out.println(log); } }\n"
          " public static void main(String[] a) { new N().run(); } }",
          "get f 11 get f a1 get f 6 get f 6 get f 9 nul NPE f 10 1\n"},
+        // The object expression reads or assigns the same field through its
+        // own access methods: they stay in the class file.
+        {"an object expression that uses the same private field",
+         "class A { static StringBuffer log = new StringBuffer();\n"
+         " static class O { private static int sf = 3; private int f = 10; private O next; private String s = \"x\";\n"
+         "  O(int k) { log.append(\"O\" + k + \" \"); } }\n"
+         " static int i(String t) { log.append(t + \" \"); return 5; }\n"
+         " public static void main(String[] a) { O o = new O(0);\n"
+         "  int r = new O(O.sf).sf += i(\"a\"); log.append(r + \" \");\n"
+         "  r = new O(O.sf += 1).sf += i(\"b\"); log.append(r + \" \");\n"
+         "  r = new O(O.sf += 1.5).sf += i(\"c\") * 1.5; log.append(r + \" \");\n"
+         "  r = (new O(o.f += 2).next = o).f += i(\"d\"); log.append(r + \" \");\n"
+         "  String t = (new O((o.s += \"y\").length()).next = o).s += i(\"e\"); log.append(t);\n"
+         "  System.out.println(log); } }",
+         "O0 O3 a 8 O9 b 14 O15 c 22 O12 d 17 O2 e xy5\n"},
     };
     for (const SourceRuns& c : runs) rules::expectRunsFiles(c.name, {{"A.java", c.source}}, c.output);
 

@@ -165,10 +165,12 @@ bool readsFields(AST* e) {
 bool needsOrderedCompound(compiler::Assignop* a) {
     if (mayChangeVariables(a->right)) return true;
     // Reading a static field of another class may initialise that class,
-    // and its static initialiser may change what the right operand reads:
-    // the read comes first, as the access method's call would come last.
+    // and its static initialiser may change what the right operand reads;
+    // a right operand that throws must find the class initialised: the read
+    // comes first, as the access method's call would come last.
     Obj* v = a->left->tag == ASTTags::IDENT || a->left->tag == ASTTags::SELECT ? static_cast<IdRef*>(a->left)->obj : nullptr;
-    if (v != nullptr && v->kind == SymTags::VAR && (v->modifiers & SymTags::STATIC) != 0 && readsFields(a->right))
+    if (v != nullptr && v->kind == SymTags::VAR && (v->modifiers & SymTags::STATIC) != 0 &&
+        (readsFields(a->right) || mayAffect(a->right, true)))
         return true;
     return a->left->tag == ASTTags::SELECT && onObjectThatMayBeNull(static_cast<compiler::Select*>(a->left)) &&
            mayAffect(a->right, true);
@@ -220,6 +222,46 @@ public:
     Item* gen() override { return Item::stackItem(); }
 };
 
+// Whether the translated expression e names `sym` anywhere in it (an
+// access method its operands call).
+bool namesSymbol(AST* e, const Obj* sym) {
+    if (e == nullptr) return false;
+    auto any = [sym](const ASTArray& list) {
+        for (AST* x : list)
+            if (namesSymbol(x, sym)) return true;
+        return false;
+    };
+    int tag = e->tag;
+    if (tag >= ASTTags::OR && tag <= ASTTags::MOD)
+        return namesSymbol(static_cast<Binop*>(e)->left, sym) || namesSymbol(static_cast<Binop*>(e)->right, sym);
+    if (tag >= ASTTags::ASSIGN && tag <= ASTTags::AMOD)
+        return namesSymbol(static_cast<compiler::Assignop*>(e)->left, sym) ||
+               namesSymbol(static_cast<compiler::Assignop*>(e)->right, sym);
+    if (tag >= ASTTags::POS && tag <= ASTTags::POSTDEC) return namesSymbol(static_cast<compiler::Unop*>(e)->operand, sym);
+    switch (tag) {
+        case ASTTags::IDENT: return static_cast<compiler::Ident*>(e)->obj == sym;
+        case ASTTags::SELECT:
+            return static_cast<compiler::Select*>(e)->obj == sym || namesSymbol(static_cast<compiler::Select*>(e)->struc, sym);
+        case ASTTags::APPLY: return namesSymbol(static_cast<compiler::Apply*>(e)->fn, sym) || any(static_cast<compiler::Apply*>(e)->args);
+        case ASTTags::NEWCLASS:
+            return namesSymbol(static_cast<NewClass*>(e)->encl, sym) || any(static_cast<NewClass*>(e)->args);
+        case ASTTags::NEWARRAY: return any(static_cast<NewArray*>(e)->dims);
+        case ASTTags::AGGREGATE: return any(static_cast<Aggregate*>(e)->elems);
+        case ASTTags::SUBSCRIPT:
+            return namesSymbol(static_cast<Subscript*>(e)->struc, sym) || namesSymbol(static_cast<Subscript*>(e)->index, sym);
+        case ASTTags::CONDEXPR: {
+            auto* c = static_cast<Conditional*>(e);
+            return namesSymbol(c->cond, sym) || namesSymbol(c->thenpart, sym) || namesSymbol(c->elsepart, sym);
+        }
+        case ASTTags::CAST:
+        case ASTTags::TYPETEST: return namesSymbol(static_cast<Typeop*>(e)->expr, sym);
+        case ASTTags::ERROR:
+            if (auto* k = dynamic_cast<KeptOperand*>(e)) return namesSymbol(k->expr, sym);
+            return false;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, const AccessSnapshot& before, Env* env) {
@@ -254,19 +296,22 @@ AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, c
         again = compiler::make<KeptOperand>(object);
         object = compiler::make<OnStack>(object);
     }
-    // The compound access method made for this use is not needed.
+    // The compound access method made for this use is not needed, unless it
+    // was there before or the translated object expression calls it too.
+    // Access methods that expression made (a read of the same field) stay.
     AccessMethods* record = AccessMethods::getAccessMethods(static_cast<VarObj*>(sym));
-    // The record goes back to what it held before this use: its fixed slots
-    // as they were, its typed methods cut back to the count it had then.
-    record->methods = {};
-    size_t typedBefore = 0;
+    bool madeBefore = false;
     for (const AccessSnapshot::Entry& e : before.entries)
         if (e.var == sym) {
-            record->methods = e.methods;
-            typedBefore = e.typed;
+            for (FunObj* f : e.methods) madeBefore = madeBefore || (f != nullptr && f == made);
+            for (size_t i = 0; i < e.typed && i < record->typed.size(); ++i) madeBefore = madeBefore || record->typed[i].method == made;
         }
-    if (record->typed.size() > typedBefore)
-        record->typed.erase(record->typed.begin() + static_cast<std::ptrdiff_t>(typedBefore), record->typed.end());
+    AST* qualifier = isStatic ? static_cast<compiler::Select*>(call->fn)->struc : call->args.at(0);
+    if (!madeBefore && !namesSymbol(qualifier, made)) {
+        for (FunObj*& f : record->methods)
+            if (f == made) f = nullptr;
+        std::erase_if(record->typed, [made](const AccessMethods::Typed& t) { return t.method == made; });
+    }
     AST* right = transExpr(a->right, env);
     Typ* vt = sym->typ;
     auto accessCall = [&](int32_t code, ASTArray args) {
