@@ -90,9 +90,8 @@ ClassObj* JavaCompiler::compile(Storage* source, Storage* out, Log* log) {
 }
 
 std::vector<ClassObj*> JavaCompiler::grindAway(Storage* out, std::vector<ClassObj*>* r) {
-    // The top-level classes of the units entered so far stay known while the
-    // units are worked on: a package named like one of them clashes with it.
     Proj* p = Proj::cur;
+    p->compiled->clear();
     std::vector<ClassObj*> result = r ? *r : std::vector<ClassObj*>();
     size_t n = 0;
     struct Cleanup {

@@ -94,7 +94,8 @@ bool classNamedLike(Name* pkg) {
         auto* o = static_cast<Obj*>(table->get(pkg));
         if (o != nullptr && (o->modifiers & SymTags::NAMECLASH) != 0) return false;
     }
-    if (proj->compiled->containsKey(pkg)) return true;
+    // The classes entered from source stay known while the units are worked on.
+    if (proj->sourceClasses->containsKey(pkg)) return true;
     if (!proj->classPath) return false;
     std::string file = ClassFile::externalizeFileName(pkg);
     try {
