@@ -94,7 +94,8 @@ bool classNamedLike(Name* pkg) {
         auto* o = static_cast<Obj*>(table->get(pkg));
         if (o != nullptr && (o->modifiers & SymTags::NAMECLASH) != 0) return false;
     }
-    if (proj->compiled->containsKey(pkg)) return true;
+    // The classes entered from source stay known while the units are worked on.
+    if (proj->sourceClasses->containsKey(pkg)) return true;
     if (!proj->classPath) return false;
     std::string file = ClassFile::externalizeFileName(pkg);
     try {
@@ -275,7 +276,9 @@ void Import::enterImport(Env* env) {
             if (o == nullptr || t->tag == SymTags::ERRTYP || reportNotCanonical(sel->struc)) return;
             if (o->kind == SymTags::PCK) TopLevel::includeDir(pos, unit->starImportScope, o);
             else if (o->kind == SymTags::TYP) TopLevel::includeInnerClasses(pos, unit->starImportScope, o);
-            if ((o->kind == SymTags::PCK && proj->classes->get(o->flatname) != nullptr) ||
+            // A package nowhere to be found (704 above) clashes with nothing.
+            bool found = o->locals != nullptr && o->locals->elems != nullptr;
+            if ((o->kind == SymTags::PCK && found && proj->classes->get(o->flatname) != nullptr) ||
                 (o->kind == SymTags::TYP && proj->packages->get(o->flatname) != nullptr))
                 Report::error(sel->struc->pos, CompilerErrors::ambiguousName, o->flatname);
             return;

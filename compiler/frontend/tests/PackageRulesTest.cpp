@@ -27,6 +27,12 @@ TEST_F(PackageRulesTest, ClassAndSubpackageOfOneName) {
         {"subpackage first", {{"p/A/B.java", sub}, {"p/A.java", cls}}, "481 package and class have same name: p.A @2\n"},
         {"source outside its directory", {{"p/A.java", cls}, {"B.java", sub}},
          "481 package and class have same name: p.A @2\n"},
+        // Only the compile knows the class: no file on the class path is named after it.
+        {"class in a file of another name", {{"p/X.java", "package p;\nclass A {}\n"}, {"p/A/B.java", sub}},
+         "481 package and class have same name: p.A @2\n"},
+        {"subpackage before a class in a file of another name",
+         {{"p/A/B.java", sub}, {"p/X.java", "package p;\nclass A {}\n"}},
+         "481 package and class have same name: p.A @2\n"},
     };
     for (const Reject& c : rejects) check(c);
 
