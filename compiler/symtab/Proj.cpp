@@ -1,6 +1,7 @@
 #include "compiler/symtab/Proj.h"
 
 #include "compiler/symtab/Name.h"
+#include "compiler/symtab/ScopeChanges.h"
 #include "compiler/util/Hashtable.h"
 #include "compiler/util/LocalConvert.h"
 
@@ -18,6 +19,8 @@ Proj::Proj(ClassFile* classfile)
       compiled(make<Hashtable>()),
       classfile(classfile),
       sourceClasses(make<Hashtable>()) {
+    // Nothing derived from another compilation's scopes stands.
+    ScopeChanges::members++;
     cur = this;
     enterPredefined();
     if (initHook != nullptr) initHook(this);

@@ -6,6 +6,7 @@
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
+#include "compiler/symtab/ScopeChanges.h"
 #include "compiler/symtab/Typ.h"
 
 namespace compiler {
@@ -31,6 +32,10 @@ namespace {
 uint64_t mix(uint64_t h, uint64_t v) {
     h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     return h;
+}
+
+bool ownedByInterface(const Obj* o) {
+    return o->owner != nullptr && o->owner->kind == SymTags::TYP && (o->owner->modifiers & SymTags::INTERFACE) != 0;
 }
 
 const std::vector<Typ*>* paramList(const Obj* o) {
@@ -146,6 +151,7 @@ void Scope::leave() {
 void Scope::restoreEntry(ScopeEntry* e) {
     if (e == nullptr || e->shadowed != nullptr) return;
     restoreEntry(e->sibling);
+    if (ownedByInterface(e->obj)) ScopeChanges::members++;
     ScopeEntry*& head = hashtable->at(e->obj->name);
     e->shadowed = head;
     head = e;
@@ -166,6 +172,7 @@ void Scope::enter(Obj* o) {
     // Chains stay short: four times the buckets once there are twice as
     // many entries as buckets.
     if (!t.frozen && static_cast<size_t>(t.live) >= 2 * t.buckets.size()) rehash(4 * t.buckets.size());
+    if (ownedByInterface(o)) ScopeChanges::members++;
     ScopeEntry*& head = t.at(o->name);
     ScopeEntry* e = make<ScopeEntry>(o, head, elems, this);
     head = e;
@@ -197,6 +204,7 @@ void Scope::include(Scope* s) {
 }
 
 void Scope::baseOn(Scope* s) {
+    ScopeChanges::members++;
     if (s != nullptr) {
         dropIndex();
         Table& t = *hashtable;

@@ -134,10 +134,12 @@ void addQualifiers(AST* tree, std::vector<ClassObj*>& out) {
     }
 }
 
-// Whether an interface or one above it declares a method: the search for
-// clashing methods of two interfaces (Attr::incompatibleInterfaces) takes
-// its methods from the first of them along the same walk.
-bool hasInterfaceMethods(ClassObj* c) {
+// Calls f with each method declared by an interface or one above it, each
+// interface once, until f answers true: the search for clashing methods of
+// two interfaces (Attr::incompatibleInterfaces) takes its methods from the
+// same interfaces. Answers whether f did.
+template <class F>
+bool anyInterfaceMethod(ClassObj* c, F f) {
     std::vector<ClassObj*> open{c};
     std::unordered_set<ClassObj*> searched;
     while (!open.empty()) {
@@ -146,10 +148,14 @@ bool hasInterfaceMethods(ClassObj* c) {
         if (d == nullptr || (d->modifiers & SymTags::INTERFACE) == 0 || d->locals == nullptr || !searched.insert(d).second)
             continue;
         for (ScopeEntry* e = d->locals->elems; e != nullptr; e = e->sibling)
-            if (e->obj->kind == SymTags::FUN) return true;
+            if (e->obj->kind == SymTags::FUN && f(e->obj)) return true;
         open.insert(open.end(), d->interfaces.begin(), d->interfaces.end());
     }
     return false;
+}
+
+bool hasInterfaceMethods(ClassObj* c) {
+    return anyInterfaceMethod(c, [](Obj*) { return true; });
 }
 
 // Whether a class's supertypes are final: a class read from a class file
@@ -158,6 +164,96 @@ bool supertypesSettled(ClassObj* k) {
     if ((k->modifiers & SymTags::INCOMPLETE) != 0) return false;
     return enteringFields().count(k) == 0 && ClassDef::todo()->get(k) == nullptr;
 }
+
+// Whether a class's members and the scope they are found through are final:
+// its supertypes settled, its scope based, its members not waiting.
+bool membersSettled(ClassObj* k) {
+    if (k == nullptr || k->locals == nullptr || !supertypesSettled(k)) return false;
+    Scope* base = k->locals->next;
+    if (base == k->locals || (k->superclass != nullptr && base == nullptr)) return false;
+    return std::none_of(membersWaiting().begin(), membersWaiting().end(), [k](ClassDef* d) { return d->obj == k; });
+}
+
+// The names a look-up in c's scope may find: of its own entries and of
+// those of the scopes its chains lead into.
+std::vector<const Name*> namesInScope(ClassObj* c) {
+    std::vector<const Name*> out;
+    std::unordered_set<const Name*> met;
+    for (ScopeEntry* e : c->locals->hashtable->buckets) {
+        for (; e != nullptr && e->scope != nullptr; e = e->shadowed) {
+            if (e->obj != nullptr && met.insert(e->obj->name).second) out.push_back(e->obj->name);
+        }
+    }
+    return out;
+}
+
+// The interfaces named before the one at hand in a class's clause that may
+// clash with it (Attr::incompatibleInterfaces): those above which a method
+// of a name it declares or inherits is found. An earlier one's names are
+// taken when it is named, where it and all above it are settled; one that
+// is not is compared with every later one.
+class ClashCandidates {
+public:
+    // Taken in when a later interface is compared: a clause of one
+    // interface compares none.
+    void add(size_t at, ClassObj* e) { pending_.emplace_back(at, e); }
+
+    // The positions to compare i with, in order; false where it must be
+    // compared with all.
+    bool of(ClassObj* i, std::vector<size_t>& out) {
+        for (auto [at, e] : pending_) takeIn(at, e);
+        pending_.clear();
+        return candidates(i, out);
+    }
+
+private:
+    void takeIn(size_t at, ClassObj* e) {
+        first_.emplace(e, at);
+        std::vector<ClassObj*> above{e};
+        std::unordered_set<ClassObj*> inAbove{e};
+        for (size_t n = 0; n < above.size(); n++) {
+            if (!membersSettled(above[n])) {
+                unsettled_.push_back(at);
+                return;
+            }
+            for (ClassObj* i : above[n]->interfaces)
+                if (i != nullptr && inAbove.insert(i).second) above.push_back(i);
+        }
+        for (ClassObj* k : above) {
+            auto it = names_.find(k);
+            if (it == names_.end()) it = names_.emplace(k, namesInScope(k)).first;
+            for (const Name* n : it->second) {
+                std::vector<size_t>& positions = byName_[n];
+                if (positions.empty() || positions.back() != at) positions.push_back(at);
+            }
+        }
+    }
+
+    bool candidates(ClassObj* i, std::vector<size_t>& out) const {
+        if (!membersSettled(i)) return false;
+        std::unordered_set<const Name*> names;
+        anyInterfaceMethod(i, [&names](Obj* m) {
+            names.insert(m->name);
+            return false;
+        });
+        out = unsettled_;
+        for (const Name* n : names) {
+            auto it = byName_.find(n);
+            if (it != byName_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+        }
+        auto at = first_.find(i);
+        if (at != first_.end()) out.push_back(at->second);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return true;
+    }
+
+    std::vector<std::pair<size_t, ClassObj*>> pending_;
+    std::unordered_map<const Name*, std::vector<size_t>> byName_;
+    std::vector<size_t> unsettled_;
+    std::unordered_map<ClassObj*, size_t> first_;
+    std::unordered_map<ClassObj*, std::vector<const Name*>> names_;
+};
 
 // True when c is reached from the direct dependencies of c: supertypes and
 // the qualifiers of supertype names, followed transitively. A class found
@@ -492,6 +588,8 @@ void ClassDef::enterFields(Env*) {
 
     std::vector<ClassObj*> is;
     std::unordered_set<ClassObj*> named;
+    ClashCandidates candidates;
+    std::vector<size_t> at;
     for (size_t n = 0; n < implementing.size() && !c->isRoot(); n++) {
         AST* tree = implementing[n];
         if (tree == nullptr) continue;
@@ -503,20 +601,32 @@ void ClassDef::enterFields(Env*) {
         if (!hasInterfaceMethods(i)) {
             if (!named.insert(i).second && i->typ != nullptr && i->typ->tag == SymTags::CLASS)
                 Report::error(tree->pos, CompilerErrors::repeatedInheritance, i);
+            candidates.add(is.size(), i);
             is.push_back(i);
             continue;
         }
         named.insert(i);
-        for (ClassObj* earlier : is) {
+        // Answers whether the earlier interface ends the comparisons.
+        auto compare = [&](ClassObj* earlier) {
             if (earlier == i && i->typ != nullptr && i->typ->tag == SymTags::CLASS) {
                 Report::error(tree->pos, CompilerErrors::repeatedInheritance, i);
-                break;
+                return true;
             }
             if (Obj* m = Attr::incompatibleInterfaces(i, earlier)) {
                 Report::error(tree->pos, CompilerErrors::incompatibleIntf, m, i, earlier);
                 interfacesClash_ = true;
             }
+            return false;
+        };
+        if (is.empty()) {
+        } else if (candidates.of(i, at)) {
+            for (size_t p : at)
+                if (compare(is[p])) break;
+        } else {
+            for (ClassObj* earlier : is)
+                if (compare(earlier)) break;
         }
+        candidates.add(is.size(), i);
         is.push_back(i);
     }
     headerGuard.end();

@@ -2,8 +2,10 @@
 // symbols, types and modifiers, with the duplicate and shadowing checks.
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Scope.h"
+#include "compiler/symtab/ScopeChanges.h"
 #include "compiler/symtab/Typ.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Errors.h"
@@ -195,11 +198,9 @@ void markInterfacesSeen(ClassObj* c, FunObj* f, FunObj* stub, std::unordered_set
     }
 }
 
-// An interface reached along two paths is checked once, so that one fault
-// gives one message.
-// Answers whether a method of c's classes (not of its interfaces) is overridden.
-bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
-    if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return false;
+// Checks f against the methods it overrides that a look-up in c's scope
+// finds; c is marked searched. Answers whether there is one.
+bool checkOverriddenAt(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
     std::vector<FunObj*> overridden;
     auto take = [f, &overridden](Obj* o) {
         if (o->kind != SymTags::FUN) return;
@@ -249,7 +250,208 @@ bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_se
         }
         FunDef::checkOverridden(pos, f, g, true, !narrowedBelow);
     }
-    bool found = !overridden.empty();
+    return !overridden.empty();
+}
+
+// An interface reached along two paths is checked once, so that one fault
+// gives one message.
+// Answers whether a method of c's classes (not of its interfaces) is overridden.
+bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
+    if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return false;
+    bool found = checkOverriddenAt(pos, f, c, seen);
+    for (ClassObj* i : c->interfaces) {
+        if (i != c) checkAllOverriddenIn(pos, f, i, seen);
+    }
+    return found;
+}
+
+// The interfaces above a class as the walk above meets them, each once.
+struct InterfacesAbove {
+    ClassObj* of = nullptr;
+    std::vector<ClassObj*> order;
+    std::unordered_map<ClassObj*, size_t> at;
+    bool allInterfaces = true;
+};
+
+// Which interfaces above a class may hold a method of a name: those whose
+// scope has an entry of it. An interface stands higher than every one
+// above it (its height is one more than theirs, 0 with none), so one of
+// the name lower than the class is needed for any to be above it; those
+// that are are visited in the walk's order without the walk. Names found
+// through scopes the interfaces' scopes are based on are had by all, and
+// are left to the walk. Kept while no interface's members, no scope's base
+// and no class's supertypes change.
+class InterfaceNames {
+public:
+    static InterfaceNames& current() {
+        static InterfaceNames names;
+        if (names.proj_ != Proj::cur || names.changes_ != ScopeChanges::members ||
+            names.epoch_ != ClassObj::supertypesEpoch) {
+            names.nodes_.clear();
+            names.byName_.clear();
+            names.shared_.clear();
+            names.above_.reset();
+            names.proj_ = Proj::cur;
+            names.changes_ = ScopeChanges::members;
+            names.epoch_ = ClassObj::supertypesEpoch;
+        }
+        return names;
+    }
+
+    // The height of c with every interface above it taken in; -1 where a
+    // cycle, a class or one not read among them leaves it unknown.
+    int32_t height(ClassObj* c) {
+        if (Node* n = done(c)) return n->height;
+        std::vector<std::pair<ClassObj*, size_t>> stack{{c, 0}};
+        nodes_[c].onStack = true;
+        while (!stack.empty()) {
+            ClassObj* x = stack.back().first;
+            size_t next = stack.back().second;
+            if (next < x->interfaces.size()) {
+                stack.back().second++;
+                ClassObj* i = x->interfaces[next];
+                if (!walked(x, i)) continue;
+                Node& n = nodes_[i];
+                if (n.done || n.onStack) continue;
+                n.onStack = true;
+                stack.emplace_back(i, 0);
+                continue;
+            }
+            int32_t h = 0;
+            for (ClassObj* i : x->interfaces) {
+                // One not yet read may bring more above it.
+                if (i != nullptr && i != x && i->locals == nullptr) h = -1;
+                if (!walked(x, i)) continue;
+                Node* n = done(i);
+                if (n == nullptr || n->height < 0 || (i->modifiers & SymTags::INTERFACE) == 0) h = -1;
+                if (h >= 0) h = std::max(h, n->height + 1);
+            }
+            Node& nx = nodes_[x];
+            nx.onStack = false;
+            nx.done = true;
+            nx.height = h;
+            if (h >= 0 && (x->modifiers & SymTags::INTERFACE) != 0) enterNames(x, h);
+            stack.pop_back();
+        }
+        return nodes_[c].height;
+    }
+
+    // Whether the walk from c, with the interfaces above it taken in, needs
+    // no more than the interfaces of n's name.
+    bool byName(ClassObj* c, const Name* n) { return height(c) >= 0 && shared_.count(n) == 0; }
+
+    // Whether an interface of n's name stands lower than c.
+    bool lowerThan(ClassObj* c, const Name* n) {
+        auto it = byName_.find(n);
+        return it != byName_.end() && it->second.lowest < height(c);
+    }
+
+    std::shared_ptr<const InterfacesAbove> above(ClassObj* c) {
+        if (above_ != nullptr && above_->of == c) return above_;
+        auto a = std::make_shared<InterfacesAbove>();
+        a->of = c;
+        std::unordered_set<ClassObj*> met{c};
+        std::vector<ClassObj*> open(c->interfaces.rbegin(), c->interfaces.rend());
+        while (!open.empty()) {
+            ClassObj* x = open.back();
+            open.pop_back();
+            if (x == nullptr || x == c || x->locals == nullptr || !met.insert(x).second) continue;
+            a->at.emplace(x, a->order.size());
+            a->order.push_back(x);
+            if ((x->modifiers & SymTags::INTERFACE) == 0) a->allInterfaces = false;
+            for (auto it = x->interfaces.rbegin(); it != x->interfaces.rend(); ++it)
+                if (*it != x) open.push_back(*it);
+        }
+        above_ = a;
+        return a;
+    }
+
+    // The interfaces of n's name among those above c, in the walk's order.
+    std::vector<ClassObj*> named(const InterfacesAbove& a, const Name* n) const {
+        std::vector<std::pair<size_t, ClassObj*>> found;
+        auto it = byName_.find(n);
+        if (it != byName_.end()) {
+            for (ClassObj* k : it->second.interfaces) {
+                auto at = a.at.find(k);
+                if (at != a.at.end()) found.emplace_back(at->second, k);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<ClassObj*> out;
+        for (auto& p : found) out.push_back(p.second);
+        return out;
+    }
+
+private:
+    struct Node {
+        int32_t height = -1;
+        bool onStack = false;
+        bool done = false;
+    };
+    struct Holders {
+        int32_t lowest = 0;
+        std::vector<ClassObj*> interfaces;
+    };
+
+    static bool walked(ClassObj* x, ClassObj* i) { return i != nullptr && i != x && i->locals != nullptr; }
+
+    Node* done(ClassObj* c) {
+        auto it = nodes_.find(c);
+        return it != nodes_.end() && it->second.done ? &it->second : nullptr;
+    }
+
+    // The names of x's scope: its own entries, and those of the scopes it
+    // is based on, which every interface shares.
+    void enterNames(ClassObj* x, int32_t h) {
+        Scope::Table* own = x->locals->hashtable;
+        std::unordered_set<const Name*> met;
+        for (ScopeEntry* e : own->buckets) {
+            for (; e != nullptr && e->scope != nullptr; e = e->shadowed) {
+                if (e->obj == nullptr) continue;
+                const Name* n = e->obj->name;
+                if (e->scope->hashtable != own) {
+                    shared_.insert(n);
+                } else if (met.insert(n).second) {
+                    auto [it, fresh] = byName_.try_emplace(n);
+                    if (fresh || h < it->second.lowest) it->second.lowest = h;
+                    it->second.interfaces.push_back(x);
+                }
+            }
+        }
+    }
+
+    const Proj* proj_ = nullptr;
+    uint64_t changes_ = 0;
+    uint64_t epoch_ = 0;
+    std::unordered_map<ClassObj*, Node> nodes_;
+    std::unordered_map<const Name*, Holders> byName_;
+    std::unordered_set<const Name*> shared_;
+    std::shared_ptr<const InterfacesAbove> above_;
+};
+
+// The walk from c, checking c and the interfaces above it. Where no stub
+// of c's classes has marked interfaces searched, only the interfaces that
+// may hold f's name are visited, in the walk's order; `skipped` is then
+// left with those above c, which the walk would have marked searched, or
+// `skippedAbove` with c where none was visited.
+bool checkAllOverriddenFrom(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen,
+                            std::shared_ptr<const InterfacesAbove>& skipped, ClassObj*& skippedAbove) {
+    if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return false;
+    bool found = checkOverriddenAt(pos, f, c, seen);
+    InterfaceNames& names = InterfaceNames::current();
+    if (seen.size() == 1 && names.byName(c, f->name)) {
+        if (!names.lowerThan(c, f->name)) {
+            skippedAbove = c;
+            return found;
+        }
+        std::shared_ptr<const InterfacesAbove> a = names.above(c);
+        if (a->allInterfaces) {
+            for (ClassObj* d : names.named(*a, f->name))
+                if (seen.insert(d).second) checkOverriddenAt(pos, f, d, seen);
+            skipped = a;
+            return found;
+        }
+    }
     for (ClassObj* i : c->interfaces) {
         if (i != c) checkAllOverriddenIn(pos, f, i, seen);
     }
@@ -315,11 +517,20 @@ void FunDef::checkAllOverridden(ClassObj* c) {
     // find no method for it.
     if (f == nullptr || f->isConstructor()) return;
     std::unordered_set<ClassObj*> seen;
-    if (!checkAllOverriddenIn(pos, f, c, seen)) {
+    std::shared_ptr<const InterfacesAbove> skipped;
+    ClassObj* skippedAbove = nullptr;
+    // The walks below pass over what the walk from c has searched. Every
+    // interface above c was read, so they are the same when taken now.
+    auto searched = [&](const std::vector<ClassObj*>& more) {
+        if (skippedAbove != nullptr && !more.empty()) skipped = InterfaceNames::current().above(skippedAbove);
+        if (skipped != nullptr && !more.empty()) seen.insert(skipped->order.begin(), skipped->order.end());
+        return more;
+    };
+    if (!checkAllOverriddenFrom(pos, f, c, seen, skipped, skippedAbove)) {
         // An abstract superclass read from a class file need not declare the
         // interface methods it leaves to its subclasses (a source one gets
         // stubs for them): f implements those of the superclasses' interfaces.
-        for (ClassObj* i : superclassInterfaces(pos, c)) checkAllOverriddenIn(pos, f, i, seen);
+        for (ClassObj* i : searched(superclassInterfaces(pos, c))) checkAllOverriddenIn(pos, f, i, seen);
         return;
     }
     // An implementation answers to the throws clause of every interface
@@ -327,7 +538,7 @@ void FunDef::checkAllOverridden(ClassObj* c) {
     // throws, the first such method further up that does not is reported.
     if ((f->modifiers & SymTags::STATIC) != 0 || f->typ == nullptr || (c->modifiers & SymTags::INTERFACE) != 0) return;
     std::vector<FunObj*> further;
-    for (ClassObj* i : superclassInterfaces(pos, c)) superInterfaceMethods(f, i, seen, further);
+    for (ClassObj* i : searched(superclassInterfaces(pos, c))) superInterfaceMethods(f, i, seen, further);
     if (further.empty()) return;
     for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
         auto* g = dynamic_cast<FunObj*>(e->obj);

@@ -391,6 +391,68 @@ TEST_F(InputScalingRulesTest, ManyInterfacesWithoutMethodsAreNotComparedInPairs)
 }
 
 
+// A class implementing 1,500 interfaces of a method each, an interface
+// extending them all, and a line of 1,500 interfaces each extending the one
+// before: two interfaces of a clause are compared only where a method name
+// found above one is declared above the other, and a method is checked only
+// against the interfaces above its class that have its name, met in the
+// order of the walk over them (4,000 took 15 seconds each, comparing every
+// pair and walking every interface for each method). Clashes, weaker access,
+// other results and throws far up are still reported.
+TEST_F(InputScalingRulesTest, ManyInterfacesAreComparedAndSearchedByMethodName) {
+    const int n = 1500;
+    std::string many, list;
+    for (int i = 0; i < n; i++) {
+        std::string k = std::to_string(i);
+        many += "interface I" + k + " { int m" + k + "(); }\n";
+        list += "I" + k + ", ";
+    }
+    auto line = [](int length, const std::string& thrown) {
+        std::string s = "interface L0 { int n0(); }\n";
+        for (int i = 1; i < length; i++) {
+            std::string k = std::to_string(i);
+            s += "interface L" + k + " extends L" + std::to_string(i - 1) + " { int n" + k + "()" + thrown + "; }\n";
+        }
+        return s;
+    };
+    // The JVM loads a line of a hundred and more interfaces; the compiler
+    // alone is given 1,500.
+    auto implementing = [&](int length) {
+        std::string s = many + line(length, "") + "class A implements " + list + "L" + std::to_string(length - 1) + " {\n";
+        for (int i = 0; i < n; i++) {
+            std::string k = std::to_string(i);
+            s += " public int m" + k + "() { return " + k + "; }";
+            if (i < length) s += " public int n" + k + "() { return -" + k + "; }";
+            s += "\n";
+        }
+        return s;
+    };
+    const std::string runs = implementing(120) + " public static void main(String[] a) { A x = new A();\n"
+                             "  System.out.println(((I7) x).m7() + ((I1499) x).m1499() + ((L0) x).n0() + ((L100) x).n100()); } }";
+    check(SourceRuns{"a class of 1,500 interfaces and a line of 120", runs.c_str(), "1406\n"});
+    const std::string accepted = implementing(n) + "}\nclass B { int f() { return ((L700) new A()).n700(); } }";
+    check(SourceAccept{"a class of 1,500 interfaces and a line of 1,500", accepted.c_str()});
+    // Lines 3,003 to 3,010: the clauses' second lines and B's methods.
+    const std::string rejected = many + line(n, " throws Exception") + "interface C { long m7(); }\n" +
+                                 "abstract class A implements " + list + "\n C { }\n" +
+                                 "interface J extends " + list + "L1499,\n C { }\n" +
+                                 "abstract class D implements " + list + "I0 {\n int m900() { return 0; } }\n" +
+                                 "abstract class B implements L1499 {\n public long n3() { return 3; }\n"
+                                 " public int n0() throws Exception { return 0; } }";
+    check(SourceReject{"a clash after 1,500 interfaces, a weaker method, and a line's methods far up", rejected.c_str(),
+                       "487 method m7() inherited from interface C is incompatible with the method of the same "
+                       "signature inherited from interface I7; they must have the same return type @3003\n"
+                       "487 method m7() inherited from interface C is incompatible with the method of the same "
+                       "signature inherited from interface I7; they must have the same return type @3005\n"
+                       "472 interface I0 repeated @3006\n"
+                       "459 method m900() in class D cannot implement method m900() in interface I900 with weaker "
+                       "access privileges, was public @3007\n"
+                       "461 method n3() in class B cannot implement method n3() in interface L3 with different return "
+                       "type, was int @3009\n"
+                       "463 method n0() in class B cannot implement method n0() in interface L0, implemented method "
+                       "does not throw java.lang.Exception @3010\n"});
+}
+
 // A throws clause of 2,000 classes: the clause is kept free of repeats
 // through a set of the types named, and a call takes in what it may throw
 // through an index of the set (16,000 took 21 seconds). Subclasses still go
