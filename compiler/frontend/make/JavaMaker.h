@@ -362,9 +362,10 @@ private:
     void noteNewClass(ClassNode* cn);
     bool mayBeHidden(ClassNode* user, ClassNode* used);
     // Whether the class the last failed load could not check is gone with
-    // its source (its users are compiled and report it), and the classes
-    // taken so this make.
+    // its source (its users are compiled and report it), its name, and the
+    // classes taken so this make.
     bool lastLoadGone_ = false;
+    Name* lastGoneName_ = nullptr;
     std::unordered_set<Name*> goneClasses_;
     // The classes of a source about to be compiled: flushed and marked as
     // being made in this pass, so that a lookup during the compile waits for

@@ -640,6 +640,14 @@ TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
         {"source of a used class deleted, without -sync",
          {{"p/A.java", A_T}, {"q/U.java", "package q; public class U { p.A a; }\n"}},
          {{"p/A.java", ""}}, {"q/U.java"}, {"U.java"}, false, {"U.java"}, true, true, true},
+        // C0's check asks whether C1$In (written after C0) may be named
+        // through a subclass of C0; C1's class file names the gone class,
+        // which is C1's own check to report, not a reason to trust p1.
+        {"source of a used class deleted, the user's make failed, a class with a member class of the same name first",
+         {{"p0/A.java", "package p0; public class A { public static class In { public static int v() { return 1; } } }\n"},
+          {"p1/C0.java", "package p1; public class C0 { public static class In { } }\n"},
+          {"p1/C1.java", "package p1; public class C1 { public static class In { } int g() { return p0.A.In.v(); } }\n"}},
+         {{"p0/A.java", ""}}, {"p1/C1.java"}, {"C1.java"}, false, {"C0.java", "C1.java"}, true, true},
     };
     for (const LaterCase& c : cases) {
         SCOPED_TRACE(c.name);
