@@ -269,6 +269,10 @@ private:
     bool isSignatureClass(ClassNode* cn);
     void verifySourcePath(SourceNode* sn, PackageNode* pkg, const StorageList& projectSources);
     bool deleteOrphan(ClassNode* cn);
+    // Under -sync: scans the packages of the output directory that no source
+    // gives any more and this make did not reach, so that their class files
+    // go (a build into a fresh directory has none).
+    void syncLeftPackages();
     // Classes that a source compiled without errors no longer gives.
     void dropVanishedClasses(size_t from);
     // Classes a record listed for a source that its compile (without

@@ -126,6 +126,29 @@ TEST(MakeScenarios, EachChangeRecompilesWhatDependsOnIt) {
          [](SourceTree& t, const MakeResult&) { EXPECT_TRUE(std::filesystem::exists(t.out() / "q" / "Z.class")); }},
         {"package source deleted, sync", nullptr, packagesOnly({"q"}, true), {}, true, {}, {}, false, {907},
          [](SourceTree& t, const MakeResult&) { EXPECT_FALSE(std::filesystem::exists(t.out() / "q" / "Z.class")); }},
+        {"package of its own added",
+         [](SourceTree& t) { t.write("r/R.java", "package r; public class R { static class N { } }\n"); }, {},
+         {"R.java"}, true, {}, {}, false, {}, nullptr},
+        // A make of the other sources reaches no class of r: -sync still
+        // removes r's class files, as a build into a fresh directory has
+        // none; a class file in a directory of no package made here stays.
+        {"last source of a package deleted, sync",
+         [](SourceTree& t) {
+             t.remove("r/R.java");
+             std::filesystem::create_directories(t.out() / "x");
+             std::filesystem::copy_file(t.out() / "p" / "Leaf.class", t.out() / "x" / "Leaf.class");
+         },
+         [] {
+             MakeOptions o;
+             o.sync = true;
+             return o;
+         }(),
+         {}, true, {}, {}, false, {},
+         [](SourceTree& t, const MakeResult&) {
+             EXPECT_FALSE(std::filesystem::exists(t.out() / "r" / "R.class"));
+             EXPECT_FALSE(std::filesystem::exists(t.out() / "r" / "R$N.class"));
+             EXPECT_TRUE(std::filesystem::exists(t.out() / "x" / "Leaf.class"));
+         }},
         {"mutual dependencies",
          [](SourceTree& t) {
              t.write("p/X.java", "package p; public class X { Y y; int a() { return y.b(); } int c() { return 1; } }\n");
