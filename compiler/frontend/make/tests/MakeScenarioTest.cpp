@@ -310,6 +310,8 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
     if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
     const std::string A_m = "package p; public class A { public int m() { return 1; } }\n";
     const std::string U_m = "package q; public class U { int g(p.A a) { return a.m(); } }\n";
+    const std::string S_In =
+        "package p2; public class S { public static class In { public static int v() { return 1; } } int u() { return p0.A.In.v(); } }\n";
     const std::vector<EditCase> cases = {
         {"used class deleted with its source", {{"p/A.java", A_m}, {"q/U.java", U_m}}, {{"p/A.java", ""}}, false,
          {"U.java"}, true, 302, {"U.java"}},
@@ -521,6 +523,11 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
          {{"r/C.java", "package r; public class C { public static class In { public static int v() { return 1; } } }\n"},
           {"p/A.java", "package p; public class A { int u(q.B o) { return o.m(); } }\n"}},
          false, {"A.java", "C.java", "S.java"}, false, 0, {}, {"p/A$In.class"}, {{"r/C.java", ""}}},
+        // Reading A's class file completes S, which is out of date: its
+        // compile reads the classes it uses while A is still being read.
+        {"superclass deleted and restored, it names a member class of its subclass",
+         {{"p2/S.java", S_In}, {"p0/A.java", "package p0; public class A extends p2.S { public static class In { public static int v() { return 2; } } }\n"}},
+         {{"p2/S.java", S_In}}, false, {"A.java", "S.java"}, false, 0, {}, {}, {{"p2/S.java", ""}}},
         {"interface gains a method within one stamp",
          {{"p/I.java", "package p; public interface I { }\n"},
           {"q/C.java", "package q; public abstract class C implements p.I { }\n"}},
