@@ -252,6 +252,7 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
                 for (PackageNode* pn : rootPackageNodes) makePackage(pn);
                 again = false;
             } while (compileOccured);
+            if (!remake) syncLeftPackages();
         });
         finishMake(rootPackageNodes);
         if (finished || !remake) return;

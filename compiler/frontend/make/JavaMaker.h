@@ -270,6 +270,10 @@ private:
     bool isSignatureClass(ClassNode* cn);
     void verifySourcePath(SourceNode* sn, PackageNode* pkg, const StorageList& projectSources);
     bool deleteOrphan(ClassNode* cn);
+    // Under -sync: scans the packages of the output directory that no source
+    // gives any more and this make did not reach, so that their class files
+    // go (a build into a fresh directory has none).
+    void syncLeftPackages();
     // Classes that a source compiled without errors no longer gives.
     void dropVanishedClasses(size_t from);
     // Classes a record listed for a source that its compile (without
@@ -376,9 +380,10 @@ private:
     void noteNewClass(ClassNode* cn);
     bool mayBeHidden(ClassNode* user, ClassNode* used);
     // Whether the class the last failed load could not check is gone with
-    // its source (its users are compiled and report it), and the classes
-    // taken so this make.
+    // its source (its users are compiled and report it), its name, and the
+    // classes taken so this make.
     bool lastLoadGone_ = false;
+    Name* lastGoneName_ = nullptr;
     std::unordered_set<Name*> goneClasses_;
     // The classes of a source about to be compiled: flushed and marked as
     // being made in this pass, so that a lookup during the compile waits for

@@ -640,6 +640,7 @@ void JavaMaker::incompleteClass(Name* className, const std::string& why) {
     lastLoadGone_ = cn->store == nullptr && cn->source == nullptr && !pn->unchecked &&
                     goneClasses_.insert(cn->name).second;
     if (lastLoadGone_) {
+        lastGoneName_ = cn->name;
         flushClass(cn);
         // Where nothing takes it up, the make starts again.
         remake = true;

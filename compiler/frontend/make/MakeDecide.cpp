@@ -468,7 +468,21 @@ bool JavaMaker::mayInherit(ClassNode* sub, ClassNode* super) {
             scanPackage(cp);
             // A class with no class file has no supertypes to walk.
             if (c->store == nullptr || c->store == nullStore()) continue;
-            cacheImps(c);
+            bool restart = remake;
+            try {
+                lastLoadGone_ = false;
+                cacheImps(c);
+            } catch (const DeepMakeLoadError&) {
+                // Its class file names a class that is gone: its supertypes
+                // are unknown. The gone class is left to the check of the
+                // class itself, which compiles it, not to the user at hand.
+                if (lastLoadGone_) {
+                    goneClasses_.erase(lastGoneName_);
+                    lastLoadGone_ = false;
+                    remake = restart;
+                }
+                return true;
+            }
         }
         if (c->superclass != nullptr) todo.push_back(importNode(c->superclass));
         if (c->interfaces) {

@@ -506,6 +506,59 @@ bool JavaMaker::deleteOrphan(ClassNode* cn) {
     return fs::remove(dir / file.filename(), ec) && !ec;
 }
 
+void JavaMaker::syncLeftPackages() {
+    namespace fs = std::filesystem;
+    if (!sw()->syncOutdir || outdir == nullptr || outdir == invalidOutDir()) return;
+    std::string root = outdir->getCanonicalPath();
+    if (root.empty()) return;
+    // Directories below the output directory (links not followed) that hold
+    // class files and the dependency file of their package.
+    std::vector<std::string> found;
+    auto consider = [&](const fs::path& dir, const std::string& package) {
+        std::error_code ec;
+        std::string file = package.empty() ? std::string(UnnamedPackageFileNameString)
+                                           : package + PackageFileExtString;
+        if (!fs::is_regular_file(fs::symlink_status(dir / file, ec))) return;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().extension() == ".class" && it->is_regular_file(ec)) {
+                found.push_back(package);
+                return;
+            }
+        }
+    };
+    std::error_code ec;
+    consider(fs::path(root), std::string());
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory(ec) || it->is_symlink(ec)) continue;
+        std::string package = fs::path(it->path()).lexically_relative(root).generic_string();
+        std::replace(package.begin(), package.end(), '/', '.');
+        consider(it->path(), package);
+    }
+    for (const std::string& package : found) {
+        Name* name = package.empty() ? UnnamedPackage() : nameOf(package);
+        PackageNode* known = packages.get(name);
+        if (known != nullptr && known->scanned >= startSession) continue;
+        // A package that still has a source is left to the makes of it.
+        std::string dir = packageDir(name);
+        bool hasSource = false;
+        for (Storage* entry : sourcePath_) {
+            if (entry == nullptr) continue;
+            try {
+                Storage* d = dir.empty() ? entry : entry->openDir(dir);
+                if (d == nullptr) continue;
+                if (auto names = d->list()) {
+                    hasSource = std::any_of(names->begin(), names->end(),
+                                            [](const std::string& n) { return endsWith(n, ".java"); });
+                }
+            } catch (const LoadError&) {
+            } catch (const IOError&) {
+            }
+            if (hasSource) break;
+        }
+        if (!hasSource) scanPackage(packageNode(name));
+    }
+}
+
 bool JavaMaker::isSignatureClass(ClassNode* cn) {
     return cn != nullptr && cn->name != nullptr && cn->sname.find("$$") != std::string::npos;
 }

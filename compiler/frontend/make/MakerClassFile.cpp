@@ -112,19 +112,20 @@ void MakerClassFile::openClass(ClassObj* c) {
 }
 
 ClassObj* MakerClassFile::forceLoad(Name* flatname, bool withRefs) {
-    if (withRefs) {
-        Basic::assertTrue(loadingRefsForName == nullptr, "mcf159");
-        loadingRefsForName = flatname;
-    }
+    // A load may run a compile (a supertype out of date), whose updates load
+    // other classes with their references: the outer name comes back after.
+    Name* outerRefs = loadingRefsForName;
+    if (withRefs) loadingRefsForName = flatname;
     struct Restore {
         MakerClassFile* self;
         bool withRefs;
+        Name* outerRefs;
         bool saved;
         ~Restore() {
-            if (withRefs) self->loadingRefsForName = nullptr;
+            if (withRefs) self->loadingRefsForName = outerRefs;
             self->tryLoading = saved;
         }
-    } restore{this, withRefs, tryLoading};
+    } restore{this, withRefs, outerRefs, tryLoading};
     tryLoading = true;
     if (ClassObj* c = ClassFile::refClass(flatname)) {
         reset(c);

@@ -126,6 +126,29 @@ TEST(MakeScenarios, EachChangeRecompilesWhatDependsOnIt) {
          [](SourceTree& t, const MakeResult&) { EXPECT_TRUE(std::filesystem::exists(t.out() / "q" / "Z.class")); }},
         {"package source deleted, sync", nullptr, packagesOnly({"q"}, true), {}, true, {}, {}, false, {907},
          [](SourceTree& t, const MakeResult&) { EXPECT_FALSE(std::filesystem::exists(t.out() / "q" / "Z.class")); }},
+        {"package of its own added",
+         [](SourceTree& t) { t.write("r/R.java", "package r; public class R { static class N { } }\n"); }, {},
+         {"R.java"}, true, {}, {}, false, {}, nullptr},
+        // A make of the other sources reaches no class of r: -sync still
+        // removes r's class files, as a build into a fresh directory has
+        // none; a class file in a directory of no package made here stays.
+        {"last source of a package deleted, sync",
+         [](SourceTree& t) {
+             t.remove("r/R.java");
+             std::filesystem::create_directories(t.out() / "x");
+             std::filesystem::copy_file(t.out() / "p" / "Leaf.class", t.out() / "x" / "Leaf.class");
+         },
+         [] {
+             MakeOptions o;
+             o.sync = true;
+             return o;
+         }(),
+         {}, true, {}, {}, false, {},
+         [](SourceTree& t, const MakeResult&) {
+             EXPECT_FALSE(std::filesystem::exists(t.out() / "r" / "R.class"));
+             EXPECT_FALSE(std::filesystem::exists(t.out() / "r" / "R$N.class"));
+             EXPECT_TRUE(std::filesystem::exists(t.out() / "x" / "Leaf.class"));
+         }},
         {"mutual dependencies",
          [](SourceTree& t) {
              t.write("p/X.java", "package p; public class X { Y y; int a() { return y.b(); } int c() { return 1; } }\n");
@@ -287,6 +310,8 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
     if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
     const std::string A_m = "package p; public class A { public int m() { return 1; } }\n";
     const std::string U_m = "package q; public class U { int g(p.A a) { return a.m(); } }\n";
+    const std::string S_In =
+        "package p2; public class S { public static class In { public static int v() { return 1; } } int u() { return p0.A.In.v(); } }\n";
     const std::vector<EditCase> cases = {
         {"used class deleted with its source", {{"p/A.java", A_m}, {"q/U.java", U_m}}, {{"p/A.java", ""}}, false,
          {"U.java"}, true, 302, {"U.java"}},
@@ -498,6 +523,11 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
          {{"r/C.java", "package r; public class C { public static class In { public static int v() { return 1; } } }\n"},
           {"p/A.java", "package p; public class A { int u(q.B o) { return o.m(); } }\n"}},
          false, {"A.java", "C.java", "S.java"}, false, 0, {}, {"p/A$In.class"}, {{"r/C.java", ""}}},
+        // Reading A's class file completes S, which is out of date: its
+        // compile reads the classes it uses while A is still being read.
+        {"superclass deleted and restored, it names a member class of its subclass",
+         {{"p2/S.java", S_In}, {"p0/A.java", "package p0; public class A extends p2.S { public static class In { public static int v() { return 2; } } }\n"}},
+         {{"p2/S.java", S_In}}, false, {"A.java", "S.java"}, false, 0, {}, {}, {{"p2/S.java", ""}}},
         {"interface gains a method within one stamp",
          {{"p/I.java", "package p; public interface I { }\n"},
           {"q/C.java", "package q; public abstract class C implements p.I { }\n"}},
@@ -640,6 +670,14 @@ TEST(MakeEdits, AChangeMadeByAMakeOfOtherSourcesReachesItsUsersLater) {
         {"source of a used class deleted, without -sync",
          {{"p/A.java", A_T}, {"q/U.java", "package q; public class U { p.A a; }\n"}},
          {{"p/A.java", ""}}, {"q/U.java"}, {"U.java"}, false, {"U.java"}, true, true, true},
+        // C0's check asks whether C1$In (written after C0) may be named
+        // through a subclass of C0; C1's class file names the gone class,
+        // which is C1's own check to report, not a reason to trust p1.
+        {"source of a used class deleted, the user's make failed, a class with a member class of the same name first",
+         {{"p0/A.java", "package p0; public class A { public static class In { public static int v() { return 1; } } }\n"},
+          {"p1/C0.java", "package p1; public class C0 { public static class In { } }\n"},
+          {"p1/C1.java", "package p1; public class C1 { public static class In { } int g() { return p0.A.In.v(); } }\n"}},
+         {{"p0/A.java", ""}}, {"p1/C1.java"}, {"C1.java"}, false, {"C0.java", "C1.java"}, true, true},
     };
     for (const LaterCase& c : cases) {
         SCOPED_TRACE(c.name);
