@@ -147,8 +147,14 @@ namespace {
 bool sameSignature(ClassObj* c, Obj* best, int32_t pos, std::vector<Obj*>& out, std::unordered_set<ClassObj*>& seen) {
     if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return true;
     // False where m has a body; m is kept where it is another abstract one.
-    auto same = [best, &out](Obj* m) {
+    // An interface has Object's public methods only: Object's protected
+    // clone and finalize are no members of it.
+    bool iface = (c->modifiers & SymTags::INTERFACE) != 0;
+    auto same = [best, iface, &out](Obj* m) {
         if (m == best || !isMethod(m) || m->typ == nullptr || !Typ::sametypes(params(m), params(best))) return true;
+        if (iface && (m->modifiers & SymTags::PUBLIC) == 0 && m->owner != nullptr &&
+            (m->owner->modifiers & SymTags::INTERFACE) == 0)
+            return true;
         if ((m->modifiers & SymTags::ABSTRACT) == 0) return false;
         if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
         return true;
