@@ -201,17 +201,12 @@ void markInterfacesSeen(ClassObj* c, FunObj* f, FunObj* stub, std::unordered_set
 bool checkAllOverriddenIn(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
     if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return false;
     std::vector<FunObj*> overridden;
-    // An interface has only the public methods of Object as members: a
-    // method of an interface overrides no protected one (clone, finalize).
+    // A method of an interface overrides no protected method of Object.
     bool inInterface = f->owner != nullptr && (f->owner->modifiers & SymTags::INTERFACE) != 0;
     auto take = [f, inInterface, &overridden](Obj* o) {
         if (o->kind != SymTags::FUN) return;
         auto* g = dynamic_cast<FunObj*>(o);
-        if (g == nullptr || !f->overrides(g)) return;
-        if (inInterface && (g->modifiers & SymTags::PUBLIC) == 0 && g->owner != nullptr &&
-            (g->owner->modifiers & SymTags::INTERFACE) == 0)
-            return;
-        overridden.push_back(g);
+        if (g != nullptr && f->overrides(g) && !(inInterface && Attr::noInterfaceMember(g))) overridden.push_back(g);
     };
     const std::vector<Typ*>* params = f->typ != nullptr ? f->typ->argTyps() : nullptr;
     if (NameChain* ch = params != nullptr ? c->locals->chain(f->name) : nullptr) {
