@@ -93,6 +93,9 @@ public:
 
     // Method resolution and type checks.
     static bool isApplicable(Obj* m, const Typs* argtypes);
+    // A method of a class that is not public (Object's protected clone and
+    // finalize): an interface has Object's public methods only as members.
+    static bool noInterfaceMember(const Obj* m);
     static bool asGood(Env* env, ClassObj* site, Obj* f1, Obj* f2);
     static Obj* findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, int32_t pos);
     static Obj* findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, const Typs* argtypes,

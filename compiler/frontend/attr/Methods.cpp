@@ -123,6 +123,10 @@ bool Attr::isApplicable(Obj* m, const Typs* argtypes) {
     return Typ::subtypes(argtypes ? *argtypes : none, params(m));
 }
 
+bool Attr::noInterfaceMember(const Obj* m) {
+    return (m->modifiers & SymTags::PUBLIC) == 0 && m->owner != nullptr && (m->owner->modifiers & SymTags::INTERFACE) == 0;
+}
+
 bool Attr::asGood(Env* env, ClassObj* site, Obj* f1, Obj* f2) {
     if (!accessible(env, site, f2)) return true;
     if (!accessible(env, site, f1)) return false;
@@ -147,8 +151,10 @@ namespace {
 bool sameSignature(ClassObj* c, Obj* best, int32_t pos, std::vector<Obj*>& out, std::unordered_set<ClassObj*>& seen) {
     if (c == nullptr || c->locals == nullptr || !seen.insert(c).second) return true;
     // False where m has a body; m is kept where it is another abstract one.
-    auto same = [best, &out](Obj* m) {
+    bool iface = (c->modifiers & SymTags::INTERFACE) != 0;
+    auto same = [best, iface, &out](Obj* m) {
         if (m == best || !isMethod(m) || m->typ == nullptr || !Typ::sametypes(params(m), params(best))) return true;
+        if (iface && Attr::noInterfaceMember(m)) return true;
         if ((m->modifiers & SymTags::ABSTRACT) == 0) return false;
         if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
         return true;

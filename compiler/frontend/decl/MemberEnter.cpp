@@ -202,10 +202,12 @@ void markInterfacesSeen(ClassObj* c, FunObj* f, FunObj* stub, std::unordered_set
 // finds; c is marked searched. Answers whether there is one.
 bool checkOverriddenAt(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
     std::vector<FunObj*> overridden;
-    auto take = [f, &overridden](Obj* o) {
+    // A method of an interface overrides no protected method of Object.
+    bool inInterface = f->owner != nullptr && (f->owner->modifiers & SymTags::INTERFACE) != 0;
+    auto take = [f, inInterface, &overridden](Obj* o) {
         if (o->kind != SymTags::FUN) return;
         auto* g = dynamic_cast<FunObj*>(o);
-        if (g != nullptr && f->overrides(g)) overridden.push_back(g);
+        if (g != nullptr && f->overrides(g) && !(inInterface && Attr::noInterfaceMember(g))) overridden.push_back(g);
     };
     const std::vector<Typ*>* params = f->typ != nullptr ? f->typ->argTyps() : nullptr;
     if (NameChain* ch = params != nullptr ? c->locals->chain(f->name) : nullptr) {

@@ -168,6 +168,43 @@ TEST_F(ExceptionCheckRulesTest, RethrowAndThrowableSubclassesAreCheckedByDeclare
                       "n c T\n");
 }
 
+// An interface has the public methods of Object as members, not the
+// protected clone and finalize: it may declare them with any throws clause
+// and result, and a call through an interface that inherits several of them
+// throws only what all of them allow. Public ones keep Object's rules.
+TEST_F(ExceptionCheckRulesTest, InterfaceMethodsAnswerOnlyToPublicMethodsOfObject) {
+    const Reject rejects[] = {
+        {"public method of Object with a broader throws clause",
+         "interface I {\n int hashCode() throws Exception; } class A { }",
+         "462 method hashCode() in interface I cannot override method hashCode() in class java.lang.Object, overridden method does not throw java.lang.Exception @2\n"},
+        {"call through the interface throws its throws clause",
+         "interface I { Object clone() throws Exception; } interface J { Object clone(); } interface K extends I, J { }\n"
+         "class A { void m(I i) {\n i.clone(); } void k(K k) { k.clone(); } }",
+         "360 unreported exception: java.lang.Exception; must be caught or declared to be thrown @3\n"},
+        {"a class cannot implement it by Object's protected method",
+         "interface I { Object clone(); }\nclass A implements I { }",
+         "459 method clone() in class java.lang.Object cannot implement method clone() in interface I with weaker access privileges, was public @2\n"},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"clone with a checked exception", "interface I { Object clone() throws Exception; } class A { }"},
+        {"clone and finalize with other results", "interface I { int clone(); void finalize() throws Exception; } interface J { int finalize(); }"},
+        {"through a subinterface", "interface I { Object clone() throws java.io.IOException; } interface J extends I { } class A { }"},
+        {"two interfaces: a call throws what both allow",
+         "interface I { Object clone() throws Exception; } interface J { Object clone(); } interface K extends I, J { }\n"
+         "class A { void m(K k) { k.clone(); } }"},
+        {"two interfaces: finalize",
+         "interface I { void finalize() throws Exception; } interface J { void finalize() throws java.io.IOException; }\n"
+         "interface K extends I, J { } class A { void m(K k) throws java.io.IOException { k.finalize(); } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+    rules::expectRuns("a public clone called through the interface",
+                      "interface I { Object clone() throws Exception; }\n"
+                      "public class A implements I, Cloneable { int v = 3; public Object clone() throws CloneNotSupportedException { return super.clone(); }\n"
+                      " public static void main(String[] a) throws Exception { I i = new A(); System.out.println(((A) i.clone()).v + \" \" + (i.clone() != i)); } }",
+                      "3 true\n");
+}
+
 #undef EXC
 
 }  // namespace
