@@ -84,16 +84,15 @@ bool Attr::accessible(Env* env, ClassObj* site, Obj* sym) {
         }
         case PROTECTED:
             // Of Object's protected methods an array has clone() only, made public.
-            // A protected member type or static member is reached from anywhere
-            // in the body of a subclass, its nested classes included, whatever
-            // type or expression qualifies it: only instance fields and methods
-            // depend on the qualifying type.
+            // A protected member type is reached from anywhere in the body of a
+            // subclass, its nested classes included, whatever class it is named
+            // through: only fields and methods depend on the qualifying type.
             return samePackage() || (isArraySite(site) && sym->name == Name::fromString("clone")) ||
                    (env != nullptr && env->anonymousSuper && sym->name == Basic::initS()) ||
                    (env != nullptr &&
                     outerSubclass(env, sym->owner, site,
-                                  sym->kind == TYP || (sym->modifiers & STATIC) != 0 ||
-                                      (env->selectSuper && !env->selectType)));
+                                  sym->kind == TYP ||
+                                      (env->selectSuper && !(env->selectType && (sym->modifiers & STATIC) == 0))));
         default: return accessible(env, site);
     }
 }

@@ -225,9 +225,11 @@ bool packageOnPath(Name* name) {
 }  // namespace
 
 Obj* Attr::resolveIdent(int32_t pos, Name* name, Env* env, int32_t kind, const Typs* argtypes) {
-    // The name an import begins with is a package's: no type is in scope of
-    // an import, so a class of the unnamed package is never meant.
-    if (env != nullptr && env->inImport && (kind & PCK) != 0) kind = PCK;
+    // The name an import begins with is a package's, not that of a type in
+    // scope of the unit, however the package reached the compiler.
+    if (env != nullptr && env->inImport && (kind & PCK) != 0 &&
+        (Proj::cur->packages->get(name) != nullptr || packageOnPath(name)))
+        kind = PCK;
     Obj* sym = NameError::typeNotFound();
     if ((kind & VAR) != 0) sym = findVar(env, name, pos);
     if (!real(sym) && (kind & FUN) != 0) sym = better(sym, findFun(env, name, argtypes, pos));

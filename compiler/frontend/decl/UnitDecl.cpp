@@ -276,9 +276,7 @@ void Import::enterImport(Env* env) {
             if (o == nullptr || t->tag == SymTags::ERRTYP || reportNotCanonical(sel->struc)) return;
             if (o->kind == SymTags::PCK) TopLevel::includeDir(pos, unit->starImportScope, o);
             else if (o->kind == SymTags::TYP) TopLevel::includeInnerClasses(pos, unit->starImportScope, o);
-            // A package nowhere to be found (704 above) clashes with nothing.
-            bool found = o->locals != nullptr && o->locals->elems != nullptr;
-            if ((o->kind == SymTags::PCK && found && proj->classes->get(o->flatname) != nullptr) ||
+            if ((o->kind == SymTags::PCK && proj->classes->get(o->flatname) != nullptr) ||
                 (o->kind == SymTags::TYP && proj->packages->get(o->flatname) != nullptr))
                 Report::error(sel->struc->pos, CompilerErrors::ambiguousName, o->flatname);
             return;

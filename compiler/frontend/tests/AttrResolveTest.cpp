@@ -100,7 +100,7 @@ TEST_F(AttrResolveTest, ProtectedAndPackageAccess) {
     Obj* pk = a->locals->lookup(n("pk"))->obj;
     Env* e = env("B");
     EXPECT_FALSE(Attr::accessible(e, a, pm));
-    EXPECT_TRUE(Attr::accessible(e, a, ps));  // a static one through an expression of type A
+    EXPECT_FALSE(Attr::accessible(e, a, ps));  // static too, through an expression of type A
     EXPECT_TRUE(Attr::accessible(e, sym("B"), pm));
     EXPECT_TRUE(Attr::accessible(env("In"), sym("B"), pm));  // from an inner class of the subclass
     e->selectSuper = true;

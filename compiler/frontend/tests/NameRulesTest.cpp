@@ -315,9 +315,8 @@ TEST_F(NameRulesTest, AnonymousClassMembers) {
 
 // An import names a type by its canonical name: a member type through the
 // class that declares it, not one that inherits it (JLS 7.5). No type is in
-// scope in an import, so its first name is a package, even beside a class of
-// that name, and a class of the unnamed package is never imported from. A
-// unit may import its own class.
+// scope in an import, so its first name is a package where one is known by
+// it, even beside a class of that name. A unit may import its own class.
 TEST_F(NameRulesTest, ImportsUseCanonicalNames) {
     const char* declaring = "package p;\npublic class S {\n public static class M { public static class In {} }\n}\n";
     const char* inheriting = "package p;\npublic class B extends S {}\n";
@@ -328,11 +327,6 @@ TEST_F(NameRulesTest, ImportsUseCanonicalNames) {
         {"import on demand through a subclass",
          {{"p/S.java", declaring}, {"p/B.java", inheriting}, {"A.java", "import p.B.M.*;\nclass A { }"}},
          "300 class M not found in class p.B @1\n"},
-        {"member types of a class of the unnamed package, on demand",
-         {{"A.java", "import A.*;\nclass A { static class M { } }"}}, "704 cannot access directory A @1\n"},
-        {"a member type of a class of the unnamed package",
-         {{"A.java", "import A.M;\nclass A { static class M { } }"}},
-         "302 cannot access class M; file A/M.class not found @1\n"},
     };
     for (const Reject& c : rejects) check(c);
 

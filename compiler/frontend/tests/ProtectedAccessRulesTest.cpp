@@ -70,44 +70,6 @@ TEST_F(ProtectedAccessRulesTest, InstanceMembersThroughATypeName) {
                       "308 non-static method m() cannot be referenced from a static context @7\n"});
 }
 
-// A protected static member is reached from anywhere in the body of a
-// subclass through any expression, of the superclass's type too; instance
-// members still need one of the subclass's type, and static ones a subclass
-// around the use.
-TEST_F(ProtectedAccessRulesTest, StaticMembersThroughAnyExpression) {
-    check(FilesRuns{"static members through an expression of the superclass",
-                    {{"p1/C.java", kBase},
-                     {"A.java",
-                      "public class A extends p1.C {\n"
-                      "    static p1.C c = new p1.C();\n"
-                      "    int g() { return c.sf + c.sm(); }\n"
-                      "    static int h(C2 d) { return d.sf * 10 + d.o(1) + new p1.C().q(1); }\n"
-                      "    class In { int k() { return c.sm() * 10 + c.o(1); } }\n"
-                      "    static class N { int n() { return c.sf + c.q(2); } }\n"
-                      "    int r() { return new Object() { int s() { return c.sf * 100 + c.sm() * 10 + c.o(3); } }.s(); }\n"
-                      "    public static void main(String[] a) {\n"
-                      "        A x = new A();\n"
-                      "        System.out.println(x.g() + \" \" + h(new C2()) + \" \" + x.new In().k() + \" \" + new N().n() + \" \" + x.r());\n"
-                      "    }\n"
-                      "}\n"
-                      "class C2 extends p1.C { }\n"}},
-                    "6 33 46 9 246\n"});
-    check(FilesReject{"instance members, and static ones outside a subclass",
-                      {{"p1/C.java", kBase},
-                       {"A.java",
-                        "public class A extends p1.C {\n"
-                        "    static p1.C c = new p1.C();\n"
-                        "    int g() { return c.f + c.m(); }\n"
-                        "    class In { int k() { return c.q(2L); } }\n"
-                        "}\n"
-                        "class D { int d(p1.C c) { return c.sf + c.sm(); } }\n"}},
-                      "306 variable f has protected access in class p1.C @3\n"
-                      "306 method m() has protected access in class p1.C @3\n"
-                      "306 method q(long) has protected access in class p1.C @4\n"
-                      "306 variable sf has protected access in class p1.C @6\n"
-                      "306 method sm() has protected access in class p1.C @6\n"});
-}
-
 // Fields, methods, constructors and member classes of the superclass, and of
 // classes from the stub archive, through the using class and its subclasses:
 // from inner, local and anonymous classes each use goes through an access
