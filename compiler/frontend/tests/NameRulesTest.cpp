@@ -337,6 +337,9 @@ TEST_F(NameRulesTest, ImportsUseCanonicalNames) {
          {{"q/r/C.java", "package q.r;\npublic class C {}\n"},
           {"q/q.java", "package q;\nimport q.r.C;\nimport q.r.*;\npublic class q extends C {}\n"}}},
         {"the unit's own class", {{"p/S.java", "package p;\nimport p.S;\npublic class S {}\n"}}},
+        // An on-demand import's qualifier may be a class, of the unnamed package too.
+        {"on demand from a class of the unnamed package",
+         {{"A.java", "import A.*;\nclass A { static class M {} }\nclass U { M m; }\n"}}},
     };
     for (const Accept& c : accepts) check(c);
 }

@@ -227,5 +227,26 @@ TEST_F(StatementRulesTest, StatementsNestedTooDeepEndWithAMessage) {
                           "224 construct nested too deeply @1\n");
 }
 
+// A labelled statement may hold no statement of its label anywhere within
+// it, in the body of a local or anonymous class declared there too.
+TEST_F(StatementRulesTest, ALabelIsRedeclaredByAnyStatementWithinIt) {
+    const char* dup = "410 duplicate label: l @2\n";
+    const Reject rejects[] = {
+        {"directly nested", "class A { void f() { l:\n l: ; } }", dup},
+        {"inside a block of the labelled loop", "class A { void f() { l: while (true) {\n l: ; } } }", dup},
+        {"method of a local class",
+         "class A { void f() { l: while (true) { class L { void g() {\n l: ; } } break; } } }", dup},
+        {"method of an anonymous class",
+         "class A { void f() { l: { new Object() { void g() {\n l: for (;;) break l; } }; } } }", dup},
+    };
+    for (const Reject& c : rejects) check(c);
+    const Accept accepts[] = {
+        {"one after the other", "class A { void f() { l: ; l: { } } }"},
+        {"in two local classes side by side",
+         "class A { void f() { class L { void g() { l: ; } } class M { void g() { l: ; } } } }"},
+    };
+    for (const Accept& c : accepts) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
