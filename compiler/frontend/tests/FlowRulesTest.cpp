@@ -407,5 +407,36 @@ TEST_F(FlowRulesTest, FinallyThatNeverRunsFindsFinalsAssignedOnTheWayOut) {
     for (const Accept& c : accepts) check(c);
 }
 
+// After `if (true) break;` (or throw, return, continue) the rest of a body is
+// reached, and a final is both assigned and unassigned there, so assigning it
+// is no error. The assignment still assigns: the next round of the loop, a
+// catch block, and the code after the statement may find the final assigned.
+TEST_F(FlowRulesTest, AssignmentAfterAConstantJumpInALoopStillAssigns) {
+    auto unit = [](const char* body) { return std::string("class A { void f(int n) { final int x;") + body + " } }"; };
+    const char* again = "554 final variable x might already have been assigned to @2\n";
+    const std::string rejects[] = {
+        unit(" for (;;) { if (n > 0) break; if (true) throw new Error(); x = 1; }\n x = 2;"),
+        unit(" for (; n > 0; ) { if (true) throw new Error(); x = 1; }\n x = 2;"),
+        unit(" while (n > 0) { if (true) break; x = 1; }\n x = 2;"),
+        unit(" while (n > 0) { if (true) return; x = 1; }\n x = 2;"),
+        unit(" do { if (true) continue; x = 1; } while (n > 0);\n x = 2;"),
+        unit(" do { if (true) break; x = 1; } while (n > 0);\n x = 2;"),
+        unit(" l: { if (true) break l; x = 1; }\n x = 2;"),
+        unit(" try { if (true) throw new RuntimeException(); x = 1; } catch (RuntimeException e) {\n x = 2; }"),
+    };
+    for (const std::string& src : rejects) check(Reject{src.c_str(), src.c_str(), again});
+    const std::string accepts[] = {
+        unit(" for (;;) { if (true) throw new Error(); x = 1; }"),
+        unit(" while (n > 0) { if (true) break; x = 1; }"),
+        unit(" while (n > 0) { if (true) return; x = 1; }"),
+        unit(" do { if (true) continue; x = 1; } while (n > 0);"),
+    };
+    for (const std::string& src : accepts) check(Accept{src.c_str(), src.c_str()});
+    rules::expectRuns("assignment after a constant break",
+                      "class A { public static void main(String[] a) { int n = a.length + 3; final int x;\n"
+                      " while (n > 0) { n--; if (true) break; x = 1; System.out.println(x); } System.out.println(n); } }",
+                      "2\n");
+}
+
 }  // namespace
 }  // namespace compiler::test
