@@ -276,10 +276,9 @@ bool ClassObj::subclass(const Obj* c) const {
                 k = k->lineJump->lineDepth >= target->lineDepth ? k->lineJump : k->superclass;
             return k == target;
         }
-        // Only the superclass chain counts. A chain longer than any usual
-        // hierarchy goes on with a record of the classes met, so that a
-        // cyclic one (malformed class path) ends; a long chain costs its
-        // length.
+        // Only the superclass chain counts. Off a settled line, a chain
+        // longer than any usual hierarchy goes on with a record of the
+        // classes met, so that a cyclic one (malformed class path) ends.
         int32_t steps = 0;
         const ClassObj* k = this;
         for (; k != nullptr && steps <= kMaxHierarchyDepth; k = k->superclass, steps++) {
