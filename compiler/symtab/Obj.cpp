@@ -215,13 +215,70 @@ bool openClass(const Obj* c) {
 }
 }  // namespace
 
+namespace {
+// Whether the superclass of k is final for the current epoch: a class read
+// from a class file, or a source class found on no cycle of settled classes.
+bool settledInLine(const ClassObj* k) {
+    if (k->acyclicIn == ClassObj::supertypesEpoch) return true;
+    return k->version != 0 && (k->modifiers & SymTags::INCOMPLETE) == 0;
+}
+
+// The place of k is kept, and agrees with its superclass's.
+bool placeKept(const ClassObj* k) {
+    if (k->lineIn != ClassObj::supertypesEpoch || k->lineSuper != k->superclass) return false;
+    const ClassObj* p = k->superclass;
+    if (p == nullptr) return k->lineDepth == 0;
+    return p->lineIn == ClassObj::supertypesEpoch && p->lineSuper == p->superclass && p->lineDepth + 1 == k->lineDepth;
+}
+}  // namespace
+
+const ClassObj* ClassObj::placeInLine() const {
+    if (placeKept(this)) return this;
+    // The classes up to the first whose place is kept, or to the top.
+    std::vector<const ClassObj*> open;
+    std::unordered_set<const ClassObj*> met;
+    for (const ClassObj* k = this; k != nullptr && !placeKept(k); k = k->superclass) {
+        if (!settledInLine(k)) return nullptr;
+        // A line of class files may be cyclic (a malformed class path).
+        if (open.size() >= static_cast<size_t>(kMaxHierarchyDepth) && !met.insert(k).second) return nullptr;
+        open.push_back(k);
+    }
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        const ClassObj* k = *it;
+        const ClassObj* p = k->superclass;
+        k->lineSuper = k->superclass;
+        k->lineUnknown = unknownClass(k) || (p != nullptr && p->lineUnknown);
+        if (p == nullptr) {
+            k->lineDepth = 0;
+            k->lineJump = const_cast<ClassObj*>(k);
+        } else {
+            k->lineDepth = p->lineDepth + 1;
+            const ClassObj* j = p->lineJump;
+            bool even = p->lineDepth - j->lineDepth == j->lineDepth - j->lineJump->lineDepth;
+            k->lineJump = const_cast<ClassObj*>(even ? j->lineJump : p);
+        }
+        k->lineIn = supertypesEpoch;
+    }
+    return this;
+}
+
 bool ClassObj::subclass(const Obj* c) const {
     bool anyClass = openClass(c);
     if (c == nullptr || (c->modifiers & INTERFACE) == 0) {
-        // Only the superclass chain counts. A chain longer than any usual
-        // hierarchy goes on with a record of the classes met, so that a
-        // cyclic one (malformed class path) ends; a long chain costs its
-        // length.
+        // Along a settled line the class of c's depth above this one is
+        // reached by jumps.
+        auto* target = dynamic_cast<const ClassObj*>(c);
+        if (target != nullptr && placeInLine() != nullptr && !(anyClass && lineUnknown) &&
+            target->placeInLine() != nullptr) {
+            if (target->lineDepth > lineDepth) return false;
+            const ClassObj* k = this;
+            while (k->lineDepth > target->lineDepth)
+                k = k->lineJump->lineDepth >= target->lineDepth ? k->lineJump : k->superclass;
+            return k == target;
+        }
+        // Only the superclass chain counts. Off a settled line, a chain
+        // longer than any usual hierarchy goes on with a record of the
+        // classes met, so that a cyclic one (malformed class path) ends.
         int32_t steps = 0;
         const ClassObj* k = this;
         for (; k != nullptr && steps <= kMaxHierarchyDepth; k = k->superclass, steps++) {

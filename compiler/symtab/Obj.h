@@ -112,6 +112,19 @@ public:
     uint64_t interfacesAboveIn = 0;
     static inline uint64_t supertypesEpoch = 1;
     static void supertypesReplaced() { supertypesEpoch++; }
+    // The place of the class in its line of superclasses, kept for the
+    // `supertypesEpoch` in `lineIn` once every class of the line is settled
+    // (a class file's once read, a source class's once found on no cycle):
+    // the count of classes above it, a class above it to jump to (each jump
+    // spans a run of classes such that any class above is reached in a
+    // number of steps that grows with the logarithm of the depth), and
+    // whether an unknown class is among them. So whether a class is a
+    // subclass of another costs no walk of a long line.
+    mutable ClassObj* lineSuper = nullptr;
+    mutable ClassObj* lineJump = nullptr;
+    mutable uint64_t lineIn = 0;
+    mutable int32_t lineDepth = 0;
+    mutable bool lineUnknown = false;
     // Set while a cycle of supertypes through other classes is cut at this
     // class (it extends Object instead): the members it would inherit
     // through the cycle are unknown, so a name missing from it gives no
@@ -173,6 +186,9 @@ public:
     static constexpr int32_t kMaxHierarchyDepth = 64;
     bool subclass(const Obj* c, int32_t depth) const;
     bool subclassOnGraph(const Obj* c) const;
+    // This class with its place in the line kept (see `lineIn`), or null
+    // where a class of the line is not settled yet.
+    const ClassObj* placeInLine() const;
     // Whether `pred` holds for the class or any class or interface above it,
     // each visited once; for graphs a class file may have left cyclic.
     bool anySupertypeOrSelf(const std::function<bool(ClassObj*)>& pred);
@@ -194,6 +210,11 @@ public:
 class FunObj : public Obj {
 public:
     Code* code = nullptr;
+    // The stamp of the compile state in which this source method was checked
+    // against every method it overrides along its superclasses and met no
+    // fault, none of them a stub or a class file's method (0: never); the
+    // walk of a method below that overrides it ends here.
+    uint64_t chainCleanIn = 0;
 
     static Name* initS();
 

@@ -51,8 +51,10 @@ std::string setText(TypSet* s) {
 bool overriderOf(ClassObj* c, Obj* m, Obj* o) {
     auto* f = dynamic_cast<FunObj*>(o);
     if (f == nullptr || f == m || !isMethod(f) || f->owner == m->owner || f->owner == nullptr) return false;
-    if (Attr::privateOfAnother(f, c) || !f->owner->subclass(m->owner)) return false;
-    return f->overrides(m);
+    // The parameter types first: along a long line of overloads they tell
+    // most apart, where whether one class is below another costs more.
+    if (!f->overrides(m) || Attr::privateOfAnother(f, c)) return false;
+    return f->owner->subclass(m->owner);
 }
 
 bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
@@ -64,7 +66,10 @@ bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
             if (overriderOf(c, m, ch->entries[static_cast<size_t>(i)]->obj)) return true;
         return false;
     }
-    for (ScopeEntry* x = c->locals->lookup(m->name, pos); x->scope != nullptr; x = x->next(pos)) {
+    // A scope's chain holds its class's entries before those of the classes
+    // above: past m itself are those of m's class and above it, of which
+    // none overrides m.
+    for (ScopeEntry* x = c->locals->lookup(m->name, pos); x->scope != nullptr && x->obj != m; x = x->next(pos)) {
         if (overriderOf(c, m, x->obj)) return true;
     }
     return false;

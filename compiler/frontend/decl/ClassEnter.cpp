@@ -138,8 +138,10 @@ void addQualifiers(AST* tree, std::vector<ClassObj*>& out) {
 // interface once, until f answers true: the search for clashing methods of
 // two interfaces (Attr::incompatibleInterfaces) takes its methods from the
 // same interfaces. Answers whether f did.
-template <class F>
-bool anyInterfaceMethod(ClassObj* c, F f) {
+// `known` may answer for an interface and all above it that f would answer
+// true for one of their methods.
+template <class F, class K>
+bool anyInterfaceMethod(ClassObj* c, F f, K known) {
     std::vector<ClassObj*> open{c};
     std::unordered_set<ClassObj*> searched;
     while (!open.empty()) {
@@ -147,6 +149,7 @@ bool anyInterfaceMethod(ClassObj* c, F f) {
         open.pop_back();
         if (d == nullptr || (d->modifiers & SymTags::INTERFACE) == 0 || d->locals == nullptr || !searched.insert(d).second)
             continue;
+        if (known(d)) return true;
         for (ScopeEntry* e = d->locals->elems; e != nullptr; e = e->sibling)
             if (e->obj->kind == SymTags::FUN && f(e->obj)) return true;
         open.insert(open.end(), d->interfaces.begin(), d->interfaces.end());
@@ -154,8 +157,9 @@ bool anyInterfaceMethod(ClassObj* c, F f) {
     return false;
 }
 
-bool hasInterfaceMethods(ClassObj* c) {
-    return anyInterfaceMethod(c, [](Obj*) { return true; });
+template <class F>
+bool anyInterfaceMethod(ClassObj* c, F f) {
+    return anyInterfaceMethod(c, f, [](ClassObj*) { return false; });
 }
 
 // Whether a class's supertypes are final: a class read from a class file
@@ -163,6 +167,31 @@ bool hasInterfaceMethods(ClassObj* c) {
 bool supertypesSettled(ClassObj* k) {
     if ((k->modifiers & SymTags::INCOMPLETE) != 0) return false;
     return enteringFields().count(k) == 0 && ClassDef::todo()->get(k) == nullptr;
+}
+
+// Whether an interface or one above it declares a method. An interface
+// found to, with it and every interface the search met settled, is kept
+// while no supertypes change (methods are never taken from an interface):
+// the search from one below ends there, so a long line of interfaces with
+// its only methods at the top is searched once, not once per interface.
+bool hasInterfaceMethods(ClassObj* c) {
+    static const Proj* proj = nullptr;
+    static uint64_t epoch = 0;
+    static std::unordered_set<ClassObj*> having;
+    if (proj != Proj::cur || epoch != ClassObj::supertypesEpoch) {
+        having.clear();
+        proj = Proj::cur;
+        epoch = ClassObj::supertypesEpoch;
+    }
+    if (having.count(c) != 0) return true;
+    bool settled = true;
+    bool found = anyInterfaceMethod(c, [](Obj*) { return true; }, [&settled](ClassObj* d) {
+        if (having.count(d) != 0) return true;
+        if (settled && !supertypesSettled(d)) settled = false;
+        return false;
+    });
+    if (found && settled) having.insert(c);
+    return found;
 }
 
 // Whether a class's members and the scope they are found through are final:

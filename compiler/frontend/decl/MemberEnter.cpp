@@ -198,6 +198,39 @@ void markInterfacesSeen(ClassObj* c, FunObj* f, FunObj* stub, std::unordered_set
     }
 }
 
+// The stamp of the state of the compile that a method's mark of a clean
+// line of overrides holds for: a new compile, a changed supertype or a
+// changed scope base makes the marks made before stale.
+uint64_t cleanLineStamp() {
+    static const Proj* proj = nullptr;
+    static uint64_t epoch = 0;
+    static uint64_t members = 0;
+    static uint64_t stamp = 0;
+    if (proj != Proj::cur || epoch != ClassObj::supertypesEpoch || members != ScopeChanges::members) {
+        proj = Proj::cur;
+        epoch = ClassObj::supertypesEpoch;
+        members = ScopeChanges::members;
+        stamp++;
+    }
+    return stamp;
+}
+
+// Whether f's walk up its superclasses may end at g, a method it overrides:
+// g met no fault against any method above it, f meets none against g, and
+// both are of one package, so f overrides just the methods above that g
+// does (their parameter types are f's, their access the same from either),
+// and each check passes from g to f (a final, a static or an instance
+// method, a narrower access, another result or an exception not allowed
+// above would have been a fault of g's or is one of f's against g).
+bool endsLine(FunObj* f, FunObj* g, uint64_t stamp) {
+    if (g->chainCleanIn != stamp || (g->modifiers & (SymTags::PRIVATE | SymTags::INTERFACE_STUB)) != 0) return false;
+    if (g->owner == nullptr || (g->owner->modifiers & SymTags::INTERFACE) != 0) return false;
+    ClassObj* mine = f->outermostClass();
+    ClassObj* theirs = g->outermostClass();
+    if (mine == nullptr || theirs == nullptr || mine->owner != theirs->owner) return false;
+    return !FunDef::checkOverridden(0, f, g, true, true, false);
+}
+
 // Checks f against the methods it overrides that a look-up in c's scope
 // finds; c is marked searched. Answers whether there is one.
 bool checkOverriddenAt(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
@@ -210,12 +243,30 @@ bool checkOverriddenAt(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<C
         if (g != nullptr && f->overrides(g) && !(inInterface && Attr::noInterfaceMember(g))) overridden.push_back(g);
     };
     const std::vector<Typ*>* params = f->typ != nullptr ? f->typ->argTyps() : nullptr;
+    // The walk along f's own class and its superclasses may mark f clean
+    // for the methods below it, and end at a method so marked.
+    const bool lineWalk = c == f->owner && (c->modifiers & SymTags::INTERFACE) == 0 &&
+                          (f->modifiers & SymTags::PRIVATE) == 0 && f->typ != nullptr;
+    bool walkedAll = false;
+    bool endedAtClean = false;
     if (NameChain* ch = params != nullptr ? c->locals->chain(f->name) : nullptr) {
         // Only methods of f's parameter types (and entries of none) may be
         // overridden by f: among thousands of overloads, those are asked.
         for (int32_t i : ch->withParamsOf(f)) take(ch->entries[static_cast<size_t>(i)]->obj);
     } else {
-        for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) take(e->obj);
+        const uint64_t stamp = lineWalk ? cleanLineStamp() : 0;
+        size_t taken = 0;
+        walkedAll = true;
+        for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
+            take(e->obj);
+            if (!lineWalk || overridden.size() == taken) continue;
+            taken = overridden.size();
+            if (endsLine(f, overridden.back(), stamp)) {
+                endedAtClean = true;
+                walkedAll = false;
+                break;
+            }
+        }
     }
     // A class file may override a method with a narrower result type (the
     // later class library does, keeping a bridge of the old result for the
@@ -238,6 +289,7 @@ bool checkOverriddenAt(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<C
         std::unordered_set<ClassObj*> walked;
         if (isStub(g)) markInterfacesSeen(static_cast<ClassObj*>(g->owner), f, g, seen, walked);
     }
+    bool faulty = false;
     for (FunObj* g : overridden) {
         if (isStub(g) && std::any_of(overridden.begin(), overridden.end(), [&](const FunObj* h) {
                 return !isStub(h) && h->owner != g->owner && h->owner->subclass(g->owner);
@@ -250,8 +302,11 @@ bool checkOverriddenAt(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<C
                     g->typ != nullptr && h->typ->resTyp() != g->typ->resTyp())
                     narrowedBelow = true;
         }
-        FunDef::checkOverridden(pos, f, g, true, !narrowedBelow);
+        if (FunDef::checkOverridden(pos, f, g, true, !narrowedBelow)) faulty = true;
     }
+    if (lineWalk && (walkedAll || endedAtClean) && !faulty && ofClassFiles.empty() &&
+        std::none_of(overridden.begin(), overridden.end(), isStub))
+        f->chainCleanIn = cleanLineStamp();
     return !overridden.empty();
 }
 
@@ -556,7 +611,7 @@ void FunDef::checkAllOverridden(ClassObj* c) {
     }
 }
 
-void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements, bool sameResult) {
+bool FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements, bool sameResult, bool report) {
     bool impl = g->owner != nullptr && (g->owner->modifiers & SymTags::INTERFACE) != 0;
     auto lowest = [](int32_t bits) {
         for (int32_t i = 0; i <= 11; i++) if ((bits & (1 << i)) != 0) return Obj::modName(i);
@@ -565,23 +620,26 @@ void FunDef::checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements,
     int32_t fm = f->modifiers;
     int32_t gm = g->modifiers;
     if ((gm & SymTags::FINAL) != 0 || ((gm & SymTags::STATIC) != 0 && (fm & SymTags::STATIC) == 0)) {
-        Report::error(pos, CompilerErrors::cannotBeOverridden, f, f->location(),
+        if (report) Report::error(pos, CompilerErrors::cannotBeOverridden, f, f->location(),
                       lowest(gm & (SymTags::STATIC | SymTags::FINAL)), g, g->location());
     } else if ((gm & SymTags::STATIC) == 0 && (fm & SymTags::STATIC) != 0) {
-        Report::error(pos, impl ? CompilerErrors::cannotImplement : CompilerErrors::cannotOverride, f, f->location(), g,
+        if (report) Report::error(pos, impl ? CompilerErrors::cannotImplement : CompilerErrors::cannotOverride, f, f->location(), g,
                       g->location());
     } else if (implements && protection(fm) > protection(gm)) {
         std::string access = (gm & SymTags::AccessMods) == 0 ? CompilerErrors::packageString.getMessage()
                                                              : lowest(gm & SymTags::AccessMods);
-        Report::error(pos, impl ? CompilerErrors::weakerAccessImplement : CompilerErrors::weakerAccessOverride, f,
+        if (report) Report::error(pos, impl ? CompilerErrors::weakerAccessImplement : CompilerErrors::weakerAccessOverride, f,
                       f->location(), g, g->location(), access);
     } else if (sameResult && f->typ && g->typ && f->typ->resTyp() != g->typ->resTyp()) {
-        Report::error(pos, impl ? CompilerErrors::differentReturnImplement : CompilerErrors::differentReturnOverride, f,
+        if (report) Report::error(pos, impl ? CompilerErrors::differentReturnImplement : CompilerErrors::differentReturnOverride, f,
                       f->location(), g, g->location(), g->typ->resTyp());
     } else if (Typ* u = implements && f->typ && g->typ ? Attr::unHandled(f->typ->thrownExcs(), g->typ->thrownExcs()) : nullptr) {
-        Report::error(pos, impl ? CompilerErrors::moreThrowsImplement : CompilerErrors::moreThrowsOverride, f,
+        if (report) Report::error(pos, impl ? CompilerErrors::moreThrowsImplement : CompilerErrors::moreThrowsOverride, f,
                       f->location(), g, g->location(), u);
+    } else {
+        return false;
     }
+    return true;
 }
 
 }  // namespace compiler

@@ -824,6 +824,97 @@ TEST_F(InputScalingRulesTest, LongLinesOfOverridesCompareOnlyClassFileMethods) {
                        "455 final method m() in class C1 cannot be overridden by method m() in class G @1004\n"});
 }
 
+// A line of classes, each overriding the methods of the one above without
+// a fault: a method found clean against all it overrides marks its place,
+// and the walk of an override below it in the same package ends there,
+// since it overrides the same methods above and each check passes down the
+// line (a line of 16,000 took over twelve seconds, walking the whole line
+// for each method). An override in another package overrides other methods
+// above (a package method is overridden only from its own package), so its
+// walk goes on to the top, where its faults are still found.
+TEST_F(InputScalingRulesTest, LongLinesOfCleanOverridesEndTheWalkAtTheOneAbove) {
+    auto line = [](int n) {
+        std::string s = "class E extends Exception { }\nclass C { protected void m() throws Exception { } "
+                        "int r(int x) { return -1; } static int s() { return -1; } }\n";
+        for (int i = 0; i < n; i++) {
+            std::string k = std::to_string(i);
+            s += "class C" + k + " extends C" + (i == 0 ? std::string() : std::to_string(i - 1)) +
+                 " { public void m() throws E { } public int r(int x) { return " + k +
+                 "; } public static int s() { return " + k + "; } }\n";
+        }
+        return s;
+    };
+    const std::string runs = line(120) + "class A { public static void main(String[] a) throws Exception {\n"
+                                         "  C c = new C119(); c.m(); System.out.println(c.r(0) + \" \" + C7.s()); } }";
+    check(SourceRuns{"a line of 120 clean overrides", runs.c_str(), "119 7\n"});
+    const std::string accepted = line(12000) + "class A { int f() { return new C11999().r(1); } }";
+    check(SourceAccept{"a line of 12,000 clean overrides", accepted.c_str()});
+    // A fault against the method just above ends no walk.
+    const std::string below = line(2000) +
+                              "class D extends C1999 {\n final public void m() { } }\n"
+                              "class F extends D {\n public void m() { } }\n";
+    check(SourceReject{"a final override below 2,000 clean ones", below.c_str(),
+                       "455 final method m() in class D cannot be overridden by method m() in class F @2006\n"});
+    // p.A's package methods are overridden from p only: q's line of 2,000
+    // overrides none of them, p.D below it both.
+    rules::Files files;
+    const std::string a = "package p;\npublic class A { final void m() { } static int s() { return 0; } int t() { return 0; } }\n";
+    std::string q = "package q;\n";
+    for (int i = 0; i < 2000; i++)
+        q += "class B" + std::to_string(i) + " extends " + (i == 0 ? "p.A" : "B" + std::to_string(i - 1)) +
+             " { public void m() { } public int s() { return 1; } public int t() { return 1; } }\n";
+    q += "public class B extends B1999 { }\n";
+    const std::string d = "package p;\nclass D extends q.B {\n public void m() { } public int s() { return 2; } public int t() { return 2; } }\n";
+    files.emplace_back("p/A.java", a.c_str());
+    files.emplace_back("q/B.java", q.c_str());
+    files.emplace_back("p/D.java", d.c_str());
+    check(rules::FilesReject{"a package's final and static methods 2,000 classes of another package up", files,
+                             "455 final method m() in class p.A cannot be overridden by method m() in class p.D @3\n"
+                             "455 static method s() in class p.A cannot be overridden by method s() in class p.D @3\n"});
+}
+
+// A call of an overload along a long line of classes, each declaring one
+// of its own class, with null: every one applies, and each is compared with
+// the best so far by whether its class is below the other's. A settled line
+// keeps each class's depth and a jump up it, so that question costs no walk
+// of the line (1,000 classes took 14 seconds, asking it of each pair). A
+// second overload of another type leaves the call ambiguous.
+TEST_F(InputScalingRulesTest, OverloadsAlongALongLineCalledWithNullFindTheLowest) {
+    auto line = [](int n, const std::string& more) {
+        std::string s = "class C0 { int m(C0 x) { return 0; }" + more + " }\n";
+        for (int i = 1; i < n; i++) {
+            std::string k = std::to_string(i);
+            s += "class C" + k + " extends C" + std::to_string(i - 1) + " { int m(C" + k + " x) { return " + k + "; } }\n";
+        }
+        return s;
+    };
+    const std::string runs = line(120, "") + "class A { public static void main(String[] a) {\n"
+                                             "  C0 c = new C119(); System.out.println(new C119().m(null) + \" \" + c.m(null) + \" \" + new C60().m(null)); } }";
+    check(SourceRuns{"null passed to the overloads of 120 classes", runs.c_str(), "119 0 60\n"});
+    const std::string accepted = line(4000, "") + "class A { int f() { return new C3999().m(null) + new C2000().m(null); } }";
+    check(SourceAccept{"null passed to the overloads of 4,000 classes", accepted.c_str()});
+    const std::string ambiguous = line(2000, " int m(String s) { return -1; }") + "class A {\n int f() { return new C1999().m(null); } }";
+    check(SourceReject{"an overload of String beside the line's", ambiguous.c_str(),
+                       "304 reference to m is ambiguous; both method m(C0) in class C0 and method m(C1999) in class C1999 "
+                       "match @2002\n"});
+}
+
+// A line of interfaces whose only methods are at the top: whether an
+// interface has a method above it is kept once found, so each interface
+// of the line is searched once, not the whole line above each (16,000 took
+// two seconds). A wrong override at the top is still reported, and a class
+// at the foot that implements the method with another result.
+TEST_F(InputScalingRulesTest, LongLinesOfInterfacesFindTheMethodsAboveOnce) {
+    std::string s = "interface J0 { void m(); }\ninterface J1 extends J0 { int m(); }\n";
+    for (int i = 2; i < 12000; i++) s += "interface J" + std::to_string(i) + " extends J" + std::to_string(i - 1) + " { }\n";
+    s += "interface K extends J11999, Runnable { }\nclass L implements K {\n public void m() { } public void run() { } }\n";
+    check(SourceReject{"a line of 12,000 interfaces", s.c_str(),
+                       "461 method m() in interface J1 cannot implement method m() in interface J0 with different return "
+                       "type, was void @2\n"
+                       "461 method m() in class L cannot implement method m() in interface J1 with different return type, "
+                       "was int @12003\n"});
+}
+
 // A line of classes, each declaring a field, a static field and a method of
 // the names above it: a member clashes only with the members of its own
 // class, so the check for duplicates stops at the entries its superclass

@@ -34,8 +34,10 @@ public:
     void checkAllOverridden(ClassObj* c);
     // `implements` is false where f and g are both abstract and only inherited
     // together: neither implements the other, so their throws clauses and
-    // access need not agree.
-    static void checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements = true, bool sameResult = true);
+    // access need not agree. Answers whether there is a fault; it is
+    // reported where `report` is set.
+    static bool checkOverridden(int32_t pos, FunObj* f, FunObj* g, bool implements = true, bool sameResult = true,
+                                bool report = true);
 
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     void attrFun();
