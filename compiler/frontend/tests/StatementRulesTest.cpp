@@ -248,5 +248,43 @@ TEST_F(StatementRulesTest, ALabelIsRedeclaredByAnyStatementWithinIt) {
     for (const Accept& c : accepts) check(c);
 }
 
+
+// A method too long for 16-bit jump offsets takes the long jump forms
+// everywhere: a continue and a break that leave a monitor and a finally
+// block across the long group, the switch instructions' offsets and the
+// subroutine calls behave as they do in a short method.
+TEST_F(StatementRulesTest, JumpsOutOfALongMethodKeepTheirTargets) {
+    std::string pad;
+    for (int i = 0; i < 6000; i++) pad += "pad++; ";
+    std::string src =
+        "class A { static int pad; static StringBuffer sb = new StringBuffer();\n"
+        " static int f(int x) {\n"
+        "  l: for (int i = 0; i < 4; i++) {\n"
+        "   try {\n"
+        "    synchronized (A.class) {\n"
+        "     switch (i * 1000 + x) {\n"
+        "      case 0: sb.append(\"a\"); continue l;\n"
+        "      case 1001: sb.append(\"b\"); break l;\n"
+        "      case 2000: case 2002: " + pad + " sb.append(\"c\"); break;\n"
+        "      case 3000: sb.append(\"d\"); return i;\n"
+        "     }\n"
+        "     switch (x) { case 0: sb.append(\"e\"); case 1: break; case 2: sb.append(\"g\"); continue l; case 3: sb.append(\"h\"); }\n"
+        "    }\n"
+        "    sb.append(Thread.holdsLock(A.class) ? \"H\" : \"-\");\n"
+        "   } finally { sb.append(i); }\n"
+        "  }\n"
+        "  return -1;\n"
+        " }\n"
+        " public static void main(String[] a) {\n"
+        "  for (int x = 0; x < 3; x++) { sb.setLength(0); int r = f(x);\n"
+        "   System.out.println(sb + \" \" + r + \" \" + Thread.holdsLock(A.class) + \" \" + pad); }\n"
+        " }\n"
+        "}\n";
+    rules::expectRuns("long method", src.c_str(),
+                      "a0e-1ce-2d3 3 false 6000\n"
+                      "-0b1 -1 false 6000\n"
+                      "g0g1cg2g3 -1 false 12000\n");
+}
+
 }  // namespace
 }  // namespace compiler::test
