@@ -99,6 +99,81 @@ TEST_F(BinaryCompatibilityRulesTest, StaticMembersOfEnclosingClassesByTheirSimpl
                     "7 7\n", "8 8\n"});
 }
 
+// A member reached through `super` or `A.super` is named through the
+// superclass of the class the keyword stands for, static members included,
+// and so is one reached from an inner class through the accessor its outer
+// class gets for a protected member of another package: a class inserted
+// above that superclass, hiding or overriding them all, is what every use
+// finds at run time.
+TEST_F(BinaryCompatibilityRulesTest, MembersThroughSuperAreNamedThroughTheSuperclass) {
+    const char* user =
+        "public class A extends p.B {\n"
+        " String go() { return super.sf + \" \" + super.f + \" \" + super.psf + \" \" + super.sm() + \" \" + super.m()\n"
+        "  + \" \" + super.pm() + \" \" + super.psm(); }\n"
+        " class In { String go() { return A.super.sf + \" \" + A.super.f + \" \" + (A.super.psf += 100) + \" \" + A.super.sm()\n"
+        "  + \" \" + A.super.m() + \" \" + A.super.pm() + \" \" + A.super.psm() + \" \" + psf++ + \" \" + psm() + \" \" + p.B.psm(); } }\n"
+        " static String st() { class L { String go() { A a = new A(); return a.pm() + \" \" + (p.B.psf -= 1) + \" \" + A.psm(); } }\n"
+        "  return new L().go(); }\n"
+        " public static void main(String[] a) { A o = new A();\n"
+        "  System.out.println(o.go() + \" | \" + o.new In().go() + \" | \" + st()); } }";
+    check(Evolution{"a class inserted between",
+                    {{"p/S.java", "package p; public class S {\n"
+                                  " public static int sf = 1; public int f = 2; protected static int psf = 3;\n"
+                                  " public static String sm() { return \"smS\"; } public String m() { return \"mS\"; }\n"
+                                  " protected String pm() { return \"pmS\"; } protected static String psm() { return \"psmS\"; } }"},
+                     {"p/B.java", "package p; public class B extends S { }"}},
+                    user,
+                    {{"p/X.java", "package p; public class X extends S {\n"
+                                  " public static int sf = 11; public int f = 12; protected static int psf = 13;\n"
+                                  " public static String sm() { return \"smX\"; } public String m() { return \"mX\"; }\n"
+                                  " protected String pm() { return \"pmX\"; } protected static String psm() { return \"psmX\"; } }"},
+                     {"p/B.java", "package p; public class B extends X { }"}},
+                    "1 2 3 smS mS pmS psmS | 1 2 103 smS mS pmS psmS 103 psmS psmS | pmS 103 psmS\n",
+                    "11 12 13 smX mX pmX psmX | 11 12 113 smX mX pmX psmX 113 psmX psmX | pmX 113 psmX\n"});
+}
+
+// A use of a constant (a static or instance final field of a primitive type
+// or String with a constant initialiser, also one folded from another
+// class's constant) is compiled to its value: the client keeps the value it
+// was compiled with when the library changes. A final field that is null,
+// of another type, with an initialiser that is no constant expression, or
+// assigned in an initialiser block is read from the class, and its new value
+// is seen; only those reads initialise the class.
+TEST_F(BinaryCompatibilityRulesTest, ConstantsAreCompiledToTheirValuesAndOtherFinalsAreRead) {
+    check(Evolution{"every value changed",
+                    {{"p/O.java", "package p; public class O { public static final int OA = 10; }"},
+                     {"p/K.java",
+                     "package p; public class K { static { System.out.print(\"<K>\"); }\n"
+                     " public static final int I = 1 + 2; public static final long L = 'a';\n"
+                     " public static final String S = \"s\" + I + 1.5f + 'c' + true;\n"
+                     " public static final String C = (String) \"c\";\n"
+                     " public static final int Q = true ? O.OA * 2 : 0; public static final short SH = (short) 70000;\n"
+                     " public final int f = 7;\n"
+                     " public static final String N = null; public static final Object OB = \"ob\";\n"
+                     " public static final String NS = \"a\" + null;\n"
+                     " public static final int M = Integer.parseInt(\"5\");\n"
+                     " public static final int BL; static { BL = 6; } }"}},
+                    "public class A { public static void main(String[] a) {\n"
+                    "  System.out.print(p.K.I + \" \" + p.K.L + \" \" + p.K.S + \" \" + p.K.C + \" \" + p.K.Q + \" \" + p.K.SH\n"
+                    "   + \" |\");\n"
+                    "  System.out.println(new p.K().f + \" \" + p.K.N + \" \" + p.K.OB\n"
+                    "   + \" \" + p.K.NS + \" \" + p.K.M + \" \" + p.K.BL); } }",
+                    {{"p/O.java", "package p; public class O { public static final int OA = 20; }"},
+                     {"p/K.java",
+                     "package p; public class K { static { System.out.print(\"<K>\"); }\n"
+                     " public static final int I = 1 + 3; public static final long L = 'b';\n"
+                     " public static final String S = \"t\" + I + 1.5f + 'c' + true;\n"
+                     " public static final String C = (String) \"d\";\n"
+                     " public static final int Q = true ? O.OA * 3 : 0; public static final short SH = (short) 70001;\n"
+                     " public final int f = 8;\n"
+                     " public static final String N = \"nn\"; public static final Object OB = \"ob2\";\n"
+                     " public static final String NS = \"b\" + null;\n"
+                     " public static final int M = Integer.parseInt(\"50\");\n"
+                     " public static final int BL; static { BL = 60; } }"}},
+                    "3 97 s31.5ctrue c 20 4464 |<K>7 null ob anull 5 6\n",
+                    "3 97 s31.5ctrue c 20 4464 |<K>7 nn ob2 bnull 50 60\n"});
+}
+
 // A call by a simple name searches the innermost enclosing class that has a
 // method of that name as a member. A superclass's method of package access
 // in another package is none (it is not inherited), so it leaves the search

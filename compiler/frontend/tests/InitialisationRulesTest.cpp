@@ -79,5 +79,36 @@ TEST_F(InitialisationRulesTest, LocalClassesInStaticContextsTakeOnlyStaticConsta
     for (const SourceRuns& c : runs) check(c);
 }
 
+// A use initialises only the class or interface that declares what it uses:
+// a static field or method named through a subclass or an implementing class
+// initialises the declaring class alone, a constant (also one of an
+// interface, or named through a subclass) initialises nothing, nor does
+// creating an array; a class's initialisation leaves its interfaces alone,
+// while a non-constant field of an interface initialises that interface and
+// not its superinterfaces. A static final field that is null or of a type
+// other than a primitive or String is no constant and initialises its class.
+TEST_F(InitialisationRulesTest, AUseInitialisesOnlyTheTypeThatDeclaresIt) {
+    const SourceRuns runs[] = {
+        {"classes, interfaces, constants and arrays",
+         "class T { static int t(String s, int v) { System.out.print(\"[\" + s + \"]\"); return v; }\n"
+         " static Object o(String s) { System.out.print(\"[\" + s + \"]\"); return s; } }\n"
+         "class S { static { System.out.print(\"<S>\"); } static int sf = T.t(\"S.sf\", 1); static int sm() { return 2; }\n"
+         " static final int K = 3; static final String KS = \"k\" + K; static final String N = null; }\n"
+         "class B extends S { static { System.out.print(\"<B>\"); } static int bf = T.t(\"B.bf\", 4); }\n"
+         "interface I { int IK = 5; String IS = \"i\" + IK; int INK = T.t(\"I.INK\", 6); }\n"
+         "interface J extends I { int JNK = T.t(\"J.JNK\", 7); Object JO = T.o(\"J.JO\"); }\n"
+         "class D { static { System.out.print(\"<D>\"); } static final Object KO = \"ko\"; }\n"
+         "class C implements J { static { System.out.print(\"<C>\"); } static int cf = 8; }\n"
+         "public class A { static void p(Object o) { System.out.print(\" \" + o); } static void p(int i) { System.out.print(\" \" + i); }\n"
+         " public static void main(String[] a) {\n"
+         "  p(B.K); p(B.KS); p(new B[2].length); p(C.IK); p(C.IS); p(J.IK);\n"
+         "  p(C.cf); p(B.N); p(B.sm()); p(B.sf); p(B.bf);\n"
+         "  p(C.JNK); p(J.INK); p(C.INK); p(J.JO); p(D.KO);\n"
+         "  System.out.println(); } }",
+         " 3 k3 2 5 i5 5<C> 8<S>[S.sf] null 2 1<B>[B.bf] 4[J.JNK][J.JO] 7[I.INK] 6 6 J.JO<D> ko\n"},
+    };
+    for (const SourceRuns& c : runs) check(c);
+}
+
 }  // namespace
 }  // namespace compiler::test
