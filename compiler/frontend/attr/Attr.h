@@ -90,6 +90,10 @@ public:
     // How many unreported exceptions were reported so far: faults of what
     // is thrown, not of how the code around the throw completes.
     static inline int32_t unreportedCount = 0;
+    // How many unreachable statements were reported so far (message 550):
+    // the code around such a statement is checked on as if it completed.
+    static inline int32_t unreachableCount = 0;
+    static void reportUnreachable(int32_t pos);
 
     // Method resolution and type checks.
     static bool isApplicable(Obj* m, const Typs* argtypes);

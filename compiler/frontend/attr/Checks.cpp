@@ -74,6 +74,12 @@ void Attr::reportUnhandled(int32_t pos, TypSet* thrown, TypSet* handled) {
     }
 }
 
+void Attr::reportUnreachable(int32_t pos) {
+    int32_t before = Report::errorCount();
+    Report::error(pos, CompilerErrors::unreachableStatement);
+    unreachableCount += Report::errorCount() - before;
+}
+
 void Attr::includeThrown(Typ* fun, ThrownCell* thrown) {
     if (fun == nullptr || fun->tag != FUNCTION || thrown == nullptr) return;
     ExceptionSet set(thrown->set);

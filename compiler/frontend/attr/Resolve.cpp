@@ -36,6 +36,22 @@ NameError* shared(int32_t kind) {
 
 std::string text(const Obj* o) { return o ? o->toString() : std::string("null"); }
 
+// A class that takes its outer instance as a hidden first constructor
+// parameter (an inner class read from a class file or already lowered):
+// its constructors are looked up with the outer instance's type first.
+bool outerFirst(const Obj* c) { return c != nullptr && (c->modifiers & SymTags::THIS0FIRST) != 0; }
+
+// A symbol as messages name it: a constructor of such a class with the
+// parameters its declaration shows, without the hidden one.
+std::string shown(const Obj* o) {
+    if (o == nullptr || o->kind != SymTags::FUN || o->name != Basic::initS() || !outerFirst(o->owner) ||
+        o->typ == nullptr || o->typ->tag != SymTags::FUNCTION || o->typ->argTyps()->empty())
+        return text(o);
+    std::vector<Typ*> params(o->typ->argTyps()->begin() + 1, o->typ->argTyps()->end());
+    return "constructor " + (o->owner->name ? o->owner->name->toString() : std::string()) + "(" +
+           Basic::toString(params) + ")";
+}
+
 bool real(const Obj* o) { return o != nullptr && o->kind < SymTags::BAD; }
 
 Obj* better(Obj* a, Obj* b) { return b->kind < a->kind ? b : a; }
@@ -121,11 +137,13 @@ void NameError::say(int32_t pos, ClassObj* site, Name* n, const Typs* argtypes) 
     std::string ident = n ? n->toString() : std::string();
     std::string args;
     if (argtypes != nullptr) {
+        Typs shownArgs = *argtypes;
         if (n == Basic::initS()) {
             word = CompilerErrors::constructorString.getMessage();
             ident = site && site->name ? site->name->toString() : std::string();
+            if (outerFirst(site) && !shownArgs.empty()) shownArgs.erase(shownArgs.begin());
         }
-        args = argList(*argtypes);
+        args = argList(shownArgs);
     }
     std::string where;
     if (site != nullptr && site->name != nullptr && site->name->len > 0)
@@ -136,8 +154,8 @@ void NameError::say(int32_t pos, ClassObj* site, Name* n, const Typs* argtypes) 
 void AmbiguityError::report(int32_t pos, ClassObj*, Name*, const Typs*) {
     Name* n = obj1->name;
     if (obj1->kind == FUN && obj1->name == Basic::initS() && obj1->owner) n = obj1->owner->name;
-    Report::error(pos, CompilerErrors::ambiguousRef, n ? n->toString() : std::string(), text(obj1), obj1->location(),
-                  text(obj2), obj2->location());
+    Report::error(pos, CompilerErrors::ambiguousRef, n ? n->toString() : std::string(), shown(obj1), obj1->location(),
+                  shown(obj2), obj2->location());
 }
 
 void LoadFailure::report(int32_t pos, ClassObj*, Name* n, const Typs*) {
@@ -155,12 +173,12 @@ void AccessError::report(int32_t pos, ClassObj* site, Name* n, const Typs* argty
         // up in, when that is not public (a public method of Object through
         // a hidden class).
         Obj* hidden = site != nullptr && (site->modifiers & PUBLIC) == 0 ? site : o->owner;
-        Report::error(pos, CompilerErrors::accessErrorContaining, text(hidden), text(o));
+        Report::error(pos, CompilerErrors::accessErrorContaining, text(hidden), shown(o));
     } else if ((o->modifiers & (PRIVATE | PROTECTED)) != 0) {
-        Report::error(pos, CompilerErrors::accessError, text(o), Obj::modNames(o->modifiers & (PRIVATE | PROTECTED)),
+        Report::error(pos, CompilerErrors::accessError, shown(o), Obj::modNames(o->modifiers & (PRIVATE | PROTECTED)),
                       o->location());
     } else {
-        Report::error(pos, CompilerErrors::notPublic, text(o), o->location());
+        Report::error(pos, CompilerErrors::notPublic, shown(o), o->location());
     }
 }
 

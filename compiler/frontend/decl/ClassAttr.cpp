@@ -82,6 +82,7 @@ Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
                 QuietIfFaulty quiet(m);
                 int32_t errorsBefore = Report::errorCount();
                 int32_t unreportedBefore = Attr::unreportedCount;
+                int32_t unreachableBefore = Attr::unreachableCount;
                 m->attr(localEnv, SymTags::VAL, proj->voidTyp);
                 // Of the static fields of a local or anonymous class in a
                 // static context, only constants are allowed (the other static
@@ -96,10 +97,12 @@ Typ* ClassDef::attr(Env* env, int32_t, Typ* pt) {
                 // initialisation: it must be able to complete normally. (Not
                 // after its own errors: a refused jump cannot complete either.
                 // An unreported exception is no such error: the throw is a
-                // jump all the same.)
+                // jump all the same; nor is an unreachable statement, after
+                // which the check goes on.)
                 if (m->alive() != AST::ALIVE && m->tag == ASTTags::BLOCK &&
                     (Report::log == nullptr ||
-                     Report::log->nerrors() - errorsBefore == Attr::unreportedCount - unreportedBefore))
+                     Report::log->nerrors() - errorsBefore ==
+                         (Attr::unreportedCount - unreportedBefore) + (Attr::unreachableCount - unreachableBefore)))
                     Report::error(m->pos, CompilerErrors::initializerCompletes);
             }
             checkConstructorsNonCyclic(body->stats);

@@ -54,7 +54,7 @@ int aliveStats(const ASTArray& stats) {
     int live = AST::ALIVE;
     for (AST* s : stats) {
         if (live != AST::ALIVE) {
-            Report::error(s->pos, CompilerErrors::unreachableStatement);
+            Attr::reportUnreachable(s->pos);
             return AST::ALIVE;
         }
         live = s->alive();
@@ -83,7 +83,7 @@ Typ* WhileLoop::attr(Env* env, int32_t, Typ* pt) {
 
 int WhileLoop::alive() {
     if (isConstFalse(cond)) {
-        Report::error(body->pos, CompilerErrors::unreachableStatement);
+        Attr::reportUnreachable(body->pos);
     } else {
         body->alive();
     }
@@ -178,7 +178,7 @@ Typ* ForLoop::attr(Env* env, int32_t, Typ* pt) {
 
 int ForLoop::alive() {
     if (isConstFalse(e2)) {
-        Report::error(body->pos, CompilerErrors::unreachableStatement);
+        Attr::reportUnreachable(body->pos);
     } else {
         body->alive();
     }

@@ -72,6 +72,8 @@ TEST_F(ExprAttrTest, MessageTable) {
         {"s == in", "365 cannot compare java.lang.String with java.lang.Integer @1:3\n"},
         {"s == o", ""},
         {"1++", "361 variable required, but value found @1:1\n"},
+        // The grammar takes any operand before '='; attribution refuses it.
+        {"~i = 4", "361 variable required, but value found @1:1\n"},
         {"null[0]", "363 null cannot be dereferenced @1:6\n"},
         {"i[0]", "367 array type required for [] but int found @1:3\n"},
         {"ia[l]", "355 possible loss of precision: long, required: int @1:4\n"},

@@ -144,5 +144,30 @@ TEST_F(InnerClassRulesTest, SignatureClassPassesReflection) {
                "A$1 null null false true 1\n"});
 }
 
+
+// An inner class of another unit takes its outer instance as a hidden first
+// constructor parameter, both when it was compiled earlier in the run and
+// when it is read from its class file; messages name its constructors with
+// the declared parameters only.
+TEST_F(InnerClassRulesTest, ConstructorsOfAnotherUnitsInnerClassAreNamedAsDeclared) {
+    const rules::Files lib = {
+        {"p/P.java",
+         "package p;\npublic class P { public class B { private B(int x) { }\n"
+         " public B(String s, Object o) { } public B(Object o, String s) { } } }"},
+    };
+    const char* user =
+        "class A {\n void m(p.P o) {\n  o.new B(1);\n  o.new B(true);\n  o.new B(null, null);\n }\n}\n"
+        "class S extends p.P.B { S(p.P o) { o.super(false); } }";
+    const char* expected =
+        "306 constructor B(int) has private access in class p.P.B @3\n"
+        "300 constructor B(boolean) not found in class p.P.B @4\n"
+        "304 reference to B is ambiguous; both constructor B(java.lang.String, java.lang.Object) in class p.P.B "
+        "and constructor B(java.lang.Object, java.lang.String) in class p.P.B match @5\n"
+        "300 constructor B(boolean) not found in class p.P.B @8\n";
+    rules::Files files = lib;
+    files.push_back({"A.java", user});
+    check(rules::FilesReject{"compiled before the user in the same run", files, expected});
+    rules::expectRejectedFromClassFiles("from class files", lib, user, expected);
+}
 }  // namespace
 }  // namespace compiler::test

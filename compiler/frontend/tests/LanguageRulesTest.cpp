@@ -86,6 +86,18 @@ TEST_F(LanguageRulesTest, InitialisersCompleteNormally) {
          "557 initializer must be able to complete normally @2\n"},
         {"local class", "class A { void m() { class L {\n { do { } while (true); } } } }",
          "557 initializer must be able to complete normally @2\n"},
+        // An unreachable statement is reported and the check goes on: its
+        // block counts as completing, the code around it does not.
+        {"an unreachable statement in a nested block, then a throw",
+         "class A {\n { { throw new Error();\n int x; } throw new Error(); }\n"
+         " static {\n while (false) { }\n for (;;) { } }\n"
+         " { throw new Error();\n int z; } }",
+         "550 statement not reachable @3\n"
+         "557 initializer must be able to complete normally @2\n"
+         "550 statement not reachable @5\n"
+         "557 initializer must be able to complete normally @4\n"
+         "550 statement not reachable @8\n"},
+        {"a refused jump keeps it quiet", "class A {\n { break; } }", "401 break outside of loop or switch @2\n"},
     };
     for (const Reject& c : rejects) check(c);
     const Accept accepts[] = {

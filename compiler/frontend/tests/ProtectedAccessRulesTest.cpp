@@ -150,7 +150,7 @@ TEST_F(ProtectedAccessRulesTest, SubclassesAndTheirInnerClassesReachThem) {
                       "306 constructor C() has protected access in class p1.C @5\n"
                       "306 method clone() has protected access in class java.lang.Object @6\n"
                       "306 method clone() has protected access in class java.lang.Object @7\n"
-                      "306 constructor I(p1.C) has protected access in class p1.C.I @8\n"
+                      "306 constructor I() has protected access in class p1.C.I @8\n"
                       "306 variable elementCount has protected access in class java.util.Vector @9\n"
                       "306 method finalize() has protected access in class java.lang.Object @10\n"
                       "300 variable f not found in class R.In @12\n"

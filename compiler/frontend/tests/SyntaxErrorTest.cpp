@@ -54,6 +54,10 @@ TEST(SyntaxErrors, Table) {
         {"interface I { int X; int Y = 1; }", "214 missing initializer at 1:20\n"},
         {"class A { final { } }", "203 illegal start of type at 1:17\n"},
         {"class A { public public void f() { } }", "208 repeated modifier at 1:18\n"},
+        // A parameter takes one optional final: a second one is where its type
+        // must start, and recovery skips through the rest of the class body.
+        {"class A { void f(final final int a) { x = ; } void g() { y = ); } }", "203 illegal start of type at 1:24\n"},
+        {"class A { void f(int d) { ~d = 4; } }", ""},
         {"class A { Object o = new int[]; }", "200 '{' expected at 1:31\n"},
         {"class A { Object o = new T; }", "201 '(' or '[' expected at 1:27\n"},
         {"class A { int n = int.length; }", "220 basic type cannot be dereferenced at 1:19\n"},
