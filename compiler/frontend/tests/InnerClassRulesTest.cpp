@@ -132,6 +132,29 @@ TEST_F(InnerClassRulesTest, TopLevelClassNamedLikeANestedOneIsRefused) {
                "member anon A$C A$2\n"});
 }
 
+// A qualified anonymous creation names its superclass by the class itself;
+// a member class of an anonymous class is named by its simple name, as the
+// anonymous class has none to qualify it with.
+TEST_F(InnerClassRulesTest, QualifiedAnonymousSubclassOfAMemberOfAnAnonymousClass) {
+    const Runs runs[] = {
+        {"the anonymous class in a field's initialiser",
+         "class A { int v = 1; Object f = new Object() { int w = 2;\n"
+         "  class M { int m = 3; class N { int n = 4; public String toString() { return \"\" + v + w + m + n; } }\n"
+         "   Object g = M.this.new N() { public String toString() { return \"g\" + super.toString() + m; } }; }\n"
+         "  public String toString() { return new M().g.toString(); } };\n"
+         " public static void main(String[] a) { System.out.println(new A().f); } }",
+         "g12343\n"},
+        {"the anonymous class in a local class's field, its superclass's outer instance another object",
+         "class A { public static void main(String[] a) { final int k = 5;\n"
+         "  class L { Object f = new Object() {\n"
+         "   class M { int m; M(int m) { this.m = m; } class N { public String toString() { return \"\" + m + k; } } }\n"
+         "   public String toString() { M o = new M(7); return \"\" + o.new N() { public String toString() { return \"q\" + super.toString(); } }; } }; }\n"
+         "  System.out.println(new L().f); } }",
+         "q75\n"},
+    };
+    for (const Runs& c : runs) check(c);
+}
+
 // The signature class of access constructors is no member of the outermost
 // class, and its InnerClasses entry says so: the JVM's reflection accepts it.
 TEST_F(InnerClassRulesTest, SignatureClassPassesReflection) {

@@ -63,6 +63,9 @@ Obj* TransUtil::setOwner(Obj* o) {
 
 bool TransUtil::unqualifiable(Obj* sym) {
     if (sym->owner == nullptr || noName(sym->owner) || sym->owner->kind == FUN) return true;
+    // A member of an anonymous class is named by its simple name: the
+    // anonymous class has no name to qualify it with.
+    if (auto* owner = dynamic_cast<const ClassObj*>(sym->owner); owner != nullptr && owner->isAnonymous()) return true;
     if (toplevel == nullptr) return false;
     Scope* scopes[3] = {toplevel->packge != nullptr ? toplevel->packge->locals : nullptr, toplevel->namedImportScope,
                         toplevel->starImportScope};
