@@ -21,6 +21,10 @@ Typ* Attr::attribTree(AST* tree, Env* env, int32_t kind, Typ* pt) {
     if (tree->tag == ASTTags::ERROR) return tree->typ = Predef::errTyp;
     bool nameKinds = (kind & ~(PCK | TYP)) == 0;
     if (tree->tag == ASTTags::IDENT && nameKinds) {
+        if (auto* k = dynamic_cast<KnownType*>(tree)) {
+            k->obj = k->known->obj;
+            return tree->typ = k->known;
+        }
         auto* id = static_cast<Ident*>(tree);
         Obj* sym = resolveIdent(tree->pos, id->name, env, kind, nullptr);
         id->obj = sym;

@@ -894,7 +894,7 @@ void ClassDef::addAbstractMethod(FunObj* f) {
 
 AST* ClassDef::toAST(int32_t pos, Typ* t) {
     if (t->tag == SymTags::ARRAY) return make<Array>(pos, toAST(pos, t->elemTyp()));
-    return toAST(pos, t->obj->fullName());
+    return make<KnownType>(pos, t->obj->fullName(), t);
 }
 
 AST* ClassDef::toAST(int32_t pos, Name* n) {

@@ -106,5 +106,43 @@ TEST_F(InterfaceRulesTest, AnAbstractClassesCopiesOfInterfaceMethodsChooseAsFrom
     EXPECT_EQ(printed, "fss\n");
 }
 
+// The abstract copies of interface methods are declared with the interface
+// methods' own types, which the abstract class need not be able to name: a
+// class of another package that is not public, a private or protected
+// member class, or a name its own member class takes over. Such a class is
+// sound, and a concrete class of the interface's package completes it.
+TEST_F(InterfaceRulesTest, AnAbstractClassLeavesOpenMethodsOfTypesItCannotName) {
+    const Files lib = {
+        {"p/Hidden.java", "package p; class Hidden { }"},
+        {"p/Foo.java", "package p; public class Foo { }"},
+        {"p/I.java", "package p; public interface I { String m(Hidden h); Hidden[] h(); }"},
+        {"p/K.java", "package p; public interface K { String k(Foo f) throws Bad; }"},
+        {"p/Bad.java", "package p; public class Bad extends Exception { }"},
+        {"p/Outer.java",
+         "package p; public class Outer { private static class Priv { } protected static class Prot { }\n"
+         " public interface J { String k(Priv x); Prot[] l(); }\n"
+         " public static String call(I i) { return i.m(new Hidden()) + i.h().length; } }"},
+    };
+    const BothWays rows[] = {
+        {"a class of another package that is not public, private and protected member classes", lib,
+         "abstract class A implements p.I, p.Outer.J { }", ""},
+        {"a member class named as the package of a parameter and an exception", lib,
+         "abstract class A implements p.K { static class p { } static class Foo { } }", ""},
+        {"a subclass still has to implement them", lib,
+         "abstract class B implements p.K { static class Foo { } }\n"
+         "class A extends B { public String k(Foo f) { return null; } }",
+         "454 class A should be declared abstract; it does not define method k(p.Foo) in class B @2\n"},
+    };
+    for (const BothWays& c : rows) checkBothWays(c);
+
+    Files runs = lib;
+    runs.push_back({"q/C.java", "package q; public abstract class C implements p.I { public String n() { return \"C.n \"; } }"});
+    runs.push_back({"p/D.java", "package p; public class D extends q.C {\n"
+                                " public String m(Hidden h) { return \"D.m \"; } public Hidden[] h() { return new Hidden[2]; } }"});
+    runs.push_back({"A.java", "public class A { public static void main(String[] a) {\n"
+                              " q.C c = new p.D(); System.out.println(c.n() + p.Outer.call(c)); } }"});
+    check(rules::FilesRuns{"a concrete class of the interface's package", runs, "C.n D.m 2\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test

@@ -59,6 +59,19 @@ public:
 template <>
 inline constexpr bool zoneSkipsDestructor<TypeIdent> = true;
 
+// A type in a declaration the compiler writes itself: it stands for the type
+// it was made with, found by no lookup and passed by no access check, since
+// the class the declaration is put in may not be able to name that type (a
+// class of another package that is not public, a private member class) or
+// may name another type by the same text (a member class of its own).
+class KnownType : public Ident {
+public:
+    KnownType(int32_t pos, Name* name, Typ* known) : Ident(pos, name), known(known) {}
+    Typ* known;
+};
+template <>
+inline constexpr bool zoneSkipsDestructor<KnownType> = true;
+
 class Select : public IdRef {
 public:
     Select(int32_t pos, AST* struc, Name* name) : IdRef(pos, ASTTags::SELECT, name), struc(struc) {}
