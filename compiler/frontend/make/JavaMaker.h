@@ -227,6 +227,8 @@ private:
     void makeClass(ClassNode* cn, PackageNode* pn);
     // A class of a checked package that has neither class file nor source.
     bool classGone(ClassNode* cn, PackageNode* pn);
+    // The first direct supertype the class's record names that is gone.
+    Imp* goneSupertype(ClassNode* cn);
     bool classChanged(ClassNode* cn, PackageNode* pn);
     Storage* classStore(ClassNode* cn, PackageNode* pn);
     // The node of an import's class, found once per import.

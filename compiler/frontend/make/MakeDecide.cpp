@@ -582,7 +582,35 @@ Storage* JavaMaker::classStore(Name* className) {
     ClassNode* cn = classNode(className);
     PackageNode* pn = packageNode(cn->packageName);
     classChanged(cn, pn);
+    // A compile reads a class the walk has not checked yet. Its class file
+    // names the direct supertypes its record lists, and one of them gone (no
+    // class file, no source) would leave the class unreadable: its source
+    // is compiled with the batch instead, as a build into a fresh directory
+    // compiles it.
+    if (compiling && cn->recompileReason < 0 && cn->store != nullptr && cn->store != nullStore() &&
+        cn->state < session + compiled && cn->source != nullptr && cn->sourceName != nullptr) {
+        if (Imp* gone = goneSupertype(cn)) {
+            noteModifiersBefore(cn);
+            cn->recompileReason = ReasonImportChange;
+            return compileClass(cn, gone, nullptr);
+        }
+    }
     return classStore(cn, pn);
+}
+
+Imp* JavaMaker::goneSupertype(ClassNode* cn) {
+    if (!cn->impsCached) return nullptr;
+    auto gone = [&](Imp* i) {
+        ClassNode* s = importNode(i);
+        return s != cn && classGone(s, packageNode(s->packageName));
+    };
+    if (cn->superclass != nullptr && gone(cn->superclass)) return cn->superclass;
+    if (cn->interfaces) {
+        for (Imp* i : *cn->interfaces) {
+            if (gone(i)) return i;
+        }
+    }
+    return nullptr;
 }
 
 int64_t JavaMaker::classFileDate(ClassNode* cn) {

@@ -528,6 +528,14 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
         {"superclass deleted and restored, it names a member class of its subclass",
          {{"p2/S.java", S_In}, {"p0/A.java", "package p0; public class A extends p2.S { public static class In { public static int v() { return 2; } } }\n"}},
          {{"p2/S.java", S_In}}, false, {"A.java", "S.java"}, false, 0, {}, {}, {{"p2/S.java", ""}}},
+        // The compile of A reads U before the walk reaches it: U's class
+        // file names the interface that left its package.
+        {"interface moved to another package, a class read by a compile implements it",
+         {{"a/A.java", "package a; import b.*; import c.*; public class A implements I { int u() { return U.K; } }\n"},
+          {"a/U.java", "package a; import b.*; import c.*; public class U implements I { public static final int K = 1; }\n"},
+          {"b/I.java", "package b; public interface I { int X = 2; }\n"}, {"c/Z.java", "package c; public class Z { }\n"}},
+         {{"b/I.java", ""}, {"c/I.java", "package c; public interface I { int X = 2; }\n"}}, false,
+         {"A.java", "I.java", "U.java"}, false, 0, {}, {"b/I.class"}},
         {"interface gains a method within one stamp",
          {{"p/I.java", "package p; public interface I { }\n"},
           {"q/C.java", "package q; public abstract class C implements p.I { }\n"}},
