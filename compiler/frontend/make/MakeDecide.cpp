@@ -137,7 +137,7 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
             if (!sw()->noMakeStable && ip != pn && (ip->makeAllCl || ip->isNew) && ip->name != UnnamedPackage())
                 makePackage(ip);
             else
-                makeClass(ic, ip);
+                makeUsedClass(cn, ic, ip);
         }
         // A batch run for a dependency may have compiled this class as well.
         if (cn->state > session + beingMade) return;
@@ -257,15 +257,35 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
     } catch (const DeepMakeLoadError& e) {
         // A used class names a class that is gone: this class is compiled
         // against what is there now, where it gets its error if it needs it.
-        if (lastLoadGone_ && cn->source != nullptr && cn->sourceName != nullptr && cn->state < session + beingMade) {
+        // The walk marked it checked; a compile of it begun in the walk has
+        // taken its class file (and one finished has written a new one).
+        if (lastLoadGone_ && cn->source != nullptr && cn->sourceName != nullptr && cn->state < session + compiled &&
+            cn->store != nullStore()) {
             lastLoadGone_ = false;
             remake = restart;
             cn->recompileReason = ReasonImportChange;
             compileClass(cn);
             return;
         }
+        // A class without a source whose class file names a gone class
+        // leaves that to the user that checks it: the user is compiled and
+        // reports it where it needs it, as a build into a fresh directory
+        // does, instead of the make trusting the package behind warning 910.
+        if (lastLoadGone_ && cn->source == nullptr && userWaiting_) throw;
         uncheckedClass(cn, e.what());
     }
+}
+
+void JavaMaker::makeUsedClass(ClassNode* user, ClassNode* cn, PackageNode* pn) {
+    bool saved = userWaiting_;
+    userWaiting_ = user->source != nullptr && user->sourceName != nullptr;
+    try {
+        makeClass(cn, pn);
+    } catch (...) {
+        userWaiting_ = saved;
+        throw;
+    }
+    userWaiting_ = saved;
 }
 
 std::string JavaMaker::simpleName(const std::string& flat) {

@@ -791,6 +791,35 @@ TEST(MakeEdits, AClassFileNoSourceGivesYieldsToTheClassOfItsNameOnTheClassPath) 
     EXPECT_TRUE(std::filesystem::exists(tree.out() / "q" / "Z.class"));
 }
 
+// A library class (class file only) whose superclass's class file went: the
+// user is compiled and reports it, as a build into a fresh directory does,
+// instead of the make trusting the library behind warning 910.
+TEST(MakeEdits, AUserOfALibraryClassWhoseSuperclassWentIsCompiled) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    MakeOptions options;
+    options.libraryDir = true;
+    tree.write("l/G.java", "package l; public class G { public int g() { return 1; } }\n");
+    tree.write("l/L.java", "package l; public class L extends G { public int h() { return 2; } }\n");
+    ASSERT_EQ(tree.make(options).errors, 0);
+    std::filesystem::create_directories(tree.lib() / "l");
+    for (const char* c : {"G.class", "L.class"}) std::filesystem::rename(tree.out() / "l" / c, tree.lib() / "l" / c);
+    std::filesystem::remove_all(tree.out() / "l");
+    tree.remove("l/G.java");
+    tree.remove("l/L.java");
+    tree.write("q/U.java", "package q; public class U { int u() { return new l.L().h(); } }\n");
+    ASSERT_EQ(tree.make(options).errors, 0);
+    std::filesystem::remove(tree.lib() / "l" / "G.class");
+    for (int i = 0; i < 2; i++) {
+        MakeResult r = tree.make(options);
+        std::string detail = "compiled: " + joined(r.compiled());
+        for (const Reported& m : r.messages) detail += "\n#" + std::to_string(m.number) + " " + m.text;
+        EXPECT_EQ(r.compiled(), Names{"U.java"}) << detail;
+        EXPECT_TRUE(r.has(314)) << detail;
+        EXPECT_GT(r.errors, 0) << detail;
+    }
+}
+
 // A class of a stable package that the source being compiled used has
 // changed too: the restart it asks for comes before that compile, which
 // would otherwise be cut off and run again.
