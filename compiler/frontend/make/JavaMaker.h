@@ -224,9 +224,13 @@ private:
     void makeSourceRefs(SourceNode* sn);
     void makeSourceDefs(SourceNode* sn);
     void makeClass(Name* name);
+    // makeClass for a class the user's record names.
+    void makeUsedClass(ClassNode* user, ClassNode* cn, PackageNode* pn);
     void makeClass(ClassNode* cn, PackageNode* pn);
     // A class of a checked package that has neither class file nor source.
     bool classGone(ClassNode* cn, PackageNode* pn);
+    // The first direct supertype the class's record names that is gone.
+    Imp* goneSupertype(ClassNode* cn);
     bool classChanged(ClassNode* cn, PackageNode* pn);
     Storage* classStore(ClassNode* cn, PackageNode* pn);
     // The node of an import's class, found once per import.
@@ -385,6 +389,8 @@ private:
     bool lastLoadGone_ = false;
     Name* lastGoneName_ = nullptr;
     std::unordered_set<Name*> goneClasses_;
+    // Set while a class is checked for a user that may be compiled instead.
+    bool userWaiting_ = false;
     // The classes of a source about to be compiled: flushed and marked as
     // being made in this pass, so that a lookup during the compile waits for
     // them instead of compiling the source again.

@@ -137,7 +137,7 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
             if (!sw()->noMakeStable && ip != pn && (ip->makeAllCl || ip->isNew) && ip->name != UnnamedPackage())
                 makePackage(ip);
             else
-                makeClass(ic, ip);
+                makeUsedClass(cn, ic, ip);
         }
         // A batch run for a dependency may have compiled this class as well.
         if (cn->state > session + beingMade) return;
@@ -257,15 +257,35 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
     } catch (const DeepMakeLoadError& e) {
         // A used class names a class that is gone: this class is compiled
         // against what is there now, where it gets its error if it needs it.
-        if (lastLoadGone_ && cn->source != nullptr && cn->sourceName != nullptr && cn->state < session + beingMade) {
+        // The walk marked it checked; a compile of it begun in the walk has
+        // taken its class file (and one finished has written a new one).
+        if (lastLoadGone_ && cn->source != nullptr && cn->sourceName != nullptr && cn->state < session + compiled &&
+            cn->store != nullStore()) {
             lastLoadGone_ = false;
             remake = restart;
             cn->recompileReason = ReasonImportChange;
             compileClass(cn);
             return;
         }
+        // A class without a source whose class file names a gone class
+        // leaves that to the user that checks it: the user is compiled and
+        // reports it where it needs it, as a build into a fresh directory
+        // does, instead of the make trusting the package behind warning 910.
+        if (lastLoadGone_ && cn->source == nullptr && userWaiting_) throw;
         uncheckedClass(cn, e.what());
     }
+}
+
+void JavaMaker::makeUsedClass(ClassNode* user, ClassNode* cn, PackageNode* pn) {
+    bool saved = userWaiting_;
+    userWaiting_ = user->source != nullptr && user->sourceName != nullptr;
+    try {
+        makeClass(cn, pn);
+    } catch (...) {
+        userWaiting_ = saved;
+        throw;
+    }
+    userWaiting_ = saved;
 }
 
 std::string JavaMaker::simpleName(const std::string& flat) {
@@ -582,7 +602,97 @@ Storage* JavaMaker::classStore(Name* className) {
     ClassNode* cn = classNode(className);
     PackageNode* pn = packageNode(cn->packageName);
     classChanged(cn, pn);
+    // A compile reads a class the walk has not checked yet. Its class file
+    // names the direct supertypes its record lists, and one of them gone (no
+    // class file, no source) would leave the class unreadable: its source
+    // is compiled with the batch instead, as a build into a fresh directory
+    // compiles it.
+    if (compiling && cn->recompileReason < 0 && cn->store != nullptr && cn->store != nullStore() &&
+        cn->state < session + compiled && cn->source != nullptr && cn->sourceName != nullptr) {
+        if (Imp* gone = goneSupertype(cn)) {
+            noteModifiersBefore(cn);
+            cn->recompileReason = ReasonImportChange;
+            return compileClass(cn, gone, nullptr);
+        }
+    }
     return classStore(cn, pn);
+}
+
+namespace {
+// The direct supertypes a class file names (flat names), read from its
+// header alone; empty when the bytes are no class file.
+std::vector<std::string> classFileSupertypes(const ByteArray& b) {
+    size_t at = 8;
+    auto u1 = [&](size_t i) { return i < b.size() ? static_cast<uint8_t>(b[i]) : 0u; };
+    auto u2 = [&](size_t i) { return static_cast<size_t>(u1(i) << 8 | u1(i + 1)); };
+    if (b.size() < 10 || u2(0) != 0xCAFE || u2(2) != 0xBABE) return {};
+    size_t count = u2(at);
+    at += 2;
+    std::vector<size_t> entry(count, 0);
+    for (size_t i = 1; i < count && at < b.size(); i++) {
+        entry[i] = at;
+        switch (u1(at)) {
+            case 1: at += 3 + u2(at + 1); break;
+            case 3: case 4: case 9: case 10: case 11: case 12: case 17: case 18: at += 5; break;
+            case 5: case 6: at += 9; i++; break;
+            case 7: case 8: case 16: case 19: case 20: at += 3; break;
+            case 15: at += 4; break;
+            default: return {};
+        }
+    }
+    auto className = [&](size_t index) -> std::string {
+        if (index == 0 || index >= count || u1(entry[index]) != 7) return {};
+        size_t utf = u2(entry[index] + 1);
+        if (utf == 0 || utf >= count || u1(entry[utf]) != 1) return {};
+        size_t len = u2(entry[utf] + 1), from = entry[utf] + 3;
+        if (from + len > b.size()) return {};
+        std::string n(reinterpret_cast<const char*>(b.data()) + from, len);
+        std::replace(n.begin(), n.end(), '/', '.');
+        return n;
+    };
+    std::vector<std::string> supers;
+    at += 6;
+    if (at + 2 > b.size()) return {};
+    if (std::string s = className(u2(at - 2)); !s.empty()) supers.push_back(s);
+    size_t n = u2(at);
+    for (size_t i = 0; i < n && at + 4 + 2 * i <= b.size(); i++) {
+        if (std::string s = className(u2(at + 2 + 2 * i)); !s.empty()) supers.push_back(s);
+    }
+    return supers;
+}
+}  // namespace
+
+Imp* JavaMaker::goneSupertype(ClassNode* cn) {
+    if (!cn->impsCached) {
+        // A record a failed make left names no supertypes: the class file
+        // tells them.
+        ByteArray bytes;
+        try {
+            bytes = cn->store->read();
+        } catch (const IOError&) {
+            return nullptr;
+        }
+        for (const std::string& flat : classFileSupertypes(bytes)) {
+            ClassNode* s = classNode(Name::fromString(std::string_view(flat)));
+            if (s != cn && classGone(s, packageNode(s->packageName))) {
+                Imp* gone = make<Imp>();
+                gone->name = s->name;
+                return gone;
+            }
+        }
+        return nullptr;
+    }
+    auto gone = [&](Imp* i) {
+        ClassNode* s = importNode(i);
+        return s != cn && classGone(s, packageNode(s->packageName));
+    };
+    if (cn->superclass != nullptr && gone(cn->superclass)) return cn->superclass;
+    if (cn->interfaces) {
+        for (Imp* i : *cn->interfaces) {
+            if (gone(i)) return i;
+        }
+    }
+    return nullptr;
 }
 
 int64_t JavaMaker::classFileDate(ClassNode* cn) {

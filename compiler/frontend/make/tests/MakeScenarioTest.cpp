@@ -528,6 +528,23 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
         {"superclass deleted and restored, it names a member class of its subclass",
          {{"p2/S.java", S_In}, {"p0/A.java", "package p0; public class A extends p2.S { public static class In { public static int v() { return 2; } } }\n"}},
          {{"p2/S.java", S_In}}, false, {"A.java", "S.java"}, false, 0, {}, {}, {{"p2/S.java", ""}}},
+        // The compile of A reads U before the walk reaches it: U's class
+        // file names the interface that left its package.
+        {"interface moved to another package, a class read by a compile implements it",
+         {{"a/A.java", "package a; import b.*; import c.*; public class A implements I { int u() { return U.K; } }\n"},
+          {"a/U.java", "package a; import b.*; import c.*; public class U implements I { public static final int K = 1; }\n"},
+          {"b/I.java", "package b; public interface I { int X = 2; }\n"}, {"c/Z.java", "package c; public class Z { }\n"}},
+         {{"b/I.java", ""}, {"c/I.java", "package c; public interface I { int X = 2; }\n"}}, false,
+         {"A.java", "I.java", "U.java"}, false, 0, {}, {"b/I.class"}},
+        // The failed make leaves U's record without its supertypes.
+        {"interface moved after a failed make, a class read by a compile implements it",
+         {{"a/A.java", "package a; import b.*; import c.*; public class A implements I { int u() { return U.K; } }\n"},
+          {"a/U.java", "package a; import b.*; import c.*; public class U implements I { public static final int K = 1; int v() { return M.y(); } }\n"},
+          {"a/M.java", "package a; class M { static int y() { return 1; } }\n"},
+          {"b/I.java", "package b; public interface I { int X = 2; }\n"}, {"c/Z.java", "package c; public class Z { }\n"}},
+         {{"b/I.java", ""}, {"c/I.java", "package c; public interface I { int X = 2; }\n"},
+          {"a/M.java", "package a; class M { static int y() { return 1; } }\n"}},
+         false, {"A.java", "I.java", "M.java", "U.java"}, false, 0, {}, {"b/I.class"}, {{"a/M.java", ""}}},
         {"interface gains a method within one stamp",
          {{"p/I.java", "package p; public interface I { }\n"},
           {"q/C.java", "package q; public abstract class C implements p.I { }\n"}},
@@ -772,6 +789,35 @@ TEST(MakeEdits, AClassFileNoSourceGivesYieldsToTheClassOfItsNameOnTheClassPath) 
     EXPECT_EQ(r.errors, 0) << detail;
     EXPECT_TRUE(r.has(913)) << detail;
     EXPECT_TRUE(std::filesystem::exists(tree.out() / "q" / "Z.class"));
+}
+
+// A library class (class file only) whose superclass's class file went: the
+// user is compiled and reports it, as a build into a fresh directory does,
+// instead of the make trusting the library behind warning 910.
+TEST(MakeEdits, AUserOfALibraryClassWhoseSuperclassWentIsCompiled) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    MakeOptions options;
+    options.libraryDir = true;
+    tree.write("l/G.java", "package l; public class G { public int g() { return 1; } }\n");
+    tree.write("l/L.java", "package l; public class L extends G { public int h() { return 2; } }\n");
+    ASSERT_EQ(tree.make(options).errors, 0);
+    std::filesystem::create_directories(tree.lib() / "l");
+    for (const char* c : {"G.class", "L.class"}) std::filesystem::rename(tree.out() / "l" / c, tree.lib() / "l" / c);
+    std::filesystem::remove_all(tree.out() / "l");
+    tree.remove("l/G.java");
+    tree.remove("l/L.java");
+    tree.write("q/U.java", "package q; public class U { int u() { return new l.L().h(); } }\n");
+    ASSERT_EQ(tree.make(options).errors, 0);
+    std::filesystem::remove(tree.lib() / "l" / "G.class");
+    for (int i = 0; i < 2; i++) {
+        MakeResult r = tree.make(options);
+        std::string detail = "compiled: " + joined(r.compiled());
+        for (const Reported& m : r.messages) detail += "\n#" + std::to_string(m.number) + " " + m.text;
+        EXPECT_EQ(r.compiled(), Names{"U.java"}) << detail;
+        EXPECT_TRUE(r.has(314)) << detail;
+        EXPECT_GT(r.errors, 0) << detail;
+    }
 }
 
 // A class of a stable package that the source being compiled used has
