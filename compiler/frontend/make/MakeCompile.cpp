@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/frontend/JavaCompiler.h"
+#include "compiler/frontend/make/ClassFileHeader.h"
 #include "compiler/frontend/make/JavaMaker.h"
 #include "compiler/frontend/make/MakerClassFile.h"
 #include "compiler/interfaces/Log.h"
@@ -473,7 +474,9 @@ namespace {
 // has one (the header turns private and protected into package and public
 // access), else the header's. -1 when the bytes are no class file.
 int32_t classAccessFlags(const ByteArray& b, const std::string& self) {
-    size_t at = 0;
+    ClassFileHeader head;
+    if (!head.read(b) || head.thisClass >= head.count || head.className(head.thisClass) != self) return -1;
+    size_t at = head.fieldsAt;
     bool bad = false;
     auto u1 = [&]() -> uint32_t {
         if (at >= b.size()) {
@@ -488,50 +491,6 @@ int32_t classAccessFlags(const ByteArray& b, const std::string& self) {
         if (b.size() - std::min(at, b.size()) < n) bad = true;
         at += n;
     };
-    if (u4() != 0xCAFEBABEu) return -1;
-    skip(4);
-    uint32_t count = u2();
-    std::vector<size_t> utf8(count, 0);
-    std::vector<uint32_t> classes(count, 0);
-    for (uint32_t i = 1; i < count && !bad; i++) {
-        switch (u1()) {
-            case 1: {
-                uint32_t n = u2();
-                utf8[i] = at;
-                skip(n);
-                break;
-            }
-            case 7: classes[i] = u2(); break;
-            case 8:
-            case 16: skip(2); break;
-            case 15: skip(3); break;
-            case 3:
-            case 4:
-            case 9:
-            case 10:
-            case 11:
-            case 12:
-            case 18: skip(4); break;
-            case 5:
-            case 6:
-                skip(8);
-                i++;
-                break;
-            default: return -1;
-        }
-    }
-    if (bad) return -1;
-    auto utf8Is = [&](uint32_t index, std::string_view text) {
-        if (index == 0 || index >= count || utf8[index] == 0) return false;
-        size_t p = utf8[index];
-        size_t n = (static_cast<size_t>(static_cast<uint8_t>(b[p - 2])) << 8) | static_cast<uint8_t>(b[p - 1]);
-        return n == text.size() && std::memcmp(b.data() + p, text.data(), n) == 0;
-    };
-    auto flags = static_cast<int32_t>(u2());
-    uint32_t thisClass = u2();
-    if (thisClass >= count || !utf8Is(classes[thisClass], self)) return -1;
-    skip(2);
-    skip(2 * static_cast<size_t>(u2()));
     for (int part = 0; part < 2 && !bad; part++) {
         for (uint32_t n = u2(); n > 0 && !bad; n--) {
             skip(6);
@@ -544,7 +503,7 @@ int32_t classAccessFlags(const ByteArray& b, const std::string& self) {
     for (uint32_t a = u2(); a > 0 && !bad; a--) {
         uint32_t name = u2();
         uint32_t length = u4();
-        if (!utf8Is(name, "InnerClasses")) {
+        if (head.utf8At(name) != "InnerClasses") {
             skip(length);
             continue;
         }
@@ -552,11 +511,11 @@ int32_t classAccessFlags(const ByteArray& b, const std::string& self) {
             uint32_t inner = u2();
             skip(4);
             uint32_t innerFlags = u2();
-            if (!bad && inner == thisClass) return static_cast<int32_t>(innerFlags);
+            if (!bad && inner == head.thisClass) return static_cast<int32_t>(innerFlags);
         }
         break;
     }
-    return bad ? -1 : flags;
+    return bad ? -1 : head.flags;
 }
 
 }  // namespace

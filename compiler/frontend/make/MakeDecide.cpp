@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "compiler/frontend/make/ClassFileHeader.h"
 #include "compiler/frontend/make/JavaMaker.h"
 #include "compiler/frontend/make/MakerClassFile.h"
 #include "compiler/symtab/Basic.h"
@@ -622,42 +623,17 @@ namespace {
 // The direct supertypes a class file names (flat names), read from its
 // header alone; empty when the bytes are no class file.
 std::vector<std::string> classFileSupertypes(const ByteArray& b) {
-    size_t at = 8;
-    auto u1 = [&](size_t i) { return i < b.size() ? static_cast<uint8_t>(b[i]) : 0u; };
-    auto u2 = [&](size_t i) { return static_cast<size_t>(u1(i) << 8 | u1(i + 1)); };
-    if (b.size() < 10 || u2(0) != 0xCAFE || u2(2) != 0xBABE) return {};
-    size_t count = u2(at);
-    at += 2;
-    std::vector<size_t> entry(count, 0);
-    for (size_t i = 1; i < count && at < b.size(); i++) {
-        entry[i] = at;
-        switch (u1(at)) {
-            case 1: at += 3 + u2(at + 1); break;
-            case 3: case 4: case 9: case 10: case 11: case 12: case 17: case 18: at += 5; break;
-            case 5: case 6: at += 9; i++; break;
-            case 7: case 8: case 16: case 19: case 20: at += 3; break;
-            case 15: at += 4; break;
-            default: return {};
-        }
-    }
-    auto className = [&](size_t index) -> std::string {
-        if (index == 0 || index >= count || u1(entry[index]) != 7) return {};
-        size_t utf = u2(entry[index] + 1);
-        if (utf == 0 || utf >= count || u1(entry[utf]) != 1) return {};
-        size_t len = u2(entry[utf] + 1), from = entry[utf] + 3;
-        if (from + len > b.size()) return {};
-        std::string n(reinterpret_cast<const char*>(b.data()) + from, len);
-        std::replace(n.begin(), n.end(), '/', '.');
-        return n;
-    };
+    ClassFileHeader head;
+    if (!head.read(b)) return {};
     std::vector<std::string> supers;
-    at += 6;
-    if (at + 2 > b.size()) return {};
-    if (std::string s = className(u2(at - 2)); !s.empty()) supers.push_back(s);
-    size_t n = u2(at);
-    for (size_t i = 0; i < n && at + 4 + 2 * i <= b.size(); i++) {
-        if (std::string s = className(u2(at + 2 + 2 * i)); !s.empty()) supers.push_back(s);
-    }
+    auto add = [&](uint32_t index) {
+        std::string n(head.className(index));
+        if (n.empty()) return;
+        std::replace(n.begin(), n.end(), '/', '.');
+        supers.push_back(std::move(n));
+    };
+    add(head.superClass);
+    for (uint32_t i : head.interfaces) add(i);
     return supers;
 }
 }  // namespace
