@@ -3,6 +3,11 @@
 // refuse (message numbers and lines), accept, or run as the rule says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "RuleTables.h"
 
 namespace compiler::test {
@@ -436,6 +441,52 @@ TEST_F(FlowRulesTest, AssignmentAfterAConstantJumpInALoopStillAssigns) {
                       "class A { public static void main(String[] a) { int n = a.length + 3; final int x;\n"
                       " while (n > 0) { n--; if (true) break; x = 1; System.out.println(x); } System.out.println(n); } }",
                       "2\n");
+}
+
+// Definite assignment, unassignment and the missing return are checked
+// while code is generated, and code is generated only while the compile has
+// counted no error: an error found before, anywhere in the compile (an
+// unreachable statement, a type fault), keeps them quiet, so they appear once
+// it is mended. Faults found while generating do not stop one another: each
+// class is still generated, one with a fault gets no class file, and the
+// classes without one are written.
+TEST_F(FlowRulesTest, ChecksWhileGeneratingWaitForAnErrorFreeCompile) {
+    const std::string generated =
+        "class A { int f(boolean b) { int x; if (b) x = 1; return x; } }\n"
+        "class B { final int k; B() { } }\n"
+        "class C { int g(int n) { while (n > 0) n--; } }\n"
+        "class D { void h(int n) { final int y; while (n-- > 0) y = n; } }\n"
+        "class E { class In { } }\n";
+    struct Row {
+        const char* name;
+        std::string source;
+        const char* expected;
+        std::vector<std::string> written;
+    };
+    const Row rows[] = {
+        {"faults found while generating", generated,
+         "553 variable x might not have been initialized @1\n"
+         "553 variable k might not have been initialized @2\n"
+         "466 method does not return a value @3\n"
+         "554 final variable y might already have been assigned to @4\n",
+         {"E$In.class", "E.class"}},
+        {"after an unreachable statement", generated + "class F { void u() { return; ; } }",
+         "550 statement not reachable @6\n", {}},
+        {"after a type fault", generated + "class G { String s = 1; }",
+         "354 incompatible types; found: int, required: java.lang.String @6\n", {}},
+    };
+    for (const Row& r : rows) {
+        JvmProgram prog;
+        prog.write("A.java", r.source);
+        std::string out;
+        EXPECT_EQ(prog.compileWithOurs(out), 1) << r.name;
+        EXPECT_EQ(toolErrors(out), r.expected) << r.name << "\n" << out;
+        std::vector<std::string> written;
+        for (const auto& e : std::filesystem::directory_iterator(prog.dir() / "ours"))
+            written.push_back(e.path().filename().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, r.written) << r.name;
+    }
 }
 
 }  // namespace
