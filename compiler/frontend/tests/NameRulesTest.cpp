@@ -340,6 +340,10 @@ TEST_F(NameRulesTest, ImportsUseCanonicalNames) {
         // An on-demand import's qualifier may be a class, of the unnamed package too.
         {"on demand from a class of the unnamed package",
          {{"A.java", "import A.*;\nclass A { static class M {} }\nclass U { M m; }\n"}}},
+        // A single-type import may name a class of the unnamed package by its bare name.
+        {"a bare class name of the unnamed package",
+         {{"B.java", "class B { static class M {} }\n"}, {"A.java", "import B;\nimport B.M;\nclass A { B b; M m; }\n"},
+          {"C.java", "import C;\nclass C {}\n"}}},
     };
     for (const Accept& c : accepts) check(c);
 }
