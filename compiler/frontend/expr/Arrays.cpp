@@ -91,6 +91,7 @@ Item* NewArray::gen() {
 Item* Subscript::gen() {
     // The array's own item makes the element item: a debuggee's array is
     // indexed through its handle, not with an array instruction.
+    expr::checkNoPlainHandle(struc, pos, nullptr);
     Item* array = struc->gen();
     array->load(struc->typ);
     index->genLoad();

@@ -371,6 +371,14 @@ bool excluded(AST* fn, Obj* m) {
 
 }  // namespace
 
+void expr::checkNoPlainHandle(AST* tree, int32_t pos, Obj* member) {
+    if (!Proj::cur->switches->evalExpr || tree == nullptr) return;
+    bool plain = tree->tag == ASTTags::CONDEXPR || (tree->tag >= ASTTags::ASSIGN && tree->tag <= ASTTags::AMOD);
+    if (!plain || tree->typ == nullptr || (tree->typ->tag != S::CLASS && tree->typ->tag != S::ARRAY)) return;
+    if (member != nullptr && member->kind == S::FUN) Report::error(pos, CompilerErrors::noRemoteCalls);
+    else Report::error(tree->pos, CompilerErrors::cannotEvaluate);
+}
+
 void expr::nullCheck(int32_t pos, bool keep) {
     Proj* p = Proj::cur;
     Name* name = Name::fromString("getClass");
@@ -405,6 +413,13 @@ Item* Apply::gen() {
 }
 
 Item* NewClass::gen() {
+    if ((encl != nullptr || def != nullptr) && Proj::cur->switches->evalExpr) {
+        // The debugger's expression is not lowered: an inner or anonymous
+        // class has no outer instance or class of its own here.
+        Report::error(pos, CompilerErrors::cannotEvaluate);
+        Gen::emitop(ByteCodeTags::aconst_null);
+        return Item::stackItem();
+    }
     Basic::assertTrue(encl == nullptr && def == nullptr, "xpr848");
     if (constructor == nullptr) throw CompilerError("gen");
     if (mark != nullptr) mark->gen();

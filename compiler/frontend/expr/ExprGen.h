@@ -9,10 +9,18 @@
 
 namespace compiler {
 
+class Obj;
 class TopLevel;
 class TransUtil;
 
 namespace expr {
+
+// In the debugger's expression, a reference that ?: or an assignment leaves
+// is the debuggee's handle held as a plain value, whose elements, length,
+// fields and methods no instruction reaches: reports, for the use at pos of
+// `member` (null for an element), that the expression cannot be evaluated
+// (801), or for a method that it is a remote call (802).
+void checkNoPlainHandle(AST* tree, int32_t pos, Obj* member);
 
 // A NullPointerException when the reference on top of the stack is null: its
 // getClass() is called and the answer dropped. With keep the reference stays

@@ -505,10 +505,11 @@ Item* Ident::gen() {
 Item* Ident::genVar() {
     Obj* owner = obj != nullptr ? obj->owner : nullptr;
     if (owner != nullptr && owner->kind == S::FUN) {
+        if (Item* captured = Item::capturedItem(pos, obj)) return captured;
         return LocalItem::create(pos, static_cast<VarObj*>(obj)->adr, name);
     }
     if (isClass(owner)) {
-        Item* base = (obj->modifiers & S::STATIC) != 0 ? Item::classItem() : Item::thisItem();
+        Item* base = (obj->modifiers & S::STATIC) != 0 ? Item::classItem() : Item::outerThisItem(pos, owner, false);
         Item* item = base->select(pos, qualifiedMember(obj, generatedClass()));
         if (auto* b = dynamic_cast<BasedItem*>(item); b != nullptr && (b->mods & BasedItem::SELF_REF) != 0) {
             b->mods |= BasedItem::UNQUALIFIED;
@@ -586,11 +587,8 @@ Item* Select::gen() {
         if (!named || (q != nullptr && q->kind != S::PCK)) struc->genDrop();
         return Item::classItem();
     }
-    if (obj == Proj::cur->lengthVar) {
-        struc->genLoad();
-        Gen::emitop(ByteCodeTags::arraylength);
-        return Item::stackItem();
-    }
+    expr::checkNoPlainHandle(struc, pos, obj);
+    if (obj == Proj::cur->lengthVar) return struc->gen()->length(pos, struc->typ);
     Obj* site = struc->typ != nullptr && struc->typ->tag == S::CLASS ? struc->typ->obj : nullptr;
     return struc->gen()->select(pos, qualifiedMember(obj, site));
 }

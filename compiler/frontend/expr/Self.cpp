@@ -150,6 +150,12 @@ void Self::attrQualifier(AST* prefix, Obj* owner) {
 }
 
 Item* Self::gen() {
+    // The debugger's expression is not lowered: C.this (or C.super) names
+    // the frame's own instance of C or an enclosing one.
+    if (encl != nullptr && constructor == nullptr && Proj::cur->switches->evalExpr) {
+        Obj* named = encl->typ != nullptr && encl->typ->tag == S::CLASS ? encl->typ->obj : cobj;
+        return Item::outerThisItem(pos, named, true);
+    }
     // Qualified forms and outer instances are lowered before code generation.
     Basic::assertTrue(encl == nullptr, "xpr1166");
     if (constructor != nullptr) return Item::superItem()->select(pos, constructor);

@@ -55,6 +55,15 @@ Item* Item::superItem() {
     return superitem();
 }
 
+Item* Item::outerThisItem(int32_t pos, Obj* cls, bool exact) {
+    if (evalExpr() && evalHooks.outerInstance != nullptr) return evalHooks.outerInstance(pos, cls, exact);
+    return thisItem();
+}
+
+Item* Item::capturedItem(int32_t pos, Obj* var) {
+    return evalExpr() && evalHooks.capturedLocal != nullptr ? evalHooks.capturedLocal(pos, var) : nullptr;
+}
+
 void Item::release() {
     LocalItem::items.release();
     BasedItem::items.release();
@@ -164,6 +173,12 @@ Item* Item::select(int32_t pos, Obj* member) {
 }
 
 Item* Item::index() { return indexeditem(); }
+
+Item* Item::length(int32_t, Typ* arrayTyp) {
+    load(arrayTyp);
+    Gen::emitop(arraylength);
+    return stackItem();
+}
 
 // ---- LocalItem ----
 

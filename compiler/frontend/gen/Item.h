@@ -34,6 +34,10 @@ struct ItemEvalHooks {
     Item* (*remoteStack)(int32_t pos) = nullptr;              // RemoteStackItem.make
     // EvalContext.genGetStatic: reads a static field of the debuggee.
     void (*genGetStatic)(int32_t pos, Item* context, Name* className, Name* memberName) = nullptr;
+    // EvalContext.outerInstance: the frame's instance of a class around it.
+    Item* (*outerInstance)(int32_t pos, Obj* cls, bool exact) = nullptr;
+    // EvalContext.capturedLocal: a local of a method around the frame's class.
+    Item* (*capturedLocal)(int32_t pos, Obj* var) = nullptr;
 };
 
 class Item : public Object, public CodeConstants, public ByteCodeTags, public SymTags {
@@ -54,6 +58,8 @@ public:
     virtual void invoke();
     virtual Item* select(int32_t pos, Obj* member);
     virtual Item* index();
+    // The length of the array the item holds.
+    virtual Item* length(int32_t pos, Typ* arrayTyp);
 
     // The shared items.
     static Item* voidItem();
@@ -66,6 +72,15 @@ public:
     // `this` and `super`; the debugger evaluator's "this" while evalExpr is on.
     static Item* thisItem();
     static Item* superItem();
+    // The instance of `cls` (a subclass of it, unless `exact`) that code of
+    // the current class reaches as `this` or as an enclosing instance. Only
+    // the debugger evaluator, whose expression is not lowered, meets an
+    // enclosing instance here: it is reached from the frame's `this`.
+    static Item* outerThisItem(int32_t pos, Obj* cls, bool exact);
+    // In the debugger evaluator, the copy a local class keeps of a local of
+    // a method around it; null for a local of the frame's own method and
+    // outside the evaluator.
+    static Item* capturedItem(int32_t pos, Obj* var);
     // Returns every pooled item made since the last call to its free list.
     static void release();
 

@@ -2,6 +2,7 @@
 
 #include "compiler/frontend/gen/Gen.h"
 #include "compiler/frontend/gen/ImmediateItem.h"
+#include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Obj.h"
@@ -32,6 +33,9 @@ std::string valueMember(const char* prefix, Typ* t) {
     }
     return std::string(prefix) + kind + "Value";
 }
+
+// The class of the frame the expression is compiled for.
+ClassObj* frameClass = nullptr;
 
 // Calls a context operation on the handle on the stack top (its operands
 // pushed after it).
@@ -82,10 +86,33 @@ Obj* EvalContext::getter(Typ* t) { return lookup(valueMember("get", t)); }
 
 Obj* EvalContext::setter(Typ* t) { return lookup(valueMember("set", t)); }
 
-void EvalContext::install() {
+Item* EvalContext::outerInstance(int32_t pos, Obj* cls, bool exact) {
+    Item* item = Item::thisItem();
+    for (Obj* k = frameClass; k != nullptr && k->kind == SymTags::TYP && k != cls && (exact || !k->subclass(cls));
+         k = k->owner != nullptr ? k->owner->enclClass() : nullptr) {
+        Obj* outer = k->owner != nullptr ? k->owner->enclClass() : nullptr;
+        auto* this0 = make<VarObj>(SymTags::SYNTHETIC | SymTags::FINAL, Basic::this0S(),
+                                   outer != nullptr ? outer->typ : nullptr, k);
+        item = item->select(pos, this0);
+    }
+    return item;
+}
+
+Item* EvalContext::capturedLocal(int32_t pos, Obj* var) {
+    Obj* cls = var->owner != nullptr ? var->owner->enclClass() : nullptr;
+    if (frameClass == nullptr || cls == nullptr || cls == frameClass) return nullptr;
+    Name* copy = Name::fromString("val$" + var->name->toString());
+    auto* field = make<VarObj>(SymTags::SYNTHETIC | SymTags::FINAL, copy, var->typ, frameClass);
+    return Item::thisItem()->select(pos, field);
+}
+
+void EvalContext::install(ClassObj* frame) {
+    frameClass = frame;
     Item::evalHooks.remoteLocal = &RemoteLocalItem::make;
     Item::evalHooks.remoteStack = &RemoteStackItem::make;
     Item::evalHooks.genGetStatic = &EvalContext::genGetStatic;
+    Item::evalHooks.outerInstance = &EvalContext::outerInstance;
+    Item::evalHooks.capturedLocal = &EvalContext::capturedLocal;
 }
 
 // ---- RemoteLocalItem ----
@@ -138,6 +165,9 @@ Item* RemoteLocalItem::index() {
     return RemoteStackItem::make(pos);
 }
 
+// An array's length is reached as its field "length": the handle holds no array.
+Item* RemoteLocalItem::length(int32_t p, Typ*) { return select(p, Proj::cur->lengthVar); }
+
 // ---- RemoteStackItem ----
 
 Item* RemoteStackItem::make(int32_t pos) {
@@ -171,5 +201,7 @@ Item* RemoteStackItem::index() {
     EvalContext::genGetIndexed(pos, stackItem());
     return this;
 }
+
+Item* RemoteStackItem::length(int32_t p, Typ*) { return select(p, Proj::cur->lengthVar); }
 
 }  // namespace compiler

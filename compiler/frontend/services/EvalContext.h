@@ -11,6 +11,7 @@
 
 namespace compiler {
 
+class ClassObj;
 class Name;
 class Obj;
 class Typ;
@@ -27,8 +28,16 @@ public:
     static void genGetIndexed(int32_t pos, Item* base);
     static Obj* getter(Typ* t);
     static Obj* setter(Typ* t);
-    // Puts the items' constructors into the code generator.
-    static void install();
+    // The frame's instance of `cls` (a subclass of it, unless `exact`): its
+    // `this`, or an enclosing instance reached through the outer-instance
+    // fields ("this$0") from the frame's class outwards.
+    static Item* outerInstance(int32_t pos, Obj* cls, bool exact);
+    // A local of a method around the frame's (local) class: the class's copy
+    // of it, its field "val$" + name; null for a local of the frame itself.
+    static Item* capturedLocal(int32_t pos, Obj* var);
+    // Puts the items' constructors into the code generator, for an
+    // expression at a frame of `frameClass`.
+    static void install(ClassObj* frameClass);
 };
 
 // A named local of the debugged frame, or its `this`.
@@ -44,6 +53,7 @@ public:
     void incr(int32_t n) override;
     Item* select(int32_t pos, Obj* member) override;
     Item* index() override;
+    Item* length(int32_t pos, Typ* arrayTyp) override;
 };
 
 // A handle on the operand stack.
@@ -61,6 +71,7 @@ public:
     void invoke() override;
     Item* select(int32_t pos, Obj* member) override;
     Item* index() override;
+    Item* length(int32_t pos, Typ* arrayTyp) override;
 };
 
 }  // namespace compiler

@@ -1,6 +1,7 @@
 #include "compiler/frontend/services/ExprEval.h"
 
 #include "compiler/frontend/MakeAST.h"
+#include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/services/EvalContext.h"
 #include "compiler/frontend/services/TreeLists.h"
@@ -146,10 +147,18 @@ std::optional<ByteArray> ExprEval::retrieveClassFile(Storage* out, const std::st
 
 std::optional<ByteArray> ExprEval::genCode(const std::string& packageName, const std::string& className,
                                            AST* expression, Env* env) {
-    EvalContext::install();
+    EvalContext::install(Attr::classOf(env));
     AST* call = make<MakeAST>()->newApply(expression->pos, toAST(packageName + ".EvalSupport.box"),
                                           make<ASTS>(expression));
-    std::vector<Scope*> restored = restoreAll(env->scope);
+    // The scopes of the frame's method and of every method around its class
+    // (a local class's), outermost first.
+    std::vector<Env*> envs;
+    for (Env* e = env; e != nullptr; e = e->outer) envs.push_back(e);
+    std::vector<Scope*> restored;
+    for (size_t i = envs.size(); i-- > 0;) {
+        std::vector<Scope*> more = restoreAll(envs[i]->scope);
+        restored.insert(restored.begin(), more.begin(), more.end());
+    }
     try {
         call->attr(env, SymTags::VAL, Proj::cur->objectTyp);
     } catch (...) {

@@ -71,7 +71,8 @@ protected:
         }
         return {std::string(kSupport) + "." + cls, err};
     }
-    // Runs the classes on the JVM; one output line each.
+    // Runs the classes on the JVM, each against the frame Runner names before
+    // it ("m:...E3"); one output line each.
     std::vector<std::string> run(const std::vector<std::string>& names) {
         std::string out;
         std::string cp = (dir / "support").string() + ":" + (dir / "target").string();
@@ -93,11 +94,18 @@ protected:
 
 // Each expression at the return statement of Target.m (x = 7, d = 2.5,
 // a = {10, 20, 30}, y = 14; this.count = 5) and what the run prints: the
-// value, then x, d and count afterwards.
+// value, then x, d and count afterwards. Rows of other frames name them:
+// inner and local classes, whose code reaches enclosing instances through
+// their outer-instance fields and the enclosing method's locals through the
+// class's copies: Target.In.Deeper.probe ("deeper": p = 3; z = 9, own = 4)
+// and get of the local class of Target.withLocal ("local": a = 1, cap = 20,
+// lf = 2); they print the value and count.
 TEST_F(ExprEvalTest, ValuesOnTheJvm) {
     struct Case {
         const char* expr;
         const char* printed;
+        const char* frame = "m";
+        int32_t line = 15;
     } cases[] = {
         {"42", "42 | x=7 d=2.5 count=5"},
         {"'c'", "c | x=7 d=2.5 count=5"},
@@ -135,13 +143,29 @@ TEST_F(ExprEvalTest, ValuesOnTheJvm) {
         {"Target[][].class", "class [[Lt.Target; | x=7 d=2.5 count=5"},
         {"int.class", "int | x=7 d=2.5 count=5"},
         {"Lazy.class + \" \" + name", "class t.Lazy tw | x=7 d=2.5 count=5"},
+        // An array's length is its handle's field "length".
+        {"a.length", "3 | x=7 d=2.5 count=5"},
+        {"arr.length + a.length", "6 | x=7 d=2.5 count=5"},
+        {"grid[1].length", "1 | x=7 d=2.5 count=5"},
+        // The frame's own class named: its this.
+        {"Target.this.count = 8", "8 | x=7 d=2.5 count=8"},
+        {"Target.this", "target | x=7 d=2.5 count=5"},
+        {"p + z", "12 | count=5", "deeper", 51},
+        {"own", "4 | count=5", "deeper", 51},
+        {"In.this.own++ + own", "9 | count=5", "deeper", 51},
+        {"count + grid.length", "7 | count=5", "deeper", 51},
+        {"Target.this.count = z", "9 | count=9", "deeper", 51},
+        {"arr[2] + In.this.own", "34 | count=5", "deeper", 51},
+        {"Target.this", "target | count=5", "deeper", 51},
+        {"a + cap + lf", "23 | count=5", "local", 61},
+        {"this.lf * cap", "40 | count=5", "local", 61},
     };
     std::vector<std::string> names;
     std::vector<std::string> expected;
     for (const Case& c : cases) {
-        auto [name, err] = compile(c.expr, 15);
+        auto [name, err] = compile(c.expr, c.line);
         ASSERT_FALSE(err) << c.expr << ": " << *err;
-        names.push_back(name);
+        names.push_back(std::string(c.frame) + ":" + name);
         expected.push_back(c.printed);
     }
     std::vector<std::string> got = run(names);
@@ -161,6 +185,13 @@ TEST_F(ExprEvalTest, Errors) {
         {"Math.max(x, 1)", 15, "error in expression (column = 6): not supported: remote method calls"},
         {"nosuch + 1", 15, "error in expression (column = 1): variable nosuch not found in class t.Target"},
         {"x +", 15, "error in expression (column = 4): illegal start of expression"},
+        // Inner and anonymous classes are not lowered in an expression.
+        {"new In()", 15, "error in expression (column = 7): expression cannot be evaluated"},
+        {"new Object() { }", 15, "error in expression (column = 11): expression cannot be evaluated"},
+        // A handle that ?: or an assignment leaves is no array or object here.
+        {"(y > x ? a : arr)[0]", 15, "error in expression (column = 8): expression cannot be evaluated"},
+        {"(a = arr).length", 15, "error in expression (column = 4): expression cannot be evaluated"},
+        {"(x > 0 ? name : name).length()", 15, "error in expression (column = 23): not supported: remote method calls"},
         {"x", 3,
          "cannot evaluate expression: error in source " + (kData / "Target.java").string() +
              ":3: error #800: not a valid line for an expression"},

@@ -1,17 +1,23 @@
 import com.corvane.compiler.loader.IEvaluatorContext;
 import com.corvane.compiler.loader.IExpression;
 import java.lang.reflect.Array;
+import java.lang.reflect.Constructor;
 import java.lang.reflect.Field;
 import java.util.HashMap;
 import java.util.Map;
 
-// Runs evaluation classes against a map-backed frame of t.Target.m: prints
-// each result, then the frame's x and d and the field count afterwards.
+// Runs evaluation classes against a map-backed frame of a method of
+// t.Target: prints each result, then (for Target.m) the frame's x and d and
+// the field count of the Target afterwards.
 public class Runner {
     abstract static class Cell implements IEvaluatorContext {
         abstract Object get();
         abstract void set(Object v);
-        public IEvaluatorContext getField(String n) { return new FieldCell(get(), field(get().getClass(), n)); }
+        public IEvaluatorContext getField(String n) {
+            Object o = get();
+            if (o.getClass().isArray() && n.equals("length")) return new ValueCell(Array.getLength(o));
+            return new FieldCell(o, field(o.getClass(), n));
+        }
         public IEvaluatorContext getStatic(String c, String n) { throw new IllegalStateException("getStatic on a value"); }
         public IEvaluatorContext getIndexed(int i) { return new ElemCell(get(), i); }
         public byte getByteValue() { return (Byte) get(); }
@@ -93,15 +99,41 @@ public class Runner {
         }
     }
 
+    // The one constructor of a class of the debuggee: int parameters take
+    // `value`, the others the outer instance.
+    static Object make(String name, Object outer, int value) throws Exception {
+        Constructor<?> c = Class.forName(name).getDeclaredConstructors()[0];
+        c.setAccessible(true);
+        Class<?>[] types = c.getParameterTypes();
+        Object[] args = new Object[types.length];
+        for (int i = 0; i < types.length; i++) args[i] = types[i] == int.class ? (Object) value : outer;
+        return c.newInstance(args);
+    }
+
+    // Each argument names a class after the frame it runs against: "m:"
+    // (Target.m), "deeper:" (Target.In.Deeper.probe, p = 3) or "local:" (get
+    // of the local class of Target.withLocal, cap = 20, a = 1).
     public static void main(String[] args) throws Exception {
-        for (String name : args) {
+        for (String arg : args) {
+            int colon = arg.indexOf(':');
+            String kind = arg.substring(0, colon);
+            String name = arg.substring(colon + 1);
             Object target = Class.forName("t.Target").getDeclaredConstructor().newInstance();
             Frame frame = new Frame();
-            frame.locals.put("this", target);
-            frame.locals.put("x", 7);
-            frame.locals.put("d", 2.5);
-            frame.locals.put("a", new int[] {10, 20, 30});
-            frame.locals.put("y", 14);
+            if (kind.equals("m")) {
+                frame.locals.put("this", target);
+                frame.locals.put("x", 7);
+                frame.locals.put("d", 2.5);
+                frame.locals.put("a", new int[] {10, 20, 30});
+                frame.locals.put("y", 14);
+            } else if (kind.equals("deeper")) {
+                Object in = make("t.Target$In", target, 0);
+                frame.locals.put("this", make("t.Target$In$Deeper", in, 0));
+                frame.locals.put("p", 3);
+            } else {
+                frame.locals.put("this", make("t.Target$1$Loc", target, 20));
+                frame.locals.put("a", 1);
+            }
             String result;
             try {
                 IExpression e = (IExpression) Class.forName(name).getDeclaredConstructor().newInstance();
@@ -110,8 +142,8 @@ public class Runner {
             } catch (Throwable t) {
                 result = "threw " + t;
             }
-            System.out.println(result + " | x=" + frame.locals.get("x") + " d=" + frame.locals.get("d") + " count="
-                               + field(target.getClass(), "count").get(target));
+            String count = "count=" + field(target.getClass(), "count").get(target);
+            System.out.println(result + " | " + (kind.equals("m") ? "x=" + frame.locals.get("x") + " d=" + frame.locals.get("d") + " " : "") + count);
         }
     }
 }

@@ -34,6 +34,35 @@ public class Target extends Base {
     }
 
     public String toString() { return "target"; }
+
+    int[][] grid = {{1, 2}, {3}};
+
+    class In {
+        int own = 4;
+
+        Target up() { return Target.this; }
+
+        class Deeper {
+            int z = 9;
+
+            In mid() { return In.this; }
+
+            int probe(int p) {
+                return p + z;
+            }
+        }
+    }
+
+    int withLocal(final int cap) {
+        class Loc {
+            int lf = 2;
+
+            int get(int a) {
+                return a + cap + lf;
+            }
+        }
+        return new Loc().get(1);
+    }
 }
 
 class Base {
