@@ -893,6 +893,7 @@ void ClassDef::addAbstractMethod(FunObj* f) {
 }
 
 AST* ClassDef::toAST(int32_t pos, Typ* t) {
+    if (t->tag == SymTags::ERRTYP || t->tag == SymTags::ANYTYP) return AST::error();
     if (t->tag == SymTags::ARRAY) return make<Array>(pos, toAST(pos, t->elemTyp()));
     return make<KnownType>(pos, t->obj->fullName(), t);
 }
