@@ -159,7 +159,8 @@ TEST_F(InnerClassRulesTest, QualifiedAnonymousSubclassOfAMemberOfAnAnonymousClas
 // constructor, are the types chosen where it is created, whatever their
 // names mean there or inside its body: a class out of scope, hidden by a
 // member of the anonymous class, by a local class, by an inherited member
-// class, or a package hidden by a member class.
+// class, or a package hidden by a member class. Nor need they be
+// accessible there: the class only passes on what its arguments are.
 TEST_F(InnerClassRulesTest, AnonymousClassTypesWhoseNamesAreHiddenOrOutOfScope) {
     const Runs runs[] = {
         {"a member of a member class of another anonymous class, with a parameter type out of scope too",
@@ -206,6 +207,16 @@ TEST_F(InnerClassRulesTest, AnonymousClassTypesWhoseNamesAreHiddenOrOutOfScope) 
           "  System.out.println(o.new T(p) { class q { } }.s + new Object() { class q { } class Lib { } class T { }\n"
           "   public String toString() { try { return o.new T(p) { }.s; } catch (Exception e) { return \"x\"; } } }); } }"}},
         "TT\n"});
+    check(rules::FilesRuns{
+        "the superclass constructor's parameter type not accessible where the class is created",
+        {{"p/S.java",
+          "package p;\npublic class S { static class Hidden { public String toString() { return \"H\"; } }\n"
+          " public static Hidden h() { return new Hidden(); } public String s; public S(Hidden h) { s = \"S\" + h; }\n"
+          " public class T { public String t; public T(Hidden h) { t = \"T\" + h; } } }"},
+         {"A.java",
+          "class A { public static void main(String[] a) { p.S o = new p.S(p.S.h()) { };\n"
+          "  System.out.println(o.s + o.new T(p.S.h()) { }.t); } }"}},
+        "SHTH\n"});
 }
 
 // The signature class of access constructors is no member of the outermost

@@ -45,8 +45,6 @@ public:
     void makeInterfaceStubs();
     void addAbstractMethod(FunObj* f);
     static AST* toAST(int32_t pos, Name* n);
-    // A type tree bound to t (KnownType, arrays over it), which attribution
-    // takes as t without a lookup; the error tree for an erroneous type.
     static AST* toAST(int32_t pos, Typ* t);
     void checkInterfaceFields(ClassObj* c);
     void checkNoDuplicate(ClassObj* c);
