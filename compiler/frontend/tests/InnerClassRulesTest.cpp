@@ -188,12 +188,12 @@ TEST_F(InnerClassRulesTest, AnonymousClassTypesWhoseNamesAreHiddenOrOutOfScope) 
          "aTv\n"},
         {"the superclass constructor's parameter and thrown types hidden by members of the anonymous class",
          "class X { } class E extends Exception { }\n"
-         "class S { String s; S(X x) throws E { s = \"X\"; } S(Object o) { s = \"O\"; } }\n"
+         "class S { String s; S(X x) throws E { s = \"X\"; } S(Object o) { s = \"O\"; } S(X[][] x, int i) { s = \"A\" + i; } }\n"
          "class A { public static void main(String[] a) throws E {\n"
          "  S s = new S(new X()) { class X { } class E { } class S { } };\n"
          "  try { s = new S(new X()) { class E { } }; } catch (E e) { }\n"
-         "  System.out.println(s.s + new S(null) { class X { } }.s); } }",
-         "XX\n"},
+         "  System.out.println(s.s + new S(null) { class X { } }.s + new S(new X[1][], 'c') { class X { } }.s); } }",
+         "XXA99\n"},
     };
     for (const Runs& c : runs) check(c);
     check(rules::FilesRuns{
