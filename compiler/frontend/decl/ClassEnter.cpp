@@ -892,7 +892,10 @@ void ClassDef::addAbstractMethod(FunObj* f) {
     }
 }
 
+// A type tree bound to t, which attribution takes as t without a lookup; the
+// error tree for an erroneous type.
 AST* ClassDef::toAST(int32_t pos, Typ* t) {
+    if (t->tag == SymTags::ERRTYP || t->tag == SymTags::ANYTYP) return AST::error();
     if (t->tag == SymTags::ARRAY) return make<Array>(pos, toAST(pos, t->elemTyp()));
     return make<KnownType>(pos, t->obj->fullName(), t);
 }

@@ -265,7 +265,9 @@ void NewClass::attribAnonymous(Env* env, Typ* outerTyp, Typ* t, Typs argtypes) {
             explicitOuter = outerTyp != nullptr;
         }
     }
-    AST* supertree = explicitOuter ? tu->JavaType(t) : clazz;
+    // A superclass found through an outer instance is named by the class
+    // itself: its name may be out of scope here, or hidden.
+    AST* supertree = explicitOuter ? ClassDef::toAST(pos, t) : clazz;
     bool qualified = false;
     Typs params;
     TypSet* thrown = nullptr;
@@ -308,7 +310,12 @@ void NewClass::attribAnonymous(Env* env, Typ* outerTyp, Typ* t, Typs argtypes) {
     }
     if (ClassObj* here = Attr::classOf(env); here != nullptr) cd->name = here->formAnonName();
     FunDef* init = tu->DefaultConstructor(0, qualified, params);
-    init->thrownlist = tu->JavaTypes(thrown);
+    // The constructor's parameter and thrown types are those found here: a
+    // member of the anonymous class, or a type out of scope here, may take
+    // over their names inside its body.
+    for (size_t i = 0; i < params.size(); i++) init->params[i]->dcltyp = ClassDef::toAST(pos, params[i]);
+    init->thrownlist.clear();
+    for (Typ* e : TypSet::elems(thrown)) init->thrownlist.push_back(ClassDef::toAST(pos, e));
     cd->body->stats.push_back(init);
     cd->attr(env, S::VAL, Predef::anyTyp);
     auto* anon = dynamic_cast<ClassObj*>(cd->obj);

@@ -215,6 +215,18 @@ TEST_F(ClassFileRulesTest, ADeprecatedDeclarationsTypesAreItsOwnCode) {
         << out;
 }
 
+// An anonymous class created through an outer instance is warned once for
+// its deprecated superclass, where the creation names it; the types of the
+// superclass constructor, which it passes on unnamed, are not warned.
+TEST_F(ClassFileRulesTest, AnAnonymousClassIsWarnedOnceForWhatItNames) {
+    const Files lib = {{"p/L.java", "package p;\npublic class L {\n /** @deprecated */\n public class N { }\n"
+                                    " /** @deprecated */\n public static class D { }\n"
+                                    " public static class S { public S(D d) { } } }\n"}};
+    const char* user = "class A {\n void f(p.L l) {\n  Object o = l.new N() { };\n  o = new p.L.S(null) { }; } }\n";
+    const char* expected = "class p.L.N in class p.L has been deprecated @3\n";
+    for (const char* by : {"sources", "ours"}) expectDeprecationWarnings(lib, user, by, expected);
+}
+
 // A deprecated class named in a single-type import is warned, from its
 // source as from a class file: an import lies outside every class.
 TEST_F(ClassFileRulesTest, ADeprecatedClassImportedByNameIsWarned) {

@@ -155,6 +155,70 @@ TEST_F(InnerClassRulesTest, QualifiedAnonymousSubclassOfAMemberOfAnAnonymousClas
     for (const Runs& c : runs) check(c);
 }
 
+// An anonymous class's superclass, and the parameter and thrown types of its
+// constructor, are the types chosen where it is created, whatever their
+// names mean there or inside its body: a class out of scope, hidden by a
+// member of the anonymous class, by a local class, by an inherited member
+// class, or a package hidden by a member class. Nor need they be
+// accessible there: the class only passes on what its arguments are.
+TEST_F(InnerClassRulesTest, AnonymousClassTypesWhoseNamesAreHiddenOrOutOfScope) {
+    const Runs runs[] = {
+        {"a member of a member class of another anonymous class, with a parameter type out of scope too",
+         "class A { public static void main(String[] a) { System.out.println(new Object() {\n"
+         "  class P { } class M { int m = 3; class N { N(P p) { } public String toString() { return \"N\" + m; } } }\n"
+         "  M mk() { return new M(); } }.mk().new N(null) { public String toString() { return \"a\" + super.toString(); } }); } }",
+         "aN3\n"},
+        {"the qualifier's class hidden by a member of an enclosing anonymous class",
+         "class L { class N { public String toString() { return \"N\"; } } }\n"
+         "class A { public static void main(String[] a) { final L l = new L();\n"
+         "  System.out.println(new Object() { class L { }\n"
+         "   public String toString() { return \"\" + l.new N() { public String toString() { return \"a\" + super.toString(); } }; } }); } }",
+         "aN\n"},
+        {"the qualifier's class hidden by a local class, two anonymous classes deep",
+         "class L { class N { public String toString() { return \"N\"; } } }\n"
+         "class A { public static void main(String[] a) { final L l = new L(); class K { }\n"
+         "  System.out.println(new Object() { public String toString() { return \"\" + new Object() { class K { } class L { }\n"
+         "   public String toString() { return \"\" + l.new N() { class N { } public String toString() { return \"b\" + super.toString(); } }; } }; } }); } }",
+         "bN\n"},
+        {"the enclosing class hidden by an inherited member class where the outer instance is implicit",
+         "class Base { static class A { } Base(Object o) { System.out.println(o); } }\n"
+         "class A { String v = \"v\"; class T { public String toString() { return \"T\" + v; } }\n"
+         " class B extends Base { B() { super(new T() { public String toString() { return \"a\" + super.toString(); } }); } }\n"
+         " public static void main(String[] a) { new A().new B(); } }",
+         "aTv\n"},
+        {"the superclass constructor's parameter and thrown types hidden by members of the anonymous class",
+         "class X { } class E extends Exception { }\n"
+         "class S { String s; S(X x) throws E { s = \"X\"; } S(Object o) { s = \"O\"; } S(X[][] x, int i) { s = \"A\" + i; } }\n"
+         "class A { public static void main(String[] a) throws E {\n"
+         "  S s = new S(new X()) { class X { } class E { } class S { } };\n"
+         "  try { s = new S(new X()) { class E { } }; } catch (E e) { }\n"
+         "  System.out.println(s.s + new S(null) { class X { } }.s + new S(new X[1][], 'c') { class X { } }.s); } }",
+         "XXA99\n"},
+    };
+    for (const Runs& c : runs) check(c);
+    check(rules::FilesRuns{
+        "a package hidden by a member class of the anonymous class and of the enclosing one",
+        {{"q/P.java", "package q;\npublic class P { }"},
+         {"q/E.java", "package q;\npublic class E extends Exception { }"},
+         {"q/Lib.java",
+          "package q;\npublic class Lib { public class T { public String s = \"\"; public T(P p) throws E { s = \"T\"; } } }"},
+         {"A.java",
+          "class A { public static void main(String[] a) throws Exception { final q.Lib o = new q.Lib(); final q.P p = new q.P();\n"
+          "  System.out.println(o.new T(p) { class q { } }.s + new Object() { class q { } class Lib { } class T { }\n"
+          "   public String toString() { try { return o.new T(p) { }.s; } catch (Exception e) { return \"x\"; } } }); } }"}},
+        "TT\n"});
+    check(rules::FilesRuns{
+        "the superclass constructor's parameter type not accessible where the class is created",
+        {{"p/S.java",
+          "package p;\npublic class S { static class Hidden { public String toString() { return \"H\"; } }\n"
+          " public static Hidden h() { return new Hidden(); } public String s; public S(Hidden h) { s = \"S\" + h; }\n"
+          " public class T { public String t; public T(Hidden h) { t = \"T\" + h; } } }"},
+         {"A.java",
+          "class A { public static void main(String[] a) { p.S o = new p.S(p.S.h()) { };\n"
+          "  System.out.println(o.s + o.new T(p.S.h()) { }.t); } }"}},
+        "SHTH\n"});
+}
+
 // The signature class of access constructors is no member of the outermost
 // class, and its InnerClasses entry says so: the JVM's reflection accepts it.
 TEST_F(InnerClassRulesTest, SignatureClassPassesReflection) {
