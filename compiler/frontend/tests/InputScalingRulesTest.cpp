@@ -899,6 +899,29 @@ TEST_F(InputScalingRulesTest, OverloadsAlongALongLineCalledWithNullFindTheLowest
                        "match @2002\n"});
 }
 
+// A class of thousands of constants with a method of thousands of returns:
+// at each return the blank finals still unassigned are looked for among the
+// class's finals that are no constants only (16,000 constants and a switch
+// of 5,000 returns took most of a second, visiting every constant at each
+// return). A blank final a constructor's return leaves unassigned is still
+// reported there.
+TEST_F(InputScalingRulesTest, ReturnsInClassesOfThousandsOfConstantsCheckOnlyTheirBlankFinals) {
+    auto program = [](const std::string& early) {
+        std::string s = "class A {\n final int b;\n A(int x) { " + early + "b = x; }\n";
+        for (int i = 0; i < 16000; i++) s += " static final int K" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+        s += " static int m(int x) {\n  switch (x) {\n";
+        for (int i = 0; i < 5000; i++) s += "   case K" + std::to_string(i) + ": return " + std::to_string(-i) + ";\n";
+        s += "  }\n  return 1; }\n public static void main(String[] a) {\n"
+             "  System.out.println(m(0) + \" \" + m(3) + \" \" + m(4999) + \" \" + m(8000) + \" \" + new A(5).b); } }";
+        return s;
+    };
+    const std::string runs = program("");
+    check(SourceRuns{"16,000 constants and 5,000 returns", runs.c_str(), "0 -3 -4999 1 5\n"});
+    const std::string early = program("if (x > 0) return; ");
+    check(SourceReject{"a return before the blank final is assigned", early.c_str(),
+                       "553 variable b might not have been initialized @3\n"});
+}
+
 // A line of interfaces whose only methods are at the top: whether an
 // interface has a method above it is kept once found, so each interface
 // of the line is searched once, not the whole line above each (16,000 took
