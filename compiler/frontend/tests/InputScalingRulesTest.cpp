@@ -922,6 +922,51 @@ TEST_F(InputScalingRulesTest, ReturnsInClassesOfThousandsOfConstantsCheckOnlyThe
                        "553 variable b might not have been initialized @3\n"});
 }
 
+// A line of interfaces with no method anywhere above them: that an
+// interface has none is kept once found, with every interface above it
+// settled down to its members, and a search from one below passes over
+// it, so each interface is searched once (8,000 took eight seconds, each
+// searching the whole line above it). Fields along the line are still
+// found, a repeated interface is still reported, and methods declared
+// below the line still clash.
+TEST_F(InputScalingRulesTest, LongLinesOfInterfacesWithoutMethodsAreSearchedOnce) {
+    std::string s = "interface J0 { int f0 = 0; }\n";
+    for (int i = 1; i < 6000; i++) {
+        std::string k = std::to_string(i);
+        s += "interface J" + k + " extends J" + std::to_string(i - 1) + " { int f" + k + " = " + k + "; }\n";
+    }
+    s += "interface P extends J5999 { int m(); }\ninterface Q extends J5999 { long m(); }\n"
+         "class L implements J5999,\n J5999 { int v = f0 + f5998; }\nabstract class M implements P,\n Q { }\n";
+    // Lines 6,004 and 6,006: the second lines of L's and M's clauses.
+    check(SourceReject{"a line of 6,000 interfaces without methods", s.c_str(),
+                       "472 interface J5999 repeated @6004\n"
+                       "487 method m() inherited from interface Q is incompatible with the method of the same signature "
+                       "inherited from interface P; they must have the same return type @6006\n"});
+}
+
+// A class of thousands of constants with a method of thousands of returns:
+// at each return the blank finals still unassigned are looked for among the
+// class's finals that are no constants only (16,000 constants and a switch
+// of 5,000 returns took most of a second, visiting every constant at each
+// return). A blank final a constructor's return leaves unassigned is still
+// reported there.
+TEST_F(InputScalingRulesTest, ReturnsInClassesOfThousandsOfConstantsCheckOnlyTheirBlankFinals) {
+    auto program = [](const std::string& early) {
+        std::string s = "class A {\n final int b;\n A(int x) { " + early + "b = x; }\n";
+        for (int i = 0; i < 16000; i++) s += " static final int K" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+        s += " static int m(int x) {\n  switch (x) {\n";
+        for (int i = 0; i < 5000; i++) s += "   case K" + std::to_string(i) + ": return " + std::to_string(-i) + ";\n";
+        s += "  }\n  return 1; }\n public static void main(String[] a) {\n"
+             "  System.out.println(m(0) + \" \" + m(3) + \" \" + m(4999) + \" \" + m(8000) + \" \" + new A(5).b); } }";
+        return s;
+    };
+    const std::string runs = program("");
+    check(SourceRuns{"16,000 constants and 5,000 returns", runs.c_str(), "0 -3 -4999 1 5\n"});
+    const std::string early = program("if (x > 0) return; ");
+    check(SourceReject{"a return before the blank final is assigned", early.c_str(),
+                       "553 variable b might not have been initialized @3\n"});
+}
+
 // A line of interfaces whose only methods are at the top: whether an
 // interface has a method above it is kept once found, so each interface
 // of the line is searched once, not the whole line above each (16,000 took
