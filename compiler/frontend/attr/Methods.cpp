@@ -8,6 +8,7 @@
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/attr/ErrorSymbols.h"
+#include "compiler/frontend/attr/LineRuns.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/symtab/FunTyp.h"
@@ -68,8 +69,24 @@ bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
     }
     // A scope's chain holds its class's entries before those of the classes
     // above: past m itself are those of m's class and above it, of which
-    // none overrides m.
+    // none overrides m. Past its first entries, the rest of a long line is
+    // walked run by run, visiting only the methods of m's parameter types.
+    const std::vector<Typ*>* params = m->typ != nullptr ? m->typ->argTyps() : nullptr;
+    size_t visited = 0;
+    const Scope::Table* last = nullptr;
     for (ScopeEntry* x = c->locals->lookup(m->name, pos); x->scope != nullptr && x->obj != m; x = x->next(pos)) {
+        if (params != nullptr && visited >= LineRuns::kWalkedFirst && x->scope->hashtable != last) {
+            bool found = false;
+            auto visit = [&](Obj* o) {
+                if (o == m) return true;
+                found = overriderOf(c, m, o);
+                return found;
+            };
+            if (LineRuns::walk(x, m->name, *params, visit)) return found;
+            params = nullptr;
+        }
+        last = x->scope->hashtable;
+        visited++;
         if (overriderOf(c, m, x->obj)) return true;
     }
     return false;
