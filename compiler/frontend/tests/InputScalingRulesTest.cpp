@@ -952,6 +952,24 @@ TEST_F(InputScalingRulesTest, LongLinesOfInterfacesWithoutMethodsAreSearchedOnce
                        "inherited from interface P; they must have the same return type @6006\n"});
 }
 
+// A line of interfaces, each with a constant naming the one above: the
+// operator of each initialiser is looked up in the interface first, and an
+// interface found to hold no method of the name, with none above it
+// holding one, is kept, so a look-up from below passes over it (16,000
+// took over a minute, each look-up searching the whole line above). A
+// method declared far up is still found, and one declared nowhere is
+// still reported.
+TEST_F(InputScalingRulesTest, LongLinesOfInterfaceConstantsLookUpTheirOperatorsOnce) {
+    std::string s = "interface J0 { int f0 = 1; }\n";
+    for (int i = 1; i < 5000; i++) {
+        std::string k = std::to_string(i);
+        s += "interface J" + k + " extends J" + std::to_string(i - 1) + " { int f" + k + " = f" + std::to_string(i - 1) +
+             " + 1;" + (i == 2 ? " int m();" : "") + " }\n";
+    }
+    s += "abstract class M implements J4999 {\n int v = f4999 * 2;\n int w() { return m() + f7 + n(); } }";
+    check(SourceReject{"a line of 5,000 interface constants", s.c_str(), "300 method n() not found in class M @5003\n"});
+}
+
 // A class of thousands of constants with a method of thousands of returns:
 // at each return the blank finals still unassigned are looked for among the
 // class's finals that are no constants only (16,000 constants and a switch
