@@ -198,6 +198,10 @@ public:
     // over a class's blank finals made once per method (and per return)
     // visit neither its methods nor its other fields.
     const std::vector<VarObj*>& ownFinalVars();
+    // Those of them that are no constants, in the same order, as the last
+    // method to track the class's blank finals found them: every final
+    // field that tracking entered is among them.
+    std::vector<VarObj*> trackedFinals;
 
     ClassObj* cloneClass();
     void copyFields(ClassObj* target) const;

@@ -2,12 +2,14 @@
 // and the type checks of expressions.
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/attr/ErrorSymbols.h"
+#include "compiler/frontend/attr/LineRuns.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/symtab/FunTyp.h"
@@ -68,8 +70,24 @@ bool overriddenIn(ClassObj* c, Obj* m, int32_t pos) {
     }
     // A scope's chain holds its class's entries before those of the classes
     // above: past m itself are those of m's class and above it, of which
-    // none overrides m.
+    // none overrides m. Past its first entries, the rest of a long line is
+    // walked run by run, visiting only the methods of m's parameter types.
+    const std::vector<Typ*>* params = m->typ != nullptr ? m->typ->argTyps() : nullptr;
+    size_t visited = 0;
+    const Scope::Table* last = nullptr;
     for (ScopeEntry* x = c->locals->lookup(m->name, pos); x->scope != nullptr && x->obj != m; x = x->next(pos)) {
+        if (params != nullptr && visited >= LineRuns::kWalkedFirst && x->scope->hashtable != last) {
+            bool found = false;
+            auto visit = [&](Obj* o) {
+                if (o == m) return true;
+                found = overriderOf(c, m, o);
+                return found;
+            };
+            if (LineRuns::walk(x, m->name, *params, visit)) return found;
+            params = nullptr;
+        }
+        last = x->scope->hashtable;
+        visited++;
         if (overriderOf(c, m, x->obj)) return true;
     }
     return false;
@@ -274,11 +292,46 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
     return accessible(env, c, best) ? best : make<AccessError>(best);
 }
 
+namespace {
+// The interfaces found to hold no method of a name, complete, with every
+// interface above them alike: a search of one leaves the method found so
+// far as it was, so a search from below passes over it (the operators an
+// interface's field initialisers use are looked up in the interface first,
+// and a long line of interfaces was searched whole for each). Kept while no
+// interface's members, no scope's base and no supertypes change.
+class WithoutMethodsOf {
+public:
+    static WithoutMethodsOf& current() {
+        static WithoutMethodsOf kept;
+        const uint64_t now = LineRuns::stamp();
+        if (kept.stamp_ != now) {
+            kept.lacking_.clear();
+            kept.stamp_ = now;
+        }
+        return kept;
+    }
+    bool has(const ClassObj* i, const Name* name) const {
+        auto it = lacking_.find(name);
+        return it != lacking_.end() && it->second.count(i) != 0;
+    }
+    void add(const ClassObj* i, const Name* name) { lacking_[name].insert(i); }
+
+private:
+    uint64_t stamp_ = 0;
+    std::unordered_map<const Name*, std::unordered_set<const ClassObj*>> lacking_;
+};
+}  // namespace
+
 Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, const Typs* argtypes, ClassObj* site,
                               int32_t pos) {
     if (c == nullptr || c->locals == nullptr) return best;
+    const bool iface = (c->modifiers & INTERFACE) != 0;
+    if (iface && WithoutMethodsOf::current().has(c, name)) return best;
+    // Whether c and every interface above it hold no method of the name.
+    bool lacking = iface && (c->modifiers & INCOMPLETE) == 0;
     Obj* notInherited = nullptr;  // a superclass's private method: no member here
     NameChain* ch = c->locals->chain(name);
+    if (ch != nullptr) lacking = false;
     if (ch != nullptr) {
         // As the walk below, asking only those that may apply: a method that
         // does not apply turns a best not found yet into one of the name,
@@ -310,7 +363,9 @@ Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, cons
     }
     for (ScopeEntry* x = ch != nullptr ? Scope::sentinel() : c->locals->lookup(name, pos); x->scope != nullptr; x = x->next(pos)) {
         Obj* m = x->obj;
+        if ((m->modifiers & INCOMPLETE) != 0) lacking = false;
         if (!isMethod(m)) continue;
+        lacking = false;
         if (c == site && pastOwnConstructors(c, m)) break;
         if (privateOfAnother(m, c)) {
             if (notInherited == nullptr) notInherited = m;
@@ -324,11 +379,15 @@ Obj* Attr::findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, cons
         }
     }
     int32_t steps = 0;
-    for (ClassObj* k = c; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
+    ClassObj* k = c;
+    for (; k != nullptr && steps < ClassObj::kMaxHierarchyDepth; k = k->superclass, steps++) {
         for (ClassObj* i : k->interfaces) {
-            if (i != nullptr && i != c) best = findAbstractMethod(env, i, best, name, argtypes, site, pos);
+            if (i == nullptr || i == c) continue;
+            best = findAbstractMethod(env, i, best, name, argtypes, site, pos);
+            if (lacking && !WithoutMethodsOf::current().has(i, name)) lacking = false;
         }
     }
+    if (lacking && k == nullptr && notInherited == nullptr) WithoutMethodsOf::current().add(c, name);
     if (notInherited != nullptr && best->kind == ABSENT_FUN) return make<AccessError>(notInherited);
     return best;
 }

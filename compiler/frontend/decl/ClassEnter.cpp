@@ -139,9 +139,10 @@ void addQualifiers(AST* tree, std::vector<ClassObj*>& out) {
 // two interfaces (Attr::incompatibleInterfaces) takes its methods from the
 // same interfaces. Answers whether f did.
 // `known` may answer for an interface and all above it that f would answer
-// true for one of their methods.
-template <class F, class K>
-bool anyInterfaceMethod(ClassObj* c, F f, K known) {
+// true for one of their methods; `none` that f would answer true for none
+// of them, so that the search passes over them.
+template <class F, class K, class N>
+bool anyInterfaceMethod(ClassObj* c, F f, K known, N none) {
     std::vector<ClassObj*> open{c};
     std::unordered_set<ClassObj*> searched;
     while (!open.empty()) {
@@ -150,6 +151,7 @@ bool anyInterfaceMethod(ClassObj* c, F f, K known) {
         if (d == nullptr || (d->modifiers & SymTags::INTERFACE) == 0 || d->locals == nullptr || !searched.insert(d).second)
             continue;
         if (known(d)) return true;
+        if (none(d)) continue;
         for (ScopeEntry* e = d->locals->elems; e != nullptr; e = e->sibling)
             if (e->obj->kind == SymTags::FUN && f(e->obj)) return true;
         open.insert(open.end(), d->interfaces.begin(), d->interfaces.end());
@@ -159,7 +161,7 @@ bool anyInterfaceMethod(ClassObj* c, F f, K known) {
 
 template <class F>
 bool anyInterfaceMethod(ClassObj* c, F f) {
-    return anyInterfaceMethod(c, f, [](ClassObj*) { return false; });
+    return anyInterfaceMethod(c, f, [](ClassObj*) { return false; }, [](ClassObj*) { return false; });
 }
 
 // Whether a class's supertypes are final: a class read from a class file
@@ -169,31 +171,6 @@ bool supertypesSettled(ClassObj* k) {
     return enteringFields().count(k) == 0 && ClassDef::todo()->get(k) == nullptr;
 }
 
-// Whether an interface or one above it declares a method. An interface
-// found to, with it and every interface the search met settled, is kept
-// while no supertypes change (methods are never taken from an interface):
-// the search from one below ends there, so a long line of interfaces with
-// its only methods at the top is searched once, not once per interface.
-bool hasInterfaceMethods(ClassObj* c) {
-    static const Proj* proj = nullptr;
-    static uint64_t epoch = 0;
-    static std::unordered_set<ClassObj*> having;
-    if (proj != Proj::cur || epoch != ClassObj::supertypesEpoch) {
-        having.clear();
-        proj = Proj::cur;
-        epoch = ClassObj::supertypesEpoch;
-    }
-    if (having.count(c) != 0) return true;
-    bool settled = true;
-    bool found = anyInterfaceMethod(c, [](Obj*) { return true; }, [&settled](ClassObj* d) {
-        if (having.count(d) != 0) return true;
-        if (settled && !supertypesSettled(d)) settled = false;
-        return false;
-    });
-    if (found && settled) having.insert(c);
-    return found;
-}
-
 // Whether a class's members and the scope they are found through are final:
 // its supertypes settled, its scope based, its members not waiting.
 bool membersSettled(ClassObj* k) {
@@ -201,6 +178,43 @@ bool membersSettled(ClassObj* k) {
     Scope* base = k->locals->next;
     if (base == k->locals || (k->superclass != nullptr && base == nullptr)) return false;
     return std::none_of(membersWaiting().begin(), membersWaiting().end(), [k](ClassDef* d) { return d->obj == k; });
+}
+
+// Whether an interface or one above it declares a method. An interface
+// found to, with it and every interface the search met settled, is kept
+// while no supertypes change (methods are never taken from an interface):
+// the search from one below ends there, so a long line of interfaces with
+// its only methods at the top is searched once, not once per interface.
+// An interface found to have none, with it and every interface met settled
+// down to their members, is kept too, and a search from below passes over
+// it: a long line of interfaces without methods is searched once as well.
+bool hasInterfaceMethods(ClassObj* c) {
+    static const Proj* proj = nullptr;
+    static uint64_t epoch = 0;
+    static std::unordered_set<ClassObj*> having;
+    static std::unordered_set<ClassObj*> lacking;
+    if (proj != Proj::cur || epoch != ClassObj::supertypesEpoch) {
+        having.clear();
+        lacking.clear();
+        proj = Proj::cur;
+        epoch = ClassObj::supertypesEpoch;
+    }
+    if (having.count(c) != 0) return true;
+    if (lacking.count(c) != 0) return false;
+    bool settled = true;
+    bool membersKnown = true;
+    bool found = anyInterfaceMethod(
+        c, [](Obj*) { return true; },
+        [&](ClassObj* d) {
+            if (having.count(d) != 0) return true;
+            if (settled && !supertypesSettled(d)) settled = false;
+            if (membersKnown && !membersSettled(d)) membersKnown = false;
+            return false;
+        },
+        [](ClassObj* d) { return lacking.count(d) != 0; });
+    if (found && settled) having.insert(c);
+    if (!found && settled && membersKnown) lacking.insert(c);
+    return found;
 }
 
 // The names a look-up in c's scope may find: of its own entries and of

@@ -11,6 +11,7 @@
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
+#include "compiler/frontend/attr/LineRuns.h"
 #include "compiler/frontend/tree/Trees.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/ConstTyp.h"
@@ -199,21 +200,8 @@ void markInterfacesSeen(ClassObj* c, FunObj* f, FunObj* stub, std::unordered_set
 }
 
 // The stamp of the state of the compile that a method's mark of a clean
-// line of overrides holds for: a new compile, a changed supertype or a
-// changed scope base makes the marks made before stale.
-uint64_t cleanLineStamp() {
-    static const Proj* proj = nullptr;
-    static uint64_t epoch = 0;
-    static uint64_t members = 0;
-    static uint64_t stamp = 0;
-    if (proj != Proj::cur || epoch != ClassObj::supertypesEpoch || members != ScopeChanges::members) {
-        proj = Proj::cur;
-        epoch = ClassObj::supertypesEpoch;
-        members = ScopeChanges::members;
-        stamp++;
-    }
-    return stamp;
-}
+// line of overrides holds for.
+uint64_t cleanLineStamp() { return LineRuns::stamp(); }
 
 // Whether f's walk up its superclasses may end at g, a method it overrides:
 // g met no fault against any method above it, f meets none against g, and
@@ -231,8 +219,6 @@ bool endsLine(FunObj* f, FunObj* g, uint64_t stamp) {
     return !FunDef::checkOverridden(0, f, g, true, true, false);
 }
 
-// Checks f against the methods it overrides that a look-up in c's scope
-// finds; c is marked searched. Answers whether there is one.
 bool checkOverriddenAt(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<ClassObj*>& seen) {
     std::vector<FunObj*> overridden;
     // A method of an interface overrides no protected method of Object.
@@ -257,15 +243,29 @@ bool checkOverriddenAt(int32_t pos, FunObj* f, ClassObj* c, std::unordered_set<C
         const uint64_t stamp = lineWalk ? cleanLineStamp() : 0;
         size_t taken = 0;
         walkedAll = true;
-        for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
-            take(e->obj);
-            if (!lineWalk || overridden.size() == taken) continue;
+        // Answers whether the walk ends at o.
+        auto visit = [&](Obj* o) {
+            take(o);
+            if (!lineWalk || overridden.size() == taken) return false;
             taken = overridden.size();
-            if (endsLine(f, overridden.back(), stamp)) {
-                endedAtClean = true;
-                walkedAll = false;
-                break;
+            if (!endsLine(f, overridden.back(), stamp)) return false;
+            endedAtClean = true;
+            walkedAll = false;
+            return true;
+        };
+        // Past the first entries, where the walk enters another class's
+        // entries, the rest of a long line is walked run by run.
+        size_t visited = 0;
+        bool runsTried = !lineWalk || params == nullptr;
+        const Scope::Table* last = nullptr;
+        for (ScopeEntry* e = c->locals->lookup(f->name); e->scope != nullptr; e = e->next()) {
+            if (!runsTried && visited >= LineRuns::kWalkedFirst && e->scope->hashtable != last) {
+                runsTried = true;
+                if (LineRuns::walk(e, f->name, *params, visit)) break;
             }
+            last = e->scope->hashtable;
+            visited++;
+            if (visit(e->obj)) break;
         }
     }
     // A class file may override a method with a narrower result type (the

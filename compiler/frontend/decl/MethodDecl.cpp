@@ -44,6 +44,18 @@ void eachFinalField(Obj* method, F f) {
     }
 }
 
+// The fields of the method's class that blank-final tracking may have
+// entered: its constants are never, so a method's returns of a class of
+// thousands of constants visit none of them.
+template <class F>
+void eachTrackedFinal(Obj* method, F f) {
+    auto* c = method != nullptr ? dynamic_cast<ClassObj*>(method->owner) : nullptr;
+    if (c == nullptr || c->locals == nullptr) return;
+    for (VarObj* v : c->trackedFinals) {
+        if (v->owner == c) f(v);
+    }
+}
+
 }  // namespace
 
 // ---- attribution
@@ -173,8 +185,12 @@ void FunDef::normalize(const std::vector<AST*>& inits) {
 
 void FunDef::enterFinals() {
     int32_t staticBit = obj->modifiers & S::STATIC;
-    eachFinalField(obj, [staticBit](VarObj* v) {
-        if (v->typ == nullptr || v->typ->isConstant() || (v->modifiers & S::STATIC) != staticBit) return;
+    auto* c = dynamic_cast<ClassObj*>(obj->owner);
+    if (c != nullptr) c->trackedFinals.clear();
+    eachFinalField(obj, [staticBit, c](VarObj* v) {
+        if (v->typ == nullptr || v->typ->isConstant()) return;
+        c->trackedFinals.push_back(v);
+        if ((v->modifiers & S::STATIC) != staticBit) return;
         Gen::enterFinal(v);
         Gen::letUninit(v->adr);
     });
@@ -189,7 +205,7 @@ std::set<VarObj*> finalsReported;
 void FunDef::checkFinalsInit() {
     if (!Gen::alive) return;
     checkFinalsInit(Gen::uninits);
-    eachFinalField(obj, [](VarObj* v) {
+    eachTrackedFinal(obj, [](VarObj* v) {
         if (v->adr >= 0) Gen::uninits->excl(v->adr);
     });
 }
@@ -200,7 +216,7 @@ void FunDef::checkFinalsInit(const Bits* unassigned) {
     // own to point at: their unassigned finals are reported at the field.
     bool atField = name == Basic::clinitS() || (body != nullptr && body->pos == pos);
     std::vector<VarObj*> unset;
-    eachFinalField(obj, [&unset, unassigned](VarObj* v) {
+    eachTrackedFinal(obj, [&unset, unassigned](VarObj* v) {
         if (v->adr >= 0 && unassigned->member(v->adr) && finalsReported.insert(v).second) unset.push_back(v);
     });
     // At the fields, in the order they are declared.
@@ -210,7 +226,7 @@ void FunDef::checkFinalsInit(const Bits* unassigned) {
 }
 
 void FunDef::endFinals() {
-    eachFinalField(obj, [](VarObj* v) {
+    eachTrackedFinal(obj, [](VarObj* v) {
         if (v->adr >= 0) v->adr = VarObj::SEEN;
     });
 }

@@ -873,6 +873,17 @@ TEST_F(InputScalingRulesTest, LongLinesOfCleanOverridesEndTheWalkAtTheOneAbove) 
                              "455 static method s() in class p.A cannot be overridden by method s() in class p.D @3\n"});
 }
 
+// A line of n classes C0, C1, ..., each declaring m of a parameter of its
+// own class (C0 also `more`).
+std::string overloadLine(int n, const std::string& more) {
+    std::string s = "class C0 { int m(C0 x) { return 0; }" + more + " }\n";
+    for (int i = 1; i < n; i++) {
+        std::string k = std::to_string(i);
+        s += "class C" + k + " extends C" + std::to_string(i - 1) + " { int m(C" + k + " x) { return " + k + "; } }\n";
+    }
+    return s;
+}
+
 // A call of an overload along a long line of classes, each declaring one
 // of its own class, with null: every one applies, and each is compared with
 // the best so far by whether its class is below the other's. A settled line
@@ -880,14 +891,7 @@ TEST_F(InputScalingRulesTest, LongLinesOfCleanOverridesEndTheWalkAtTheOneAbove) 
 // of the line (1,000 classes took 14 seconds, asking it of each pair). A
 // second overload of another type leaves the call ambiguous.
 TEST_F(InputScalingRulesTest, OverloadsAlongALongLineCalledWithNullFindTheLowest) {
-    auto line = [](int n, const std::string& more) {
-        std::string s = "class C0 { int m(C0 x) { return 0; }" + more + " }\n";
-        for (int i = 1; i < n; i++) {
-            std::string k = std::to_string(i);
-            s += "class C" + k + " extends C" + std::to_string(i - 1) + " { int m(C" + k + " x) { return " + k + "; } }\n";
-        }
-        return s;
-    };
+    auto line = overloadLine;
     const std::string runs = line(120, "") + "class A { public static void main(String[] a) {\n"
                                              "  C0 c = new C119(); System.out.println(new C119().m(null) + \" \" + c.m(null) + \" \" + new C60().m(null)); } }";
     check(SourceRuns{"null passed to the overloads of 120 classes", runs.c_str(), "119 0 60\n"});
@@ -897,6 +901,96 @@ TEST_F(InputScalingRulesTest, OverloadsAlongALongLineCalledWithNullFindTheLowest
     check(SourceReject{"an overload of String beside the line's", ambiguous.c_str(),
                        "304 reference to m is ambiguous; both method m(C0) in class C0 and method m(C1999) in class C1999 "
                        "match @2002\n"});
+}
+
+// Walks of a long line of classes for the methods of one list of parameter
+// types: past its first entries, the walk goes along the line's jumps run
+// by run, visiting in each run only the methods of that list (and entries
+// of none). Each overload's check of what it overrides, and each applicable
+// overload's question at a call whether it is overridden below, walked
+// every entry of the line under it: 16,000 overloads took seven seconds, 20
+// calls with null of 3,000 took three. A method of the same parameter types
+// far up is still found: final, it is not overridden; overridden far
+// below, it is not called.
+TEST_F(InputScalingRulesTest, WalksOfLongLinesForOneParameterListGoByRuns) {
+    auto line = overloadLine;
+    const std::string runs = line(150, "") + "class D extends C149 { int m(C3 x) { return -3; } }\n"
+                             "class A { public static void main(String[] a) {\n  D d = new D();\n"
+                             "  System.out.println(d.m((C3) null) + \" \" + ((C0) d).m((C3) null) + \" \" + ((C100) d).m((C3) null) +"
+                             " \" \" + new C149().m(null)); } }";
+    check(SourceRuns{"an override 147 classes below the method it overrides", runs.c_str(), "-3 0 -3 149\n"});
+    std::string calls = line(3000, "") + "class A { int f(C2999 c) { return c.m((C1500) null)";
+    for (int i = 0; i < 20; i++) calls += " + c.m(null)";
+    calls += "; } }";
+    check(SourceAccept{"20 calls with null of the overloads of 3,000 classes", calls.c_str()});
+    // Lines 6 and 2,002: C5 and D.
+    const std::string finalFarUp = line(2000, " final int m(C5 x) { return -5; }") + "class D extends C1999 {\n int m(C5 x) { return 5; } }";
+    check(SourceReject{"a final method of the same parameters 2,000 classes up", finalFarUp.c_str(),
+                       "455 final method m(C5) in class C0 cannot be overridden by method m(C5) in class C5 @6\n"
+                       "455 final method m(C5) in class C0 cannot be overridden by method m(C5) in class D @2002\n"});
+}
+
+// A line of interfaces with no method anywhere above them: that an
+// interface has none is kept once found, with every interface above it
+// settled down to its members, and a search from one below passes over
+// it, so each interface is searched once (8,000 took eight seconds, each
+// searching the whole line above it). Fields along the line are still
+// found, a repeated interface is still reported, and methods declared
+// below the line still clash.
+TEST_F(InputScalingRulesTest, LongLinesOfInterfacesWithoutMethodsAreSearchedOnce) {
+    std::string s = "interface J0 { int f0 = 0; }\n";
+    for (int i = 1; i < 6000; i++) {
+        std::string k = std::to_string(i);
+        s += "interface J" + k + " extends J" + std::to_string(i - 1) + " { int f" + k + " = " + k + "; }\n";
+    }
+    s += "interface P extends J5999 { int m(); }\ninterface Q extends J5999 { long m(); }\n"
+         "class L implements J5999,\n J5999 { int v = f0 + f5998; }\nabstract class M implements P,\n Q { }\n";
+    // Lines 6,004 and 6,006: the second lines of L's and M's clauses.
+    check(SourceReject{"a line of 6,000 interfaces without methods", s.c_str(),
+                       "472 interface J5999 repeated @6004\n"
+                       "487 method m() inherited from interface Q is incompatible with the method of the same signature "
+                       "inherited from interface P; they must have the same return type @6006\n"});
+}
+
+// A line of interfaces, each with a constant naming the one above: the
+// operator of each initialiser is looked up in the interface first, and an
+// interface found to hold no method of the name, with none above it
+// holding one, is kept, so a look-up from below passes over it (16,000
+// took over a minute, each look-up searching the whole line above). A
+// method declared far up is still found, and one declared nowhere is
+// still reported.
+TEST_F(InputScalingRulesTest, LongLinesOfInterfaceConstantsLookUpTheirOperatorsOnce) {
+    std::string s = "interface J0 { int f0 = 1; }\n";
+    for (int i = 1; i < 5000; i++) {
+        std::string k = std::to_string(i);
+        s += "interface J" + k + " extends J" + std::to_string(i - 1) + " { int f" + k + " = f" + std::to_string(i - 1) +
+             " + 1;" + (i == 2 ? " int m();" : "") + " }\n";
+    }
+    s += "abstract class M implements J4999 {\n int v = f4999 * 2;\n int w() { return m() + f7 + n(); } }";
+    check(SourceReject{"a line of 5,000 interface constants", s.c_str(), "300 method n() not found in class M @5003\n"});
+}
+
+// A class of thousands of constants with a method of thousands of returns:
+// at each return the blank finals still unassigned are looked for among the
+// class's finals that are no constants only (16,000 constants and a switch
+// of 5,000 returns took most of a second, visiting every constant at each
+// return). A blank final a constructor's return leaves unassigned is still
+// reported there.
+TEST_F(InputScalingRulesTest, ReturnsInClassesOfThousandsOfConstantsCheckOnlyTheirBlankFinals) {
+    auto program = [](const std::string& early) {
+        std::string s = "class A {\n final int b;\n A(int x) { " + early + "b = x; }\n";
+        for (int i = 0; i < 16000; i++) s += " static final int K" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+        s += " static int m(int x) {\n  switch (x) {\n";
+        for (int i = 0; i < 5000; i++) s += "   case K" + std::to_string(i) + ": return " + std::to_string(-i) + ";\n";
+        s += "  }\n  return 1; }\n public static void main(String[] a) {\n"
+             "  System.out.println(m(0) + \" \" + m(3) + \" \" + m(4999) + \" \" + m(8000) + \" \" + new A(5).b); } }";
+        return s;
+    };
+    const std::string runs = program("");
+    check(SourceRuns{"16,000 constants and 5,000 returns", runs.c_str(), "0 -3 -4999 1 5\n"});
+    const std::string early = program("if (x > 0) return; ");
+    check(SourceReject{"a return before the blank final is assigned", early.c_str(),
+                       "553 variable b might not have been initialized @3\n"});
 }
 
 // A line of interfaces whose only methods are at the top: whether an
