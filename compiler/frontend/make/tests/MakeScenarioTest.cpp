@@ -553,6 +553,11 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
          {{"p/I.java", "package p; public interface I { }\n"},
           {"q/C.java", "package q; public abstract class C implements p.I { }\n"}},
          {{"p/I.java", "package p; public interface I { void m(); }\n"}}, true, {"C.java", "I.java"}, false, 0, {}},
+        // The compile of the source must not find the old class file.
+        {"class its source no longer declares, used by a class of that source",
+         {{"p/A.java", "package p; public class A { public static final int X = 1; } class B { int g() { return A.X; } }\n"}},
+         {{"p/A.java", "package p; class B { int g() { return A.X; } }\n"}}, false, {"A.java"}, true, 300, {"A.java"},
+         {"p/A.class"}},
         // A source whose stamp the clock has not passed is compiled again by
         // each make until it has: a rewrite within its stamp is not lost.
         {"constant rewritten within the 2 seconds of the make",
