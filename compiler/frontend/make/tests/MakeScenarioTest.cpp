@@ -553,6 +553,14 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
          {{"p/I.java", "package p; public interface I { }\n"},
           {"q/C.java", "package q; public abstract class C implements p.I { }\n"}},
          {{"p/I.java", "package p; public interface I { void m(); }\n"}}, true, {"C.java", "I.java"}, false, 0, {}},
+        // Code that names a class only where no instruction needs it.
+        {"interface a user casts null to loses public",
+         {{"p/I.java", "package p; public interface I { }\n"},
+          {"q/U.java", "package q; public class U { int g() { return ((p.I) null).hashCode(); } }\n"}},
+         {{"p/I.java", "package p; interface I { }\n"}}, false, {"I.java", "U.java"}, true, 307, {"U.java"}},
+        {"class of a local without a value loses public",
+         {{"p/C.java", "package p; public class C { }\n"}, {"q/U.java", "package q; public class U { void g() { p.C c; } }\n"}},
+         {{"p/C.java", "package p; class C { }\n"}}, false, {"C.java", "U.java"}, true, 307, {"U.java"}},
         // The compile of the source must not find the old class file.
         {"class its source no longer declares, used by a class of that source",
          {{"p/A.java", "package p; public class A { public static final int X = 1; } class B { int g() { return A.X; } }\n"}},
