@@ -35,10 +35,11 @@ Item* VarDef::gen() {
     v->adr = Gen::newLocal(v->typ);
     Gen::enterLocal(v);
     Gen::letUninit(v->adr);
+    // The make records a local's type as used, also where no code names it.
+    if (Proj::cur->switches->genXref && (v->typ->tag == S::CLASS || v->typ->tag == S::ARRAY))
+        Gen::localTypeRefs.emplace_back(v->typ, pos);
     if (init != nullptr && !v->typ->isConstant()) {
         Gen::statBegin(pos);
-        if (Proj::cur->switches->genXref && (v->typ->tag == S::CLASS || v->typ->tag == S::ARRAY))
-            Gen::localTypeRefs.emplace_back(v->typ, pos);
         Item* value = init->gen()->coerce(init->typ, v->typ);
         value->load(v->typ);
         LocalItem::make(pos, v->adr)->storeInitial(v->typ);

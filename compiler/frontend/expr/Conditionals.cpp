@@ -250,7 +250,15 @@ Typ* Typeop::attr(Env* env, int32_t kind, Typ* pt) {
 
 Item* Typeop::gen() {
     if (typ->isConstant()) return Ident::genConstant(this);
-    if (tag == ASTTags::CAST) return expr->gen()->coerce(expr->typ, dcltyp->typ);
+    if (tag == ASTTags::CAST) {
+        // A widening cast (of null, or to a supertype) leaves no trace in
+        // the code, but its type must still be accessible: the make records
+        // it as used.
+        Typ* t = dcltyp->typ;
+        if (Proj::cur->switches->genXref && (t->tag == SymTags::CLASS || t->tag == SymTags::ARRAY))
+            Gen::localTypeRefs.emplace_back(t, pos);
+        return expr->gen()->coerce(expr->typ, t);
+    }
     expr->genLoad();
     Gen::emitop2(ByteCodeTags::instanceof, Gen::mkref(dcltyp->typ));
     return Item::stackItem();

@@ -1,6 +1,7 @@
 // Construction, accessors and the make sequence of the make engine.
 #include "compiler/frontend/make/JavaMaker.h"
 
+#include <chrono>
 #include <iostream>
 #include <new>
 
@@ -14,6 +15,7 @@
 #include "compiler/symtab/Proj.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Errors.h"
+#include "compiler/util/Host.h"
 #include "compiler/util/Report.h"
 
 namespace compiler {
@@ -61,6 +63,11 @@ void JavaMaker::classPath(const std::vector<Storage*>& path) {
 void JavaMaker::beginSession() {
     session += sessionInc;
     startSession = session;
+    // A file's time comes from a coarser clock than this one and may lag
+    // it by a tick: the unit of a moment a little earlier is taken.
+    auto now = std::chrono::system_clock::now().time_since_epoch() - std::chrono::milliseconds(100);
+    int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    settledBefore_ = Host::ticksToTimeStamp(Host::unixToLocalTicks(ns / 1000000000, ns % 1000000000));
     canonicalDirs_.clear();
     plainEntries_.clear();
     outDirEntries_.clear();
@@ -278,6 +285,7 @@ void JavaMaker::finishMake(const std::vector<PackageNode*>& rootPackages) {
             listUpdatedNodes();
         }
     });
+    if (!remake) forgetUnsettledDates();
     compiling = false;
     delete toBeUpdated;
     toBeUpdated = nullptr;
@@ -315,6 +323,16 @@ void JavaMaker::markDirty(const StorageList& sourceList, const NameList& package
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;
         Basic::assertTrue(false, "jmk549");
+    }
+    forgetUnsettledDates();
+}
+
+void JavaMaker::forgetUnsettledDates() {
+    for (const auto& [path, sn] : sources.entries()) {
+        if (unsettled(sn->date)) sn->date = 0;
+    }
+    for (const auto& [name, cn] : classes.entries()) {
+        if (unsettled(cn->sourceDate)) cn->sourceDate = 0;
     }
 }
 

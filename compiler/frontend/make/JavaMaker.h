@@ -286,6 +286,14 @@ private:
     // A new session (a make or a marking of sources dirty): the caches of
     // the one before are dropped.
     void beginSession();
+    // Stamps count in two seconds: a source whose stamp is in the unit the
+    // session began in, or later, may be written again within that unit
+    // after it was read, and its stamp would not tell. Such a stamp is no
+    // record of what was read: it is written as none (0), and kept in
+    // memory only until the session ends, so that the next make reads and
+    // compiles the source again.
+    bool unsettled(int64_t date) const { return settledBefore_ != 0 && date >= settledBefore_; }
+    void forgetUnsettledDates();
     std::string packageDir(Name* packageName) const;
     // The package a path's place on the source path gives, or nullptr.
     Name* packageOnSourcePath(const std::string& path) const;
@@ -341,6 +349,9 @@ private:
     // found to be no links, for the make in progress.
     std::unordered_map<std::string, std::string> canonicalDirs_;
     std::unordered_set<std::string> plainEntries_;
+    // The first stamp that is not settled in this session (see unsettled);
+    // 0 before the first session.
+    int64_t settledBefore_ = 0;
     // knownSourceEntry's paths and times, not yet taken by a make.
     std::unordered_map<std::string, std::pair<int64_t, int64_t>> knownEntries_;
     // The storages of the package directories and files that package scans

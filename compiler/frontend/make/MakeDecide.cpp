@@ -196,7 +196,13 @@ void JavaMaker::makeClass(ClassNode* cn, PackageNode* pn) {
                 (ic->fprint == 0 || ic->fprint == imp->fprint))
                 continue;
             if (!ic->defsCached) cacheDefs(ic);
-            if (imp->date != 0 && imp->fprint == ic->fprint) {
+            // An equal print says that no member changed; a class without
+            // members prints alike whatever its modifiers and supertypes,
+            // which users rely on without a member (a user this make
+            // compiled has seen them).
+            if (imp->date != 0 && imp->fprint == ic->fprint &&
+                (cn->writtenSession == startSession ||
+                 (ic->hierarchyChanged != startSession && !modifiersChanged(ic)))) {
                 imp->date = ic->date;
                 continue;
             }

@@ -486,7 +486,7 @@ void JavaMaker::writeClassInfo(ClassNode* c) {
     put64(o, c->date);
     put32(o, c->fprint);
     putName(o, c->sourceName, sourceLength);
-    put64(o, c->sourceDate);
+    put64(o, unsettled(c->sourceDate) ? 0 : c->sourceDate);
     if (!c->impsCached || c->imps == nullptr || c->imps->empty()) {
         put16(o, 0);
         advanceTo(o);
@@ -506,9 +506,10 @@ void JavaMaker::writeClassInfo(ClassNode* c) {
 
 void JavaMaker::writeSourceInfo(SourceNode* s) {
     writeNameUTF(s->name);
-    writeLong(s->date);
-    size_t k = s->date != 0 ? s->classDefs.size() : 0;
-    size_t m = s->date != 0 ? s->packageRefs.size() : 0;
+    int64_t date = unsettled(s->date) ? 0 : s->date;
+    writeLong(date);
+    size_t k = date != 0 ? s->classDefs.size() : 0;
+    size_t m = date != 0 ? s->packageRefs.size() : 0;
     writeChar(static_cast<int32_t>(k));
     for (size_t i = 0; i < k; i++) writeNameUTF(s->classDefs[i]);
     writeChar(static_cast<int32_t>(m));

@@ -463,7 +463,24 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
         // A class written by the compile of a source that is still there (a
         // class the compiler adds, such as the parameter class of an access
         // constructor) is no orphan, though the source does not declare it.
-        bool fromLiveSource = cn->sourceName != nullptr && pn->sources.containsKey(cn->sourceName);
+        SourceNode* live = cn->sourceName != nullptr ? pn->sources.get(cn->sourceName) : nullptr;
+        bool fromLiveSource = live != nullptr;
+        // A top-level class its source gave before and no longer declares
+        // (the compiler adds only nested classes) is gone before the source
+        // is compiled: the compile must not find its old class file, as a
+        // build into a fresh directory finds none.
+        size_t simple = pn->name == UnnamedPackage() ? 0 : pn->sname.size() + 1;
+        if (live != nullptr && cn->source == nullptr && cn->store != nullptr && cn->inOutDir &&
+            cn->valid >= startSession && cn->sname.find('$', simple) == std::string::npos &&
+            std::find(live->classDefs.begin(), live->classDefs.end(), cn->name) == live->classDefs.end()) {
+            if (sw()->syncOutdir) deleteOrphan(cn);
+            pn->classes.remove(cn->name);
+            cn->store = nullptr;
+            cn->sourceName = nullptr;
+            cn->inOutDir = false;
+            flushClass(cn);
+            continue;
+        }
         if (cn->inOutDir && cn->store != nullptr && cn->source == nullptr && !isSignatureClass(cn) &&
             !fromLiveSource && cn->valid >= startSession) {
             if (!sw()->syncOutdir || !deleteOrphan(cn)) {

@@ -275,6 +275,34 @@ TEST(MakeEngine, SecondMakeInOneEngineCompilesOnlyWhatChangedAndNotifiesEveryCla
     }
 }
 
+// One engine over two makes, as the build service keeps it, with a source
+// rewritten between them within the stamp the first make read: the second
+// make compiles it again, and the class that uses its constant.
+TEST(MakeEngine, ARewriteWithinTheStampTheLastMakeReadIsCompiledByTheNext) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    tree.sourcesAtTheClock(true);
+    tree.write("p/K.java", "package p; public class K { public static final int X = 1; }\n");
+    tree.sourcesAtTheClock(false);
+    tree.write("q/U.java", "package q; public class U { int g() { return p.K.X; } }\n");
+    size_t batchesAfterFirst = 0;
+    MakeOptions o;
+    o.packages = {"p", "q"};
+    o.before = [&](JavaMaker& m) {
+        m.makePackages(o.packages, std::nullopt, std::nullopt, false);
+        batchesAfterFirst = static_cast<CountingCompiler*>(m.jc)->batches.size();
+        tree.sourcesAtTheClock(true);
+        tree.write("p/K.java", "package p; public class K { public static final int X = 2; }\n");
+    };
+    MakeResult r = tree.make(o);
+    ASSERT_GT(batchesAfterFirst, 0u);
+    std::vector<std::string> second;
+    for (size_t i = batchesAfterFirst; i < r.batches.size(); i++)
+        second.insert(second.end(), r.batches[i].begin(), r.batches[i].end());
+    std::sort(second.begin(), second.end());
+    EXPECT_EQ(second, (std::vector<std::string>{"K.java", "U.java"}));
+}
+
 // A named source's time that twmake took while reading its command line
 // stands for the first look of the make that follows, and for no later make:
 // a time left over from one make would hide a change from the next.

@@ -304,6 +304,10 @@ struct EditCase {
     std::vector<std::string> absent = {};
     // Edits made before the edit, with a make that fails.
     std::vector<std::pair<std::string, std::string>> failedFirst = {};
+    // The sources the edit writes were written within the 2 seconds of the
+    // first make (a stamp the clock has not passed yet), and the edit keeps
+    // that stamp.
+    bool sourcesAtTheClock = false;
 };
 
 TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
@@ -549,11 +553,45 @@ TEST(MakeEdits, TheMakeAfterAnEditMatchesAFullBuild) {
          {{"p/I.java", "package p; public interface I { }\n"},
           {"q/C.java", "package q; public abstract class C implements p.I { }\n"}},
          {{"p/I.java", "package p; public interface I { void m(); }\n"}}, true, {"C.java", "I.java"}, false, 0, {}},
+        // Code that names a class only where no instruction needs it.
+        {"interface a user casts null to loses public",
+         {{"p/I.java", "package p; public interface I { }\n"},
+          {"q/U.java", "package q; public class U { int g() { return ((p.I) null).hashCode(); } }\n"}},
+         {{"p/I.java", "package p; interface I { }\n"}}, false, {"I.java", "U.java"}, true, 307, {"U.java"}},
+        {"class of a local without a value loses public",
+         {{"p/C.java", "package p; public class C { }\n"}, {"q/U.java", "package q; public class U { void g() { p.C c; } }\n"}},
+         {{"p/C.java", "package p; class C { }\n"}}, false, {"C.java", "U.java"}, true, 307, {"U.java"}},
+        // The compile of the source must not find the old class file.
+        {"class its source no longer declares, used by a class of that source",
+         {{"p/A.java", "package p; public class A { public static final int X = 1; } class B { int g() { return A.X; } }\n"}},
+         {{"p/A.java", "package p; class B { int g() { return A.X; } }\n"}}, false, {"A.java"}, true, 300, {"A.java"},
+         {"p/A.class"}},
+        // A source whose stamp the clock has not passed is compiled again by
+        // each make until it has: a rewrite within its stamp is not lost.
+        {"constant rewritten within the 2 seconds of the make",
+         {{"p/K.java", "package p; public class K { public static final int X = 1; }\n"},
+          {"q/U.java", "package q; public class U { int g() { return p.K.X; } }\n"}},
+         {{"p/K.java", "package p; public class K { public static final int X = 2; }\n"}}, false,
+         {"K.java", "U.java"}, false, 0, {"K.java"}, {}, {}, true},
+        {"class loses public within the 2 seconds of the make",
+         {{"p/C.java", "package p; public class C { }\n"}, {"q/U.java", "package q; public class U { p.C c; }\n"}},
+         {{"p/C.java", "package p; class C { }\n"}}, false, {"C.java", "U.java"}, true, 307, {"C.java", "U.java"}, {},
+         {}, true},
+        {"class moved to another file within the 2 seconds of the make",
+         {{"p/A.java", "package p; public class A { } class M { int v() { return 1; } }\n"},
+          {"p/U.java", "package p; class U { int g() { return new M().v(); } }\n"}},
+         {{"p/A.java", "package p; public class A { }\n"}, {"p/B.java", "package p; class B { } class M { int v() { return 2; } }\n"}},
+         false, {"A.java", "B.java"}, false, 0, {"A.java", "B.java"}, {}, {}, true},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
         SourceTree tree;
-        for (const auto& [rel, text] : c.before) tree.write(rel, text);
+        for (const auto& [rel, text] : c.before) {
+            auto edited = [&rel = rel](const auto& e) { return e.first == rel; };
+            tree.sourcesAtTheClock(c.sourcesAtTheClock && std::any_of(c.edit.begin(), c.edit.end(), edited));
+            tree.write(rel, text);
+        }
+        tree.sourcesAtTheClock(c.sourcesAtTheClock);
         MakeOptions options;
         options.sync = true;
         if (c.sameStamp) options.classTime = 1577800000;

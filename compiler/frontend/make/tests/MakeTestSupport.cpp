@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -138,16 +139,29 @@ void SourceTree::stamp(const fs::path& p) {
     platform::SetFileDosDate(p.string(), platform::UnixToDosDateTime(clock_));
 }
 
+void SourceTree::sourcesAtTheClock(bool on) {
+    if (on && sourceTime_ == 0) sourceTime_ = static_cast<int64_t>(std::time(nullptr)) + 4;
+    atTheClock_ = on;
+}
+
+void SourceTree::stampSource(const fs::path& p) {
+    if (!atTheClock_) {
+        stamp(p);
+        return;
+    }
+    platform::SetFileDosDate(p.string(), platform::UnixToDosDateTime(sourceTime_));
+}
+
 void SourceTree::write(const std::string& rel, const std::string& text) {
     fs::path p = src() / rel;
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
-    stamp(p);
+    stampSource(p);
 }
 
 void SourceTree::remove(const std::string& rel) { fs::remove(src() / rel); }
 
-void SourceTree::touch(const std::string& rel) { stamp(src() / rel); }
+void SourceTree::touch(const std::string& rel) { stampSource(src() / rel); }
 
 std::vector<std::string> SourceTree::allSources() const {
     std::vector<std::string> r;

@@ -126,9 +126,20 @@ public:
     // Gives the file the tree's next time.
     void stamp(const fs::path& p);
 
+    // While on, every source written or touched takes one stamp a few
+    // seconds after the real clock's time when first turned on (in or after
+    // the 2-second unit of the makes that follow soon), and keeps it when
+    // written again: rewrites that the stamp does not tell, as a quick edit
+    // after a make gives.
+    void sourcesAtTheClock(bool on);
+
 private:
+    void stampSource(const fs::path& p);
+
     fs::path dir_;
     int64_t clock_;
+    int64_t sourceTime_ = 0;
+    bool atTheClock_ = false;
 };
 
 bool haveJdkStubs();
