@@ -80,23 +80,32 @@ void MakeAST::beginClassDef(int32_t, Name* name, bool local) {
         std::string s;
         for (int32_t k = first; k < numEncl; k++) s += enclClasses[k] + "$";
         s += name->toString();
+        // The first name of a numbered series not yet in classpool, from
+        // `from` or past the number given last in the series `key`.
+        auto firstFree = [this](const std::string& key, int32_t from, auto nameOf) {
+            auto last = lastNumber.find(key);
+            int32_t k = last == lastNumber.end() ? from : last->second + 1;
+            std::string cand = nameOf(k);
+            while (classpool.count(Name::fromString(cand))) cand = nameOf(++k);
+            lastNumber[key] = k;
+            return cand;
+        };
         if (inAnonymous) {
-            flat = flatnames[i]->toString() + "$" + s;
             // A local class of the same number and name already holds that
-            // name: the member takes the next free one.
-            for (int k = 1; classpool.count(Name::fromString(flat)); k++)
-                flat = flatnames[i]->toString() + "$" + s + "$" + std::to_string(k);
+            // name: the member takes the next free one (0: the name itself).
+            std::string base = flatnames[i]->toString() + "$" + s;
+            flat = firstFree("m" + base, 0,
+                             [&](int32_t k) { return k == 0 ? base : base + "$" + std::to_string(k); });
         } else if (i == 0) {
             flat = hasPackage ? enclPackage + "." + s : s;
         } else {
+            // Local classes of one name in one top-level class are numbered
+            // from 1 (the key holds the outermost name's length, so that no
+            // two pairs of names share it).
+            std::string outer = outermostClassname();
             s = "$" + s;
-            for (int k = 1;; k++) {
-                std::string cand = outermostClassname() + "$" + std::to_string(k) + s;
-                if (!classpool.count(Name::fromString(cand))) {
-                    flat = cand;
-                    break;
-                }
-            }
+            flat = firstFree("l" + std::to_string(outer.size()) + ":" + outer + s, 1,
+                             [&](int32_t k) { return outer + "$" + std::to_string(k) + s; });
         }
     }
     if (numEncl == static_cast<int32_t>(flatnames.size())) {

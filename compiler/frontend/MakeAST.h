@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -72,6 +73,10 @@ public:
     int32_t numEncl = 0;
     int32_t nextanonnum = 1;
     std::unordered_set<Name*> classpool;
+    // The number last given to a name that repeats in classpool, by the
+    // name's text without it: names only join classpool, so every smaller
+    // number stays taken and the next search starts above it.
+    std::unordered_map<std::string, int32_t> lastNumber;
 
 protected:
     std::string outermostClassname() const;

@@ -1094,5 +1094,27 @@ TEST_F(InputScalingRulesTest, ConcatenationChainsFoldThroughOneBuffer) {
                      "true true true true\n"});
 }
 
+// Local classes of one name in thousands of methods of one class, and a
+// member of an anonymous class whose name a local class already holds: each
+// takes the first free number, found from the number given last instead of
+// counting up from 1 again (4,000 such methods took about 15 seconds, and
+// 2,400 classes nested in a method, refused for their depth, more than a
+// minute).
+TEST_F(InputScalingRulesTest, LocalClassesOfOneNameTakeTheNextNumberDirectly) {
+    std::string many = "class A {\n";
+    for (int i = 0; i < 4000; i++)
+        many += " static String m" + std::to_string(i) + "() { class L { } return new L().getClass().getName(); }\n";
+    many += " static Object o = new Object() { class L { } public String toString() { return new L().getClass().getName(); } };\n"
+            " static Object p = new Object() { class L { } public String toString() { return new L().getClass().getName(); } };\n"
+            " public static void main(String[] a) { System.out.println(m0() + \" \" + m3999() + \" \" + o + \" \" + p); } }";
+    check(SourceRuns{"4,000 local classes L and two anonymous classes with a member L", many.c_str(),
+                     "A$1$L A$4000$L A$1$L$1 A$2$L$1\n"});
+    std::string deep = "class A { void m() { ";
+    for (int i = 0; i < 2400; i++) deep += "class N {";
+    deep += std::string(2400, '}') + " } }";
+    check(SourceReject{"2,400 classes N nested in a method", deep.c_str(),
+                       "224 construct nested too deeply @1\n202 'class' or 'interface' expected @1\n"});
+}
+
 }  // namespace
 }  // namespace compiler::test
