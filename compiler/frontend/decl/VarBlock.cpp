@@ -36,8 +36,7 @@ Item* VarDef::gen() {
     Gen::enterLocal(v);
     Gen::letUninit(v->adr);
     // The make records a local's type as used, also where no code names it.
-    if (Proj::cur->switches->genXref && (v->typ->tag == S::CLASS || v->typ->tag == S::ARRAY))
-        Gen::localTypeRefs.emplace_back(v->typ, pos);
+    Gen::noteTypeUse(v->typ, pos);
     if (init != nullptr && !v->typ->isConstant()) {
         Gen::statBegin(pos);
         Item* value = init->gen()->coerce(init->typ, v->typ);

@@ -254,10 +254,8 @@ Item* Typeop::gen() {
         // A widening cast (of null, or to a supertype) leaves no trace in
         // the code, but its type must still be accessible: the make records
         // it as used.
-        Typ* t = dcltyp->typ;
-        if (Proj::cur->switches->genXref && (t->tag == SymTags::CLASS || t->tag == SymTags::ARRAY))
-            Gen::localTypeRefs.emplace_back(t, pos);
-        return expr->gen()->coerce(expr->typ, t);
+        Gen::noteTypeUse(dcltyp->typ, pos);
+        return expr->gen()->coerce(expr->typ, dcltyp->typ);
     }
     expr->genLoad();
     Gen::emitop2(ByteCodeTags::instanceof, Gen::mkref(dcltyp->typ));

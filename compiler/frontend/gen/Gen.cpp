@@ -410,4 +410,9 @@ void Gen::emitMinusOne(int32_t tc) {
     }
 }
 
+void Gen::noteTypeUse(Typ* t, int32_t pos) {
+    if (Proj::cur->switches->genXref && (t->tag == SymTags::CLASS || t->tag == SymTags::ARRAY))
+        localTypeRefs.emplace_back(t, pos);
+}
+
 }  // namespace compiler

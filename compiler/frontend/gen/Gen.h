@@ -47,6 +47,10 @@ public:
     // the pool after the class file is written, which names them only in
     // its debugging table (if at all).
     static inline std::vector<std::pair<Typ*, int32_t>> localTypeRefs;
+    // Records a class or array type that the code at pos uses without an
+    // instruction naming it (a local's type, a cast that needs no check),
+    // when a make records the classes a class uses.
+    static void noteTypeUse(Typ* t, int32_t pos);
 
     // A loop being generated: a final assigned in its body while unassigned
     // there is assigned again on the next round if the body's end (or a

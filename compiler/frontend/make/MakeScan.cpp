@@ -467,23 +467,16 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
         bool fromLiveSource = live != nullptr;
         // A top-level class its source gave before and no longer declares
         // (the compiler adds only nested classes) is gone before the source
-        // is compiled: the compile must not find its old class file, as a
-        // build into a fresh directory finds none.
+        // is compiled: like a class file no source gives, it is no class of
+        // the build, but no warning is due, since its source is there.
         size_t simple = pn->name == UnnamedPackage() ? 0 : pn->sname.size() + 1;
-        if (live != nullptr && cn->source == nullptr && cn->store != nullptr && cn->inOutDir &&
-            cn->valid >= startSession && cn->sname.find('$', simple) == std::string::npos &&
-            std::find(live->classDefs.begin(), live->classDefs.end(), cn->name) == live->classDefs.end()) {
-            if (sw()->syncOutdir) deleteOrphan(cn);
-            pn->classes.remove(cn->name);
-            cn->store = nullptr;
-            cn->sourceName = nullptr;
-            cn->inOutDir = false;
-            flushClass(cn);
-            continue;
-        }
-        if (cn->inOutDir && cn->store != nullptr && cn->source == nullptr && !isSignatureClass(cn) &&
-            !fromLiveSource && cn->valid >= startSession) {
-            if (!sw()->syncOutdir || !deleteOrphan(cn)) {
+        bool undeclared = live != nullptr && cn->sname.find('$', simple) == std::string::npos &&
+                          std::find(live->classDefs.begin(), live->classDefs.end(), cn->name) == live->classDefs.end();
+        if (cn->inOutDir && cn->store != nullptr && cn->source == nullptr && cn->valid >= startSession &&
+            (undeclared || (!isSignatureClass(cn) && !fromLiveSource))) {
+            if (undeclared) {
+                if (sw()->syncOutdir) deleteOrphan(cn);
+            } else if (!sw()->syncOutdir || !deleteOrphan(cn)) {
                 Report::useSource(nullptr);
                 Report::warning(0, CompilerErrors::classfileNoSourceWarning, cn->store);
             }
@@ -494,6 +487,10 @@ bool JavaMaker::scanPackage(PackageNode* pn) {
             auto later = shadowed.find(cn->name);
             cn->store = later != shadowed.end() ? later->second : nullptr;
             cn->inOutDir = false;
+            if (undeclared) {
+                cn->sourceName = nullptr;
+                flushClass(cn);
+            }
             if (cn->store == nullptr) pn->classes.remove(cn->name);
         } else if (cn->valid < startSession) {
             pn->classes.remove(cn->name);

@@ -829,6 +829,30 @@ TEST(MakeEdits, AClassFileNoSourceGivesYieldsToTheClassOfItsNameOnTheClassPath) 
     EXPECT_TRUE(std::filesystem::exists(tree.out() / "q" / "Z.class"));
 }
 
+// A top-level class its source no longer declares yields to the class of its
+// name further on the class path, as in a build into a fresh directory.
+TEST(MakeEdits, AClassItsSourceDropsYieldsToTheClassOfItsNameOnTheClassPath) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    SourceTree tree;
+    MakeOptions options;
+    options.libraryDir = true;
+    tree.write("p/B.java", "package p; public class B { public static int w() { return 7; } }\n");
+    ASSERT_EQ(tree.make(options).errors, 0);
+    std::filesystem::create_directories(tree.lib() / "p");
+    std::filesystem::rename(tree.out() / "p" / "B.class", tree.lib() / "p" / "B.class");
+    tree.remove("p/B.java");
+    tree.write("p/X.java", "package p; public class X { } class B { static int v() { return 1; } }\n");
+    tree.write("p/U.java", "package p; public class U { int g() { return B.v(); } }\n");
+    ASSERT_EQ(tree.make(options).errors, 0);
+    tree.write("p/X.java", "package p; public class X { }\n");
+    tree.write("p/U.java", "package p; public class U { int g() { return B.w(); } }\n");
+    MakeResult r = tree.make(options);
+    std::string detail = "compiled: " + joined(r.compiled());
+    for (const Reported& m : r.messages) detail += "\n#" + std::to_string(m.number) + " " + m.text;
+    EXPECT_EQ(r.errors, 0) << detail;
+    EXPECT_FALSE(r.has(913)) << detail;
+}
+
 // A library class (class file only) whose superclass's class file went: the
 // user is compiled and reports it, as a build into a fresh directory does,
 // instead of the make trusting the library behind warning 910.
