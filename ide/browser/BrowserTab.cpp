@@ -24,11 +24,19 @@ TEditorViewer::TEditorViewer(TAnt* node, ui::Control* parent, const std::string&
     control_->SetStatus(&status_);
     view_ = std::make_unique<TEditView>(buffer_);
     control_->SetView(view_.get());
+    handlers_ = EditCommandHandlers(*control_);
     node->IncUsage();
     node->AddViewer();
 }
 
+namespace {
+void EditHandlers(const void* owner, const TEditCommandHandlers* handlers) {
+    if (BrowserHost().editHandlers) BrowserHost().editHandlers(owner, handlers);
+}
+}  // namespace
+
 TEditorViewer::~TEditorViewer() {
+    EditHandlers(this, nullptr);
     control_->SetView(nullptr);
     status_.SetBar(nullptr);
     view_.reset();
@@ -46,6 +54,7 @@ void TEditorViewer::SetReadOnly(bool readOnly) {
 bool TEditorViewer::ReadOnly() const { return buffer_->KernelState().readOnly > 0; }
 
 void TEditorViewer::Activate(bool focus) {
+    EditHandlers(this, &handlers_);
     control_->Show();
     control_->UpdateScreen(true);
     if (focus) control_->SetFocus();
@@ -103,7 +112,11 @@ bool TBrowserTab::IsCurrent() const {
 }
 
 void TBrowserTab::ActivateViewer() {
-    if (paneReady_ && current_) current_->Activate(false);
+    if (!paneReady_) return;
+    if (current_)
+        current_->Activate(false);
+    else
+        EditHandlers(nullptr, nullptr);  // nothing here takes Edit or Search commands
 }
 
 void TBrowserTab::ActivateViewerIfCurrent(bool focus) {
@@ -123,6 +136,8 @@ TEditorViewer* TBrowserTab::Editor() const { return dynamic_cast<TEditorViewer*>
 
 void TBrowserTab::ShowNode(TAnt* node, bool readOnly, bool focus, bool findOnly) {
     if (!IsCurrent()) return;
+    // The viewer shown next installs its own handlers.
+    EditHandlers(nullptr, nullptr);
     if (!node) {
         if (current_) current_->Control().Hide();
         current_ = nullptr;

@@ -165,6 +165,12 @@ public:
     // After a command: the screen, the scroll bars and the status follow.
     void UpdateScreen(bool full);
     void UpdateStatus();
+    // What the IDE's Edit commands can do here, as the last status update
+    // found it (nothing without a view or in caretless mode).
+    struct EditAbilities {
+        bool undo = false, redo = false, block = false, paste = false;
+    };
+    const EditAbilities& Abilities() const { return abilities_; }
 
     // Search actions (the dialogs fill the search options first).
     bool Find();
@@ -283,6 +289,18 @@ private:
     int paintedLeft_ = 0;
     std::vector<int> rowsInvalidated_;
     int rowsScrolled_ = 0;
+    EditAbilities abilities_;
 };
+
+// The IDE's Edit and Search commands as an edit control carries them out:
+// the handlers an editor viewer installs on the actions while it is shown.
+struct TEditCommandHandlers {
+    std::function<void()> undo, redo, cut, copy, paste, clear, selectAll;
+    std::function<void()> find, replace, searchAgain, incremental, goToLine;
+    // What the control can do now (Undo, Redo, Cut/Copy/Delete, Paste).
+    std::function<TEditControl::EditAbilities()> abilities;
+};
+// The handlers act on the control, which must outlive them.
+TEditCommandHandlers EditCommandHandlers(TEditControl& control);
 
 }  // namespace ide::editor
