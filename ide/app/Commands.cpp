@@ -241,10 +241,12 @@ bool TCommands::Execute(const std::string& name) {
     Entry& e = At(name);
     if (e.update) e.update(*e.action);
     if (!e.action->Enabled()) return false;
+    // A copy runs: a handler may install other handlers (an editor that
+    // takes the focus) while it runs.
     if (e.outside)
-        e.outside();
+        std::function<void()>(e.outside)();
     else if (e.execute)
-        e.execute();
+        std::function<void()>(e.execute)();
     else
         return false;
     return true;
@@ -257,6 +259,7 @@ void TCommands::SetHandler(const std::string& name, std::function<void()> handle
 }
 
 void TCommands::SetViewerHandlers(const void* owner, const editor::TEditCommandHandlers& h) {
+    if (owner && owner == viewerOwner_) return;  // its handlers stand
     ResetViewerHandlers();
     viewerOwner_ = owner;
     const std::pair<const char*, const std::function<void()>*> handlers[] = {

@@ -7,6 +7,7 @@
 #include "ide/editor/EditorOptions.h"
 #include "ide/editor/Keyboard.h"
 #include "ide/editor/widgets/EditControl.h"
+#include "ide/editor/widgets/EditWindow.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/MainWindow.h"
 
@@ -25,6 +26,17 @@ void JoinEditorActions() {
     hooks.helpTopics = action("HelpTopics");
     hooks.save = action("FileSave");
     hooks.print = action("FilePrint");
+    // An editor window of its own (a file opened outside a browser) takes the
+    // Edit and Search actions while its editor has the focus.
+    editor::EditWindowHooks().editHandlers = [](const void* owner, const editor::TEditCommandHandlers* handlers) {
+        TTarnwick* w = MainWindow();
+        TMainFrame* f = w ? w->Frame() : nullptr;
+        if (!f) return;
+        if (handlers)
+            f->Commands().SetViewerHandlers(owner, *handlers);
+        else
+            f->Commands().ResetViewerHandlers(owner);
+    };
 }
 }  // namespace
 
@@ -46,6 +58,7 @@ void TEditorLayer::Stop() {
     if (!started_) return;
     started_ = false;
     editor::EditActionHooks() = {};
+    editor::EditWindowHooks().editHandlers = nullptr;
     editor::EditorsRelease();
 }
 

@@ -12,6 +12,12 @@ using namespace ide::editor;
 
 // ---- the source editor ---------------------------------------------------------------
 
+namespace {
+void EditHandlers(const void* owner, const TEditCommandHandlers* handlers) {
+    if (BrowserHost().editHandlers) BrowserHost().editHandlers(owner, handlers);
+}
+}  // namespace
+
 TEditorViewer::TEditorViewer(TAnt* node, ui::Control* parent, const std::string& fileName, IEditStatusBar* bar)
     : TViewer(node) {
     buffer_ = FindEditBuffer(fileName);
@@ -25,15 +31,11 @@ TEditorViewer::TEditorViewer(TAnt* node, ui::Control* parent, const std::string&
     view_ = std::make_unique<TEditView>(buffer_);
     control_->SetView(view_.get());
     handlers_ = EditCommandHandlers(*control_);
+    // The editor that takes the focus takes the Edit and Search actions too.
+    control_->OnEnter = [this](ui::Control&) { EditHandlers(this, &handlers_); };
     node->IncUsage();
     node->AddViewer();
 }
-
-namespace {
-void EditHandlers(const void* owner, const TEditCommandHandlers* handlers) {
-    if (BrowserHost().editHandlers) BrowserHost().editHandlers(owner, handlers);
-}
-}  // namespace
 
 TEditorViewer::~TEditorViewer() {
     EditHandlers(this, nullptr);
