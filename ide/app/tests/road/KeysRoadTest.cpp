@@ -95,20 +95,25 @@ protected:
 
     bool CaretReaches(int line) { return Session::WaitUntil([&] { return CaretLine() == line; }, 5s); }
 
+    // The top-level window whose title starts with the text (a dialog's
+    // title; other windows may hold the same words further on).
+    std::optional<Widget> Dialog(const std::string& title) {
+        for (const Widget& w : s->Widgets())
+            if (w.kind == "Window" && w.windowTitle.rfind(title, 0) == 0) return w;
+        return std::nullopt;
+    }
+
     // A dialog window with this title comes up; it is closed again (Escape,
-    // else through the window manager).
+    // else the close button of its frame, at the right end of the title bar
+    // above the window's client area).
     bool DialogComes(const std::string& title) {
-        bool shown = s->WaitFor({title, "Window", ""}, 5s).has_value();
+        bool shown = Session::WaitUntil([&] { return Dialog(title).has_value(); }, 5s);
         // Keys go to the dialog once the window manager made it active.
-        Session::WaitUntil([&] { return s->ActiveWindowTitle().find(title) != std::string::npos; }, 5s);
+        Session::WaitUntil([&] { return s->ActiveWindowTitle().rfind(title, 0) == 0; }, 5s);
         s->Key("Escape");
-        if (!s->WaitGone({title, "Window", ""}, 3s) && s->ActiveWindowTitle().find(title) != std::string::npos)
-            s->Key("alt+F4");
-        bool gone = s->WaitGone({title, "Window", ""}, 5s);
-        std::string left;
-        if (!gone)
-            for (const Widget& w : s->FindAll({title, "Window", ""})) left += " [" + w.windowTitle + "/" + w.name + "]";
-        EXPECT_TRUE(gone) << title << " stays open:" << left;
+        if (!Session::WaitUntil([&] { return !Dialog(title); }, 3s))
+            if (auto w = Dialog(title)) s->ClickAt(w->x + w->width - 11, w->y - 10);
+        EXPECT_TRUE(Session::WaitUntil([&] { return !Dialog(title); }, 5s)) << title << " stays open";
         return shown;
     }
 
@@ -133,8 +138,9 @@ protected:
     std::vector<std::string> original;
 };
 
-// One key per row, pressed in the editor, with what it must have done.
-TEST_F(KeysRoad, DefaultKeymapKeysOfTheMenusDoTheirCommands) {
+// The default keymap's keys of the Edit, File and Search menus, pressed in the
+// editor, each with what it must have done.
+TEST_F(KeysRoad, EditFileAndSearchKeys) {
     const std::string first = original[0];  // "package sample.calc;"
     const std::string dropped = first.substr(1);
     const std::string mainFile = s->SampleDir() + "/" + kMain;
@@ -198,6 +204,17 @@ TEST_F(KeysRoad, DefaultKeymapKeysOfTheMenusDoTheirCommands) {
         EXPECT_TRUE(DialogComes(title)) << key;
     }
 
+    // File: Ctrl+O opens the open dialog; afterwards the editor takes keys again.
+    FocusAt(1, 1);
+    s->Key("ctrl+o");
+    EXPECT_TRUE(DialogComes("Open")) << "Ctrl+O";
+    FocusAt(1, 1);
+    s->Key("Delete");
+    EXPECT_TRUE(LineBecomes(1, dropped)) << "after the open dialog: " << Line(1);
+}
+
+// The Project and Run keys: Ctrl+F9 makes the file, F9 runs the program.
+TEST_F(KeysRoad, MakeAndRunKeys) {
     // Project: Ctrl+F9 makes the file; its class files are written.
     const std::string mainClass = s->SampleDir() + "/classes/sample/calc/Main.class";
     ASSERT_FALSE(Session::Exists(mainClass));
@@ -214,11 +231,6 @@ TEST_F(KeysRoad, DefaultKeymapKeysOfTheMenusDoTheirCommands) {
         return s->Find({"", "", "", "", "Running:"}).has_value();
     }, 60s)) << "F9 started nothing";
     s->Screenshot("keys-run.png");
-
-    // File: Ctrl+O opens the open dialog.
-    FocusAt(1, 1);
-    s->Key("ctrl+o");
-    EXPECT_TRUE(DialogComes("Open")) << "Ctrl+O";
 }
 
 // The Edit and Search menus, clicked with the mouse, act on the editor shown.
