@@ -23,6 +23,9 @@ class QMimeData;
 
 namespace ui {
 
+// The widget property that marks a form's cancel button (clicked by Escape).
+inline constexpr const char* kCancelButtonProperty = "ui_cancel";
+
 // Local paths of the "file:" entries of dragged data, in order (FileDrops.cpp).
 std::vector<std::string> LocalDropPaths(const QMimeData* data);
 
