@@ -37,6 +37,7 @@ public:
     void SetFocusControl(Control* control);
     Control* FocusControl() const { return focusControl_; }
     void Paint(Canvas& canvas, const Rect& dirty) override;
+    std::string ShownText() const override { return caption_; }
 
 private:
     void UpdateMnemonic();
