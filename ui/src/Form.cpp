@@ -27,8 +27,8 @@ public:
         return Bridged::event(e);
     }
     // A key that the focused control and the form itself left alone may be a
-    // dialog key: Return clicks the focused button, else the default button;
-    // Escape clicks the cancel button.
+    // dialog key: Return clicks the default button, Escape the cancel button
+    // (a focused button takes Return itself).
     void keyPressEvent(QKeyEvent* e) override {
         Bridged::keyPressEvent(e);
         if (!e->isAccepted() && form_ && ClickDialogButton(e)) e->accept();
@@ -37,16 +37,8 @@ public:
         if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
         bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
         if (!enter && e->key() != Qt::Key_Escape) return false;
-        auto usable = [this](QPushButton* b) { return b && b->window() == this && b->isVisible() && b->isEnabled(); };
-        if (enter) {
-            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-            if (usable(focused)) {
-                focused->click();
-                return true;
-            }
-        }
         for (QPushButton* b : findChildren<QPushButton*>()) {
-            if (!usable(b)) continue;
+            if (b->window() != this || !b->isVisible() || !b->isEnabled()) continue;
             if (enter ? b->isDefault() : b->property(kCancelButtonProperty).toBool()) {
                 b->click();
                 return true;

@@ -18,8 +18,22 @@ namespace ui {
 
 namespace {
 // A push button takes the mouse as Qt does (press, release inside, click);
-// its keys still reach the control first.
-using ButtonWidget = QtMouseBridged<QPushButton>;
+// its keys still reach the control first. Return clicks the focused button.
+class ButtonWidget : public QtMouseBridged<QPushButton> {
+public:
+    using QtMouseBridged::QtMouseBridged;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            e->accept();
+            click();
+            return;
+        }
+        QtMouseBridged::keyPressEvent(e);
+    }
+};
 using MemoWidget = QtMouseBridged<QPlainTextEdit>;
 using ListWidget = QtMouseBridged<QListWidget>;
 QWidget* ParentWidget(Control* parent) { return parent ? parent->clientWidget() : nullptr; }
