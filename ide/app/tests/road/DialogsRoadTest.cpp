@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <string>
@@ -329,6 +330,14 @@ TEST(DialogsRoad, FindTextUsedTwiceTakesKeysBothTimesAndLeavesTheIdeUsable) {
         ASSERT_TRUE(dialog);
         EXPECT_TRUE(Session::WaitUntil([&] { return s.ActiveWindowTitle() == "Find Text"; }, 5s))
             << "active: " << s.ActiveWindowTitle();
+        // The window manager keeps the dialog above the browser it belongs to.
+        auto browser = s.Find(Q("Main.java", "Window"));
+        ASSERT_TRUE(browser);
+        std::string props;
+        s.RunTool({"xprop", "-display", s.Display(), "-id", std::to_string(dialog->window), "WM_TRANSIENT_FOR"}, &props);
+        char owner[32];
+        std::snprintf(owner, sizeof owner, "0x%lx", browser->window);
+        EXPECT_NE(props.find(owner), std::string::npos) << props << " (browser " << owner << ")";
         s.Type("println");
         auto combo = s.WaitFor(Q("Find Text", "ui::ComboBox"));
         ASSERT_TRUE(combo);
