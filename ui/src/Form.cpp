@@ -78,7 +78,8 @@ void Form::Activate() {
     outerWidget()->raise();
 }
 
-Label::Label(Control* parent) : Control(parent) {}
+// A click on a label leaves the focus where it is (in the field being typed into).
+Label::Label(Control* parent) : Control(parent) { outerWidget()->setProperty(kNoClickFocusProperty, true); }
 void Label::SetCaption(const std::string& t) {
     caption_ = t;
     UpdateMnemonic();

@@ -417,6 +417,11 @@ TEST(DialogsRoad, LabelsUnderlineTheirMnemonicAndAltLetterFocusesTheirControl) {
     ASSERT_TRUE(findLabel);
     shot = s.Screenshot("dialogs-find-mnemonic.png");
     EXPECT_TRUE(UnderlinedFirstLetter(shot, *findLabel)) << "no underlined \"T\" in " << shot;
+    // A click on the label leaves the focus in the field.
+    s.Click(*findLabel);
+    s.Type("abc");
+    EXPECT_TRUE(Session::WaitUntil([&] { return Combos(s, "Find Text")[0].text == "abc"; }, 3s))
+        << "typing after a click on the label reached no field: " << Combos(s, "Find Text")[0].text;
     s.Key("Escape");
     ASSERT_TRUE(s.WaitGone(DialogWindow("Find Text"), 5s));
 
