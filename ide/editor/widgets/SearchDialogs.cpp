@@ -21,9 +21,15 @@ namespace {
 
 DialogExecutor gExecutor;
 
+// Centred horizontally, its top at a third of the screen's height.
+void PlaceDialog(ui::Form& dialog) {
+    ui::Rect r = dialog.BoundsRect();
+    dialog.SetBounds((ui::ScreenWidth() - r.Width()) / 2, ui::ScreenHeight() / 3, r.Width(), r.Height());
+}
+
 int Execute(ui::Form& dialog, const std::function<int()>& result) {
     if (gExecutor) return gExecutor(dialog);
-    ui::CenterOnScreen(dialog);
+    PlaceDialog(dialog);
     ui::ShowModal(dialog);
     return result();
 }

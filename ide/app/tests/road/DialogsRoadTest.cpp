@@ -216,6 +216,12 @@ TEST(DialogsRoad, ButtonsClickedWithTheMouseCloseEachDialogWithItsEffect) {
         ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }));
         auto dialog = c.open(s);
         ASSERT_TRUE(dialog) << "the dialog did not open";
+        if (std::string(c.title) != "Confirm" && std::string(c.title) != "About Tarnwick") {
+            // The search dialogs: centred across, their top a third down the screen.
+            EXPECT_NEAR(dialog->CenterX(), 1280 / 2, 2);
+            EXPECT_GE(dialog->y, 1024 / 3);
+            EXPECT_LE(dialog->y, 1024 / 3 + 30);  // below the window manager's title bar
+        }
         auto button = s.WaitFor(Q(c.title, "ui::Button", c.button));
         ASSERT_TRUE(button);
         s.Click(*button);
