@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/Application.h"
+#include "ui/Control.h"
 #include "ui/Form.h"
 #include "ui/StdCtrls.h"
 
@@ -59,6 +60,29 @@ TEST(DialogKeys, ReturnClicksTheDefaultOrFocusedButtonAndEscapeTheCancelButton) 
         if (c.expected > 0) expected.push_back(static_cast<ui::Button*>(targets[c.expected]));
         EXPECT_EQ(f.clicked, expected);
     }
+}
+
+// A form shown modal twice keeps its own close handler, and closing it
+// afterwards reaches only that handler (not a finished modal loop).
+TEST(DialogKeys, ShowModalTwiceLeavesTheFormsOwnCloseHandler) {
+    ui::InitApplication();
+    DialogForm f;
+    int closes = 0;
+    f.OnClose = [&](ui::Form&) { ++closes; };
+    ui::Timer t;
+    t.SetInterval(20);
+    t.OnTimer = [&] {
+        t.SetEnabled(false);
+        f.Close();
+    };
+    for (int run = 1; run <= 2; ++run) {
+        t.SetEnabled(true);
+        ui::ShowModal(f);
+        EXPECT_EQ(closes, run);
+    }
+    f.Show();
+    f.Close();
+    EXPECT_EQ(closes, 3);
 }
 
 }  // namespace
