@@ -91,6 +91,12 @@ std::vector<Widget> Combos(Session& s, const std::string& title) {
     return all;
 }
 
+// The text of a dialog's first (top) combo box, "" when the dialog is gone.
+std::string FieldText(Session& s, const std::string& title) {
+    auto all = Combos(s, title);
+    return all.empty() ? std::string() : all[0].text;
+}
+
 bool Inside(const Widget& inner, const Widget& outer) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
@@ -426,8 +432,8 @@ TEST(DialogsRoad, LabelsUnderlineTheirMnemonicAndAltLetterFocusesTheirControl) {
     // A click on the label leaves the focus in the field.
     s.Click(*findLabel);
     s.Type("abc");
-    EXPECT_TRUE(Session::WaitUntil([&] { return Combos(s, "Find Text")[0].text == "abc"; }, 3s))
-        << "typing after a click on the label reached no field: " << Combos(s, "Find Text")[0].text;
+    EXPECT_TRUE(Session::WaitUntil([&] { return FieldText(s, "Find Text") == "abc"; }, 3s))
+        << "typing after a click on the label reached no field: " << FieldText(s, "Find Text");
     s.Key("Escape");
     ASSERT_TRUE(s.WaitGone(DialogWindow("Find Text"), 5s));
 
@@ -441,8 +447,8 @@ TEST(DialogsRoad, LabelsUnderlineTheirMnemonicAndAltLetterFocusesTheirControl) {
     s.Key("alt+t");
     EXPECT_TRUE(FocusIn(s, combos[0])) << "Alt+T did not focus the find field";
     s.Type("abc");
-    EXPECT_TRUE(Session::WaitUntil([&] { return Combos(s, "Replace Text")[0].text == "abc"; }, 3s))
-        << "Alt+T left the find field's text unselected: " << Combos(s, "Replace Text")[0].text;
+    EXPECT_TRUE(Session::WaitUntil([&] { return FieldText(s, "Replace Text") == "abc"; }, 3s))
+        << "Alt+T left the find field's text unselected: " << FieldText(s, "Replace Text");
     s.Key("Escape");
     EXPECT_TRUE(s.WaitGone(DialogWindow("Replace Text"), 5s));
 }
@@ -459,8 +465,8 @@ TEST(DialogsRoad, ReplaceStartsWithTheFindTextSelectedAndTabsInLayoutOrder) {
     EXPECT_EQ(combos[0].text, "package");
     EXPECT_TRUE(FocusIn(s, combos[0]));
     s.Type("SESSION");
-    EXPECT_TRUE(Session::WaitUntil([&] { return Combos(s, "Replace Text")[0].text == "SESSION"; }, 3s))
-        << "typing did not replace the text: " << Combos(s, "Replace Text")[0].text;
+    EXPECT_TRUE(Session::WaitUntil([&] { return FieldText(s, "Replace Text") == "SESSION"; }, 3s))
+        << "typing did not replace the text: " << FieldText(s, "Replace Text");
 
     // Tab from the find field reaches the replace field, then the rest in the layout's order.
     auto nameOf = [&](const Widget& f) {
