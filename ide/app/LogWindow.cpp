@@ -76,6 +76,7 @@ void TFormLog::AppendLine(const std::string& program, const std::string& text) {
         auto memo = std::make_unique<ui::Memo>(&page);
         memo->name = "ExecutionLogPage";
         memo->SetReadOnly(true);
+        memo->SetFont(ui::Font{"Monospace", 10});  // programs line their output up in columns
         ui::Memo* m = memo.get();
         ui::SetResizeHandler(page, [m, &page] { m->SetBounds(0, 0, page.ClientWidth(), page.ClientHeight()); });
         memos_.push_back(std::move(memo));

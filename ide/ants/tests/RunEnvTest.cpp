@@ -100,9 +100,10 @@ TEST_F(RunEnvTest, HelloMadeByTheCompilerRunsOnTheJvmWithOutputAndExitCode) {
     r->Join();
     EXPECT_EQ(r->ExitCode(), 3);
     std::lock_guard<std::mutex> g(sink.m);
-    ASSERT_GE(sink.lines.size(), 4u);
-    std::vector<std::string> tail(sink.lines.end() - 4, sink.lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"Hello from tw", "arg one", "arg two words", "arg $HOME;rm"}));
+    ASSERT_GE(sink.lines.size(), 5u);
+    std::vector<std::string> tail(sink.lines.end() - 5, sink.lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Hello from tw", "arg one", "arg two words", "arg $HOME;rm",
+                                              "Process ended with exit code 3."}));
     EXPECT_TRUE(errors.empty());
     node->DecUsage();
     hill.ProjectList().SetActiveProjectQuietly(nullptr);
