@@ -82,9 +82,11 @@ void TFormLog::AppendLine(const std::string& program, const std::string& text) {
         memos_.push_back(std::move(memo));
         i = pages_->PageCount() - 1;
         pages_->SetPageIndex(i);
-        if (caption != kNoProcess && !Visible()) Show();
         if (caption == kNoProcess) return;
     }
+    // Without the debugger's View menu entry, output is the way the log
+    // window comes back after it was closed.
+    if (!Visible()) Show();
     memos_[static_cast<size_t>(i)]->Append(text + "\n");
 }
 

@@ -29,8 +29,9 @@ TEST(LogWindow, ARunnersLinesGoToItsProgramsPageAndASecondRunToTheSamePage) {
         ASSERT_FALSE(r.Start(std::vector<std::string>{"sh", "-c", "echo one; echo two >&2; exit 2"}, "app.Main", false));
         r.Join();
         ui::RunUntil([&] { return log->PageLines("Main").size() >= 4u * run; }, 5000);
+        EXPECT_TRUE(log->Visible());  // shown with the program's output
+        if (run == 1) log->Close();   // which only hides it, until more output comes
     }
-    EXPECT_TRUE(log->Visible());  // shown with the first program's page
     ASSERT_EQ(log->Pages().PageCount(), 2);
     EXPECT_EQ(log->Pages().PageCaption(0), "No Process");
     EXPECT_EQ(log->Pages().PageCaption(1), "Main");
