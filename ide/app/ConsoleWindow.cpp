@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Dispatcher.h"
+#include "platform/Time.h"
 #include "ui/AppEvents.h"
 
 namespace ide::app {
@@ -140,8 +141,15 @@ void CloseConsoleWindows() {
     SetConsoleWindowMaker({});
     auto windows = std::move(Windows());
     Windows().clear();
-    for (auto& w : windows) w->OnClose = nullptr;
+    std::vector<std::shared_ptr<ConsoleProgram>> programs;
+    for (auto& w : windows) {
+        w->OnClose = nullptr;
+        programs.push_back(w->Program().shared_from_this());
+    }
     windows.clear();  // each ends its program when it still runs
+    // Their readers finish before the main thread's dispatcher goes.
+    for (auto& p : programs)
+        for (int i = 0; i < 200 && p->Reading(); ++i) platform::SleepMs(10);
 }
 
 std::vector<TConsoleWindow*> ConsoleWindows() {

@@ -401,6 +401,7 @@ bool ConsoleProgram::Start(std::string& error) {
 void ConsoleProgram::Follow() {
     if (!process_ || following_) return;
     following_ = true;
+    reading_.store(true);
     auto self = shared_from_this();
     std::thread([this, self] { Read(self); }).detach();
 }
@@ -442,11 +443,12 @@ void ConsoleProgram::Read(std::shared_ptr<ConsoleProgram> self) {
         inputClosed_ = true;
     }
     inputReady_.notify_all();
+    registered_.reset();  // ended: no longer among the IDE's processes
     running_.store(false);
-    registered_.reset();
     Deliver([self, code] {
         if (self->OnEnded) self->OnEnded(code);
     });
+    reading_.store(false);
 }
 
 void ConsoleProgram::WriteInput(std::string text) {

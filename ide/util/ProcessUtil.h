@@ -181,6 +181,8 @@ public:
     // Ends the program (by its own id); false when it is not running.
     bool Terminate();
     bool Running() const { return running_.load(); }
+    // True until the reader has handed on the program's end.
+    bool Reading() const { return reading_.load(); }
     pid_t Pid() const { return pid_.load(); }
     // The exit code once ended; -1 before.
     int ExitCode() const { return exitCode_.load(); }
@@ -195,6 +197,7 @@ private:
     std::vector<std::string> argv_;
     std::string workingDirectory_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> reading_{false};
     std::atomic<pid_t> pid_{0};
     std::atomic<int> exitCode_{-1};
     std::shared_ptr<platform::Process> process_;
