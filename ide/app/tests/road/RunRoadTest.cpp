@@ -166,6 +166,11 @@ TEST(RunRoad, TypedLinesReachTheProgramAndTheStatusLineFollowsIt) {
     EXPECT_TRUE(input->focused) << "the console's input line should have the keyboard focus";
     s.Click(*input);
     s.Type("Ada");
+    Session::WaitUntil([&] {
+        auto w = s.Find({"sample.calc.Main", "ui::Edit", "", "ConsoleInput"});
+        return w && w->text == "Ada";
+    }, 5s);
+    s.Screenshot("run-console-asking.png");
     s.Key("Return");
     auto done = WaitForConsoleText(s, kExitZero);
     ASSERT_TRUE(done);
