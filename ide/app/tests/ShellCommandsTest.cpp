@@ -427,7 +427,8 @@ TEST_F(ShellCommandsTest, ClosingAConsoleEndsItsProgramAndCloseOnExitClosesIt) {
     ASSERT_EQ(ConsoleWindows().size(), 1u);
     w = ConsoleWindows().back();
     program = w->Program().shared_from_this();
-    program->CloseInput();
+    // Ctrl+D in the input line ends the program's input: it reads no name.
+    ui::input::PressKey(w->Input(), 'D', ui::ssCtrl);
     ASSERT_TRUE(ui::RunUntil([&] { return ConsoleWindows().empty(); }, 20000));
     EXPECT_EQ(program->ExitCode(), 7);
     CloseConsoleWindows();
