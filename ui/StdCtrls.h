@@ -39,6 +39,8 @@ public:
     std::string Text() const;  // lines joined by "\n"
     std::vector<std::string> Lines() const;
     void SetReadOnly(bool readOnly);
+    // Adds text at the end (line breaks as in SetText) and scrolls to it.
+    void Append(const std::string& text);
 };
 
 // A one-column list without headers.

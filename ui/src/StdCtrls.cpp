@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QUrl>
 
@@ -79,6 +80,17 @@ std::vector<std::string> Memo::Lines() const {
     return out;
 }
 void Memo::SetReadOnly(bool r) { static_cast<QPlainTextEdit*>(outerWidget())->setReadOnly(r); }
+void Memo::Append(const std::string& text) {
+    auto* m = static_cast<QPlainTextEdit*>(outerWidget());
+    QString t = QString::fromStdString(text);
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    QTextCursor c(m->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(t);
+    m->moveCursor(QTextCursor::End);
+    m->ensureCursorVisible();
+}
 
 ListBox::ListBox(Control* parent) : Control(new ListWidget(this, ParentWidget(parent)), nullptr) {
     SetClient(outerWidget());

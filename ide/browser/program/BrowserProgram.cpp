@@ -1,5 +1,6 @@
 #include "ide/browser/program/BrowserProgram.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "ide/ants/AntHill.h"
@@ -15,6 +16,7 @@
 #include "ide/editor/Keyboard.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/TextConv.h"
+#include "platform/Dispatcher.h"
 #include "ui/AppEvents.h"
 #include "ui/Application.h"
 #include "ui/Choices.h"
@@ -33,6 +35,17 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
     if (!ants::TAntHill::Instance()) {
         gHill = std::make_unique<ants::TAntHill>();
         if (options) gHill->SetProgramDirectory(ide::RemoveTrailingBackslash(options->ProgramDirectory));
+        // The model's error boxes (a class file a run cannot find, ...) reach the user.
+        // Off the main thread, or once the application has gone, it goes to
+        // the error stream as before.
+        if (!gHill->Hooks().ShowError)
+            gHill->Hooks().ShowError = [](const std::string& text) {
+                platform::Dispatcher* d = platform::MainDispatcher();
+                if (d && d->IsMainThread() && ui::ApplicationExists())
+                    ui::ShowErrorMessage(text);
+                else
+                    std::fprintf(stderr, "%s\n", text.c_str());
+            };
     }
     if (!gEditorsStarted && ide::editor::EditorsRefCount() == 0) {
         ide::editor::EditorsAddRef();
