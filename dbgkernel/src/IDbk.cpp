@@ -70,26 +70,6 @@ IInterface* DbkAux::findInterface(const Guid& iid) {
     return iid == IDbkAux::IID ? static_cast<IDbkAux*>(this) : DbkCom::findInterface(iid);
 }
 
-// ---- continue parameters ----------------------------------------------------
-
-void ContinueParms::set(IProc* proc, uint32_t cont) {
-    std::lock_guard<std::mutex> g(lock_);
-    entries_.push_back({proc, cont});
-}
-
-void ContinueParms::setNoContinue(IThread*) {
-    std::lock_guard<std::mutex> g(lock_);
-    noContinue_ = true;
-}
-
-bool ContinueParms::take(Entry& e) {
-    std::lock_guard<std::mutex> g(lock_);
-    if (entries_.empty()) return false;
-    e = entries_.front();
-    entries_.pop_front();
-    return true;
-}
-
 // ---- session ----------------------------------------------------------------
 
 IDbk::IDbk() { aux = new DbkAux(this); }

@@ -27,6 +27,8 @@ IProc::IProc(IDbk* session, DbkProcId_t id, IDbkProcClntOps* ops)
 }
 
 IProc::~IProc() {
+    evHndlrs.clear();
+    if (session) session->continueParms.forget(this);
     while (ListLink* l = threads.first()) {
         threads.remove(l);
         asThread(l)->DbkRelease();
@@ -441,7 +443,7 @@ void IProc::resumeFromEvent(uint32_t cont, IThread* t) {
                             int(th->whySuspend), th->osThreadId());
             }
         }
-        if (anySuspended && session) session->continueParms.set(this, cont);
+        if (anySuspended && session) session->continueParms.set(cont, this);
     }
     blockedOnEvent = 0;
 }

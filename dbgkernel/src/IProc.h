@@ -16,6 +16,7 @@
 #include "DbkIntf.h"
 #include "Disassembler.h"
 #include "EventBuf.h"
+#include "EvHndlr.h"
 
 namespace dbk {
 
@@ -83,14 +84,22 @@ public:
     // Internal operations.
     void DbkRelease() override;
     virtual void procExitCleanup() {}
-    virtual void applyContinue() {}
+    // Event thread: continues the stopped debuggee (CONTINUE, EXCPT_CONTINUE;
+    // NOT_SET continues nothing).
+    virtual void applyContinue(uint32_t cont) {}
+    // The end of a dispatch that completed handlers: address breaks removed
+    // meanwhile may be freed now.
+    virtual void sweepBreaks() {}
+    // A handler leaves the list: it no longer waits on any address break's
+    // step over.
+    virtual void dropStepOverWaiter(EvHndlr*) {}
     virtual uint32_t osPid() = 0;
     // Offered a new evaluator; false refuses it.
     virtual bool addEvaluator(IEvaluator* eval);
     virtual ILinkUnit* findLinkUnitById(uint32_t id);
     virtual void resetEvaluators() {}
     // Marks the handlers waiting on the thread completed (the handler engine's).
-    virtual void completeHandlersOf(IThread*) {}
+    virtual void completeHandlersOf(IThread* t) { if (t) evHndlrs.markHndlrsCompleted(t); }
     IInterface* findInterface(const Guid& iid) override;
 
     // Thread bookkeeping.
@@ -136,6 +145,12 @@ public:
     RefList unverifiedBkPts;
     EventBuf eventLog;
     uint32_t createError = 0;
+    // The handler chain, newest first (the default handler last).
+    EvHndlrs evHndlrs{this};
+    // Kept when its debuggee ends (a restart is under way).
+    uint32_t keepAfterExit = 0;
+    // The debuggee ended (its exit event was handled).
+    uint32_t exited = 0;
     uint32_t procType_ = DbkPType_UNKNOWN;
     uint32_t howObtained = 0;
     uint32_t alive = 0;

@@ -25,6 +25,10 @@ using dbktest::debuggee;
 
 namespace {
 
+// A run completes at once when the threads could simply go on, or later
+// when a thread first steps over the int3 under it.
+bool accepted(DbkRc rc) { return rc.isOk() || rc.isPending(); }
+
 class W32ProcTest : public TraceDir {
 public:
     void SetUp() override {
@@ -67,7 +71,7 @@ public:
         ide.log.clear();
         DbkRc rc;
         p->run(&rc);
-        ASSERT_TRUE(rc.isPending()) << rc.code();
+        ASSERT_TRUE(accepted(rc)) << rc.code();
         ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
         EXPECT_EQ(p->exitCode, code);
     }
@@ -119,10 +123,11 @@ TEST_F(W32ProcTest, FirstInstructionBreakpointStepMemoryAndExit) {
 
     ide.log.clear();
     p->run(&rc);
-    ASSERT_TRUE(rc.isPending());
+    // Nothing to step over first: the run is done as soon as the thread runs.
+    ASSERT_TRUE(rc.isOk()) << rc.code();
     ASSERT_TRUE(waitFor("ntfyThread(2)"));
     EXPECT_TRUE(ide.log.has("ntfyThread(3)"));  // reported stopped, ran again
-    EXPECT_EQ(ide.log.count("apiComplete"), 1u);
+    EXPECT_EQ(ide.log.count("apiComplete"), 0u);
     EXPECT_EQ(t->whyStopped, DbkTStop_AT_BP);
     DbkRegs* regs = nullptr;
     t->context()->regs(&regs);
@@ -154,7 +159,7 @@ TEST_F(W32ProcTest, FirstInstructionBreakpointStepMemoryAndExit) {
     ASSERT_TRUE(rc.isOk());
     ide.log.clear();
     p->run(&rc);
-    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(accepted(rc));
     ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
     EXPECT_TRUE(ide.log.has("ntfyProcGone"));
     EXPECT_TRUE(ide.log.has("ntfyThreadGone(1)"));
@@ -178,7 +183,7 @@ bool runToModuleStop(W32ProcTest* f, W32Proc* p, uint32_t why, const std::string
         f->ide.log.clear();
         DbkRc rc;
         p->run(&rc);
-        if (!rc.isPending()) return false;
+        if (!accepted(rc)) return false;
     }
     return false;
 }
@@ -436,21 +441,23 @@ TEST_F(W32ProcTest, StopARunningProgramAndRequestsThatCannotBeServed) {
     ASSERT_TRUE(waitFor("ntfyThread(2)"));
     DbkRc rc;
     p->stop(&rc);
-    EXPECT_EQ(rc.code(), DBKERR_THREAD_STATE);  // already stopped
+    EXPECT_EQ(rc.code(), DBKERR_RUN_CMD);  // already stopped
     ide.log.clear();
     p->run(&rc);
-    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(accepted(rc));
     p->run(&rc);
     EXPECT_EQ(rc.code(), DBKERR_RUN_CMD);  // running: nothing to run
-    // The run request gives way to the stop, which completes when the program stands.
+    // The stop completes when the program stands.
     p->stop(&rc);
     ASSERT_TRUE(rc.isPending());
+    p->stop(&rc);
+    EXPECT_EQ(rc.code(), DBKERR_RUN_CMD);  // one stop at a time
     ASSERT_TRUE(waitFor("ntfyThread(2)"));
-    EXPECT_EQ(ide.log.count("apiComplete"), 2u);
+    EXPECT_EQ(ide.log.count("apiComplete(") , 1u);
     auto* t = static_cast<W32Thread*>(p->findThreadById(1));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->state, DbkTState_STOPPED);
-    EXPECT_EQ(t->whyStopped, DbkTStop_UNKNOWN);
+    EXPECT_EQ(t->whyStopped, DbkTStop_STEP_DONE);
     uint32_t spins = 0, n = 0;
     std::string err;
     auto elf = ElfImage::Read(debuggee("spin"), err);
@@ -461,12 +468,12 @@ TEST_F(W32ProcTest, StopARunningProgramAndRequestsThatCannotBeServed) {
     t->instrStep(&rc);
     ASSERT_TRUE(rc.isPending());
     t->instrStep(&rc);
-    EXPECT_EQ(rc.code(), DBKERR_THREAD_STATE);
+    EXPECT_EQ(rc.code(), DBKERR_RUN_CMD);
     ASSERT_TRUE(waitFor("apiComplete"));
     p->terminate(0, &rc);
     ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
     p->terminate(0, &rc);
-    EXPECT_EQ(rc.code(), DBKERR_TERMINATE);
+    EXPECT_EQ(rc.code(), DBKERR_RUN_CMD);  // nothing left to end
     p->Release();
 }
 
