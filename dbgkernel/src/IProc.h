@@ -27,6 +27,7 @@ class IInspect;
 class ILinkUnit;
 class DbgEvThread;
 class StackSource;
+class IAddrBkPt;
 
 // Continue values of resumeFromEvent.
 enum : uint32_t { CONT_CONTINUE = 0, CONT_EXCPT_CONTINUE = 1, CONT_NO_CONTINUE = 2, CONT_NOT_SET = 3 };
@@ -77,7 +78,7 @@ public:
     HRESULT setSREvBkPt(IDbkBkPtClntOps* ops, IDbkSREvBkPt** bp) override;
     HRESULT delBkPt(IInterface* bp) override;
     HRESULT delAllBkPts() override;
-    HRESULT getNextEvent(DbkLogEvent* ev, DbkRc* rc) override;
+    HRESULT getNextEvent(DbkLogEvent* ev, uint32_t* got) override;
     HRESULT clearPendingLogEvents() override;
     HRESULT setClntOps(IDbkProcClntOps* ops) override;
 
@@ -141,9 +142,25 @@ public:
     IDbkProcClntOps* clntOps = nullptr;
     CircList threads;                  // IThread links
     RefList inspectors;                // IInspect*
-    RefList verifiedBkPts;
-    RefList unverifiedBkPts;
+    // Breakpoints (IBkPt links): planted now, and the others.
+    CircList verifiedList;
+    CircList unverifiedList;
+    // The verification passes: what is unverified (no link unit), or all
+    // after a link unit appeared or before it goes; everything out.
+    void verifyBkPts();
+    void verifyBkPts(uint32_t linkUnitId, bool added);
+    void unVerifyBkPts();
+    void postBkptNtfyChanges();
+    void prtBkPts();
+    // Plants (or takes out) an address breakpoint in the debuggee.
+    virtual bool plantAddrBkPt(IAddrBkPt*) { return false; }
+    virtual void unplantAddrBkPt(IAddrBkPt*) {}
+    // The event log: records in arrival order, fetched oldest first.
     EventBuf eventLog;
+    uint32_t eventCount = 0;
+    // Writes one log record (the IDE is told when notify).
+    void logEvent(uint32_t kind, uint32_t osTid, const void* body, uint32_t bodySize, bool notify);
+    void logText(uint32_t kind, uint32_t osTid, const std::string& text, bool notify);
     uint32_t createError = 0;
     // The handler chain, newest first (the default handler last).
     EvHndlrs evHndlrs{this};

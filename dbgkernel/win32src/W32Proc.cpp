@@ -6,6 +6,7 @@
 #include "IDbk.h"
 #include "IEvaluator.h"
 #include "RunCtl.h"
+#include "IBkPt.h"
 #include "W32EvThread.h"
 #include "W32Thread.h"
 
@@ -232,6 +233,20 @@ void W32Proc::handleCreateProcess(const DebugEvent& ev) {
     if (firstInstrAddr) addrBreaks_.add(firstInstrAddr, firstInstrCallback, 0, nullptr);
     alive = 1;
     handleCreateThread(ev);
+    logProcess(0x4, ev.tid);
+}
+
+// Process started (0x4) and ended (0x8) records: the program's path and the
+// thread the record concerns.
+void W32Proc::logProcess(uint32_t kind, uint32_t osTid) {
+    struct {
+        char text[256];
+        uint32_t tid;
+    } body{};
+    std::snprintf(body.text, sizeof body.text, "%s", path.empty() ? "" : path.c_str());
+    if (path.empty()) std::snprintf(body.text, sizeof body.text, "Attached/Spawned Process 0x%X", pid_);
+    body.tid = osTid;
+    logEvent(kind, osTid, &body, sizeof body, true);
 }
 
 // A new thread: stopped for its creation event, told to the IDE.
@@ -374,6 +389,17 @@ ModuleRecord* W32Proc::addPEFile(uint32_t bias, const std::string& file, bool pr
             m.elf ? "" : err.c_str());
     ModuleRecord* rec = m.record.get();
     if (program) elf_ = m.elf.get();
+    if (!program) {
+        struct {
+            char path[256];
+            uint32_t hasDebug;
+            uint32_t base;
+        } body{};
+        std::snprintf(body.path, sizeof body.path, "%s", file.c_str());
+        body.hasDebug = m.elf && m.elf->hasDebugInfo() ? 1 : 0;
+        body.base = r.base;
+        logEvent(0x40, topBlockingThread(), &body, sizeof body, true);
+    }
     loaded_.push_back(std::move(m));
     addModule(rec, eval);
     return rec;
@@ -383,6 +409,7 @@ void W32Proc::delPEFile(uint32_t bias) {
     for (auto it = loaded_.begin(); it != loaded_.end(); ++it) {
         if (it->bias != bias || it->program) continue;
         DBK_LOG("W32Proc::delPEFile %s", it->record->fullPath.c_str());
+        logText(0x80, topBlockingThread(), it->record->fullPath, true);
         ModuleRecord* rec = it->record.get();
         std::erase_if(modules_, [rec](const auto& m) { return m.first == rec; });
         loaded_.erase(it);
@@ -412,6 +439,7 @@ void W32Proc::handleExitProcess(const DebugEvent& ev) {
     if (!t && threads.first()) t = static_cast<W32Thread*>(threads.first());
     if (t) t->state = DbkTState_EXITED;
     exited = 1;
+    logProcess(0x8, t ? t->osThreadId() : ev.tid);
     // Commands still under way end with the program (a terminate completes
     // itself): the IDE is never left waiting for them.
     cancelCommands();
@@ -444,6 +472,7 @@ void W32Proc::cancelCommands() {
 }
 
 void W32Proc::procExitCleanup() {
+    unVerifyBkPts();
     while (ListLink* l = threads.first()) delThread(static_cast<IThread*>(l));
     modules_.clear();
     loaded_.clear();
@@ -549,6 +578,8 @@ uint32_t W32Proc::firstInstrCallback(uint32_t addr, uintptr_t, IProc* proc, IThr
     }
     p->addrBreaks_.del(addr, firstInstrCallback, 0, nullptr);
     p->firstInstrAddr = 0;
+    // Breakpoints made before the program ran are planted now.
+    p->verifyBkPts();
     if (answer != 1) return 0;
     thread->changeWhyStopped(DbkTStop_TINIT);
     return 1;
@@ -652,6 +683,24 @@ bool W32Proc::plantBreak(uint32_t addr) {
     if (addrBreaks_.add(addr, plantedCallback, 0, nullptr)->isSet()) return true;
     addrBreaks_.del(addr, plantedCallback, 0, nullptr);
     return false;
+}
+
+bool W32Proc::plantAddrBkPt(IAddrBkPt* bp) {
+    // Code breakpoints only: the emulator's stub offers no data watch here.
+    if (bp->access != AddrBkPt_EXEC) return false;
+    AddrBreakHndlr* h = addrBreaks_.add(bp->addr, IAddrBkPt::addrBreakCallBack, uintptr_t(bp), nullptr);
+    if (h->isSet()) {
+        bp->handler = h;
+        return true;
+    }
+    addrBreaks_.del(bp->addr, IAddrBkPt::addrBreakCallBack, uintptr_t(bp), nullptr);
+    return false;
+}
+
+void W32Proc::unplantAddrBkPt(IAddrBkPt* bp) {
+    if (!bp->handler) return;
+    bp->handler = nullptr;
+    addrBreaks_.del(bp->addr, IAddrBkPt::addrBreakCallBack, uintptr_t(bp), nullptr);
 }
 
 bool W32Proc::removeBreak(uint32_t addr) {

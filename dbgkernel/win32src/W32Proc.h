@@ -72,6 +72,8 @@ public:
     // stops the thread), and its removal.
     bool plantBreak(uint32_t addr);
     bool removeBreak(uint32_t addr);
+    bool plantAddrBkPt(IAddrBkPt* bp) override;
+    void unplantAddrBkPt(IAddrBkPt* bp) override;
     const AddrBreaks& addrBreaks() const { return addrBreaks_; }
     // Which evaluator serves an address (see the README's note on the Java rule).
     IEvaluator* evaluatorAtAddr(uint32_t addr);
@@ -140,6 +142,7 @@ private:
     W32Thread* handleCreateThread(const w32::DebugEvent& ev);
     uint32_t handleExitThread(DbgEvent& e, const w32::DebugEvent& ev);
     void cancelCommands();
+    void logProcess(uint32_t kind, uint32_t osTid);
     uint32_t handleLoadDll(W32Thread* t, const w32::DebugEvent& ev);
     uint32_t handleUnloadDll(W32Thread* t, const w32::DebugEvent& ev);
     bool readDword(uint32_t addr, uint32_t& value);
