@@ -285,3 +285,55 @@ TEST_F(RunControlTest, AFailedTerminateSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// All-stop: while a breakpoint in one thread holds the program, the other
+// thread (the main thread, counting in a loop) stands too; it counts again
+// once the program runs.
+TEST_F(RunControlTest, TheOtherThreadStandsWhileOneIsStoppedAtABreakpoint) {
+    const uint32_t tick = sym("twothreads", "tick"), counter = sym("twothreads", "counter");
+    W32Proc* p = create("twothreads");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    const uint32_t mainId = mainThread(p)->dbkThreadId_;
+    ASSERT_TRUE(p->plantBreak(tick));
+    auto count = [&] {
+        uint32_t v = 0, n = 0;
+        DbkRc rc;
+        p->getMem(counter, 4, &v, &n, &rc);
+        return v;
+    };
+    uint32_t last = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ide.log.clear();
+        DbkRc rc;
+        p->run(&rc);
+        ASSERT_TRUE(accepted(rc));
+        ASSERT_TRUE(waitForStop());
+        IThread* worker = nullptr;
+        CircList::Iter it(p->threads);
+        while (ListLink* l = it.next())
+            if (static_cast<IThread*>(l)->dbkThreadId_ != mainId) worker = static_cast<IThread*>(l);
+        ASSERT_NE(worker, nullptr);
+        EXPECT_EQ(worker->whyStopped, DbkTStop_AT_BP);
+        EXPECT_EQ(worker->context()->eip(), tick);
+        EXPECT_GE(p->debuggee()->heldThreads(), 1u);
+        const uint32_t a = count();
+        idle(150);
+        const uint32_t b = count();
+        EXPECT_EQ(a, b);
+        if (round) EXPECT_GT(a, last);  // it counted while the program ran
+        last = b;
+    }
+    ide.log.clear();
+    const int pid = int(p->osPid());
+    DbkRc rc;
+    p->terminate(0, &rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    p->Release();
+    EXPECT_FALSE(pidAlive(pid));
+}
+
+}  // namespace

@@ -247,7 +247,7 @@ TEST_F(W32ProcTest, AStopInASecondThreadIsThatThreads) {
     EXPECT_EQ(second->context()->eip(), work);
     IThread* main = p->findThreadById(first);
     EXPECT_EQ(main->whyStopped, DbkTStop_NOT_STOPPED);  // not the one stopped
-    // It runs on: its registers are a copy each time, not held.
+    // Not the stopped thread: its registers are read afresh each time, not held.
     DbkRegs* r = nullptr;
     main->context()->regs(&r);
     ASSERT_NE(r, nullptr);
