@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include <platform/Dispatcher.h>
 #include <platform/ProcessList.h>
 #include <platform/ProcessOwner.h>
 #include <platform/Time.h>
@@ -143,6 +144,21 @@ void IDbk::setMessageHandler(uint32_t msg, std::function<void(uintptr_t, uintptr
     handlers_[msg] = std::move(fn);
 }
 
+void IDbk::attachDispatcher(platform::Dispatcher* dispatcher) {
+    if (!synchWnd) return;
+    if (!dispatcher) {
+        synchWnd->setWakeHook(nullptr);
+        return;
+    }
+    std::weak_ptr<std::atomic<bool>> alive = alive_;
+    synchWnd->setWakeHook([this, dispatcher, alive] {
+        dispatcher->Post([this, alive] {
+            auto a = alive.lock();
+            if (a && *a && synchWnd) synchWnd->dispatchPending();
+        });
+    });
+}
+
 bool IDbk::postMessage(uint32_t msg, uintptr_t w, uintptr_t l) {
     return synchWnd && synchWnd->post(msg, w, l);
 }
@@ -262,6 +278,7 @@ HRESULT IDbk::destruct(DbkRc* rc) {
         EntryTrace et;
         et.log("Idbk::destuct");
         destructed = true;
+        *alive_ = false;
         if (synchWnd) synchWnd->destroy();
         // The event threads end first; the processes forget them.
         CircList::Iter pi(procs);

@@ -20,6 +20,8 @@
 #include "DbkIntf.h"
 #include "DbkSynchWnd.h"
 
+namespace platform { class Dispatcher; }
+
 namespace dbk {
 
 class IProc;
@@ -143,6 +145,10 @@ public:
     void setMessageHandler(uint32_t msg, std::function<void(uintptr_t, uintptr_t)> fn);
     // Queues a kernel message for the IDE thread.
     bool postMessage(uint32_t msg, uintptr_t w = 0, uintptr_t l = 0);
+    // Kernel messages are handled from the IDE's own event loop: each one
+    // posted wakes it through the dispatcher (null: only waitForNextCallback
+    // handles them). Call on the IDE thread.
+    void attachDispatcher(platform::Dispatcher* dispatcher);
     // Marks that a thread-stop callback was made (ends waitForNextCallback).
     void noteCallbackMade() { callbackMade = 1; }
     DbkThreadId_t nextThreadId() { return ++threadIdCounter; }
@@ -189,6 +195,9 @@ private:
     struct HeldMsg { uint32_t msg; uintptr_t w, l; };
     std::deque<HeldMsg> held_;
     bool inHandler_ = false;
+    // Cleared when the session ends: calls posted to the dispatcher before
+    // then do nothing.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     void dispatch(uint32_t msg, uintptr_t w, uintptr_t l);
 };
 

@@ -13,6 +13,7 @@
 
 #include "ElfImage.h"
 #include "NativeSession.h"
+#include <platform/Dispatcher.h>
 #include "W32EvThread.h"
 #include "W32Thread.h"
 
@@ -334,6 +335,29 @@ TEST_F(RunControlTest, TheOtherThreadStandsWhileOneIsStoppedAtABreakpoint) {
     ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
     p->Release();
     EXPECT_FALSE(pidAlive(pid));
+}
+
+}  // namespace
+
+namespace {
+
+// With the IDE's dispatcher attached, kernel messages are handled from the
+// IDE's own event loop: the program's stops and end arrive without any call
+// of waitForNextCallback.
+TEST_F(RunControlTest, KernelMessagesWakeTheIdesEventLoop) {
+    platform::LoopDispatcher loop;
+    s->attachDispatcher(&loop);
+    W32Proc* p = create("counter");
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 200 && !ide.log.has("ntfyThread(2)"); ++i) loop.RunFor(20);
+    ASSERT_TRUE(ide.log.has("ntfyThread(2)"));
+    DbkRc rc;
+    p->run(&rc);
+    for (int i = 0; i < 200 && !ide.log.has("ntfyProcObjectDeleted"); ++i) loop.RunFor(20);
+    EXPECT_TRUE(ide.log.has("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->exitCode, 5u);
+    s->attachDispatcher(nullptr);
+    p->Release();
 }
 
 }  // namespace
