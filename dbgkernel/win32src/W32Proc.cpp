@@ -143,6 +143,11 @@ bool W32Proc::waitEvent(DebugEvent& ev, uint32_t ms) {
     return debuggee_ && debuggee_->waitForDebugEvent(ev, ms);
 }
 
+bool W32Proc::debuggeeMayReport() {
+    platform::CriticalSectionLocker g(debugLock);
+    return debuggee_ && debuggee_->mayReport();
+}
+
 bool W32Proc::debuggeeExited() {
     platform::CriticalSectionLocker g(debugLock);
     return !debuggee_ || debuggee_->exited();

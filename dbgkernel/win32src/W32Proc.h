@@ -47,6 +47,7 @@ public:
     bool waitEvent(w32::DebugEvent& ev, uint32_t ms);
     void applyContinue(uint32_t cont) override;
     bool debuggeeExited();
+    bool debuggeeMayReport();
 
     // The default handler's work on one debug event.
     uint32_t defaultEvent(DbgEvent& ev);

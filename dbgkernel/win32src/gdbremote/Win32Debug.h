@@ -112,6 +112,11 @@ public:
     // itself stops only the thread it reports).
     size_t heldThreads() const { return freezer_.Held(); }
     bool exited() const { return exited_; }
+    // Whether a wait could give an event now: the program runs, or events
+    // made at its last stop are still to be handed out.
+    bool mayReport() const {
+        return !exited_ && (pendingCreate_ || running_ || (!waitingContinue_ && !queued_.empty()));
+    }
     const std::map<uint32_t, uint8_t>& plantedBreaks() const { return breaks_; }
     // The dynamic loader's debug hook (0: a static program, no library events).
     uint32_t loaderHook() const { return loaderBreak_; }
