@@ -98,7 +98,10 @@ void RunHndlr::delWaitingHndlr(EvHndlr* h) {
     for (const Waiter& w : waiters_) anyStopWaiter |= w.kind == RW_ANY_STOPPED;
     if (!anyStopWaiter) stopProtectOn_ = 0;
     if (waiters_.empty() && threadToStep_ && threadToStep_->stepOwner) {
-        if (auto* abh = dynamic_cast<AddrBreakHndlr*>(threadToStep_->stepOwner)) abh->delStepOverHndlr(this);
+        // Nobody waits for the run any more: its step over the int3 ends
+        // without waking the run handler, which then chooses afresh.
+        if (auto* abh = dynamic_cast<AddrBreakHndlr*>(threadToStep_->stepOwner))
+            if (abh->delStepOverHndlr(this)) threadToStep_ = nullptr;
     }
 }
 
@@ -121,6 +124,11 @@ uint32_t RunHndlr::runThreads() {
             threadToStep_ = t;
             toStepOver = h;
         }
+    }
+    if (threadToStep_ && !toStepOver && !threadToStep_->stepOwner) {
+        // Its step over the int3 ended without the run handler: choose again.
+        threadToStep_ = nullptr;
+        return runThreads();
     }
     if (threadToStep_) {
         if (threadToStep_->stepOwner == this || (toStepOver == nullptr && threadToStep_->stepOwner)) {

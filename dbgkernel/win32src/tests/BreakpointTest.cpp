@@ -79,7 +79,11 @@ TEST_F(BreakpointTest, AnAddressBreakpointFromCreationToDeletion) {
     ide.bkpt.passes = 2;
     ide.log.clear();
     p->run(&rc);
+    // From the breakpoint: the thread first steps off it alone, and the run
+    // completes once every thread runs.
+    EXPECT_TRUE(rc.isPending()) << rc.code();
     ASSERT_TRUE(waitForStop());
+    EXPECT_TRUE(ide.log.has(fmt("apiComplete(%u,0,0)", rc.value())));
     EXPECT_EQ(ide.log.count("whenOccurs("), 3u);
     EXPECT_EQ(hitsOf(p), 3u);
 
