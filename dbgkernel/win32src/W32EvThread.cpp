@@ -104,10 +104,10 @@ void W32EvThread::loop() {
                 }
             }
             procs = monitored_;
+            // Programs that all stand give no event: wait for a command's
+            // wake instead of asking them again at once.
+            std::erase_if(procs, [](W32Proc* w) { return !w->debuggeeMayReport(); });
         }
-        // Programs that all stand give no event: wait for a command's wake
-        // instead of asking them again at once.
-        std::erase_if(procs, [](W32Proc* w) { return !w->debuggeeMayReport(); });
         if (procs.empty()) {
             if (ideWaiting_) {
                 ideWaiting_ = false;
