@@ -48,6 +48,8 @@ void W32EvThread::serviceInit() {
 void W32EvThread::deliver(W32Proc* w, const w32::DebugEvent& ev) {
     {
         platform::CriticalSectionLocker g(lock1);
+        // Forgotten while it was asked (its object goes): the event is dropped.
+        if (std::find(monitored_.begin(), monitored_.end(), w) == monitored_.end()) return;
         current = ev;
         currentProc = w;
         currentSerial = ++serial_;
