@@ -79,6 +79,18 @@ bool InHeader(const TType& t, int32_t line, int32_t column) {
 
 }  // namespace
 
+void TCompilationUnit::Seal() {
+    auto sealType = [](TType& t) {
+        t.MemberIndex.Seal();
+        for (int i = 0; i < t.Members.Count(); ++i)
+            if (t.Members[i]->Kind == kindMethod) static_cast<TMethod*>(t.Members[i])->Variables.Seal();
+    };
+    sealType(*this);
+    for (int i = 0; i < TypeIndex.Count(); ++i) sealType(*TypeIndex.Object(i));
+    TypeIndex.Seal();
+    VariableIndex.Seal();
+}
+
 TType* TCompilationUnit::FindTypeAtLine(int32_t line) const {
     TType* found = TypeHolding(*this, line);
     while (found) {
@@ -144,6 +156,7 @@ TCompilationUnit* ParseJavaSource(TEditReader& reader, int& level, bool stripNes
     g_current.store(cleanup.unit);
     scanner.Start(&reader);
     int reached = ParseCompilationUnit(scanner, *cleanup.unit, level);
+    cleanup.unit->Seal();
     level = reached;
     TCompilationUnit* done = cleanup.unit;
     cleanup.unit = nullptr;

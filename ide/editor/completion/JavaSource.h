@@ -40,32 +40,43 @@ enum MemberKind : uint8_t { kindMethod = 0, kindField = 1, kindType = 2 };
 bool IsPrimitiveTypeName(const std::string& text);
 
 // A sorted, case-sensitive index of names with their elements; equal names
-// are all kept, in the order they were added.
+// are all kept, in the order they were added. Entries are appended while a
+// parse fills the model and sorted once when it ends (Seal), so that filling
+// costs no more than the text; a finished unit only reads its indexes.
 template <class T>
 class TNameIndex {
 public:
     void Add(const std::string& name, T* item) {
-        auto at = std::upper_bound(items_.begin(), items_.end(), name,
-                                   [](const std::string& n, const Entry& e) { return n < e.first; });
-        items_.insert(at, Entry(name, item));
+        if (!items_.empty() && name < items_.back().first) sorted_ = false;
+        items_.emplace_back(name, item);
+    }
+    void Seal() {
+        if (sorted_) return;
+        std::stable_sort(items_.begin(), items_.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        sorted_ = true;
     }
     T* Find(const std::string& name) const {
+        if (!sorted_) {
+            for (const Entry& e : items_)
+                if (e.first == name) return e.second;
+            return nullptr;
+        }
         auto at = std::lower_bound(items_.begin(), items_.end(), name,
                                    [](const Entry& e, const std::string& n) { return e.first < n; });
         return at != items_.end() && at->first == name ? at->second : nullptr;
     }
     int CountOf(const std::string& name) const {
-        auto r = std::equal_range(items_.begin(), items_.end(), Entry(name, nullptr),
-                                  [](const Entry& a, const Entry& b) { return a.first < b.first; });
-        return static_cast<int>(r.second - r.first);
+        return static_cast<int>(std::count_if(items_.begin(), items_.end(), [&](const Entry& e) { return e.first == name; }));
     }
     int Count() const { return static_cast<int>(items_.size()); }
+    // In name order once sealed.
     const std::string& Name(int i) const { return items_[static_cast<size_t>(i)].first; }
     T* Object(int i) const { return items_[static_cast<size_t>(i)].second; }
 
 private:
     using Entry = std::pair<std::string, T*>;
     std::vector<Entry> items_;
+    bool sorted_ = true;
 };
 
 class TElement {
@@ -212,6 +223,8 @@ public:
     TType* FindTypeAtLine(int32_t line) const;
     TType* FindType(const std::string& qualifiedName) const { return TypeIndex.Find(qualifiedName); }
     bool IsInTypeHeader(int32_t line, int32_t column) const;
+    // Sorts every index of the unit (the parse's last step).
+    void Seal();
 
     TNameIndex<TType> TypeIndex;
     TNameIndex<TField> VariableIndex;
