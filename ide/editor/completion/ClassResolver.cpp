@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "ide/ants/Ant.h"
 #include "ide/ants/AntHill.h"
 #include "ide/ants/JavaSettings.h"
 #include "ide/util/Directory.h"
@@ -196,6 +197,66 @@ std::string ResolvePackagePath(const std::string& dottedName) {
         return AddTrailingBackslash(dir->GetPath()) + "*$$" + dotted;
     }
     return {};
+}
+
+namespace {
+
+bool EndsWith(const std::string& s, const char* tail) {
+    size_t n = std::char_traits<char>::length(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+constexpr const char* kClassNodeScheme = "moxet:java:class//";
+constexpr const char* kJavaFileScheme = "moxet:java//";
+
+}  // namespace
+
+void CollectSourceNodes(ants::TAnt* node, std::vector<ants::TAnt*>& list, bool postOrder, int flags, int depth) {
+    if (!node) return;
+    const std::string& url = node->URL();
+    if (url.rfind(kClassNodeScheme, 0) == 0) {
+        // The file node that holds the class, when it is loaded.
+        std::string rest = url.substr(std::char_traits<char>::length(kClassNodeScheme));
+        size_t slash = rest.rfind('/');
+        ants::TAnt* file = nullptr;
+        if (slash != std::string::npos && node->Hill())
+            file = node->Hill()->Factory().FindAnt(kJavaFileScheme + rest.substr(0, slash));
+        if (!file || file == node) return;
+        node = file;
+    }
+    using ants::AntKind;
+    AntKind kind = node->Kind();
+    bool take = (kind == AntKind::JavaFile && !EndsWith(node->URL(), ".class")) ||
+                (kind == AntKind::HTMLFile && (flags & 2)) ||
+                ((kind == AntKind::DeployableFile || kind == AntKind::BinaryDeployableFile || kind == AntKind::ImageFile) &&
+                 (flags & 4));
+    if (take && !postOrder) list.push_back(node);
+    // The file browser's directory nodes are no containers: their ".." child leads upwards.
+    bool container = kind == AntKind::Container || kind == AntKind::Folder || kind == AntKind::Project ||
+                     kind == AntKind::WorkSet || (kind == AntKind::Package && (flags & 1));
+    if (container && depth > 0) {
+        if (const std::vector<ants::TAnt*>* children = node->getChildren()) {
+            std::vector<ants::TAnt*> copy = *children;  // valid until the node's next call
+            for (ants::TAnt* child : copy) CollectSourceNodes(child, list, postOrder, flags, depth - 1);
+        }
+    }
+    if (take && postOrder) list.push_back(node);
+}
+
+void CollectPackageNodes(ants::TAnt* node, std::vector<ants::TAnt*>& list, bool postOrder, int depth) {
+    if (list.empty()) list.reserve(100);
+    if (!node) return;
+    bool package = node->Kind() == ants::AntKind::Package;
+    if (package && !postOrder) list.push_back(node);
+    ants::AntKind kind = node->Kind();
+    bool walk = kind != ants::AntKind::Directory && kind != ants::AntKind::SubDir;
+    if (depth > 0 && walk) {
+        if (const std::vector<ants::TAnt*>* children = node->getChildren()) {
+            std::vector<ants::TAnt*> copy = *children;
+            for (ants::TAnt* child : copy) CollectPackageNodes(child, list, postOrder, depth - 1);
+        }
+    }
+    if (package && postOrder) list.push_back(node);
 }
 
 }  // namespace ide::editor::completion

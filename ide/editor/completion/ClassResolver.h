@@ -37,6 +37,15 @@ std::string ResolvePackagePath(const std::string& dottedName);
 // The name with its last component spelled as its directory lists it.
 std::string MatchFileNameCase(const std::string& fileName);
 
+// Project nodes for the project model's walks. Sources: Java file nodes that
+// do not stand for class files (a Java class node stands for its loaded file
+// node), with flags & 2 HTML files, with flags & 4 deployable content
+// (resources, serialized objects, images). Containers' children are visited
+// while depth is above 0, a package's only with flags & 1.  Nodes are collected before their children, or after them with
+// `postOrder`.
+void CollectSourceNodes(ants::TAnt* node, std::vector<ants::TAnt*>& list, bool postOrder, int flags, int depth);
+void CollectPackageNodes(ants::TAnt* node, std::vector<ants::TAnt*>& list, bool postOrder, int depth);
+
 // The two result parts; false when the text holds no "$$".
 bool SplitResolverResult(const std::string& result, std::string& path, std::string& name);
 

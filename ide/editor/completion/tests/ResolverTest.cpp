@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ide/ants/Ant.h"
+#include "ide/ants/AntHill.h"
 #include "ide/ants/Directory.h"
 #include "ide/ants/tests/TreeFixture.h"
 #include "ide/editor/completion/ClassResolver.h"
@@ -100,4 +105,53 @@ TEST_F(ResolverTest, FileNameCase) {
     EXPECT_EQ(MatchFileNameCase(Src("app\\mixedcase.JAVA")), Src("app\\MixedCase.java"));
     EXPECT_EQ(MatchFileNameCase(Src("app\\Absent.java")), Src("app\\Absent.java"));
     EXPECT_EQ(MatchFileNameCase(Src("none\\X.java")), Src("none\\X.java"));
+}
+
+TEST(NodeCollectors, SourcesAndPackagesOfTheSampleProject) {
+    Tree d;
+    std::filesystem::copy(std::string(TW_SOURCE_DIR) + "/samples", d.path, std::filesystem::copy_options::recursive);
+    d.Mkdir("prog");
+    ide::ants::TDirectoryManager dirs;
+    ide::ants::TAntHill hill;
+    hill.SetProgramDirectory(d.Internal("prog"));
+    ide::ants::TAnt* project = hill.Factory().GetAnt("moxet:project//" + d.Internal("sample.jpr"));
+    ASSERT_NE(project, nullptr);
+    project->IncUsage();
+    auto count = [](const std::vector<ide::ants::TAnt*>& list, ide::ants::AntKind kind) {
+        return std::count_if(list.begin(), list.end(), [&](ide::ants::TAnt* n) { return n->Kind() == kind; });
+    };
+    // The project holds folders, the folders the sources.
+    struct {
+        int flags, depth;
+        long java;
+    } cases[] = {{0, 5, 27}, {6, 2, 27}, {0, 1, 0}, {0, 0, 0}};
+    for (auto& c : cases) {
+        std::vector<ide::ants::TAnt*> list;
+        CollectSourceNodes(project, list, false, c.flags, c.depth);
+        EXPECT_EQ(count(list, ide::ants::AntKind::JavaFile), c.java) << c.flags << "/" << c.depth;
+        EXPECT_EQ(static_cast<long>(list.size()), c.java) << c.flags << "/" << c.depth;
+    }
+    // A package's children only with flags & 1; packages before or after their children.
+    ide::ants::TAnt* package =
+        hill.Factory().GetAnt("moxet:java:package//" + d.Internal("src/sample/calc") + "\\/sample.calc");
+    ASSERT_NE(package, nullptr);
+    package->IncUsage();
+    std::vector<ide::ants::TAnt*> none, some;
+    CollectSourceNodes(package, none, false, 0, 3);
+    CollectSourceNodes(package, some, true, 1, 3);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(count(some, ide::ants::AntKind::JavaFile), 3);
+    std::vector<ide::ants::TAnt*> packages, post;
+    CollectPackageNodes(package, packages, false, 3);
+    CollectPackageNodes(project, post, true, 3);
+    EXPECT_EQ(packages, std::vector<ide::ants::TAnt*>{package});
+    EXPECT_TRUE(post.empty());  // folders, no packages
+    package->DecUsage();
+    // A class node stands for its file node.
+    ide::ants::TAnt* file = hill.Factory().GetAnt("file:///" + d.Internal("src/sample/calc/Main.java"));
+    std::vector<ide::ants::TAnt*> one;
+    CollectSourceNodes(file, one, false, 0, 0);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0], file);
+    project->DecUsage();
 }
