@@ -8,7 +8,7 @@
 // counting, so a text of many thousands of "{" cannot exhaust the stack.
 #include "ide/editor/completion/JavaParser.h"
 
-#include <cstdio>
+#include <charconv>
 #include <initializer_list>
 
 namespace ide::editor::completion {
@@ -87,13 +87,18 @@ private:
     }
     int32_t Offset() const { return static_cast<int32_t>(s_.Offset()); }
 
+    // "Line(%d): %s at col(%d)"
     void Error(const std::string& message) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "Line(%d): ", s_.Line());
-        std::string text = buf;
+        char num[16];
+        std::string text;
+        text.reserve(message.size() + 32);
+        text += "Line(";
+        text.append(num, std::to_chars(num, num + sizeof num, s_.Line()).ptr);
+        text += "): ";
         text += message;
-        std::snprintf(buf, sizeof buf, " at col(%d)", s_.Column());
-        text += buf;
+        text += " at col(";
+        text.append(num, std::to_chars(num, num + sizeof num, s_.Column()).ptr);
+        text += ')';
         unit_.Errors.push_back(std::move(text));
     }
     void ExpectedError(int c) {
@@ -618,7 +623,6 @@ void Parser::ParseCall(const std::string& name, int level, bool isNew) {
     }
     bool record = level >= levelCalls;
     TMethodCall* call = nullptr;
-    TMethodCallParamPos* slot = nullptr;
     if (record) {
         Raise(levelCalls);
         auto c = std::make_unique<TMethodCall>();
@@ -626,18 +630,17 @@ void Parser::ParseCall(const std::string& name, int level, bool isNew) {
         c->StartLine = s_.Line();
         c->StartColumn = s_.Column();
         c->IsNew = isNew ? 1 : 0;
-        auto p = std::make_unique<TMethodCallParamPos>();
-        p->StartLine = c->StartLine;
-        p->StartColumn = c->StartColumn;
-        slot = p.get();
-        c->Params.push_back(std::move(p));
+        TMethodCallParamPos first;
+        first.StartLine = c->StartLine;
+        first.StartColumn = c->StartColumn;
+        c->Params.push_back(first);
         call = c.get();
         unit_.MethodCalls.push_back(std::move(c));
     }
     auto close = [&](int32_t line, int32_t column) {
         if (!record) return;
-        slot->EndLine = call->EndLine = line;
-        slot->EndColumn = call->EndColumn = column;
+        call->Params.back().EndLine = call->EndLine = line;
+        call->Params.back().EndColumn = call->EndColumn = column;
     };
     Advance();
     for (;;) {
@@ -680,13 +683,12 @@ void Parser::ParseCall(const std::string& name, int level, bool isNew) {
             return;
         case ',':
             if (record) {
-                slot->EndLine = s_.Line();
-                slot->EndColumn = s_.Column();
-                auto p = std::make_unique<TMethodCallParamPos>();
-                p->StartLine = s_.Line();
-                p->StartColumn = s_.Column() + 1;
-                slot = p.get();
-                call->Params.push_back(std::move(p));
+                call->Params.back().EndLine = s_.Line();
+                call->Params.back().EndColumn = s_.Column();
+                TMethodCallParamPos next;
+                next.StartLine = s_.Line();
+                next.StartColumn = s_.Column() + 1;
+                call->Params.push_back(next);
             }
             isNew = false;
             Advance();

@@ -113,8 +113,8 @@ void TSymbolTable::Add(TSymbol* symbol) {
     buckets_[b] = symbol;
 }
 
-TSymbol* TSymbolTable::Find(const char* text, size_t length) const {
-    for (TSymbol* s = buckets_[Bucket(text, length)]; s; s = s->Next)
+TSymbol* TSymbolTable::FindIn(int bucket, const char* text, size_t length) const {
+    for (TSymbol* s = buckets_[bucket]; s; s = s->Next)
         if (s->Name.size() == length && std::memcmp(s->Name.data(), text, length) == 0) return s;
     return nullptr;
 }
@@ -238,6 +238,7 @@ void TJavaScanner::ScanIdentifierRest() {
             ++pos_;
             if (b[pos_] != 0) ++pos_;
         } else if (g_tables.ident[c]) {
+            sum_ = static_cast<uint8_t>(sum_ + ((c ^ 0x0A) - 1));
             ++pos_;
         } else if (c == '\\') {
             uint32_t cp;
@@ -288,7 +289,8 @@ int TJavaScanner::Scan() {
             }
             continue;
         case ccSpace:
-            ++pos_;
+            do ++pos_;
+            while (g_tables.cls[static_cast<unsigned char>(b[pos_])] == ccSpace);
             prevCode_ = 32;
             continue;
         case ccCR:
@@ -318,6 +320,7 @@ int TJavaScanner::Scan() {
             tokEnd_ = pos_;
             return tkLiteral;
         case ccIdentStart:
+            sum_ = static_cast<uint8_t>((c ^ 0x0A) - 1);
             tokStart_ = pos_++;
             ScanIdentifierRest();
             tokEnd_ = pos_;
@@ -363,7 +366,10 @@ int TJavaScanner::Scan() {
             if (n == '/') {
                 pos_ += 2;
                 for (;;) {
-                    unsigned char d = PeekRefill();
+                    // The plain run of the comment, then the byte that needs a look.
+                    unsigned char d;
+                    while ((d = static_cast<unsigned char>(buf_[pos_])) > '\r' && !g_tables.lead[d]) ++pos_;
+                    d = PeekRefill();
                     if (d == 0 || d == '\r' || d == '\n') break;
                     ++pos_;
                     if (g_tables.lead[d] && buf_[pos_] != 0 && buf_[pos_] != '\r' && buf_[pos_] != '\n') ++pos_;
@@ -487,7 +493,12 @@ int TJavaScanner::NextToken() {
             narrowedValid_ = true;
             s = kw.Find(narrowed_.data(), narrowed_.size());
         } else {
-            s = kw.Find(buf_.get() + tokStart_, tokEnd_ - tokStart_);
+            // Keywords are 2 to 12 lower-case letters.
+            size_t len = tokEnd_ - tokStart_;
+            unsigned char first = static_cast<unsigned char>(buf_[tokStart_]);
+            s = len >= 2 && len <= 12 && first >= 'a' && first <= 'z'
+                    ? kw.FindIn(sum_ & (TSymbolTable::kBuckets - 1), buf_.get() + tokStart_, len)
+                    : nullptr;
         }
         if (s) code = static_cast<const TJavaSymbol*>(s)->Code;
         if (code == tkClass && prevCode_ == '.') code = tkIdentifier;  // a class literal reads as a name

@@ -82,7 +82,9 @@ public:
     // The bucket of a text: an 8-bit sum of (byte XOR 0x0A) - 1, low five bits.
     static int Bucket(const char* text, size_t length);
     void Add(TSymbol* symbol);  // takes ownership
-    TSymbol* Find(const char* text, size_t length) const;
+    TSymbol* Find(const char* text, size_t length) const { return FindIn(Bucket(text, length), text, length); }
+    // With the bucket already known (the scanner sums it while it reads a name).
+    TSymbol* FindIn(int bucket, const char* text, size_t length) const;
     void Clear();
     const TSymbol* Head(int bucket) const { return buckets_[bucket]; }
 
@@ -153,6 +155,7 @@ private:
     bool ended_ = false;
     bool narrowedValid_ = false;
     std::string narrowed_;
+    uint8_t sum_ = 0;  // the keyword hash of the name being read
 };
 
 }  // namespace ide::editor::completion

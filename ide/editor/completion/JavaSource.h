@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,10 +44,12 @@ bool IsPrimitiveTypeName(const std::string& text);
 // are all kept, in the order they were added. Entries are appended while a
 // parse fills the model and sorted once when it ends (Seal), so that filling
 // costs no more than the text; a finished unit only reads its indexes.
+// An entry refers to the element's own name, which must not change while
+// the element is indexed.
 template <class T>
 class TNameIndex {
 public:
-    void Add(const std::string& name, T* item) {
+    void Add(std::string_view name, T* item) {
         if (!items_.empty() && name < items_.back().first) sorted_ = false;
         items_.emplace_back(name, item);
     }
@@ -55,26 +58,26 @@ public:
         std::stable_sort(items_.begin(), items_.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
         sorted_ = true;
     }
-    T* Find(const std::string& name) const {
+    T* Find(std::string_view name) const {
         if (!sorted_) {
             for (const Entry& e : items_)
                 if (e.first == name) return e.second;
             return nullptr;
         }
         auto at = std::lower_bound(items_.begin(), items_.end(), name,
-                                   [](const Entry& e, const std::string& n) { return e.first < n; });
+                                   [](const Entry& e, std::string_view n) { return e.first < n; });
         return at != items_.end() && at->first == name ? at->second : nullptr;
     }
-    int CountOf(const std::string& name) const {
+    int CountOf(std::string_view name) const {
         return static_cast<int>(std::count_if(items_.begin(), items_.end(), [&](const Entry& e) { return e.first == name; }));
     }
     int Count() const { return static_cast<int>(items_.size()); }
     // In name order once sealed.
-    const std::string& Name(int i) const { return items_[static_cast<size_t>(i)].first; }
+    std::string_view Name(int i) const { return items_[static_cast<size_t>(i)].first; }
     T* Object(int i) const { return items_[static_cast<size_t>(i)].second; }
 
 private:
-    using Entry = std::pair<std::string, T*>;
+    using Entry = std::pair<std::string_view, T*>;
     std::vector<Entry> items_;
     bool sorted_ = true;
 };
@@ -185,7 +188,8 @@ struct TMethodCallParamPos {
     int32_t EndColumn = 0, EndLine = 0;
 };
 
-using TMethodCallParams = std::vector<std::unique_ptr<TMethodCallParamPos>>;
+// The argument slots of a call, in order (a call always has one).
+using TMethodCallParams = std::vector<TMethodCallParamPos>;
 
 struct TMethodCall {
     std::string CallName;

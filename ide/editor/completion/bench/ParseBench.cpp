@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/editor/completion/JavaScanner.h"
 #include "ide/editor/completion/JavaSource.h"
 #include "ide/editor/completion/TextReader.h"
 
@@ -42,6 +43,8 @@ std::string MakeSource(int lines) {
     return s;
 }
 
+double g_best = 0;  // the fastest run of the last series
+
 double MedianMs(const std::string& text, int level) {
     std::vector<double> ms;
     for (int i = 0; i < 5; ++i) {
@@ -54,6 +57,27 @@ double MedianMs(const std::string& text, int level) {
         ms.push_back(t);
     }
     std::sort(ms.begin(), ms.end());
+    g_best = ms[0];
+    return ms[2];
+}
+
+// The scanner alone: every token of the text.
+double ScanMs(const std::string& text, long& tokens) {
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+        TTextReader reader(text);
+        auto start = std::chrono::steady_clock::now();
+        TJavaScanner s;
+        s.Start(&reader);
+        tokens = 0;
+        while (s.Code() != tkEnd) {
+            s.NextToken();
+            ++tokens;
+        }
+        s.Finish();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
     return ms[2];
 }
 
@@ -64,11 +88,16 @@ int main() {
     long lines = std::count(text.begin(), text.end(), '\n');
     JavaSourceStartup();
     MedianMs(text, levelCalls);  // warm up
+    long tokens = 0;
+    double scan = ScanMs(text, tokens);
     double members = MedianMs(text, levelMembers);
+    double membersBest = g_best;
     double calls = MedianMs(text, levelCalls);
+    double callsBest = g_best;
     std::printf("completion_parse_bench: %ld lines, %zu bytes\n", lines, text.size());
-    std::printf("level 4 (declarations): median of 5 %.2f ms\n", members);
-    std::printf("level 6 (locals and calls): median of 5 %.2f ms\n", calls);
+    std::printf("scanner alone: %ld tokens, median of 5 %.2f ms\n", tokens, scan);
+    std::printf("level 4 (declarations): median of 5 %.2f ms (best %.2f)\n", members, membersBest);
+    std::printf("level 6 (locals and calls): median of 5 %.2f ms (best %.2f)\n", calls, callsBest);
     std::printf("ms=%.2f\n", calls);
     JavaSourceShutdown();
     return 0;

@@ -23,7 +23,7 @@ std::string Sample(int classes) {
 
 std::string Summary(const TCompilationUnit& u) {
     std::string s = u.PackageName + ";";
-    for (int i = 0; i < u.TypeIndex.Count(); ++i) s += u.TypeIndex.Name(i) + ",";
+    for (int i = 0; i < u.TypeIndex.Count(); ++i) s += std::string(u.TypeIndex.Name(i)) + ",";
     s += std::to_string(u.AllVariables.Count()) + "," + std::to_string(u.MethodCalls.size());
     return s;
 }

@@ -204,8 +204,8 @@ TEST(JavaSourceModel, LocalsAndCalls) {
                  std::to_string(c->StartColumn) + "-" + std::to_string(c->EndLine) + "." + std::to_string(c->EndColumn) +
                  ":";
         for (auto& s : c->Params)
-            calls += std::to_string(s->StartLine) + "." + std::to_string(s->StartColumn) + "-" +
-                     std::to_string(s->EndLine) + "." + std::to_string(s->EndColumn) + ",";
+            calls += std::to_string(s.StartLine) + "." + std::to_string(s.StartColumn) + "-" +
+                     std::to_string(s.EndLine) + "." + std::to_string(s.EndColumn) + ",";
         calls += ") ";
     }
     EXPECT_EQ(calls,
@@ -225,7 +225,7 @@ TEST(JavaSourceModel, CallCutShortByTheEndOfText) {
     auto& c = *p->MethodCalls[0];
     ASSERT_EQ(c.Params.size(), 2u);
     EXPECT_EQ(c.EndLine, 1);
-    EXPECT_EQ(c.EndColumn, c.Params[1]->EndColumn);
+    EXPECT_EQ(c.EndColumn, c.Params[1].EndColumn);
     EXPECT_GT(c.EndColumn, 27);
     EXPECT_FALSE(p->Errors.empty());
 }

@@ -180,3 +180,26 @@ TEST(KeywordTable, HashAndChains) {
     EXPECT_EQ(t.Find("ab", 2), a);
     EXPECT_EQ(t.Find("abc", 3), nullptr);
 }
+
+#include "ide/editor/CodePage.h"
+#include "ide/editor/completion/JavaSource.h"
+
+TEST(JavaScanner, DoubleByteLeadBytesTakeTheirTrailByte) {
+    using ide::editor::CodePage;
+    unsigned before = CodePage::Selected();
+    JavaSourceShutdown();
+    ASSERT_TRUE(CodePage::Select(932));
+    JavaSourceStartup();
+    // 0x81 0x5C is one character whose trail byte is a backslash; 0x82 0xA0 starts a name.
+    auto t = Scan("\"\x81\\\" x \x82\xA0y // \x81\n z");
+    JavaSourceShutdown();
+    CodePage::Select(before);
+    JavaSourceStartup();
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0].code, tkLiteral);
+    EXPECT_EQ(t[0].text, "\"\x81\\\"");
+    EXPECT_EQ(t[2].text, "\x82\xA0y");
+    EXPECT_EQ(t[3].line, 2);
+    // Back in the default code page the same bytes are plain.
+    EXPECT_EQ(Scan("\"\x81\\\" x")[0].text, "\"\x81\\\" x");
+}
