@@ -36,12 +36,14 @@ struct Source {
     std::string text;
 };
 
-std::vector<Source> JavaBaseSources(const std::string& home) {
+// The Java sources of src.zip: those of java.base, or all the others.
+std::vector<Source> JavaBaseSources(const std::string& home, bool javaBase = true) {
     compiler::ZipDir dir(home + "/lib/src.zip");
     std::vector<Source> out;
     if (!dir.isDirectory()) return out;
     for (const std::string& name : std::vector<std::string>(dir.filenames)) {
-        if (name.rfind("java.base/", 0) != 0 || name.size() < 5 || name.compare(name.size() - 5, 5, ".java") != 0)
+        if ((name.rfind("java.base/", 0) == 0) != javaBase || name.size() < 5 ||
+            name.compare(name.size() - 5, 5, ".java") != 0)
             continue;
         compiler::Storage* entry = dir.open(name);
         if (!entry) continue;
@@ -130,6 +132,17 @@ TEST(JdkCorpus, EveryJavaBaseSourceParses) {
     std::printf("java.base: %zu files parsed at levels 4 and 6 in %.1f s; %ld types; %ld files with messages "
                 "(%ld messages: syntax after Java 1.2 is stepped over)\n",
                 sources.size(), secs, types, withErrors, errors);
+    EXPECT_GT(types, static_cast<long>(sources.size()));
+}
+
+TEST(JdkCorpus, EverySourceOfTheOtherModulesParses) {
+    std::string home = JavaHome();
+    if (home.empty()) GTEST_SKIP() << "no src.zip";
+    std::vector<Source> sources = JavaBaseSources(home, false);
+    ASSERT_GT(sources.size(), 5000u);
+    long types = 0;
+    for (const Source& s : sources) types += Parse(s.text, levelCalls)->TypeIndex.Count();
+    std::printf("other modules: %zu files parsed at level 6; %ld types\n", sources.size(), types);
     EXPECT_GT(types, static_cast<long>(sources.size()));
 }
 

@@ -213,6 +213,11 @@ TEST(JavaSourceModel, LocalsAndCalls) {
               "for(4.9-4.19:4.9-4.19,) this(4.39-4.41:4.39-4.41,) super.y(4.51-4.52:4.51-4.52,) "
               "o.h(5.25-5.26:5.25-5.26,) Foo*(6.21-7.10:6.21-6.23,6.24-7.10,) Bar*(9.21-9.22:9.21-9.22,) ");
     EXPECT_EQ(Joined(p->Errors), "Line(4): Syntax error at col(19)");
+    // A switch header reads as a call; if and while do not.
+    auto sw = Parse("class A { void m() { switch (k) { case 1: break; } if (a) x(); while (b) y(); } }");
+    std::string names;
+    for (auto& c : sw->MethodCalls) names += c->CallName + " ";
+    EXPECT_EQ(names, "switch x y ");
     // Below level 6 nothing is recorded; below 5 no locals.
     EXPECT_TRUE(Parse("class A { void m() { f(1); } }", 5)->MethodCalls.empty());
     auto l4 = Parse("class A { void m() { int x; } }", 4);
