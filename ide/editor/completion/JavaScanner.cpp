@@ -1,6 +1,7 @@
 // The Java source scanner: character classes, chunked reading, tokens.
 #include "ide/editor/completion/JavaScanner.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -81,7 +82,7 @@ constexpr KeywordEntry kKeywords[] = {
 };
 
 std::mutex g_startMutex;
-TSymbolTable* g_keywords = nullptr;
+std::atomic<TSymbolTable*> g_keywords{nullptr};
 
 void FillKeywords(TSymbolTable& table) {
     for (const auto& k : kKeywords) {
@@ -145,13 +146,16 @@ void ScannerStartup() {
 
 void ScannerShutdown() {
     std::lock_guard<std::mutex> g(g_startMutex);
-    delete g_keywords;
-    g_keywords = nullptr;
+    delete g_keywords.exchange(nullptr);
 }
 
 const TSymbolTable& JavaKeywords() {
-    if (!g_keywords) ScannerStartup();
-    return *g_keywords;
+    TSymbolTable* table = g_keywords.load(std::memory_order_acquire);
+    if (!table) {
+        ScannerStartup();
+        table = g_keywords.load(std::memory_order_acquire);
+    }
+    return *table;
 }
 
 int JavaKeywordCode(const std::string& text) {
