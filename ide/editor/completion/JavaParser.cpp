@@ -8,6 +8,7 @@
 // counting, so a text of many thousands of "{" cannot exhaust the stack.
 #include "ide/editor/completion/JavaParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <initializer_list>
 
@@ -80,7 +81,14 @@ private:
     };
 
     int Tok() const { return s_.Code(); }
-    void Advance() { s_.NextToken(); }
+    void Advance() {
+        lastLine_ = s_.Line();
+        s_.NextToken();
+    }
+    // The last line of a type or method: the line before the token that
+    // follows it, but never before its own closing token (when the next
+    // token is on the same line, or the text ends there).
+    int32_t EndLineOfDeclaration() const { return std::max(s_.Line() - 1, lastLine_); }
     bool AtEnd() const { return s_.Code() == tkEnd; }
     void Raise(int r) {
         if (reached_ < r) reached_ = r;
@@ -154,6 +162,7 @@ private:
     int level_;
     int reached_ = 0;
     int depth_ = 0;
+    int32_t lastLine_ = 0;  // line of the token before the current one
 };
 
 std::string Parser::ReadDottedName() {
@@ -414,7 +423,7 @@ void Parser::ParseTypeDeclaration(TType* owner, int level, uint16_t inherited, b
         }
         Expect('}');
     }
-    type->EndLine = s_.Line() - 1;
+    type->EndLine = EndLineOfDeclaration();
     type->EndOffset = Offset();
     SkipSemicolons();
 }
@@ -452,7 +461,7 @@ void Parser::ParseMember(TType* type, uint16_t defaults, int level) {
         m->StartLine = line;
         m->StartOffset = offset;
         m->EndOffset = Offset();
-        m->EndLine = s_.Line() - 1;
+        m->EndLine = EndLineOfDeclaration();
         type->Members.Add(std::move(m));
         return;
     }
@@ -517,7 +526,7 @@ void Parser::ParseMember(TType* type, uint16_t defaults, int level) {
         }
         SkipSemicolons();
         m->EndOffset = Offset();
-        m->EndLine = s_.Line() - 1;
+        m->EndLine = EndLineOfDeclaration();
         return;
     }
 

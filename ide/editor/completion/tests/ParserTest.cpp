@@ -139,6 +139,21 @@ TEST(JavaSourceModel, ClassesFieldsAndMethods) {
     EXPECT_EQ(p->VariableIndex.Find("x")->TypeName, "int");
 }
 
+TEST(JavaSourceModel, DeclarationsEndOnTheirClosingLine) {
+    // The text ends right after the brace, or the next type follows on the same line.
+    auto one = Parse("class A { void m() { } } class B { }");
+    EXPECT_EQ(one->FindTypeAtLine(1), one->GetMember(0));
+    EXPECT_EQ(one->GetMember(1)->EndLine, 1);
+    EXPECT_EQ(one->GetMember(0)->FindMethodAtLine(1), one->GetMember(0)->FindMember("m"));
+    auto last = Parse("class A {\n  int x;\n}");
+    EXPECT_EQ(last->GetMember(0)->EndLine, 3);
+    EXPECT_EQ(last->FindTypeAtLine(3), last->GetMember(0));
+    // With lines between, the type reaches to the line before the next token.
+    auto gap = Parse("class A {\n}\n\n\nclass B { }\n");
+    EXPECT_EQ(gap->GetMember(0)->EndLine, 4);
+    EXPECT_EQ(gap->GetMember(1)->EndLine, 5);
+}
+
 TEST(JavaSourceModel, HeaderPositions) {
     auto p = Parse(
         "class A\n"
