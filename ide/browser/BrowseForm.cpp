@@ -11,6 +11,7 @@
 #include "ide/browser/BrowserHost.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/TextConv.h"
+#include "ide/editor/EditBuffer.h"
 #include "ui/Dialog.h"
 #include "ui/Menus.h"
 
@@ -50,8 +51,9 @@ void ShowFilePosition(const std::string& file, int line, int column, bool open) 
             w.SelectUrl(url, kSelRootMode, true);
         TBrowserTab* tab = w.GetCurrentTab();
         if (TEditorViewer* e = tab ? tab->Editor() : nullptr; e && line > 0) {
+            e->Editor().ReleaseSource();
             e->Editor().GotoPos(line, std::max(1, column), 128 | 64);
-            e->Buffer()->SetMessageLine(line);
+            ide::editor::SetCurrentSourceMessage(e->Buffer(), line);
             e->Editor().UpdateScreen(false);
         }
     }

@@ -586,7 +586,15 @@ void TEditControl::ShowRecording(bool on) {
 void TEditControl::StartIncrementalSearch() {
     ISearchStart(*this);
 }
+void TEditControl::ReleaseSource() {
+    if (!buffer_ || CurrentSource() != buffer_) return;
+    ReleaseCurrentSource(buffer_);
+    if (status_) status_->SetText("");
+}
+
 void TEditControl::UpdateCursor() {
+    // Runs after each handled command.
+    ReleaseSource();
     if (buffer_)
         buffer_->RefreshViews();
     else
@@ -702,6 +710,7 @@ void TEditControl::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x
     mouseX_ = x;
     mouseY_ = y;
     SetFocus();
+    ReleaseSource();
     Cell c = CellAt(x, y);
     if (!c.valid) return;
     ISearchLeave(*this);

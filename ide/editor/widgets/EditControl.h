@@ -98,6 +98,10 @@ public:
     void SetCaretlessMode(int mode);
     int CaretlessMode() const { return caretless_; }
 
+    // Drops the message and located marks when this control's buffer is the
+    // current source: the user's next key, click or focus change ends them.
+    void ReleaseSource();
+
     // Text interface.
     void GotoPos(int32_t line, int column, unsigned flags = 0);
     void InsertText(const std::string& text);
