@@ -146,6 +146,10 @@ TBrowseFormIntf::TBrowseFormIntf(TBrowseForm* form) : form_(form), id_(++gBrowse
     messageTree_ = std::make_unique<TMVCTree>(&form->PanelViewMessages());
     messageTree_->name = "MessageTree";
     messageTree_->OnDblClick = [this](ui::Control&) { OpenSelectedMessage(); };
+    // Selecting a message moves to its line when its file is shown already;
+    // a double click opens it.
+    messageTree_->OnChange = [this](TMVCTree&, int, ITreeNodeState* s) { TrackMessage(s); };
+    messageTree_->OnReselect = messageTree_->OnChange;
     messageTree_->OnKeyDown = [this](ui::Control&, uint16_t& key, ui::ShiftState s) {
         if (key == ui::keys::Return && s == 0) {
             OpenSelectedMessage();
@@ -681,6 +685,13 @@ void TBrowseFormIntf::OpenSelectedMessage() {
     ComPtr<ITreeNode> n = s ? s->GetNode() : nullptr;
     ComPtr<IMessageSource> src;
     if (n && platform::SUCCEEDED(n.As(src)) && src) src->ShowSource();
+}
+
+void TBrowseFormIntf::TrackMessage(ITreeNodeState* s) {
+    if (form_->IsCreating() || Compiling() || !s) return;
+    ComPtr<ITreeNode> n = s->GetNode();
+    ComPtr<IMessageSource> src;
+    if (n && platform::SUCCEEDED(n.As(src)) && src) src->ShowSourceSwitching();
 }
 
 void TBrowseFormIntf::StepMessage(bool forward) {
