@@ -94,6 +94,9 @@ public:
     virtual bool GetHintInfo(Point p, HintInfo& info) { return false; }
     // The context-menu key or click; true when handled.
     virtual bool ContextPopup(Point screen);
+    // The text a person reads on the control (a caption), for lists of what the
+    // screen shows; empty for controls that draw no single text.
+    virtual std::string ShownText() const { return {}; }
 
     // From the widgets.
     void DragMouseMove(int x, int y);

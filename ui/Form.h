@@ -32,6 +32,7 @@ public:
     void SetCaption(const std::string& text);
     std::string Caption() const;
     void Paint(Canvas& canvas, const Rect& dirty) override;
+    std::string ShownText() const override { return caption_; }
 
 private:
     std::string caption_;

@@ -21,7 +21,7 @@ bool IsSwitchName(const std::string& lowerName);
 
 namespace {
 bool IsSwitchName(const std::string& lowerName) {
-    static const char* const kNames[] = {"noaddins", "heapmonitor", "heapverify", "heap", "optit", "multi", "nologo", "ud"};
+    static const char* const kNames[] = {"noaddins", "heapmonitor", "heapverify", "heap", "optit", "multi", "nologo", "ud", "guitest"};
     return std::find(std::begin(kNames), std::end(kNames), lowerName) != std::end(kNames);
 }
 }  // namespace
@@ -39,6 +39,7 @@ TCommandLine ParseSwitches(const std::vector<std::string>& args) {
         else if (name == "multi") cl.multi = true;
         else if (name == "nologo") cl.noLogo = true;
         else if (name == "ud") cl.showAtOnce = true;
+        else if (name == "guitest") cl.guiTest = true;
     }
     return cl;
 }

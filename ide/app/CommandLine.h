@@ -15,6 +15,7 @@ struct TCommandLine {
     bool multi = false;        // "/multi": a second IDE starts as a first one
     bool noLogo = false;       // "/nologo"
     bool showAtOnce = false;   // "/UD": desktop forms show at once
+    bool guiTest = false;      // "/guitest": the GUI-test hook listens on its socket (off by default)
 };
 
 // Reads the switches from every argument (the program path included).

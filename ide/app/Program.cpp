@@ -7,6 +7,7 @@
 #include "ide/app/MainWindow.h"
 #include "ide/app/SingleInstance.h"
 #include "ide/app/Splash.h"
+#include "ide/controls/GuiTestHook.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/TextConv.h"
 #include "platform/Dispatcher.h"
@@ -75,6 +76,21 @@ int RunTarnwick(ProgramOptions po) {
     TEnvOpts options({AddTrailingBackslash(ToInternalPath(ProgramDirectoryOf(programPath))),
                       AddTrailingBackslash(ToInternalPath(configDir))});
     SetEnvOpts(&options);
+
+    // Outside test tools reach the controls only when asked for: the socket
+    // is the user's own, in the private runtime directory, and the request
+    // file lives beside the options file (the program's own directory may be
+    // shared and read-only).
+    ide::GuiTestHook guiTest;
+    if (switches.guiTest) {
+        ide::GuiTestHookOptions hook;
+        hook.dataDirectory = configDir;
+        if (!guiTest.Start(hook, error)) {
+            StopSplash();
+            ui::ShowErrorMessage(error);
+            return 1;
+        }
+    }
 
     TStartupContext context;
     context.args = args;

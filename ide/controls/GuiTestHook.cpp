@@ -1,5 +1,7 @@
 #include "ide/controls/GuiTestHook.h"
 
+#include "ui/WidgetList.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -149,7 +151,16 @@ std::string GuiTestHook::Answer(const std::string& line) {
         if (!t->HandleTestMessage(message, impl_->dataDirectory, error)) return "ERROR " + OneLine(error) + "\n";
         return "OK\n";
     }
-    return "ERROR unknown request (LIST or SEND <window handle> <message number>)\n";
+    if (verb == "WIDGETS" && a.empty()) {
+        std::string out, lines = ui::ShownWidgetLines();
+        for (size_t at = 0; at < lines.size();) {
+            size_t end = lines.find('\n', at);
+            out += "WIDGET\t" + lines.substr(at, end - at) + "\n";
+            at = end + 1;
+        }
+        return out + "OK\n";
+    }
+    return "ERROR unknown request (LIST, WIDGETS or SEND <window handle> <message number>)\n";
 }
 
 }  // namespace ide

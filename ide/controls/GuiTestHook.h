@@ -10,6 +10,8 @@
 //
 //   LIST                     -> "WINDOW <handle> <class> <name>" per target, "OK"
 //   SEND <handle> <message>  -> runs the message on the main thread, then "OK"
+//   WIDGETS                  -> "WIDGET\t<line of ui::ShownWidgetLines>" per shown widget, "OK"
+//                               (where a tool clicks: the X server sees no windows inside ours)
 //
 // The message runs synchronously on the main thread, so when "OK" arrives the
 // control's answer in TestData.Dat is complete.

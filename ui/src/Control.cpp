@@ -72,10 +72,12 @@ Control::Control(Control* parent) {
     w->setMouseTracking(true);
     outer_ = client_ = w;
     outer_->setProperty("ui_control", true);
+    outer_->setProperty("ui_control_object", QVariant::fromValue(static_cast<void*>(this)));
 }
 
 Control::Control(QWidget* outer, QWidget* client) : outer_(outer), client_(client) {
     outer_->setProperty("ui_control", true);
+    outer_->setProperty("ui_control_object", QVariant::fromValue(static_cast<void*>(this)));
 }
 
 Control::~Control() {

@@ -191,9 +191,11 @@ TEditControl::TEditControl(ui::Control* parent) : ui::ScrollingControl(parent), 
     color = ElementColours(kElementWhite, false).bg;
     AcceptFiles(true);
     timer_.OnTimer = [this] { MouseTimer(); };
+    testHandle_ = RegisterTestTarget(this);
 }
 
 TEditControl::~TEditControl() {
+    UnregisterTestTarget(testHandle_);
     if (focused_) child_.Unfocus();
     if (KbdFrame() && KbdFrame()->FocusedControl() == this) KbdFrame()->SetActive(nullptr, nullptr);
     if (view_) view_->SetControl(nullptr);
@@ -260,6 +262,36 @@ int TEditControl::LinesInWindow() const { return kview_ ? ClientHeight() / cellH
 std::string TEditControl::LineText() { return kview_ ? EkLineText(kview_, kview_->cursorLine) : std::string(); }
 std::string TEditControl::GetLine(int32_t line) {
     return kview_ && line >= 1 && line <= LineCount() ? EkLineText(kview_, line) : std::string();
+}
+
+std::string TEditControl::TestWindowName() const { return buffer_ ? buffer_->FileName() : std::string(); }
+
+bool TEditControl::HandleTestMessage(unsigned message, const std::string& dataDirectory, std::string& error) {
+    if (message != WM_GUI_TEST) return false;
+    auto ini = OpenTestDataIni(dataDirectory);
+    ini->WriteInteger("Output", "Result", 0);
+    int code = static_cast<int>(ini->ReadInteger("Input", "WhichTest", 1024));
+    if (code == kTestGotoPos) {
+        int32_t line = static_cast<int32_t>(ini->ReadInteger("Input", "LineNum", 1));
+        int column = static_cast<int>(ini->ReadInteger("Input", "ColNum", 1));
+        if (kview_ && line > 0 && column > 0) {
+            SetFocus();
+            GotoPos(line, column, 0);
+            UpdateScreen(false);
+            ini->WriteInteger("Output", "Result", 1);
+        }
+    } else if (code == kTestLineText) {
+        ini->WriteString("Output", "LineText", "");
+        int32_t line = static_cast<int32_t>(ini->ReadInteger("Input", "LineNum", 1));
+        if (kview_ && line > 0) {
+            ini->WriteString("Output", "LineText", GetLine(line));
+            ini->WriteInteger("Output", "Result", 1);
+        }
+    } else {
+        ShowInvalidTestMessage(code);
+    }
+    if (!ini->Save(error)) return false;
+    return true;
 }
 
 int64_t TEditControl::BlockBegin() {

@@ -14,6 +14,8 @@
 
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/Keyboard.h"
+#include "ide/controls/GuiTestHook.h"
+#include "ide/controls/TestHarness.h"
 #include "ui/ScrollingControl.h"
 
 namespace ide::editor {
@@ -85,10 +87,17 @@ std::string GetWordAtCursor(TEditView* view, int maxLength, const CharTest& back
 // The name of the clipboard format that carries the block mode.
 extern const char* const kBlockTypeMime;
 
-class TEditControl : public ui::ScrollingControl, public IKeyControl {
+class TEditControl : public ui::ScrollingControl, public IKeyControl, public ITestMessageTarget {
 public:
     explicit TEditControl(ui::Control* parent);
     ~TEditControl() override;
+
+    // GUI-test requests: 1126 goes to LineNum:ColNum, 1127 answers LineText.
+    static constexpr int kTestGotoPos = 1024 + 102, kTestLineText = 1024 + 103;
+    std::string TestClassName() const override { return "TEditControl"; }
+    std::string TestWindowName() const override;
+    bool AnswersTestMessage(unsigned message) const override { return message == WM_GUI_TEST; }
+    bool HandleTestMessage(unsigned message, const std::string& dataDirectory, std::string& error) override;
 
     void SetView(TEditView* view);
     TEditView* View() const { return view_; }
@@ -283,6 +292,7 @@ private:
     int rowsPainted_ = 0;
     // The screen as last updated: top line (-1: nothing yet), left column,
     // caret line and line count.
+    uint32_t testHandle_ = 0;
     int32_t paintedTop_ = -1, paintedCaretLine_ = 0, paintedLineCount_ = 0;
     int paintedLeft_ = 0;
     std::vector<int> rowsInvalidated_;
