@@ -285,6 +285,8 @@ bool TEditControl::HandleTestMessage(unsigned message, const std::string& dataDi
         int32_t line = static_cast<int32_t>(ini->ReadInteger("Input", "LineNum", 1));
         if (kview_ && line > 0) {
             ini->WriteString("Output", "LineText", GetLine(line));
+            // The line's marks: message line, breakpoints, execution point.
+            if (buffer_ && line <= LineCount()) ini->WriteInteger("Output", "LineFlags", buffer_->LineFlags(line));
             ini->WriteInteger("Output", "Result", 1);
         }
     } else {

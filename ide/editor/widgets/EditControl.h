@@ -92,7 +92,8 @@ public:
     explicit TEditControl(ui::Control* parent);
     ~TEditControl() override;
 
-    // GUI-test requests: 1126 goes to LineNum:ColNum, 1127 answers LineText.
+    // GUI-test requests: 1126 goes to LineNum:ColNum, 1127 answers LineText
+    // and the line's LineFlags (its marks).
     static constexpr int kTestGotoPos = 1024 + 102, kTestLineText = 1024 + 103;
     std::string TestClassName() const override { return "TEditControl"; }
     std::string TestWindowName() const override;
