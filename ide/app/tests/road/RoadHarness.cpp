@@ -328,7 +328,7 @@ bool Session::StartIde(const SessionOptions& o) {
 }
 
 void Session::EndIde() {
-    if (idePid_ > 0 && !ideEnded_) EndProcess(idePid_, true, 10s);
+    if (idePid_ > 0 && !ideEnded_) EndProcess(idePid_, true, 5s);
 }
 
 // ---- the socket -----------------------------------------------------------------
