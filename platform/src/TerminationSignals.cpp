@@ -64,7 +64,7 @@ std::unique_ptr<TerminationSignals> TerminationSignals::Install(std::function<vo
             unsigned char b = 0;
             ssize_t r = ::read(readEnd, &b, 1);
             if (r < 0 && errno == EINTR) continue;
-            if (r <= 0 || b == 0) return;  // closed, or the stop byte
+            if (r <= 0) return;  // the write end was closed
             int signal = b;
             if (Dispatcher* main = MainDispatcher()) main->Post([onRequest, signal] { onRequest(signal); });
         }
@@ -82,12 +82,10 @@ TerminationSignals::~TerminationSignals() {
     Impl& d = *impl_;
     for (int i = 0; i < kCount; ++i) ::sigaction(kSignals[i], &d.previous[i], nullptr);
     gWriteEnd.store(-1);
-    unsigned char stop = 0;
-    ssize_t r = ::write(d.pipe[1], &stop, 1);
-    (void)r;
+    // Closing the write end lets the watcher read what is left, then the end.
+    ::close(d.pipe[1]);
     if (d.watcher.joinable()) d.watcher.join();
     ::close(d.pipe[0]);
-    ::close(d.pipe[1]);
 }
 
 }  // namespace platform
