@@ -532,8 +532,10 @@ void TCommands::Bind() {
             IDebugControl* d = host_.Debugger();
             if (d && d->SessionActive()) {
                 d->Command(c);
-            } else {
-                if (d) d->Command("PrepareStep");
+            } else if (d) {
+                // A step starts a debug session; without a debugger there is
+                // nothing to step in (Debug alone still runs the program).
+                d->Command("PrepareStep");
                 host_.RunOrDebug(true);
             }
         });

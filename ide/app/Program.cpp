@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "ide/app/CommandLine.h"
+#include "ide/app/ConsoleWindow.h"
 #include "ide/app/EnvOpts.h"
+#include "ide/app/LogWindow.h"
 #include "ide/app/MainWindow.h"
 #include "ide/app/SingleInstance.h"
 #include "ide/app/Splash.h"
@@ -99,6 +101,11 @@ int RunTarnwick(ProgramOptions po) {
     context.instance = instance.get();
     context.trace = po.trace;
     int code = 0;
+    // Programs run without the execution log get console windows of the IDE;
+    // with it, their lines go to the log window (the IDE's own while no
+    // debugger front end gives one).
+    InstallConsoleWindows();
+    InstallExecutionLog();
     {
         auto window = std::make_unique<TTarnwick>(context);
         if (window->StartupFailed()) {
@@ -119,6 +126,8 @@ int RunTarnwick(ProgramOptions po) {
             *alive = false;
         }
     }
+    CloseConsoleWindows();
+    RemoveExecutionLog();
     StopSplash();
     SetEnvOpts(nullptr);
     return code;

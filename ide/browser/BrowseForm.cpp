@@ -981,7 +981,8 @@ std::string TBrowseForm::ProjectFile() {
 
 std::string TBrowseForm::DefaultRunnable() {
     TAnt_Project* p = GetProject();
-    return p ? p->GetDefaultRunnablePath() : std::string();
+    std::string path = p ? p->GetDefaultRunnablePath() : std::string();
+    return path.empty() ? path : ToNativePath(path);
 }
 
 bool TBrowseForm::CurrentNode(ide::app::TNodeInfo& info) {

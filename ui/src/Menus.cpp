@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QToolTip>
 #include <QWidget>
@@ -265,6 +266,28 @@ void Notebook::SetPageIndex(int i) {
     if (i >= 0 && i < static_cast<int>(pages_.size())) static_cast<QStackedWidget*>(outerWidget())->setCurrentIndex(i);
 }
 int Notebook::PageIndex() const { return static_cast<QStackedWidget*>(outerWidget())->currentIndex(); }
+
+TabControl::TabControl(Control* parent) : Control(new QTabWidget(parent ? parent->clientWidget() : nullptr), nullptr) {
+    SetClient(outerWidget());
+}
+TabControl::~TabControl() { pages_.clear(); }
+Control& TabControl::AddPage(const std::string& caption) {
+    pages_.push_back(std::make_unique<Control>(this));
+    auto* tabs = static_cast<QTabWidget*>(outerWidget());
+    tabs->addTab(pages_.back()->outerWidget(), QString::fromStdString(caption));
+    return *pages_.back();
+}
+Control& TabControl::Page(int i) { return *pages_.at(i); }
+std::string TabControl::PageCaption(int i) const {
+    return static_cast<QTabWidget*>(outerWidget())->tabText(i).toStdString();
+}
+int TabControl::PageIndex() const { return static_cast<QTabWidget*>(outerWidget())->currentIndex(); }
+void TabControl::SetPageIndex(int i) {
+    if (i >= 0 && i < PageCount()) static_cast<QTabWidget*>(outerWidget())->setCurrentIndex(i);
+}
+void TabControl::SetTabVisible(int i, bool visible) {
+    if (i >= 0 && i < PageCount()) static_cast<QTabWidget*>(outerWidget())->setTabVisible(i, visible);
+}
 
 // ---- helpers -----------------------------------------------------------------------
 

@@ -222,6 +222,7 @@ Session::Session(SessionOptions options) {
         error_ = "cannot copy the sample: " + ec.message();
         return;
     }
+    if (options.prepare) options.prepare(sample_);
     home_ = work_ + "/home";
     config_ = home_ + "/.config/tarnwick";
     // Socket paths are short (108 bytes): the runtime directory goes under /tmp.
