@@ -102,7 +102,7 @@ TEST_F(MainFrameTest, EnableTablesWithoutBrowserWithProjectEditorAndCompile) {
         for (const auto& [n, on] : want) EXPECT_EQ(got[n], on) << what << ": " << n;
     };
     expect({{"FileClose", false}, {"FileSave", false}, {"FileSaveAll", false}, {"GoHome", false}, {"GoBack", false},
-            {"RunRun", false}, {"ViewCommandLine", true}, {"FileNew", true}, {"EditAlign", false},
+            {"RunRun", false}, {"ViewCommandLine", true}, {"FileNew", false}, {"EditAlign", false},
             {"EditCopy", false}, {"WindowArrangeAll", false}},
            "no browser");
 
