@@ -47,6 +47,8 @@ public:
     std::vector<std::string> Items() const;
     void SetText(const std::string& text);
     std::string Text() const;
+    void SelectAll();  // the edit's text, so that typing replaces it
+    std::string SelectedText() const;
 };
 
 }  // namespace ui

@@ -22,6 +22,10 @@ public:
 
 // Sets the form's visible shape: the union of the rectangles and the polygon.
 void SetWindowShape(Form& form, const std::vector<Rect>& rects, const std::vector<Point>& polygon);
+// The order in which Tab moves the focus through the controls of one form
+// (Shift+Tab the other way).
+void SetTabOrder(const std::vector<Control*>& controls);
+
 // A form without a frame (the splash) and centring on the primary screen.
 void SetFrameless(Form& form);
 void CenterOnScreen(Form& form);

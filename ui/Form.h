@@ -26,16 +26,23 @@ private:
     bool closing_ = false;
 };
 
+// A static text. With a focus control, "&" in the caption marks the
+// mnemonic: the letter is drawn underlined ("&&" shows one "&") and Alt with
+// that letter moves the focus to the control (an edit's text selected).
 class Label : public Control {
 public:
     explicit Label(Control* parent);
     void SetCaption(const std::string& text);
     std::string Caption() const;
+    void SetFocusControl(Control* control);
+    Control* FocusControl() const { return focusControl_; }
     void Paint(Canvas& canvas, const Rect& dirty) override;
     std::string ShownText() const override { return caption_; }
 
 private:
+    void UpdateMnemonic();
     std::string caption_;
+    Control* focusControl_ = nullptr;
 };
 
 // A one-line edit.
@@ -45,6 +52,8 @@ public:
     ~Edit() override;
     void SetText(const std::string& text);  // caret at the end
     std::string Text() const;
+    void SelectAll();
+    std::string SelectedText() const;
     void SetTextColor(Color color);
     Color TextColor() const { return textColor_; }
     void SetBorder(bool border);

@@ -127,6 +127,24 @@ private:
     std::vector<std::unique_ptr<Control>> pages_;
 };
 
+// Pages under a strip of tabs; the user picks a page by its tab.
+class TabControl : public Control {
+public:
+    explicit TabControl(Control* parent);
+    ~TabControl() override;
+    // A new last page whose tab shows the caption: the control the page's parts go on.
+    Control& AddPage(const std::string& caption);
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    Control& Page(int index);
+    std::string PageCaption(int index) const;
+    int PageIndex() const;
+    void SetPageIndex(int index);
+    void SetTabVisible(int index, bool visible);
+
+private:
+    std::vector<std::unique_ptr<Control>> pages_;
+};
+
 // Runs the handler after each resize of the control.
 void SetResizeHandler(Control& control, std::function<void()> handler);
 // Runs the handler after each move or resize of a top-level form by the

@@ -19,7 +19,12 @@ public:
     std::string Caption() const;
     void SetEnabled(bool enabled);
     bool Enabled() const;
+    // The default button is clicked by Return in its form (unless another
+    // button has the focus); the cancel button by Escape.
     void SetDefault(bool isDefault);
+    bool IsDefault() const;
+    void SetCancel(bool isCancel);
+    bool IsCancel() const;
     int modalResult = 0;
     void Click();  // as the user would
     std::function<void(Button&)> OnClick;
@@ -34,6 +39,8 @@ public:
     std::string Text() const;  // lines joined by "\n"
     std::vector<std::string> Lines() const;
     void SetReadOnly(bool readOnly);
+    // Adds text at the end (line breaks as in SetText) and scrolls to it.
+    void Append(const std::string& text);
 };
 
 // A one-column list without headers.

@@ -14,6 +14,16 @@ void CircList::append(ListLink* link) {
     tail_ = link;
 }
 
+void CircList::prepend(ListLink* link) {
+    if (!tail_) {
+        link->next = link;
+        tail_ = link;
+    } else {
+        link->next = tail_->next;
+        tail_->next = link;
+    }
+}
+
 bool CircList::remove(ListLink* link) {
     if (!tail_ || !link) return false;
     ListLink* head = tail_->next;

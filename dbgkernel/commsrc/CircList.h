@@ -25,6 +25,8 @@ public:
     CircList& operator=(const CircList&) = delete;
 
     void append(ListLink* link);
+    // Makes the link the new head.
+    void prepend(ListLink* link);
     // True when the link was on the list (and is now unlinked).
     bool remove(ListLink* link);
     ListLink* first() const { return tail_ ? tail_->next : nullptr; }

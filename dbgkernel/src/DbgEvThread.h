@@ -48,6 +48,8 @@ public:
     platform::CriticalSection lock1, lock2;
     platform::Event manualEvent{true, false};
     platform::Event autoEvent{false, false};
+    // Set by the IDE thread when it handled the event handed over.
+    platform::Event handledDbgEv{true, false};
     StringPool pool;
     IDbk* session;
     // Set by shutdown when the thread outlived the 500 ms wait.

@@ -101,6 +101,21 @@ struct IDbkAux : IInterface {
     virtual void setBlockProcEvents(uint32_t block) = 0;
 };
 
+// Breakpoints: the family's common slots, and the address breakpoint's.
+struct IDbkBkPt : IInterface {
+    static constexpr Guid IID = {0x76A9829E, 0x4DCA, 0x11D2, {0x88, 0x00, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
+    virtual HRESULT getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) = 0;             // 3
+    virtual HRESULT setOpt(uint32_t bits, DbkRc* rc) = 0;                                    // 4
+    virtual HRESULT setEnable(uint32_t enable, DbkRc* rc) = 0;                               // 5
+    virtual HRESULT isVerified(uint32_t* verified) = 0;                                      // 6
+    virtual HRESULT isInvalid(uint32_t* invalid) = 0;                                        // 7
+};
+
+struct IDbkAddrBkPt : IDbkBkPt {
+    static constexpr Guid IID = {0x771BF37E, 0x4DCA, 0x11D2, {0x88, 0x00, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
+    virtual HRESULT occurInfo(uint32_t* effAddr, uint32_t* write, uint32_t* valid) = 0;      // 8
+};
+
 struct IDbkProc : IInterface {
     static constexpr Guid IID = {0xF707F61E, 0x8493, 0x11D2, {0x88, 0x35, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
     virtual HRESULT procType(uint32_t* type, uint32_t* how) = 0;                             // 3
@@ -142,7 +157,7 @@ struct IDbkProc : IInterface {
     virtual HRESULT setOrbEvBkPt(IDbkBkPtClntOps* ops, IDbkOrbEvBkPt** bp) = 0;              // 35
     virtual HRESULT delBkPt(IInterface* bp) = 0;                                             // 36
     virtual HRESULT delAllBkPts() = 0;                                                       // 37
-    virtual HRESULT getNextEvent(DbkLogEvent* ev, DbkRc* rc) = 0;                            // 38
+    virtual HRESULT getNextEvent(DbkLogEvent* ev, uint32_t* got) = 0;                        // 38
     virtual HRESULT clearPendingLogEvents() = 0;                                             // 39
     virtual HRESULT isEvaluatorBusy(uint32_t* busyBits) = 0;                                 // 40
     virtual HRESULT addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) = 0;            // 41

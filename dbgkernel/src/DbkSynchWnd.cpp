@@ -5,13 +5,21 @@
 namespace dbk {
 
 bool DbkSynchWnd::post(uint32_t msg, uintptr_t w, uintptr_t l) {
+    std::function<void()> wake;
     {
         std::lock_guard<std::mutex> g(lock_);
         if (destroyed_) return false;
         queue_.push_back({msg, w, l});
+        wake = wake_;
     }
     cv_.notify_all();
+    if (wake) wake();
     return true;
+}
+
+void DbkSynchWnd::setWakeHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> g(lock_);
+    wake_ = std::move(hook);
 }
 
 bool DbkSynchWnd::take(Msg& m, uint32_t timeoutMs) {
@@ -50,6 +58,7 @@ void DbkSynchWnd::destroy() {
         std::lock_guard<std::mutex> g(lock_);
         destroyed_ = true;
         queue_.clear();
+        wake_ = nullptr;
     }
     cv_.notify_all();
 }

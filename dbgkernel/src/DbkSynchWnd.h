@@ -24,6 +24,9 @@ public:
 
     // Queues a message; false once the window is destroyed.
     bool post(uint32_t msg, uintptr_t w = 0, uintptr_t l = 0);
+    // Called (on the posting thread) after each message queued: the IDE's
+    // event loop is woken to handle it, instead of polling.
+    void setWakeHook(std::function<void()> hook);
     // Waits for one message (timeoutMs 0: without limit) and handles it;
     // false when the time ran out first.
     bool dispatchOne(uint32_t timeoutMs);
@@ -36,6 +39,7 @@ private:
     struct Msg { uint32_t msg; uintptr_t w, l; };
     bool take(Msg& m, uint32_t timeoutMs);
     Handler handler_;
+    std::function<void()> wake_;
     std::mutex lock_;
     std::condition_variable cv_;
     std::deque<Msg> queue_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include <platform/Dispatcher.h>
 #include <platform/ProcessList.h>
 #include <platform/ProcessOwner.h>
 #include <platform/Time.h>
@@ -68,26 +69,6 @@ void DbkAux::setBlockProcEvents(uint32_t block) {
 
 IInterface* DbkAux::findInterface(const Guid& iid) {
     return iid == IDbkAux::IID ? static_cast<IDbkAux*>(this) : DbkCom::findInterface(iid);
-}
-
-// ---- continue parameters ----------------------------------------------------
-
-void ContinueParms::set(IProc* proc, uint32_t cont) {
-    std::lock_guard<std::mutex> g(lock_);
-    entries_.push_back({proc, cont});
-}
-
-void ContinueParms::setNoContinue(IThread*) {
-    std::lock_guard<std::mutex> g(lock_);
-    noContinue_ = true;
-}
-
-bool ContinueParms::take(Entry& e) {
-    std::lock_guard<std::mutex> g(lock_);
-    if (entries_.empty()) return false;
-    e = entries_.front();
-    entries_.pop_front();
-    return true;
 }
 
 // ---- session ----------------------------------------------------------------
@@ -161,6 +142,21 @@ void IDbk::dispatch(uint32_t msg, uintptr_t w, uintptr_t l) {
 
 void IDbk::setMessageHandler(uint32_t msg, std::function<void(uintptr_t, uintptr_t)> fn) {
     handlers_[msg] = std::move(fn);
+}
+
+void IDbk::attachDispatcher(platform::Dispatcher* dispatcher) {
+    if (!synchWnd) return;
+    if (!dispatcher) {
+        synchWnd->setWakeHook(nullptr);
+        return;
+    }
+    std::weak_ptr<std::atomic<bool>> alive = alive_;
+    synchWnd->setWakeHook([this, dispatcher, alive] {
+        dispatcher->Post([this, alive] {
+            auto a = alive.lock();
+            if (a && *a && synchWnd) synchWnd->dispatchPending();
+        });
+    });
 }
 
 bool IDbk::postMessage(uint32_t msg, uintptr_t w, uintptr_t l) {
@@ -282,6 +278,7 @@ HRESULT IDbk::destruct(DbkRc* rc) {
         EntryTrace et;
         et.log("Idbk::destuct");
         destructed = true;
+        *alive_ = false;
         if (synchWnd) synchWnd->destroy();
         // The event threads end first; the processes forget them.
         CircList::Iter pi(procs);

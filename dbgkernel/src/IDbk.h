@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <atomic>
 #include <string>
 
 #include "CircList.h"
@@ -17,6 +19,8 @@
 #include "DbkCom.h"
 #include "DbkIntf.h"
 #include "DbkSynchWnd.h"
+
+namespace platform { class Dispatcher; }
 
 namespace dbk {
 
@@ -41,20 +45,53 @@ public:
 };
 
 // What the event threads continue with: the values recorded while the IDE
-// thread handles an event, taken in order by the event thread.
+// thread handles an event (or runs a command), applied in order by the
+// event thread. A process that stays stopped leaves a NO_CONTINUE entry,
+// which becomes the IDE's stop callback once the round was applied. The
+// queue has no fixed bound: a continue is never dropped.
 class ContinueParms {
 public:
-    struct Entry { IProc* proc; uint32_t cont; };
-    void set(IProc* proc, uint32_t cont);
+    struct Entry { uint32_t cont; IProc* proc; IThread* thread; };
+    explicit ContinueParms(IDbk* session) : session_(session) {}
+    void set(uint32_t cont, IProc* proc);
     void setNoContinue(IThread* thread);
-    bool take(Entry& e);
-    bool noContinue() const { return noContinue_; }
-    void clearNoContinue() { noContinue_ = false; }
+    void push(IProc* proc, uint32_t cont, IThread* thread);
+    bool pop(Entry& e);
+    // Event thread: continues what is pending (NO_CONTINUE entries stay and
+    // are counted) and signals parmsApplied; nothing pending, nothing done.
+    void apply(DbgEvThread* evThread);
+    // IDE thread, within a dispatch.
+    void waitOnApply(DbgEvThread* evThread);
+    void doStoppedCallBacks();
+    size_t pending();
+    // Entries of a process that goes are dropped.
+    void forget(IProc* proc);
 
 private:
+    IDbk* session_;
     std::mutex lock_;
     std::deque<Entry> entries_;
-    bool noContinue_ = false;
+    uint32_t stoppedCallBacks_ = 0;
+    platform::Event parmsApplied_{false, false};
+};
+
+// Lets one window message handle several events in a row: after an event
+// the IDE thread waits here and the event thread hands it the next event's
+// process directly instead of posting a message.
+class ApiThreadBlocked {
+public:
+    // IDE thread: the next event's OS process id, or 0 when none follows.
+    uint32_t block(DbgEvThread* evThread);
+    // Event thread: whether the IDE thread waits (taken once).
+    bool takeWaiting();
+    void release(uint32_t nextPid);
+    std::recursive_mutex lock;
+    std::atomic<uint32_t> allowed{0};
+
+private:
+    platform::Event event_{false, false};
+    uint32_t nextPid_ = 0;
+    uint32_t waiting_ = 0;
 };
 
 // Starts a local process: builds the process object for the id and creates
@@ -108,6 +145,10 @@ public:
     void setMessageHandler(uint32_t msg, std::function<void(uintptr_t, uintptr_t)> fn);
     // Queues a kernel message for the IDE thread.
     bool postMessage(uint32_t msg, uintptr_t w = 0, uintptr_t l = 0);
+    // Kernel messages are handled from the IDE's own event loop: each one
+    // posted wakes it through the dispatcher (null: only waitForNextCallback
+    // handles them). Call on the IDE thread.
+    void attachDispatcher(platform::Dispatcher* dispatcher);
     // Marks that a thread-stop callback was made (ends waitForNextCallback).
     void noteCallbackMade() { callbackMade = 1; }
     DbkThreadId_t nextThreadId() { return ++threadIdCounter; }
@@ -117,7 +158,13 @@ public:
     CircList procs;                    // IProc links, in creation order
     DbgEvThread* evThreads[2] = {nullptr, nullptr};
     DbgEvThread* currentEvThread = nullptr;
-    ContinueParms continueParms;
+    ContinueParms continueParms{this};
+    ApiThreadBlocked apiThreadBlocked;
+    // Number of the event being dispatched (an address break made during it
+    // carries it).
+    uint32_t eventNumber = 0;
+    // Password of remote attaches (a setting).
+    std::string remoteAttachPassword = "TEMPO-keyval";
     IDbkSessionClntOps* clntOps = nullptr;
     uint32_t callbackMade = 0;
     std::unique_ptr<DbkSynchWnd> synchWnd;
@@ -148,6 +195,9 @@ private:
     struct HeldMsg { uint32_t msg; uintptr_t w, l; };
     std::deque<HeldMsg> held_;
     bool inHandler_ = false;
+    // Cleared when the session ends: calls posted to the dispatcher before
+    // then do nothing.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     void dispatch(uint32_t msg, uintptr_t w, uintptr_t l);
 };
 

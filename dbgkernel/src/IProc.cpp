@@ -8,6 +8,7 @@
 #include "IInspect.h"
 #include "ILinkUnit.h"
 #include "IThread.h"
+#include "IBkPt.h"
 #include "ITContext.h"
 
 namespace dbk {
@@ -27,6 +28,16 @@ IProc::IProc(IDbk* session, DbkProcId_t id, IDbkProcClntOps* ops)
 }
 
 IProc::~IProc() {
+    evHndlrs.clear();
+    // Breakpoints the IDE did not delete go with the process.
+    for (CircList* list : {&verifiedList, &unverifiedList})
+        while (ListLink* l = list->first()) {
+            list->remove(l);
+            auto* bp = static_cast<IBkPt*>(l);
+            bp->process = nullptr;
+            if (auto* c = dynamic_cast<ComImpl*>(bp)) c->Release();
+        }
+    if (session) session->continueParms.forget(this);
     while (ListLink* l = threads.first()) {
         threads.remove(l);
         asThread(l)->DbkRelease();
@@ -202,45 +213,27 @@ HRESULT IProc::setOpt(DbkOpt* opt, DbkRc* rc) {
     return 0;
 }
 
-HRESULT IProc::newAddrBkPt(IDbkBkPtClntOps*, uint32_t, uint32_t, uint32_t, uint32_t, IDbkAddrBkPt** bp) {
-    // Breakpoint objects are made by the breakpoint layer, not by this base.
-    if (bp) *bp = nullptr;
-    return 0;
-}
-
 HRESULT IProc::setSREvBkPt(IDbkBkPtClntOps*, IDbkSREvBkPt** bp) {
     if (bp) *bp = nullptr;
     return 0;
 }
 
-HRESULT IProc::delBkPt(IInterface* bp) {
-    ReleaseDbkIntf(bp);
-    return 0;
-}
-
-HRESULT IProc::delAllBkPts() {
-    DbkApiGuard g(session, "IProc::delAllBkPts");
-    while (ListLink* l = unverifiedBkPts.first()) {
-        auto* bp = static_cast<IInterface*>(static_cast<RefLink*>(l)->payload);
-        unverifiedBkPts.remove(l);
-        delete l;
-        ReleaseDbkIntf(bp);
-    }
-    return 0;
-}
-
-HRESULT IProc::getNextEvent(DbkLogEvent* ev, DbkRc* rc) {
+HRESULT IProc::getNextEvent(DbkLogEvent* ev, uint32_t* got) {
     DbkApiGuard g(session, "IProc::getNextEvent");
-    if (!ev || ev->structSize != sizeof(DbkLogEvent) || eventLog.isEmpty()) {
-        *rc = DbkRc::error(DBKERR_INVALID);
-        return 0;
+    if (got) *got = 0;
+    if (!ev) return 0;
+    if (ev->structSize != sizeof(DbkLogEvent)) {
+        DBK_LOG("IProc::getNextEvent ev->structSize %d sizeof(DbkLogEvent)  %d", int(ev->structSize),
+                int(sizeof(DbkLogEvent)));
+        DBK_ASSERT_TEXT("(ev->structSize == sizeof(DbkLogEvent))");
+        return 0;  // nothing written into a record of another size
     }
+    if (eventLog.isEmpty()) return 0;
     const auto c = eventLog.bottomMark();
     const uint16_t n = eventLog.lengthOf(c);
     std::memcpy(ev, eventLog.payloadOf(c), std::min<size_t>(n, sizeof *ev));
-    ev->structSize = sizeof(DbkLogEvent);
     eventLog.takeEvent();
-    *rc = DbkRc::ok();
+    if (got) *got = 1;
     return 0;
 }
 
@@ -248,6 +241,24 @@ HRESULT IProc::clearPendingLogEvents() {
     DbkApiGuard g(session, "IProc::clearPendingLogEvents");
     eventLog.reset();
     return 0;
+}
+
+void IProc::logEvent(uint32_t kind, uint32_t osTid, const void* body, uint32_t bodySize, bool notify) {
+    const uint32_t stored = 16 + bodySize;
+    auto* rec = static_cast<uint8_t*>(eventLog.addEvent(stored));
+    if (!rec) return;  // the log stays as it was
+    const uint32_t head[4] = {uint32_t(sizeof(DbkLogEvent)), kind, ++eventCount, osTid};
+    std::memcpy(rec, head, sizeof head);
+    if (bodySize) std::memcpy(rec + 16, body, bodySize);
+    if (!notify) return;
+    if (eventLog.isEmpty()) DBK_ASSERT_TEXT("!evBuf->isEmpty()");
+    if (clntOps) clntOps->ntfyNewEventLogData();
+}
+
+void IProc::logText(uint32_t kind, uint32_t osTid, const std::string& text, bool notify) {
+    char body[256] = {};
+    std::memcpy(body, text.data(), std::min<size_t>(text.size(), 255));
+    logEvent(kind, osTid, body, sizeof body, notify);
 }
 
 HRESULT IProc::setClntOps(IDbkProcClntOps* ops) {
@@ -441,7 +452,7 @@ void IProc::resumeFromEvent(uint32_t cont, IThread* t) {
                             int(th->whySuspend), th->osThreadId());
             }
         }
-        if (anySuspended && session) session->continueParms.set(this, cont);
+        if (anySuspended && session) session->continueParms.set(cont, this);
     }
     blockedOnEvent = 0;
 }

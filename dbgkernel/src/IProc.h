@@ -16,6 +16,7 @@
 #include "DbkIntf.h"
 #include "Disassembler.h"
 #include "EventBuf.h"
+#include "EvHndlr.h"
 
 namespace dbk {
 
@@ -26,6 +27,7 @@ class IInspect;
 class ILinkUnit;
 class DbgEvThread;
 class StackSource;
+class IAddrBkPt;
 
 // Continue values of resumeFromEvent.
 enum : uint32_t { CONT_CONTINUE = 0, CONT_EXCPT_CONTINUE = 1, CONT_NO_CONTINUE = 2, CONT_NOT_SET = 3 };
@@ -76,21 +78,29 @@ public:
     HRESULT setSREvBkPt(IDbkBkPtClntOps* ops, IDbkSREvBkPt** bp) override;
     HRESULT delBkPt(IInterface* bp) override;
     HRESULT delAllBkPts() override;
-    HRESULT getNextEvent(DbkLogEvent* ev, DbkRc* rc) override;
+    HRESULT getNextEvent(DbkLogEvent* ev, uint32_t* got) override;
     HRESULT clearPendingLogEvents() override;
     HRESULT setClntOps(IDbkProcClntOps* ops) override;
 
     // Internal operations.
     void DbkRelease() override;
     virtual void procExitCleanup() {}
-    virtual void applyContinue() {}
+    // Event thread: continues the stopped debuggee (CONTINUE, EXCPT_CONTINUE;
+    // NOT_SET continues nothing).
+    virtual void applyContinue(uint32_t cont) {}
+    // The end of a dispatch that completed handlers: address breaks removed
+    // meanwhile may be freed now.
+    virtual void sweepBreaks() {}
+    // A handler leaves the list: it no longer waits on any address break's
+    // step over.
+    virtual void dropStepOverWaiter(EvHndlr*) {}
     virtual uint32_t osPid() = 0;
     // Offered a new evaluator; false refuses it.
     virtual bool addEvaluator(IEvaluator* eval);
     virtual ILinkUnit* findLinkUnitById(uint32_t id);
     virtual void resetEvaluators() {}
     // Marks the handlers waiting on the thread completed (the handler engine's).
-    virtual void completeHandlersOf(IThread*) {}
+    virtual void completeHandlersOf(IThread* t) { if (t) evHndlrs.markHndlrsCompleted(t); }
     IInterface* findInterface(const Guid& iid) override;
 
     // Thread bookkeeping.
@@ -132,10 +142,32 @@ public:
     IDbkProcClntOps* clntOps = nullptr;
     CircList threads;                  // IThread links
     RefList inspectors;                // IInspect*
-    RefList verifiedBkPts;
-    RefList unverifiedBkPts;
+    // Breakpoints (IBkPt links): planted now, and the others.
+    CircList verifiedList;
+    CircList unverifiedList;
+    // The verification passes: what is unverified (no link unit), or all
+    // after a link unit appeared or before it goes; everything out.
+    void verifyBkPts();
+    void verifyBkPts(uint32_t linkUnitId, bool added);
+    void unVerifyBkPts();
+    void postBkptNtfyChanges();
+    void prtBkPts();
+    // Plants (or takes out) an address breakpoint in the debuggee.
+    virtual bool plantAddrBkPt(IAddrBkPt*) { return false; }
+    virtual void unplantAddrBkPt(IAddrBkPt*) {}
+    // The event log: records in arrival order, fetched oldest first.
     EventBuf eventLog;
+    uint32_t eventCount = 0;
+    // Writes one log record (the IDE is told when notify).
+    void logEvent(uint32_t kind, uint32_t osTid, const void* body, uint32_t bodySize, bool notify);
+    void logText(uint32_t kind, uint32_t osTid, const std::string& text, bool notify);
     uint32_t createError = 0;
+    // The handler chain, newest first (the default handler last).
+    EvHndlrs evHndlrs{this};
+    // Kept when its debuggee ends (a restart is under way).
+    uint32_t keepAfterExit = 0;
+    // The debuggee ended (its exit event was handled).
+    uint32_t exited = 0;
     uint32_t procType_ = DbkPType_UNKNOWN;
     uint32_t howObtained = 0;
     uint32_t alive = 0;

@@ -11,6 +11,7 @@
 #include "DbkIntf.h"
 #include "Disassembler.h"
 #include "StackComposite.h"
+#include "EvHndlr.h"
 
 namespace dbk {
 
@@ -89,6 +90,10 @@ public:
     uint32_t whyStopped = 0;
     Disassembler* disasm = nullptr;
     uint32_t pendingNotification = 0;
+    // The handler that owns the thread's current single step, or none.
+    EvHndlr* stepOwner = nullptr;
+    // The address break the thread last stopped at (0: none).
+    uint32_t lastBkPt = 0;
     StackComposite stack;
 
 private:

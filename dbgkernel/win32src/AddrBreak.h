@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <deque>
 #include <vector>
+
+#include "EvHndlr.h"
 
 namespace dbk {
 
@@ -28,9 +31,13 @@ struct AddrBreakMemory {
     virtual bool writeByte(uint32_t addr, uint8_t byte) = 0;
 };
 
-class AddrBreakHndlr {
+// An address-break handler is one of its process's event handlers (REDUCE
+// events only, not owned: it lives in its page): the default handler hands
+// it the int3 hits (AT_BKPT) and the single step over its own instruction
+// (INSTR_STEP).
+class AddrBreakHndlr : public EvHndlr {
 public:
-    AddrBreakHndlr(AddrBreakMemory& mem, uint32_t addr) : mem_(mem), addr_(addr) {}
+    AddrBreakHndlr(AddrBreakMemory& mem, uint32_t addr, IProc* proc = nullptr, uint32_t eventNumber = 0);
 
     uint32_t addr() const { return addr_; }
     bool isSet() const { return set_; }
@@ -47,6 +54,26 @@ public:
     // asked to stop.
     bool hit(IProc* proc, IThread* thread);
 
+    // EvHndlr.
+    uint32_t advance(DbgEvent& ev) override;
+    void cancel() override {}
+    uint32_t start(DbkRc& rc) override;
+    void print() override;
+
+    // Runs the thread over the original instruction alone (byte back, trace
+    // flag set); the int3 goes back at its INSTR_STEP, and the oldest
+    // waiting handler, if any, is handed that step.
+    void stepThreadOverBreak(IThread* t, EvHndlr* wake);
+    // A callback hands the hit to another handler.
+    void setReduceParm(EvHndlr* h, uint32_t val);
+    // Handlers waiting for a thread to have stepped over this break, oldest
+    // first. The queue has no fixed bound: every waiter is woken in turn.
+    void pushStepOverHndlr(EvHndlr* h);
+    EvHndlr* popStepOverHndlr();
+    bool delStepOverHndlr(EvHndlr* h);
+    size_t stepOverWaiters() const { return waiting_.size(); }
+    uint32_t creationEvent() const { return creationEvent_; }
+
 private:
     friend class AddrBreaks;
     struct Callback {
@@ -61,11 +88,17 @@ private:
     uint8_t saved_ = 0;
     bool set_ = false;
     bool deleted_ = false;
+    uint32_t creationEvent_ = 0;
+    uint32_t curReduceVal_ = 0;
+    EvHndlr* reduceTo_ = nullptr;
+    uint32_t reduceVal_ = 0;
+    std::deque<EvHndlr* > waiting_;
 };
 
 class AddrBreaks {
 public:
-    explicit AddrBreaks(AddrBreakMemory& mem) : mem_(mem) {}
+    // With a process, every handler made is one of its event handlers.
+    explicit AddrBreaks(AddrBreakMemory& mem, IProc* proc = nullptr) : mem_(mem), proc_(proc) {}
 
     // Registers a callback at addr, making the handler (and writing its int3
     // when insert) if the address has none.
@@ -81,8 +114,10 @@ public:
     // (removed ones stay valid until then, so a hit can finish its walk).
     void sweep();
     // The process went: every handler is dropped, nothing written.
-    void clear() { pages_.clear(); }
+    void clear();
     bool empty() const;
+    // Drops a handler that leaves its list from every step-over queue.
+    void dropStepOverWaiter(EvHndlr* h);
 
 private:
     struct Page {
@@ -92,6 +127,7 @@ private:
     };
     static uint32_t pageOf(uint32_t addr) { return addr & ~0xFFFu; }
     AddrBreakMemory& mem_;
+    IProc* proc_;
     std::map<uint32_t, Page> pages_;
 };
 

@@ -5,6 +5,8 @@
 #include "DbkTrace.h"
 #include "IDbk.h"
 #include "IEvaluator.h"
+#include "RunCtl.h"
+#include "IBkPt.h"
 #include "W32EvThread.h"
 #include "W32Thread.h"
 
@@ -50,11 +52,6 @@ std::optional<platform::Environment> environmentBlock(const char* env) {
 
 const char* accessText(uint32_t kind) { return kind ? "write" : "read"; }
 
-uint32_t stackPointer(W32Thread* t) {
-    DbkRegs* r = nullptr;
-    t->context()->regs(&r);
-    return r ? r->ESP : 0;
-}
 
 DbkRc w32Create(IDbk* s, DbkProcId_t id, IDbkProcClntOps* ops, const char* exe, const char* args, const char* env,
                 const char* dir, bool java, IProc** out) {
@@ -76,9 +73,17 @@ DbkRc w32Attach(IDbk*, DbkProcId_t, IDbkProcClntOps*, uint32_t osPid, uintptr_t,
 
 void dbkInstallNativeDebuggee() { dbkSetNativeStarters(w32Create, w32Attach); }
 
-W32Proc::W32Proc(IDbk* session, DbkProcId_t id, IDbkProcClntOps* ops) : IProc(session, id, ops) {}
+W32Proc::W32Proc(IDbk* session, DbkProcId_t id, IDbkProcClntOps* ops)
+    : IProc(session, id, ops), defHndlr_(std::make_unique<DefW32Hndlr>(this)),
+      runHndlr_(std::make_unique<RunHndlr>(this)) {
+    evHndlrs.addHndlr(defHndlr_.get());
+    evHndlrs.addHndlr(runHndlr_.get());
+}
 
 W32Proc::~W32Proc() {
+    // The handlers leave the list before the objects that hold them go.
+    addrBreaks_.clear();
+    evHndlrs.clear();
     platform::CriticalSectionLocker g(debugLock);
     debuggee_.reset();
 }
@@ -119,6 +124,7 @@ uint32_t W32Proc::doInit() {
     {
         platform::CriticalSectionLocker g(debugLock);
         debuggee_ = Debuggee::Create(o, error);
+        ++generation;
         if (debuggee_) {
             pid_ = debuggee_->pid();
             createError = 0;
@@ -137,14 +143,17 @@ bool W32Proc::waitEvent(DebugEvent& ev, uint32_t ms) {
     return debuggee_ && debuggee_->waitForDebugEvent(ev, ms);
 }
 
-bool W32Proc::exited() {
+bool W32Proc::debuggeeMayReport() {
+    platform::CriticalSectionLocker g(debugLock);
+    return debuggee_ && debuggee_->mayReport();
+}
+
+bool W32Proc::debuggeeExited() {
     platform::CriticalSectionLocker g(debugLock);
     return !debuggee_ || debuggee_->exited();
 }
 
-void W32Proc::applyContinue() { applyContinueValue(CONT_CONTINUE); }
-
-void W32Proc::applyContinueValue(uint32_t cont) {
+void W32Proc::applyContinue(uint32_t cont) {
     if (cont != CONT_CONTINUE && cont != CONT_EXCPT_CONTINUE) return;
     platform::CriticalSectionLocker g(debugLock);
     DBK_LOG("W32Proc::applyContinue -> %s for pId 0x%x tId 0x%x ",
@@ -157,48 +166,52 @@ void W32Proc::applyContinueValue(uint32_t cont) {
 
 // ---- events, on the IDE thread ----------------------------------------------
 
-void W32Proc::handleEvent(const DebugEvent& ev) {
-    platform::CriticalSectionLocker lock(session->lock);
+// The default handler's work: what the event means for the process and its
+// threads, and how the process goes on (HANDLED), or the handler the event
+// was reduced to (REDUCED).
+uint32_t W32Proc::defaultEvent(DbgEvent& e) {
+    const DebugEvent& ev = *static_cast<const DebugEvent*>(e.win32);
     uint32_t cont = CONT_CONTINUE;
-    W32Thread* t = nullptr;
+    uint32_t answer = ADV_HANDLED;
+    auto* t = static_cast<W32Thread*>(findThreadByOsThread(ev.tid));
     // The thread an event of a running program stopped: it waits for the
     // event's continue.
     auto eventThread = [&] {
-        t = static_cast<W32Thread*>(findThreadByOsThread(ev.tid));
         if (!t && threads.first()) t = static_cast<W32Thread*>(threads.first());
         if (!t) return false;
-        suspendedByEvent(t->osThreadId());
-        pushBlockingThread(t->osThreadId());
         t->markSuspended(TSUSP_EVENT_REPORTED);
         return true;
     };
     switch (ev.code) {
-        case CREATE_PROCESS_DEBUG_EVENT: handleCreateProcess(ev); break;
-        case EXIT_PROCESS_DEBUG_EVENT: handleExitProcess(ev); return;
+        case CREATE_PROCESS_DEBUG_EVENT:
+            handleCreateProcess(ev);
+            t = static_cast<W32Thread*>(threads.first());
+            break;
+        case EXIT_PROCESS_DEBUG_EVENT: handleExitProcess(ev); break;
         case EXCEPTION_DEBUG_EVENT:
-            if (eventThread()) cont = handleException(t, ev);
+            if (eventThread()) answer = handleException(e, t, ev, cont);
             break;
         case CREATE_THREAD_DEBUG_EVENT:
-            handleCreateThread(ev);
-            eventThread();
+            if (!t) t = handleCreateThread(ev);
             break;
-        case EXIT_THREAD_DEBUG_EVENT: handleExitThread(ev); break;
+        case EXIT_THREAD_DEBUG_EVENT: answer = handleExitThread(e, ev); break;
         case LOAD_DLL_DEBUG_EVENT:
             if (eventThread()) cont = handleLoadDll(t, ev);
             break;
         case UNLOAD_DLL_DEBUG_EVENT:
             if (eventThread()) cont = handleUnloadDll(t, ev);
             break;
-        default: break;
+        default:
+            DBK_LOGCAT(0x80, "unexecpted debug event code: %#lx\n", (unsigned long)ev.code);
+            dbkWarning("unexpected debug event code", __FILE__, __LINE__);
+            break;
     }
-    addrBreaks_.sweep();
-    if (ev.code == CREATE_PROCESS_DEBUG_EVENT) t = static_cast<W32Thread*>(threads.first());
-    if (cont != CONT_NO_CONTINUE && t) {
-        if (ev.code == CREATE_PROCESS_DEBUG_EVENT) pushBlockingThread(t->osThreadId());
-        resumeFromEvent(cont, t);
-    } else if (!t) {
-        session->continueParms.set(this, cont == CONT_NO_CONTINUE ? CONT_CONTINUE : cont);
-    }
+    if (t && ev.code != EXCEPTION_DEBUG_EVENT && ev.code != EXIT_PROCESS_DEBUG_EVENT) t->lastException.reset();
+    if (answer != ADV_HANDLED) return answer;
+    resumeFromEvent(cont, cont == CONT_NO_CONTINUE ? t : nullptr);
+    // Every event is continued or kept stopped: never left undecided.
+    if (cont != CONT_NO_CONTINUE && !session->continueParms.pending()) session->continueParms.set(cont, this);
+    return ADV_HANDLED;
 }
 
 void W32Proc::handleCreateProcess(const DebugEvent& ev) {
@@ -225,6 +238,20 @@ void W32Proc::handleCreateProcess(const DebugEvent& ev) {
     if (firstInstrAddr) addrBreaks_.add(firstInstrAddr, firstInstrCallback, 0, nullptr);
     alive = 1;
     handleCreateThread(ev);
+    logProcess(0x4, ev.tid);
+}
+
+// Process started (0x4) and ended (0x8) records: the program's path and the
+// thread the record concerns.
+void W32Proc::logProcess(uint32_t kind, uint32_t osTid) {
+    struct {
+        char text[256];
+        uint32_t tid;
+    } body{};
+    std::snprintf(body.text, sizeof body.text, "%s", path.empty() ? "" : path.c_str());
+    if (path.empty()) std::snprintf(body.text, sizeof body.text, "Attached/Spawned Process 0x%X", pid_);
+    body.tid = osTid;
+    logEvent(kind, osTid, &body, sizeof body, true);
 }
 
 // A new thread: stopped for its creation event, told to the IDE.
@@ -248,60 +275,51 @@ W32Thread* W32Proc::handleCreateThread(const DebugEvent& ev) {
     return t;
 }
 
-void W32Proc::handleExitThread(const DebugEvent& ev) {
+// A thread's end: the IDE is told; the handlers bound to it and the run
+// handler hear of it (the run handler continues the process).
+uint32_t W32Proc::handleExitThread(DbgEvent& e, const DebugEvent& ev) {
     auto* t = static_cast<W32Thread*>(findThreadByOsThread(ev.tid));
-    if (!t) return;
+    if (!t) return ADV_HANDLED;
     t->state = DbkTState_EXITED;
     if (clntOps) {
         DBK_LOGCAT(cat::ClntOp | cat::Thread, "ntfyThreadGone dbkTid:%lu", (unsigned long)t->dbkThreadId_);
         clntOps->ntfyThreadGone(t->dbkThreadId_);
     }
-    delThread(t);
+    if (opts.stopOnThreadExit) t->changeWhyStopped(DbkTStop_THREAD_EXIT);
+    evHndlrs.reduceThreadExit(e, t);
+    e.reduceTo(0, runHndlr_.get(), RV_THREAD_EXIT, this, t);
+    return ADV_REDUCED;
 }
 
-uint32_t W32Proc::handleException(W32Thread* t, const DebugEvent& ev) {
+uint32_t W32Proc::handleException(DbgEvent& e, W32Thread* t, const DebugEvent& ev, uint32_t& cont) {
     auto* ctx = static_cast<W32TContext*>(t->context());
     ctx->invalidate();
     t->lastException = ev;
     const uint32_t addr = ev.exception.address;
     traceException(ev.exception.code, addr, ev.exception.info[0], ev.exception.info[1]);
+    cont = CONT_NO_CONTINUE;
     switch (ev.exception.code) {
         case EXC_BREAKPOINT:
             if (AddrBreakHndlr* h = addrBreaks_.find(addr); h && h->isSet()) {
-                ctx->adjustIpForAddrBreak();
-                ctx->set();
-                // The callbacks say whether to stop, and why.
-                t->changeWhyStopped(DbkTStop_UNKNOWN);
-                if (h->hit(this, t)) {
-                    const uint32_t why = t->whyStopped & DbkTStop_UNKNOWN ? uint32_t(DbkTStop_AT_BP) : t->whyStopped;
-                    stopThread(t, why, CONT_NO_CONTINUE, ev);
-                    return CONT_NO_CONTINUE;
-                }
-                if (!h->deleted() && h->isSet()) stepOverBreak(t, h, true);
-                return CONT_CONTINUE;
+                e.reduceTo(0, h, RV_AT_BKPT, this, t);
+                return ADV_REDUCED;
             }
-            stopThread(t, DbkTStop_AT_BP, CONT_NO_CONTINUE, ev);  // the program's own int3
-            return CONT_NO_CONTINUE;
+            t->changeWhyStopped(DbkTStop_AT_BP);  // the program's own int3
+            return ADV_HANDLED;
         case EXC_SINGLE_STEP:
-            if (stepping_ == t) {
-                stepping_ = nullptr;
-                if (replantAt_) {
-                    if (AddrBreakHndlr* h = addrBreaks_.find(replantAt_)) h->toggleSet(true);
-                    replantAt_ = 0;
-                }
-                if (continueAfterStep_) {
-                    continueAfterStep_ = false;
-                    return CONT_CONTINUE;
-                }
-                stopThread(t, DbkTStop_STEP_DONE, CONT_NO_CONTINUE, ev);
-                return CONT_NO_CONTINUE;
+            if (t->stepOwner) {
+                e.reduceTo(0, t->stepOwner, RV_INSTR_STEP, this, t);
+                return ADV_REDUCED;
             }
-            return CONT_CONTINUE;
+            cont = CONT_CONTINUE;
+            return ADV_HANDLED;
         case EXC_ACCESS_VIOLATION:
-            if (stopRequested_ && ev.exception.firstChance) {
-                stopRequested_ = false;
-                stopThread(t, DbkTStop_UNKNOWN, CONT_NO_CONTINUE, ev);
-                return CONT_NO_CONTINUE;
+            // The break-in is reported as a first-chance access violation at
+            // the thread's instruction: the run handler's stop.
+            if (ev.exception.firstChance) {
+                runHndlr_->faultAddr = addr;
+                e.reduceTo(0, runHndlr_.get(), RV_PROTECT_FAULT, this, t);
+                return ADV_REDUCED;
             }
             t->setFaultString("Access violation at 0x%08X: %s of address 0x%08X", addr,
                               accessText(ev.exception.info[0]), ev.exception.info[1]);
@@ -312,19 +330,10 @@ uint32_t W32Proc::handleException(W32Thread* t, const DebugEvent& ev) {
     }
     ctx->faultCode_ = ev.exception.code;
     lastWasFault_ = true;
-    stopThread(t, DbkTStop_FAULT | (ev.exception.firstChance ? uint32_t(DbkTStop_1STCHANCE) : 0u), CONT_NO_CONTINUE, ev);
-    return CONT_NO_CONTINUE;
+    t->changeWhyStopped(DbkTStop_FAULT | (ev.exception.firstChance ? uint32_t(DbkTStop_1STCHANCE) : 0u));
+    return ADV_HANDLED;
 }
 
-void W32Proc::stopThread(W32Thread* t, uint32_t why, uint32_t, const DebugEvent&) {
-    endStepOver();  // a step over ends with any stop
-    t->markSuspended(TSUSP_EVENT_REPORTED);
-    t->changeWhyStopped(why);
-    t->pendingNotification = 1;
-    completePending(0);
-    if (t->clntOps) t->clntOps->ntfyThread(ThreadEv_STOP);
-    session->noteCallbackMade();
-}
 
 bool W32Proc::readDword(uint32_t addr, uint32_t& value) {
     uint32_t n = 0;
@@ -352,14 +361,14 @@ uint32_t W32Proc::handleLoadDll(W32Thread* t, const DebugEvent& ev) {
             name.c_str(), ev.dll.base, int(ev.dll.unicode));
     addPEFile(ev.dll.base, name);
     if (!opts.stopOnDllLoad) return CONT_CONTINUE;
-    stopThread(t, DbkTStop_DLL_LOAD, CONT_NO_CONTINUE, ev);
+    t->changeWhyStopped(DbkTStop_DLL_LOAD);
     return CONT_NO_CONTINUE;
 }
 
 uint32_t W32Proc::handleUnloadDll(W32Thread* t, const DebugEvent& ev) {
     delPEFile(ev.dll.base);
     if (!opts.stopOnDllUnload) return CONT_CONTINUE;
-    stopThread(t, DbkTStop_DLL_UNLOAD, CONT_NO_CONTINUE, ev);
+    t->changeWhyStopped(DbkTStop_DLL_UNLOAD);
     return CONT_NO_CONTINUE;
 }
 
@@ -385,6 +394,17 @@ ModuleRecord* W32Proc::addPEFile(uint32_t bias, const std::string& file, bool pr
             m.elf ? "" : err.c_str());
     ModuleRecord* rec = m.record.get();
     if (program) elf_ = m.elf.get();
+    if (!program) {
+        struct {
+            char path[256];
+            uint32_t hasDebug;
+            uint32_t base;
+        } body{};
+        std::snprintf(body.path, sizeof body.path, "%s", file.c_str());
+        body.hasDebug = m.elf && m.elf->hasDebugInfo() ? 1 : 0;
+        body.base = r.base;
+        logEvent(0x40, topBlockingThread(), &body, sizeof body, true);
+    }
     loaded_.push_back(std::move(m));
     addModule(rec, eval);
     return rec;
@@ -394,6 +414,7 @@ void W32Proc::delPEFile(uint32_t bias) {
     for (auto it = loaded_.begin(); it != loaded_.end(); ++it) {
         if (it->bias != bias || it->program) continue;
         DBK_LOG("W32Proc::delPEFile %s", it->record->fullPath.c_str());
+        logText(0x80, topBlockingThread(), it->record->fullPath, true);
         ModuleRecord* rec = it->record.get();
         std::erase_if(modules_, [rec](const auto& m) { return m.first == rec; });
         loaded_.erase(it);
@@ -422,8 +443,11 @@ void W32Proc::handleExitProcess(const DebugEvent& ev) {
     W32Thread* t = static_cast<W32Thread*>(findThreadByOsThread(ev.tid));
     if (!t && threads.first()) t = static_cast<W32Thread*>(threads.first());
     if (t) t->state = DbkTState_EXITED;
-    terminateRequested_ = false;
-    completePending(0);
+    exited = 1;
+    logProcess(0x8, t ? t->osThreadId() : ev.tid);
+    // Commands still under way end with the program (a terminate completes
+    // itself): the IDE is never left waiting for them.
+    cancelCommands();
     if (clntOps) {
         // Threads still listed end with the process (the stub reports no
         // thread ends of its own); the exiting thread last.
@@ -441,8 +465,19 @@ void W32Proc::handleExitProcess(const DebugEvent& ev) {
     session->noteCallbackMade();
 }
 
+void W32Proc::cancelCommands() {
+    for (EvHndlr* h : evHndlrs.snapshot()) {
+        if (h->state == EVS_COMPLETED) continue;
+        if (h->op == EVH_DEFAULT || h->op == EVH_RUN || h->op == EVH_ADDR_BREAK || h->op == EVH_TERMINATE) continue;
+        h->cancel();
+        runHndlr_->delWaitingHndlr(h);
+        if (h->state != EVS_COMPLETED) h->complete(kErrCancelled);
+        if (h->completion.kind != DbkRc::ERROR) h->complete(kErrCancelled);
+    }
+}
+
 void W32Proc::procExitCleanup() {
-    steppingOver_ = nullptr;
+    unVerifyBkPts();
     while (ListLink* l = threads.first()) delThread(static_cast<IThread*>(l));
     modules_.clear();
     loaded_.clear();
@@ -464,113 +499,75 @@ void W32Proc::DbkRelease() {
 
 // ---- requests ---------------------------------------------------------------
 
-DbkRc W32Proc::startPending() {
-    pending_.clear();
-    pendingActive_ = true;
-    return makePending(*session, pending_);
-}
-
-void W32Proc::completePending(uint32_t errCode) {
-    if (!pendingActive_) return;
-    pendingActive_ = false;
-    pending_.kind = errCode ? DbkRc::ERROR : DbkRc::OK;
-    pending_.errCode = errCode;
-    completeRequest(*session, pending_, true);
-}
-
-namespace {
-bool anyStopped(CircList& threads) {
-    CircList::Iter it(threads);
-    while (ListLink* l = it.next())
-        if (static_cast<IThread*>(l)->state == DbkTState_STOPPED) return true;
-    return false;
-}
-}  // namespace
-
 DbkRc W32Proc::runAll() {
-    if (!alive) return DbkRc::error(DBKERR_THREAD_STATE);
-    if (!anyStopped(threads) || pendingActive_) return DbkRc::error(DBKERR_RUN_CMD);
-    auto* t = static_cast<W32Thread*>(findThreadByOsThread(topBlockingThread()));
-    if (!t) t = static_cast<W32Thread*>(threads.first());
-    // Standing on one of the kernel's int3s: step over it alone first.
-    DbkRc rc = startPending();
-    if (AddrBreakHndlr* h = addrBreaks_.find(t->context()->eip()); h && h->isSet()) stepOverBreak(t, h, true);
-    // A fault goes to the program's own handling, unless the process is told
-    // that a resumed fault was handled (the instruction then runs again).
-    const uint32_t cont = lastWasFault_ && !opts.onResumeSetHandled ? CONT_EXCPT_CONTINUE : CONT_CONTINUE;
-    lastWasFault_ = false;
-    resumeFromEvent(cont, t);
-    evThread->wake.Set();
+    if (!alive) return DbkRc::error(DBKERR_RUN_CMD);
+    DbkRc rc = evHndlrs.addHndlr(new RunCmdHndlr(this, false));
+    wakeEvThread();
     return rc;
 }
 
 DbkRc W32Proc::stepThread(W32Thread* t) {
-    if (!alive || t->state != DbkTState_STOPPED) return DbkRc::error(DBKERR_THREAD_STATE);
-    if (pendingActive_) return DbkRc::error(DBKERR_RUN_CMD);
-    if (AddrBreakHndlr* h = addrBreaks_.find(t->context()->eip()); h && h->isSet()) {
-        stepOverBreak(t, h, false);
-    } else {
-        t->context()->setTraceFlag(true);
-        stepping_ = t;
-        continueAfterStep_ = false;
-    }
-    if (!t->context()->set()) return DbkRc::error(DBKERR_OS_CALL);
-    DbkRc rc = startPending();
-    lastWasFault_ = false;
-    resumeFromEvent(CONT_CONTINUE, t);
-    evThread->wake.Set();
+    if (!alive) return DbkRc::error(DBKERR_RUN_CMD);
+    DbkRc rc = evHndlrs.addHndlr(new InstrStepIntoHndlr(t));
+    wakeEvThread();
     return rc;
 }
 
 DbkRc W32Proc::stepOverThread(W32Thread* t) {
-    if (!alive || t->state != DbkTState_STOPPED) return DbkRc::error(DBKERR_THREAD_STATE);
-    if (pendingActive_) return DbkRc::error(DBKERR_RUN_CMD);
-    const uint32_t eip = t->context()->eip();
-    uint32_t len = 0, flags = 0;
-    char text[128];
-    DbkRc drc;
-    disasmAt(eip, DbkAddr::FLAT32, &len, &flags, text, sizeof text, 0, &drc);
-    uint32_t to = 0;
-    if (drc.isOk() && (flags & 1)) {
-        to = eip + len;
-    } else if (drc.isOk()) {
-        char prefix[100] = {};
-        InstrDesc& d = disasm->decoder();
-        d.prefixText(prefix, sizeof prefix);
-        const std::string p = prefix;
-        if ((d.xferClass() & 0x7C) == 0 && (p == "rep" || p == "repz" || p == "repnz")) to = eip + len;
-    }
-    DBK_LOG(" InstrStepOver: osTid 0x%x at 0x%x to 0x%x", t->osThreadId(), eip, to);
-    if (!to) return stepThread(t);
-    if (!addrBreaks_.add(to, stepOverCallback, 0, t)->isSet()) {
-        addrBreaks_.del(to, stepOverCallback, 0, t);
-        return DbkRc::error(DBKERR_OS_CALL);
-    }
-    steppingOver_ = t;
-    stepOverAddr_ = to;
-    stepOverEsp_ = stackPointer(t);
-    DbkRc rc = runAll();
-    if (!rc.isPending()) endStepOver();
+    if (!alive) return DbkRc::error(DBKERR_RUN_CMD);
+    DbkRc rc = evHndlrs.addHndlr(new InstrStepOverHndlr(t));
+    wakeEvThread();
     return rc;
 }
 
-void W32Proc::endStepOver() {
-    if (!steppingOver_) return;
-    addrBreaks_.del(stepOverAddr_, stepOverCallback, 0, steppingOver_);
-    steppingOver_ = nullptr;
-    stepOverAddr_ = stepOverEsp_ = 0;
+uint32_t W32Proc::resumeCont() {
+    // A fault goes to the program's own handling, unless the process is told
+    // that a resumed fault was handled (the instruction then runs again).
+    const uint32_t cont = lastWasFault_ && !opts.onResumeSetHandled ? CONT_EXCPT_CONTINUE : CONT_CONTINUE;
+    lastWasFault_ = false;
+    return cont;
 }
 
-// The step over's int3, bound to the stepping thread: a deeper activation
-// of the stepped call passes it; back at the call's depth the step is done.
-uint32_t W32Proc::stepOverCallback(uint32_t, uintptr_t, IProc* proc, IThread* thread) {
-    auto* p = static_cast<W32Proc*>(proc);
-    auto* t = static_cast<W32Thread*>(thread);
-    if (stackPointer(t) < p->stepOverEsp_) return 0;
-    p->endStepOver();
-    t->changeWhyStopped(DbkTStop_STEP_DONE);
-    return 1;
+void W32Proc::wakeEvThread() {
+    if (evThread) evThread->wake.Set();
 }
+
+bool W32Proc::breakIn() {
+    platform::CriticalSectionLocker l(debugLock);
+    return debuggee_ && debuggee_->debugBreak();
+}
+
+bool W32Proc::killDebuggee(uint32_t code) {
+    bool ok;
+    {
+        platform::CriticalSectionLocker l(debugLock);
+        ok = debuggee_ && debuggee_->terminate(code);
+    }
+    if (!ok) return false;
+    // A stopped debuggee: the event thread now waits for its end.
+    if (blockDepth > 0) popBlockingThread();
+    wakeEvThread();
+    return true;
+}
+
+uint32_t W32Proc::startAgain() {
+    DBK_LOG("W32Proc::startAgain %s", path.c_str());
+    {
+        platform::CriticalSectionLocker g(debugLock);
+        debuggee_.reset();   // the old emulator is gone by now; make sure
+        cache_.reset();
+    }
+    alive = 0;
+    exited = 0;
+    exitCode = 0;
+    lastWasFault_ = false;
+    blockDepth = 0;
+    procType_ = DbkPType_UNKNOWN;
+    createError = 0;
+    session->waitOnInit(this);
+    return createError;
+}
+
 
 // The program's first instruction: the IDE decides whether to stop there.
 uint32_t W32Proc::firstInstrCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread) {
@@ -586,24 +583,14 @@ uint32_t W32Proc::firstInstrCallback(uint32_t addr, uintptr_t, IProc* proc, IThr
     }
     p->addrBreaks_.del(addr, firstInstrCallback, 0, nullptr);
     p->firstInstrAddr = 0;
+    // Breakpoints made before the program ran are planted now.
+    p->verifyBkPts();
     if (answer != 1) return 0;
     thread->changeWhyStopped(DbkTStop_TINIT);
     return 1;
 }
 
 uint32_t W32Proc::plantedCallback(uint32_t, uintptr_t, IProc*, IThread*) { return 1; }
-
-// Over a kernel int3 alone: its byte back for one instruction of the thread,
-// the int3 again after it; then on (run) or stop (a step).
-void W32Proc::stepOverBreak(W32Thread* t, AddrBreakHndlr* h, bool thenRun) {
-    DBK_LOG("AddrBreakHndlr::stepThreadOverBreak tOsId 0x%x", t->osThreadId());
-    replantAt_ = h->addr();
-    h->toggleSet(false);
-    continueAfterStep_ = thenRun;
-    stepping_ = t;
-    t->context()->setTraceFlag(true);
-    t->context()->set();
-}
 
 HRESULT W32Proc::run(DbkRc* rc) {
     DbkApiGuard g(session, "W32Proc::run");
@@ -613,20 +600,8 @@ HRESULT W32Proc::run(DbkRc* rc) {
 
 HRESULT W32Proc::stop(DbkRc* rc) {
     DbkApiGuard g(session, "W32Proc::stop");
-    if (!alive || anyStopped(threads)) {
-        *rc = DbkRc::error(DBKERR_THREAD_STATE);
-        return 0;
-    }
-    platform::CriticalSectionLocker l(debugLock);
-    stopRequested_ = true;
-    // A run already under way gives way to the stop.
-    completePending(0);
-    *rc = startPending();
-    if (!debuggee_ || !debuggee_->debugBreak()) {
-        pendingActive_ = false;
-        stopRequested_ = false;
-        *rc = DbkRc::error(DBKERR_OS_CALL);
-    }
+    *rc = evHndlrs.addHndlr(new StopHndlr(this));
+    wakeEvThread();
     return 0;
 }
 
@@ -638,31 +613,17 @@ HRESULT W32Proc::runToFirstSource(DbkRc* rc) {
 
 HRESULT W32Proc::terminate(uint32_t, DbkRc* rc) {
     DbkApiGuard g(session, "W32Proc::terminate");
-    if (!alive) {
-        *rc = DbkRc::error(DBKERR_TERMINATE);
-        return 0;
-    }
-    completePending(0);
-    *rc = startPending();
-    bool ok;
-    {
-        platform::CriticalSectionLocker l(debugLock);
-        terminateRequested_ = true;
-        ok = debuggee_ && debuggee_->terminate(99);
-    }
-    if (!ok) {
-        pendingActive_ = false;
-        *rc = DbkRc::error(DBKERR_TERMINATE);
-        return 0;
-    }
-    // A stopped debuggee: the event thread now waits for its end.
-    if (blockDepth > 0) popBlockingThread();
-    evThread->wake.Set();
+    *rc = evHndlrs.addHndlr(new TerminateHndlr(this, false));
     return 0;
 }
 
-HRESULT W32Proc::reStart(const char*, DbkRc* rc) {
-    *rc = DbkRc::error(DBKERR_INVALID);
+HRESULT W32Proc::reStart(const char* args, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Proc::reStart");
+    if (args && *args) {
+        commandLine = "\"" + path + "\" " + args;
+        argv_ = splitArguments(args);
+    }
+    *rc = evHndlrs.addHndlr(new TerminateHndlr(this, true));
     return 0;
 }
 
@@ -727,6 +688,24 @@ bool W32Proc::plantBreak(uint32_t addr) {
     if (addrBreaks_.add(addr, plantedCallback, 0, nullptr)->isSet()) return true;
     addrBreaks_.del(addr, plantedCallback, 0, nullptr);
     return false;
+}
+
+bool W32Proc::plantAddrBkPt(IAddrBkPt* bp) {
+    // Code breakpoints only: the emulator's stub offers no data watch here.
+    if (bp->access != AddrBkPt_EXEC) return false;
+    AddrBreakHndlr* h = addrBreaks_.add(bp->addr, IAddrBkPt::addrBreakCallBack, uintptr_t(bp), nullptr);
+    if (h->isSet()) {
+        bp->handler = h;
+        return true;
+    }
+    addrBreaks_.del(bp->addr, IAddrBkPt::addrBreakCallBack, uintptr_t(bp), nullptr);
+    return false;
+}
+
+void W32Proc::unplantAddrBkPt(IAddrBkPt* bp) {
+    if (!bp->handler) return;
+    bp->handler = nullptr;
+    addrBreaks_.del(bp->addr, IAddrBkPt::addrBreakCallBack, uintptr_t(bp), nullptr);
 }
 
 bool W32Proc::removeBreak(uint32_t addr) {

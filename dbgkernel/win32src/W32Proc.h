@@ -18,6 +18,7 @@
 #include "ILinkUnit.h"
 #include "IProc.h"
 #include "MemCache.h"
+#include "RunCtl.h"
 #include "Win32Debug.h"
 
 namespace dbk {
@@ -44,17 +45,36 @@ public:
 
     // The event thread's side.
     bool waitEvent(w32::DebugEvent& ev, uint32_t ms);
-    void applyContinue() override;
-    void applyContinueValue(uint32_t cont);
-    bool exited();
+    void applyContinue(uint32_t cont) override;
+    bool debuggeeExited();
+    bool debuggeeMayReport();
 
-    // The IDE thread's side: one debug event.
-    void handleEvent(const w32::DebugEvent& ev);
+    // The default handler's work on one debug event.
+    uint32_t defaultEvent(DbgEvent& ev);
+    RunHndlr& runHndlr() { return *runHndlr_; }
+    AddrBreaks& breaks() { return addrBreaks_; }
+    void sweepBreaks() override { addrBreaks_.sweep(); }
+    void dropStepOverWaiter(EvHndlr* h) override { addrBreaks_.dropStepOverWaiter(h); }
+    // How stopped threads are continued: a fault goes to the program unless
+    // a resumed fault counts as handled.
+    uint32_t resumeCont();
+    void wakeEvThread();
+    // Interrupts the running program (it stops where it is).
+    bool breakIn();
+    bool killDebuggee(uint32_t exitCode);
+    // Starts the program again in this object after its end; 0 or the
+    // creation error.
+    uint32_t startAgain();
+    // Counts the debuggees this object started: an event of an earlier one
+    // is never handed to a later one.
+    uint32_t generation = 0;
 
     // A breakpoint of the kernel's own at addr (an address break whose hit
     // stops the thread), and its removal.
     bool plantBreak(uint32_t addr);
     bool removeBreak(uint32_t addr);
+    bool plantAddrBkPt(IAddrBkPt* bp) override;
+    void unplantAddrBkPt(IAddrBkPt* bp) override;
     const AddrBreaks& addrBreaks() const { return addrBreaks_; }
     // Which evaluator serves an address (see the README's note on the Java rule).
     IEvaluator* evaluatorAtAddr(uint32_t addr);
@@ -117,20 +137,19 @@ public:
     uint32_t exitCode = 0;
 
 private:
-    void stopThread(W32Thread* t, uint32_t why, uint32_t cont, const w32::DebugEvent& ev);
-    uint32_t handleException(W32Thread* t, const w32::DebugEvent& ev);
+    uint32_t handleException(DbgEvent& e, W32Thread* t, const w32::DebugEvent& ev, uint32_t& cont);
     void handleCreateProcess(const w32::DebugEvent& ev);
     void handleExitProcess(const w32::DebugEvent& ev);
     W32Thread* handleCreateThread(const w32::DebugEvent& ev);
-    void handleExitThread(const w32::DebugEvent& ev);
+    uint32_t handleExitThread(DbgEvent& e, const w32::DebugEvent& ev);
+    void cancelCommands();
+    void logProcess(uint32_t kind, uint32_t osTid);
     uint32_t handleLoadDll(W32Thread* t, const w32::DebugEvent& ev);
     uint32_t handleUnloadDll(W32Thread* t, const w32::DebugEvent& ev);
     bool readDword(uint32_t addr, uint32_t& value);
     // The symbol nearest addr in the module that covers it, and that
     // module's load bias.
     const ElfImage::Symbol* symbolAt(uint32_t addr, uint32_t& bias) const;
-    void completePending(uint32_t errCode);
-    DbkRc startPending();
 
     std::unique_ptr<w32::Debuggee> debuggee_;
     struct LoadedModule {
@@ -149,29 +168,19 @@ private:
         W32Proc* p;
     };
     BreakMemory breakMemory_{this};
-    AddrBreaks addrBreaks_{breakMemory_};
-    static uint32_t stepOverCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread);
+    AddrBreaks addrBreaks_{breakMemory_, this};
+    std::unique_ptr<DefW32Hndlr> defHndlr_;
+    std::unique_ptr<RunHndlr> runHndlr_;
     static uint32_t firstInstrCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread);
     static uint32_t plantedCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread);
-    void stepOverBreak(W32Thread* t, AddrBreakHndlr* h, bool thenRun);
     std::vector<std::pair<ModuleRecord*, IEvaluator*>> modules_;
     std::vector<std::string> argv_;
     uint32_t pid_ = 0;
     uint32_t imageBase_ = 0;
     std::optional<platform::Environment> environment_;
     std::string createErrorText;
-    uint32_t replantAt_ = 0;
-    bool continueAfterStep_ = false;
     bool lastWasFault_ = false;
-    bool pendingActive_ = false;
-    DbkErrInfo pending_;
-    W32Thread* stepping_ = nullptr;
-    void endStepOver();
-    W32Thread* steppingOver_ = nullptr;
-    uint32_t stepOverAddr_ = 0, stepOverEsp_ = 0;
     bool makerImage_ = false;         // the program carries the maker's start-up record
-    bool stopRequested_ = false;
-    bool terminateRequested_ = false;
 };
 
 }  // namespace dbk

@@ -149,7 +149,19 @@ void TAntRunEnv::Start() {
         return;
     }
     IDebugController* dbg = DebugController();
-    if (!dbg) return;
+    if (!dbg) {
+        // No debugger joined: the node still runs, without one.
+        if (node_->Kind() == AntKind::HTMLFile) {
+            auto settings = TJavaSettings::Create(*hill_);
+            TAnt_Project* project = settings->GetProject();
+            std::string viewer =
+                GetJdkToolPath(project ? project->Paths().Jdk : hill_->Defaults().DefaultJdk, "appletviewer");
+            hill_->ShowError("Cannot find " + ToNativePath(viewer));
+        } else {
+            hill_->RunEnvs().RunJavaFile(node_);
+        }
+        return;
+    }
     std::string program;
     if (node_->Kind() == AntKind::HTMLFile) {
         if (node_->isModified()) node_->save(false, false);
@@ -273,16 +285,33 @@ bool TAntRunEnvList::BuildJavaCommand(TAnt* node, TRunCommand& command) {
     return true;
 }
 
-void TAntRunEnvList::RunJavaFile(TAnt* node) {
+bool TAntRunEnvList::RunJavaFile(TAnt* node) {
     TRunCommand command;
-    if (!BuildJavaCommand(node, command)) return;
+    if (!BuildJavaCommand(node, command)) return false;
+    std::string fileName = ExtractFileName(SourcePathOf(node));
+    std::weak_ptr<TAntRunEnvList*> alive = alive_;
+    auto ended = [alive, fileName](int code) {
+        auto list = alive.lock();
+        if (list && (*list)->listener_.ended) (*list)->listener_.ended(fileName, code);
+    };
+    // Told first: without a main dispatcher the end may come at once.
+    if (listener_.started) listener_.started(fileName);
     auto runner = std::make_unique<LoggingRunner>();
+    std::string error;
+    bool started;
     if (command.useExecutionLog) {
-        if (runner->Start(command.argv, command.className, false)) return;
-    } else if (!StartConsoleProcess(runner.get(), command.argv, command.className, command.closeConsole ? 1 : 0)) {
-        return;
+        runner->OnEnded = ended;
+        started = !runner->Start(command.argv, command.className, false);
+    } else {
+        started = StartConsoleProcess(runner.get(), command.argv, command.className, command.closeConsole, ended, error);
+    }
+    if (!started) {
+        if (listener_.ended) listener_.ended(fileName, -1);
+        hill_->ShowError(error.empty() ? "Cannot start " + command.argv[0] : error);
+        return false;
     }
     runners_.push_back(std::move(runner));
+    return true;
 }
 
 }  // namespace ide::ants

@@ -2,7 +2,8 @@
 // page) is started either through the debugger controller, which keeps one
 // environment per node while its process lives, or as a plain run: the java
 // program started from an argument vector (program, -classpath, VM options,
-// class, parameters), never through a shell.
+// class, parameters), never through a shell. Without a debugger controller an
+// environment's start is a plain run.
 #pragma once
 
 #include <functional>
@@ -87,9 +88,17 @@ struct TRunCommand {
     bool closeConsole = false;
 };
 
+// What the shell hears of plain runs (main thread): a program started for a
+// source file (by its file name, as "Main.java"), and its end with the exit
+// code (-1 when it could not be read).
+struct TRunListener {
+    std::function<void(const std::string& fileName)> started;
+    std::function<void(const std::string& fileName, int exitCode)> ended;
+};
+
 class TAntRunEnvList {
 public:
-    explicit TAntRunEnvList(TAntHill* hill) : hill_(hill) {}
+    explicit TAntRunEnvList(TAntHill* hill) : hill_(hill), alive_(std::make_shared<TAntRunEnvList*>(this)) {}
     ~TAntRunEnvList();
 
     int IndexOf(TAnt* node) const;
@@ -103,8 +112,10 @@ public:
     // its class file cannot be found.
     bool BuildJavaCommand(TAnt* node, TRunCommand& command);
     // Starts the plain run. With the execution log the output lines go to the
-    // debugger's log; otherwise the program gets a terminal window.
-    void RunJavaFile(TAnt* node);
+    // debugger's log; otherwise the program gets a console window. False when
+    // nothing was started (after the error box).
+    bool RunJavaFile(TAnt* node);
+    void SetRunListener(TRunListener listener) { listener_ = std::move(listener); }
     // The runner of the latest plain run (kept until TerminateAll).
     ide::LoggingRunner* LastRunner() const { return runners_.empty() ? nullptr : runners_.back().get(); }
 
@@ -113,6 +124,9 @@ private:
     std::vector<std::unique_ptr<TAntRunEnv>> items_;
     int starting_ = 0;
     std::vector<std::unique_ptr<ide::LoggingRunner>> runners_;
+    TRunListener listener_;
+    // Gone with the list: ends that arrive later find no list.
+    std::shared_ptr<TAntRunEnvList*> alive_;
 };
 
 // The native form of an internal ";" class path (":" separated).

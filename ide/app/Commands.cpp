@@ -15,11 +15,14 @@ constexpr const char* D = nullptr;  // the default hint
 // clang-format off
 const std::vector<TActionInfo> kActions = {
     // File
-    {"FileNew", "File", "&New...", D, 25202, "", true, true, 0, K::Action},
+    // No handler of their own: disabled, the hint telling why.
+    {"FileNew", "File", "&New...", "New (not available: no object gallery is installed)", 25202, "", true, false, 0,
+     K::Action},
     {"FileNewApplication", "File", "New Applica&tion", D, 25203, "", true, true, 0, K::Action},
     {"FileNewClass", "File", "New &Class", D, 25204, "", true, true, 0, K::Action},
     {"FileOpen", "File", "&Open...", D, 25205, "", true, true, 0, K::PopupAction},
-    {"FileOpenProject", "File", "Open Pro&ject...", D, 25206, "", true, true, 0, K::Action},
+    {"FileOpenProject", "File", "Open Pro&ject...", "Open Project (not available: open a project file with File Open)",
+     25206, "", true, false, 0, K::Action},
     {"FileReopen", "File", "&Reopen", D, 25208, "", true, true, 0, K::Action},
     {"FileSave", "File", "&Save", D, 25207, "Ctrl+S", true, true, 0, K::Action},
     {"FileSaveAs", "File", "Save &As...", D, 25209, "", true, true, 0, K::Action},
@@ -567,8 +570,10 @@ void TCommands::Bind() {
             IDebugControl* d = host_.Debugger();
             if (d && d->SessionActive()) {
                 d->Command(c);
-            } else {
-                if (d) d->Command("PrepareStep");
+            } else if (d) {
+                // A step starts a debug session; without a debugger there is
+                // nothing to step in (Debug alone still runs the program).
+                d->Command("PrepareStep");
                 host_.RunOrDebug(true);
             }
         });

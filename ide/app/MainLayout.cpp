@@ -13,8 +13,10 @@ namespace {
 const char kAccess[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const int kGroupLimits[] = {6, 11, 6, 11};
 
+// The name after the last separator: native paths and the model's internal
+// ones (URLs end in one of them) alike.
 std::string FileName(const std::string& path) {
-    auto slash = path.find_last_of('/');
+    auto slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 std::string Extension(const std::string& path) {

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "ide/app/CommandLine.h"
+#include "ide/app/ConsoleWindow.h"
 #include "ide/app/EnvOpts.h"
+#include "ide/app/LogWindow.h"
 #include "ide/app/MainWindow.h"
 #include "ide/app/SingleInstance.h"
 #include "ide/app/Splash.h"
@@ -13,6 +15,7 @@
 #include "platform/Dispatcher.h"
 #include "platform/HostEnvironment.h"
 #include "platform/HostProcess.h"
+#include "platform/TerminationSignals.h"
 #include "ui/AppEvents.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
@@ -98,13 +101,33 @@ int RunTarnwick(ProgramOptions po) {
     context.instance = instance.get();
     context.trace = po.trace;
     int code = 0;
+    // Programs run without the execution log get console windows of the IDE;
+    // with it, their lines go to the log window (the IDE's own while no
+    // debugger front end gives one).
+    InstallConsoleWindows();
+    InstallExecutionLog();
     {
         auto window = std::make_unique<TTarnwick>(context);
-        if (window->StartupFailed())
+        if (window->StartupFailed()) {
             code = 1;
-        else
+        } else {
+            // A termination signal closes the main window as File Exit does,
+            // on the main thread; its handlers come after the Java VM's, which
+            // would otherwise end the process from one of its own threads.
+            auto alive = std::make_shared<bool>(true);
+            TTarnwick* w = window.get();
+            std::string signalError;
+            auto signals = platform::TerminationSignals::Install(
+                [alive, w](int) {
+                    if (*alive) w->Exit();
+                },
+                signalError);
             ui::RunApplication();
+            *alive = false;
+        }
     }
+    CloseConsoleWindows();
+    RemoveExecutionLog();
     StopSplash();
     SetEnvOpts(nullptr);
     return code;

@@ -11,6 +11,7 @@
 #include "ide/ants/Url.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/PathList.h"
+#include "ide/app/MainLayout.h"
 #include "ui/Application.h"
 
 namespace ide::app {
@@ -21,9 +22,10 @@ TCompileMessageSink& CompileMessageSink() {
 }
 
 TShellCommands::TShellCommands(TMainFrame& frame, platform::Dispatcher& mainThread, TShellCommandSeams seams)
-    : frame_(frame), main_(mainThread), seams_(std::move(seams)) {}
+    : frame_(frame), main_(mainThread), seams_(std::move(seams)), alive_(std::make_shared<TShellCommands*>(this)) {}
 
 TShellCommands::~TShellCommands() {
+    alive_.reset();
     JoinCompile();
     compiler_.reset();
     service_.reset();
@@ -40,8 +42,12 @@ void TShellCommands::BindHooks(TFrameHooks& hooks, const std::function<TShellCom
         if (auto* c = commands()) c->CompileTarget(project, rebuild);
     };
     hooks.run = [commands](bool debug) {
-        // Debugging starts through the debugger front end, which is not joined.
-        if (auto* c = commands(); c && !debug) c->Run();
+        auto* c = commands();
+        if (!c) return;
+        if (debug)
+            c->Debug();
+        else
+            c->Run();
     };
 }
 
@@ -139,6 +145,7 @@ bool TShellCommands::EnsureCompiler() {
         ants::TAnt* target = runTarget_;
         runTarget_ = nullptr;
         if (success && r.kind == TCompileKind::Run && target) RunNode(target);
+        if (success && r.kind == TCompileKind::Debug && target) DebugNode(target);
         if (target) target->DecUsage();
     };
     compiler_ = std::make_unique<TCompileDriver>(service_.get(), main_, std::move(hooks));
@@ -172,18 +179,24 @@ void TShellCommands::CompileTarget(bool project, bool rebuild, TCompileKind kind
 
 // ---- Run -----------------------------------------------------------------------------------
 
+ants::TAnt* TShellCommands::RunnableNode() {
+    IBrowserWindow* b = frame_.CurrentBrowser();
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    ants::TAnt* node = nullptr;
+    TNodeInfo info;
+    if (b->CurrentNode(info) && info.runnable && info.isJava && !info.url.empty())
+        node = hill->Factory().GetAnt(info.url);
+    if (!node && b->HasProject()) node = hill->ProjectList().GetRunnableAnt();
+    return node;
+}
+
 void TShellCommands::Run() {
     IBrowserWindow* b = frame_.CurrentBrowser();
     ants::TAntHill* hill = ants::TAntHill::Instance();
     if (!b || !hill || frame_.IsCompiling()) return;
     auto settings = ants::TJavaSettings::Create(*hill);
     bool buildFirst = settings->GetCompileOnRun();
-    // The current node when it is a runnable Java file, else the project's default.
-    ants::TAnt* node = nullptr;
-    TNodeInfo info;
-    if (b->CurrentNode(info) && info.runnable && info.isJava && !info.url.empty())
-        node = hill->Factory().GetAnt(info.url);
-    if (!node && b->HasProject()) node = hill->ProjectList().GetRunnableAnt();
+    ants::TAnt* node = RunnableNode();
     if (!node) {
         ui::ShowErrorMessage("Cannot determine runnable node");
         return;
@@ -203,20 +216,89 @@ void TShellCommands::Run() {
     }
 }
 
-void TShellCommands::RunNode(ants::TAnt* node) {
-    ants::TAntHill* hill = ants::TAntHill::Instance();
-    if (!hill || !node) return;
-    // The class files of a build that just ended are newer than the
-    // directory cache's listing: read the class's folder again.
-    auto settings = ants::TJavaSettings::Create(*hill);
+namespace {
+// The class files of a build that just ended are newer than the directory
+// cache's listing: read the class's folder again.
+void RefreshClassFolder(ants::TAntHill& hill, ants::TAnt* node) {
+    auto settings = ants::TJavaSettings::Create(hill);
     std::string package = ants::PackageNameOfNode(node);
     std::string base = ants::ExtractFileName(node->DisplayName());
     if (size_t dot = base.rfind(".java"); dot != std::string::npos) base.erase(dot);
     for (char& c : package)
         if (c == '.') c = '\\';
     FindFileOnPathString((package.empty() ? "" : package + "\\") + base + ".class", settings->GetOutPath(), true);
-    frame_.ShowStatusText("Running:", base + ".java");
+}
+}  // namespace
+
+void TShellCommands::RunNode(ants::TAnt* node) {
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (!hill || !node) return;
+    RefreshClassFolder(*hill, node);
+    ListenToRuns();
     hill->RunEnvs().RunJavaFile(node);
+}
+
+void TShellCommands::Debug() {
+    IBrowserWindow* b = frame_.CurrentBrowser();
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (!b || !hill || frame_.IsCompiling()) return;
+    ants::TAnt* node = RunnableNode();
+    if (!node) {
+        ui::ShowErrorMessage("Cannot determine runnable node");
+        return;
+    }
+    auto settings = ants::TJavaSettings::Create(*hill);
+    if (!settings->GetCompileOnDebug()) {
+        DebugNode(node);
+        return;
+    }
+    if (runTarget_) runTarget_->DecUsage();
+    runTarget_ = node;
+    node->IncUsage();  // held until the build ends
+    CompileTarget(true, false, TCompileKind::Debug);
+    if (!frame_.IsCompiling() && runTarget_) {
+        runTarget_->DecUsage();
+        runTarget_ = nullptr;
+    }
+}
+
+void TShellCommands::DebugNode(ants::TAnt* node) {
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (!hill || !node) return;
+    RefreshClassFolder(*hill, node);
+    ListenToRuns();
+    hill->RunEnvs().StartRunEnv(node, {});
+}
+
+void TShellCommands::ListenToRuns() {
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (!hill) return;
+    std::weak_ptr<TShellCommands*> alive = alive_;
+    ants::TRunListener listener;
+    listener.started = [alive](const std::string& file) {
+        if (auto self = alive.lock()) (*self)->RunStarted(file);
+    };
+    listener.ended = [alive](const std::string& file, int code) {
+        if (auto self = alive.lock()) (*self)->RunEnded(file, code);
+    };
+    hill->RunEnvs().SetRunListener(std::move(listener));
+}
+
+void TShellCommands::RunStarted(const std::string& file) {
+    ++running_[file];
+    frame_.ShowStatusText("Running:", file);
+}
+
+void TShellCommands::RunEnded(const std::string& file, int exitCode) {
+    auto it = running_.find(file);
+    if (it != running_.end() && --it->second > 0) return;  // another run of the file goes on
+    if (it != running_.end()) running_.erase(it);
+    // Only the text this run put there is replaced.
+    if (frame_.StatusTextShown() != StatusText("Running:", file)) return;
+    if (exitCode < 0)
+        frame_.ShowStatusText("", "");
+    else
+        frame_.ShowStatusText("Finished:", file + " (exit code " + std::to_string(exitCode) + ")");
 }
 
 }  // namespace ide::app

@@ -1,9 +1,10 @@
 // The main window's commands that reach beyond the strip: File Open, Save
-// All, make and rebuild through the compile driver, and Run. The program's
+// All, make and rebuild through the compile driver, Run and Debug. The program's
 // main window and the tests bind the frame's hooks to one of these.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ public:
     void CompileTarget(bool project, bool rebuild, TCompileKind kind = TCompileKind::Build);
     void Run();
     void RunNode(ants::TAnt* node);
+    // Debug's road while no debugger front end is joined: the node's run
+    // environment starts it (a plain run without a debugger controller).
+    void Debug();
+    void DebugNode(ants::TAnt* node);
 
     TEditorWindows& Editors() { return editors_; }
     TCompileDriver* Compiler() { return compiler_.get(); }
@@ -58,6 +63,12 @@ public:
 
 private:
     bool EnsureCompiler();
+    // The node to run or debug: the current runnable Java file, else the project's default.
+    ants::TAnt* RunnableNode();
+    // The status line follows the plain runs.
+    void ListenToRuns();
+    void RunStarted(const std::string& file);
+    void RunEnded(const std::string& file, int exitCode);
 
     TMainFrame& frame_;
     platform::Dispatcher& main_;
@@ -66,6 +77,8 @@ private:
     std::unique_ptr<IBuildService> service_;
     std::unique_ptr<TCompileDriver> compiler_;
     ants::TAnt* runTarget_ = nullptr;
+    std::map<std::string, int> running_;  // runs still going, by file name
+    std::shared_ptr<TShellCommands*> alive_;
 };
 
 }  // namespace ide::app

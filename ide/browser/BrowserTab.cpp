@@ -4,6 +4,7 @@
 #include "ide/browser/BrowseForm.h"
 #include "ide/browser/BrowserHost.h"
 #include "ide/editor/EditReader.h"
+#include "ide/editor/EditBuffer.h"
 #include "ui/Menus.h"
 
 namespace ide::browser {
@@ -178,7 +179,8 @@ bool TBrowserTab::HighlightEditorLine(int kind, int line, int column) {
     TEditorViewer* e = Editor();
     if (!e || !e->Editor().View()) return false;
     if (kind == 1) {
-        e->Buffer()->SetMessageLine(line);
+        e->Editor().ReleaseSource();
+        ide::editor::SetCurrentSourceMessage(e->Buffer(), line);
         e->Editor().GotoPos(line, column, 128);
     } else if (kind == 2) {
         e->Editor().GotoPos(line, column, 0);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ide/editor/EditBuffer.h"
+
 namespace ide::browser {
 
 namespace {
@@ -53,6 +55,8 @@ void TLineBuffer::Add(std::unique_ptr<TLine> line) {
 
 void TLineBuffer::Clear() {
     lines_.clear();
+    // The message an editor marked as the current one is gone with them.
+    ide::editor::ReleaseCurrentSourceMessage();
     Changed();
 }
 

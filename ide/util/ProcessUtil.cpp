@@ -8,6 +8,7 @@
 #include "ide/util/PathForm.h"
 #include "ide/util/TextConv.h"
 #include "platform/Assert.h"
+#include "platform/Dispatcher.h"
 #include "platform/ProcessList.h"
 #include "platform/Time.h"
 
@@ -307,12 +308,20 @@ void LoggingRunner::Run() {
                 for (const auto& line : SplitPiece(std::string_view(buf, static_cast<size_t>(n)))) LogLine(line);
             }
             if (auto status = p->Wait()) exitCode_.store(status->Code());
+            LogLine(EndLine(exitCode_.load()));
         }
     }
-    (void)started;
+    if (!started) LogLine("Cannot start " + (argv_.empty() ? std::string() : argv_[0]));
     ring_.reset();
+    std::function<void(int)> ended = std::move(OnEnded);
+    int code = exitCode_.load();
     running_.store(false);
     if (freeWhenDone_) delete this;
+    if (ended) OnMainThread([ended, code] { ended(code); });
+}
+
+std::string LoggingRunner::EndLine(int exitCode) {
+    return "Process ended with exit code " + std::to_string(exitCode) + ".";
 }
 
 bool LoggingRunner::Terminate() {
@@ -324,33 +333,218 @@ void LoggingRunner::Join() {
     if (!freeWhenDone_ && thread_.joinable()) thread_.join();
 }
 
-// ---- StartConsoleProcess ----
+// ---- ConsoleProgram, StartConsoleProcess ----
 
-bool StartConsoleProcess(LoggingRunner* runner, std::vector<std::string> argv, const std::string& tag, int showFlags) {
+namespace {
+std::mutex gMakerLock;
+ConsoleWindowMaker& Maker() {
+    static ConsoleWindowMaker m;
+    return m;
+}
+
+// The length of text without an unfinished UTF-8 sequence at its end.
+size_t CompleteUtf8(const std::string& text) {
+    size_t n = text.size();
+    size_t i = n;
+    // Step back over at most three continuation bytes to the lead byte.
+    while (i > 0 && n - i < 4 && (static_cast<unsigned char>(text[i - 1]) & 0xC0) == 0x80) --i;
+    if (i == 0) return n;
+    unsigned char lead = static_cast<unsigned char>(text[i - 1]);
+    size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (need == 1) return n;
+    return n - (i - 1) >= need ? n : i - 1;
+}
+}  // namespace
+
+void OnMainThread(std::function<void()> call) {
+    if (platform::Dispatcher* d = platform::MainDispatcher())
+        d->Post(std::move(call));
+    else
+        call();
+}
+
+void SetConsoleWindowMaker(ConsoleWindowMaker maker) {
+    std::lock_guard g(gMakerLock);
+    Maker() = std::move(maker);
+}
+
+std::shared_ptr<ConsoleProgram> ConsoleProgram::Create(std::vector<std::string> argv, std::string workingDirectory) {
+    return std::shared_ptr<ConsoleProgram>(new ConsoleProgram(std::move(argv), std::move(workingDirectory)));
+}
+
+ConsoleProgram::ConsoleProgram(std::vector<std::string> argv, std::string workingDirectory)
+    : argv_(std::move(argv)), workingDirectory_(std::move(workingDirectory)) {}
+
+ConsoleProgram::~ConsoleProgram() = default;
+
+bool ConsoleProgram::Start(std::string& error) {
+    if (argv_.empty() || argv_[0].empty()) {
+        error = "no program to start";
+        return false;
+    }
+    platform::ProcessOptions opts;
+    opts.program = argv_[0];
+    opts.arguments.assign(argv_.begin() + 1, argv_.end());
+    opts.workingDirectory = workingDirectory_;
+    opts.stdinMode = platform::StreamMode::Pipe;
+    opts.stdoutMode = platform::StreamMode::Pipe;
+    opts.stderrMode = platform::StreamMode::MergeIntoStdout;
+    std::shared_ptr<platform::Process> proc = platform::Process::Start(opts, error);
+    if (!proc) return false;
+    process_ = proc;
+    registered_ = std::make_shared<Registered>(process_);
+    pid_.store(proc->Pid());
+    running_.store(true);
+    return true;
+}
+
+void ConsoleProgram::Follow() {
+    if (!process_ || following_) return;
+    following_ = true;
+    reading_.store(true);
+    auto self = shared_from_this();
+    std::thread([this, self] { Read(self); }).detach();
+}
+
+void ConsoleProgram::Deliver(std::function<void()> call) { OnMainThread(std::move(call)); }
+
+void ConsoleProgram::Read(std::shared_ptr<ConsoleProgram> self) {
+    std::string pending;
+    char buf[4096];
+    bool exited = false;
+    for (;;) {
+        long n = process_->Read(platform::ProcessStream::Stdout, buf, sizeof buf, exited ? 0 : 200);
+        if (n == platform::Process::kTimedOut) {
+            // A child of the program may hold the pipe open after the program
+            // itself ended: once it ended, what is waiting is the last of it.
+            if (exited) break;
+            exited = !process_->IsRunning();
+            continue;
+        }
+        if (n <= 0) break;
+        pending.append(buf, static_cast<size_t>(n));
+        size_t whole = CompleteUtf8(pending);
+        if (whole == 0) continue;
+        std::string piece = pending.substr(0, whole);
+        pending.erase(0, whole);
+        Deliver([self, piece] {
+            if (self->OnOutput) self->OnOutput(piece);
+        });
+    }
+    if (!pending.empty())
+        Deliver([self, pending] {
+            if (self->OnOutput) self->OnOutput(pending);
+        });
+    int code = -1;
+    if (auto status = process_->Wait()) code = status->Code();
+    exitCode_.store(code);
+    {
+        std::lock_guard g(inputMutex_);
+        inputClosed_ = true;
+    }
+    inputReady_.notify_all();
+    registered_.reset();  // ended: no longer among the IDE's processes
+    running_.store(false);
+    Deliver([self, code] {
+        if (self->OnEnded) self->OnEnded(code);
+    });
+    reading_.store(false);
+}
+
+void ConsoleProgram::WriteInput(std::string text) {
+    bool start = false;
+    {
+        std::lock_guard g(inputMutex_);
+        if (inputClosed_ || !process_) return;
+        input_.push_back(std::move(text));
+        start = !writerStarted_;
+        writerStarted_ = true;
+    }
+    if (start) {
+        auto self = shared_from_this();
+        std::thread([this, self] { WriteLoop(self); }).detach();
+    }
+    inputReady_.notify_all();
+}
+
+void ConsoleProgram::CloseInput() {
+    bool writer;
+    {
+        std::lock_guard g(inputMutex_);
+        if (inputClosed_) return;
+        inputClosed_ = true;
+        writer = writerStarted_;
+    }
+    inputReady_.notify_all();
+    // Without a writer nothing is queued: end-of-file at once.
+    if (!writer && process_) process_->CloseStdin();
+}
+
+void ConsoleProgram::WriteLoop(std::shared_ptr<ConsoleProgram> self) {
+    for (;;) {
+        std::string text;
+        {
+            std::unique_lock lock(inputMutex_);
+            inputReady_.wait(lock, [&] { return !input_.empty() || inputClosed_; });
+            if (input_.empty()) break;
+            text = std::move(input_.front());
+            input_.pop_front();
+        }
+        std::string error;
+        if (!process_->WriteStdin(text, error)) break;
+    }
+    process_->CloseStdin();
+}
+
+bool ConsoleProgram::Terminate() { return process_ && running_.load() && process_->Terminate(9); }
+
+bool StartConsoleProcess(LoggingRunner* runner, std::vector<std::string> argv, const std::string& tag, bool closeAtEnd,
+                         std::function<void(int)> ended, std::string& error) {
     (void)runner;
-    (void)showFlags;
-    if (argv.empty() || argv[0].empty()) return false;
+    if (argv.empty() || argv[0].empty()) {
+        error = "no program to start";
+        return false;
+    }
     std::string title = ClassNameOfFile(tag);
     if (title.empty())
         for (const auto& a : argv) title += (title.empty() ? "" : " ") + a;
-    platform::ProcessOptions opts;
-    opts.workingDirectory = DebuggerServices() ? ToNativePath(DebuggerServices()->DebugWorkingDirectory()) : std::string();
-    opts.program = "x-terminal-emulator";
-    opts.arguments = {"-T", title, "-e"};
-    opts.arguments.insert(opts.arguments.end(), argv.begin(), argv.end());
-    std::string error;
-    auto proc = platform::Process::Start(opts, error);
-    if (!proc) {
-        opts.program = argv[0];
-        opts.arguments.assign(argv.begin() + 1, argv.end());
-        proc = platform::Process::Start(opts, error);
+    std::string dir = DebuggerServices() ? ToNativePath(DebuggerServices()->DebugWorkingDirectory()) : std::string();
+    ConsoleWindowMaker maker;
+    {
+        std::lock_guard g(gMakerLock);
+        maker = Maker();
     }
+    if (maker) {
+        auto program = ConsoleProgram::Create(std::move(argv), dir);
+        if (!program->Start(error)) return false;
+        maker(title, closeAtEnd, program);
+        // The window's end handler runs first, then the caller's.
+        if (ended) {
+            auto shown = std::move(program->OnEnded);
+            program->OnEnded = [shown, ended](int code) {
+                if (shown) shown(code);
+                ended(code);
+            };
+        }
+        program->Follow();
+        return true;
+    }
+    // No console windows (a program without a GUI): our own standard streams.
+    platform::ProcessOptions opts;
+    opts.workingDirectory = dir;
+    opts.program = argv[0];
+    opts.arguments.assign(argv.begin() + 1, argv.end());
+    auto proc = platform::Process::Start(opts, error);
     if (!proc) return false;
     // The console thread follows the program until it ends.
     // Registered before the thread starts, so the caller can already ask about it.
     auto p = std::shared_ptr<platform::Process>(std::move(proc));
     auto registered = std::make_shared<Registered>(p);
-    std::thread([p, registered] { p->Wait(); }).detach();
+    std::thread([p, registered, ended] {
+        auto status = p->Wait();
+        int code = status ? status->Code() : -1;
+        if (ended) OnMainThread([ended, code] { ended(code); });
+    }).detach();
     return true;
 }
 

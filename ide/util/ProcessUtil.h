@@ -4,13 +4,16 @@
 //
 // ConsoleProcess: a hidden tool run with captured output and a time budget.
 // LoggingRunner: a program whose output lines go to the debugger's log.
-// StartConsoleProcess: a program in a terminal window of its own.
+// StartConsoleProcess: a program in a console window of its own.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +124,13 @@ public:
     // The program's exit code once it ended (after Join); -1 before, or when
     // it could not be started.
     int ExitCode() const { return exitCode_.load(); }
+    // Set before Start: called on the main thread (directly on the reading
+    // thread without a main dispatcher) once the program ended, with its exit
+    // code, or -1 when it could not be started.
+    std::function<void(int exitCode)> OnEnded;
+
+    // The last line logged after the program's output.
+    static std::string EndLine(int exitCode);
 
     // Splits a piece of output at every CR and LF, dropping empty lines.
     static std::vector<std::string> SplitPiece(std::string_view piece);
@@ -141,11 +151,84 @@ private:
     std::shared_ptr<platform::Process> process_;
 };
 
-// Starts the program in a terminal window of its own (titled with the tag's
-// class name, else the command line), in the debugger's working directory, and
-// follows it until it ends. Without a terminal emulator the program runs with
-// our own standard streams. False when it could not be started.
-bool StartConsoleProcess(LoggingRunner* runner, std::vector<std::string> argv, const std::string& tag, int showFlags);
+// Runs the call on the main thread (posted), or at once without a main dispatcher.
+void OnMainThread(std::function<void()> call);
+
+// A program started for a console: its standard input is a pipe the console
+// writes the user's lines to, its standard output and error one pipe read in
+// the order written. What it writes, and then its end, reach the callbacks on
+// the main thread (directly on the reader thread when there is no main
+// dispatcher). The reader keeps the object alive until the program ended.
+class ConsoleProgram : public std::enable_shared_from_this<ConsoleProgram> {
+public:
+    static std::shared_ptr<ConsoleProgram> Create(std::vector<std::string> argv, std::string workingDirectory);
+    ~ConsoleProgram();
+
+    // Set before Follow. Output gets pieces of text as written (whole UTF-8
+    // characters); ended gets the exit code, or -1 when it could not be read.
+    std::function<void(const std::string&)> OnOutput;
+    std::function<void(int exitCode)> OnEnded;
+
+    // Starts the program; false with error when it cannot be started. Then
+    // Follow starts reading (after the callbacks are set).
+    bool Start(std::string& error);
+    void Follow();
+    // Queues text for the program's standard input (a writer thread passes it
+    // on, so a program that does not read never blocks the caller).
+    void WriteInput(std::string text);
+    // End of input: the program reads end-of-file once the queue is written.
+    void CloseInput();
+    // Ends the program (by its own id); false when it is not running.
+    bool Terminate();
+    bool Running() const { return running_.load(); }
+    // True until the reader has handed on the program's end.
+    bool Reading() const { return reading_.load(); }
+    pid_t Pid() const { return pid_.load(); }
+    // The exit code once ended; -1 before.
+    int ExitCode() const { return exitCode_.load(); }
+    const std::vector<std::string>& Arguments() const { return argv_; }
+
+private:
+    ConsoleProgram(std::vector<std::string> argv, std::string workingDirectory);
+    void Read(std::shared_ptr<ConsoleProgram> self);
+    void WriteLoop(std::shared_ptr<ConsoleProgram> self);
+    void Deliver(std::function<void()> call);
+
+    std::vector<std::string> argv_;
+    std::string workingDirectory_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> reading_{false};
+    std::atomic<pid_t> pid_{0};
+    std::atomic<int> exitCode_{-1};
+    std::shared_ptr<platform::Process> process_;
+    std::mutex inputMutex_;
+    std::condition_variable inputReady_;
+    std::deque<std::string> input_;
+    bool inputClosed_ = false;
+    bool writerStarted_ = false;
+    bool following_ = false;
+    std::shared_ptr<void> registered_;  // among the IDE's started processes while it runs
+};
+
+// The IDE's maker of console windows: it shows the program under the title,
+// and closes the window when the program ends only with closeAtEnd. It sets
+// the program's callbacks; StartConsoleProcess starts the program after it.
+using ConsoleWindowMaker =
+    std::function<void(const std::string& title, bool closeAtEnd, const std::shared_ptr<ConsoleProgram>& program)>;
+void SetConsoleWindowMaker(ConsoleWindowMaker maker);
+
+// Starts the program in a console window of its own (titled with the tag's
+// class name, else the command line), in the debugger's working directory,
+// and follows it until it ends; ended (on the main thread) gets its exit code.
+// Without a console window maker the program runs with our own standard
+// streams. False with error when it could not be started.
+bool StartConsoleProcess(LoggingRunner* runner, std::vector<std::string> argv, const std::string& tag, bool closeAtEnd,
+                         std::function<void(int exitCode)> ended, std::string& error);
+inline bool StartConsoleProcess(LoggingRunner* runner, std::vector<std::string> argv, const std::string& tag,
+                                bool closeAtEnd) {
+    std::string error;
+    return StartConsoleProcess(runner, std::move(argv), tag, closeAtEnd, {}, error);
+}
 
 // Opens a document or URL with the desktop's "open" action (xdg-open, by
 // argument vector). On failure showError gets "No Web browser could be

@@ -23,6 +23,11 @@ class QMimeData;
 
 namespace ui {
 
+// The widget property that marks a form's cancel button (clicked by Escape).
+inline constexpr const char* kCancelButtonProperty = "ui_cancel";
+// The widget property of controls that a click leaves the focus alone with (labels).
+inline constexpr const char* kNoClickFocusProperty = "ui_no_click_focus";
+
 // Local paths of the "file:" entries of dragged data, in order (FileDrops.cpp).
 std::vector<std::string> LocalDropPaths(const QMimeData* data);
 
@@ -73,7 +78,9 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         if (!control_) return Base::mousePressEvent(e);
         CancelHint();
-        if (e->button() == Qt::LeftButton || e->button() == Qt::RightButton) this->setFocus(Qt::MouseFocusReason);
+        if ((e->button() == Qt::LeftButton || e->button() == Qt::RightButton) &&
+            !this->property(kNoClickFocusProperty).toBool())
+            this->setFocus(Qt::MouseFocusReason);
         QPoint p = e->position().toPoint();
         control_->MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
     }

@@ -79,5 +79,12 @@ std::vector<std::string> ComboBox::Items() const {
 }
 void ComboBox::SetText(const std::string& t) { Widget<QComboBox>(this)->setEditText(QString::fromStdString(t)); }
 std::string ComboBox::Text() const { return Widget<QComboBox>(this)->currentText().toStdString(); }
+void ComboBox::SelectAll() {
+    if (QLineEdit* e = Widget<QComboBox>(this)->lineEdit()) e->selectAll();
+}
+std::string ComboBox::SelectedText() const {
+    QLineEdit* e = Widget<QComboBox>(this)->lineEdit();
+    return e ? e->selectedText().toStdString() : std::string();
+}
 
 }  // namespace ui

@@ -50,6 +50,11 @@ void SetWindowShape(Form& form, const std::vector<Rect>& rects, const std::vecto
     form.outerWidget()->setMask(region);
 }
 
+void SetTabOrder(const std::vector<Control*>& controls) {
+    for (size_t i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1]->outerWidget(), controls[i]->outerWidget());
+}
+
 void SetFrameless(Form& form) {
     QWidget* w = form.outerWidget();
     w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);

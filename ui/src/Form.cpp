@@ -1,9 +1,13 @@
 #include "ui/Form.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include "Bridge.h"
 #include "ui/Menus.h"
@@ -22,13 +26,40 @@ public:
         if (e->type() == QEvent::WindowDeactivate && form_ && form_->OnDeactivate) form_->OnDeactivate(*form_);
         return Bridged::event(e);
     }
+    // A key that the focused control and the form itself left alone may be a
+    // dialog key: Return clicks the default button, Escape the cancel button
+    // (a focused button takes Return itself).
+    void keyPressEvent(QKeyEvent* e) override {
+        Bridged::keyPressEvent(e);
+        if (!e->isAccepted() && form_ && ClickDialogButton(e)) e->accept();
+    }
+    bool ClickDialogButton(QKeyEvent* e) {
+        if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (!enter && e->key() != Qt::Key_Escape) return false;
+        for (QPushButton* b : findChildren<QPushButton*>()) {
+            if (b->window() != this || !b->isVisible() || !b->isEnabled()) continue;
+            if (enter ? b->isDefault() : b->property(kCancelButtonProperty).toBool()) {
+                b->click();
+                return true;
+            }
+        }
+        return false;
+    }
     Form* form_;
 };
 
-class EditWidget : public Bridged<QLineEdit> {
-public:
-    using Bridged::Bridged;
-};
+// The edit takes the mouse as Qt does (caret, selection); its keys reach the control first.
+using EditWidget = QtMouseBridged<QLineEdit>;
+
+// Focus as a mnemonic gives it: the window activated, an edit's text selected.
+void FocusByMnemonic(QWidget* w) {
+    if (!w || !w->isVisible() || !w->isEnabled()) return;
+    w->window()->activateWindow();
+    w->setFocus(Qt::ShortcutFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit()) combo->lineEdit()->selectAll();
+}
 }  // namespace
 
 Form::Form(Style style)
@@ -47,16 +78,49 @@ void Form::Activate() {
     outerWidget()->raise();
 }
 
-Label::Label(Control* parent) : Control(parent) {}
+// A click on a label leaves the focus where it is (in the field being typed into).
+Label::Label(Control* parent) : Control(parent) { outerWidget()->setProperty(kNoClickFocusProperty, true); }
 void Label::SetCaption(const std::string& t) {
     caption_ = t;
+    UpdateMnemonic();
     Invalidate();
 }
 std::string Label::Caption() const { return caption_; }
+void Label::SetFocusControl(Control* control) {
+    focusControl_ = control;
+    UpdateMnemonic();
+    Invalidate();
+}
+void Label::UpdateMnemonic() {
+    QWidget* w = outerWidget();
+    auto* shortcut = w->findChild<QShortcut*>("ui_mnemonic", Qt::FindDirectChildrenOnly);
+    QKeySequence key = focusControl_ ? QKeySequence::mnemonic(QString::fromStdString(caption_)) : QKeySequence();
+    if (key.isEmpty()) {
+        delete shortcut;
+        return;
+    }
+    if (!shortcut) {
+        shortcut = new QShortcut(w);
+        shortcut->setObjectName("ui_mnemonic");
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, [this] {
+            if (focusControl_) FocusByMnemonic(focusControl_->outerWidget());
+        });
+    }
+    shortcut->setKey(key);
+}
 void Label::Paint(Canvas& canvas, const Rect& dirty) {
     canvas.brush = Brush{color, BrushStyle::Solid};
     canvas.FillRect({0, 0, ClientWidth(), ClientHeight()});
-    canvas.TextOut(0, 0, caption_);
+    if (!focusControl_) {
+        canvas.TextOut(0, 0, caption_);
+        return;
+    }
+    QPainter& p = *canvas.impl()->painter;
+    p.setFont(ToQFont(canvas.font));
+    p.setPen(ToQColor(canvas.font.color));
+    p.drawText(QRect(0, 0, ClientWidth(), ClientHeight()), Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic,
+               QString::fromStdString(caption_));
 }
 
 Edit::Edit(Control* parent) : Control(new EditWidget(this, parent ? parent->clientWidget() : nullptr), nullptr) {
@@ -73,6 +137,10 @@ void Edit::SetText(const std::string& t) {
     e->setCursorPosition(e->text().size());
 }
 std::string Edit::Text() const { return static_cast<QLineEdit*>(outerWidget())->text().toStdString(); }
+void Edit::SelectAll() { static_cast<QLineEdit*>(outerWidget())->selectAll(); }
+std::string Edit::SelectedText() const {
+    return static_cast<QLineEdit*>(outerWidget())->selectedText().toStdString();
+}
 void Edit::SetTextColor(Color c) {
     textColor_ = c;
     QPalette p = outerWidget()->palette();

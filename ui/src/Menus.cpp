@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QStyle>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWidget>
 
 #include "Bridge.h"
@@ -61,7 +64,25 @@ bool Action::Execute() {
 
 // ---- Menu --------------------------------------------------------------------------
 
+namespace {
+// A disabled item says why when the pointer rests on it: its hint shows as a tool tip.
+class DisabledItemHints : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return false;
+        auto* menu = static_cast<QMenu*>(object);
+        auto* help = static_cast<QHelpEvent*>(event);
+        QAction* a = menu->actionAt(help->pos());
+        if (!a || a->isEnabled() || a->statusTip().isEmpty()) return false;
+        QToolTip::showText(help->globalPos(), a->statusTip(), menu);
+        return true;
+    }
+};
+}  // namespace
+
 Menu::Menu(const std::string& caption, QMenu* menu) : menu_(menu) {
+    menu_->installEventFilter(new DisabledItemHints(menu_));
     menu_->setTitle(QString::fromStdString(caption));
     QObject::connect(menu_, &QMenu::aboutToShow, [this] {
         if (OnPopup) OnPopup(*this);
@@ -245,6 +266,28 @@ void Notebook::SetPageIndex(int i) {
     if (i >= 0 && i < static_cast<int>(pages_.size())) static_cast<QStackedWidget*>(outerWidget())->setCurrentIndex(i);
 }
 int Notebook::PageIndex() const { return static_cast<QStackedWidget*>(outerWidget())->currentIndex(); }
+
+TabControl::TabControl(Control* parent) : Control(new QTabWidget(parent ? parent->clientWidget() : nullptr), nullptr) {
+    SetClient(outerWidget());
+}
+TabControl::~TabControl() { pages_.clear(); }
+Control& TabControl::AddPage(const std::string& caption) {
+    pages_.push_back(std::make_unique<Control>(this));
+    auto* tabs = static_cast<QTabWidget*>(outerWidget());
+    tabs->addTab(pages_.back()->outerWidget(), QString::fromStdString(caption));
+    return *pages_.back();
+}
+Control& TabControl::Page(int i) { return *pages_.at(i); }
+std::string TabControl::PageCaption(int i) const {
+    return static_cast<QTabWidget*>(outerWidget())->tabText(i).toStdString();
+}
+int TabControl::PageIndex() const { return static_cast<QTabWidget*>(outerWidget())->currentIndex(); }
+void TabControl::SetPageIndex(int i) {
+    if (i >= 0 && i < PageCount()) static_cast<QTabWidget*>(outerWidget())->setCurrentIndex(i);
+}
+void TabControl::SetTabVisible(int i, bool visible) {
+    if (i >= 0 && i < PageCount()) static_cast<QTabWidget*>(outerWidget())->setTabVisible(i, visible);
+}
 
 // ---- helpers -----------------------------------------------------------------------
 

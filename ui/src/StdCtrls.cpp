@@ -1,11 +1,15 @@
 #include "ui/StdCtrls.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QWindow>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QUrl>
 
@@ -14,9 +18,22 @@
 namespace ui {
 
 namespace {
-class ButtonWidget : public Bridged<QPushButton> {
+// A push button takes the mouse as Qt does (press, release inside, click);
+// its keys still reach the control first. Return clicks the focused button.
+class ButtonWidget : public QtMouseBridged<QPushButton> {
 public:
-    using Bridged::Bridged;
+    using QtMouseBridged::QtMouseBridged;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            e->accept();
+            click();
+            return;
+        }
+        QtMouseBridged::keyPressEvent(e);
+    }
 };
 using MemoWidget = QtMouseBridged<QPlainTextEdit>;
 using ListWidget = QtMouseBridged<QListWidget>;
@@ -36,6 +53,9 @@ std::string Button::Caption() const { return static_cast<QPushButton*>(outerWidg
 void Button::SetEnabled(bool e) { outerWidget()->setEnabled(e); }
 bool Button::Enabled() const { return outerWidget()->isEnabled(); }
 void Button::SetDefault(bool d) { static_cast<QPushButton*>(outerWidget())->setDefault(d); }
+bool Button::IsDefault() const { return static_cast<QPushButton*>(outerWidget())->isDefault(); }
+void Button::SetCancel(bool c) { outerWidget()->setProperty(kCancelButtonProperty, c); }
+bool Button::IsCancel() const { return outerWidget()->property(kCancelButtonProperty).toBool(); }
 void Button::Click() { static_cast<QPushButton*>(outerWidget())->click(); }
 
 Memo::Memo(Control* parent) : Control(new MemoWidget(this, ParentWidget(parent)), nullptr) {
@@ -60,6 +80,17 @@ std::vector<std::string> Memo::Lines() const {
     return out;
 }
 void Memo::SetReadOnly(bool r) { static_cast<QPlainTextEdit*>(outerWidget())->setReadOnly(r); }
+void Memo::Append(const std::string& text) {
+    auto* m = static_cast<QPlainTextEdit*>(outerWidget());
+    QString t = QString::fromStdString(text);
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    QTextCursor c(m->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(t);
+    m->moveCursor(QTextCursor::End);
+    m->ensureCursorVisible();
+}
 
 ListBox::ListBox(Control* parent) : Control(new ListWidget(this, ParentWidget(parent)), nullptr) {
     SetClient(outerWidget());
@@ -81,9 +112,39 @@ void ListBox::ClickItem(int index) {
     if (index >= 0 && index < l->count() && OnItemClick) OnItemClick(*this, index);
 }
 
+namespace {
+// The control a dialog starts in: the one focused beforehand, else the first
+// that Tab reaches. Its text is selected, so that typing replaces it.
+void FocusFirstControl(QWidget* window) {
+    QWidget* f = window->focusWidget();
+    if (!f) {
+        for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(window) && w->isEnabled()) {
+                f = w;
+                break;
+            }
+        }
+        if (!f) return;
+        f->setFocus(Qt::TabFocusReason);
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(f)) line->selectAll();
+    if (auto* combo = qobject_cast<QComboBox*>(f); combo && combo->lineEdit()) combo->lineEdit()->selectAll();
+}
+}  // namespace
+
 void ShowModal(Form& form) {
     QWidget* w = form.outerWidget();
+    // A dialog belongs to the window that was active: the window manager keeps
+    // it above that window and gives it the focus.
+    QWidget* owner = QApplication::activeWindow();
+    if (owner == w) owner = nullptr;
+    if (!(w->windowFlags() & (Qt::FramelessWindowHint)) && w->windowType() == Qt::Window)
+        w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     w->setWindowModality(Qt::ApplicationModal);
+    if (owner && owner->windowHandle()) {
+        w->winId();
+        if (QWindow* h = w->windowHandle()) h->setTransientParent(owner->windowHandle());
+    }
     QEventLoop loop;
     QObject::connect(qApp, &QApplication::lastWindowClosed, &loop, &QEventLoop::quit);
     bool done = false;
@@ -93,9 +154,13 @@ void ShowModal(Form& form) {
         loop.quit();
         if (previous) previous(f);
     };
+    FocusFirstControl(w);
     form.Show();
-    if (w->isVisible()) loop.exec();
-    if (!done) form.OnClose = previous;
+    w->raise();
+    w->activateWindow();
+    if (w->isVisible() && !done) loop.exec();
+    // The wrapper refers to this call's loop: the form's own handler comes back.
+    form.OnClose = previous;
 }
 
 void SetStayOnTop(Form& form, bool onTop) {

@@ -237,11 +237,14 @@ struct BkPtOps : Counted<dbk::IDbkBkPtClntOps> {
     explicit BkPtOps(IdeLog& log) : log(log) {}
     HRESULT whenOccurs(uint32_t addr, dbk::IDbkThread*, uint32_t* stop) override {
         log.add(fmt("whenOccurs(0x%x)", addr));
-        *stop = 1;
+        *stop = passes ? 0 : stopAnswer;
+        if (passes) --passes;
         return 0;
     }
     HRESULT onVerified(uint32_t v, uint32_t i) override { log.add(fmt("onVerified(%u,%u)", v, i)); return 0; }
     IdeLog& log;
+    uint32_t stopAnswer = 1;   // what whenOccurs leaves in the stop word
+    uint32_t passes = 0;       // hits let pass before that
 };
 
 struct SrcBkPtOps : Counted<dbk::IDbkSrcBkPtClntOps> {

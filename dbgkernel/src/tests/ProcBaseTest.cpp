@@ -207,7 +207,7 @@ TEST_F(ProcBaseTest, ResumeFromEventTable) {
         EXPECT_EQ(t->whySuspend, r.after) << r.before << " top " << r.onTop;
         EXPECT_EQ(proc.blockedOnEvent, 0u);
         ContinueParms::Entry e{};
-        ASSERT_TRUE(s->continueParms.take(e));  // a thread was suspended: the value is recorded
+        ASSERT_TRUE(s->continueParms.pop(e));  // a thread was suspended: the value is recorded
         EXPECT_EQ(e.proc, pp);
         EXPECT_EQ(e.cont, CONT_CONTINUE);
         pp->DbkRelease();
@@ -217,9 +217,11 @@ TEST_F(ProcBaseTest, ResumeFromEventTable) {
     t->whySuspend = TSUSP_NOT_SUSPENDED;
     p->resumeFromEvent(CONT_EXCPT_CONTINUE, t);
     ContinueParms::Entry e{};
-    EXPECT_FALSE(s->continueParms.take(e));
+    EXPECT_FALSE(s->continueParms.pop(e));
     p->resumeFromEvent(CONT_NO_CONTINUE, t);
-    EXPECT_TRUE(s->continueParms.noContinue());
+    ASSERT_TRUE(s->continueParms.pop(e));
+    EXPECT_EQ(e.cont, CONT_NO_CONTINUE);
+    EXPECT_EQ(e.thread, t);
 }
 
 TEST_F(ProcBaseTest, CallStackOfARunningThreadIsEmpty) {

@@ -94,6 +94,7 @@ std::unique_ptr<Debuggee> Debuggee::Create(const CreateOptions& o, std::string& 
     if (!d->gdb_) return nullptr;
     d->pid_ = uint32_t(d->gdb_->emulatorPid());
     d->tid_ = d->gdb_->initialStop().thread ? d->gdb_->initialStop().thread : d->pid_;
+    d->mainTid_ = d->tid_;
     d->threads_.insert(d->tid_);
     d->entry_ = elf->entry();
     d->base_ = elf->imageBase();
@@ -189,7 +190,15 @@ bool Debuggee::report(DebugEvent& ev, bool queueIt) {
         queued_.insert(queued_.begin(), made.begin(), made.end());
         threads_ = now;
     }
+    holdOtherThreads();
     return nextQueued(ev);
+}
+
+void Debuggee::holdOtherThreads() {
+    std::vector<int> others;
+    for (uint32_t tid : threads_)
+        if (tid != tid_) others.push_back(int(tid));
+    if (!others.empty()) freezer_.Freeze(int(pid_), others);
 }
 
 bool Debuggee::nextQueued(DebugEvent& ev) {
@@ -207,6 +216,7 @@ bool Debuggee::resumeProgram(bool step, int signal) {
     const bool onHook = loaderBreak_ && fetchRegs() && regs_[gdb::EIP] == loaderBreak_;
     haveRegs_ = false;
     waitingContinue_ = false;
+    freezer_.Thaw();
     if (onHook && gdb_->removeBreak(loaderBreak_)) {
         overLoaderBreak_ = true;
         step = true;
@@ -217,6 +227,7 @@ bool Debuggee::resumeProgram(bool step, int signal) {
 }
 
 Debuggee::~Debuggee() {
+    freezer_.Thaw();
     if (gdb_) gdb_->kill();
 }
 
@@ -469,6 +480,7 @@ bool Debuggee::terminate(uint32_t exitCode) {
     terminating_ = true;
     terminateCode_ = exitCode;
     queued_.clear();
+    freezer_.Thaw();
     if (running_) return gdb_->interrupt();
     // Stopped: the exit event is handed out by the next wait.
     gdb_->kill();

@@ -23,6 +23,7 @@
 
 #include "DbkIntf.h"
 #include "GdbRemote.h"
+#include <platform/ThreadFreeze.h>
 
 namespace dbk::w32 {
 
@@ -90,9 +91,13 @@ public:
     bool setContext(const DbkRegs& regs, uint32_t tid = 0);
     uint32_t readMemory(uint32_t addr, void* buf, uint32_t n);
     bool writeMemory(uint32_t addr, const void* buf, uint32_t n);
-    // Suspend counts (the previous count is answered, as by the system).
-    uint32_t suspendThread() { return suspendCount_++; }
-    uint32_t resumeThread() { return suspendCount_ ? suspendCount_-- : 0; }
+    // Suspend counts per thread (0: the main thread); the previous count is
+    // answered, as by the system.
+    uint32_t suspendThread(uint32_t tid = 0) { return suspendCounts_[tid ? tid : mainTid_]++; }
+    uint32_t resumeThread(uint32_t tid = 0) {
+        uint32_t& n = suspendCounts_[tid ? tid : mainTid_];
+        return n ? n-- : 0;
+    }
     // Makes the debuggee stop once it runs: a first-chance access violation
     // {0, EIP}. A debuggee waiting for its continue stops right after it.
     bool debugBreak();
@@ -100,8 +105,18 @@ public:
     bool terminate(uint32_t exitCode);
 
     uint32_t pid() const { return pid_; }
-    uint32_t mainThread() const { return tid_; }
+    // The process's first thread; the thread of the last event.
+    uint32_t mainThread() const { return mainTid_; }
+    uint32_t eventThread() const { return tid_; }
+    // Threads of the program held still while it is stopped (the emulator
+    // itself stops only the thread it reports).
+    size_t heldThreads() const { return freezer_.Held(); }
     bool exited() const { return exited_; }
+    // Whether a wait could give an event now: the program runs, or events
+    // made at its last stop are still to be handed out.
+    bool mayReport() const {
+        return !exited_ && (pendingCreate_ || running_ || (!waitingContinue_ && !queued_.empty()));
+    }
     const std::map<uint32_t, uint8_t>& plantedBreaks() const { return breaks_; }
     // The dynamic loader's debug hook (0: a static program, no library events).
     uint32_t loaderHook() const { return loaderBreak_; }
@@ -139,7 +154,12 @@ private:
     // the context is written.
     bool int3Adjust_ = false;
     uint32_t virtualFlags_ = 0;    // the trace flag as the kernel set it
-    uint32_t suspendCount_ = 0;
+    std::map<uint32_t, uint32_t> suspendCounts_;
+    uint32_t mainTid_ = 0;
+    // Holds the other threads while the program is stopped; let go before
+    // every resume (a single step of the emulator waits for all threads).
+    mutable platform::ThreadFreezer freezer_;
+    void holdOtherThreads();
     uint32_t entry_ = 0, base_ = 0;
     std::map<uint32_t, uint8_t> breaks_;   // planted int3: address -> byte under it
     // The loader's hook: its stub breakpoint is the layer's own and stays

@@ -141,3 +141,25 @@ TEST(AddrBreakTest, RangesAcrossPagesAndHiddenBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Handlers that wait for a thread to have stepped over a break are woken
+// oldest first, however many there are; one that leaves is not woken.
+TEST(AddrBreakTest, EveryStepOverWaiterIsWokenInTurn) {
+    FakeMemory mem;
+    mem.bytes = {{0x3000, 0x90}};
+    AddrBreaks breaks(mem);
+    AddrBreakHndlr* h = breaks.add(0x3000, passCb, 0, nullptr);
+    std::vector<int> ids(6);
+    auto waiter = [&](int i) { return reinterpret_cast<EvHndlr*>(&ids[i]); };
+    for (int i = 0; i < 6; ++i) h->pushStepOverHndlr(waiter(i));
+    h->pushStepOverHndlr(nullptr);  // nothing to wake
+    EXPECT_EQ(h->stepOverWaiters(), 6u);
+    EXPECT_TRUE(h->delStepOverHndlr(waiter(2)));
+    EXPECT_FALSE(h->delStepOverHndlr(waiter(2)));
+    for (int i : {0, 1, 3, 4, 5}) EXPECT_EQ(h->popStepOverHndlr(), waiter(i));
+    EXPECT_EQ(h->popStepOverHndlr(), nullptr);
+}
+
+}  // namespace

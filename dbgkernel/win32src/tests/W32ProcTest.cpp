@@ -17,6 +17,7 @@
 #include "TraceFixture.h"
 #include "W32Proc.h"
 #include "W32Thread.h"
+#include "NativeSession.h"
 
 using namespace dbk;
 using namespace dbktest;
@@ -25,64 +26,7 @@ using dbktest::debuggee;
 
 namespace {
 
-class W32ProcTest : public TraceDir {
-public:
-    void SetUp() override {
-        TraceDir::SetUp();
-        if (!DBK_HAVE_QEMU) GTEST_SKIP() << "no qemu-i386";
-        dbkInstallNativeDebuggee();
-        s = new IDbk;
-        s->start(&ide.session);
-    }
-    void TearDown() override {
-        if (s) {
-            DbkRc rc;
-            s->destruct(&rc);
-            s->Release();
-            EXPECT_EQ(dbkLiveObjects().load(), 0);
-        }
-        dbkSetNativeStarters(nullptr, nullptr);
-        TraceDir::TearDown();
-    }
-    // Serves kernel messages until done() holds (at most 400 rounds).
-    template <class Done>
-    bool serve(Done done) {
-        for (int i = 0; i < 400 && !done(); ++i) {
-            uint32_t made = 0;
-            s->waitForNextCallback(50, &made);
-        }
-        return done();
-    }
-    // ... until the log has an entry starting with text.
-    bool waitFor(const std::string& text) {
-        return serve([&] { return ide.log.count(text) != 0; });
-    }
-    // ... until a thread stops (true) or the program ends.
-    bool waitForStop() {
-        serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); });
-        return ide.log.count("ntfyThread(2)") != 0;
-    }
-    // Runs the stopped program to its end and checks its exit code.
-    void runToExit(W32Proc* p, uint32_t code) {
-        ide.log.clear();
-        DbkRc rc;
-        p->run(&rc);
-        ASSERT_TRUE(rc.isPending()) << rc.code();
-        ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
-        EXPECT_EQ(p->exitCode, code);
-    }
-    W32Proc* create(const char* name, const std::string& args = "") {
-        DbkProcId_t id = 0;
-        DbkRc rc;
-        s->createProcess(&id, &ide.proc, 0, debuggee(name).c_str(), args.c_str(), nullptr, nullptr, &rc);
-        EXPECT_TRUE(rc.isOk()) << rc.code();
-        IDbkProc* p = nullptr;
-        s->getProc(id, &p, &rc);
-        return static_cast<W32Proc*>(p);  // the test holds a reference
-    }
-    IdeDouble ide;
-    IDbk* s = nullptr;
-};
+using W32ProcTest = NativeSession;
 
 TEST_F(W32ProcTest, FirstInstructionBreakpointStepMemoryAndExit) {
     std::string err;
@@ -119,10 +63,11 @@ TEST_F(W32ProcTest, FirstInstructionBreakpointStepMemoryAndExit) {
 
     ide.log.clear();
     p->run(&rc);
-    ASSERT_TRUE(rc.isPending());
+    // Nothing to step over first: the run is done as soon as the thread runs.
+    ASSERT_TRUE(rc.isOk()) << rc.code();
     ASSERT_TRUE(waitFor("ntfyThread(2)"));
     EXPECT_TRUE(ide.log.has("ntfyThread(3)"));  // reported stopped, ran again
-    EXPECT_EQ(ide.log.count("apiComplete"), 1u);
+    EXPECT_EQ(ide.log.count("apiComplete"), 0u);
     EXPECT_EQ(t->whyStopped, DbkTStop_AT_BP);
     DbkRegs* regs = nullptr;
     t->context()->regs(&regs);
@@ -154,7 +99,7 @@ TEST_F(W32ProcTest, FirstInstructionBreakpointStepMemoryAndExit) {
     ASSERT_TRUE(rc.isOk());
     ide.log.clear();
     p->run(&rc);
-    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(accepted(rc));
     ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
     EXPECT_TRUE(ide.log.has("ntfyProcGone"));
     EXPECT_TRUE(ide.log.has("ntfyThreadGone(1)"));
@@ -178,7 +123,7 @@ bool runToModuleStop(W32ProcTest* f, W32Proc* p, uint32_t why, const std::string
         f->ide.log.clear();
         DbkRc rc;
         p->run(&rc);
-        if (!rc.isPending()) return false;
+        if (!accepted(rc)) return false;
     }
     return false;
 }
@@ -302,7 +247,7 @@ TEST_F(W32ProcTest, AStopInASecondThreadIsThatThreads) {
     EXPECT_EQ(second->context()->eip(), work);
     IThread* main = p->findThreadById(first);
     EXPECT_EQ(main->whyStopped, DbkTStop_NOT_STOPPED);  // not the one stopped
-    // It runs on: its registers are a copy each time, not held.
+    // Not the stopped thread: its registers are read afresh each time, not held.
     DbkRegs* r = nullptr;
     main->context()->regs(&r);
     ASSERT_NE(r, nullptr);
@@ -436,21 +381,23 @@ TEST_F(W32ProcTest, StopARunningProgramAndRequestsThatCannotBeServed) {
     ASSERT_TRUE(waitFor("ntfyThread(2)"));
     DbkRc rc;
     p->stop(&rc);
-    EXPECT_EQ(rc.code(), DBKERR_THREAD_STATE);  // already stopped
+    EXPECT_EQ(rc.code(), DBKERR_RUN_CMD);  // already stopped
     ide.log.clear();
     p->run(&rc);
-    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(accepted(rc));
     p->run(&rc);
     EXPECT_EQ(rc.code(), DBKERR_RUN_CMD);  // running: nothing to run
-    // The run request gives way to the stop, which completes when the program stands.
+    // The stop completes when the program stands.
     p->stop(&rc);
     ASSERT_TRUE(rc.isPending());
+    p->stop(&rc);
+    EXPECT_EQ(rc.code(), DBKERR_RUN_CMD);  // one stop at a time
     ASSERT_TRUE(waitFor("ntfyThread(2)"));
-    EXPECT_EQ(ide.log.count("apiComplete"), 2u);
+    EXPECT_EQ(ide.log.count("apiComplete(") , 1u);
     auto* t = static_cast<W32Thread*>(p->findThreadById(1));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->state, DbkTState_STOPPED);
-    EXPECT_EQ(t->whyStopped, DbkTStop_UNKNOWN);
+    EXPECT_EQ(t->whyStopped, DbkTStop_STEP_DONE);
     uint32_t spins = 0, n = 0;
     std::string err;
     auto elf = ElfImage::Read(debuggee("spin"), err);
@@ -461,12 +408,12 @@ TEST_F(W32ProcTest, StopARunningProgramAndRequestsThatCannotBeServed) {
     t->instrStep(&rc);
     ASSERT_TRUE(rc.isPending());
     t->instrStep(&rc);
-    EXPECT_EQ(rc.code(), DBKERR_THREAD_STATE);
+    EXPECT_EQ(rc.code(), DBKERR_RUN_CMD);
     ASSERT_TRUE(waitFor("apiComplete"));
     p->terminate(0, &rc);
     ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
     p->terminate(0, &rc);
-    EXPECT_EQ(rc.code(), DBKERR_TERMINATE);
+    EXPECT_EQ(rc.code(), DBKERR_RUN_CMD);  // nothing left to end
     p->Release();
 }
 

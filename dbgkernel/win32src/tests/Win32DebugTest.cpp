@@ -143,6 +143,11 @@ TEST(Win32DebugTest, TerminateAStoppedDebuggeeAndSuspendCounts) {
     EXPECT_EQ(d.resumeThread(), 2u);
     EXPECT_EQ(d.resumeThread(), 1u);
     EXPECT_EQ(d.resumeThread(), 0u);
+    // Each thread has its own count; no thread is the main thread's.
+    EXPECT_EQ(d.suspendThread(d.mainThread()), 0u);
+    EXPECT_EQ(d.suspendThread(d.mainThread() + 1), 0u);
+    EXPECT_EQ(d.suspendThread(), 1u);
+    EXPECT_EQ(d.resumeThread(d.mainThread() + 1), 1u);
     const int pid = d.stub().emulatorPid();
     ASSERT_TRUE(d.terminate(99));
     DebugEvent ev = next(d);
@@ -250,6 +255,8 @@ TEST(Win32DebugTest, ThreadsComeAndGoAtTheStopsThatSeeThem) {
     ASSERT_EQ(ev.code, EXCEPTION_DEBUG_EVENT);
     EXPECT_EQ(ev.exception.address, work);
     EXPECT_EQ(ev.tid, second);
+    EXPECT_EQ(d.mainThread(), main);  // the first thread, not the one that stopped
+    EXPECT_EQ(d.eventThread(), second);
     DbkRegs r{}, other{};
     ASSERT_TRUE(d.getContext(r));
     EXPECT_EQ(r.EIP, work + 1);

@@ -100,9 +100,10 @@ TEST_F(RunEnvTest, HelloMadeByTheCompilerRunsOnTheJvmWithOutputAndExitCode) {
     r->Join();
     EXPECT_EQ(r->ExitCode(), 3);
     std::lock_guard<std::mutex> g(sink.m);
-    ASSERT_GE(sink.lines.size(), 4u);
-    std::vector<std::string> tail(sink.lines.end() - 4, sink.lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"Hello from tw", "arg one", "arg two words", "arg $HOME;rm"}));
+    ASSERT_GE(sink.lines.size(), 5u);
+    std::vector<std::string> tail(sink.lines.end() - 5, sink.lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Hello from tw", "arg one", "arg two words", "arg $HOME;rm",
+                                              "Process ended with exit code 3."}));
     EXPECT_TRUE(errors.empty());
     node->DecUsage();
     hill.ProjectList().SetActiveProjectQuietly(nullptr);
@@ -175,6 +176,48 @@ TEST_F(RunEnvTest, DebuggerStartsKeepOneEnvironmentWhileItsProcessLives) {
     EXPECT_EQ(hill.RunEnvs().Count(), 0);
     EXPECT_EQ(dbg.process.refs, 0);
     SetDebugController(nullptr);
+    hill.ProjectList().SetActiveProjectQuietly(nullptr);
+    p->DecUsage();
+}
+
+TEST_F(RunEnvTest, WithoutADebuggerAStartRunsTheNodeAndTheListenerHearsItsEnd) {
+    TAnt_Project* p = OpenProject("sys[0].UseExecutionLog=1\r\n");
+    ASSERT_EQ(DebugController(), nullptr);
+    std::mutex m;
+    std::vector<std::string> heard;
+    hill.RunEnvs().SetRunListener({[&](const std::string& f) {
+                                       std::lock_guard g(m);
+                                       heard.push_back("started " + f);
+                                   },
+                                   [&](const std::string& f, int code) {
+                                       std::lock_guard g(m);
+                                       heard.push_back("ended " + f + " " + std::to_string(code));
+                                   }});
+    TAnt* hello = hill.Factory().GetAnt("moxet:java//" + t.Internal("src\\com\\acme\\Hello.java"));
+    hill.RunEnvs().StartRunEnv(hello, {});
+    ide::LoggingRunner* r = hill.RunEnvs().LastRunner();
+    ASSERT_NE(r, nullptr);
+    r->Join();
+    EXPECT_EQ(r->ExitCode(), 3);
+    {
+        std::lock_guard g(m);
+        EXPECT_EQ(heard, (std::vector<std::string>{"started Hello.java", "ended Hello.java 3"}));
+    }
+    {
+        std::lock_guard g(sink.m);
+        ASSERT_FALSE(sink.lines.empty());
+        EXPECT_EQ(sink.lines.back(), "Process ended with exit code 3.");
+    }
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(hill.RunEnvs().IsIdle());
+
+    // A class file that is not there: the error box, and nothing starts.
+    t.Write("src/Other.java", "public class Other {}");
+    TAnt* other = hill.Factory().GetAnt("moxet:java//" + t.Internal("src\\Other.java"));
+    hill.RunEnvs().StartRunEnv(other, {});
+    EXPECT_EQ(errors, std::vector<std::string>{"Other not found in OutPath, ClassPath or SourcePath."});
+    EXPECT_EQ(heard.size(), 2u);
+    hill.RunEnvs().SetRunListener({});
     hill.ProjectList().SetActiveProjectQuietly(nullptr);
     p->DecUsage();
 }

@@ -32,12 +32,13 @@ public:
     bool writeFails = false; // the save writes nothing and reports failure
     int closes = 0;
     std::string desktopValue;
+    std::string defaultRunnable;
 
     ui::Form& Window() override { return form; }
     bool HasProject() override { return !project.empty(); }
     std::string ProjectName() override { return project; }
     std::string ProjectFile() override { return projectFile; }
-    std::string DefaultRunnable() override { return {}; }
+    std::string DefaultRunnable() override { return defaultRunnable; }
     bool RemoteDebugging() override { return false; }
     bool CurrentNode(TNodeInfo& n) override {
         if (hasNode) n = node;

@@ -104,7 +104,7 @@ TEST_F(MainFrameTest, EnableTablesWithoutBrowserWithProjectEditorAndCompile) {
         for (const auto& [n, on] : want) EXPECT_EQ(got[n], on) << what << ": " << n;
     };
     expect({{"FileClose", false}, {"FileSave", false}, {"FileSaveAll", false}, {"GoHome", false}, {"GoBack", false},
-            {"RunRun", false}, {"ViewCommandLine", true}, {"FileNew", true}, {"EditAlign", false},
+            {"RunRun", false}, {"ViewCommandLine", true}, {"FileNew", false}, {"EditAlign", false},
             {"EditCopy", false}, {"WindowArrangeAll", false}},
            "no browser");
 
@@ -365,6 +365,33 @@ TEST_F(MainFrameTest, ScreenshotOfTheStrip) {
     ui::Bitmap shot = formPtr->Grab();
     EXPECT_EQ(shot.Height(), frame->HeightNeeded());
     EXPECT_TRUE(shot.SavePng(std::string(TW_SCREENSHOT_DIR) + "/mainwindow.png"));
+}
+
+TEST_F(MainFrameTest, RunCaptionsNameTheFileNeverItsPath) {
+    FakeBrowser* b = Open("P");
+    struct Case {
+        bool node;            // a runnable current node, else the project's default
+        std::string path;
+        std::string run, debug;
+    } cases[] = {
+        {true, "/home/u/p/src/app/Main.java", "&Run \"Main\"", "&Debug \"Main\""},
+        {true, "/home/u/p/web/page.html", "&Run Applet in \"page.html\"", "&Debug Applet in \"page.html\""},
+        {false, "/home/u/p/src/sample/calc/Main.java", "&Run \"Main\"", "&Debug \"Main\""},
+        // The model's own form of a path, should one come through.
+        {false, "\\home\\u\\p\\src\\Main.java", "&Run \"Main\"", "&Debug \"Main\""},
+        {false, "\\home\\u\\p\\Applet.HTM", "&Run Applet in \"Applet.HTM\"", "&Debug Applet in \"Applet.HTM\""},
+        {false, "", "&Run", "&Debug"},
+    };
+    for (const auto& c : cases) {
+        b->hasNode = c.node;
+        b->node = {};
+        b->node.fileName = c.path;
+        b->node.runnable = c.node;
+        b->defaultRunnable = c.node ? "" : c.path;
+        frame->UpdateRunCaptions();
+        EXPECT_EQ(frame->Commands()["RunRun"].Caption(), c.run) << c.path;
+        EXPECT_EQ(frame->Commands()["RunDebug"].Caption(), c.debug) << c.path;
+    }
 }
 
 TEST_F(MainFrameTest, DefaultProjectDirectoryFollowsTheCurrentNode) {

@@ -17,6 +17,7 @@
 #include "ide/ants/AntProject.h"
 #include "ide/ants/Directory.h"
 #include "ide/ants/RunEnv.h"
+#include "ide/app/ConsoleWindow.h"
 #include "ide/app/EnvOpts.h"
 #include "ide/app/ShellCommands.h"
 #include "ide/app/build/CompilerVmService.h"
@@ -149,6 +150,13 @@ protected:
 
 const char* kMainSource = "package app;\npublic class Main {\n"
                           "    public static void main(String[] args) { System.out.println(Greeting.text()); }\n}\n";
+// Asks for a name on its standard input, greets it and ends with code 7.
+const char* kEchoSource = "package app;\nimport java.io.*;\npublic class Main {\n"
+                          "    public static void main(String[] args) throws IOException {\n"
+                          "        System.out.println(\"name?\");\n"
+                          "        BufferedReader in = new BufferedReader(new InputStreamReader(System.in));\n"
+                          "        System.out.println(\"hello \" + in.readLine());\n"
+                          "        System.exit(7);\n    }\n}\n";
 const std::string kSampleMain = std::string(TW_SAMPLES_DIR) + "/src/sample/calc/Main.java";
 
 TEST_F(ShellCommandsTest, FileOpenShowsTheDialogAndOpensTheChosenFilesInEditors) {
@@ -355,7 +363,75 @@ TEST_F(ShellCommandsTest, RunBuildsFirstAndStartsJavaWhoseOutputReachesTheLog) {
     runner->Join();
     EXPECT_EQ(runner->ExitCode(), 0);
     EXPECT_TRUE(log.Has("hello from main"));
+    EXPECT_TRUE(log.Has("Process ended with exit code 0."));
+    // The status line follows the program: its end comes through the event loop.
     EXPECT_EQ(frame->StatusTextShown(), "Running:  Main.java");
+    ui::RunUntil([&] { return frame->StatusTextShown() != "Running:  Main.java"; }, 5000);
+    EXPECT_EQ(frame->StatusTextShown(), "Finished:  Main.java (exit code 0)");
+}
+
+TEST_F(ShellCommandsTest, RunAndDebugWithoutADebuggerShowOutputInAConsoleWindowUntilClosed) {
+    InstallConsoleWindows();
+    Write("src/app/Main.java", kEchoSource);
+    FakeBrowser* b = OpenProject({"src/app/Main.java"}, "sys[0].CompileOnRun=1\r\nsys[0].CompileOnDebug=1\r\n");
+    SelectNode(b, nodes[0], true);
+    for (const char* command : {"RunRun", "RunDebug"}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(frame->Commands().Execute(command));
+        WaitForCompile();
+        ASSERT_EQ(shell->Compiler()->ErrorCount(), 0);
+        ASSERT_FALSE(ConsoleWindows().empty()) << (messages.empty() ? "" : messages.front());
+        TConsoleWindow* w = ConsoleWindows().back();
+        EXPECT_EQ(frame->StatusTextShown(), "Running:  Main.java");
+        // The program asks; the typed line goes to its standard input.
+        ASSERT_TRUE(ui::RunUntil([&] { return w->Output().Text().find("name?") != std::string::npos; }, 20000))
+            << w->Output().Text();
+        w->Input().SetText("Ada");
+        w->SendInputLine();
+        ASSERT_TRUE(ui::RunUntil([&] { return w->Ended(); }, 20000)) << w->Output().Text();
+        ui::ProcessEvents();
+        EXPECT_EQ(w->Output().Text(), "name?\nAda\nhello Ada\n\nProcess ended with exit code 7.\n");
+        EXPECT_EQ(frame->StatusTextShown(), "Finished:  Main.java (exit code 7)");
+        // Kept until the user closes it.
+        EXPECT_TRUE(w->Visible());
+        w->Close();
+        ui::RunUntil([&] { return ConsoleWindows().empty(); }, 2000);
+        EXPECT_TRUE(ConsoleWindows().empty());
+    }
+    CloseConsoleWindows();
+}
+
+TEST_F(ShellCommandsTest, ClosingAConsoleEndsItsProgramAndCloseOnExitClosesIt) {
+    InstallConsoleWindows();
+    Write("src/app/Main.java", kEchoSource);
+    FakeBrowser* b = OpenProject({"src/app/Main.java"}, "sys[0].CompileOnRun=1\r\n");
+    SelectNode(b, nodes[0], true);
+    ASSERT_TRUE(frame->Commands().Execute("RunRun"));
+    WaitForCompile();
+    ASSERT_EQ(ConsoleWindows().size(), 1u);
+    TConsoleWindow* w = ConsoleWindows().back();
+    ASSERT_TRUE(ui::RunUntil([&] { return w->Output().Text().find("name?") != std::string::npos; }, 20000));
+    pid_t pid = w->Program().Pid();
+    std::shared_ptr<ConsoleProgram> program = w->Program().shared_from_this();
+    w->Close();  // while the program waits for its input
+    ASSERT_TRUE(ui::RunUntil([&] { return !program->Running(); }, 5000));
+    EXPECT_FALSE(IsStartedByIde(pid));
+    ui::RunUntil([&] { return frame->StatusTextShown() != "Running:  Main.java"; }, 5000);
+    EXPECT_EQ(frame->StatusTextShown(), "Finished:  Main.java (exit code 137)");
+    EXPECT_TRUE(ConsoleWindows().empty());
+
+    // With "Close Console Window on exit" the window goes with its program.
+    project->SetSetting("CloseConsole", "1");
+    ASSERT_TRUE(frame->Commands().Execute("RunRun"));
+    WaitForCompile();
+    ASSERT_EQ(ConsoleWindows().size(), 1u);
+    w = ConsoleWindows().back();
+    program = w->Program().shared_from_this();
+    // Ctrl+D in the input line ends the program's input: it reads no name.
+    ui::input::PressKey(w->Input(), 'D', ui::ssCtrl);
+    ASSERT_TRUE(ui::RunUntil([&] { return ConsoleWindows().empty(); }, 20000));
+    EXPECT_EQ(program->ExitCode(), 7);
+    CloseConsoleWindows();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ide/browser/program/BrowserProgram.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "ide/ants/AntHill.h"
@@ -16,6 +17,7 @@
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/TextConv.h"
+#include "platform/Dispatcher.h"
 #include "ui/AppEvents.h"
 #include "ui/Application.h"
 #include "ui/Choices.h"
@@ -34,6 +36,17 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
     if (!ants::TAntHill::Instance()) {
         gHill = std::make_unique<ants::TAntHill>();
         if (options) gHill->SetProgramDirectory(ide::RemoveTrailingBackslash(options->ProgramDirectory));
+        // The model's error boxes (a class file a run cannot find, ...) reach the user.
+        // Off the main thread, or once the application has gone, it goes to
+        // the error stream as before.
+        if (!gHill->Hooks().ShowError)
+            gHill->Hooks().ShowError = [](const std::string& text) {
+                platform::Dispatcher* d = platform::MainDispatcher();
+                if (d && d->IsMainThread() && ui::ApplicationExists())
+                    ui::ShowErrorMessage(text);
+                else
+                    std::fprintf(stderr, "%s\n", text.c_str());
+            };
     }
     if (!gEditorsStarted && ide::editor::EditorsRefCount() == 0) {
         ide::editor::EditorsAddRef();
@@ -43,26 +56,38 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
     }
 }
 
-// "Save Modified Files": the names with check boxes, OK and Cancel.
+// "Save Modified Files": the names with check boxes, Select All, Select None,
+// OK (the default button) and Cancel (Escape).
 bool ChooseFilesToSave(const std::vector<std::string>& names, std::vector<bool>& ticked) {
     ui::Form form;
     form.SetCaption("Save Modified Files");
     int h = 40 + 24 * static_cast<int>(names.size()) + 40;
-    form.SetBounds(200, 200, 360, h);
+    form.SetBounds(200, 200, 440, h);
     std::vector<std::unique_ptr<ui::CheckBox>> boxes;
     for (size_t i = 0; i < names.size(); ++i) {
         auto b = std::make_unique<ui::CheckBox>(&form);
         b->SetCaption(names[i]);
         b->SetChecked(ticked[i]);
-        b->SetBounds(12, 12 + 24 * static_cast<int>(i), 330, 22);
+        b->SetBounds(12, 12 + 24 * static_cast<int>(i), 416, 22);
         boxes.push_back(std::move(b));
     }
     bool ok = false;
-    ui::Button okButton(&form), cancel(&form);
+    ui::Button all(&form), none(&form), okButton(&form), cancel(&form);
+    all.SetCaption("Select &All");
+    none.SetCaption("Select &None");
     okButton.SetCaption("OK");
+    okButton.SetDefault(true);
     cancel.SetCaption("Cancel");
-    okButton.SetBounds(180, h - 36, 80, 26);
-    cancel.SetBounds(268, h - 36, 80, 26);
+    cancel.SetCancel(true);
+    all.SetBounds(12, h - 36, 90, 26);
+    none.SetBounds(108, h - 36, 90, 26);
+    okButton.SetBounds(260, h - 36, 80, 26);
+    cancel.SetBounds(348, h - 36, 80, 26);
+    auto tickAll = [&](bool on) {
+        for (auto& b : boxes) b->SetChecked(on);
+    };
+    all.OnClick = [&](ui::Button&) { tickAll(true); };
+    none.OnClick = [&](ui::Button&) { tickAll(false); };
     okButton.OnClick = [&](ui::Button&) {
         ok = true;
         form.Close();

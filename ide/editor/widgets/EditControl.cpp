@@ -286,6 +286,8 @@ bool TEditControl::HandleTestMessage(unsigned message, const std::string& dataDi
         int32_t line = static_cast<int32_t>(ini->ReadInteger("Input", "LineNum", 1));
         if (kview_ && line > 0) {
             ini->WriteString("Output", "LineText", GetLine(line));
+            // The line's marks: message line, breakpoints, execution point.
+            if (buffer_ && line <= LineCount()) ini->WriteInteger("Output", "LineFlags", buffer_->LineFlags(line));
             ini->WriteInteger("Output", "Result", 1);
         }
     } else {
@@ -672,7 +674,15 @@ void TEditControl::ShowRecording(bool on) {
 void TEditControl::StartIncrementalSearch() {
     ISearchStart(*this);
 }
+void TEditControl::ReleaseSource() {
+    if (!buffer_ || CurrentSource() != buffer_) return;
+    ReleaseCurrentSource(buffer_);
+    if (status_) status_->SetText("");
+}
+
 void TEditControl::UpdateCursor() {
+    // Runs after each handled command.
+    ReleaseSource();
     if (buffer_)
         buffer_->RefreshViews();
     else
@@ -788,6 +798,7 @@ void TEditControl::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x
     mouseX_ = x;
     mouseY_ = y;
     SetFocus();
+    ReleaseSource();
     Cell c = CellAt(x, y);
     if (!c.valid) return;
     ISearchLeave(*this);

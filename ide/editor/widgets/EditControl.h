@@ -92,7 +92,8 @@ public:
     explicit TEditControl(ui::Control* parent);
     ~TEditControl() override;
 
-    // GUI-test requests: 1126 goes to LineNum:ColNum, 1127 answers LineText.
+    // GUI-test requests: 1126 goes to LineNum:ColNum, 1127 answers LineText
+    // and the line's LineFlags (its marks).
     static constexpr int kTestGotoPos = 1024 + 102, kTestLineText = 1024 + 103;
     std::string TestClassName() const override { return "TEditControl"; }
     std::string TestWindowName() const override;
@@ -106,6 +107,10 @@ public:
     // 1: a read-only display without caret or editing by mouse.
     void SetCaretlessMode(int mode);
     int CaretlessMode() const { return caretless_; }
+
+    // Drops the message and located marks when this control's buffer is the
+    // current source: the user's next key, click or focus change ends them.
+    void ReleaseSource();
 
     // Text interface.
     void GotoPos(int32_t line, int column, unsigned flags = 0);

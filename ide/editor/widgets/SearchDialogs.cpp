@@ -21,9 +21,15 @@ namespace {
 
 DialogExecutor gExecutor;
 
+// Centred horizontally, its top at a third of the screen's height.
+void PlaceDialog(ui::Form& dialog) {
+    ui::Rect r = dialog.BoundsRect();
+    dialog.SetBounds((ui::ScreenWidth() - r.Width()) / 2, ui::ScreenHeight() / 3, r.Width(), r.Height());
+}
+
 int Execute(ui::Form& dialog, const std::function<int()>& result) {
     if (gExecutor) return gExecutor(dialog);
-    ui::CenterOnScreen(dialog);
+    PlaceDialog(dialog);
     ui::ShowModal(dialog);
     return result();
 }
@@ -51,6 +57,7 @@ TSearchDialogBase::TSearchDialogBase(bool replace)
     int top = replace ? 64 : 40;
     SetBounds(0, 0, 380, top + 210);
     searchLabel.SetCaption("&Text to find:");
+    searchLabel.SetFocusControl(&searchText);
     searchLabel.SetBounds(8, 12, 110, 20);
     searchText.SetBounds(120, 8, 250, 24);
     const char* sep = replace ? ":" : "";
@@ -83,10 +90,14 @@ TSearchDialogBase::TSearchDialogBase(bool replace)
     int by = top + 170;
     ok.SetBounds(100, by, 80, 28);
     cancel.SetCaption("Cancel");
+    cancel.SetCancel(true);
     cancel.SetBounds(200, by, 80, 28);
     cancel.OnClick = [this](ui::Button&) { Finish(0); };
     help.SetCaption("&Help");
     help.SetBounds(290, by, 80, 28);
+    if (!replace)
+        ui::SetTabOrder({&searchText, &caseSense, &wholeWords, &regExp, &forwardDir, &backwardDir, &globalScope,
+                         &selectedText, &fromCursor, &entireScope, &ok, &cancel, &help});
 }
 
 void TSearchDialogBase::Finish(int result) {
@@ -151,6 +162,7 @@ TRplcDialog::TRplcDialog()
     : TSearchDialogBase(true), replaceText(this), promptOnReplace(this), multiple(this), replaceLabel(this) {
     SetCaption("Replace Text");
     replaceLabel.SetCaption("&Replace with:");
+    replaceLabel.SetFocusControl(&replaceText);
     replaceLabel.SetBounds(8, 36, 110, 20);
     replaceText.SetBounds(120, 32, 250, 24);
     promptOnReplace.SetCaption("&Prompt on replace");
@@ -160,6 +172,9 @@ TRplcDialog::TRplcDialog()
     multiple.SetCaption("&Multiple");
     ok.SetBounds(8, 64 + 170, 80, 28);
     multiple.SetBounds(100, 64 + 170, 80, 28);
+    ui::SetTabOrder({&searchText, &replaceText, &caseSense, &wholeWords, &regExp, &forwardDir, &backwardDir,
+                     &globalScope, &selectedText, &fromCursor, &entireScope, &promptOnReplace, &ok, &multiple,
+                     &cancel, &help});
 }
 
 void TRplcDialog::Load(TSearchOptions& o, const std::string& word) {
@@ -194,6 +209,7 @@ TGotoLineDialog::TGotoLineDialog() : lineInput(this), ok(this), cancel(this), he
     SetCaption("Go to Line Number");
     SetBounds(0, 0, 320, 100);
     label.SetCaption("&Enter new line number:");
+    label.SetFocusControl(&lineInput);
     label.SetBounds(8, 12, 150, 20);
     lineInput.SetBounds(160, 8, 150, 24);
     ok.SetCaption("OK");
@@ -206,6 +222,7 @@ TGotoLineDialog::TGotoLineDialog() : lineInput(this), ok(this), cancel(this), he
         }
     };
     cancel.SetCaption("Cancel");
+    cancel.SetCancel(true);
     cancel.SetBounds(140, 60, 80, 28);
     cancel.OnClick = [this](ui::Button&) {
         result_ = 0;
@@ -213,6 +230,7 @@ TGotoLineDialog::TGotoLineDialog() : lineInput(this), ok(this), cancel(this), he
     };
     help.SetCaption("&Help");
     help.SetBounds(230, 60, 80, 28);
+    ui::SetTabOrder({&lineInput, &ok, &cancel, &help});
 }
 
 void TGotoLineDialog::Load(int32_t currentLine, int32_t lineCount) {
@@ -270,6 +288,7 @@ TReplacePrompt::TReplacePrompt(const std::string& searchText)
         };
     }
     yes.SetDefault(true);
+    cancel.SetCancel(true);
 }
 
 void TReplacePrompt::Place(ui::Point at, int rowHeight, int screenWidth, int screenHeight) {

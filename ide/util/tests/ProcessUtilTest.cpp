@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -104,10 +105,11 @@ TEST(ProcessUtil, LoggingRunnerLogsLinesWithoutEmptyOnes) {
     r.Join();
     EXPECT_FALSE(r.Running());
     EXPECT_GT(r.ProcessId(), 0);
-    ASSERT_EQ(sink.lines.size(), 3u);
+    ASSERT_EQ(sink.lines.size(), 4u);
     EXPECT_EQ(sink.lines[0].second, "printf a\\r\\n\\r\\nb");  // the command line comes first
     EXPECT_EQ(sink.lines[1], (std::pair<std::string, std::string>{"Hello.class", "a"}));
     EXPECT_EQ(sink.lines[2].second, "b");
+    EXPECT_EQ(sink.lines[3].second, "Process ended with exit code 0.");  // and the end last
 
     // Without a tag nothing is posted, and the runner still ends.
     sink.lines.clear();
@@ -116,11 +118,18 @@ TEST(ProcessUtil, LoggingRunnerLogsLinesWithoutEmptyOnes) {
     quiet.Join();
     EXPECT_TRUE(sink.lines.empty());
 
-    // A program that cannot start drops the running flag.
+    // A program that cannot start drops the running flag, says so in the
+    // log and reports its end.
+    sink.lines.clear();
     LoggingRunner bad;
+    int endedWith = 5;
+    bad.OnEnded = [&](int code) { endedWith = code; };
     bad.Start(std::vector<std::string>{"/nonexistent/prog"}, "t", false);
     bad.Join();
     EXPECT_FALSE(bad.Running());
+    EXPECT_EQ(endedWith, -1);
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_EQ(sink.lines[1].second, "Cannot start /nonexistent/prog");
     SetDebuggerServices(nullptr);
 
     EXPECT_EQ(LoggingRunner::SplitPiece("a\r\n\r\nb\n"), (std::vector<std::string>{"a", "b"}));
@@ -180,9 +189,138 @@ TEST(ProcessUtil, OpenInWebBrowserReportsAMissingBrowser) {
     EXPECT_EQ(shown, "No Web browser could be located.");
 }
 
-TEST(ProcessUtil, StartConsoleProcessStartsOrReportsFailure) {
-    if (std::filesystem::exists("/usr/bin/x-terminal-emulator")) GTEST_SKIP() << "would open a terminal window";
-    EXPECT_TRUE(StartConsoleProcess(nullptr, {"true"}, "Hello.class", 0));
-    EXPECT_FALSE(StartConsoleProcess(nullptr, {"/nonexistent/prog"}, "", 0));
-    EXPECT_FALSE(StartConsoleProcess(nullptr, {}, "", 0));
+TEST(ProcessUtil, StartConsoleProcessWithoutWindowsStartsOrReportsFailure) {
+    SetConsoleWindowMaker({});
+    std::atomic<int> ended{-5};
+    std::string error;
+    EXPECT_TRUE(StartConsoleProcess(nullptr, {"sh", "-c", "exit 4"}, "Hello.class", false,
+                                    [&](int code) { ended = code; }, error));
+    for (int i = 0; i < 500 && ended == -5; ++i) platform::SleepMs(10);
+    EXPECT_EQ(ended, 4);
+    EXPECT_FALSE(StartConsoleProcess(nullptr, {"/nonexistent/prog"}, "", false, {}, error));
+    EXPECT_NE(error.find("/nonexistent/prog"), std::string::npos) << error;
+    EXPECT_FALSE(StartConsoleProcess(nullptr, {}, "", false));
+}
+
+namespace {
+// What a console window would show: the pieces joined, and the end.
+struct ConsoleSeen {
+    std::mutex m;
+    std::string text;
+    std::vector<std::string> pieces;
+    int exitCode = -5;
+    std::string title;
+    bool closeAtEnd = false;
+    std::shared_ptr<ConsoleProgram> program;
+    bool WaitEnded() {
+        for (int i = 0; i < 1000; ++i) {
+            {
+                std::lock_guard g(m);
+                if (exitCode != -5) return true;
+            }
+            platform::SleepMs(10);
+        }
+        return false;
+    }
+};
+
+void ShowIn(ConsoleSeen& seen) {
+    SetConsoleWindowMaker([&seen](const std::string& title, bool closeAtEnd, const std::shared_ptr<ConsoleProgram>& p) {
+        seen.title = title;
+        seen.closeAtEnd = closeAtEnd;
+        seen.program = p;
+        p->OnOutput = [&seen](const std::string& t) {
+            std::lock_guard g(seen.m);
+            seen.text += t;
+            seen.pieces.push_back(t);
+        };
+        p->OnEnded = [&seen](int code) {
+            std::lock_guard g(seen.m);
+            seen.exitCode = code;
+        };
+    });
+}
+}  // namespace
+
+TEST(ProcessUtil, ConsoleShowsOutputAndErrorsInOrderThenTheExitCode) {
+    ConsoleSeen seen;
+    ShowIn(seen);
+    int callerSaw = -5;
+    std::string error;
+    // Standard error goes where standard output goes, in the order written.
+    ASSERT_TRUE(StartConsoleProcess(nullptr, {"sh", "-c", "echo one; echo two >&2; printf 'caf\\303\\251'; exit 3"},
+                                    "app\\Main.class", true, [&](int code) { callerSaw = code; }, error))
+        << error;
+    ASSERT_TRUE(seen.WaitEnded());
+    for (int i = 0; i < 100 && callerSaw == -5; ++i) platform::SleepMs(10);
+    EXPECT_EQ(seen.title, "app.Main");
+    EXPECT_TRUE(seen.closeAtEnd);
+    EXPECT_EQ(seen.text, "one\ntwo\ncaf\xc3\xa9");
+    EXPECT_EQ(seen.exitCode, 3);
+    EXPECT_EQ(callerSaw, 3);  // after the window's own handler
+    EXPECT_EQ(seen.program->ExitCode(), 3);
+    EXPECT_FALSE(seen.program->Running());
+    SetConsoleWindowMaker({});
+}
+
+TEST(ProcessUtil, ConsoleEndsWithTheProgramWhenAChildKeepsItsOutputOpen) {
+    ConsoleSeen seen;
+    ShowIn(seen);
+    std::string error;
+    uint64_t start = platform::MonotonicMs();
+    ASSERT_TRUE(StartConsoleProcess(nullptr, {"sh", "-c", "echo bye; sleep 12 & exit 0"}, "", false, {}, error));
+    ASSERT_TRUE(seen.WaitEnded());
+    EXPECT_LT(platform::MonotonicMs() - start, 8000u);
+    EXPECT_EQ(seen.text, "bye\n");
+    EXPECT_EQ(seen.exitCode, 0);
+    SetConsoleWindowMaker({});
+}
+
+TEST(ProcessUtil, ConsolePassesTypedLinesToTheProgramAndEndsItsInput) {
+    ConsoleSeen seen;
+    ShowIn(seen);
+    std::string error;
+    // The program reads its input to the end, answering each line.
+    ASSERT_TRUE(StartConsoleProcess(nullptr, {"sh", "-c", "while read l; do echo \"got $l\"; done; echo done"}, "", false,
+                                    {}, error));
+    EXPECT_EQ(seen.title, "sh -c while read l; do echo \"got $l\"; done; echo done");  // no tag: the command line
+    seen.program->WriteInput("first\n");
+    seen.program->WriteInput("second line\n");
+    seen.program->CloseInput();
+    ASSERT_TRUE(seen.WaitEnded());
+    EXPECT_EQ(seen.text, "got first\ngot second line\ndone\n");
+    EXPECT_EQ(seen.exitCode, 0);
+    // Input after the end goes nowhere and blocks nothing.
+    seen.program->WriteInput("late\n");
+    SetConsoleWindowMaker({});
+}
+
+TEST(ProcessUtil, ConsoleProgramEndsWhenTerminatedAndKeepsCharactersWhole) {
+    ConsoleSeen seen;
+    ShowIn(seen);
+    std::string error;
+    // A long run of two-byte characters crosses read boundaries at odd places.
+    ASSERT_TRUE(StartConsoleProcess(nullptr,
+                                    {"sh", "-c", "i=0; while [ $i -lt 3000 ]; do printf '\\303\\251'; i=$((i+1)); done; exec sleep 30"},
+                                    "t", false, {}, error));
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard g(seen.m);
+            if (seen.text.size() >= 6000) break;
+        }
+        platform::SleepMs(10);
+    }
+    EXPECT_TRUE(IsStartedByIde(seen.program->Pid()));
+    EXPECT_TRUE(seen.program->Terminate());
+    ASSERT_TRUE(seen.WaitEnded());
+    EXPECT_EQ(seen.exitCode, 128 + 9);
+    EXPECT_FALSE(seen.program->Terminate());  // ended: never signalled again
+    EXPECT_FALSE(IsStartedByIde(seen.program->Pid()));
+    std::lock_guard g(seen.m);
+    EXPECT_EQ(seen.text.size(), 6000u);
+    for (const auto& p : seen.pieces) {
+        ASSERT_EQ(p.size() % 2, 0u);
+        EXPECT_EQ(static_cast<unsigned char>(p[0]), 0xC3);
+    }
+    SetConsoleWindowMaker({});
 }

@@ -222,6 +222,7 @@ Session::Session(SessionOptions options) {
         error_ = "cannot copy the sample: " + ec.message();
         return;
     }
+    if (options.prepare) options.prepare(sample_);
     home_ = work_ + "/home";
     config_ = home_ + "/.config/tarnwick";
     // Socket paths are short (108 bytes): the runtime directory goes under /tmp.
@@ -328,7 +329,7 @@ bool Session::StartIde(const SessionOptions& o) {
 }
 
 void Session::EndIde() {
-    if (idePid_ > 0 && !ideEnded_) EndProcess(idePid_, true, 10s);
+    if (idePid_ > 0 && !ideEnded_) EndProcess(idePid_, true, 5s);
 }
 
 // ---- the socket -----------------------------------------------------------------

@@ -54,6 +54,9 @@ struct SessionOptions {
     // Written to the IDE's options file before it starts (section -> key -> value).
     std::map<std::string, std::map<std::string, std::string>> options;
     int screenWidth = 1280, screenHeight = 1024;
+    // Changes the sample copy (its directory given) before the IDE starts:
+    // a project setting, a source.
+    std::function<void(const std::string& sampleDir)> prepare;
 };
 
 class Session {

@@ -1,0 +1,207 @@
+// Running the sample from the IDE as a user does: the speed bar's Run and
+// Debug buttons, the Run menu's items and F9 in the editor each start the line calculator,
+// whose output and exit code the user reads in a console window of the IDE
+// that stays until it is closed; the status line follows the program; typed
+// lines reach the program's standard input; with the project's execution log
+// the output goes to the "Execution Log" window instead.
+#include <gtest/gtest.h>
+
+#include "RoadHarness.h"
+
+using namespace road;
+
+namespace {
+
+// The last lines the sample's built-in session prints.
+const char kSampleEnd[] = "7 of 28 lines failed";
+const char kExitZero[] = "Process ended with exit code 0.";
+
+// The project builds before it runs or debugs.
+void BuildBeforeRunning(const std::string& sample) {
+    std::string jpr = Session::ReadFile(sample + "/sample.jpr");
+    Session::WriteFile(sample + "/sample.jpr", jpr + "sys[0].CompileOnRun=1\r\nsys[0].CompileOnDebug=1\r\n");
+}
+
+Query ConsoleOutput() { return {"sample.calc.Main", "ui::Memo", "", "ConsoleOutput"}; }
+
+std::optional<Widget> StatusLine(Session& s) { return s.Find({"Tarnwick", "ui::Label", "", "", ":  "}); }
+
+std::string StatusText(Session& s) {
+    auto w = StatusLine(s);
+    return w ? w->text : "";
+}
+
+// Waits for a console whose output has the text; answers it.
+std::optional<Widget> WaitForConsoleText(Session& s, const std::string& text, Millis timeout = 90s) {
+    std::optional<Widget> found;
+    Session::WaitUntil([&] {
+        for (const Widget& w : s.FindAll(ConsoleOutput()))
+            if (w.text.find(text) != std::string::npos) return (found = w).has_value();
+        return false;
+    }, timeout);
+    return found;
+}
+
+// The widget list gives a text on one line: its line breaks are blanks.
+std::string OneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\n') c = ' ';
+    return s;
+}
+
+// Closes the active window as a user does, with the window manager's Alt+F4.
+void CloseActiveWindow(Session& s) { s.Key("alt+F4"); }
+
+// A console shows the sample's whole session and its exit code, and the
+// status line its end; the console stays until the user closes it.
+void ExpectTheSamplesRunInAConsole(Session& s, const std::string& screenshot) {
+    auto console = WaitForConsoleText(s, kExitZero);
+    if (!console) {
+        s.Screenshot("run-missing-" + (screenshot.empty() ? std::string("console.png") : screenshot));
+        ADD_FAILURE() << "no console with the program's end; status: " << StatusText(s);
+        return;
+    }
+    EXPECT_NE(console->text.find(OneLine("[ 1] 1 + 2 * 3\n     (1 + (2 * 3)) => 7\n")), std::string::npos)
+        << console->text;
+    EXPECT_NE(console->text.find(OneLine(std::string(kSampleEnd) + "\n\n" + kExitZero)), std::string::npos);
+    EXPECT_TRUE(Session::WaitUntil([&] { return StatusText(s) == "Finished:  Main.java (exit code 0)"; }, 5s))
+        << StatusText(s);
+    if (!screenshot.empty()) s.Screenshot(screenshot);
+    Session::WaitUntil([] { return false; }, 1500ms);
+    ASSERT_TRUE(s.Find(ConsoleOutput())) << "the console went by itself";
+    ASSERT_TRUE(s.ClickOn(ConsoleOutput()));
+    CloseActiveWindow(s);
+    EXPECT_TRUE(s.WaitGone(ConsoleOutput())) << "the console did not close";
+}
+
+}  // namespace
+
+TEST(RunRoad, EveryRoadToRunShowsTheSamplesOutputAndExitCodeInAConsoleKeptUntilClosed) {
+    SessionOptions o;
+    o.prepare = BuildBeforeRunning;
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Project sample.jpr", "Window"}, 20s)) << "the project did not open";
+
+    struct Road {
+        const char* name;
+        std::function<bool()> take;
+    } roads[] = {
+        {"the speed bar's Run", [&] { return s.ClickOn({"Tarnwick", "QToolButton", "Run"}); }},
+        {"the Run menu's Run item", [&] { return s.ClickMenu("Run", "Run \"Main\""); }},
+        {"the speed bar's Debug", [&] { return s.ClickOn({"Tarnwick", "QToolButton", "Debug"}); }},
+        {"the Run menu's Debug item", [&] { return s.ClickMenu("Run", "Debug \"Main\""); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_TRUE(road.take()) << "cannot reach " << road.name;
+        ExpectTheSamplesRunInAConsole(s, &road == roads ? "run-console-sample.png" : "");
+    }
+}
+
+TEST(RunRoad, F9InTheEditorRunsTheSample) {
+    SessionOptions o;
+    o.prepare = BuildBeforeRunning;
+    o.open = {"sample.jpr", "src/sample/calc/Main.java"};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 20s));
+    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
+    ASSERT_TRUE(editor);
+    s.Click(*editor);
+    Session::WaitUntil([] { return false; }, 300ms);
+    s.Key("F9");
+    ExpectTheSamplesRunInAConsole(s, "run-console-f9.png");
+}
+
+TEST(RunRoad, TheRunMenuNamesTheClassNeverItsPath) {
+    Session s;
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Project sample.jpr", "Window"}, 20s));
+    auto run = s.WaitFor({"Tarnwick", "MenuItem", "Run"});
+    ASSERT_TRUE(run);
+    s.Click(*run);
+    std::vector<std::string> items;
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        items.clear();
+        for (const Widget& w : s.Widgets())
+            if (w.kind == "MenuItem" && w.window != run->window) items.push_back(w.Plain());
+        return !items.empty();
+    }));
+    s.Screenshot("run-menu-captions.png");
+    s.Key("Escape");
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0], "Run \"Main\"");
+    EXPECT_EQ(items[1], "Debug \"Main\"");
+}
+
+TEST(RunRoad, TypedLinesReachTheProgramAndTheStatusLineFollowsIt) {
+    SessionOptions o;
+    o.prepare = [](const std::string& sample) {
+        BuildBeforeRunning(sample);
+        // This copy of the calculator asks for a name before its session.
+        std::string path = sample + "/src/sample/calc/Main.java";
+        std::string src = Session::ReadFile(path);
+        std::string at = "String[] lines = args.length > 0 ? args : SESSION;";
+        size_t i = src.find(at);
+        ASSERT_NE(i, std::string::npos);
+        src.insert(i, "System.out.println(\"name?\");\n"
+                      "        try {\n"
+                      "            System.out.println(\"hello \" + new java.io.BufferedReader(\n"
+                      "                new java.io.InputStreamReader(System.in)).readLine());\n"
+                      "        } catch (java.io.IOException e) {\n"
+                      "        }\n        ");
+        Session::WriteFile(path, src);
+    };
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Project sample.jpr", "Window"}, 20s));
+    ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Run"}));
+    auto asking = WaitForConsoleText(s, "name?");
+    ASSERT_TRUE(asking) << s.Stderr();
+    // While the program waits for its input it runs, and the status line says so.
+    EXPECT_EQ(StatusText(s), "Running:  Main.java");
+    auto input = s.WaitFor({"sample.calc.Main", "ui::Edit", "", "ConsoleInput"});
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->focused) << "the console's input line should have the keyboard focus";
+    s.Click(*input);
+    s.Type("Ada");
+    Session::WaitUntil([&] {
+        auto w = s.Find({"sample.calc.Main", "ui::Edit", "", "ConsoleInput"});
+        return w && w->text == "Ada";
+    }, 5s);
+    s.Screenshot("run-console-asking.png");
+    s.Key("Return");
+    auto done = WaitForConsoleText(s, kExitZero);
+    ASSERT_TRUE(done);
+    EXPECT_NE(done->text.find(OneLine("name?\nAda\nhello Ada\n[ 1] 1 + 2 * 3")), std::string::npos) << done->text;
+    EXPECT_TRUE(Session::WaitUntil([&] { return StatusText(s) == "Finished:  Main.java (exit code 0)"; }, 5s))
+        << StatusText(s);
+    // The ended console takes no more input.
+    EXPECT_TRUE(s.WaitGone({"sample.calc.Main", "ui::Edit", "", "ConsoleInput"}, 5s));
+    s.Screenshot("run-console-input.png");
+}
+
+TEST(RunRoad, WithTheExecutionLogTheOutputGoesToTheLogWindow) {
+    SessionOptions o;
+    o.prepare = [](const std::string& sample) {
+        BuildBeforeRunning(sample);
+        std::string jpr = Session::ReadFile(sample + "/sample.jpr");
+        Session::WriteFile(sample + "/sample.jpr", jpr + "sys[0].UseExecutionLog=1\r\n");
+    };
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Project sample.jpr", "Window"}, 20s));
+    ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Run"}));
+    std::optional<Widget> page;
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        page = s.Find({"Execution Log", "ui::Memo", "", "ExecutionLogPage"});
+        return page && page->text.find(kExitZero) != std::string::npos;
+    }, 90s)) << (page ? page->text : "no log page") << s.Stderr();
+    EXPECT_NE(page->text.find(OneLine(std::string(kSampleEnd) + "\n" + kExitZero)), std::string::npos) << page->text;
+    EXPECT_TRUE(s.Find({"Execution Log", "TabItem", "Main"}));
+    EXPECT_FALSE(s.Find(ConsoleOutput()));
+    EXPECT_TRUE(Session::WaitUntil([&] { return StatusText(s) == "Finished:  Main.java (exit code 0)"; }, 5s))
+        << StatusText(s);
+    s.Screenshot("run-execution-log.png");
+}
