@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,15 @@ bool SaveScreen(const std::string& display, const std::string& path);
 }  // namespace x11
 
 namespace {
+
+// TW_ROAD_TRACE=1 shows each input step and request with its time, to see where a slow test waits.
+void Trace(const std::string& what) {
+    static const bool on = std::getenv("TW_ROAD_TRACE") != nullptr;
+    static const auto start = std::chrono::steady_clock::now();
+    if (on)
+        std::fprintf(stderr, "[road %7.2f s]%s\n",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), what.c_str());
+}
 
 std::string TestName() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -335,6 +346,7 @@ void Session::EndIde() {
 // ---- the socket -----------------------------------------------------------------
 
 std::vector<std::string> Session::Request(const std::string& line) {
+    if (line != "WIDGETS") Trace(" request " + line);
     std::vector<std::string> out;
     std::string path = runtime_ + "/tarnwick/guitest-" + std::to_string(idePid_);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -476,6 +488,9 @@ std::optional<std::string> Session::EditorLine(int line, const std::string& file
 // ---- input --------------------------------------------------------------------------
 
 int Session::RunTool(const std::vector<std::string>& argv, std::string* output, Millis timeout) {
+    std::string line;
+    for (const auto& a : argv) line += " " + a;
+    Trace(line);
     std::string out = work_ + "/tool.out";
     std::error_code ec;
     fs::remove(out, ec);
@@ -494,17 +509,17 @@ void Session::Key(const std::string& keys) { RunTool({"xdotool", "key", "--delay
 
 void Session::Type(const std::string& text) { RunTool({"xdotool", "type", "--delay", "30", "--", text}); }
 
-void Session::MoveTo(int x, int y) { RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
+void Session::MoveTo(int x, int y) { RunTool({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}); }
 
 void Session::ClickAt(int x, int y, int button) {
-    RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.1", "click",
+    RunTool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click",
              std::to_string(button)});
 }
 
 void Session::Click(const Widget& w, int button) { ClickAt(w.CenterX(), w.CenterY(), button); }
 
 void Session::DoubleClick(const Widget& w) {
-    RunTool({"xdotool", "mousemove", "--sync", std::to_string(w.CenterX()), std::to_string(w.CenterY()), "sleep",
+    RunTool({"xdotool", "mousemove", std::to_string(w.CenterX()), std::to_string(w.CenterY()), "sleep",
              "0.1", "click", "--repeat", "2", "--delay", "80", "1"});
 }
 
