@@ -50,7 +50,10 @@ template <class T>
 class TNameIndex {
 public:
     void Add(std::string_view name, T* item) {
-        if (!items_.empty() && name < items_.back().first) sorted_ = false;
+        if (items_.empty())
+            items_.reserve(8);  // fewer regrowths for the usual few
+        else if (name < items_.back().first)
+            sorted_ = false;
         items_.emplace_back(name, item);
     }
     // Orders the entries by name; equal names keep the order they were added.
