@@ -276,7 +276,7 @@ bool TJavaScanner::DecodeEscape(size_t at, uint32_t& codePoint, size_t& length) 
     return true;
 }
 
-void TJavaScanner::ScanIdentifierRest() {
+inline void TJavaScanner::ScanIdentifierRest() {
     // Position and sum in locals: stores through byte-sized members could
     // alias the buffer and would force reloads on every byte.
     const char* b = buf_.get();
@@ -325,7 +325,46 @@ void TJavaScanner::ScanLiteral(char quote) {
     }
 }
 
-int TJavaScanner::Scan() {
+// The usual tokens, a name or punctuation after at most a run of blanks,
+// without the full dispatch; everything else goes to ScanAny.
+inline int TJavaScanner::Scan() {
+    if (!ended_) {
+        const char* b = buf_.get();
+        size_t p = pos_;
+        unsigned char c = static_cast<unsigned char>(b[p]);
+        uint8_t k = g_tables.cls[c];
+        int prev = prevCode_;
+        if (k == ccSpace) {
+            do ++p;
+            while (g_tables.cls[static_cast<unsigned char>(b[p])] == ccSpace);
+            prev = 32;
+            c = static_cast<unsigned char>(b[p]);
+            k = g_tables.cls[c];
+        }
+        if (k == ccIdentStart) {
+            escape_ = false;
+            prevCode_ = prev;
+            sum_ = static_cast<uint8_t>((c ^ 0x0A) - 1);
+            tokStart_ = p;
+            pos_ = p + 1;
+            ScanIdentifierRest();
+            tokEnd_ = pos_;
+            return tkIdentifier;
+        }
+        if (k == ccPunct) {
+            escape_ = false;
+            prevCode_ = prev;
+            tokStart_ = p;
+            pos_ = tokEnd_ = p + 1;
+            return c;
+        }
+        pos_ = p;
+        prevCode_ = prev;
+    }
+    return ScanAny();
+}
+
+int TJavaScanner::ScanAny() {
     escape_ = false;
     for (;;) {
         if (ended_) {
