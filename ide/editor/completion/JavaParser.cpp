@@ -642,6 +642,7 @@ void Parser::ParseCall(const std::string& name, int level, bool isNew) {
         TMethodCallParamPos first;
         first.StartLine = c->StartLine;
         first.StartColumn = c->StartColumn;
+        c->Params.reserve(4);
         c->Params.push_back(first);
         call = c.get();
         unit_.MethodCalls.push_back(std::move(c));

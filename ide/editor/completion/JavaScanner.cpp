@@ -28,10 +28,15 @@ enum CharClass : uint8_t {
     ccLead,
 };
 
+// What a byte does inside a name: ends it, continues it, is a lead byte
+// (takes the next byte along), or may start a Unicode escape.
+enum PartClass : uint8_t { pcStop, pcIdent, pcLead, pcBackslash };
+
 struct Tables {
     uint8_t cls[256];
     bool ident[256];
     bool lead[256];
+    uint8_t part[256];
 };
 
 Tables MakeTables() {
@@ -54,6 +59,7 @@ Tables MakeTables() {
         t.ident[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' ||
                      c == '_' || c >= 128;
         t.lead[c] = false;
+        t.part[c] = c == '\\' ? pcBackslash : t.ident[c] ? pcIdent : pcStop;
     }
     return t;
 }
@@ -80,6 +86,41 @@ constexpr KeywordEntry kKeywords[] = {
     {tkInstanceof, "instanceof"}, {tkTry, "try"},               {tkCatch, "catch"},
     {tkFinally, "finally"},       {tkIfWhile, "if"},            {tkIfWhile, "while"},
 };
+
+// The keywords by their 8-bit name sum (the low five bits of which are the
+// keyword table's bucket), for the scanner's lookup of plain names.
+struct KeywordHash {
+    uint8_t count[256] = {};
+    uint8_t entry[256][4] = {};
+};
+
+uint8_t NameSum(const char* text) {
+    uint8_t sum = 0;
+    for (; *text; ++text) sum = static_cast<uint8_t>(sum + ((static_cast<uint8_t>(*text) ^ 0x0A) - 1));
+    return sum;
+}
+
+KeywordHash MakeKeywordHash() {
+    KeywordHash h;
+    for (size_t i = 0; i < sizeof kKeywords / sizeof kKeywords[0]; ++i) {
+        uint8_t sum = NameSum(kKeywords[i].name);
+        h.entry[sum][h.count[sum]++] = static_cast<uint8_t>(i);
+    }
+    return h;
+}
+
+const KeywordHash g_keywordHash = MakeKeywordHash();
+
+// The keyword code of a plain name given its sum, or tkIdentifier.
+inline int PlainKeywordCode(uint8_t sum, const char* text, size_t length) {
+    for (int k = 0; k < g_keywordHash.count[sum]; ++k) {
+        const KeywordEntry& e = kKeywords[g_keywordHash.entry[sum][k]];
+        size_t i = 0;
+        while (i < length && e.name[i] == text[i]) ++i;
+        if (i == length && e.name[i] == 0) return e.code;
+    }
+    return tkIdentifier;
+}
 
 std::mutex g_startMutex;
 std::atomic<TSymbolTable*> g_keywords{nullptr};
@@ -138,6 +179,7 @@ void ScannerStartup() {
         bool lead = cp.IsLeadByte(c);
         g_tables.lead[c] = lead;
         g_tables.cls[c] = lead ? ccLead : ccIdentStart;
+        g_tables.part[c] = lead ? pcLead : pcIdent;
     }
     auto* table = new TSymbolTable;
     FillKeywords(*table);
@@ -234,27 +276,34 @@ bool TJavaScanner::DecodeEscape(size_t at, uint32_t& codePoint, size_t& length) 
     return true;
 }
 
-void TJavaScanner::ScanIdentifierRest() {
+inline void TJavaScanner::ScanIdentifierRest() {
+    // Position and sum in locals: stores through byte-sized members could
+    // alias the buffer and would force reloads on every byte.
     const char* b = buf_.get();
+    size_t p = pos_;
+    uint8_t sum = sum_;
     for (;;) {
-        unsigned char c = static_cast<unsigned char>(b[pos_]);
-        if (g_tables.lead[c]) {
-            ++pos_;
-            if (b[pos_] != 0) ++pos_;
-        } else if (g_tables.ident[c]) {
-            sum_ = static_cast<uint8_t>(sum_ + ((c ^ 0x0A) - 1));
-            ++pos_;
-        } else if (c == '\\') {
+        unsigned char c = static_cast<unsigned char>(b[p]);
+        uint8_t k = g_tables.part[c];
+        if (k == pcIdent) {
+            sum = static_cast<uint8_t>(sum + ((c ^ 0x0A) - 1));
+            ++p;
+        } else if (k == pcLead) {
+            ++p;
+            if (b[p] != 0) ++p;
+        } else if (k == pcBackslash) {
             uint32_t cp;
             size_t len;
-            if (!DecodeEscape(pos_, cp, len)) break;
+            if (!DecodeEscape(p, cp, len)) break;
             if (cp < 128 && !g_tables.ident[cp]) break;
             escape_ = true;
-            pos_ += len;
+            p += len;
         } else {
             break;
         }
     }
+    pos_ = p;
+    sum_ = sum;
 }
 
 void TJavaScanner::ScanLiteral(char quote) {
@@ -276,7 +325,46 @@ void TJavaScanner::ScanLiteral(char quote) {
     }
 }
 
-int TJavaScanner::Scan() {
+// The usual tokens, a name or punctuation after at most a run of blanks,
+// without the full dispatch; everything else goes to ScanAny.
+inline int TJavaScanner::Scan() {
+    if (!ended_) {
+        const char* b = buf_.get();
+        size_t p = pos_;
+        unsigned char c = static_cast<unsigned char>(b[p]);
+        uint8_t k = g_tables.cls[c];
+        int prev = prevCode_;
+        if (k == ccSpace) {
+            do ++p;
+            while (g_tables.cls[static_cast<unsigned char>(b[p])] == ccSpace);
+            prev = 32;
+            c = static_cast<unsigned char>(b[p]);
+            k = g_tables.cls[c];
+        }
+        if (k == ccIdentStart) {
+            escape_ = false;
+            prevCode_ = prev;
+            sum_ = static_cast<uint8_t>((c ^ 0x0A) - 1);
+            tokStart_ = p;
+            pos_ = p + 1;
+            ScanIdentifierRest();
+            tokEnd_ = pos_;
+            return tkIdentifier;
+        }
+        if (k == ccPunct) {
+            escape_ = false;
+            prevCode_ = prev;
+            tokStart_ = p;
+            pos_ = tokEnd_ = p + 1;
+            return c;
+        }
+        pos_ = p;
+        prevCode_ = prev;
+    }
+    return ScanAny();
+}
+
+int TJavaScanner::ScanAny() {
     escape_ = false;
     for (;;) {
         if (ended_) {
@@ -284,8 +372,45 @@ int TJavaScanner::Scan() {
             return tkEnd;
         }
         const char* b = buf_.get();
-        unsigned char c = static_cast<unsigned char>(b[pos_]);
-        switch (g_tables.cls[c]) {
+        // White space and line breaks first, so that the dispatch below
+        // runs once per token.
+        size_t p = pos_;
+        unsigned char c = static_cast<unsigned char>(b[p]);
+        uint8_t k = g_tables.cls[c];
+        if (k == ccSpace || k == ccLF || k == ccCR) {
+            int prev = prevCode_;
+            for (;;) {
+                if (k == ccSpace) {
+                    do ++p;
+                    while (g_tables.cls[static_cast<unsigned char>(b[p])] == ccSpace);
+                    prev = 32;
+                } else if (k == ccLF) {
+                    ++p;
+                    if (b[p] == '\r') ++p;
+                    LineBreak(p);
+                    prev = 10;
+                } else if (k == ccCR) {
+                    ++p;
+                    if (b[p] == '\n') ++p;
+                    LineBreak(p);
+                    prev = 13;
+                } else {
+                    break;
+                }
+                k = g_tables.cls[static_cast<unsigned char>(b[p])];
+            }
+            pos_ = p;
+            prevCode_ = prev;
+            c = static_cast<unsigned char>(b[p]);
+        }
+        if (k == ccIdentStart) {
+            sum_ = static_cast<uint8_t>((c ^ 0x0A) - 1);
+            tokStart_ = pos_++;
+            ScanIdentifierRest();
+            tokEnd_ = pos_;
+            return tkIdentifier;
+        }
+        switch (k) {
         case ccEnd:
             if (!Refill()) {
                 tokStart_ = tokEnd_ = pos_;
@@ -490,21 +615,18 @@ int TJavaScanner::NextToken() {
     narrowedValid_ = false;
     int code = Scan();
     if (code == tkIdentifier) {
-        const TSymbolTable& kw = JavaKeywords();
-        const TSymbol* s;
         if (escape_) {
             Narrow();
             narrowedValid_ = true;
-            s = kw.Find(narrowed_.data(), narrowed_.size());
+            if (const TSymbol* s = JavaKeywords().Find(narrowed_.data(), narrowed_.size()))
+                code = static_cast<const TJavaSymbol*>(s)->Code;
         } else {
             // Keywords are 2 to 12 lower-case letters.
             size_t len = tokEnd_ - tokStart_;
             unsigned char first = static_cast<unsigned char>(buf_[tokStart_]);
-            s = len >= 2 && len <= 12 && first >= 'a' && first <= 'z'
-                    ? kw.FindIn(sum_ & (TSymbolTable::kBuckets - 1), buf_.get() + tokStart_, len)
-                    : nullptr;
+            if (len >= 2 && len <= 12 && first >= 'a' && first <= 'z')
+                code = PlainKeywordCode(sum_, buf_.get() + tokStart_, len);
         }
-        if (s) code = static_cast<const TJavaSymbol*>(s)->Code;
         if (code == tkClass && prevCode_ == '.') code = tkIdentifier;  // a class literal reads as a name
     }
     code_ = code;

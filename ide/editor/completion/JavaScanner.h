@@ -130,6 +130,7 @@ public:
 
 private:
     int Scan();
+    int ScanAny();
     bool Refill();
     void ScanIdentifierRest();
     void ScanLiteral(char quote);

@@ -10,12 +10,20 @@
 namespace ide::editor::completion {
 
 bool IsPrimitiveTypeName(const std::string& t) {
-    return t == "int" || t == "short" || t == "float" || t == "boolean" || t == "long" || t == "char" ||
-           t == "byte" || t == "double";
+    std::string_view v(t);
+    switch (v.size()) {
+    case 3: return v == "int";
+    case 4: return v == "long" || v == "char" || v == "byte";
+    case 5: return v == "short" || v == "float";
+    case 6: return v == "double";
+    case 7: return v == "boolean";
+    default: return false;
+    }
 }
 
 void TFields::Add(std::unique_ptr<TField> field) {
     TField* f = field.get();
+    if (items_.empty()) items_.reserve(4);  // fewer regrowths for the usual few
     items_.push_back(std::move(field));
     if (index_) index_->Add(f->ElementName, f);
 }

@@ -50,12 +50,19 @@ template <class T>
 class TNameIndex {
 public:
     void Add(std::string_view name, T* item) {
-        if (!items_.empty() && name < items_.back().first) sorted_ = false;
+        if (items_.empty())
+            items_.reserve(8);  // fewer regrowths for the usual few
+        else if (name < items_.back().first)
+            sorted_ = false;
         items_.emplace_back(name, item);
     }
+    // Orders the entries by name; equal names keep the order they were added.
     void Seal() {
         if (sorted_) return;
-        std::stable_sort(items_.begin(), items_.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        if (items_.size() <= kSmall)
+            InsertionSort();
+        else
+            GroupSort();
         sorted_ = true;
     }
     T* Find(std::string_view name) const {
@@ -78,6 +85,65 @@ public:
 
 private:
     using Entry = std::pair<std::string_view, T*>;
+    static constexpr size_t kSmall = 24;
+
+    void InsertionSort() {
+        for (size_t i = 1; i < items_.size(); ++i) {
+            Entry e = items_[i];
+            size_t j = i;
+            for (; j > 0 && e.first < items_[j - 1].first; --j) items_[j] = items_[j - 1];
+            items_[j] = e;
+        }
+    }
+
+    // Indexes hold many entries of few names (the same locals in every
+    // method): the entries are grouped by name through a small hash table,
+    // only the distinct names are sorted, and the groups are laid out in
+    // that order, each in the order of adding.
+    void GroupSort() {
+        const size_t n = items_.size();
+        size_t slots = 64;
+        while (slots < n * 2) slots *= 2;
+        std::vector<uint32_t> table(slots, 0);  // group number + 1
+        std::vector<uint32_t> groupOf(n);
+        std::vector<uint32_t> firstOf;          // an entry of each group
+        std::vector<uint32_t> sizeOf;
+        for (size_t i = 0; i < n; ++i) {
+            std::string_view name = items_[i].first;
+            uint64_t h = 1469598103934665603ull;
+            for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            size_t at = static_cast<size_t>(h ^ (h >> 29)) & (slots - 1);
+            for (;;) {
+                uint32_t g = table[at];
+                if (g == 0) {
+                    g = static_cast<uint32_t>(firstOf.size()) + 1;
+                    table[at] = g;
+                    firstOf.push_back(static_cast<uint32_t>(i));
+                    sizeOf.push_back(0);
+                }
+                if (items_[firstOf[g - 1]].first == name) {
+                    groupOf[i] = g - 1;
+                    ++sizeOf[g - 1];
+                    break;
+                }
+                at = (at + 1) & (slots - 1);
+            }
+        }
+        std::vector<uint32_t> order(firstOf.size());
+        for (size_t g = 0; g < order.size(); ++g) order[g] = static_cast<uint32_t>(g);
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return items_[firstOf[a]].first < items_[firstOf[b]].first; });
+        std::vector<uint32_t> next(order.size());  // where the group's next entry goes
+        uint32_t start = 0;
+        for (uint32_t g : order) {
+            next[g] = start;
+            start += sizeOf[g];
+        }
+        std::vector<Entry> sorted(n);
+        for (size_t i = 0; i < n; ++i) sorted[next[groupOf[i]]++] = items_[i];
+        items_.swap(sorted);
+    }
+
     std::vector<Entry> items_;
     bool sorted_ = true;
 };

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ParserSupport.h"
 
@@ -359,5 +363,38 @@ TEST(DeclarationParser, UnterminatedCommentsAndStrings) {
         auto p = Parse(c.text);
         ASSERT_EQ(p->MemberCount(), 1) << c.text;
         EXPECT_NE(p->GetMember(0)->FindMember(c.member), nullptr) << c.text;
+    }
+}
+
+// Sealing orders by name and keeps equal names in the order they were added,
+// for small indexes and large ones with few or many distinct names.
+TEST(NameIndex, SealOrdersByNameStably) {
+    std::mt19937 rng(7);
+    struct Case {
+        size_t count;
+        int distinct;
+    };
+    for (Case c : {Case{5, 3}, Case{24, 4}, Case{25, 4}, Case{300, 6}, Case{3000, 2000}, Case{5000, 1}}) {
+        std::vector<std::string> names(c.count);
+        for (auto& n : names) {
+            int k = static_cast<int>(rng() % static_cast<unsigned>(c.distinct));
+            n = (k % 3 == 0 ? "z" : k % 3 == 1 ? "A\xe9" : "") + std::to_string(k);
+        }
+        std::vector<int> items(c.count);
+        TNameIndex<int> index;
+        for (size_t i = 0; i < c.count; ++i) index.Add(names[i], &items[i]);
+        std::vector<size_t> expected(c.count);
+        for (size_t i = 0; i < c.count; ++i) expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) {
+            return std::string_view(names[a]) < std::string_view(names[b]);
+        });
+        index.Seal();
+        ASSERT_EQ(index.Count(), static_cast<int>(c.count));
+        for (size_t i = 0; i < c.count; ++i) {
+            ASSERT_EQ(index.Object(static_cast<int>(i)), &items[expected[i]]) << c.count << " at " << i;
+            ASSERT_EQ(index.Name(static_cast<int>(i)), names[expected[i]]);
+        }
+        EXPECT_EQ(index.Find(names[expected[0]]), &items[expected[0]]);
+        EXPECT_EQ(index.Find("not there"), nullptr);
     }
 }
