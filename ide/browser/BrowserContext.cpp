@@ -701,6 +701,18 @@ void TBrowserBaseContext::RemoveFromProject() {
         } else {
             container = dynamic_cast<TAnt_Container*>(anchorRoot_);
         }
+        // The node's viewer goes with it: unsaved text is saved first, or
+        // dropped only when the user says so; Cancel keeps the node.
+        if (TViewer* v = tab_->ViewerOf(node); v && v->Modified()) {
+            std::vector<std::string> names{NodeName(node)};
+            std::vector<bool> ticked{true};
+            if (!BrowserHost().chooseFilesToSave || !BrowserHost().chooseFilesToSave(names, ticked)) return;
+            std::string error;
+            if (ticked[0] && !v->Save(error)) {
+                if (BrowserHost().showError) BrowserHost().showError(error);
+                return;
+            }
+        }
         std::string url = node->URL();
         tab_->DropNode(node);
         try {
