@@ -18,8 +18,10 @@ const std::vector<TActionInfo> kActions = {
     // No handler of their own: disabled, the hint telling why.
     {"FileNew", "File", "&New...", "New (not available: no object gallery is installed)", 25202, "", true, false, 0,
      K::Action},
-    {"FileNewApplication", "File", "New Applica&tion", D, 25203, "", true, true, 0, K::Action},
-    {"FileNewClass", "File", "New &Class", D, 25204, "", true, true, 0, K::Action},
+    {"FileNewApplication", "File", "New Applica&tion", "New Application (not available: no object gallery is installed)",
+     25203, "", true, false, 0, K::Action},
+    {"FileNewClass", "File", "New &Class", "New Class (not available: no object gallery is installed)", 25204, "", true,
+     false, 0, K::Action},
     {"FileOpen", "File", "&Open...", D, 25205, "", true, true, 0, K::PopupAction},
     {"FileOpenProject", "File", "Open Pro&ject...", "Open Project (not available: open a project file with File Open)",
      25206, "", true, false, 0, K::Action},
@@ -386,8 +388,21 @@ void TCommands::Bind() {
     for (const char* n : {"FileSaveAll", "WindowCloseAll"})
         Rule(n, [=, this](ui::Action& a) { a.SetEnabled(host_.BrowserCount() > 0 && !compiling()); });
     Rule("FileSaveProject", [=, this](ui::Action& a) { a.SetEnabled(browser() && browser()->HasProject()); });
+    // Without its dialog an action would do nothing: it is disabled and its hint says why.
+    auto dialogMissing = [](ui::Action& a, bool missing, const std::string& hint) {
+        std::string reason = " (not available: the dialog is not part of this program yet)";
+        a.SetHint(missing ? hint + reason : hint);
+        return missing;
+    };
     for (const char* n : {"ProjectProperties", "RunParameters"})
-        Rule(n, [=, this](ui::Action& a) { a.SetEnabled(browser() && browser()->HasProject() && !compiling()); });
+        Rule(n, [=, this, hint = std::string(At(n).action->Hint())](ui::Action& a) {
+            bool missing = dialogMissing(a, !host_.CanShowProjectProperties(), hint);
+            a.SetEnabled(!missing && browser() && browser()->HasProject() && !compiling());
+        });
+    for (const char* n : {"ToolsOptions", "ProjectDefaultProperties"})
+        Rule(n, [=, this, hint = std::string(At(n).action->Hint())](ui::Action& a) {
+            a.SetEnabled(!dialogMissing(a, !host_.CanShowOptions(), hint));
+        });
     Rule("FileSaveAs", [=, this](ui::Action& a) {
         TNodeInfo n;
         a.SetEnabled(!compiling() && node(n));

@@ -46,6 +46,10 @@ public:
     virtual void ShowHelpContext(int context) = 0;
     virtual void ShowAbout() = 0;
     virtual void ShowOptions(const std::string& title, int pageSet) = 0;
+    // Whether the options and project-properties dialogs are joined to this
+    // program; the actions that open them are disabled, with the reason, when not.
+    virtual bool CanShowOptions() { return true; }
+    virtual bool CanShowProjectProperties() { return true; }
     // Builds the current node (project false) or the browser's project; rebuild when asked.
     virtual void CompileTarget(bool project, bool rebuild) = 0;
     virtual void RunOrDebug(bool debug) = 0;

@@ -102,6 +102,8 @@ public:
     void ShowHelpContext(int context) override;
     void ShowAbout() override;
     void ShowOptions(const std::string& title, int pageSet) override;
+    bool CanShowOptions() override { return static_cast<bool>(hooks_.options); }
+    bool CanShowProjectProperties() override { return static_cast<bool>(hooks_.projectProperties); }
     void CompileTarget(bool project, bool rebuild) override;
     void RunOrDebug(bool debug) override;
     void OpenNewBrowser(const std::string& url) override;

@@ -32,6 +32,9 @@ protected:
         testing::EnsureApplication();
         options = testing::StripOptions(dir.path());
         testing::UseFakeBrowsers(hooks, [this] { return frame.get(); });
+        // The dialogs joined, as the enable tables assume.
+        hooks.options = [](const std::string&, int) {};
+        hooks.projectProperties = [](int) {};
         formPtr = std::make_unique<ui::Form>();
         formPtr->SetCaption("Tarnwick");
         formPtr->SetBounds(0, 0, 1024, 100);

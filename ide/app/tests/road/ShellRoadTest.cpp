@@ -243,8 +243,8 @@ TEST(ShellRoad, SigtermEndsTheIdeCleanly) {
     EXPECT_TRUE(Session::Exists(desktop)) << "the close did not save the desktop";
 }
 
-// File New and Open Project have nothing to do: they are disabled and their
-// hint says why. Help Topics opens its help page, or says the page is missing.
+// Items with nothing to do here (File New, Open Project, the options and
+// project-properties dialogs) are disabled and their hint says why. Help Topics opens its help page, or says the page is missing.
 TEST(ShellRoad, FileAndHelpItemsDoWhatTheySayOrTellWhyNot) {
     // A help directory with the page, and an "open" program that notes what it was given.
     std::string dir = std::string(TW_ROAD_WORK_DIR) + "/shell-help-" + std::to_string(::getpid());
@@ -260,23 +260,37 @@ TEST(ShellRoad, FileAndHelpItemsDoWhatTheySayOrTellWhyNot) {
     {
         Session s(o);
         ASSERT_TRUE(s.Started()) << s.Error();
-        for (const char* item : {"New...", "Open Project..."}) {
-            auto file = s.WaitFor({"Tarnwick", "MenuItem", "File"});
-            ASSERT_TRUE(file);
-            s.Click(*file);
+        // Items whose handler or dialog this program lacks.
+        const std::vector<std::pair<std::string, std::string>> silent = {
+            {"File", "New..."},
+            {"File", "New Application"},
+            {"File", "New Class"},
+            {"File", "Open Project..."},
+            {"Tools", "Environment Options..."},
+            {"Project", "Default Properties..."},
+            {"Project", "Properties..."},
+        };
+        for (const auto& [menu, item] : silent) {
+            SCOPED_TRACE(menu + " > " + item);
+            auto top = s.WaitFor({"Tarnwick", "MenuItem", menu});
+            ASSERT_TRUE(top);
+            s.Click(*top);
             auto entry = s.WaitFor({"", "MenuItem", item});
-            ASSERT_TRUE(entry) << item << " is not in the File menu";
+            ASSERT_TRUE(entry) << item << " is not in the menu";
             EXPECT_FALSE(entry->enabled) << item << " is enabled but does nothing";
             s.MoveTo(entry->CenterX(), entry->CenterY());
             s.MoveTo(entry->CenterX() + 2, entry->CenterY());
             auto tip = s.WaitFor({"", "", "", "", "not available"}, 10s);
             EXPECT_TRUE(tip) << item << " shows no reason";
-            s.Screenshot(std::string("shell-file-") + (item[0] == 'N' ? "new" : "open-project") + ".png");
+            std::string shot = "shell-" + menu + "-" + item;
+            for (char& c : shot)
+                if (c == ' ' || c == '.') c = '_';
+            s.Screenshot(shot + ".png");
             // A click on it does nothing: the menu stays open and nothing else opens.
             s.Click(*entry);
             Session::WaitUntil([] { return false; }, 500ms);
             s.Key("Escape");
-            ASSERT_TRUE(s.WaitGone({"", "MenuItem", "Exit"}));
+            ASSERT_TRUE(s.WaitGone({"", "MenuItem", item}));
         }
         ASSERT_TRUE(s.ClickMenu("Help", "Help Topics"));
         EXPECT_TRUE(Session::WaitUntil([&] { return Session::Exists(dir + "/opened"); }, 10s))
