@@ -1,0 +1,238 @@
+// Stops and steps of a real JVM 17 under the agent: a breakpoint, step over
+// (a concatenation, a loop), step into, leaving a method, a caught and an
+// uncaught exception, and refused steps.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "JavaEvaluator12.h"
+#include "JavaProc.h"
+
+using namespace jvmdbk;
+
+namespace {
+
+struct Host {
+    Host() {
+        session->start(nullptr);
+        proc = new JavaProc(session, 1, nullptr);
+    }
+    ~Host() {
+        proc->DbkRelease();
+        dbk::DbkRc rc;
+        session->destruct(&rc);
+        session->Release();
+    }
+    dbk::IDbk* session = new dbk::IDbk;
+    JavaProc* proc;
+};
+
+const std::string kClasses = TW_JAVA_TEST_CLASSES;
+
+// The line of Stepper.java whose comment is exactly the marker.
+int markedLine(const std::string& marker) {
+    std::ifstream in(std::string(TW_JAVA_SOURCE_DIR) + "/Stepper.java");
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        size_t p = line.find("// ");
+        if (p != std::string::npos && line.substr(p + 3) == marker) return n;
+    }
+    return -1;
+}
+
+struct Method {
+    std::string name;
+    uint32_t id = 0;
+    std::vector<JSLineEntry> lines;
+    int lineAt(uint64_t loc) const {
+        int line = -1;
+        for (auto& l : lines)
+            if (l.location <= loc) line = static_cast<int>(l.line);
+        return line;
+    }
+};
+
+struct Stop {
+    uint32_t kind, thread, cls, method;
+    uint64_t location;
+    std::string text;
+    uint32_t catchClass;
+};
+
+}  // namespace
+
+TEST(AgentStep, StopsAndStepsOfARealProgram) {
+    Host host;
+    std::string err;
+    JavaLaunchOptions opts;
+    opts.agentPath = TW_AGENT_PATH;
+    JavaEvaluator12* ev = JavaEvaluator12::create(host.proc, opts, err);
+    ASSERT_TRUE(ev) << err;
+    host.proc->addEvaluator(ev);
+    JavaLaunch launch;
+    ASSERT_TRUE(ev->checkPathArgs(kClasses + "/Stepper.class", "", launch, err)) << err;
+    platform::ProcessOptions base;
+    base.environment = platform::Environment::Current();
+    base.environment->Set("CLASSPATH", kClasses);
+    std::string preload = TW_SANITIZER_PRELOAD;
+    if (!preload.empty()) {
+        base.environment->Set("LD_PRELOAD", preload);
+        base.environment->Set("ASAN_OPTIONS", "detect_leaks=0:handle_segv=0");
+    }
+    base.stdinMode = platform::StreamMode::Null;
+    base.stdoutMode = platform::StreamMode::Pipe;
+    base.stderrMode = platform::StreamMode::Pipe;
+    ASSERT_TRUE(ev->start(launch, base, err)) << err;
+    ASSERT_TRUE(ev->waitOnLoad(60000, err)) << err;
+    AgentSegment& seg = *ev->segment();
+    CallJVMDIApi& api = *ev->channel();
+    ev->setReportCaught(false);
+
+    uint32_t stepperClass = 0;
+    std::map<uint32_t, Method> methods;  // of Stepper, by id
+    std::map<uint32_t, uint32_t> osTidOf;  // thread reference -> OS thread id
+    auto methodNamed = [&](const std::string& n) -> const Method& {
+        for (auto& [id, m] : methods)
+            if (m.name == n) return m;
+        static Method none;
+        return none;
+    };
+    auto locationOf = [&](const std::string& method, int line) -> uint64_t {
+        for (auto& l : methodNamed(method).lines)
+            if (static_cast<int>(l.line) == line) return l.location;
+        return ~0ull;
+    };
+    auto readReport = [&](uint8_t* m, uint32_t kind) {
+        JsStreamReader* r = ev->attachStream(getU32(m, mb::Stream), err);
+        ASSERT_TRUE(r) << err;
+        uint32_t nClasses = kind == EV_THREAD_DELTA ? 0 : getU32(m, mb::Payload);
+        for (uint32_t i = 0; i < nClasses; ++i) {
+            JSClassData c;
+            ASSERT_TRUE(c.read(*r)) << r->error();
+            if (std::string(c.sig) != "LStepper;") continue;
+            stepperClass = c.classRef;
+            for (auto& md : c.methods) methods[md.id] = Method{md.name, md.id, md.lines};
+        }
+        uint32_t nThreads = kind == EV_INTERP_INIT ? getU32(m, mb::Payload + 4)
+                            : kind == EV_THREAD_DELTA ? getU32(m, mb::Payload) : 0;
+        for (uint32_t i = 0; i < nThreads; ++i) {
+            JavaThread12* t = ev->newThread(*r, err);
+            ASSERT_TRUE(t) << err;
+            osTidOf[t->threadRef] = t->osThreadId();
+        }
+    };
+
+    // The script: what to do at each stop, in order.
+    std::vector<Stop> stops;
+    std::vector<std::string> log;
+    const int start = markedLine("BP START"), concat = markedLine("CONCAT"), loop = markedLine("LOOP"),
+              body = markedLine("BODY"), call = markedLine("CALL"), greet = markedLine("GREET"),
+              greetReturn = markedLine("GREET RETURN"), boomLine = markedLine("BOOM");
+    ASSERT_GT(start, 0);
+    bool breakpointSet = false;
+    auto step = [&](const Stop& at, bool into) {
+        bool armed = false;
+        ASSERT_TRUE(api.threadStep(osTidOf[at.thread], at.cls, at.method, at.location, into, armed)) << api.lastError();
+        EXPECT_TRUE(armed);
+        // A second step on the same thread is refused, not fatal.
+        bool again = true;
+        ASSERT_TRUE(api.threadStep(osTidOf[at.thread], at.cls, at.method, at.location, into, again));
+        EXPECT_FALSE(again) << "a step while a step is in progress";
+    };
+    for (;;) {
+        auto w = seg.waitReport(120000);
+        if (w == AgentSegment::Wait::PeerGone) break;
+        ASSERT_EQ(w, AgentSegment::Wait::Report) << "no report from the agent";
+        uint8_t* m = seg.mailbox();
+        const uint32_t kind = getU32(m, mb::Kind);
+        if (kind == EV_INTERP_INIT || kind == EV_CLASS_LOAD || kind == EV_THREAD_DELTA) {
+            readReport(m, kind);
+            if (kind == EV_INTERP_INIT) {
+                seg.answer(CMD_NONE);
+                api.setReady(true);
+                EXPECT_TRUE(api.ignorePackage("java")) << api.lastError();
+                EXPECT_TRUE(api.ignorePackage("jdk")) << api.lastError();
+                EXPECT_TRUE(api.ignorePackage("sun")) << api.lastError();
+                EXPECT_TRUE(api.ntyIfFileLoaded("Stepper.java"));
+                ev->resumeBlockedThreads();
+            } else if (stepperClass && !breakpointSet) {
+                breakpointSet = true;
+                seg.answer(CMD_NONE);
+                api.setReady(true);
+                EXPECT_TRUE(api.setBreakpoint(stepperClass, methodNamed("main").id, locationOf("main", start)));
+                // Unknown ids are refused with an answer, never fatal.
+                bool armed = true;
+                EXPECT_TRUE(api.threadStep(0x7FFFFFF0, stepperClass, methodNamed("main").id, 0, false, armed));
+                EXPECT_FALSE(armed);
+                EXPECT_TRUE(api.threadStep(osTidOf.begin()->second, 99999, 99999, 0, false, armed));
+                EXPECT_FALSE(armed);
+                EXPECT_TRUE(api.clearThreadStep(0x7FFFFFF0));
+                ev->resumeBlockedThreads();
+            } else {
+                seg.answer(CMD_NONE_ANSWER);
+            }
+            continue;
+        }
+        if (kind == EV_STD_OUTPUT || kind == EV_ERR_OUTPUT) {
+            seg.answer(CMD_NONE_ANSWER);
+            continue;
+        }
+        ASSERT_TRUE(kind == EV_BREAK || kind == EV_STEP_COMPLETED || kind == EV_EXCEPTION) << kind;
+        Stop s{kind, getU32(m, mb::Payload), getU32(m, mb::Payload + 4), getU32(m, mb::Payload + 8),
+               getU64(m, mb::Payload + 0x10), kind == EV_EXCEPTION ? reinterpret_cast<char*>(m + mb::ExcText) : "",
+               getU32(m, mb::ExcCatchClass)};
+        stops.push_back(s);
+        const Method& in = methods[s.method];
+        log.push_back(std::to_string(kind) + ":" + in.name + ":" + std::to_string(in.lineAt(s.location)));
+        ASSERT_LT(stops.size(), 20u) << ::testing::PrintToString(log);
+        seg.answer(CMD_NONE);
+        api.setReady(true);
+        switch (stops.size()) {
+        case 1:  // at the breakpoint: over the line
+        case 2:  // over the concatenation
+        case 3:  // over the loop's head into its body
+        case 4:  // over the body, back to the head
+            step(s, false);
+            break;
+        case 5:  // into greet: over the loop's last rounds by a breakpoint at the call
+            EXPECT_TRUE(api.setBreakpoint(stepperClass, methodNamed("main").id, locationOf("main", call)));
+            break;
+        case 6:
+            step(s, true);
+            break;
+        case 7:  // over greet's lines and out of it
+        case 8:
+            step(s, false);
+            break;
+        default:
+            break;
+        }
+        ev->resumeBlockedThreads();
+    }
+    auto status = ev->vmProcess()->Wait(60000);
+    ASSERT_TRUE(status);
+    std::string errText = ev->vmProcess()->ReadAll(platform::ProcessStream::Stderr);
+    EXPECT_EQ(status->Code(), 1) << "the uncaught exception ends the program: " << errText;
+    EXPECT_EQ(errText.find("Internal Error"), std::string::npos) << errText;
+
+    auto mainLine = [&](int line) { return "5:main:" + std::to_string(line); };
+    std::vector<std::string> want = {
+        "5:main:" + std::to_string(start),
+        "6:main:" + std::to_string(concat),
+        "6:main:" + std::to_string(loop),
+        "6:main:" + std::to_string(body),
+        "6:main:" + std::to_string(loop),
+        mainLine(call),
+        "6:greet:" + std::to_string(greet),
+        "6:greet:" + std::to_string(greetReturn),
+        // Leaving greet stops in the caller, as a BREAK.
+        "5:main:" + std::to_string(call),
+        // The caught exception is not reported; the uncaught one is.
+        "7:boom:" + std::to_string(boomLine),
+    };
+    EXPECT_EQ(log, want);
+    ASSERT_EQ(stops.size(), want.size());
+    EXPECT_EQ(stops.back().text, "Ljava/lang/IllegalStateException;");
+    EXPECT_EQ(stops.back().catchClass, 0u);
+}
