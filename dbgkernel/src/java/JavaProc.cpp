@@ -169,6 +169,38 @@ void JavaProc::setInterpThread(JavaHostThread* host, JavaThread* t) {
     else if (t) t->DbkRelease();
 }
 
+std::vector<std::string> ignoredPackagePieces(const std::string& option) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= option.size()) {
+        size_t end = option.find(';', start);
+        if (end == std::string::npos) end = option.size();
+        std::string piece = option.substr(start, end - start);
+        const size_t first = piece.find_first_not_of(" \t");
+        const size_t last = piece.find_last_not_of(" \t");
+        piece = first == std::string::npos ? std::string() : piece.substr(first, last - first + 1);
+        if (piece.size() >= 2 && piece.compare(piece.size() - 2, 2, ".*") == 0) piece.resize(piece.size() - 2);
+        if (!piece.empty()) pieces.push_back(piece);
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::string mainSourceFileName(const std::string& dottedMainClass) {
+    const size_t dot = dottedMainClass.rfind('.');
+    return (dot == std::string::npos ? dottedMainClass : dottedMainClass.substr(dot + 1)) + ".java";
+}
+
+void JavaProc::sendStartCommands() {
+    CallJVMDIApi* api = eval_->channel();
+    for (const std::string& p : ignoredPackagePieces(session->javaIgnoredPackages))
+        if (!api->ignorePackage(p.c_str())) DBK_LOG("ERROR ignorePackage %s: %s", p.c_str(), api->lastError().c_str());
+    if (!eval_->mainClassName().empty()) {
+        const std::string file = mainSourceFileName(eval_->mainClassName());
+        if (!api->ntyIfFileLoaded(file.c_str())) DBK_LOG("ERROR ntyIfFileLoaded %s", file.c_str());
+    }
+}
+
 void JavaProc::handleReport() {
     AgentSegment* seg = eval_->segment();
     uint8_t* m = seg->mailbox();
@@ -191,7 +223,19 @@ void JavaProc::handleReport() {
         }
         seg->answer(CMD_NONE);
         eval_->channel()->setReady(true);
+        sendStartCommands();
         eval_->resumeBlockedThreads();
+        session->noteCallbackMade();
+        break;
+    }
+    case EV_STD_OUTPUT:
+    case EV_ERR_OUTPUT: {
+        // Console text never stops the program: it becomes a log event.
+        const char* text = reinterpret_cast<const char*>(m + mb::Payload);
+        const std::string line(text, strnlen(text, mb::OutputMax + 1));
+        DBK_LOG("JVMEvent_CONOUT %s", line.c_str());
+        seg->answer(CMD_NONE_ANSWER);
+        logText(kind == EV_STD_OUTPUT ? 0x8000 : 0x10000, 0, line, true);
         session->noteCallbackMade();
         break;
     }

@@ -20,6 +20,15 @@ namespace jvmdbk {
 // `agentPath` (absolute).
 void dbkInstallJavaDebuggee(const std::string& agentPath);
 
+// The packages of the ignored-packages option ("java.*;sun.*"): the pieces
+// between ';', each trimmed of blanks and tabs and of a final ".*" (the agent
+// matches package names); empty pieces are left out.
+std::vector<std::string> ignoredPackagePieces(const std::string& option);
+
+// The source file the agent is asked to announce: the main class's simple
+// name (after the last '.') with ".java".
+std::string mainSourceFileName(const std::string& dottedMainClass);
+
 // A native thread of the VM; it runs at most one Java thread.
 class JvmThread : public VmThread {
 public:
@@ -49,6 +58,8 @@ public:
     uint32_t doInit();
     // On the IDE thread: the agent's report now in the mailbox; the VM's end.
     void handleReport();
+    // The commands that follow INTERP_INIT: the ignored packages, the main source file.
+    void sendStartCommands();
     void handleVmGone();
 
     JavaEvaluator12* javaEvaluator() { return eval_; }

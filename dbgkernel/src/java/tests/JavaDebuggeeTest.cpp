@@ -111,10 +111,41 @@ TEST_F(JavaDebuggee, CreateProcessStartsTheVmUnderTheAgentAndReportsToTheIde) {
     EXPECT_GE(ide.log.count("ntfyThreadGone("), 1u);
     EXPECT_TRUE(ide.log.has("ntfyProcObjectDeleted"));
     EXPECT_EQ(proc->exitCode(), 5);
+    // Console lines became log events of the process, in order, the IDE told.
+    std::vector<std::pair<uint32_t, std::string>> lines;
+    for (;;) {
+        dbk::DbkLogEvent e;
+        uint32_t got = 0;
+        proc->getNextEvent(&e, &got);
+        if (!got) break;
+        if (e.kind == 0x8000 || e.kind == 0x10000)
+            lines.push_back({e.kind, std::string(reinterpret_cast<const char*>(e.body))});
+    }
+    EXPECT_EQ(lines, (std::vector<std::pair<uint32_t, std::string>>{
+                         {0x8000, std::string(254, 'x') + "\n"}, {0x8000, "value 42\n"}, {0x10000, "to stderr\n"}}));
+    EXPECT_TRUE(ide.log.has("ntfyNewEventLogData"));
     uint32_t n = 9;
     s->getProcIds(nullptr, 0, &n, &rc);
     EXPECT_EQ(n, 0u) << "the ended process has left the session";
     face->Release();
+}
+
+// The ignored-packages option reaches the agent as package names: pieces
+// trimmed, ".*" taken off, empty pieces left out.
+TEST(JavaStartCommands, IgnoredPackagePiecesAndMainSourceFile) {
+    struct Case {
+        std::string option;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"", {}},
+        {" \tjava.*;;sun.*", {"java", "sun"}},
+        {"java.*; sun.*", {"java", "sun"}},
+        {"com.sun ;\tjavax.swing.* ; ;", {"com.sun", "javax.swing"}},
+        {".*;*", {"*"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ignoredPackagePieces(c.option), c.pieces) << c.option;
+    EXPECT_EQ(mainSourceFileName("pkg.sub.App"), "App.java");
+    EXPECT_EQ(mainSourceFileName("Debuggee"), "Debuggee.java");
 }
 
 TEST_F(JavaDebuggee, RefusedJavaProgramsAreClearErrors) {
