@@ -386,6 +386,29 @@ public:
         resumeOthers(held);
     }
 
+    // GET_FRAMES: one record per frame, top first. A frame is named by its
+    // depth + 1 on its thread. An unknown thread answers "invalid thread".
+    int getFrames(uint32_t osTid, uint32_t* count) {
+        mbx.announceAndResetStream();
+        *count = 0;
+        JSThread* t = threadByOsTid(osTid);
+        if (!t) return JVMDI_ERROR_INVALID_THREAD;
+        int n = 0;
+        int rc = di->GetFrameCount(t->ref, &n);
+        if (rc != JVMDI_ERROR_NONE) return rc;
+        for (int depth = 0; depth < n; ++depth) {
+            jmethodID m = nullptr;
+            int64_t loc = 0;
+            rc = di->GetFrameLocation(t->ref, depth, &m, &loc);
+            if (rc == JVMTI_ERROR_NO_MORE_FRAMES) return JVMDI_ERROR_NONE;
+            if (rc != JVMDI_ERROR_NONE) return rc;
+            JSFrameData f{static_cast<uint32_t>(depth + 1), methodClassId(m), methodId(m), static_cast<uint64_t>(loc)};
+            f.write(mbx.stream());
+            ++*count;
+        }
+        return JVMDI_ERROR_NONE;
+    }
+
     // ---- commands ----
 
     std::string nameArg(uint32_t lenOffset, bool countsNul) {
@@ -424,6 +447,12 @@ public:
         case CMD_THREAD_STEP:
             putU32(r, 0x1C, armStep(getU32(r, 0), getU32(r, 4), getU32(r, 8), getU64(r, 0x10), r[0x18] != 0));
             break;
+        case CMD_GET_FRAMES: {
+            uint32_t count = 0;
+            putU32(r, 8, static_cast<uint32_t>(getFrames(getU32(r, 0), &count)));
+            putU32(r, 4, count);
+            break;
+        }
         case CMD_CLEAR_THREAD_STEP:
             if (JSThread* t = threadByOsTid(getU32(r, 0)); t && t->stepInProgress) stepEndCleanup(*t);
             break;

@@ -3,6 +3,8 @@
 // uncaught exception, and refused steps.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <map>
 
@@ -92,6 +94,7 @@ TEST(AgentStep, StopsAndStepsOfARealProgram) {
     uint32_t stepperClass = 0;
     std::map<uint32_t, Method> methods;  // of Stepper, by id
     std::map<uint32_t, uint32_t> osTidOf;  // thread reference -> OS thread id
+    std::map<uint32_t, std::string> threadNames;
     auto methodNamed = [&](const std::string& n) -> const Method& {
         for (auto& [id, m] : methods)
             if (m.name == n) return m;
@@ -120,6 +123,7 @@ TEST(AgentStep, StopsAndStepsOfARealProgram) {
             JavaThread12* t = ev->newThread(*r, err);
             ASSERT_TRUE(t) << err;
             osTidOf[t->threadRef] = t->osThreadId();
+            threadNames[t->threadRef] = t->name;
         }
     };
 
@@ -188,6 +192,43 @@ TEST(AgentStep, StopsAndStepsOfARealProgram) {
         ASSERT_LT(stops.size(), 20u) << ::testing::PrintToString(log);
         seg.answer(CMD_NONE);
         api.setReady(true);
+        if (stops.size() == 1) {
+            // The stopped thread's frames, top first; the spinner is held
+            // where it was while the program is stopped.
+            uint32_t n = 0;
+            int32_t rc = -1;
+            ASSERT_TRUE(api.getFrames(osTidOf[s.thread], n, rc)) << api.lastError();
+            EXPECT_EQ(rc, 0);
+            ASSERT_EQ(n, 1u) << "main alone";
+            JsStreamReader* r = ev->attachStream(getU32(m, mb::Stream), err);
+            ASSERT_TRUE(r) << err;
+            JSFrameData top;
+            ASSERT_TRUE(top.read(*r));
+            EXPECT_EQ(top.classRef, stepperClass);
+            EXPECT_EQ(top.method, s.method);
+            EXPECT_EQ(top.location, s.location);
+            uint32_t spinner = 0;
+            for (auto& [ref, tid] : osTidOf)
+                if (tid != osTidOf[s.thread] && threadNames[ref] == "spinner") spinner = tid;
+            ASSERT_NE(spinner, 0u) << "the spinner thread was reported";
+            std::vector<uint64_t> seen;  // the top location and the depth
+            for (int i = 0; i < 4; ++i) {
+                ASSERT_TRUE(api.getFrames(spinner, n, rc));
+                ASSERT_EQ(rc, 0);
+                ASSERT_GE(n, 1u);
+                JsStreamReader* sr = ev->attachStream(getU32(m, mb::Stream), err);
+                ASSERT_TRUE(sr) << err;
+                std::vector<JSFrameData> frames(n);
+                for (auto& f : frames) ASSERT_TRUE(f.read(*sr));
+                EXPECT_TRUE(sr->isEmpty());
+                seen.push_back(frames[0].location << 16 | n);
+                usleep(50000);
+            }
+            EXPECT_EQ(seen, std::vector<uint64_t>(4, seen[0])) << "the spinner ran on while main was stopped";
+            ASSERT_TRUE(api.getFrames(0x7FFFFFF0, n, rc));
+            EXPECT_EQ(rc, 10) << "an unknown thread";
+            EXPECT_EQ(n, 0u);
+        }
         switch (stops.size()) {
         case 1:  // at the breakpoint: over the line
         case 2:  // over the concatenation

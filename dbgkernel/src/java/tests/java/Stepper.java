@@ -4,6 +4,10 @@
 public class Stepper {
     static volatile long spins;
 
+    static void deep(long n) {
+        if (n > 0) deep(n - 1);
+    }
+
     static String greet(String who) {
         String s = "hi " + who; // GREET
         return s; // GREET RETURN
@@ -15,10 +19,11 @@ public class Stepper {
 
     public static void main(String[] args) {
         Thread spinner = new Thread(() -> {
-            for (;;) spins++;
+            for (;;) deep(++spins & 7);
         }, "spinner");
         spinner.setDaemon(true);
         spinner.start();
+        while (spins == 0) Thread.onSpinWait();
         int total = 0; // BP START
         String g = "total " + total + args.length; // CONCAT
         for (int i = 0; i < 2; i++) { // LOOP
