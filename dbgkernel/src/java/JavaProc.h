@@ -60,6 +60,11 @@ public:
     void handleReport();
     // The commands that follow INTERP_INIT: the ignored packages, the main source file.
     void sendStartCommands();
+    // A stop of the VM in `t`: the agent waits for commands, the IDE is told.
+    void stopIn(JavaThread12* t, uint32_t why);
+    JavaThread12* javaThreadByRef(uint32_t threadRef);
+    // The Java thread the VM stopped in, or null while it runs.
+    JavaThread12* stoppedThread() const { return stopped_; }
     void handleVmGone();
 
     JavaEvaluator12* javaEvaluator() { return eval_; }
@@ -110,6 +115,12 @@ private:
     std::string createErrorText_;
     bool terminating_ = false;
     int exitCode_ = -1;
+    // The stop at main: an internal breakpoint on the first line of the main
+    // class's main method, set when that class loads.
+    bool firstBreak_ = true, mainBpSet_ = false, mainBpActive_ = false;
+    uint32_t mainBpClass_ = 0, mainBpMethod_ = 0;
+    uint64_t mainBpLocation_ = 0;
+    JavaThread12* stopped_ = nullptr;
 };
 
 // The session's event thread of Java debuggees ("evjava"): starts VMs, waits

@@ -96,7 +96,11 @@ TEST_F(JavaDebuggee, CreateProcessStartsTheVmUnderTheAgentAndReportsToTheIde) {
     EXPECT_TRUE(ide.log.has(fmt("ntfyLinkUnitDelta(0x%x,1,1)", ev->linkUnit()->id)));
     EXPECT_EQ(ev->mainClassName(), "Debuggee");
 
-    // INTERP_INIT brings the VM's Java threads; the VM then runs to its end.
+    // INTERP_INIT brings the VM's Java threads; the VM stops at main, then
+    // runs to its end.
+    ASSERT_TRUE(runUntil("ntfyThread(2)"));
+    proc->run(&rc);
+    ASSERT_TRUE(rc.isOk());
     ASSERT_TRUE(runUntil("ntfyProcGone"));
     auto log = ide.log.entries();
     const size_t gone = indexOf(log, "ntfyProcGone");
@@ -127,6 +131,46 @@ TEST_F(JavaDebuggee, CreateProcessStartsTheVmUnderTheAgentAndReportsToTheIde) {
     uint32_t n = 9;
     s->getProcIds(nullptr, 0, &n, &rc);
     EXPECT_EQ(n, 0u) << "the ended process has left the session";
+    face->Release();
+}
+
+// The program stops at main, then at its uncaught exception; each stop
+// reaches the IDE as ntfyThread(2) of the Java thread and run goes on.
+TEST_F(JavaDebuggee, StopsAtMainAndAtAnUncaughtExceptionThenRunsToTheEnd) {
+    s->javaIgnoredPackages = "java.*;jdk.*;sun.*";
+    dbk::DbkProcId_t id = 0;
+    ASSERT_TRUE(create(kClasses + "/Stepper.class", "", &id).isOk());
+    dbk::IDbkProc* face = nullptr;
+    dbk::DbkRc rc;
+    s->getProc(id, &face, &rc);
+    auto* proc = dynamic_cast<JavaProc*>(face);
+    ASSERT_TRUE(proc);
+    ASSERT_TRUE(runUntil("ntfyThread(2)")) << ::testing::PrintToString(ide.log.entries());
+    EXPECT_EQ(ide.log.count("stopOnFirstAddr("), 1u);
+    ASSERT_TRUE(proc->stoppedThread());
+    EXPECT_EQ(proc->stoppedThread()->name, "main");
+    EXPECT_TRUE(proc->stoppedThread()->whyStopped & dbk::DbkTStop_AT_BP);
+    EXPECT_FALSE(ide.log.has("ntfyProcGone"));
+    // Stopped at main: none of the program's output has come.
+    for (const auto& e : ide.log.entries()) EXPECT_NE(e, "ntfyNewEventLogData");
+    proc->run(&rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_TRUE(ide.log.has("ntfyThread(3)"));
+    // The caught exception runs on; the uncaught one stops.
+    for (int i = 0; i < 600 && ide.log.count("ntfyThread(2)") < 2 && !ide.log.has("ntfyProcGone"); ++i) {
+        uint32_t made = 0;
+        s->waitForNextCallback(200, &made);
+    }
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 2u) << ::testing::PrintToString(ide.log.entries());
+    ASSERT_TRUE(proc->stoppedThread());
+    EXPECT_TRUE(proc->stoppedThread()->whyStopped & dbk::DbkTStop_XEV);
+    EXPECT_EQ(ide.log.count("stopOnFirstAddr("), 1u) << "asked on the first break only";
+    proc->run(&rc);
+    ASSERT_TRUE(rc.isOk());
+    ASSERT_TRUE(runUntil("ntfyProcGone"));
+    EXPECT_EQ(proc->exitCode(), 1);
+    proc->run(&rc);
+    EXPECT_FALSE(rc.isOk()) << "nothing to run once the program ended";
     face->Release();
 }
 
