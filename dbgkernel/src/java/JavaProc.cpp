@@ -332,6 +332,35 @@ void JavaProc::handleReport() {
     }
 }
 
+dbk::DbkRc JavaProc::startStatementStep(JavaThread* jt, bool into) {
+    auto* t = dynamic_cast<JavaThread12*>(jt);
+    // Only the thread the program stopped in steps, one step at a time.
+    if (!t || t != stopped_ || !eval_ || !eval_->segment()) return DbkRc::error(3);
+    CallJVMDIApi* api = eval_->channel();
+    const uint32_t osTid = t->osThreadId();
+    uint32_t n = 0;
+    int32_t frc = -1;
+    if (!api->getFrames(osTid, n, frc) || frc != 0 || n == 0) return DbkRc::error(15);
+    std::string err;
+    JsStreamReader* r = eval_->attachStream(getU32(eval_->segment()->mailbox(), mb::Stream), err);
+    std::vector<JSFrameData> frames(r && r->canHold(n, JSFrameData::kMinBytes, "frames") ? n : 0);
+    bool read = !frames.empty();
+    for (size_t i = 0; read && i < frames.size(); ++i) read = frames[i].read(*r);
+    if (!read) {
+        DBK_LOG("ERROR step: frames: %s", err.c_str());
+        return DbkRc::error(15);
+    }
+    bool armed = false;
+    const JSFrameData& top = frames.front();
+    if (!api->threadStep(osTid, top.classRef, top.method, top.location, into, armed) || !armed)
+        return DbkRc::error(15);
+    stopped_ = nullptr;
+    t->state = dbk::DbkTState_RUNNABLE;
+    eval_->resumeBlockedThreads();
+    if (t->clntOps && clntOps) t->clntOps->ntfyThread(dbk::ThreadEv_RUNS);
+    return DbkRc::ok();
+}
+
 JavaThread12* JavaProc::javaThreadByRef(uint32_t threadRef) {
     dbk::CircList::Iter it(threads);
     while (dbk::ListLink* l = it.next())

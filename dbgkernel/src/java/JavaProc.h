@@ -63,6 +63,7 @@ public:
     // A stop of the VM in `t`: the agent waits for commands, the IDE is told.
     void stopIn(JavaThread12* t, uint32_t why);
     JavaThread12* javaThreadByRef(uint32_t threadRef);
+    dbk::DbkRc startStatementStep(JavaThread* t, bool into) override;
     // The Java thread the VM stopped in, or null while it runs.
     JavaThread12* stoppedThread() const { return stopped_; }
     void handleVmGone();

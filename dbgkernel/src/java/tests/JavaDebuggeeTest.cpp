@@ -134,9 +134,9 @@ TEST_F(JavaDebuggee, CreateProcessStartsTheVmUnderTheAgentAndReportsToTheIde) {
     face->Release();
 }
 
-// The program stops at main, then at its uncaught exception; each stop
+// The program stops at main, steps, then stops at its uncaught exception; each stop
 // reaches the IDE as ntfyThread(2) of the Java thread and run goes on.
-TEST_F(JavaDebuggee, StopsAtMainAndAtAnUncaughtExceptionThenRunsToTheEnd) {
+TEST_F(JavaDebuggee, StopsAtMainStepsAndStopsAtAnUncaughtException) {
     s->javaIgnoredPackages = "java.*;jdk.*;sun.*";
     dbk::DbkProcId_t id = 0;
     ASSERT_TRUE(create(kClasses + "/Stepper.class", "", &id).isOk());
@@ -153,15 +153,32 @@ TEST_F(JavaDebuggee, StopsAtMainAndAtAnUncaughtExceptionThenRunsToTheEnd) {
     EXPECT_FALSE(ide.log.has("ntfyProcGone"));
     // Stopped at main: none of the program's output has come.
     for (const auto& e : ide.log.entries()) EXPECT_NE(e, "ntfyNewEventLogData");
+    // Two steps over, one into: each ends in a stop the IDE hears of.
+    JavaThread12* main = proc->stoppedThread();
+    for (int i = 0; i < 3; ++i) {
+        const size_t stops = ide.log.count("ntfyThread(2)");
+        if (i < 2) main->stmtStepOver(0, &rc);
+        else main->stmtStep(0, &rc);
+        ASSERT_TRUE(rc.isOk()) << "step " << i << " code " << rc.code();
+        main->stmtStep(0, &rc);
+        EXPECT_FALSE(rc.isOk()) << "a running thread does not step";
+        for (int k = 0; k < 300 && ide.log.count("ntfyThread(2)") == stops; ++k) {
+            uint32_t made = 0;
+            s->waitForNextCallback(200, &made);
+        }
+        ASSERT_EQ(ide.log.count("ntfyThread(2)"), stops + 1) << "step " << i;
+        ASSERT_EQ(proc->stoppedThread(), main);
+        EXPECT_TRUE(main->whyStopped & dbk::DbkTStop_STEP_DONE);
+    }
     proc->run(&rc);
     ASSERT_TRUE(rc.isOk());
     EXPECT_TRUE(ide.log.has("ntfyThread(3)"));
     // The caught exception runs on; the uncaught one stops.
-    for (int i = 0; i < 600 && ide.log.count("ntfyThread(2)") < 2 && !ide.log.has("ntfyProcGone"); ++i) {
+    for (int i = 0; i < 600 && ide.log.count("ntfyThread(2)") < 5 && !ide.log.has("ntfyProcGone"); ++i) {
         uint32_t made = 0;
         s->waitForNextCallback(200, &made);
     }
-    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 2u) << ::testing::PrintToString(ide.log.entries());
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 5u) << ::testing::PrintToString(ide.log.entries());
     ASSERT_TRUE(proc->stoppedThread());
     EXPECT_TRUE(proc->stoppedThread()->whyStopped & dbk::DbkTStop_XEV);
     EXPECT_EQ(ide.log.count("stopOnFirstAddr("), 1u) << "asked on the first break only";
