@@ -430,18 +430,27 @@ public:
             uint32_t cls = getU32(r, 0), m = getU32(r, 4);
             uint64_t loc = getU64(r, 8);
             bool set = getU32(r, 0x10) != 0;
-            // Unknown ids from the kernel are refused, not fatal.
-            if (cls == 0 || cls > classes.size() || m == 0 || m > methodIds.size()) {
-                trace("breakpoint with unknown class %u or method %u", cls, m);
-                break;
+            // Unknown ids from the kernel are refused with a code, not fatal.
+            int rc = JVMDI_ERROR_NONE;
+            if (cls == 0 || cls > classes.size()) {
+                rc = JVMDI_ERROR_INVALID_CLASS;
+            } else if (m == 0 || m > methodIds.size() || methodClassId(methodIds[m - 1]) != cls) {
+                rc = JVMDI_ERROR_INVALID_METHODID;
+            } else {
+                jclass c = classes[cls - 1].ref;
+                jmethodID method = methodIds[m - 1];
+                const auto key = std::make_pair(method, static_cast<int64_t>(loc));
+                if (set && userBreakpoints.count(key)) {
+                    rc = JVMDI_ERROR_NONE;  // one VM breakpoint per place
+                } else if (set) {
+                    rc = di->SetBreakpoint(c, method, static_cast<int64_t>(loc));
+                    if (rc == JVMDI_ERROR_NONE) userBreakpoints.insert(key);
+                } else if (userBreakpoints.erase(key)) {
+                    rc = di->ClearBreakpoint(c, method, static_cast<int64_t>(loc));
+                }
             }
-            jclass c = classes[cls - 1].ref;
-            jmethodID method = methodIds[m - 1];
-            int rc = set ? di->SetBreakpoint(c, method, static_cast<int64_t>(loc))
-                         : di->ClearBreakpoint(c, method, static_cast<int64_t>(loc));
-            if (set && rc == JVMDI_ERROR_NONE) userBreakpoints.insert({method, static_cast<int64_t>(loc)});
-            if (!set) userBreakpoints.erase({method, static_cast<int64_t>(loc)});
             trace("breakpoint rc %d", rc);
+            putU32(r, 0x14, static_cast<uint32_t>(rc));
             break;
         }
         case CMD_THREAD_STEP:

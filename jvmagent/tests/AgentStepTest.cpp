@@ -165,6 +165,10 @@ TEST(AgentStep, StopsAndStepsOfARealProgram) {
                 seg.answer(CMD_NONE);
                 api.setReady(true);
                 EXPECT_TRUE(api.setBreakpoint(stepperClass, methodNamed("main").id, locationOf("main", start)));
+                // The agent's answer decides: a place the VM refuses is no breakpoint.
+                EXPECT_FALSE(api.setBreakpoint(stepperClass, methodNamed("main").id, 0xFFFFFF));
+                EXPECT_FALSE(api.setBreakpoint(stepperClass, 99999, 0));
+                EXPECT_FALSE(api.setBreakpoint(99999, methodNamed("main").id, 0));
                 // Unknown ids are refused with an answer, never fatal.
                 bool armed = true;
                 EXPECT_TRUE(api.threadStep(0x7FFFFFF0, stepperClass, methodNamed("main").id, 0, false, armed));
