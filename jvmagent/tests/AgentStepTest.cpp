@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -280,4 +281,104 @@ TEST(AgentStep, StopsAndStepsOfARealProgram) {
     ASSERT_EQ(stops.size(), want.size());
     EXPECT_EQ(stops.back().text, "Ljava/lang/IllegalStateException;");
     EXPECT_EQ(stops.back().catchClass, 0u);
+}
+
+// Two threads stop at their own breakpoints, one report at a time, each
+// naming its thread; the program then runs to its exit code.
+TEST(AgentStep, TwoThreadsStopAtTheirOwnBreakpoints) {
+    Host host;
+    std::string err;
+    JavaLaunchOptions opts;
+    opts.agentPath = TW_AGENT_PATH;
+    opts.reportConsole = false;
+    JavaEvaluator12* ev = JavaEvaluator12::create(host.proc, opts, err);
+    ASSERT_TRUE(ev) << err;
+    host.proc->addEvaluator(ev);
+    JavaLaunch launch;
+    ASSERT_TRUE(ev->checkPathArgs(kClasses + "/TwoStops.class", "", launch, err)) << err;
+    platform::ProcessOptions base;
+    base.environment = platform::Environment::Current();
+    base.environment->Set("CLASSPATH", kClasses);
+    std::string preload = TW_SANITIZER_PRELOAD;
+    if (!preload.empty()) {
+        base.environment->Set("LD_PRELOAD", preload);
+        base.environment->Set("ASAN_OPTIONS", "detect_leaks=0:handle_segv=0");
+    }
+    base.stdinMode = platform::StreamMode::Null;
+    base.stderrMode = platform::StreamMode::Pipe;
+    ASSERT_TRUE(ev->start(launch, base, err)) << err;
+    ASSERT_TRUE(ev->waitOnLoad(60000, err)) << err;
+    AgentSegment& seg = *ev->segment();
+    CallJVMDIApi& api = *ev->channel();
+
+    std::ifstream src(std::string(TW_JAVA_SOURCE_DIR) + "/TwoStops.java");
+    std::map<std::string, int> marks;
+    std::string text;
+    for (int n = 1; std::getline(src, text); ++n)
+        for (const char* mk : {"FIRST", "SECOND"})
+            if (text.find(std::string("// ") + mk) != std::string::npos) marks[mk] = n;
+    ASSERT_EQ(marks.size(), 2u);
+
+    std::map<uint32_t, std::string> methodName;
+    std::map<uint32_t, std::string> threadName;
+    std::vector<std::pair<std::string, std::string>> stops;  // thread, method
+    bool set = false;
+    for (;;) {
+        auto w = seg.waitReport(120000);
+        if (w == AgentSegment::Wait::PeerGone) break;
+        ASSERT_EQ(w, AgentSegment::Wait::Report);
+        uint8_t* m = seg.mailbox();
+        const uint32_t kind = getU32(m, mb::Kind);
+        if (kind == EV_BREAK) {
+            stops.push_back({threadName[getU32(m, mb::Payload)], methodName[getU32(m, mb::Payload + 8)]});
+            seg.answer(CMD_NONE);
+            api.setReady(true);
+            ev->resumeBlockedThreads();
+            continue;
+        }
+        ASSERT_TRUE(kind == EV_INTERP_INIT || kind == EV_CLASS_LOAD || kind == EV_THREAD_DELTA) << kind;
+        JsStreamReader* r = ev->attachStream(getU32(m, mb::Stream), err);
+        ASSERT_TRUE(r) << err;
+        std::vector<std::pair<uint32_t, uint64_t>> places;
+        uint32_t cls = 0;
+        for (uint32_t i = 0, n = kind == EV_THREAD_DELTA ? 0 : getU32(m, mb::Payload); i < n; ++i) {
+            JSClassData c;
+            ASSERT_TRUE(c.read(*r));
+            if (std::string(c.sig) != "LTwoStops;") continue;
+            cls = c.classRef;
+            for (auto& md : c.methods) {
+                methodName[md.id] = md.name;
+                for (auto& l : md.lines)
+                    if (static_cast<int>(l.line) == marks["FIRST"] || static_cast<int>(l.line) == marks["SECOND"])
+                        places.push_back({md.id, l.location});
+            }
+        }
+        uint32_t nThreads = kind == EV_INTERP_INIT ? getU32(m, mb::Payload + 4)
+                            : kind == EV_THREAD_DELTA ? getU32(m, mb::Payload) : 0;
+        for (uint32_t i = 0; i < nThreads; ++i) {
+            JavaThread12* t = ev->newThread(*r, err);
+            ASSERT_TRUE(t) << err;
+            threadName[t->threadRef] = t->name;
+        }
+        if (kind == EV_INTERP_INIT || (cls && !set)) {
+            seg.answer(CMD_NONE);
+            api.setReady(true);
+            if (kind == EV_INTERP_INIT) {
+                EXPECT_TRUE(api.ignorePackage("java"));
+                EXPECT_TRUE(api.ntyIfFileLoaded("TwoStops.java"));
+            } else {
+                set = true;
+                ASSERT_EQ(places.size(), 2u);
+                for (auto& [method, loc] : places) EXPECT_TRUE(api.setBreakpoint(cls, method, loc)) << api.lastError();
+            }
+            ev->resumeBlockedThreads();
+        } else {
+            seg.answer(CMD_NONE_ANSWER);
+        }
+    }
+    auto status = ev->vmProcess()->Wait(60000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->Code(), 3) << ev->vmProcess()->ReadAll(platform::ProcessStream::Stderr);
+    std::sort(stops.begin(), stops.end());
+    EXPECT_EQ(stops, (std::vector<std::pair<std::string, std::string>>{{"one", "first"}, {"two", "second"}}));
 }
