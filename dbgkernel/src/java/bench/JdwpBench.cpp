@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -179,10 +180,15 @@ bool runJdwp(int hitLine, int bodyLine, Figures& f, std::string& err) {
     }
     char line[512];
     bool got = false;
-    while (std::fgets(line, sizeof line, p))
-        if (std::sscanf(line, "jdwp_break_rate=%lf jdwp_step_us=%lf", &f.breakRate, &f.stepUs) == 2) got = true;
+    int hits = 0, steps = 0;
+    while (std::fgets(line, sizeof line, p)) {
+        if (std::sscanf(line, "jdwp_break_rate=%lf jdwp_step_us=%lf hits=%d steps=%d", &f.breakRate, &f.stepUs, &hits,
+                        &steps) == 4)
+            got = hits == kHits && steps == kSteps;
+        if (std::strncmp(line, "jdwp_error", 10) == 0) err = line;
+    }
     ::pclose(p);
-    if (!got) err = "JdiBench gave no figures";
+    if (!got && err.empty()) err = "JdiBench gave no complete figures";
     return got;
 }
 
@@ -196,7 +202,13 @@ int main() {
         std::fprintf(stderr, "our agent: %s\n", err.c_str());
         return 1;
     }
-    if (!runJdwp(hitLine, bodyLine, jdwp, err)) {
+    // A JDI launch now and then loses its program: up to three tries.
+    bool jdwpOk = false;
+    for (int i = 0; i < 3 && !jdwpOk; ++i) {
+        err.clear();
+        jdwpOk = runJdwp(hitLine, bodyLine, jdwp, err);
+    }
+    if (!jdwpOk) {
         std::fprintf(stderr, "JDWP: %s\n", err.c_str());
         return 1;
     }

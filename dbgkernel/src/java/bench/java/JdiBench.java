@@ -24,7 +24,15 @@ public class JdiBench {
         t.start();
     }
 
-    public static void main(String[] args) throws Exception {
+    public static void main(String[] args) {
+        try {
+            run(args);
+        } catch (Exception e) {
+            System.out.println("jdwp_error " + e);
+        }
+    }
+
+    static void run(String[] args) throws Exception {
         String cp = args[0];
         int hitLine = Integer.parseInt(args[1]), bodyLine = Integer.parseInt(args[2]);
         int hits = Integer.parseInt(args[3]), steps = Integer.parseInt(args[4]);
