@@ -382,3 +382,113 @@ TEST(AgentStep, TwoThreadsStopAtTheirOwnBreakpoints) {
     std::sort(stops.begin(), stops.end());
     EXPECT_EQ(stops, (std::vector<std::pair<std::string, std::string>>{{"one", "first"}, {"two", "second"}}));
 }
+
+// Commands sent while other threads print in bursts all complete; every
+// line still arrives and the program ends with its code.
+TEST(AgentStep, CommandsWhileOutputArrivesInBursts) {
+    Host host;
+    std::string err;
+    JavaLaunchOptions opts;
+    opts.agentPath = TW_AGENT_PATH;
+    JavaEvaluator12* ev = JavaEvaluator12::create(host.proc, opts, err);
+    ASSERT_TRUE(ev) << err;
+    host.proc->addEvaluator(ev);
+    JavaLaunch launch;
+    ASSERT_TRUE(ev->checkPathArgs(kClasses + "/Burst.class", "", launch, err)) << err;
+    platform::ProcessOptions base;
+    base.environment = platform::Environment::Current();
+    base.environment->Set("CLASSPATH", kClasses);
+    std::string preload = TW_SANITIZER_PRELOAD;
+    if (!preload.empty()) {
+        base.environment->Set("LD_PRELOAD", preload);
+        base.environment->Set("ASAN_OPTIONS", "detect_leaks=0:handle_segv=0");
+    }
+    base.stdinMode = platform::StreamMode::Null;
+    base.stdoutMode = platform::StreamMode::Null;
+    ASSERT_TRUE(ev->start(launch, base, err)) << err;
+    ASSERT_TRUE(ev->waitOnLoad(60000, err)) << err;
+    AgentSegment& seg = *ev->segment();
+    CallJVMDIApi& api = *ev->channel();
+
+    std::ifstream src(std::string(TW_JAVA_SOURCE_DIR) + "/Burst.java");
+    int stopLine = -1;
+    std::string text;
+    for (int n = 1; std::getline(src, text); ++n)
+        if (text.find("// STOP") != std::string::npos) stopLine = n;
+    ASSERT_GT(stopLine, 0);
+    std::map<uint32_t, uint32_t> osTidOf;
+    int lines = 0, breaks = 0, commands = 0;
+    for (;;) {
+        auto w = seg.waitReport(120000);
+        if (w == AgentSegment::Wait::PeerGone) break;
+        ASSERT_EQ(w, AgentSegment::Wait::Report);
+        uint8_t* m = seg.mailbox();
+        const uint32_t kind = getU32(m, mb::Kind);
+        if (kind == EV_STD_OUTPUT) {
+            if (std::string(reinterpret_cast<char*>(m + mb::Payload)).rfind("burst ", 0) == 0) ++lines;
+            seg.answer(CMD_NONE_ANSWER);
+            continue;
+        }
+        if (kind == EV_BREAK) {
+            ++breaks;
+            seg.answer(CMD_NONE);
+            api.setReady(true);
+            for (int i = 0; i < 50; ++i) {
+                uint32_t n = 0;
+                int32_t rc = -1;
+                ASSERT_TRUE(api.getFrames(osTidOf[getU32(m, mb::Payload)], n, rc)) << api.lastError();
+                JsStreamReader* r = ev->attachStream(getU32(m, mb::Stream), err);
+                ASSERT_TRUE(r) << err;
+                for (uint32_t k = 0; k < n; ++k) {
+                    JSFrameData f;
+                    ASSERT_TRUE(f.read(*r));
+                }
+                ++commands;
+            }
+            ev->resumeBlockedThreads();
+            continue;
+        }
+        ASSERT_TRUE(kind == EV_INTERP_INIT || kind == EV_CLASS_LOAD || kind == EV_THREAD_DELTA) << kind;
+        JsStreamReader* r = ev->attachStream(getU32(m, mb::Stream), err);
+        ASSERT_TRUE(r) << err;
+        uint32_t cls = 0, method = 0;
+        uint64_t loc = 0;
+        for (uint32_t i = 0, n = kind == EV_THREAD_DELTA ? 0 : getU32(m, mb::Payload); i < n; ++i) {
+            JSClassData c;
+            ASSERT_TRUE(c.read(*r));
+            if (std::string(c.sig) != "LBurst;") continue;
+            cls = c.classRef;
+            for (auto& md : c.methods)
+                for (auto& l : md.lines)
+                    if (static_cast<int>(l.line) == stopLine) {
+                        method = md.id;
+                        loc = l.location;
+                    }
+        }
+        uint32_t nThreads = kind == EV_INTERP_INIT ? getU32(m, mb::Payload + 4)
+                            : kind == EV_THREAD_DELTA ? getU32(m, mb::Payload) : 0;
+        for (uint32_t i = 0; i < nThreads; ++i) {
+            JavaThread12* t = ev->newThread(*r, err);
+            ASSERT_TRUE(t) << err;
+            osTidOf[t->threadRef] = t->osThreadId();
+        }
+        if (kind == EV_INTERP_INIT || cls) {
+            seg.answer(CMD_NONE);
+            api.setReady(true);
+            if (kind == EV_INTERP_INIT) {
+                EXPECT_TRUE(api.ntyIfFileLoaded("Burst.java"));
+            } else {
+                EXPECT_TRUE(api.setBreakpoint(cls, method, loc));
+            }
+            ev->resumeBlockedThreads();
+        } else {
+            seg.answer(CMD_NONE_ANSWER);
+        }
+    }
+    auto status = ev->vmProcess()->Wait(60000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->Code(), 3);
+    EXPECT_EQ(breaks, 1);
+    EXPECT_EQ(commands, 50);
+    EXPECT_EQ(lines, 600) << "every line of the bursts arrived";
+}
