@@ -251,6 +251,9 @@ TEST(AgentStep, StopsAndStepsOfARealProgram) {
         case 8:
             step(s, false);
             break;
+        case 9:  // from here on caught exceptions are reported too
+            ev->setReportCaught(true);
+            break;
         default:
             break;
         }
@@ -274,12 +277,16 @@ TEST(AgentStep, StopsAndStepsOfARealProgram) {
         "6:greet:" + std::to_string(greetReturn),
         // Leaving greet stops in the caller, as a BREAK.
         "5:main:" + std::to_string(call),
-        // The caught exception is not reported; the uncaught one is.
+        // Asked for, the caught exception is reported with its catch; the
+        // uncaught one always.
+        "7:boom:" + std::to_string(boomLine),
         "7:boom:" + std::to_string(boomLine),
     };
     EXPECT_EQ(log, want);
     ASSERT_EQ(stops.size(), want.size());
-    EXPECT_EQ(stops.back().text, "Ljava/lang/IllegalStateException;");
+    for (size_t i : {want.size() - 2, want.size() - 1})
+        EXPECT_EQ(stops[i].text, "Ljava/lang/IllegalStateException;");
+    EXPECT_EQ(stops[want.size() - 2].catchClass, stepperClass);
     EXPECT_EQ(stops.back().catchClass, 0u);
 }
 
