@@ -1,5 +1,5 @@
 // Stops and steps of a real JVM 17 under the agent: a breakpoint, step over
-// (a concatenation, a loop), step into, leaving a method, a caught and an
+// (a concatenation, a loop, a recursive call), step into, leaving a method, a caught and an
 // uncaught exception, and refused steps.
 #include <gtest/gtest.h>
 
@@ -251,9 +251,29 @@ TEST(AgentStep, StopsAndStepsOfARealProgram) {
         case 8:
             step(s, false);
             break;
-        case 9:  // from here on caught exceptions are reported too
+        case 9:  // a breakpoint in a recursive method
+            EXPECT_TRUE(api.setBreakpoint(stepperClass, methodNamed("depth").id,
+                                          locationOf("depth", markedLine("DEPTH CALL"))));
+            break;
+        case 10:  // over the recursive call: the inner activations run through
+            EXPECT_TRUE(api.clearBreakpoint(stepperClass, methodNamed("depth").id,
+                                            locationOf("depth", markedLine("DEPTH CALL"))));
+            step(s, false);
+            break;
+        case 11: {  // back in the outermost activation; caught exceptions reported from here on
+            uint32_t n = 0;
+            int32_t rc = -1;
+            ASSERT_TRUE(api.getFrames(osTidOf[s.thread], n, rc));
+            EXPECT_EQ(n, 2u) << "main and the outermost depth";
+            JsStreamReader* r = ev->attachStream(getU32(m, mb::Stream), err);
+            ASSERT_TRUE(r) << err;
+            for (uint32_t k = 0; k < n; ++k) {
+                JSFrameData f;
+                ASSERT_TRUE(f.read(*r));
+            }
             ev->setReportCaught(true);
             break;
+        }
         default:
             break;
         }
@@ -277,6 +297,8 @@ TEST(AgentStep, StopsAndStepsOfARealProgram) {
         "6:greet:" + std::to_string(greetReturn),
         // Leaving greet stops in the caller, as a BREAK.
         "5:main:" + std::to_string(call),
+        "5:depth:" + std::to_string(markedLine("DEPTH CALL")),
+        "6:depth:" + std::to_string(markedLine("DEPTH RETURN")),
         // Asked for, the caught exception is reported with its catch; the
         // uncaught one always.
         "7:boom:" + std::to_string(boomLine),

@@ -13,6 +13,12 @@ public class Stepper {
         return s; // GREET RETURN
     }
 
+    static int depth(int n) {
+        if (n <= 0) return 0; // DEPTH BASE
+        int r = 1 + depth(n - 1); // DEPTH CALL
+        return r; // DEPTH RETURN
+    }
+
     static void boom() {
         throw new IllegalStateException("boom"); // BOOM
     }
@@ -30,6 +36,7 @@ public class Stepper {
             total += i; // BODY
         }
         String h = greet("x"); // CALL
+        total += depth(3);
         try {
             boom();
         } catch (IllegalStateException e) {
