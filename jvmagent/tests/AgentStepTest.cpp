@@ -92,7 +92,7 @@ TEST(AgentStep, StopsAndStepsOfARealProgram) {
     CallJVMDIApi& api = *ev->channel();
     ev->setReportCaught(false);
 
-    uint32_t stepperClass = 0;
+    uint32_t stepperClass = 0, libraryClass = 0, libraryMethod = 0;
     std::map<uint32_t, Method> methods;  // of Stepper, by id
     std::map<uint32_t, uint32_t> osTidOf;  // thread reference -> OS thread id
     std::map<uint32_t, std::string> threadNames;
@@ -114,6 +114,10 @@ TEST(AgentStep, StopsAndStepsOfARealProgram) {
         for (uint32_t i = 0; i < nClasses; ++i) {
             JSClassData c;
             ASSERT_TRUE(c.read(*r)) << r->error();
+            if (std::string(c.sig) == "Ljava/lang/Thread;" && !c.methods.empty()) {
+                libraryClass = c.classRef;
+                libraryMethod = c.methods.front().id;
+            }
             if (std::string(c.sig) != "LStepper;") continue;
             stepperClass = c.classRef;
             for (auto& md : c.methods) methods[md.id] = Method{md.name, md.id, md.lines};
@@ -230,6 +234,11 @@ TEST(AgentStep, StopsAndStepsOfARealProgram) {
                 usleep(50000);
             }
             EXPECT_EQ(seen, std::vector<uint64_t>(4, seen[0])) << "the spinner ran on while main was stopped";
+            // Library code is not stepped: the step is ignored.
+            ASSERT_NE(libraryClass, 0u);
+            bool armed = true;
+            ASSERT_TRUE(api.threadStep(osTidOf[s.thread], libraryClass, libraryMethod, 0, false, armed));
+            EXPECT_FALSE(armed);
             ASSERT_TRUE(api.getFrames(0x7FFFFFF0, n, rc));
             EXPECT_EQ(rc, 10) << "an unknown thread";
             EXPECT_EQ(n, 0u);
