@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
+#include <set>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -47,6 +49,16 @@ struct JSThread {
     bool daemon = false;
     uint32_t osTid = 0;
     bool started = false, ended = false, startReported = false, endReported = false, service = false;
+    // The step in progress: single steps in the start frame until a new line
+    // begins; a call is run at full speed until its frame pops (step over, or
+    // library code during a step into).
+    bool stepInProgress = false, stepInto = false;
+    bool singleStepOn = false, methodEntryOn = false;
+    bool waitPop = false;  // a callee of the start frame runs; single step is off
+    uint32_t startClass = 0;
+    jmethodID startMethod = nullptr;
+    int startLine = -1, startDepth = 0, popDepth = 0;
+    std::vector<JvmdiLine> startLines;
 };
 
 class JVMDIWrapper {
@@ -66,7 +78,8 @@ public:
     std::vector<JSClass> classes;
     std::vector<jmethodID> methodIds;
     std::unordered_map<jmethodID, uint32_t> methodIndex;
-    std::vector<JSThread> threads;
+    std::deque<JSThread> threads;  // records stay in place while others are added
+    std::set<std::pair<jmethodID, int64_t>> userBreakpoints;
     std::vector<std::string> notifyFiles, ignoredPackages;
     int unreported = 0;
     bool serviceStarted = false;
@@ -265,6 +278,137 @@ public:
         if (unreported != 0) reportClassLoad();
     }
 
+    // ---- stepping ----
+
+    JSThread* threadByOsTid(uint32_t tid) {
+        for (auto& t : threads)
+            if (t.osTid == tid && t.started && !t.ended && t.ref && !t.service) return &t;
+        return nullptr;
+    }
+
+    bool isUserClassId(uint32_t cid) const { return cid != 0 && cid <= classes.size() && isUserClass(classes[cid - 1].sig); }
+
+    uint32_t methodClassId(jmethodID m) {
+        jclass cls = nullptr;
+        di->GetMethodClass(m, &cls);
+        uint32_t cid = classId(cls);
+        if (cls && env) env->DeleteLocalRef(cls);
+        return cid;
+    }
+
+    // The line of the last entry at or before the location (the first entry's
+    // line before all, -1 for none); starts is set when an entry is exactly there.
+    static int lineAt(const std::vector<JvmdiLine>& lines, int64_t location, bool* starts) {
+        int line = -1;
+        *starts = false;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].location == location) {
+                *starts = true;
+                return lines[i].line;
+            }
+            if (lines[i].location > location && i > 0) break;
+            line = lines[i].line;
+        }
+        return line;
+    }
+
+    void switchEvent(JSThread& t, jvmtiEvent kind, bool& flag, bool on) {
+        if (flag == on) return;
+        int rc = on ? di->enableEvent(kind, t.ref) : di->disableEvent(kind, t.ref);
+        VMPROBE_ASSERT(rc == JVMDI_ERROR_NONE);
+        flag = on;
+    }
+    void singleStep(JSThread& t, bool on) { switchEvent(t, JVMTI_EVENT_SINGLE_STEP, t.singleStepOn, on); }
+    void methodEntry(JSThread& t, bool on) { switchEvent(t, JVMTI_EVENT_METHOD_ENTRY, t.methodEntryOn, on); }
+
+    void stepEndCleanup(JSThread& t) {
+        singleStep(t, false);
+        methodEntry(t, false);
+        t.waitPop = false;
+        t.stepInProgress = false;
+        t.startLines.clear();
+        t.startLines.shrink_to_fit();
+    }
+
+    // THREAD_STEP: answers 1 when the step is armed, 0 when it is refused.
+    uint32_t armStep(uint32_t osTid, uint32_t cls, uint32_t m, uint64_t location, bool into) {
+        JSThread* t = threadByOsTid(osTid);
+        if (!t) {
+            trace("step of unknown thread %u", osTid);
+            return 0;
+        }
+        if (t->stepInProgress) {
+            trace("step while a step is in progress on %u", osTid);
+            return 0;
+        }
+        if (cls == 0 || cls > classes.size() || m == 0 || m > methodIds.size()) return 0;
+        if (!isUserClassId(cls)) return 0;
+        jmethodID method = methodIds[m - 1];
+        if (methodClassId(method) != cls) return 0;
+        int depth = 0;
+        if (di->GetFrameCount(t->ref, &depth) != JVMDI_ERROR_NONE || depth <= 0) return 0;
+        t->startLines.clear();
+        if (di->GetLineNumberTable(classes[cls - 1].ref, method, t->startLines) != JVMDI_ERROR_NONE)
+            t->startLines.clear();
+        bool starts = false;
+        t->startClass = cls;
+        t->startMethod = method;
+        t->startLine = lineAt(t->startLines, static_cast<int64_t>(location), &starts);
+        t->startDepth = depth;
+        t->stepInto = into;
+        t->waitPop = false;
+        t->stepInProgress = true;
+        singleStep(*t, true);
+        methodEntry(*t, true);
+        return 1;
+    }
+
+    // While a thread stops, the program's other threads are held.
+    std::vector<jthread> suspendOthers(const JSThread& self) {
+        std::vector<jthread> list;
+        for (auto& t : threads)
+            if (&t != &self && t.started && !t.ended && t.ref && !t.service) list.push_back(t.ref);
+        std::vector<int> results;
+        di->SuspendThreads(list, results);
+        std::vector<jthread> held;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (results[i] == JVMDI_ERROR_NONE) held.push_back(list[i]);
+        return held;
+    }
+    void resumeOthers(const std::vector<jthread>& held) {
+        for (jthread t : held) di->ResumeThread(t);
+    }
+
+    void reportStop(JSThread& t, uint32_t kind, uint32_t cid, jmethodID method, int64_t location) {
+        classesFirst();
+        std::vector<jthread> held = suspendOthers(t);
+        mbx.reportBreak(kind, t.id, cid, methodId(method), static_cast<uint64_t>(location), handler);
+        resumeOthers(held);
+    }
+
+    // GET_FRAMES: one record per frame, top first. A frame is named by its
+    // depth + 1 on its thread. An unknown thread answers "invalid thread".
+    int getFrames(uint32_t osTid, uint32_t* count) {
+        mbx.announceAndResetStream();
+        *count = 0;
+        JSThread* t = threadByOsTid(osTid);
+        if (!t) return JVMDI_ERROR_INVALID_THREAD;
+        int n = 0;
+        int rc = di->GetFrameCount(t->ref, &n);
+        if (rc != JVMDI_ERROR_NONE) return rc;
+        for (int depth = 0; depth < n; ++depth) {
+            jmethodID m = nullptr;
+            int64_t loc = 0;
+            rc = di->GetFrameLocation(t->ref, depth, &m, &loc);
+            if (rc == JVMTI_ERROR_NO_MORE_FRAMES) return JVMDI_ERROR_NONE;
+            if (rc != JVMDI_ERROR_NONE) return rc;
+            JSFrameData f{static_cast<uint32_t>(depth + 1), methodClassId(m), methodId(m), static_cast<uint64_t>(loc)};
+            f.write(mbx.stream());
+            ++*count;
+        }
+        return JVMDI_ERROR_NONE;
+    }
+
     // ---- commands ----
 
     std::string nameArg(uint32_t lenOffset, bool countsNul) {
@@ -286,17 +430,41 @@ public:
             uint32_t cls = getU32(r, 0), m = getU32(r, 4);
             uint64_t loc = getU64(r, 8);
             bool set = getU32(r, 0x10) != 0;
-            // Unknown ids from the kernel are refused, not fatal.
-            if (cls == 0 || cls > classes.size() || m == 0 || m > methodIds.size()) {
-                trace("breakpoint with unknown class %u or method %u", cls, m);
-                break;
+            // Unknown ids from the kernel are refused with a code, not fatal.
+            int rc = JVMDI_ERROR_NONE;
+            if (cls == 0 || cls > classes.size()) {
+                rc = JVMDI_ERROR_INVALID_CLASS;
+            } else if (m == 0 || m > methodIds.size() || methodClassId(methodIds[m - 1]) != cls) {
+                rc = JVMDI_ERROR_INVALID_METHODID;
+            } else {
+                jclass c = classes[cls - 1].ref;
+                jmethodID method = methodIds[m - 1];
+                const auto key = std::make_pair(method, static_cast<int64_t>(loc));
+                if (set && userBreakpoints.count(key)) {
+                    rc = JVMDI_ERROR_NONE;  // one VM breakpoint per place
+                } else if (set) {
+                    rc = di->SetBreakpoint(c, method, static_cast<int64_t>(loc));
+                    if (rc == JVMDI_ERROR_NONE) userBreakpoints.insert(key);
+                } else if (userBreakpoints.erase(key)) {
+                    rc = di->ClearBreakpoint(c, method, static_cast<int64_t>(loc));
+                }
             }
-            jclass c = classes[cls - 1].ref;
-            int rc = set ? di->SetBreakpoint(c, methodIds[m - 1], static_cast<int64_t>(loc))
-                         : di->ClearBreakpoint(c, methodIds[m - 1], static_cast<int64_t>(loc));
             trace("breakpoint rc %d", rc);
+            putU32(r, 0x14, static_cast<uint32_t>(rc));
             break;
         }
+        case CMD_THREAD_STEP:
+            putU32(r, 0x1C, armStep(getU32(r, 0), getU32(r, 4), getU32(r, 8), getU64(r, 0x10), r[0x18] != 0));
+            break;
+        case CMD_GET_FRAMES: {
+            uint32_t count = 0;
+            putU32(r, 8, static_cast<uint32_t>(getFrames(getU32(r, 0), &count)));
+            putU32(r, 4, count);
+            break;
+        }
+        case CMD_CLEAR_THREAD_STEP:
+            if (JSThread* t = threadByOsTid(getU32(r, 0)); t && t->stepInProgress) stepEndCleanup(*t);
+            break;
         case CMD_NOTIFY_IF_FILE_LOADED:
             notifyFiles.push_back(nameArg(0, false));
             break;
@@ -392,7 +560,11 @@ void JNICALL onThreadEnd(jvmtiEnv*, JNIEnv* jni, jthread) {
         a->reportThreadDelta(t, false);
     }
     if (t.ref) jni->DeleteGlobalRef(t.ref);
-    t = JSThread{nullptr, t.id, {}, {}, false, t.osTid};  // reused if the OS reuses the id
+    // The record is reused if the OS reuses the id.
+    JSThread fresh;
+    fresh.id = t.id;
+    fresh.osTid = t.osTid;
+    t = std::move(fresh);
 }
 
 void JNICALL onClassPrepare(jvmtiEnv*, JNIEnv* jni, jthread, jclass klass) {
@@ -417,13 +589,116 @@ void JNICALL onBreakpoint(jvmtiEnv*, JNIEnv* jni, jthread thread, jmethodID meth
     a->env = jni;
     JSThread& t = a->threadRecord(platform::CurrentThreadId());
     a->startThread(t, thread);
-    jclass cls = nullptr;
-    a->di->GetMethodClass(method, &cls);
-    uint32_t classRef = a->classId(cls);
-    if (cls) jni->DeleteLocalRef(cls);
+    uint32_t classRef = a->methodClassId(method);
     VMPROBE_ASSERT(classRef != 0);  // "jsClass"
+    // A breakpoint ends a step in progress and is reported as itself.
+    if (t.stepInProgress) a->stepEndCleanup(t);
+    a->reportStop(t, EV_BREAK, classRef, method, location);
+}
+
+void JNICALL onSingleStep(jvmtiEnv*, JNIEnv* jni, jthread thread, jmethodID method, jlocation location) {
+    JVMDIWrapper* a = gAgent;
+    platform::CriticalSectionLocker l(a->lock);
+    a->env = jni;
+    JSThread& t = a->threadRecord(platform::CurrentThreadId());
+    if (!t.stepInProgress) {
+        if (t.ref) a->singleStep(t, false);
+        return;
+    }
+    int depth = 0;
+    a->di->GetFrameCount(thread, &depth);
+    uint32_t cid = a->methodClassId(method);
+    bool user = a->isUserClassId(cid), starts = false, end = false;
+    uint32_t kind = EV_STEP_COMPLETED;
+    if (method == t.startMethod && depth == t.startDepth) {
+        int line = JVMDIWrapper::lineAt(t.startLines, location, &starts);
+        end = starts && line != t.startLine;
+    } else if (!user || (!t.stepInto && depth > t.startDepth)) {
+        end = false;
+    } else if (depth < t.startDepth) {
+        end = true;  // the start method was left: the caller's user code stops it
+        kind = EV_BREAK;
+    } else if (cid != t.startClass) {
+        end = true;
+    } else {
+        std::vector<JvmdiLine> lines;
+        a->di->GetLineNumberTable(a->classes[cid - 1].ref, method, lines);
+        JVMDIWrapper::lineAt(lines, location, &starts);
+        end = starts;
+    }
+    if (!end) return;
+    a->stepEndCleanup(t);
+    // A user breakpoint here reports the stop itself.
+    if (a->userBreakpoints.count({method, location})) return;
+    a->reportStop(t, kind, cid, method, location);
+}
+
+void JNICALL onMethodEntry(jvmtiEnv*, JNIEnv* jni, jthread thread, jmethodID method) {
+    JVMDIWrapper* a = gAgent;
+    platform::CriticalSectionLocker l(a->lock);
+    a->env = jni;
+    JSThread& t = a->threadRecord(platform::CurrentThreadId());
+    if (!t.stepInProgress) return;
+    uint32_t cid = a->methodClassId(method);
+    bool user = a->isUserClassId(cid);
+    if (t.waitPop) {
+        // Library code called by the start frame calls user code: a step into
+        // stops at its first instruction.
+        if (t.stepInto && user) a->singleStep(t, true);
+        return;
+    }
+    int depth = 0;
+    if (a->di->GetFrameCount(thread, &depth) != JVMDI_ERROR_NONE || depth <= t.startDepth) return;
+    if (t.stepInto && user) return;  // the next single step stops in the callee
+    // The call runs at full speed until its frame pops.
+    if (a->di->NotifyFramePop(thread, 0) != JVMDI_ERROR_NONE) return;
+    t.waitPop = true;
+    t.popDepth = depth;
+    a->singleStep(t, false);
+    if (!t.stepInto) a->methodEntry(t, false);
+}
+
+void JNICALL onFramePop(jvmtiEnv*, JNIEnv* jni, jthread thread, jmethodID, jboolean) {
+    JVMDIWrapper* a = gAgent;
+    platform::CriticalSectionLocker l(a->lock);
+    a->env = jni;
+    JSThread& t = a->threadRecord(platform::CurrentThreadId());
+    if (!t.stepInProgress || !t.waitPop) return;
+    int depth = 0;
+    if (a->di->GetFrameCount(thread, &depth) != JVMDI_ERROR_NONE || depth != t.popDepth) return;
+    t.waitPop = false;
+    a->singleStep(t, true);
+    a->methodEntry(t, true);
+}
+
+void JNICALL onException(jvmtiEnv*, JNIEnv* jni, jthread thread, jmethodID method, jlocation location,
+                         jobject exception, jmethodID catchMethod, jlocation catchLocation) {
+    JVMDIWrapper* a = gAgent;
+    platform::CriticalSectionLocker l(a->lock);
+    if (!a->serviceStarted || !a->mbx.isActive()) return;
+    // A caught exception is reported only when the kernel asked for those.
+    if (catchMethod && !a->mbx.reportCaught()) return;
+    a->env = jni;
+    JSThread& t = a->threadRecord(platform::CurrentThreadId());
+    a->startThread(t, thread);
+    if (t.service) return;
+    std::string text;
+    if (exception) {
+        jclass ec = jni->GetObjectClass(exception);
+        char* sig = nullptr;
+        if (ec && a->di->GetClassSignature(ec, &sig) == JVMDI_ERROR_NONE && sig) text = sig;
+        a->di->Deallocate(sig);
+        if (ec) jni->DeleteLocalRef(ec);
+    }
     a->classesFirst();
-    a->mbx.reportBreak(EV_BREAK, t.id, classRef, a->methodId(method), static_cast<uint64_t>(location), a->handler);
+    uint32_t cid = a->methodClassId(method);
+    uint32_t catchCid = catchMethod ? a->methodClassId(catchMethod) : 0;
+    if (t.stepInProgress) a->stepEndCleanup(t);
+    std::vector<jthread> held = a->suspendOthers(t);
+    a->mbx.reportException(t.id, cid, a->methodId(method), static_cast<uint64_t>(location), text.c_str(), catchCid,
+                           catchMethod ? a->methodId(catchMethod) : 0,
+                           catchMethod ? static_cast<uint64_t>(catchLocation) : 0, a->handler);
+    a->resumeOthers(held);
 }
 
 void JNICALL onVMDeath(jvmtiEnv*, JNIEnv*) {
@@ -445,6 +720,7 @@ void reportConsole(JVMDIWrapper* a, bool isErr, const char* data, size_t n) {
 
 jint onLoad(JavaVM* vm, char* options, bool jvmti) {
     AgentOptions opt = parseOptions(options);
+    if (std::string bad = unknownOptionsText(opt); !bad.empty()) platform::WriteAllToFile(2, bad.data(), bad.size());
     auto* a = new JVMDIWrapper(opt);
     gAgent = a;
     setInternalErrorSink([a](const char* text) { a->tee.WriteReal(2, text, std::strlen(text)); });
@@ -465,9 +741,16 @@ jint onLoad(JavaVM* vm, char* options, bool jvmti) {
         cb.ThreadEnd = onThreadEnd;
         cb.ClassPrepare = onClassPrepare;
         cb.Breakpoint = onBreakpoint;
+        cb.SingleStep = onSingleStep;
+        cb.MethodEntry = onMethodEntry;
+        cb.FramePop = onFramePop;
+        cb.Exception = onException;
         if (a->di->init(cb) == JVMDI_ERROR_NONE) {
+            // Single step and method entry are switched on per thread while a
+            // step needs them; frame pops come only for the frames asked for.
             for (jvmtiEvent e : {JVMTI_EVENT_VM_INIT, JVMTI_EVENT_VM_DEATH, JVMTI_EVENT_THREAD_START,
-                                 JVMTI_EVENT_THREAD_END, JVMTI_EVENT_CLASS_PREPARE, JVMTI_EVENT_BREAKPOINT})
+                                 JVMTI_EVENT_THREAD_END, JVMTI_EVENT_CLASS_PREPARE, JVMTI_EVENT_BREAKPOINT,
+                                 JVMTI_EVENT_FRAME_POP, JVMTI_EVENT_EXCEPTION})
                 a->di->enableEvent(e);
         } else {
             a->di.reset();

@@ -170,11 +170,22 @@ AgentOptions parseOptions(const char* text) {
         ++p;
         const char* end = std::strchr(p, ',');
         std::string item = end ? std::string(p, end) : std::string(p);
-        if (item == "console") o.console = true;
-        if (item.rfind("mailbox=", 0) == 0) o.mailbox = item.substr(8);
+        if (item == "console") {
+            o.console = true;
+        } else if (item.rfind("mailbox=", 0) == 0) {
+            o.mailbox = item.substr(8);
+        } else if (!item.empty()) {
+            o.unknown.push_back(item);
+        }
         p = end ? end : p + item.size();
     }
     return o;
+}
+
+std::string unknownOptionsText(const AgentOptions& o) {
+    std::string text;
+    for (const auto& k : o.unknown) text += "vmprobe42: unknown option \"" + k + "\"\n";
+    return text;
 }
 
 // ---- console output ----

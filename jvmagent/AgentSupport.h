@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vmprobe {
 
@@ -50,10 +51,14 @@ struct AgentOptions {
     bool applet = false;   // h
     bool console = false;  // ",console": report console output
     std::string mailbox;   // ",mailbox=<segment name>"
+    std::vector<std::string> unknown;  // keys the agent does not know, as given
 };
 // Letters up to the first comma (others, such as N, are ignored), then
-// comma-separated keys. A null text counts as empty.
+// comma-separated keys. A null text counts as empty. Unknown keys are kept in
+// `unknown` so that the agent can name them.
 AgentOptions parseOptions(const char* text);
+// One line per unknown key, for standard error; empty when all were known.
+std::string unknownOptionsText(const AgentOptions& o);
 
 // ---- console output ----
 // Splits a write into segments: CR, LF and NUL end a segment and are not part

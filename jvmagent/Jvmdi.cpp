@@ -1,8 +1,10 @@
 #include "Jvmdi.h"
 
 #include <cstring>
+#include <string>
 
 #include "AgentSupport.h"
+#include "platform/HostProcess.h"
 
 namespace vmprobe {
 
@@ -16,26 +18,78 @@ int Jvmdi::err(jvmtiError e) {
 }
 
 int Jvmdi::init(const jvmtiEventCallbacks& callbacks) {
-    jvmtiCapabilities caps{};
-    caps.can_generate_breakpoint_events = 1;
-    caps.can_generate_single_step_events = 1;
-    caps.can_generate_method_entry_events = 1;
-    caps.can_generate_method_exit_events = 1;
-    caps.can_generate_exception_events = 1;
-    caps.can_access_local_variables = 1;
-    caps.can_get_line_numbers = 1;
-    caps.can_get_source_file_name = 1;
-    caps.can_get_bytecodes = 1;
-    caps.can_tag_objects = 1;
-    caps.can_suspend = 1;
-    int rc = err(env_->AddCapabilities(&caps));
+    // Each capability is asked for only when the VM can give it; one it
+    // cannot is named on standard error and stays off.
+    jvmtiCapabilities have{};
+    int rc = err(env_->GetPotentialCapabilities(&have));
     if (rc != JVMDI_ERROR_NONE) return rc;
+    jvmtiCapabilities caps{};
+    std::string missing;
+    auto want = [&](const char* name, unsigned int potential, auto set) {
+        if (potential) set(caps);
+        else missing += std::string("vmprobe42: the VM gives no ") + name + "\n";
+    };
+    want("breakpoint events", have.can_generate_breakpoint_events,
+         [](jvmtiCapabilities& c) { c.can_generate_breakpoint_events = 1; });
+    want("single-step events", have.can_generate_single_step_events,
+         [](jvmtiCapabilities& c) { c.can_generate_single_step_events = 1; });
+    want("method-entry events", have.can_generate_method_entry_events,
+         [](jvmtiCapabilities& c) { c.can_generate_method_entry_events = 1; });
+    want("method-exit events", have.can_generate_method_exit_events,
+         [](jvmtiCapabilities& c) { c.can_generate_method_exit_events = 1; });
+    want("frame-pop events", have.can_generate_frame_pop_events,
+         [](jvmtiCapabilities& c) { c.can_generate_frame_pop_events = 1; });
+    want("exception events", have.can_generate_exception_events,
+         [](jvmtiCapabilities& c) { c.can_generate_exception_events = 1; });
+    want("local variables", have.can_access_local_variables,
+         [](jvmtiCapabilities& c) { c.can_access_local_variables = 1; });
+    want("line numbers", have.can_get_line_numbers, [](jvmtiCapabilities& c) { c.can_get_line_numbers = 1; });
+    want("source file names", have.can_get_source_file_name,
+         [](jvmtiCapabilities& c) { c.can_get_source_file_name = 1; });
+    want("bytecodes", have.can_get_bytecodes, [](jvmtiCapabilities& c) { c.can_get_bytecodes = 1; });
+    want("object tags", have.can_tag_objects, [](jvmtiCapabilities& c) { c.can_tag_objects = 1; });
+    want("thread suspension", have.can_suspend, [](jvmtiCapabilities& c) { c.can_suspend = 1; });
+    if (!missing.empty()) platform::WriteAllToFile(2, missing.data(), missing.size());
+    rc = err(env_->AddCapabilities(&caps));
+    if (rc != JVMDI_ERROR_NONE) return rc;
+    env_->GetCapabilities(&caps_);
     return err(env_->SetEventCallbacks(&callbacks, sizeof callbacks));
 }
 
 int Jvmdi::enableEvent(jvmtiEvent kind, jthread thread) {
     return err(env_->SetEventNotificationMode(JVMTI_ENABLE, kind, thread));
 }
+
+int Jvmdi::disableEvent(jvmtiEvent kind, jthread thread) {
+    return err(env_->SetEventNotificationMode(JVMTI_DISABLE, kind, thread));
+}
+
+int Jvmdi::GetFrameCount(jthread t, int* count) {
+    jint n = 0;
+    int rc = err(env_->GetFrameCount(t, &n));
+    *count = n;
+    return rc;
+}
+
+int Jvmdi::NotifyFramePop(jthread t, int depth) { return err(env_->NotifyFramePop(t, depth)); }
+
+int Jvmdi::GetFrameLocation(jthread t, int depth, jmethodID* m, int64_t* location) {
+    jlocation l = 0;
+    int rc = err(env_->GetFrameLocation(t, depth, m, &l));
+    *location = l;
+    return rc;
+}
+
+int Jvmdi::SuspendThreads(const std::vector<jthread>& threads, std::vector<int>& results) {
+    results.assign(threads.size(), 0);
+    if (threads.empty()) return JVMDI_ERROR_NONE;
+    std::vector<jvmtiError> r(threads.size());
+    int rc = err(env_->SuspendThreadList(static_cast<jint>(threads.size()), threads.data(), r.data()));
+    for (size_t i = 0; i < r.size(); ++i) results[i] = err(r[i]);
+    return rc;
+}
+
+int Jvmdi::ResumeThread(jthread t) { return err(env_->ResumeThread(t)); }
 
 int Jvmdi::Deallocate(void* mem) { return guardedDeallocate(static_cast<unsigned char*>(mem)); }
 

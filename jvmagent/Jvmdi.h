@@ -42,6 +42,9 @@ public:
     // Asks the VM for the debugging capabilities and installs the callbacks.
     int init(const jvmtiEventCallbacks& callbacks);
     int enableEvent(jvmtiEvent kind, jthread thread = nullptr);
+    int disableEvent(jvmtiEvent kind, jthread thread = nullptr);
+    // The capabilities the VM granted at init.
+    const jvmtiCapabilities& capabilities() const { return caps_; }
 
     int Deallocate(void* mem);
     int GetClassSignature(jclass cls, char** sig);
@@ -61,6 +64,12 @@ public:
     int GetMethodClass(jmethodID m, jclass* cls);
     int RunDebugThread(jthread t, jvmtiStartFunction fn, void* arg, int priority);
     int SetTag(jobject o, int64_t tag);
+    int GetFrameCount(jthread t, int* count);
+    int NotifyFramePop(jthread t, int depth);
+    int GetFrameLocation(jthread t, int depth, jmethodID* m, int64_t* location);
+    // Suspends the threads; results holds each thread's code.
+    int SuspendThreads(const std::vector<jthread>& threads, std::vector<int>& results);
+    int ResumeThread(jthread t);
     int GetTag(jobject o, int64_t* tag);
 
 private:
@@ -68,6 +77,7 @@ private:
     int copyText(char* vmText, char** out);
     static int err(jvmtiError e);
     jvmtiEnv* env_;
+    jvmtiCapabilities caps_{};
 };
 
 }  // namespace vmprobe

@@ -51,6 +51,18 @@ TEST(AgentSupport, OptionLetters) {
     }
 }
 
+// Keys the agent does not know are named, so a misspelt option is seen.
+TEST(AgentSupport, UnknownOptionsAreNamed) {
+    AgentOptions o = parseOptions("N,consol,mailbox=/tw.1,,verbose=2,console");
+    EXPECT_TRUE(o.console);
+    EXPECT_EQ(o.mailbox, "/tw.1");
+    EXPECT_EQ(o.unknown, (std::vector<std::string>{"consol", "verbose=2"}));
+    EXPECT_EQ(unknownOptionsText(o),
+              "vmprobe42: unknown option \"consol\"\n"
+              "vmprobe42: unknown option \"verbose=2\"\n");
+    EXPECT_EQ(unknownOptionsText(parseOptions("N,mailbox=/x,console")), "");
+}
+
 TEST(AgentSupport, GuardedAllocation) {
     uint32_t allocs = guardedAllocations(), frees = guardedFrees(), live = guardedLiveBlocks();
     unsigned char* a = nullptr;

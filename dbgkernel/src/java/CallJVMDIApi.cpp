@@ -127,17 +127,29 @@ bool CallJVMDIApi::ntyIfFileLoaded(const char* fileName) {
     return nameCommand(CMD_NOTIFY_IF_FILE_LOADED, fileName, false);
 }
 
+// The agent answers the VM's code at +0x14 (preset to -1, so that an
+// unanswered request never counts as set).
 bool CallJVMDIApi::setBreakpoint(uint32_t cls, uint32_t method, uint64_t location) {
     if (dbk::dbkLoggingFlag) dbk::dbkLog("CallJVMDIApi::setBreakpoint( 0x%x 0x%x 0x%x)", cls, method, unsigned(location));
     Rec r;
-    r.u32(0, cls).u32(4, method).u64(8, location).u32(0x10, 1);
-    return call(CMD_SET_BREAKPOINT, r.b, 24);
+    r.u32(0, cls).u32(4, method).u64(8, location).u32(0x10, 1).u32(0x14, 0xFFFFFFFFu);
+    if (!call(CMD_SET_BREAKPOINT, r.b, 24)) return false;
+    if (const uint32_t rc = result32(0x14); rc != 0) {
+        error_ = "the agent refused the breakpoint (" + std::to_string(int32_t(rc)) + ")";
+        return false;
+    }
+    return true;
 }
 
 bool CallJVMDIApi::clearBreakpoint(uint32_t cls, uint32_t method, uint64_t location) {
     Rec r;
-    r.u32(0, cls).u32(4, method).u64(8, location).u32(0x10, 0);
-    return call(CMD_SET_BREAKPOINT, r.b, 24);
+    r.u32(0, cls).u32(4, method).u64(8, location).u32(0x10, 0).u32(0x14, 0xFFFFFFFFu);
+    if (!call(CMD_SET_BREAKPOINT, r.b, 24)) return false;
+    if (const uint32_t rc = result32(0x14); rc != 0) {
+        error_ = "the agent could not clear the breakpoint (" + std::to_string(int32_t(rc)) + ")";
+        return false;
+    }
+    return true;
 }
 
 bool CallJVMDIApi::threadStep(uint32_t osTid, uint32_t cls, uint32_t method, uint64_t location, bool into,

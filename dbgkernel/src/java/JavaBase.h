@@ -47,6 +47,14 @@ public:
     // Makes `t` the Java thread the native thread runs (the one before goes).
     virtual void setInterpThread(JavaHostThread* host, class JavaThread* t) = 0;
     virtual bool terminating() const = 0;
+    // Starts a statement step of the stopped Java thread `t` (into or over);
+    // the stop at its end reaches the IDE as any stop. A process that cannot
+    // step answers an error.
+    virtual dbk::DbkRc startStatementStep(class JavaThread* t, bool into) {
+        (void)t;
+        (void)into;
+        return dbk::DbkRc::error(3);
+    }
 };
 
 enum class EvaluatorKind : uint32_t { Jdk11 = dbk::DbkEval_JAVA, Jdk12 = dbk::DbkEval_JAVA12 };

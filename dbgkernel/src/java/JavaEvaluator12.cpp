@@ -234,6 +234,18 @@ JavaThread12* JavaEvaluator12::newThread(JsStreamReader& stream, std::string& er
     return t;
 }
 
+namespace {
+dbk::HRESULT startStep(JavaThread12* t, bool into, dbk::DbkRc* rc) {
+    dbk::DbkApiGuard g(t->proc->session, into ? "JavaThread12::stmtStep" : "JavaThread12::stmtStepOver");
+    auto* host = dynamic_cast<JavaHostProcess*>(t->proc);
+    *rc = host ? host->startStatementStep(t, into) : dbk::DbkRc::error(3);
+    return 0;
+}
+}  // namespace
+
+dbk::HRESULT JavaThread12::stmtStep(uint32_t, dbk::DbkRc* rc) { return startStep(this, true, rc); }
+dbk::HRESULT JavaThread12::stmtStepOver(uint32_t, dbk::DbkRc* rc) { return startStep(this, false, rc); }
+
 JsStreamReader* JavaEvaluator12::attachStream(uint32_t token, std::string& error) {
     if (!segment_) {
         error = "no agent";

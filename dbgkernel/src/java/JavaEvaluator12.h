@@ -44,6 +44,9 @@ public:
     uint32_t threadRef;
     std::string name, group;
     bool daemon;
+    // Statement steps go through the process to the agent.
+    dbk::HRESULT stmtStep(uint32_t, dbk::DbkRc* rc) override;
+    dbk::HRESULT stmtStepOver(uint32_t, dbk::DbkRc* rc) override;
 };
 
 // The link unit of all classes of a JDK 1.2 VM.

@@ -169,6 +169,38 @@ void JavaProc::setInterpThread(JavaHostThread* host, JavaThread* t) {
     else if (t) t->DbkRelease();
 }
 
+std::vector<std::string> ignoredPackagePieces(const std::string& option) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= option.size()) {
+        size_t end = option.find(';', start);
+        if (end == std::string::npos) end = option.size();
+        std::string piece = option.substr(start, end - start);
+        const size_t first = piece.find_first_not_of(" \t");
+        const size_t last = piece.find_last_not_of(" \t");
+        piece = first == std::string::npos ? std::string() : piece.substr(first, last - first + 1);
+        if (piece.size() >= 2 && piece.compare(piece.size() - 2, 2, ".*") == 0) piece.resize(piece.size() - 2);
+        if (!piece.empty()) pieces.push_back(piece);
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::string mainSourceFileName(const std::string& dottedMainClass) {
+    const size_t dot = dottedMainClass.rfind('.');
+    return (dot == std::string::npos ? dottedMainClass : dottedMainClass.substr(dot + 1)) + ".java";
+}
+
+void JavaProc::sendStartCommands() {
+    CallJVMDIApi* api = eval_->channel();
+    for (const std::string& p : ignoredPackagePieces(session->javaIgnoredPackages))
+        if (!api->ignorePackage(p.c_str())) DBK_LOG("ERROR ignorePackage %s: %s", p.c_str(), api->lastError().c_str());
+    if (!eval_->mainClassName().empty()) {
+        const std::string file = mainSourceFileName(eval_->mainClassName());
+        if (!api->ntyIfFileLoaded(file.c_str())) DBK_LOG("ERROR ntyIfFileLoaded %s", file.c_str());
+    }
+}
+
 void JavaProc::handleReport() {
     AgentSegment* seg = eval_->segment();
     uint8_t* m = seg->mailbox();
@@ -191,7 +223,19 @@ void JavaProc::handleReport() {
         }
         seg->answer(CMD_NONE);
         eval_->channel()->setReady(true);
+        sendStartCommands();
         eval_->resumeBlockedThreads();
+        session->noteCallbackMade();
+        break;
+    }
+    case EV_STD_OUTPUT:
+    case EV_ERR_OUTPUT: {
+        // Console text never stops the program: it becomes a log event.
+        const char* text = reinterpret_cast<const char*>(m + mb::Payload);
+        const std::string line(text, strnlen(text, mb::OutputMax + 1));
+        DBK_LOG("JVMEvent_CONOUT %s", line.c_str());
+        seg->answer(CMD_NONE_ANSWER);
+        logText(kind == EV_STD_OUTPUT ? 0x8000 : 0x10000, 0, line, true);
         session->noteCallbackMade();
         break;
     }
@@ -204,17 +248,146 @@ void JavaProc::handleReport() {
         }
         seg->answer(CMD_NONE_ANSWER);
         break;
+    case EV_CLASS_LOAD: {
+        // The main class: its main method's first line gets the stop at main.
+        std::string mainSig = "L" + eval_->mainClassName() + ";";
+        std::replace(mainSig.begin(), mainSig.end(), '.', '/');
+        bool setMain = false;
+        if (JsStreamReader* r = eval_->attachStream(getU32(m, mb::Stream), err)) {
+            const uint32_t n = getU32(m, mb::Payload);
+            for (uint32_t i = 0; i < n && !r->failed(); ++i) {
+                JSClassData c;
+                if (!c.read(*r)) break;
+                if (mainBpSet_ || eval_->mainClassName().empty() || mainSig != c.sig) continue;
+                for (const auto& md : c.methods) {
+                    if (std::string(md.name) != "main" || std::string(md.sig) != "([Ljava/lang/String;)V") continue;
+                    uint64_t first = 0;
+                    bool any = false;
+                    for (const auto& l : md.lines)
+                        if (!any || l.location < first) {
+                            first = l.location;
+                            any = true;
+                        }
+                    mainBpClass_ = c.classRef;
+                    mainBpMethod_ = md.id;
+                    mainBpLocation_ = first;
+                    setMain = true;
+                }
+            }
+        } else {
+            DBK_LOG("ERROR CLASS_LOAD stream: %s", err.c_str());
+        }
+        if (!setMain) {
+            seg->answer(CMD_NONE_ANSWER);
+            break;
+        }
+        seg->answer(CMD_NONE);
+        CallJVMDIApi* api = eval_->channel();
+        api->setReady(true);
+        mainBpSet_ = true;
+        mainBpActive_ = api->setBreakpoint(mainBpClass_, mainBpMethod_, mainBpLocation_);
+        if (!mainBpActive_) DBK_LOG("ERROR main breakpoint: %s", api->lastError().c_str());
+        eval_->resumeBlockedThreads();
+        break;
+    }
+    case EV_BREAK:
+    case EV_STEP_COMPLETED:
+    case EV_EXCEPTION: {
+        JavaThread12* t = javaThreadByRef(getU32(m, mb::Payload));
+        const uint32_t cls = getU32(m, mb::Payload + 4), method = getU32(m, mb::Payload + 8);
+        const uint64_t location = getU64(m, mb::Payload + 0x10);
+        uint32_t why = kind == EV_BREAK ? dbk::DbkTStop_AT_BP
+                       : kind == EV_STEP_COMPLETED ? dbk::DbkTStop_STEP_DONE : dbk::DbkTStop_XEV;
+        bool stop = !terminating_ && t;
+        // Without an exception breakpoint a caught exception never stops.
+        if (kind == EV_EXCEPTION && getU32(m, mb::ExcCatchClass) != 0) stop = false;
+        const bool atMain = kind == EV_BREAK && mainBpActive_ && cls == mainBpClass_ && method == mainBpMethod_ &&
+                            location == mainBpLocation_;
+        if (stop && kind == EV_BREAK && firstBreak_) {
+            firstBreak_ = false;
+            if (clntOps) {
+                uint32_t answer = 1;
+                clntOps->stopOnFirstAddr(0, t, &answer);
+                stop = answer == 1;
+            }
+            if (atMain) stop = true;  // the internal breakpoint decides last
+        }
+        DBK_LOG("JVMEvent %u stop %d", kind, int(stop));
+        if (!stop) {
+            seg->answer(CMD_NONE_ANSWER);
+            break;
+        }
+        seg->answer(CMD_NONE);
+        eval_->channel()->setReady(true);
+        if (atMain) {
+            mainBpActive_ = false;
+            eval_->channel()->clearBreakpoint(mainBpClass_, mainBpMethod_, mainBpLocation_);
+        }
+        stopIn(t, why);
+        break;
+    }
     default:
-        // Class loads, stops and console lines are the event handler's; until
-        // it is there the VM goes on.
         seg->answer(CMD_NONE_ANSWER);
         break;
     }
 }
 
+dbk::DbkRc JavaProc::startStatementStep(JavaThread* jt, bool into) {
+    auto* t = dynamic_cast<JavaThread12*>(jt);
+    // Only the thread the program stopped in steps, one step at a time.
+    if (!t || t != stopped_ || !eval_ || !eval_->segment()) return DbkRc::error(3);
+    CallJVMDIApi* api = eval_->channel();
+    const uint32_t osTid = t->osThreadId();
+    uint32_t n = 0;
+    int32_t frc = -1;
+    if (!api->getFrames(osTid, n, frc) || frc != 0 || n == 0) return DbkRc::error(15);
+    std::string err;
+    JsStreamReader* r = eval_->attachStream(getU32(eval_->segment()->mailbox(), mb::Stream), err);
+    std::vector<JSFrameData> frames(r && r->canHold(n, JSFrameData::kMinBytes, "frames") ? n : 0);
+    bool read = !frames.empty();
+    for (size_t i = 0; read && i < frames.size(); ++i) read = frames[i].read(*r);
+    if (!read) {
+        DBK_LOG("ERROR step: frames: %s", err.c_str());
+        return DbkRc::error(15);
+    }
+    bool armed = false;
+    const JSFrameData& top = frames.front();
+    if (!api->threadStep(osTid, top.classRef, top.method, top.location, into, armed) || !armed)
+        return DbkRc::error(15);
+    stopped_ = nullptr;
+    t->state = dbk::DbkTState_RUNNABLE;
+    eval_->resumeBlockedThreads();
+    if (t->clntOps && clntOps) t->clntOps->ntfyThread(dbk::ThreadEv_RUNS);
+    return DbkRc::ok();
+}
+
+JavaThread12* JavaProc::javaThreadByRef(uint32_t threadRef) {
+    dbk::CircList::Iter it(threads);
+    while (dbk::ListLink* l = it.next())
+        if (auto* j = dynamic_cast<JavaThread12*>(static_cast<dbk::IThread*>(l)->interpThread()))
+            if (j->threadRef == threadRef) return j;
+    return nullptr;
+}
+
+void JavaProc::stopIn(JavaThread12* t, uint32_t why) {
+    dbk::CircList::Iter it(threads);
+    while (dbk::ListLink* l = it.next())
+        if (auto* j = dynamic_cast<JavaThread*>(static_cast<dbk::IThread*>(l)->interpThread()))
+            j->setSuspendSetting(dbk::TSUSP_BLOCKED);
+    stopped_ = t;
+    t->state = dbk::DbkTState_STOPPED;
+    t->changeWhyStopped(why);
+    if (t->clntOps && clntOps) {
+        DBK_LOGCAT(dbk::cat::ClntOp, "ntfyThread STOP dbkTid %u", t->dbkThreadId_);
+        t->clntOps->ntfyThread(dbk::ThreadEv_STOP);
+    }
+    session->noteCallbackMade();
+}
+
 void JavaProc::handleVmGone() {
     DBK_LOG("JavaProc::handleVmGone");
     alive = 0;
+    stopped_ = nullptr;
     if (platform::Process* vm = eval_->vmProcess())
         if (auto st = vm->Wait(5000)) exitCode_ = st->Code();
     if (clntOps) {
@@ -254,7 +427,17 @@ HRESULT JavaProc::procOsInfo(uint32_t* hProcess, uint32_t* pid, uint32_t* imageB
 
 // Run control of the VM belongs to the event handler, which is not here yet.
 HRESULT JavaProc::stop(DbkRc* rc) { return answerError(session, "JavaProc::stop", rc, dbk::DBKERR_JAVA_RUN); }
-HRESULT JavaProc::run(DbkRc* rc) { return answerError(session, "JavaProc::run", rc, dbk::DBKERR_JAVA_RUN); }
+HRESULT JavaProc::run(DbkRc* rc) {
+    if (!stopped_ || !eval_ || !eval_->segment()) return answerError(session, "JavaProc::run", rc, dbk::DBKERR_JAVA_RUN);
+    dbk::DbkApiGuard g(session, "JavaProc::run");
+    JavaThread12* t = stopped_;
+    stopped_ = nullptr;
+    t->state = dbk::DbkTState_RUNNABLE;
+    eval_->resumeBlockedThreads();
+    if (t->clntOps && clntOps) t->clntOps->ntfyThread(dbk::ThreadEv_RUNS);
+    *rc = DbkRc::ok();
+    return 0;
+}
 HRESULT JavaProc::runToFirstSource(DbkRc* rc) {
     return answerError(session, "JavaProc::runToFirstSource", rc, dbk::DBKERR_JAVA_RUN);
 }

@@ -20,6 +20,15 @@ namespace jvmdbk {
 // `agentPath` (absolute).
 void dbkInstallJavaDebuggee(const std::string& agentPath);
 
+// The packages of the ignored-packages option ("java.*;sun.*"): the pieces
+// between ';', each trimmed of blanks and tabs and of a final ".*" (the agent
+// matches package names); empty pieces are left out.
+std::vector<std::string> ignoredPackagePieces(const std::string& option);
+
+// The source file the agent is asked to announce: the main class's simple
+// name (after the last '.') with ".java".
+std::string mainSourceFileName(const std::string& dottedMainClass);
+
 // A native thread of the VM; it runs at most one Java thread.
 class JvmThread : public VmThread {
 public:
@@ -49,6 +58,14 @@ public:
     uint32_t doInit();
     // On the IDE thread: the agent's report now in the mailbox; the VM's end.
     void handleReport();
+    // The commands that follow INTERP_INIT: the ignored packages, the main source file.
+    void sendStartCommands();
+    // A stop of the VM in `t`: the agent waits for commands, the IDE is told.
+    void stopIn(JavaThread12* t, uint32_t why);
+    JavaThread12* javaThreadByRef(uint32_t threadRef);
+    dbk::DbkRc startStatementStep(JavaThread* t, bool into) override;
+    // The Java thread the VM stopped in, or null while it runs.
+    JavaThread12* stoppedThread() const { return stopped_; }
     void handleVmGone();
 
     JavaEvaluator12* javaEvaluator() { return eval_; }
@@ -99,6 +116,12 @@ private:
     std::string createErrorText_;
     bool terminating_ = false;
     int exitCode_ = -1;
+    // The stop at main: an internal breakpoint on the first line of the main
+    // class's main method, set when that class loads.
+    bool firstBreak_ = true, mainBpSet_ = false, mainBpActive_ = false;
+    uint32_t mainBpClass_ = 0, mainBpMethod_ = 0;
+    uint64_t mainBpLocation_ = 0;
+    JavaThread12* stopped_ = nullptr;
 };
 
 // The session's event thread of Java debuggees ("evjava"): starts VMs, waits

@@ -130,10 +130,12 @@ TEST(CommandChannel, EveryKindRoundTrips) {
     std::vector<Row> rows = {
         {3, {}, [&](CallJVMDIApi& a) { return a.ignorePackage("java"); },
          [](auto& r) { EXPECT_EQ(word(r, 0), 5u); EXPECT_STREQ(reinterpret_cast<const char*>(&r[4]), "java"); }},
-        {4, {}, [&](CallJVMDIApi& a) { return a.setBreakpoint(7, 0x11, 0x1234567890ull); },
+        {4, {{0x14, 0}}, [&](CallJVMDIApi& a) { return a.setBreakpoint(7, 0x11, 0x1234567890ull); },
          [](auto& r) { EXPECT_EQ(word(r, 0), 7u); EXPECT_EQ(word(r, 4), 0x11u); EXPECT_EQ(word64(r, 8), 0x1234567890ull); EXPECT_EQ(word(r, 0x10), 1u); }},
-        {4, {}, [&](CallJVMDIApi& a) { return a.clearBreakpoint(7, 0x11, 3); },
+        {4, {{0x14, 0}}, [&](CallJVMDIApi& a) { return a.clearBreakpoint(7, 0x11, 3); },
          [](auto& r) { EXPECT_EQ(word(r, 0x10), 0u); }},
+        // The agent's answer decides: a refused breakpoint is not set.
+        {4, {{0x14, 23}}, [&](CallJVMDIApi& a) { return !a.setBreakpoint(7, 0x11, 3); }, [](auto&) {}},
         {5, {{0x1C, 1}}, [&](CallJVMDIApi& a) { return a.threadStep(99, 7, 0x11, 8, true, started) && started; },
          [](auto& r) { EXPECT_EQ(word(r, 0), 99u); EXPECT_EQ(word64(r, 0x10), 8u); EXPECT_EQ(r[0x18], 1); }},
         {5, {{0x1C, 0}}, [&](CallJVMDIApi& a) { return a.threadStep(99, 7, 0x11, 8, false, started) && !started; },

@@ -96,7 +96,11 @@ TEST_F(JavaDebuggee, CreateProcessStartsTheVmUnderTheAgentAndReportsToTheIde) {
     EXPECT_TRUE(ide.log.has(fmt("ntfyLinkUnitDelta(0x%x,1,1)", ev->linkUnit()->id)));
     EXPECT_EQ(ev->mainClassName(), "Debuggee");
 
-    // INTERP_INIT brings the VM's Java threads; the VM then runs to its end.
+    // INTERP_INIT brings the VM's Java threads; the VM stops at main, then
+    // runs to its end.
+    ASSERT_TRUE(runUntil("ntfyThread(2)"));
+    proc->run(&rc);
+    ASSERT_TRUE(rc.isOk());
     ASSERT_TRUE(runUntil("ntfyProcGone"));
     auto log = ide.log.entries();
     const size_t gone = indexOf(log, "ntfyProcGone");
@@ -111,10 +115,98 @@ TEST_F(JavaDebuggee, CreateProcessStartsTheVmUnderTheAgentAndReportsToTheIde) {
     EXPECT_GE(ide.log.count("ntfyThreadGone("), 1u);
     EXPECT_TRUE(ide.log.has("ntfyProcObjectDeleted"));
     EXPECT_EQ(proc->exitCode(), 5);
+    // Console lines became log events of the process, in order, the IDE told.
+    std::vector<std::pair<uint32_t, std::string>> lines;
+    for (;;) {
+        dbk::DbkLogEvent e;
+        uint32_t got = 0;
+        proc->getNextEvent(&e, &got);
+        if (!got) break;
+        if (e.kind == 0x8000 || e.kind == 0x10000)
+            lines.push_back({e.kind, std::string(reinterpret_cast<const char*>(e.body))});
+    }
+    EXPECT_EQ(lines, (std::vector<std::pair<uint32_t, std::string>>{
+                         {0x8000, std::string(254, 'x') + "\n"}, {0x8000, "value 42\n"}, {0x10000, "to stderr\n"}}));
+    EXPECT_TRUE(ide.log.has("ntfyNewEventLogData"));
     uint32_t n = 9;
     s->getProcIds(nullptr, 0, &n, &rc);
     EXPECT_EQ(n, 0u) << "the ended process has left the session";
     face->Release();
+}
+
+// The program stops at main, steps, then stops at its uncaught exception; each stop
+// reaches the IDE as ntfyThread(2) of the Java thread and run goes on.
+TEST_F(JavaDebuggee, StopsAtMainStepsAndStopsAtAnUncaughtException) {
+    s->javaIgnoredPackages = "java.*;jdk.*;sun.*";
+    dbk::DbkProcId_t id = 0;
+    ASSERT_TRUE(create(kClasses + "/Stepper.class", "", &id).isOk());
+    dbk::IDbkProc* face = nullptr;
+    dbk::DbkRc rc;
+    s->getProc(id, &face, &rc);
+    auto* proc = dynamic_cast<JavaProc*>(face);
+    ASSERT_TRUE(proc);
+    ASSERT_TRUE(runUntil("ntfyThread(2)")) << ::testing::PrintToString(ide.log.entries());
+    EXPECT_EQ(ide.log.count("stopOnFirstAddr("), 1u);
+    ASSERT_TRUE(proc->stoppedThread());
+    EXPECT_EQ(proc->stoppedThread()->name, "main");
+    EXPECT_TRUE(proc->stoppedThread()->whyStopped & dbk::DbkTStop_AT_BP);
+    EXPECT_FALSE(ide.log.has("ntfyProcGone"));
+    // Stopped at main: none of the program's output has come.
+    for (const auto& e : ide.log.entries()) EXPECT_NE(e, "ntfyNewEventLogData");
+    // Two steps over, one into: each ends in a stop the IDE hears of.
+    JavaThread12* main = proc->stoppedThread();
+    for (int i = 0; i < 3; ++i) {
+        const size_t stops = ide.log.count("ntfyThread(2)");
+        if (i < 2) main->stmtStepOver(0, &rc);
+        else main->stmtStep(0, &rc);
+        ASSERT_TRUE(rc.isOk()) << "step " << i << " code " << rc.code();
+        main->stmtStep(0, &rc);
+        EXPECT_FALSE(rc.isOk()) << "a running thread does not step";
+        for (int k = 0; k < 300 && ide.log.count("ntfyThread(2)") == stops; ++k) {
+            uint32_t made = 0;
+            s->waitForNextCallback(200, &made);
+        }
+        ASSERT_EQ(ide.log.count("ntfyThread(2)"), stops + 1) << "step " << i;
+        ASSERT_EQ(proc->stoppedThread(), main);
+        EXPECT_TRUE(main->whyStopped & dbk::DbkTStop_STEP_DONE);
+    }
+    proc->run(&rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_TRUE(ide.log.has("ntfyThread(3)"));
+    // The caught exception runs on; the uncaught one stops.
+    for (int i = 0; i < 600 && ide.log.count("ntfyThread(2)") < 5 && !ide.log.has("ntfyProcGone"); ++i) {
+        uint32_t made = 0;
+        s->waitForNextCallback(200, &made);
+    }
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 5u) << ::testing::PrintToString(ide.log.entries());
+    ASSERT_TRUE(proc->stoppedThread());
+    EXPECT_TRUE(proc->stoppedThread()->whyStopped & dbk::DbkTStop_XEV);
+    EXPECT_EQ(ide.log.count("stopOnFirstAddr("), 1u) << "asked on the first break only";
+    proc->run(&rc);
+    ASSERT_TRUE(rc.isOk());
+    ASSERT_TRUE(runUntil("ntfyProcGone"));
+    EXPECT_EQ(proc->exitCode(), 1);
+    proc->run(&rc);
+    EXPECT_FALSE(rc.isOk()) << "nothing to run once the program ended";
+    face->Release();
+}
+
+// The ignored-packages option reaches the agent as package names: pieces
+// trimmed, ".*" taken off, empty pieces left out.
+TEST(JavaStartCommands, IgnoredPackagePiecesAndMainSourceFile) {
+    struct Case {
+        std::string option;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"", {}},
+        {" \tjava.*;;sun.*", {"java", "sun"}},
+        {"java.*; sun.*", {"java", "sun"}},
+        {"com.sun ;\tjavax.swing.* ; ;", {"com.sun", "javax.swing"}},
+        {".*;*", {"*"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ignoredPackagePieces(c.option), c.pieces) << c.option;
+    EXPECT_EQ(mainSourceFileName("pkg.sub.App"), "App.java");
+    EXPECT_EQ(mainSourceFileName("Debuggee"), "Debuggee.java");
 }
 
 TEST_F(JavaDebuggee, RefusedJavaProgramsAreClearErrors) {
