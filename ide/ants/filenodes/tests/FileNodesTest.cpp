@@ -138,7 +138,7 @@ TEST_F(FileNodes, OverloadsUngroupedAndBounded) {
     f->RefreshStructure(true);
     const auto* grouped = f->getStructure();
     ASSERT_EQ(grouped->size(), 2u);
-    EXPECT_EQ(Shape(grouped->at(0)->getChildren()).substr(0, 39), "Package local[a[a(int), a(String)], b(),");
+    EXPECT_EQ(Shape(grouped->at(0)->getChildren()).substr(0, 40), "Package local[a[a(int), a(String)], b(),");
     EXPECT_EQ(Shape(grouped->at(1)->getChildren()), "Public[m()]");
 }
 
