@@ -129,6 +129,7 @@ private:
     void ShowHistoryEntry();
     void ShowSelection(bool fromStructure, bool existingOnly, bool focus);
     void NavigationChanged();
+    void ShowStructureOfSelection();
     void StructureChanged();
     void StepFile(bool forward);
     bool ContentReadOnly();

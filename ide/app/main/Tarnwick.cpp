@@ -33,5 +33,7 @@ int main(int argc, char** argv) {
     options.seams.makeBuildService = [](std::string&) -> std::unique_ptr<ide::app::IBuildService> {
         return std::make_unique<ide::app::CompilerVmService>(ide::app::CompilerVmLibraryPath());
     };
-    return ide::app::RunTarnwick(options);
+    int code = ide::app::RunTarnwick(options);
+    ide::browser::EndBrowsersOfProgram();
+    return code;
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
+#include "ide/util/Worker.h"
 #include "ide/app/EnvOpts.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/MainWindow.h"
@@ -46,6 +48,13 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
                 else
                     std::fprintf(stderr, "%s\n", text.c_str());
             };
+    }
+    static bool nodesRegistered = false;
+    if (!nodesRegistered) {
+        // Text and Java sources get their own nodes; their parses run on the worker.
+        ants::RegisterFileNodes();
+        ide::WorkerEndUpdate();
+        nodesRegistered = true;
     }
     if (!gEditorsStarted && ide::editor::EditorsRefCount() == 0) {
         ide::editor::EditorsAddRef();
@@ -157,6 +166,8 @@ BrowserFactory MakeBrowserFactory(TBrowserProgramContext ctx) {
         return b;
     };
 }
+
+void EndBrowsersOfProgram() { ide::WorkerShutdown(); }
 
 void JoinBrowsersToProgram() {
     using ide::app::MainWindow;
