@@ -156,7 +156,12 @@ TBrowserBaseContext::TBrowserBaseContext(TBrowseForm* form, TBrowserTab* tab) : 
     navigation_->SetChangeDelay(500);
     navigation_->autoDrag = true;
     navigation_->OnChange = [this](TMVCTree&, int, ITreeNodeState*) { NavigationChanged(); };
-    structure_->OnChange = [this](TMVCTree&, int, ITreeNodeState*) { StructureChanged(); };
+    // The row being selected comes with the event: the tree's own row moves after it.
+    structure_->OnChange = [this](TMVCTree&, int, ITreeNodeState* state) {
+        structureState_ = state;
+        StructureChanged();
+        structureState_ = nullptr;
+    };
     structure_->OnReselect = structure_->OnChange;
     for (TMVCTree* t : {navigation_.get(), structure_.get()}) {
         t->OnDblClick = [this, t](ui::Control&) { TreeDoubleClick(*t); };
@@ -385,7 +390,9 @@ TAnt* TBrowserBaseContext::SelectedNode(TMVCTree& tree) {
 }
 
 TAnt* TBrowserBaseContext::GetCurrent() { return SelectedNode(*navigation_); }
-TAnt* TBrowserBaseContext::GetAnchorCurrent() { return SelectedNode(*structure_); }
+TAnt* TBrowserBaseContext::GetAnchorCurrent() {
+    return structureState_ ? NodeOfState(structureState_) : SelectedNode(*structure_);
+}
 
 TAnt* TBrowserBaseContext::GetCurrentRoot() {
     ITreeProvider* p = navigation_->GetProvider();

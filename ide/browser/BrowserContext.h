@@ -130,6 +130,7 @@ private:
     void ShowSelection(bool fromStructure, bool existingOnly, bool focus);
     void NavigationChanged();
     void ShowStructureOfSelection();
+    ITreeNodeState* structureState_ = nullptr;  // the structure row being selected
     void StructureChanged();
     void StepFile(bool forward);
     bool ContentReadOnly();

@@ -118,6 +118,7 @@ TAnt_JavaChild* BuildType(const cp::TType& t, const std::string& classValue, con
         for (auto& [n, w] : names) {
             auto* g = NewChild(JavaElementKind::Member, "moxet:java:class:accessor////" + std::string(n), n,
                                t.StartLine, file, node, 32);
+            g->SetExpandedByDefault(true);
             g->IncUsage();
             groups.emplace_back(w, g);
         }

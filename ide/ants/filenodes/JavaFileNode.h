@@ -42,6 +42,7 @@ public:
     void AddChild(TAnt_JavaChild* child);  // takes a usage reference
     const std::vector<TAnt*>& Children() const { return children_; }
     void Detach();
+    void SetExpandedByDefault(bool b) { expandedByDefault_ = b; }
 
     const std::vector<TAnt*>* getChildren() override { return children_.empty() ? nullptr : &children_; }
     void setDate(AntDate) override;

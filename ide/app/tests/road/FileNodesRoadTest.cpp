@@ -1,11 +1,11 @@
-// The structure pane of the browser as a user sees it: a Java source
-// selected in the project tree lists its classes, members and imports, a
-// click on a member moves the editor there, and a method typed into the
-// editor appears after one parse delay.
+// The structure pane of the browser as a user sees it: a Java source shown
+// in the browser lists its classes, members and imports, a click on a member
+// moves the editor there, and a method typed into the editor appears after
+// one parse delay.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "RoadHarness.h"
@@ -15,6 +15,7 @@ using namespace road;
 namespace {
 
 const char* const kList = "src/sample/util/SortedList.java";
+constexpr int kFindRow = 1024 + 151, kCountRows = 1024 + 152, kDescribeRow = 1024 + 153;
 
 Query Q(const std::string& window, const std::string& kind, const std::string& text = "") {
     Query q;
@@ -24,17 +25,106 @@ Query Q(const std::string& window, const std::string& kind, const std::string& t
     return q;
 }
 
-TEST(FileNodesRoad, Explore) {
+struct Structure {
+    Session& s;
+    // Each tab has its structure tree; the shown one is the one with rows.
+    unsigned Handle() {
+        for (const auto& t : s.Targets()) {
+            if (t.cls != "TMVCTree" || t.name != "StructureTree") continue;
+            auto out = s.TestRequest(t.handle, kCountRows, {});
+            if (out.count("ItemCount") && out["ItemCount"] != "0") return t.handle;
+        }
+        return 0;
+    }
+    int Count() {
+        unsigned h = Handle();
+        if (!h) return 0;
+        auto out = s.TestRequest(h, kCountRows, {});
+        return out.count("ItemCount") ? std::stoi(out["ItemCount"]) : 0;
+    }
+    int Find(const std::string& text) {
+        unsigned h = Handle();
+        if (!h) return -1;
+        auto out = s.TestRequest(h, kFindRow, {{"ItemText", text}});
+        return out["Result"] == "1" ? std::stoi(out["ItemIndex"]) : -1;
+    }
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        unsigned h = Handle();
+        for (int i = 0, n = Count(); i < n; ++i)
+            rows.push_back(s.TestRequest(h, kDescribeRow, {{"ItemIndex", std::to_string(i)}})["ItemText"]);
+        return rows;
+    }
+    // The row's centre on the screen.
+    std::pair<int, int> Center(int row) {
+        auto out = s.TestRequest(Handle(), kDescribeRow, {{"ItemIndex", std::to_string(row)}});
+        int l = 0, t = 0, r = 0, b = 0;
+        std::sscanf(out["ItemRect"].c_str(), "%d,%d,%d,%d", &l, &t, &r, &b);
+        auto tree = s.Find([] {
+            Query q;
+            q.name = "StructureTree";
+            return q;
+        }());
+        int x0 = tree ? tree->x + 1 : 0, y0 = tree ? tree->y + 1 : 0;
+        // On the row's text: past the indentation of its level.
+        int indent = out.count("ItemIndent") ? std::stoi(out["ItemIndent"]) : 0;
+        return {x0 + l + 20 * (indent + 1) + 20, y0 + (t + b) / 2};
+    }
+};
+
+// The caret line as the editor's status line shows it ("  48:  20").
+int CaretLine(Session& s) {
+    static const std::regex kPos(R"(^\s*(\d+):\s*(\d+)\s*$)");
+    for (const Widget& w : s.FindAll(Q("SortedList.java", "ui::Label"))) {
+        std::smatch m;
+        if (std::regex_match(w.text, m, kPos)) return std::stoi(m[1]);
+    }
+    return -1;
+}
+
+int LineOf(Session& s, const std::string& text) {
+    std::istringstream in(Session::ReadFile(s.SampleDir() + "/" + kList));
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+        if (line.find(text) != std::string::npos) return n;
+    return -1;
+}
+
+TEST(FileNodesRoad, StructurePaneListsFollowsEditsAndMovesTheEditor) {
     SessionOptions o;
     o.open = {"sample.jpr", kList};
     Session s(o);
     ASSERT_TRUE(s.Started()) << s.Error();
     ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("SortedList.java").has_value(); }));
-    Session::WaitUntil([] { return false; }, 3s);
-    for (const Widget& w : s.Widgets())
-        std::printf("W %s | %s | %s | %d,%d %dx%d | %s\n", w.windowTitle.c_str(), w.kind.c_str(), w.name.c_str(), w.x, w.y,
-                    w.width, w.height, w.text.substr(0, 60).c_str());
-    s.Screenshot("filenodes-explore.png");
+    Structure st{s};
+    ASSERT_TRUE(Session::WaitUntil([&] { return st.Find("get(int)") >= 0; })) << ::testing::PrintToString(st.Rows());
+    std::vector<std::string> rows = st.Rows();
+    for (const char* want : {"SortedList", "Public", "add(String)", "contains(String)", "indexOf(String)", "size()",
+                             "Private", "items", "changes", "Imports", "java.util.Vector", "sample.util"})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), want), rows.end()) << want << " in " << ::testing::PrintToString(rows);
+    s.Screenshot("filenodes-structure.png");
+
+    // A click on a member row puts the editor on the member's line.
+    int getLine = LineOf(s, "public String get(int i)");
+    auto [x, y] = st.Center(st.Find("get(int)"));
+    s.ClickAt(x, y);
+    bool moved = Session::WaitUntil([&] { return CaretLine(s) == getLine; }, 5s);
+    s.Screenshot("filenodes-clicked.png");
+    EXPECT_TRUE(moved)
+        << "caret on line " << CaretLine(s) << ", member at " << getLine;
+
+    // A method typed into the editor shows up after the parse delay.
+    auto e = s.Editor("SortedList.java");
+    ASSERT_TRUE(e);
+    int last = LineOf(s, "public int changes()");
+    auto out = s.TestRequest(e->handle, 1024 + 102, {{"LineNum", std::to_string(last)}, {"ColNum", "1"}});
+    ASSERT_EQ(out["Result"], "1");
+    ASSERT_TRUE(Session::WaitUntil([&] { return CaretLine(s) == last; }, 5s));
+    s.Type("    public void freshMethod(int a) {}");
+    s.Key("Return");
+    EXPECT_TRUE(Session::WaitUntil([&] { return st.Find("freshMethod(int)") >= 0; }, 5s))
+        << ::testing::PrintToString(st.Rows());
+    s.Screenshot("filenodes-structure-edited.png");
 }
 
 }  // namespace
