@@ -5,6 +5,7 @@
 
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntQueens.h"
+#include "ide/ants/filenodes/HtmlNodes.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/EditReader.h"
 #include "ide/util/Worker.h"
@@ -370,6 +371,7 @@ void RegisterFileNodes() {
     RegisterAntClass(AntKind::JavaFile, [](const std::string& url, TAntHill* hill, TAntQueen* queen) -> TAnt* {
         return new TAnt_JavaFile(url, hill, queen);
     });
+    RegisterHtmlNodes();
     RegisterParseRequests();
 }
 

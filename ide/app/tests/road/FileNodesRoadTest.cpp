@@ -4,6 +4,7 @@
 // one parse delay.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
