@@ -330,6 +330,55 @@ void TAnt_TextFile::NotifyStructureChanged() {
     notifying_ = false;
 }
 
+// ---- files changed on disk ----
+
+void CheckExternalChanges(TAntFactory& factory, const ChooseFiles& choose) {
+    static bool choosing = false;
+    if (choosing) return;  // the list being decided on is the one to answer
+    LockGuard g(factory.SaveLock());
+    std::vector<TAnt_TextFile*> changed;
+    std::vector<TAnt*> held;
+    for (TAnt* n : factory.ListAnts(true, false)) {
+        auto* t = dynamic_cast<TAnt_TextFile*>(n);
+        if (!t) continue;
+        bool refresh = false;
+        if (t->isChangedOnDisk(refresh)) changed.push_back(t);
+        if (refresh && t->Buffer()) t->Buffer()->UpdateViews(true);
+    }
+    if (changed.empty()) return;
+    for (TAnt_TextFile* t : changed) {
+        t->IncUsage();
+        held.push_back(t);
+    }
+    struct Release {
+        std::vector<TAnt*>& held;
+        ~Release() {
+            for (TAnt* n : held) n->DecUsage();
+        }
+    } release{held};
+    std::vector<std::string> names;
+    for (TAnt_TextFile* t : changed) names.push_back(t->NativeFileName());
+    std::vector<bool> ticked(names.size(), true);
+    choosing = true;
+    bool ok = false;
+    try {
+        ok = choose && choose(names, ticked);
+    } catch (...) {
+        choosing = false;
+        throw;
+    }
+    choosing = false;
+    if (!ok) return;
+    for (size_t i = 0; i < changed.size(); ++i) {
+        if (ticked[i]) {
+            changed[i]->ReloadExternal();
+            if (changed[i]->Buffer()) changed[i]->Buffer()->UpdateViews(true);
+        } else {
+            changed[i]->AcceptExternal();
+        }
+    }
+}
+
 // ---- reader/writer ----
 
 TAntTextFileReaderWriter::TAntTextFileReaderWriter(TAnt_TextFile* node) : node_(node), buffer_(node->Buffer()) {

@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ide/ants/AntFactory.h"
 #include "ide/ants/AntFile.h"
 #include "ide/ants/WorkerActions.h"
 #include "ide/util/Lock.h"
@@ -135,5 +137,14 @@ protected:
     bool notifying_ = false;
     bool dyingText_ = false;
 };
+
+// The check for open files changed on disk: files whose buffer is unchanged
+// take the new text at once; the others (edited here too) are offered to the
+// user, who picks the ones to reload. choose(names, ticked) shows the list
+// and answers false when cancelled; a cancelled file is offered again at the
+// next check, a file left unticked is not (until it changes again). Nothing
+// the user typed is dropped without being asked.
+using ChooseFiles = std::function<bool(const std::vector<std::string>& names, std::vector<bool>& ticked)>;
+void CheckExternalChanges(TAntFactory& factory, const ChooseFiles& choose);
 
 }  // namespace ide::ants

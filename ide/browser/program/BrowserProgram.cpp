@@ -31,6 +31,8 @@ namespace {
 std::unique_ptr<ants::TAntHill> gHill;
 bool gEditorsStarted = false;
 
+bool ChooseFiles(const std::string& caption, const std::vector<std::string>& names, std::vector<bool>& ticked);
+
 // The model root and the editor layer, started for the first browser and
 // kept for the program's life.
 void StartModelAndEditor(ide::app::TEnvOpts* options) {
@@ -54,6 +56,19 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
         // Text and Java sources get their own nodes; their parses run on the worker.
         ants::RegisterFileNodes();
         ide::WorkerEndUpdate();
+        // Coming back to the program, open files changed on disk are taken or offered.
+        ide::app::ExternalChangeCheckHook() = [] {
+            platform::Dispatcher* d = platform::MainDispatcher();
+            auto check = [] {
+                if (auto* hill = ants::TAntHill::Instance())
+                    ants::CheckExternalChanges(hill->Factory(), [](const std::vector<std::string>& names,
+                                                                   std::vector<bool>& ticked) {
+                        return ChooseFiles("Reload Externally Updated Files", names, ticked);
+                    });
+            };
+            if (d) d->Post(check);
+            else check();
+        };
         nodesRegistered = true;
     }
     if (!gEditorsStarted && ide::editor::EditorsRefCount() == 0) {
@@ -66,9 +81,9 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
 
 // "Save Modified Files": the names with check boxes, Select All, Select None,
 // OK (the default button) and Cancel (Escape).
-bool ChooseFilesToSave(const std::vector<std::string>& names, std::vector<bool>& ticked) {
+bool ChooseFiles(const std::string& caption, const std::vector<std::string>& names, std::vector<bool>& ticked) {
     ui::Form form;
-    form.SetCaption("Save Modified Files");
+    form.SetCaption(caption);
     int h = 40 + 24 * static_cast<int>(names.size()) + 40;
     form.SetBounds(200, 200, 440, h);
     std::vector<std::unique_ptr<ui::CheckBox>> boxes;
@@ -104,6 +119,10 @@ bool ChooseFilesToSave(const std::vector<std::string>& names, std::vector<bool>&
     ui::ShowModal(form);
     for (size_t i = 0; i < boxes.size(); ++i) ticked[i] = boxes[i]->Checked();
     return ok;
+}
+
+bool ChooseFilesToSave(const std::vector<std::string>& names, std::vector<bool>& ticked) {
+    return ChooseFiles("Save Modified Files", names, ticked);
 }
 
 // Below the main window, 95% of the work area (as a new browser is placed).

@@ -249,6 +249,47 @@ TEST_F(FileNodes, ChangeOnDiskReloadsOrAsks) {
     EXPECT_EQ(std::string(reader->Text().begin(), reader->Text().end()), "// mine\nclass B { int x; }\n");
 }
 
+TEST_F(FileNodes, ExternalChangeCheckAsksOnlyForEditedFiles) {
+    std::string quiet = Write("Q.java", "class Q {}\n"), edited = Write("E.java", "class E {}\n");
+    TAnt_JavaFile* q = Open(quiet);
+    TAnt_JavaFile* e = Open(edited);
+    q->EnsureLoaded();
+    e->EnsureLoaded();
+    { auto rw = e->createReaderWriter(); rw->Insert(0, "// mine\n", 8); }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    std::ofstream(quiet, std::ios::binary) << "class Q { int a; }\n";
+    std::ofstream(edited, std::ios::binary) << "class E { int b; }\n";
+    auto text = [](TAnt_TextFile* t) {
+        auto r = t->Buffer()->CreateReader();
+        return std::string(r->Text().begin(), r->Text().end());
+    };
+    std::vector<std::string> offered;
+    // Cancelled: the edits stay and the file is offered again.
+    for (int round = 0; round < 2; ++round) {
+        offered.clear();
+        CheckExternalChanges(hill->Factory(), [&](const std::vector<std::string>& names, std::vector<bool>&) {
+            offered = names;
+            return false;
+        });
+        EXPECT_EQ(offered, std::vector<std::string>{edited});
+        EXPECT_EQ(text(q), "class Q { int a; }\n");
+        EXPECT_EQ(text(e), "// mine\nclass E {}\n");
+    }
+    // Ticked and confirmed: the disk's text is taken.
+    CheckExternalChanges(hill->Factory(), [&](const std::vector<std::string>&, std::vector<bool>& ticked) {
+        ticked.assign(ticked.size(), true);
+        return true;
+    });
+    EXPECT_EQ(text(e), "class E { int b; }\n");
+    EXPECT_FALSE(e->isModified());
+    offered.clear();
+    CheckExternalChanges(hill->Factory(), [&](const std::vector<std::string>& names, std::vector<bool>&) {
+        offered = names;
+        return false;
+    });
+    EXPECT_TRUE(offered.empty());
+}
+
 TEST_F(FileNodes, BurstOfEditsParsesOnceOnTheWorker) {
     TAnt_TextFile::SetParseDelay(150);
     TAnt_JavaFile* f = Open(Write("C.java", "class C {}\n"));
