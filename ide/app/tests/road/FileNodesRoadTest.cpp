@@ -4,7 +4,12 @@
 // one parse delay.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -126,6 +131,72 @@ TEST(FileNodesRoad, StructurePaneListsFollowsEditsAndMovesTheEditor) {
     EXPECT_TRUE(Session::WaitUntil([&] { return st.Find("freshMethod(int)") >= 0; }, 5s))
         << ::testing::PrintToString(st.Rows());
     s.Screenshot("filenodes-structure-edited.png");
+}
+
+}  // namespace
+
+namespace {
+
+// Another X client takes the focus for a moment, so the IDE is left and
+// entered again as when the user switches to an editor outside and back.
+void LeaveAndComeBack(Session& s) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("DISPLAY", s.Display().c_str(), 1);
+        ::execlp("xmessage", "xmessage", "-name", "elsewhere", "elsewhere", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    Session::WaitUntil([&] { return s.ActiveWindowTitle().find("elsewhere") != std::string::npos ||
+                                    s.ActiveWindowTitle().find("xmessage") != std::string::npos; }, 5s);
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    auto editor = s.Find([] {
+        Query q;
+        q.kind = "ide::editor::TEditControl";
+        return q;
+    }());
+    ASSERT_TRUE(editor);
+    s.ClickAt(editor->x + 200, editor->y + 5);
+}
+
+TEST(FileNodesRoad, FileChangedOnDiskIsOfferedAndNothingTypedIsLost) {
+    SessionOptions o;
+    o.open = {"sample.jpr", kList};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("SortedList.java").has_value(); }));
+    auto e = s.Editor("SortedList.java");
+    ASSERT_TRUE(e);
+    std::string path = s.SampleDir() + "/" + kList;
+    std::string original = Session::ReadFile(path);
+    // The user types on line 1.
+    auto out = s.TestRequest(e->handle, 1024 + 102, {{"LineNum", "1"}, {"ColNum", "1"}});
+    ASSERT_EQ(out["Result"], "1");
+    s.Type("// typed here");
+    s.Key("Return");
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.EditorLine(1, "SortedList.java") == "// typed here"; }));
+    // Another program changes the file.
+    std::string theirs = "// changed outside\n" + original;
+    Session::WriteFile(path, theirs);
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(10));
+
+    LeaveAndComeBack(s);
+    auto cancel = s.WaitFor(Q("Reload Externally Updated Files", "ui::Button", "Cancel"));
+    ASSERT_TRUE(cancel) << "no reload question";
+    EXPECT_TRUE(s.Find(Q("Reload Externally Updated Files", "ui::CheckBox")).has_value());
+    s.Screenshot("filenodes-reload-question.png");
+    s.Click(*cancel);
+    ASSERT_TRUE(s.WaitGone(Q("Reload Externally Updated Files", "Window")));
+    EXPECT_EQ(s.EditorLine(1, "SortedList.java"), "// typed here");
+
+    // Asked again on the next return; OK takes the file from disk.
+    LeaveAndComeBack(s);
+    auto ok = s.WaitFor(Q("Reload Externally Updated Files", "ui::Button", "OK"));
+    ASSERT_TRUE(ok) << "not offered again after Cancel";
+    s.Click(*ok);
+    EXPECT_TRUE(Session::WaitUntil([&] { return s.EditorLine(1, "SortedList.java") == "// changed outside"; }, 5s))
+        << *s.EditorLine(1, "SortedList.java");
 }
 
 }  // namespace
