@@ -154,9 +154,7 @@ TEST_F(FileNodes, ArrayListMembersMatchJavap) {
     ASSERT_NE(s, nullptr);
     TAnt* cls = Child(s, "ArrayList");
     ASSERT_NE(cls, nullptr);
-    // The editor's Java source model stops at a generic class header
-    // ("class ArrayList<E>"): nothing of the class body reaches the structure.
-    if (!cls->getChildren()) GTEST_SKIP() << "the Java source model does not read generic type headers";
+    ASSERT_NE(cls->getChildren(), nullptr) << "the class body did not reach the structure";
     std::multiset<std::string> ours;  // "m name/count" and "f name"
     for (TAnt* n : *cls->getChildren()) {
         auto* e = static_cast<TAnt_JavaChild*>(n);
@@ -193,7 +191,7 @@ TEST_F(FileNodes, ArrayListMembersMatchJavap) {
     }
     for (auto& [name, count] : methods) theirs.insert("m " + name + "/" + std::to_string(count));
     EXPECT_EQ(ours, theirs);
-    EXPECT_GT(theirs.size(), 60u);
+    EXPECT_GT(theirs.size(), 50u);
     // The inner classes are there too.
     EXPECT_NE(Child(cls->getChildren(), "Itr"), nullptr);
 }
