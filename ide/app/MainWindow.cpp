@@ -101,7 +101,12 @@ void TTarnwick::CreationHandler() {
     });
     // Activation: the add-ins' IDE events and the check for files changed on
     // disk join here; quiet while starting up and while closing.
-    ui::SetActivationHandlers([] {}, [] {});
+    ui::SetActivationHandlers(
+        [this] {
+            if (startingUp_ || closing_) return;
+            if (auto& check = ExternalChangeCheckHook()) check();
+        },
+        [] {});
     // 3. The display.
     if (ui::ScreenColorDepth() <= 4) throw EStartupError("Tarnwick requires at least 256 colors.");
     // 5., 6. Starting up; the switches.

@@ -72,6 +72,11 @@ ShellSeams DefaultShellSeams() {
     return ShellSeams{&vm, &editor, &build, &directories, &addins, nullptr, &desktop, nullptr, {}};
 }
 
+std::function<void()>& ExternalChangeCheckHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)>& BrowserFactoryHook() {
     static std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)> hook;
     return hook;

@@ -136,6 +136,9 @@ struct ShellSeams {
 // The program's maker of browser windows on a URL; while it is empty no
 // browser opens.
 std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)>& BrowserFactoryHook();
+// Run when the program becomes active again: the check for open files
+// changed on disk (set by the browsers' program part; empty: none).
+std::function<void()>& ExternalChangeCheckHook();
 
 // The defaults: no VM hosting (its step fails with a clear error), an editor
 // layer, build environment, directory manager, add-ins and desktop that do

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ide/ants/AntContainer.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/ants/Url.h"
 #include "ide/util/PathForm.h"
 
@@ -11,18 +12,51 @@ namespace ide::browser {
 using ants::AntKind;
 using ants::TAnt;
 
-TAntTreeNode::TAntTreeNode(TAnt* node, TAntTreeNode* parent) : TShownTreeNode(parent), node_(node) {
+TAntTreeNode::TAntTreeNode(TAnt* node, TAntTreeNode* parent, bool structureMode)
+    : TShownTreeNode(parent), node_(node), structureMode_(structureMode) {
     node_->IncUsage();
-    node_->AddListener(this);
+    // Element rows are replaced when their structure is rebuilt; they do not listen.
+    if (!dynamic_cast<ants::TAnt_JavaChild*>(node_)) {
+        node_->AddListener(this);
+        listening_ = true;
+    }
 }
 
-ComPtr<TAntTreeNode> TAntTreeNode::Create(TAnt* node, TAntTreeNode* parent) {
-    return ComPtr<TAntTreeNode>(new TAntTreeNode(node, parent));
+ComPtr<TAntTreeNode> TAntTreeNode::Create(TAnt* node, TAntTreeNode* parent, bool structureMode) {
+    return ComPtr<TAntTreeNode>(new TAntTreeNode(node, parent, structureMode));
 }
 
 TAntTreeNode::~TAntTreeNode() {
-    node_->RemoveListener(this);
-    node_->DecUsage();
+    structureProvider_.Reset();
+    structureRoot_.Reset();
+    children_.Reset();
+    if (!node_) return;
+    TAnt* n = node_;
+    node_ = nullptr;
+    if (listening_) n->RemoveListener(this);
+    n->DecUsage();
+}
+
+TMVCTreeProvider* TAntTreeNode::StructureProvider() {
+    if (!node_ || !node_->hasStructure()) return nullptr;
+    node_->viewed();  // parses the source the first time it is shown
+    if (!structureProvider_) {
+        structureRoot_ = Create(node_, nullptr, true);
+        structureProvider_ = TMVCTreeProvider::Create();
+        structureProvider_->SetShowRoot(false);
+        structureProvider_->SetRoot(structureRoot_.Get());
+    }
+    return structureProvider_.Get();
+}
+
+void TAntTreeNode::DropChildren() {
+    children_.Reset();
+    auto copy = listeners_;
+    for (auto* l : copy) l->ChildrenChanged();
+}
+
+void TAntTreeNode::StructureChanged(TAnt*) {
+    if (structureMode_ && node_) DropChildren();
 }
 
 TAnt* TAntTreeNode::NodeOf(ITreeNode* treeNode) {
@@ -33,6 +67,13 @@ TAnt* TAntTreeNode::NodeOf(ITreeNode* treeNode) {
     return static_cast<TAntTreeNode*>(l.Get())->node_;
 }
 
+TAntTreeNode* TAntTreeNode::RowOf(ITreeNode* treeNode) {
+    if (!treeNode) return nullptr;
+    ComPtr<ants::IAntListener> l;
+    if (platform::FAILED(treeNode->QueryInterface(ants::IAntListener::IID, l.PutVoid())) || !l) return nullptr;
+    return static_cast<TAntTreeNode*>(l.Get());
+}
+
 void TAntTreeNode::AddListener(ITreeNodeEvents* e) {
     if (std::find(listeners_.begin(), listeners_.end(), e) == listeners_.end()) listeners_.push_back(e);
 }
@@ -40,6 +81,11 @@ void TAntTreeNode::RemoveListener(ITreeNodeEvents* e) { std::erase(listeners_, e
 
 std::vector<TAnt*> TAntTreeNode::ChildNodes() {
     std::vector<TAnt*> out;
+    if (!node_) return out;
+    if (structureMode_) {
+        if (const auto* s = node_->getStructure()) out = *s;
+        return out;
+    }
     if (auto* c = dynamic_cast<ants::TAnt_Container*>(node_); c && !c->ChildList().empty()) {
         for (auto& [url, n] : c->ChildList())
             if (n) out.push_back(n);
@@ -58,6 +104,7 @@ ComPtr<ITreeNodeList> TAntTreeNode::GetChildren() {
 }
 
 bool TAntTreeNode::GetExpanded() {
+    if (!node_) return false;
     return !parent_ || node_->ExpandedByDefault() || node_->Kind() == AntKind::Project ||
            node_->Kind() == AntKind::Folder;
 }
@@ -67,15 +114,14 @@ uint8_t TAntTreeNode::GetChildState() {
     return ChildNodes().empty() ? kNoChildren : kHasChildren;
 }
 
-std::string TAntTreeNode::GetText() { return NodeName(node_); }
+std::string TAntTreeNode::GetText() { return node_ ? NodeName(node_) : std::string(); }
 
 void TAntTreeNode::ChildrenChanged(TAnt*) {
-    children_.Reset();
-    auto copy = listeners_;
-    for (auto* l : copy) l->ChildrenChanged();
+    if (!structureMode_ && node_) DropChildren();
 }
 
-void TAntTreeNode::AntGone(TAnt*) {}
+// The node is being destroyed: it is never used again (no usage reference to drop).
+void TAntTreeNode::AntGone(TAnt*) { node_ = nullptr; }
 
 void TAntTreeNode::AntChanged(TAnt*) {
     auto copy = listeners_;

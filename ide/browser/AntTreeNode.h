@@ -13,12 +13,20 @@ namespace ide::browser {
 
 class TAntTreeNode : public TShownTreeNode<ants::IAntListener> {
 public:
-    static ComPtr<TAntTreeNode> Create(ants::TAnt* node, TAntTreeNode* parent = nullptr);
+    // In structure mode the row's children are the node's structure (the
+    // members of a source file) instead of its children.
+    static ComPtr<TAntTreeNode> Create(ants::TAnt* node, TAntTreeNode* parent = nullptr, bool structureMode = false);
     ~TAntTreeNode() override;
 
+    // Null once the node was destroyed while still shown.
     ants::TAnt* Node() const { return node_; }
+    // The provider of the structure pane for this row (made on first demand
+    // and kept with the row); null when the node has no structure.
+    TMVCTreeProvider* StructureProvider();
     // The node behind a tree node, or null when it is no node row.
     static ants::TAnt* NodeOf(ITreeNode* treeNode);
+    // The row object behind a tree node, or null.
+    static TAntTreeNode* RowOf(ITreeNode* treeNode);
 
     void AddListener(ITreeNodeEvents* e) override;
     void RemoveListener(ITreeNodeEvents* e) override;
@@ -26,23 +34,28 @@ public:
     bool GetExpanded() override;
     uint8_t GetChildState() override;
     std::string GetText() override;
-    std::string GetHint() override { return node_->URL(); }
-    std::string GetKey() override { return node_->URL(); }
+    std::string GetHint() override { return node_ ? node_->URL() : std::string(); }
+    std::string GetKey() override { return node_ ? node_->URL() : std::string(); }
     int32_t GetImageIndex() override { return -1; }
 
     // IAntListener
-    void StructureChanged(ants::TAnt*) override {}
+    void StructureChanged(ants::TAnt* node) override;
     void ChildrenChanged(ants::TAnt* node) override;
     void AntGone(ants::TAnt* node) override;
     void AntChanged(ants::TAnt* node) override;
 
 private:
-    explicit TAntTreeNode(ants::TAnt* node, TAntTreeNode* parent);
+    TAntTreeNode(ants::TAnt* node, TAntTreeNode* parent, bool structureMode);
+    void DropChildren();
     std::vector<ants::TAnt*> ChildNodes();
 
     ants::TAnt* node_;
     ComPtr<TMVCTreeNodeList> children_;
     std::vector<ITreeNodeEvents*> listeners_;
+    bool structureMode_ = false;
+    bool listening_ = false;
+    ComPtr<TAntTreeNode> structureRoot_;
+    ComPtr<TMVCTreeProvider> structureProvider_;
 };
 
 // The file behind a node (native path), empty when it has none.

@@ -8,6 +8,7 @@
 #include "ide/ants/AntProject.h"
 #include "ide/ants/Url.h"
 #include "ide/browser/AntTreeNode.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/browser/BrowseForm.h"
 #include "ide/browser/BrowserHost.h"
 #include "ide/util/PathForm.h"
@@ -155,7 +156,12 @@ TBrowserBaseContext::TBrowserBaseContext(TBrowseForm* form, TBrowserTab* tab) : 
     navigation_->SetChangeDelay(500);
     navigation_->autoDrag = true;
     navigation_->OnChange = [this](TMVCTree&, int, ITreeNodeState*) { NavigationChanged(); };
-    structure_->OnChange = [this](TMVCTree&, int, ITreeNodeState*) { StructureChanged(); };
+    // The row being selected comes with the event: the tree's own row moves after it.
+    structure_->OnChange = [this](TMVCTree&, int, ITreeNodeState* state) {
+        structureState_ = state;
+        StructureChanged();
+        structureState_ = nullptr;
+    };
     structure_->OnReselect = structure_->OnChange;
     for (TMVCTree* t : {navigation_.get(), structure_.get()}) {
         t->OnDblClick = [this, t](ui::Control&) { TreeDoubleClick(*t); };
@@ -384,7 +390,9 @@ TAnt* TBrowserBaseContext::SelectedNode(TMVCTree& tree) {
 }
 
 TAnt* TBrowserBaseContext::GetCurrent() { return SelectedNode(*navigation_); }
-TAnt* TBrowserBaseContext::GetAnchorCurrent() { return SelectedNode(*structure_); }
+TAnt* TBrowserBaseContext::GetAnchorCurrent() {
+    return structureState_ ? NodeOfState(structureState_) : SelectedNode(*structure_);
+}
 
 TAnt* TBrowserBaseContext::GetCurrentRoot() {
     ITreeProvider* p = navigation_->GetProvider();
@@ -435,14 +443,34 @@ void TBrowserBaseContext::ShowSelection(bool fromStructure, bool existingOnly, b
     if (!tab_) return;
     TAnt* node = fromStructure ? GetAnchorCurrent() : GetCurrent();
     if (fromStructure && !node) return;
+    if (fromStructure) {
+        // An element of a source shows the source's editor at the element's line.
+        auto* element = dynamic_cast<ants::TAnt_JavaChild*>(node);
+        if (element && element->File()) {
+            if (element->File()->Notifying()) return;
+            tab_->ShowNode(element->File(), ContentReadOnly(), focus, existingOnly);
+            if (element->Line() > 0) tab_->HighlightEditorLine(2, element->Line(), 1);
+            return;
+        }
+    }
     tab_->ShowNode(node, ContentReadOnly(), focus, existingOnly);
+    if (!fromStructure) ShowStructureOfSelection();
+}
+
+// The structure pane shows the members of the source selected in the navigation tree.
+void TBrowserBaseContext::ShowStructureOfSelection() {
+    ComPtr<ITreeNodeState> s = navigation_->GetProvider() ? navigation_->GetSelectedNode() : nullptr;
+    ComPtr<ITreeNode> n = s ? s->GetNode() : nullptr;
+    TAntTreeNode* row = TAntTreeNode::RowOf(n.Get());
+    TMVCTreeProvider* p = row ? row->StructureProvider() : nullptr;
+    if (structure_->GetProvider() == p) return;
+    structureSwap_ = true;
+    structure_->SetProvider(p);
+    structureSwap_ = false;
 }
 
 void TBrowserBaseContext::NavigationChanged() {
     ShowSelection(false, false, true);
-    structureSwap_ = true;
-    structure_->SetProvider(nullptr);  // no node here offers a structure of its own yet
-    structureSwap_ = false;
     UpdateTitle();
     UpdateButtons();
 }

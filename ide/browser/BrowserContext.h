@@ -129,6 +129,8 @@ private:
     void ShowHistoryEntry();
     void ShowSelection(bool fromStructure, bool existingOnly, bool focus);
     void NavigationChanged();
+    void ShowStructureOfSelection();
+    ITreeNodeState* structureState_ = nullptr;  // the structure row being selected
     void StructureChanged();
     void StepFile(bool forward);
     bool ContentReadOnly();

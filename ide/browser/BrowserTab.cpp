@@ -1,6 +1,7 @@
 #include "ide/browser/BrowserTab.h"
 
 #include "ide/browser/AntTreeNode.h"
+#include "ide/ants/filenodes/TextFileNode.h"
 #include "ide/browser/BrowseForm.h"
 #include "ide/browser/BrowserHost.h"
 #include "ide/editor/EditReader.h"
@@ -21,7 +22,9 @@ void EditHandlers(const void* owner, const TEditCommandHandlers* handlers) {
 
 TEditorViewer::TEditorViewer(TAnt* node, ui::Control* parent, const std::string& fileName, IEditStatusBar* bar)
     : TViewer(node) {
-    buffer_ = FindEditBuffer(fileName);
+    // A text node owns its buffer, so its edits reach the node (structure, modified state).
+    if (auto* text = dynamic_cast<ants::TAnt_TextFile*>(node)) buffer_ = text->GetEditBuffer();
+    if (!buffer_) buffer_ = FindEditBuffer(fileName);
     if (!buffer_) {
         owned_ = std::make_unique<TEditBuffer>(nullptr, true, "", fileName);
         buffer_ = owned_.get();

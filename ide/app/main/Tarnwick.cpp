@@ -40,5 +40,7 @@ int main(int argc, char** argv) {
         return std::make_unique<ide::app::CompilerVmService>(ide::app::CompilerVmLibraryPath(),
                                                              env ? env->TraceLogPath() : std::string());
     };
-    return ide::app::RunTarnwick(options);
+    int code = ide::app::RunTarnwick(options);
+    ide::browser::EndBrowsersOfProgram();
+    return code;
 }

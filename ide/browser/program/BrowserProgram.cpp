@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
+#include "ide/util/Worker.h"
 #include "ide/app/EnvOpts.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/MainWindow.h"
@@ -30,6 +32,8 @@ namespace {
 std::unique_ptr<ants::TAntHill> gHill;
 bool gEditorsStarted = false;
 
+bool ChooseFiles(const std::string& caption, const std::vector<std::string>& names, std::vector<bool>& ticked);
+
 // The model root and the editor layer, started for the first browser and
 // kept for the program's life.
 void StartModelAndEditor(ide::app::TEnvOpts* options) {
@@ -48,6 +52,26 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
                     std::fprintf(stderr, "%s\n", text.c_str());
             };
     }
+    static bool nodesRegistered = false;
+    if (!nodesRegistered) {
+        // Text and Java sources get their own nodes; their parses run on the worker.
+        ants::RegisterFileNodes();
+        ide::WorkerEndUpdate();
+        // Coming back to the program, open files changed on disk are taken or offered.
+        ide::app::ExternalChangeCheckHook() = [] {
+            platform::Dispatcher* d = platform::MainDispatcher();
+            auto check = [] {
+                if (auto* hill = ants::TAntHill::Instance())
+                    ants::CheckExternalChanges(hill->Factory(), [](const std::vector<std::string>& names,
+                                                                   std::vector<bool>& ticked) {
+                        return ChooseFiles("Reload Externally Updated Files", names, ticked);
+                    });
+            };
+            if (d) d->Post(check);
+            else check();
+        };
+        nodesRegistered = true;
+    }
     if (!gEditorsStarted && ide::editor::EditorsRefCount() == 0) {
         ide::editor::EditorsAddRef();
         ide::editor::Binding().editorOptions->SetKeymap(0);
@@ -58,9 +82,9 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
 
 // "Save Modified Files": the names with check boxes, Select All, Select None,
 // OK (the default button) and Cancel (Escape).
-bool ChooseFilesToSave(const std::vector<std::string>& names, std::vector<bool>& ticked) {
+bool ChooseFiles(const std::string& caption, const std::vector<std::string>& names, std::vector<bool>& ticked) {
     ui::Form form;
-    form.SetCaption("Save Modified Files");
+    form.SetCaption(caption);
     int h = 40 + 24 * static_cast<int>(names.size()) + 40;
     form.SetBounds(200, 200, 440, h);
     std::vector<std::unique_ptr<ui::CheckBox>> boxes;
@@ -96,6 +120,10 @@ bool ChooseFilesToSave(const std::vector<std::string>& names, std::vector<bool>&
     ui::ShowModal(form);
     for (size_t i = 0; i < boxes.size(); ++i) ticked[i] = boxes[i]->Checked();
     return ok;
+}
+
+bool ChooseFilesToSave(const std::vector<std::string>& names, std::vector<bool>& ticked) {
+    return ChooseFiles("Save Modified Files", names, ticked);
 }
 
 // Below the main window, 95% of the work area (as a new browser is placed).
@@ -166,6 +194,8 @@ BrowserFactory MakeBrowserFactory(TBrowserProgramContext ctx) {
         return b;
     };
 }
+
+void EndBrowsersOfProgram() { ide::WorkerShutdown(); }
 
 void JoinBrowsersToProgram() {
     using ide::app::MainWindow;

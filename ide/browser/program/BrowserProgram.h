@@ -31,6 +31,8 @@ BrowserFactory MakeBrowserFactory(TBrowserProgramContext context);
 
 // The factory over the program's main window (tarnwick's main calls this).
 void JoinBrowsersToProgram();
+// Stops the worker that parses the open sources (after the event loop ended).
+void EndBrowsersOfProgram();
 
 // The browser URL of a file named on the command line or in a Reopen list:
 // a project file opens as its project, anything else as the file.

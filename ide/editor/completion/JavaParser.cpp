@@ -118,6 +118,8 @@ private:
 
     std::string ReadDottedName();
     std::string ReadTypeName();
+    std::string ReadDeclaredType();
+    void SkipTypeArguments();
     void ReadNameList(std::vector<std::string>& names);
     uint16_t ReadModifiers();
     void ReadDims(std::string& text);
@@ -183,6 +185,35 @@ std::string Parser::ReadDottedName() {
     return name;
 }
 
+// Type arguments and type parameters ("<K, V extends Comparable<V>>") are
+// stepped over: the model keeps the raw name of a type.
+void Parser::SkipTypeArguments() {
+    if (Tok() != '<') return;
+    int depth = 0;
+    do {
+        int t = Tok();
+        if (t == tkEnd || t == '{' || t == '}' || t == ';') return;
+        if (t == '<') ++depth;
+        else if (t == '>') --depth;
+        Advance();
+    } while (depth > 0);
+}
+
+// A type where only a type can stand (a declaration, "new"): its type
+// arguments are stepped over, also those of an enclosing type ("Map<K, V>.Entry").
+std::string Parser::ReadDeclaredType() {
+    std::string name = ReadTypeName();
+    if (name.empty() || IsPrimitiveTypeName(name) || name == "void") return name;
+    SkipTypeArguments();
+    while (Tok() == '.') {
+        Advance();
+        if (Tok() != tkIdentifier) break;
+        name += '.' + ReadDottedName();
+        SkipTypeArguments();
+    }
+    return name;
+}
+
 std::string Parser::ReadTypeName() {
     int t = Tok();
     if (t == tkIdentifier) return ReadDottedName();
@@ -196,7 +227,7 @@ std::string Parser::ReadTypeName() {
 
 void Parser::ReadNameList(std::vector<std::string>& names) {
     for (;;) {
-        std::string n = ReadDottedName();
+        std::string n = ReadDeclaredType();
         if (!n.empty()) names.push_back(std::move(n));
         if (Tok() != ',') break;
         Advance();
@@ -205,9 +236,22 @@ void Parser::ReadNameList(std::vector<std::string>& names) {
 
 uint16_t Parser::ReadModifiers() {
     uint16_t mods = 0;
-    while (Tok() >= tkPublic && Tok() <= tkSynchronized) {
-        mods |= ModifierOf(Tok());
-        Advance();
+    for (;;) {
+        if (Tok() >= tkPublic && Tok() <= tkSynchronized) {
+            mods |= ModifierOf(Tok());
+            Advance();
+        } else if (Tok() == tkOther && s_.Text() == "@") {
+            // An annotation stands among the modifiers; "@interface" declares a type.
+            Advance();
+            if (Tok() != tkIdentifier) break;
+            ReadDottedName();
+            if (Tok() == '(') {
+                Advance();
+                SkipTo(')');
+            }
+        } else {
+            break;
+        }
     }
     return mods;
 }
@@ -355,6 +399,7 @@ void Parser::ParseTypeDeclaration(TType* owner, int level, uint16_t inherited, b
     bool isClass = t == tkClass;
     Advance();
     std::string name = ReadDottedName();
+    SkipTypeArguments();
     std::unique_ptr<TType> made;
     if (isClass) {
         auto c = std::make_unique<TClass>();
@@ -381,7 +426,7 @@ void Parser::ParseTypeDeclaration(TType* owner, int level, uint16_t inherited, b
             c->HeaderStartLine = s_.Line();
             c->HeaderStartColumn = s_.Column();
             Advance();
-            c->SuperclassName = ReadDottedName();
+            c->SuperclassName = ReadDeclaredType();
             c->HeaderEndLine = s_.Line();
             c->HeaderEndColumn = s_.Column();
         }
@@ -437,7 +482,7 @@ void Parser::ParseInitializerCall(int level) {
         Advance();
     }
     if (Tok() == tkIdentifier) {
-        std::string name = ReadTypeName();
+        std::string name = isNew ? ReadDeclaredType() : ReadTypeName();
         if (Tok() == '(') ParseCall(name, level, isNew);
     }
 }
@@ -465,7 +510,8 @@ void Parser::ParseMember(TType* type, uint16_t defaults, int level) {
         type->Members.Add(std::move(m));
         return;
     }
-    std::string typeText = ReadTypeName();
+    SkipTypeArguments();  // a generic method's type parameters
+    std::string typeText = ReadDeclaredType();
     ReadDims(typeText);
     std::string name, memberType;
     if (Tok() == '(') {
@@ -489,7 +535,7 @@ void Parser::ParseMember(TType* type, uint16_t defaults, int level) {
         if (Tok() != ')') {
             for (;;) {
                 uint16_t pm = ReadModifiers();
-                std::string pt = ReadTypeName();
+                std::string pt = ReadDeclaredType();
                 ReadDims(pt);
                 std::string pn = ReadDottedName();
                 ReadDims(pt);

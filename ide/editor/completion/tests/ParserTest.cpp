@@ -398,3 +398,27 @@ TEST(NameIndex, SealOrdersByNameStably) {
         EXPECT_EQ(index.Find("not there"), nullptr);
     }
 }
+
+TEST(JavaSourceModel, GenericHeadersAnnotationsAndTypeArguments) {
+    auto p = Parse(
+        "@SuppressWarnings(\"x\")\n"
+        "public class Box<K, V extends Comparable<V>> extends Base<K> implements Map<K, V>, java.io.Serializable {\n"
+        "    private final java.util.List<Map.Entry<K, V>> items = new java.util.ArrayList<>();\n"
+        "    @Override public int size() { return n < 2 ? 0 : 1; }\n"
+        "    public <T> T[] toArray(T[] a) { return a; }\n"
+        "    Map<K, V>.Entry first(java.util.function.Function<? super K, ? extends V> f) { return null; }\n"
+        "}\n",
+        levelMembers);
+    TType* t = p->FindType("Box");
+    ASSERT_NE(t, nullptr);
+    auto* c = static_cast<TClass*>(t);
+    EXPECT_EQ(c->SuperclassName, "Base");
+    EXPECT_EQ(Joined(c->Interfaces), "Map|java.io.Serializable");
+    std::vector<std::string> members;
+    for (int i = 0; i < t->Members.Count(); ++i) members.push_back(t->Members[i]->ElementName + ":" + t->Members[i]->TypeName);
+    EXPECT_EQ(Joined(members), "items:java.util.List|size:int|toArray:T[]|first:Map.Entry");
+    auto* first = static_cast<TMethod*>(t->FindMember("first"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->Parameters.Count(), 1);
+    EXPECT_EQ(first->Parameters[0]->TypeName, "java.util.function.Function");
+}
