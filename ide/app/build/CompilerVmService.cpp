@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "compiler/javaport/CompilerVM.h"
+#include "ide/app/CompileStatus.h"
 #include "ide/bridge/BuildStorage.h"
 #include "ide/bridge/CallStack.h"
 #include "ide/bridge/CompilerVmHost.h"
@@ -122,9 +123,11 @@ public:
             look();
         return found;
     }
-    bool authorizeCompile(const std::string&, const std::string&) override { return true; }
-    bool authorizeParsing(const std::string&) override { return true; }
-    void notifyClassUpToDate(const std::string&) override {}
+    // Asked before each source: false ends the make (no build runs, or the
+    // user pressed Cancel).
+    bool authorizeCompile(const std::string& name, const std::string&) override { return AuthorizeCompile(name); }
+    bool authorizeParsing(const std::string& name) override { return AuthorizeCompile(name); }
+    void notifyClassUpToDate(const std::string& name) override { NotifyClassUpToDate(name); }
 };
 
 class Log final : public platform::ComObject<bridge::ComLog> {
