@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         [] { ide::browser::MessageLines().Clear(); },
         [](const ide::app::TBuildMessage& m) {
             ide::browser::MessageLines().Add(std::make_unique<ide::browser::TCompilerMsgLine>(
-                m.warning ? 1 : 2, m.text, m.column, m.line, m.file));
+                m.warning ? 1 : m.file.empty() ? 3 : 2, m.text, m.column, m.line, m.file));
         }};
     options.seams.makeBuildService = [](std::string&) -> std::unique_ptr<ide::app::IBuildService> {
         return std::make_unique<ide::app::CompilerVmService>(ide::app::CompilerVmLibraryPath());
