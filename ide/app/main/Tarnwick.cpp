@@ -7,6 +7,7 @@
 #include "ide/app/vm/BridgeVmHost.h"
 #include "ide/app/ShellCommands.h"
 #include "ide/browser/MessageLines.h"
+#include "ide/browser/MessagePositions.h"
 #include "ide/browser/program/BrowserProgram.h"
 #include "platform/HostProcess.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     ide::app::TFrameDesktop desktop;
     options.seams.desktop = &desktop;
     ide::browser::JoinBrowsersToProgram();
+    ide::browser::JoinMessagePositionsToEditor();
     // A make's messages fill the browsers' message panes.
     ide::app::CompileMessageSink() = {
         [] { ide::browser::MessageLines().Clear(); },

@@ -70,6 +70,40 @@ bool HasRow(Session& s, const std::string& text) {
     }, 5s);
 }
 
+// A tree row by its text: the tree's widget on the screen and the row's
+// rectangle inside it.
+struct Row {
+    Widget tree;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+std::optional<Row> FindRow(Session& s, const std::string& text) {
+    for (const Session::Target& t : s.Targets()) {
+        if (t.cls.find("Tree") == std::string::npos) continue;
+        auto found = s.TestRequest(t.handle, 1024 + 151, {{"ItemText", text}});
+        if (found["Result"] != "1") continue;
+        auto row = s.TestRequest(t.handle, 1024 + 153, {{"ItemIndex", found["ItemIndex"]}});
+        Row r;
+        if (sscanf(row["ItemRect"].c_str(), "%d,%d,%d,%d", &r.left, &r.top, &r.right, &r.bottom) != 4) continue;
+        for (const Widget& w : s.Widgets())
+            if (w.name == t.name && w.kind.find("Tree") != std::string::npos) {
+                r.tree = w;
+                return r;
+            }
+    }
+    return std::nullopt;
+}
+
+// The editor's "line: column" indicator of the browser.
+int CursorLine(Session& s) {
+    for (const Widget& w : s.Widgets()) {
+        int line = 0, column = 0;
+        char rest = 0;
+        if (w.kind == "ui::Label" && sscanf(w.text.c_str(), "%d: %d%c", &line, &column, &rest) == 2) return line;
+    }
+    return -1;
+}
+
 Query CancelButton() {
     Query q{"Tarnwick", "ui::Button", "Cancel"};
     q.enabledOnly = true;
@@ -139,6 +173,23 @@ TEST(BuildClientRoad, MakeCompilesTheUnsavedEditorTextAndReportsTheOutcome) {
     EXPECT_EQ(Session::ReadFile(mainPath), onDisk);  // the disk was not touched
     // The message pane names the typed line.
     EXPECT_TRUE(HasRow(s, "Error: (1) 'class' or 'interface' expected.")) << ::testing::PrintToString(TreeRows(s));
+
+    // Ten lines inserted above it: the message still opens its line.
+    s.Click(*editor);
+    s.Key("ctrl+Home");
+    for (int i = 0; i < 10; ++i) s.Key("Return");
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.EditorLine(11, "Main.java") == std::string("broken here;"); }, 5s));
+    s.Key("ctrl+End");
+    auto row = FindRow(s, "Error: (1) 'class' or 'interface' expected.");
+    ASSERT_TRUE(row) << "the message row is not on the screen";
+    s.DoubleClick(Widget{0, "", "", row->tree.x + (row->left + row->right) / 2 - (row->right - row->left) / 4,
+                         row->tree.y + (row->top + row->bottom) / 2, 1, 1});
+    EXPECT_TRUE(Session::WaitUntil([&] { return CursorLine(s) == 11; }, 5s)) << CursorLine(s);
+    s.Click(*editor);
+    s.Key("ctrl+Home");
+    for (int i = 0; i < 10; ++i) s.Key("shift+Down");
+    s.Key("Delete");
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.EditorLine(1, "Main.java") == std::string("broken here;"); }, 5s));
 
     // The line taken out again in the editor: the make succeeds.
     s.Click(*editor);
