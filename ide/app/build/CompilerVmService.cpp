@@ -39,6 +39,15 @@ int64_t FileSeconds(const std::string& path) {
     return static_cast<int64_t>(std::chrono::system_clock::to_time_t(sys));
 }
 
+// The open buffer of exactly that file: names that differ only in case are
+// two files here.
+editor::TEditBuffer* ExactBuffer(const std::string& path) {
+    std::string internal = ToInternalPath(path);
+    for (editor::TEditBuffer* b : editor::EditBuffers())
+        if (b->FileName() == path || b->FileName() == internal) return b;
+    return nullptr;
+}
+
 // A source as it stands now: the open editor buffer of the file, else the
 // file on disk. Buffers live on the main thread, so they are found there.
 class BufferOrFile final : public bridge::IStorageSource {
@@ -87,10 +96,7 @@ public:
     }
 
 private:
-    editor::TEditBuffer* Buffer() {
-        editor::TEditBuffer* b = editor::FindEditBuffer(ToInternalPath(path_));
-        return b ? b : editor::FindEditBuffer(path_);
-    }
+    editor::TEditBuffer* Buffer() { return ExactBuffer(path_); }
     static void OnMain(const std::function<void()>& fn) {
         platform::Dispatcher* d = platform::MainDispatcher();
         if (d && !d->IsMainThread())
@@ -115,7 +121,7 @@ public:
 
     static bool HasBuffer(const std::string& name) {
         bool found = false;
-        auto look = [&] { found = editor::FindEditBuffer(ToInternalPath(name)) || editor::FindEditBuffer(name); };
+        auto look = [&] { found = ExactBuffer(name) != nullptr; };
         platform::Dispatcher* d = platform::MainDispatcher();
         if (d && !d->IsMainThread())
             d->Send(look);
