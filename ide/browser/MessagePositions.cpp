@@ -1,5 +1,6 @@
 #include "ide/browser/MessagePositions.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ide/editor/EditBuffer.h"
@@ -44,6 +45,9 @@ void TFileEntry::Register() {
 }
 
 void TFileEntry::Unregister() {
+    // A buffer closed without telling us took its watches with it.
+    const auto& open = editor::EditBuffers();
+    if (buffer_ && std::find(open.begin(), open.end(), buffer_) == open.end()) buffer_ = nullptr;
     if (buffer_ && array_) editor::EkRemoveLineWatch(buffer_->MasterView(), array_.get());
 }
 
@@ -60,6 +64,8 @@ void TFileEntry::Detach() {
 }
 
 void TFileEntry::Add(const TFileMessageLine* line, int lineNumber, int column) {
+    const auto& open = editor::EditBuffers();
+    if (buffer_ && std::find(open.begin(), open.end(), buffer_) == open.end()) buffer_ = nullptr;
     if (!buffer_) buffer_ = OpenBufferOf(fileName_);
     int slot = -1;
     if (!array_) {
