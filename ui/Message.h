@@ -44,6 +44,10 @@ void PostMessage(Control& control, unsigned id, uintptr_t wParam = 0, intptr_t l
 // Handles the message now on the main thread; from another thread, through
 // the main dispatcher, waiting for the handler. Answers the result.
 intptr_t SendMessage(Control& control, unsigned id, uintptr_t wParam = 0, intptr_t lParam = 0);
+// The same for the top-level form that holds the control (a child control's
+// commands to its window).
+void PostMessageToForm(Control& control, unsigned id, uintptr_t wParam = 0, intptr_t lParam = 0);
+intptr_t SendMessageToForm(Control& control, unsigned id, uintptr_t wParam = 0, intptr_t lParam = 0);
 // Removes the messages of this number still waiting for the control's window.
 void RemovePostedMessages(Control& control, unsigned id);
 

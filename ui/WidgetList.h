@@ -24,7 +24,8 @@ struct ShownWidget {
     bool modal = false;       // a top-level window that blocks others
 };
 
-// Every visible top-level window (kind "Window") followed by its visible
+// Every visible top-level window (kind "Window"; its text is its title, or for
+// an untitled one such as a tool tip its own text) followed by its visible
 // widgets, depth first; menu bars and open menus add one "MenuItem" per
 // visible action. Main thread only.
 std::vector<ShownWidget> ShownWidgets();

@@ -27,6 +27,7 @@
 #include "compiler/util/Position.h"
 #include "compiler/util/Report.h"
 #include "compiler/util/SilentLog.h"
+#include "compiler/util/TraceStreams.h"
 
 namespace compiler {
 
@@ -226,7 +227,7 @@ ASTS* JavaCompiler::parse(Storage* source, TreeFactory* factory) {
 TopLevel* JavaCompiler::parse(Storage* source) {
     auto started = std::chrono::steady_clock::now();
     Proj* p = Proj::cur;
-    if (!p->switches->quiet) std::cout << CompilerErrors::substitute(CompilerErrors::msgCompiling, source) << std::endl;
+    if (!p->switches->quiet) TraceOut() << CompilerErrors::substitute(CompilerErrors::msgCompiling, source) << std::endl;
     // The factory's tables of class names serve this unit only.
     MakeAST factory;
     ASTS* l = parse(source, &factory);

@@ -47,7 +47,10 @@ typedef struct TwIdeCallbacks {
 
 typedef struct TwCompilerVMInitArgs {
     int32_t version;             /* TW_COMPILER_VM_VERSION_1 */
-    int32_t nOptions;            /* "-Dname=value" options; others are ignored */
+    int32_t nOptions;            /* "-Dname=value" options, and "-Xtracelog:<file>", which
+                                  * sends the trace lines and the failures the VM writes
+                                  * to that file instead of the standard streams; others
+                                  * are ignored */
     const char* const* options;
     const TwIdeCallbacks* ide;   /* kept for the life of the VM */
 } TwCompilerVMInitArgs;

@@ -4,11 +4,12 @@
 #include <iostream>
 
 #include "compiler/util/Host.h"
+#include "compiler/util/TraceStreams.h"
 
 namespace jipctwmake {
 
 namespace {
-void Trace(const std::exception& e) { std::cerr << "ComStorageWrapper: " << e.what() << std::endl; }
+void Trace(const std::exception& e) { compiler::TraceErr() << "ComStorageWrapper: " << e.what() << std::endl; }
 }  // namespace
 
 ComStorageWrapper::ComStorageWrapper(std::shared_ptr<portal::ComStorage> wrap) : wrap_(std::move(wrap)) {

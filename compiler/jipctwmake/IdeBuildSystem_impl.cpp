@@ -18,6 +18,7 @@
 #include "compiler/util/Position.h"
 #include "compiler/util/Report.h"
 #include "compiler/util/SystemLog.h"
+#include "compiler/util/TraceStreams.h"
 
 namespace jipctwmake {
 
@@ -27,8 +28,9 @@ using compiler::Storage;
 
 namespace {
 
-// Trace lines and failures go to the error stream of the hosting process.
-void Trace(const std::string& line) { std::cerr << line << std::endl; }
+// Trace lines and failures go to the error stream of the hosting process,
+// or to the trace log it names.
+void Trace(const std::string& line) { compiler::TraceErr() << line << std::endl; }
 
 std::string FailureOf(std::exception_ptr e) { return javaport::FailureText(e); }
 

@@ -13,6 +13,7 @@
 #include "compiler/javaport/ComDispatchProxy.h"
 #include "compiler/jipctwmake/IdeBuildSystem_impl.h"
 #include "compiler/util/SystemProperties.h"
+#include "compiler/util/TraceStreams.h"
 
 #define TW_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -26,6 +27,8 @@ struct CompilerVM : TwCompilerVM {
     std::map<uint32_t, std::shared_ptr<JavaDispatch>> objects;
     uint32_t next = 1;
 };
+
+constexpr const char* kTraceLog = "-Xtracelog:";
 
 std::mutex gVmLock;
 CompilerVM* gVm = nullptr;
@@ -122,6 +125,8 @@ int32_t DestroyVM(TwCompilerVM* vm) {
         // Dropping the objects gives their IDE references back.
     }
     javaport::SetIdeCallbacks(nullptr);
+    std::string error;
+    compiler::RedirectTraces("", error);
     delete gVm;
     gVm = nullptr;
     return TW_VM_OK;
@@ -140,6 +145,12 @@ TW_EXPORT int32_t JNI_CreateCompilerVM(TwCompilerVM** vm, const TwCompilerVMInit
     if (gVm) return TW_VM_EEXIST;
     for (int32_t i = 0; i < args->nOptions && args->options; ++i) {
         const char* o = args->options[i];
+        if (o && std::strncmp(o, kTraceLog, std::strlen(kTraceLog)) == 0) {
+            // A log that cannot be opened leaves the traces on the standard streams.
+            std::string error;
+            compiler::RedirectTraces(o + std::strlen(kTraceLog), error);
+            continue;
+        }
         if (!o || std::strncmp(o, "-D", 2) != 0) continue;
         std::string kv(o + 2);
         size_t eq = kv.find('=');

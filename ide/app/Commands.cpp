@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include "ide/editor/widgets/EditControl.h"
 #include "ide/util/TextConv.h"
 
 namespace ide::app {
@@ -14,11 +15,14 @@ constexpr const char* D = nullptr;  // the default hint
 // clang-format off
 const std::vector<TActionInfo> kActions = {
     // File
-    {"FileNew", "File", "&New...", D, 25202, "", true, true, 0, K::Action},
+    // No handler of their own: disabled, the hint telling why.
+    {"FileNew", "File", "&New...", "New (not available: no object gallery is installed)", 25202, "", true, false, 0,
+     K::Action},
     {"FileNewApplication", "File", "New Applica&tion", D, 25203, "", true, true, 0, K::Action},
     {"FileNewClass", "File", "New &Class", D, 25204, "", true, true, 0, K::Action},
     {"FileOpen", "File", "&Open...", D, 25205, "", true, true, 0, K::PopupAction},
-    {"FileOpenProject", "File", "Open Pro&ject...", D, 25206, "", true, true, 0, K::Action},
+    {"FileOpenProject", "File", "Open Pro&ject...", "Open Project (not available: open a project file with File Open)",
+     25206, "", true, false, 0, K::Action},
     {"FileReopen", "File", "&Reopen", D, 25208, "", true, true, 0, K::Action},
     {"FileSave", "File", "&Save", D, 25207, "Ctrl+S", true, true, 0, K::Action},
     {"FileSaveAs", "File", "Save &As...", D, 25209, "", true, true, 0, K::Action},
@@ -240,10 +244,12 @@ bool TCommands::Execute(const std::string& name) {
     Entry& e = At(name);
     if (e.update) e.update(*e.action);
     if (!e.action->Enabled()) return false;
+    // A copy runs: a handler may install other handlers (an editor that
+    // takes the focus) while it runs.
     if (e.outside)
-        e.outside();
+        std::function<void()>(e.outside)();
     else if (e.execute)
-        e.execute();
+        std::function<void()>(e.execute)();
     else
         return false;
     return true;
@@ -255,8 +261,37 @@ void TCommands::SetHandler(const std::string& name, std::function<void()> handle
     if (!e.update) e.action->SetEnabled(static_cast<bool>(e.outside) || e.info->enabled);
 }
 
-void TCommands::ResetViewerHandlers() {
-    for (const char* n : kViewerActions) At(n).outside = nullptr;
+void TCommands::SetViewerHandlers(const void* owner, const editor::TEditCommandHandlers& h) {
+    if (owner && owner == viewerOwner_) return;  // its handlers stand
+    ResetViewerHandlers();
+    viewerOwner_ = owner;
+    const std::pair<const char*, const std::function<void()>*> handlers[] = {
+        {"EditUndo", &h.undo},         {"EditRedo", &h.redo},           {"EditCut", &h.cut},
+        {"EditCopy", &h.copy},         {"EditPaste", &h.paste},         {"EditDelete", &h.clear},
+        {"EditSelectAll", &h.selectAll}, {"SearchFind", &h.find},       {"SearchReplace", &h.replace},
+        {"SearchAgain", &h.searchAgain}, {"SearchIncremental", &h.incremental}, {"SearchGoTo", &h.goToLine}};
+    for (auto [name, fn] : handlers) At(name).outside = *fn;
+    if (auto abilities = h.abilities)
+        viewerCan_ = [abilities](const std::string& action) {
+            editor::TEditControl::EditAbilities a = abilities();
+            if (action == "EditUndo") return a.undo;
+            if (action == "EditRedo") return a.redo;
+            if (action == "EditCut" || action == "EditCopy" || action == "EditDelete") return a.block;
+            if (action == "EditPaste") return a.paste;
+            return true;
+        };
+    // The menus show the new state at once, not only after the next idle pass.
+    for (const char* n : kViewerActions) Update(n);
+}
+
+void TCommands::ResetViewerHandlers(const void* owner) {
+    if (owner && owner != viewerOwner_) return;
+    viewerOwner_ = nullptr;
+    viewerCan_ = nullptr;
+    for (const char* n : kViewerActions) {
+        At(n).outside = nullptr;
+        Update(n);
+    }
 }
 
 std::string TCommands::SelectedTarget(const std::string& name) const {
@@ -402,7 +437,13 @@ void TCommands::Bind() {
         Rule(n, [=, this](ui::Action& a) { UpdateRunDebug(a, true); });
     for (const char* n : kViewerActions)
         Rule(n, [this, name = std::string(n)](ui::Action& a) {
-            a.SetEnabled(static_cast<bool>(At(name).outside) || static_cast<bool>(At(name).execute));
+            const Entry& e = At(name);
+            // A viewer's handler acts only where its editor can (nothing to
+            // undo, no block to cut, an empty clipboard).
+            if (e.outside)
+                a.SetEnabled(!viewerCan_ || viewerCan_(name));
+            else
+                a.SetEnabled(static_cast<bool>(e.execute));
         });
     Rule("GoHome", [=, this](ui::Action& a) { a.SetEnabled(browser() && browser()->CanGoHome()); });
     Rule("GoRefresh", [=, this](ui::Action& a) { a.SetEnabled(browser() && browser()->CanRefresh()); });

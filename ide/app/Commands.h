@@ -13,6 +13,10 @@
 #include "ide/app/BrowserSeam.h"
 #include "ui/Menus.h"
 
+namespace ide::editor {
+struct TEditCommandHandlers;
+}
+
 namespace ide::app {
 
 // What the commands need of the main window.
@@ -97,7 +101,11 @@ public:
     // Installs or removes an execute handler from outside (the viewers' Edit
     // and Search handlers); an Edit or Search action is enabled only with one.
     void SetHandler(const std::string& name, std::function<void()> handler);
-    void ResetViewerHandlers();
+    // The shown editor's Edit and Search handlers, installed together; only
+    // their owner (or a reset without one) removes them again.
+    void SetViewerHandlers(const void* owner, const editor::TEditCommandHandlers& handlers);
+    void ResetViewerHandlers(const void* owner = nullptr);
+    const void* ViewerHandlersOwner() const { return viewerOwner_; }
 
     // The action ProjectMakeSelected / ProjectRebuildSelected stands for.
     std::string SelectedTarget(const std::string& name) const;
@@ -130,6 +138,9 @@ private:
     std::map<std::string, Entry> entries_;
     std::vector<std::string> names_;
     std::map<std::string, std::string> selected_;
+    const void* viewerOwner_ = nullptr;
+    // Which Edit commands the shown editor can carry out now.
+    std::function<bool(const std::string& action)> viewerCan_;
 };
 
 }  // namespace ide::app

@@ -516,4 +516,9 @@ void TEnvOpts::SetHighlightErrors(bool v) {
     if (RepaintAllEditWindows) RepaintAllEditWindows();
 }
 
+std::string TEnvOpts::TraceLogPath() const {
+    if (LogConsole) return {};
+    return LogFile == "nul" ? std::string("/dev/null") : ToNativePath(LogFile);
+}
+
 }  // namespace ide::app

@@ -107,6 +107,10 @@ public:
     bool StatusBar = true;
     std::string LogFile = "nul";
     bool LogConsole = false;
+    // Where the program's diagnostics and traces go: the log file (native
+    // path; "nul" is /dev/null), or empty with LogConsole (the streams the
+    // program was started with).
+    std::string TraceLogPath() const;
     bool FastCompiler = false;
     std::unique_ptr<ants::TJavaPaths> DefaultPaths;
     platform::ComPtr<IStringHashtable> VMProperties;

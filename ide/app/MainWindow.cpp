@@ -131,7 +131,7 @@ void TTarnwick::CreationHandler() {
     if (!options.LogConsole) {
         bool out = platform::StandardStreamOpen(1), err = platform::StandardStreamOpen(2);
         hasStandardOutput_ = out || err;
-        std::string log = options.LogFile == "nul" ? "/dev/null" : ToNativePath(options.LogFile);
+        std::string log = options.TraceLogPath();
         if (!out) openedStdout_ = platform::RedirectStandardStream(1, log, error);
         if (!err) openedStderr_ = platform::RedirectStandardStream(2, log, error);
     }

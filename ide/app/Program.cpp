@@ -15,6 +15,7 @@
 #include "platform/Dispatcher.h"
 #include "platform/HostEnvironment.h"
 #include "platform/HostProcess.h"
+#include "platform/TerminationSignals.h"
 #include "ui/AppEvents.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
@@ -107,10 +108,23 @@ int RunTarnwick(ProgramOptions po) {
     InstallExecutionLog();
     {
         auto window = std::make_unique<TTarnwick>(context);
-        if (window->StartupFailed())
+        if (window->StartupFailed()) {
             code = 1;
-        else
+        } else {
+            // A termination signal closes the main window as File Exit does,
+            // on the main thread; its handlers come after the Java VM's, which
+            // would otherwise end the process from one of its own threads.
+            auto alive = std::make_shared<bool>(true);
+            TTarnwick* w = window.get();
+            std::string signalError;
+            auto signals = platform::TerminationSignals::Install(
+                [alive, w](int) {
+                    if (*alive) w->Exit();
+                },
+                signalError);
             ui::RunApplication();
+            *alive = false;
+        }
     }
     CloseConsoleWindows();
     RemoveExecutionLog();

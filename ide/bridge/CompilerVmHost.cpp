@@ -20,15 +20,15 @@ void CompilerVmHost::AppendBytes(void* context, const uint8_t* data, int32_t len
     if (data && length > 0) out->insert(out->end(), data, data + length);
 }
 
-CompilerVmHost& CompilerVmHost::Get(const std::string& libraryPath) {
+CompilerVmHost& CompilerVmHost::Get(const std::string& libraryPath, const std::vector<std::string>& options) {
     static std::mutex m;
     std::lock_guard<std::mutex> lock(m);
     static CompilerVmHost* host = nullptr;  // lives as long as the process
-    if (!host) host = new CompilerVmHost(libraryPath);
+    if (!host) host = new CompilerVmHost(libraryPath, options);
     return *host;
 }
 
-CompilerVmHost::CompilerVmHost(const std::string& libraryPath) {
+CompilerVmHost::CompilerVmHost(const std::string& libraryPath, const std::vector<std::string>& options) {
     RegisterAllBridges();
     std::string error;
     library_ = platform::DynamicLibrary::Load(libraryPath, error);
@@ -36,7 +36,9 @@ CompilerVmHost::CompilerVmHost(const std::string& libraryPath) {
     create_ = reinterpret_cast<TwCreateCompilerVMFn>(library_->Symbol(TW_CREATE_COMPILER_VM, error));
     if (!create_) throw std::runtime_error("Cannot load the build service " + libraryPath + ": " + error);
     callbacks_ = {this, &CompilerVmHost::Adopt, &CompilerVmHost::Call, &CompilerVmHost::Release};
-    TwCompilerVMInitArgs args{TW_COMPILER_VM_VERSION_1, 0, nullptr, &callbacks_};
+    std::vector<const char*> texts;
+    for (const std::string& o : options) texts.push_back(o.c_str());
+    TwCompilerVMInitArgs args{TW_COMPILER_VM_VERSION_1, int32_t(texts.size()), texts.data(), &callbacks_};
     if (create_(&vm_, &args) != TW_VM_OK) throw std::runtime_error("The compiler VM could not be created");
 }
 

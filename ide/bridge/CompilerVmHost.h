@@ -22,10 +22,10 @@ namespace bridge {
 
 class CompilerVmHost {
 public:
-    // Loads the library and creates its VM on the first call; later calls
-    // answer the same host whatever path they name. Raises
-    // std::runtime_error with the reason when the VM cannot be had.
-    static CompilerVmHost& Get(const std::string& libraryPath);
+    // Loads the library and creates its VM on the first call, with the VM
+    // options given; later calls answer the same host whatever they name.
+    // Raises std::runtime_error with the reason when the VM cannot be had.
+    static CompilerVmHost& Get(const std::string& libraryPath, const std::vector<std::string>& options = {});
 
     TwCompilerVM* Vm() const { return vm_; }
     // How many IDE objects the VM holds references on.
@@ -49,7 +49,7 @@ public:
     static void AppendBytes(void* context, const uint8_t* data, int32_t length);
 
 private:
-    explicit CompilerVmHost(const std::string& libraryPath);
+    CompilerVmHost(const std::string& libraryPath, const std::vector<std::string>& options);
     static uint32_t Adopt(void* context, const uint8_t iid[16], uint32_t handle);
     static int32_t Call(void* context, uint32_t ref, int32_t method, const uint8_t* stack, int32_t length,
                         void* sinkContext, TwBytesSink sink);

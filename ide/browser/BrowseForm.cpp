@@ -11,6 +11,7 @@
 #include "ide/browser/BrowserHost.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/TextConv.h"
+#include "ide/editor/EditBuffer.h"
 #include "ui/Dialog.h"
 #include "ui/Menus.h"
 
@@ -50,8 +51,9 @@ void ShowFilePosition(const std::string& file, int line, int column, bool open) 
             w.SelectUrl(url, kSelRootMode, true);
         TBrowserTab* tab = w.GetCurrentTab();
         if (TEditorViewer* e = tab ? tab->Editor() : nullptr; e && line > 0) {
+            e->Editor().ReleaseSource();
             e->Editor().GotoPos(line, std::max(1, column), 128 | 64);
-            e->Buffer()->SetMessageLine(line);
+            ide::editor::SetCurrentSourceMessage(e->Buffer(), line);
             e->Editor().UpdateScreen(false);
         }
     }
@@ -144,6 +146,10 @@ TBrowseFormIntf::TBrowseFormIntf(TBrowseForm* form) : form_(form), id_(++gBrowse
     messageTree_ = std::make_unique<TMVCTree>(&form->PanelViewMessages());
     messageTree_->name = "MessageTree";
     messageTree_->OnDblClick = [this](ui::Control&) { OpenSelectedMessage(); };
+    // Selecting a message moves to its line when its file is shown already;
+    // a double click opens it.
+    messageTree_->OnChange = [this](TMVCTree&, int, ITreeNodeState* s) { TrackMessage(s); };
+    messageTree_->OnReselect = messageTree_->OnChange;
     messageTree_->OnKeyDown = [this](ui::Control&, uint16_t& key, ui::ShiftState s) {
         if (key == ui::keys::Return && s == 0) {
             OpenSelectedMessage();
@@ -679,6 +685,13 @@ void TBrowseFormIntf::OpenSelectedMessage() {
     ComPtr<ITreeNode> n = s ? s->GetNode() : nullptr;
     ComPtr<IMessageSource> src;
     if (n && platform::SUCCEEDED(n.As(src)) && src) src->ShowSource();
+}
+
+void TBrowseFormIntf::TrackMessage(ITreeNodeState* s) {
+    if (form_->IsCreating() || Compiling() || !s) return;
+    ComPtr<ITreeNode> n = s->GetNode();
+    ComPtr<IMessageSource> src;
+    if (n && platform::SUCCEEDED(n.As(src)) && src) src->ShowSourceSwitching();
 }
 
 void TBrowseFormIntf::StepMessage(bool forward) {

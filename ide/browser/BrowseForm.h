@@ -163,6 +163,8 @@ public:
     TBrowserBaseContext* CurrentContextObject() const;
     // Opens the selected message's source (the message tree's double-click).
     void OpenSelectedMessage();
+    // Shows a selected message's line when its file is the current node.
+    void TrackMessage(ITreeNodeState* state);
     void Destroy();
 
 private:

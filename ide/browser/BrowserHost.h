@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace ide::editor {
+struct TEditCommandHandlers;
+}
+
 namespace ide::browser {
 
 class TBrowseForm;
@@ -33,6 +37,10 @@ struct TBrowserHost {
     // The open-file dialog adding to a project (AddToProject).
     std::function<void(bool addToProject)> openFileDialog;
     std::function<void(const std::string& text)> showError;
+    // The main window's Edit and Search actions follow the editor shown: the
+    // owner's handlers are installed, or with none the owner's are removed
+    // (any, for a null owner).
+    std::function<void(const void* owner, const ide::editor::TEditCommandHandlers* handlers)> editHandlers;
 };
 
 // The program's one host.

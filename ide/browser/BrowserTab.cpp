@@ -4,6 +4,7 @@
 #include "ide/browser/BrowseForm.h"
 #include "ide/browser/BrowserHost.h"
 #include "ide/editor/EditReader.h"
+#include "ide/editor/EditBuffer.h"
 #include "ui/Menus.h"
 
 namespace ide::browser {
@@ -11,6 +12,12 @@ namespace ide::browser {
 using namespace ide::editor;
 
 // ---- the source editor ---------------------------------------------------------------
+
+namespace {
+void EditHandlers(const void* owner, const TEditCommandHandlers* handlers) {
+    if (BrowserHost().editHandlers) BrowserHost().editHandlers(owner, handlers);
+}
+}  // namespace
 
 TEditorViewer::TEditorViewer(TAnt* node, ui::Control* parent, const std::string& fileName, IEditStatusBar* bar)
     : TViewer(node) {
@@ -24,11 +31,15 @@ TEditorViewer::TEditorViewer(TAnt* node, ui::Control* parent, const std::string&
     control_->SetStatus(&status_);
     view_ = std::make_unique<TEditView>(buffer_);
     control_->SetView(view_.get());
+    handlers_ = EditCommandHandlers(*control_);
+    // The editor that takes the focus takes the Edit and Search actions too.
+    control_->OnEnter = [this](ui::Control&) { EditHandlers(this, &handlers_); };
     node->IncUsage();
     node->AddViewer();
 }
 
 TEditorViewer::~TEditorViewer() {
+    EditHandlers(this, nullptr);
     control_->SetView(nullptr);
     status_.SetBar(nullptr);
     view_.reset();
@@ -46,6 +57,7 @@ void TEditorViewer::SetReadOnly(bool readOnly) {
 bool TEditorViewer::ReadOnly() const { return buffer_->KernelState().readOnly > 0; }
 
 void TEditorViewer::Activate(bool focus) {
+    EditHandlers(this, &handlers_);
     control_->Show();
     control_->UpdateScreen(true);
     if (focus) control_->SetFocus();
@@ -103,7 +115,11 @@ bool TBrowserTab::IsCurrent() const {
 }
 
 void TBrowserTab::ActivateViewer() {
-    if (paneReady_ && current_) current_->Activate(false);
+    if (!paneReady_) return;
+    if (current_)
+        current_->Activate(false);
+    else
+        EditHandlers(nullptr, nullptr);  // nothing here takes Edit or Search commands
 }
 
 void TBrowserTab::ActivateViewerIfCurrent(bool focus) {
@@ -123,6 +139,8 @@ TEditorViewer* TBrowserTab::Editor() const { return dynamic_cast<TEditorViewer*>
 
 void TBrowserTab::ShowNode(TAnt* node, bool readOnly, bool focus, bool findOnly) {
     if (!IsCurrent()) return;
+    // The viewer shown next installs its own handlers.
+    EditHandlers(nullptr, nullptr);
     if (!node) {
         if (current_) current_->Control().Hide();
         current_ = nullptr;
@@ -161,7 +179,8 @@ bool TBrowserTab::HighlightEditorLine(int kind, int line, int column) {
     TEditorViewer* e = Editor();
     if (!e || !e->Editor().View()) return false;
     if (kind == 1) {
-        e->Buffer()->SetMessageLine(line);
+        e->Editor().ReleaseSource();
+        ide::editor::SetCurrentSourceMessage(e->Buffer(), line);
         e->Editor().GotoPos(line, column, 128);
     } else if (kind == 2) {
         e->Editor().GotoPos(line, column, 0);

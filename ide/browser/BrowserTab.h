@@ -57,6 +57,7 @@ private:
     std::unique_ptr<ide::editor::TEditView> view_;
     std::unique_ptr<ide::editor::TEditBuffer> owned_;
     ide::editor::TEditBuffer* buffer_ = nullptr;
+    ide::editor::TEditCommandHandlers handlers_;
 };
 
 class TBrowserTab {

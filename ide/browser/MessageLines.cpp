@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ide/browser/MessagePositions.h"
+#include "ide/editor/EditBuffer.h"
 
 namespace ide::browser {
 
@@ -62,6 +63,8 @@ void TLineBuffer::Add(std::unique_ptr<TLine> line) {
 void TLineBuffer::Clear() {
     if (this == &MessageLines()) MessagePositions().Clear();
     lines_.clear();
+    // The message an editor marked as the current one is gone with them.
+    ide::editor::ReleaseCurrentSourceMessage();
     Changed();
 }
 

@@ -22,6 +22,17 @@ namespace ide::editor {
 
 namespace {
 
+struct CurrentSourceRecord {
+    TEditBuffer* buffer = nullptr;
+    bool message = false;  // a compiler-message line, else a located line
+    int line = 0;
+};
+
+CurrentSourceRecord& Current() {
+    static CurrentSourceRecord record;
+    return record;
+}
+
 int gRefCount = 0;
 std::vector<TEditBuffer*> gBuffers;
 EditorsStartupHooks gStartupHooks;
@@ -159,6 +170,7 @@ void TEditBuffer::OptionsChangedEvent(void*) { OptionsChanged(); }
 
 TEditBuffer::~TEditBuffer() {
     lock_.Enter();
+    if (Current().buffer == this) Current() = {};
     if (gHooks.DetachMessageLines) gHooks.DetachMessageLines(this);
     views_.clear();
     if (master_) {
@@ -675,6 +687,34 @@ int GetCurrentLine(TEditBuffer* buffer, int originalLine) {
     v->cursorLine = line;
     v->buffer->modeWord &= ~EK_MODE_NO_UNDO;
     return result;
+}
+
+namespace {
+
+void MakeCurrentSource(TEditBuffer* buffer, bool message, int line) {
+    if (!buffer) return;
+    if (Current().buffer && Current().buffer != buffer) ReleaseCurrentSource(Current().buffer);
+    message ? buffer->SetMessageLine(line) : buffer->SetLocatedLine(line);
+    buffer->UpdateViews(false);
+    Current() = {buffer, message, line};
+}
+
+}  // namespace
+
+void SetCurrentSourceMessage(TEditBuffer* buffer, int line) { MakeCurrentSource(buffer, true, line); }
+void SetCurrentSourceLocated(TEditBuffer* buffer, int line) { MakeCurrentSource(buffer, false, line); }
+TEditBuffer* CurrentSource() { return Current().buffer; }
+
+void ReleaseCurrentSource(TEditBuffer* buffer) {
+    if (!buffer || Current().buffer != buffer) return;
+    Current() = {};
+    buffer->ClearLocatedLine();
+    buffer->ClearMessageLine();
+    buffer->UpdateViews(false);
+}
+
+void ReleaseCurrentSourceMessage() {
+    if (Current().message) ReleaseCurrentSource(Current().buffer);
 }
 
 }  // namespace ide::editor

@@ -225,4 +225,16 @@ private:
 int GetOriginalLine(TEditBuffer* buffer, int line);
 int GetCurrentLine(TEditBuffer* buffer, int originalLine);
 
+// The current source: the one buffer whose compiler-message line or located
+// line was marked last. Marking another buffer first drops the marks of the
+// previous one, so no mark outlives its record. Main thread only.
+void SetCurrentSourceMessage(TEditBuffer* buffer, int line);
+void SetCurrentSourceLocated(TEditBuffer* buffer, int line);
+TEditBuffer* CurrentSource();
+// Drops the message and located marks when the current source is `buffer`.
+void ReleaseCurrentSource(TEditBuffer* buffer);
+// Drops them when the current source carries a compiler-message line (the
+// message list it came from was cleared).
+void ReleaseCurrentSourceMessage();
+
 }  // namespace ide::editor

@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QStyle>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWidget>
 
 #include "Bridge.h"
@@ -62,7 +64,25 @@ bool Action::Execute() {
 
 // ---- Menu --------------------------------------------------------------------------
 
+namespace {
+// A disabled item says why when the pointer rests on it: its hint shows as a tool tip.
+class DisabledItemHints : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return false;
+        auto* menu = static_cast<QMenu*>(object);
+        auto* help = static_cast<QHelpEvent*>(event);
+        QAction* a = menu->actionAt(help->pos());
+        if (!a || a->isEnabled() || a->statusTip().isEmpty()) return false;
+        QToolTip::showText(help->globalPos(), a->statusTip(), menu);
+        return true;
+    }
+};
+}  // namespace
+
 Menu::Menu(const std::string& caption, QMenu* menu) : menu_(menu) {
+    menu_->installEventFilter(new DisabledItemHints(menu_));
     menu_->setTitle(QString::fromStdString(caption));
     QObject::connect(menu_, &QMenu::aboutToShow, [this] {
         if (OnPopup) OnPopup(*this);

@@ -54,11 +54,12 @@ void PostMessage(Control& control, unsigned id, uintptr_t wParam, intptr_t lPara
     QCoreApplication::postEvent(control.outerWidget(), new MessageEvent(Message{id, wParam, lParam, 0}));
 }
 
-intptr_t SendMessage(Control& control, unsigned id, uintptr_t wParam, intptr_t lParam) {
+namespace {
+intptr_t SendTo(QWidget* widget, unsigned id, uintptr_t wParam, intptr_t lParam) {
     intptr_t result = 0;
     auto run = [&] {
         MessageEvent e(Message{id, wParam, lParam, 0});
-        QCoreApplication::sendEvent(control.outerWidget(), &e);
+        QCoreApplication::sendEvent(widget, &e);
         result = e.message.result;
     };
     platform::Dispatcher* main = platform::MainDispatcher();
@@ -67,6 +68,19 @@ intptr_t SendMessage(Control& control, unsigned id, uintptr_t wParam, intptr_t l
     else
         main->Send(run);
     return result;
+}
+}  // namespace
+
+intptr_t SendMessage(Control& control, unsigned id, uintptr_t wParam, intptr_t lParam) {
+    return SendTo(control.outerWidget(), id, wParam, lParam);
+}
+
+void PostMessageToForm(Control& control, unsigned id, uintptr_t wParam, intptr_t lParam) {
+    QCoreApplication::postEvent(control.outerWidget()->window(), new MessageEvent(Message{id, wParam, lParam, 0}));
+}
+
+intptr_t SendMessageToForm(Control& control, unsigned id, uintptr_t wParam, intptr_t lParam) {
+    return SendTo(control.outerWidget()->window(), id, wParam, lParam);
 }
 
 void RemovePostedMessages(Control& control, unsigned id) {

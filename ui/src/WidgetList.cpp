@@ -139,7 +139,8 @@ std::vector<ShownWidget> ShownWidgets() {
         Control* c = ControlOf(top);
         s.kind = "Window";
         s.name = c && !c->name.empty() ? c->name : top->metaObject()->className();
-        s.text = s.windowTitle;
+        // A window without a title (a tool tip) shows its own text.
+        s.text = s.windowTitle.empty() ? TextOf(top) : s.windowTitle;
         s.screen = ScreenRect(top, top->rect());
         s.enabled = top->isEnabled();
         s.focused = top->isActiveWindow();

@@ -17,6 +17,7 @@
 #include "compiler/util/Errors.h"
 #include "compiler/util/Host.h"
 #include "compiler/util/Report.h"
+#include "compiler/util/TraceStreams.h"
 
 namespace compiler {
 
@@ -100,7 +101,7 @@ void JavaMaker::reportEscaped(const std::exception* e) {
     // A failure outside the engine's own reporting ends the make with a
     // counted error, never as a silent success.
     std::string text = e != nullptr ? e->what() : "unknown failure";
-    std::cerr << text << std::endl;
+    TraceErr() << text << std::endl;
     Report::useSource(nullptr);
     Report::error(0, CompilerErrors::internalCompilerError, text);
 }
@@ -126,18 +127,18 @@ void JavaMaker::makeThem(const StorageList& rootSources, const NameList& rootCla
                          const StorageList& inputSources, const StorageList& projectSources,
                          const NameList& projectPackages, bool rebuild) {
     if (proj != nullptr && sw()->verbose) {
-        std::cout << CompilerErrors::msgClasspath.getMessage() << std::endl;
+        TraceOut() << CompilerErrors::msgClasspath.getMessage() << std::endl;
         for (Storage* s : classPath_)
-            std::cout << CompilerErrors::msgSpaces.getMessage() << (s ? s->getCanonicalPath() : "null") << std::endl;
-        std::cout << CompilerErrors::msgSourcepath.getMessage() << std::endl;
+            TraceOut() << CompilerErrors::msgSpaces.getMessage() << (s ? s->getCanonicalPath() : "null") << std::endl;
+        TraceOut() << CompilerErrors::msgSourcepath.getMessage() << std::endl;
         if (sourcePath_ == classPath_) {
-            std::cout << CompilerErrors::msgSameAsClasspath.getMessage() << std::endl;
+            TraceOut() << CompilerErrors::msgSameAsClasspath.getMessage() << std::endl;
         } else {
             for (Storage* s : sourcePath_)
-                std::cout << CompilerErrors::msgSpaces.getMessage() << (s ? s->getCanonicalPath() : "null")
+                TraceOut() << CompilerErrors::msgSpaces.getMessage() << (s ? s->getCanonicalPath() : "null")
                           << std::endl;
         }
-        std::cout << CompilerErrors::msgOutdir.getMessage() << CompilerErrors::msgSpaces.getMessage()
+        TraceOut() << CompilerErrors::msgOutdir.getMessage() << CompilerErrors::msgSpaces.getMessage()
                   << (outdir == nullptr ? CompilerErrors::msgDefault.getMessage() : outdir->getCanonicalPath())
                   << std::endl;
     }
@@ -321,7 +322,7 @@ void JavaMaker::markDirty(const StorageList& sourceList, const NameList& package
         Report::useSource(nullptr);
         Report::error(0, CompilerErrors::outOfMemory);
     } catch (const std::exception& e) {
-        std::cerr << e.what() << std::endl;
+        TraceErr() << e.what() << std::endl;
         Basic::assertTrue(false, "jmk549");
     }
     forgetUnsettledDates();

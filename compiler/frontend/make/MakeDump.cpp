@@ -6,6 +6,7 @@
 #include "compiler/frontend/make/JavaMaker.h"
 #include "compiler/storage/memory/NullStore.h"
 #include "compiler/symtab/Name.h"
+#include "compiler/util/TraceStreams.h"
 
 namespace compiler {
 
@@ -20,7 +21,7 @@ std::string Sym::toString() const { return text(name) + " (fprint: " + std::to_s
 
 std::string Imp::toString() const { return text(name); }
 
-void JavaMaker::print(const std::string& line) { std::cout << line << std::endl; }
+void JavaMaker::print(const std::string& line) { TraceOut() << line << std::endl; }
 void JavaMaker::print(Name* name, const std::string& line) {
     if (!excluded(name)) print(line);
 }

@@ -23,6 +23,7 @@
 #include "compiler/util/Host.h"
 #include "compiler/util/Report.h"
 #include "compiler/util/SilentLog.h"
+#include "compiler/util/TraceStreams.h"
 #include "platform/FileTime.h"
 
 namespace compiler {
@@ -606,10 +607,10 @@ std::string JavaMaker::toLowerDrive(const std::string& s) {
 // only a handle and is closed.
 Storage* JavaMaker::searchClassPath(const std::string& what, const std::string& rel) {
     bool trace = sw()->printSearch;
-    if (trace) std::cout << "looking for " << what << rel << std::endl;
+    if (trace) TraceOut() << "looking for " << what << rel << std::endl;
     for (Storage* entry : classPath_) {
         if (entry == nullptr) continue;
-        if (trace) std::cout << " in " << entry->toString() << std::endl;
+        if (trace) TraceOut() << " in " << entry->toString() << std::endl;
         if (Storage* s = entry->open(rel)) {
             s->close();
             return s;

@@ -186,8 +186,11 @@ struct CompilerVmService::Impl {
     }
 };
 
-CompilerVmService::CompilerVmService(const std::string& libraryPath) : impl_(std::make_unique<Impl>()) {
-    impl_->host = &bridge::CompilerVmHost::Get(libraryPath);
+CompilerVmService::CompilerVmService(const std::string& libraryPath, const std::string& traceLog)
+    : impl_(std::make_unique<Impl>()) {
+    std::vector<std::string> options;
+    if (!traceLog.empty()) options.push_back("-Xtracelog:" + traceLog);
+    impl_->host = &bridge::CompilerVmHost::Get(libraryPath, options);
     std::string failure;
     impl_->object = impl_->host->Create(kServiceClass, &failure);
     if (!impl_->object) throw std::runtime_error("The build service was not created: " + failure);

@@ -17,8 +17,9 @@ std::string CompilerVmLibraryPath();
 class CompilerVmService final : public IBuildService {
 public:
     // Loads the library (once per process) and creates the service; raises
-    // std::runtime_error with the reason when it cannot.
-    explicit CompilerVmService(const std::string& libraryPath);
+    // std::runtime_error with the reason when it cannot. The service's trace
+    // lines and failures go to traceLog (empty: the process's error stream).
+    explicit CompilerVmService(const std::string& libraryPath, const std::string& traceLog = "");
     ~CompilerVmService() override;
 
     void DoStart() override;

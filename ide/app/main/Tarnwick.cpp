@@ -1,7 +1,9 @@
 // tarnwick: the IDE program.
 #include "ide/app/DirectoryLayer.h"
 #include "ide/app/EditorLayer.h"
+#include "ide/app/EnvOpts.h"
 #include "ide/app/FrameDesktop.h"
+#include "ide/app/HelpPages.h"
 #include "ide/app/Program.h"
 #include "ide/app/build/CompilerVmService.h"
 #include "ide/app/vm/BridgeVmHost.h"
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
     options.seams.directories = &directories;
     ide::app::TFrameDesktop desktop;
     options.seams.desktop = &desktop;
+    ide::app::THelpPages help;
+    options.seams.help = &help;
     ide::browser::JoinBrowsersToProgram();
     ide::browser::JoinMessagePositionsToEditor();
     // A make's messages fill the browsers' message panes.
@@ -33,7 +37,10 @@ int main(int argc, char** argv) {
                 m.warning ? 1 : m.file.empty() ? 3 : 2, m.text, m.column, m.line, m.file));
         }};
     options.seams.makeBuildService = [](std::string&) -> std::unique_ptr<ide::app::IBuildService> {
-        return std::make_unique<ide::app::CompilerVmService>(ide::app::CompilerVmLibraryPath());
+        // Its trace lines go to the program's log, not to the terminal.
+        ide::app::TEnvOpts* env = ide::app::EnvOpts();
+        return std::make_unique<ide::app::CompilerVmService>(ide::app::CompilerVmLibraryPath(),
+                                                             env ? env->TraceLogPath() : std::string());
     };
     return ide::app::RunTarnwick(options);
 }

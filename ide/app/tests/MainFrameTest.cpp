@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "ide/app/EnvOpts.h"
 #include "ide/app/MainFrame.h"
+#include "ide/editor/widgets/EditControl.h"
 #include "ide/util/History.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/TextConv.h"
@@ -95,14 +96,15 @@ TEST_F(MainFrameTest, EnableTablesWithoutBrowserWithProjectEditorAndCompile) {
                                             "WindowCloseAll", "ProjectProperties", "RunParameters", "RunRun",
                                             "RunDebug", "GoHome", "GoBack", "ViewCommandLine", "EditCopy",
                                             "FileNew", "EditAlign", "WindowCascade", "WindowArrangeAll",
-                                            "RunReset", "ViewNewBrowser"};
+                                            "RunReset", "ViewNewBrowser", "EditUndo", "EditRedo", "EditCut",
+                                            "EditDelete", "EditPaste", "EditSelectAll", "SearchFind", "SearchGoTo"};
     using Row = std::map<std::string, bool>;
     auto expect = [&](const Row& want, const char* what) {
         auto got = States(names);
         for (const auto& [n, on] : want) EXPECT_EQ(got[n], on) << what << ": " << n;
     };
     expect({{"FileClose", false}, {"FileSave", false}, {"FileSaveAll", false}, {"GoHome", false}, {"GoBack", false},
-            {"RunRun", false}, {"ViewCommandLine", true}, {"FileNew", true}, {"EditAlign", false},
+            {"RunRun", false}, {"ViewCommandLine", true}, {"FileNew", false}, {"EditAlign", false},
             {"EditCopy", false}, {"WindowArrangeAll", false}},
            "no browser");
 
@@ -121,6 +123,33 @@ TEST_F(MainFrameTest, EnableTablesWithoutBrowserWithProjectEditorAndCompile) {
     expect({{"EditCopy", true}}, "editor");
     frame->Commands().ResetViewerHandlers();
     expect({{"EditCopy", false}}, "editor gone");
+
+    // A shown editor's handlers follow what it can do, and only it (or a
+    // reset for all) takes them away again.
+    ide::editor::TEditControl::EditAbilities can;
+    ide::editor::TEditCommandHandlers editor;
+    int undone = 0;
+    editor.undo = [&] { ++undone; };
+    for (auto* fn : {&editor.redo, &editor.cut, &editor.copy, &editor.paste, &editor.clear, &editor.selectAll,
+                     &editor.find, &editor.replace, &editor.searchAgain, &editor.incremental, &editor.goToLine})
+        *fn = [] {};
+    editor.abilities = [&] { return can; };
+    int owner = 0, other = 0;
+    frame->Commands().SetViewerHandlers(&owner, editor);
+    expect({{"EditUndo", false}, {"EditCut", false}, {"EditPaste", false}, {"EditSelectAll", true},
+            {"SearchFind", true}, {"SearchGoTo", true}},
+           "nothing to undo, no block, empty clipboard");
+    EXPECT_FALSE(frame->Commands().Execute("EditUndo"));
+    can = {true, false, true, true};
+    expect({{"EditUndo", true}, {"EditRedo", false}, {"EditCut", true}, {"EditCopy", true}, {"EditDelete", true},
+            {"EditPaste", true}},
+           "undo, block and clipboard");
+    EXPECT_TRUE(frame->Commands().Execute("EditUndo"));
+    EXPECT_EQ(undone, 1);
+    frame->Commands().ResetViewerHandlers(&other);
+    expect({{"EditUndo", true}, {"SearchFind", true}}, "another viewer's reset");
+    frame->Commands().ResetViewerHandlers(&owner);
+    expect({{"EditUndo", false}, {"EditSelectAll", false}, {"SearchFind", false}}, "owner gone");
 
     b->node.readOnly = true;
     expect({{"FileSave", false}, {"FileRename", false}, {"FileSaveAs", true}}, "read-only node");

@@ -14,6 +14,7 @@
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/EditorOptions.h"
 #include "ide/editor/Keyboard.h"
+#include "ide/editor/widgets/EditControl.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/TextConv.h"
 #include "platform/Dispatcher.h"
@@ -144,6 +145,14 @@ BrowserFactory MakeBrowserFactory(TBrowserProgramContext ctx) {
     };
     h.chooseFilesToSave = ChooseFilesToSave;
     h.showError = [](const std::string& text) { ui::ShowErrorMessage(text); };
+    h.editHandlers = [frame](const void* owner, const ide::editor::TEditCommandHandlers* handlers) {
+        auto* f = frame();
+        if (!f) return;
+        if (handlers)
+            f->Commands().SetViewerHandlers(owner, *handlers);
+        else
+            f->Commands().ResetViewerHandlers(owner);
+    };
     if (auto* o = ctx.options ? ctx.options() : nullptr) {
         h.nonRootReadOnly = o->NonRootReadOnly;
         h.dirViewReadOnly = o->DirViewReadOnly;

@@ -388,6 +388,42 @@ TEST_F(BufferTest, LineMarksFollowEdits) {
     for (int line = 1; line <= b.KernelState().lineCount; ++line) EXPECT_EQ(b.LineFlags(line), 0);
 }
 
+// One buffer at a time carries the current message or located line: marking
+// another drops the first one's marks, releasing names only its own buffer,
+// and a buffer that goes takes the record with it.
+TEST_F(BufferTest, CurrentSourceMarksOneBufferAtATime) {
+    WriteFile(Path("A.java"), "a1\na2\na3\n");
+    WriteFile(Path("B.java"), "b1\nb2\nb3\n");
+    TEditBuffer a(nullptr, true, "", Path("A.java"));
+    {
+        TEditBuffer b(nullptr, true, "", Path("B.java"));
+        SetCurrentSourceMessage(&a, 2);
+        EXPECT_EQ(CurrentSource(), &a);
+        EXPECT_EQ(a.LineFlags(2) & kMarkMessage, kMarkMessage);
+        SetCurrentSourceMessage(&b, 3);
+        EXPECT_EQ(a.LineFlags(2) & kMarkMessage, 0) << "the first buffer kept its mark";
+        EXPECT_EQ(b.LineFlags(3) & kMarkMessage, kMarkMessage);
+        ReleaseCurrentSource(&a);  // not the current source: nothing changes
+        EXPECT_EQ(b.LineFlags(3) & kMarkMessage, kMarkMessage);
+        ReleaseCurrentSource(&b);
+        EXPECT_EQ(b.LineFlags(3) & kMarkMessage, 0);
+        EXPECT_EQ(CurrentSource(), nullptr);
+
+        SetCurrentSourceLocated(&a, 1);
+        ReleaseCurrentSourceMessage();  // a located line is no message: it stays
+        EXPECT_EQ(a.LineFlags(1) & kMarkLocated, kMarkLocated);
+        SetCurrentSourceMessage(&b, 1);
+        EXPECT_EQ(a.LineFlags(1) & kMarkLocated, 0);
+        ReleaseCurrentSourceMessage();
+        EXPECT_EQ(b.LineFlags(1) & kMarkMessage, 0);
+        SetCurrentSourceMessage(&b, 2);
+    }
+    EXPECT_EQ(CurrentSource(), nullptr) << "a closed buffer stayed the current source";
+    SetCurrentSourceMessage(&a, 3);
+    EXPECT_EQ(a.LineFlags(3) & kMarkMessage, kMarkMessage);
+    ReleaseCurrentSource(&a);
+}
+
 TEST_F(BufferTest, OriginalAndCurrentLines) {
     WriteFile(Path("T.java"), "a\nb\nc\nd\n");
     TEditBuffer b(nullptr, true, "", Path("T.java"));

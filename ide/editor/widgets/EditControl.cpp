@@ -25,6 +25,7 @@
 #include "platform/TextCodec.h"
 #include "ui/Application.h"
 #include "ui/ClipboardFormats.h"
+#include "ui/Message.h"
 
 namespace ide::editor {
 
@@ -285,6 +286,8 @@ bool TEditControl::HandleTestMessage(unsigned message, const std::string& dataDi
         int32_t line = static_cast<int32_t>(ini->ReadInteger("Input", "LineNum", 1));
         if (kview_ && line > 0) {
             ini->WriteString("Output", "LineText", GetLine(line));
+            // The line's marks: message line, breakpoints, execution point.
+            if (buffer_ && line <= LineCount()) ini->WriteInteger("Output", "LineFlags", buffer_->LineFlags(line));
             ini->WriteInteger("Output", "Result", 1);
         }
     } else {
@@ -611,14 +614,75 @@ void TEditControl::EditorAction(int action, intptr_t lParam, bool) {
     UpdateScreen(false);
 }
 
-void TEditControl::FormCommand(int, bool) {}
+// The commands of the form around the control (WM_USER+0x100): a browser
+// window runs them as its actions; a form without a receiver drops them.
+void TEditControl::FormCommand(int command, bool post) {
+    if (post)
+        ui::PostMessageToForm(*this, ui::kWmUser + 0x100, static_cast<uintptr_t>(command));
+    else
+        ui::SendMessageToForm(*this, ui::kWmUser + 0x100, static_cast<uintptr_t>(command));
+}
+
+TEditCommandHandlers EditCommandHandlers(TEditControl& c) {
+    TEditCommandHandlers h;
+    auto command = [&c](const char* name) {
+        return [&c, name] {
+            c.SetFocus();
+            c.RunCommand(name);
+        };
+    };
+    h.undo = [&c] {
+        if (!c.View() || c.CaretlessMode() == 1) return;
+        EkUndo(c.KernelView());
+        c.UpdateScreen(false);
+        c.UpdateStatus();
+    };
+    h.redo = [&c] {
+        c.SetFocus();
+        if (!c.View() || c.CaretlessMode() == 1) return;
+        EkRedo(c.KernelView());
+        c.UpdateScreen(false);
+        c.UpdateStatus();
+    };
+    h.cut = command("ClipCut");
+    h.copy = command("ClipCopy");
+    h.paste = command("ClipPaste");
+    // No named command clears the block: the control's own delete does.
+    h.clear = [&c] {
+        c.SetFocus();
+        if (c.View() && c.CaretlessMode() != 1) c.DeleteMarkedBlock();
+    };
+    h.selectAll = [&c] {
+        c.SetFocus();
+        if (!c.View()) return;
+        c.GotoPos(1, 1, 8);
+        c.SelectAll();
+        c.UpdateScreen(false);
+        c.SetFocus();
+    };
+    h.find = command("GetFindString");
+    h.replace = command("Replace");
+    h.searchAgain = command("RepeatSearch");
+    h.incremental = command("IncrementalSearch");
+    h.goToLine = command("GoToLine");
+    h.abilities = [&c] { return c.Abilities(); };
+    return h;
+}
 void TEditControl::ShowRecording(bool on) {
     if (status_) status_->SetRecording(on);
 }
 void TEditControl::StartIncrementalSearch() {
     ISearchStart(*this);
 }
+void TEditControl::ReleaseSource() {
+    if (!buffer_ || CurrentSource() != buffer_) return;
+    ReleaseCurrentSource(buffer_);
+    if (status_) status_->SetText("");
+}
+
 void TEditControl::UpdateCursor() {
+    // Runs after each handled command.
+    ReleaseSource();
     if (buffer_)
         buffer_->RefreshViews();
     else
@@ -734,6 +798,7 @@ void TEditControl::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x
     mouseX_ = x;
     mouseY_ = y;
     SetFocus();
+    ReleaseSource();
     Cell c = CellAt(x, y);
     if (!c.valid) return;
     ISearchLeave(*this);
@@ -1166,6 +1231,7 @@ void TEditControl::RepaintChangedRows(bool all) {
 
 void TEditControl::UpdateStatus() {
     if (!kview_) {
+        abilities_ = {};
         if (status_) status_->SetPosition(0, 0);
         return;
     }
@@ -1183,6 +1249,10 @@ void TEditControl::UpdateStatus() {
         if (buffer_->Module()) buffer_->Module()->SetModified(false);
     }
     s.stateWord = static_cast<uint16_t>((s.stateWord & ~kPrevModified) | ((s.stateWord & EK_STATE_MODIFIED) ? kPrevModified : 0));
+    if (caretless_ == 1)
+        abilities_ = {};
+    else
+        abilities_ = {s.undoAvailable != 0, s.redoAvailable != 0, EkBlockMarked(kview_), ui::clipboard::HasText()};
     if (kview_->cursorLine != lastLine_) {
         lastLine_ = kview_->cursorLine;
         if (OnLineChanged) OnLineChanged();

@@ -92,7 +92,8 @@ public:
     explicit TEditControl(ui::Control* parent);
     ~TEditControl() override;
 
-    // GUI-test requests: 1126 goes to LineNum:ColNum, 1127 answers LineText.
+    // GUI-test requests: 1126 goes to LineNum:ColNum, 1127 answers LineText
+    // and the line's LineFlags (its marks).
     static constexpr int kTestGotoPos = 1024 + 102, kTestLineText = 1024 + 103;
     std::string TestClassName() const override { return "TEditControl"; }
     std::string TestWindowName() const override;
@@ -106,6 +107,10 @@ public:
     // 1: a read-only display without caret or editing by mouse.
     void SetCaretlessMode(int mode);
     int CaretlessMode() const { return caretless_; }
+
+    // Drops the message and located marks when this control's buffer is the
+    // current source: the user's next key, click or focus change ends them.
+    void ReleaseSource();
 
     // Text interface.
     void GotoPos(int32_t line, int column, unsigned flags = 0);
@@ -174,6 +179,12 @@ public:
     // After a command: the screen, the scroll bars and the status follow.
     void UpdateScreen(bool full);
     void UpdateStatus();
+    // What the IDE's Edit commands can do here, as the last status update
+    // found it (nothing without a view or in caretless mode).
+    struct EditAbilities {
+        bool undo = false, redo = false, block = false, paste = false;
+    };
+    const EditAbilities& Abilities() const { return abilities_; }
 
     // Search actions (the dialogs fill the search options first).
     bool Find();
@@ -293,6 +304,18 @@ private:
     int paintedLeft_ = 0;
     std::vector<int> rowsInvalidated_;
     int rowsScrolled_ = 0;
+    EditAbilities abilities_;
 };
+
+// The IDE's Edit and Search commands as an edit control carries them out:
+// the handlers an editor viewer installs on the actions while it is shown.
+struct TEditCommandHandlers {
+    std::function<void()> undo, redo, cut, copy, paste, clear, selectAll;
+    std::function<void()> find, replace, searchAgain, incremental, goToLine;
+    // What the control can do now (Undo, Redo, Cut/Copy/Delete, Paste).
+    std::function<TEditControl::EditAbilities()> abilities;
+};
+// The handlers act on the control, which must outlive them.
+TEditCommandHandlers EditCommandHandlers(TEditControl& control);
 
 }  // namespace ide::editor

@@ -165,6 +165,10 @@ TEditWindow::TEditWindow() : number_(TakeNumber()) {
     editor_->name = "Editor";
     editor_->SetStatus(&status_);
     editor_->OnCtrlClick = [this] { BrowseSymbolAtCursor(); };
+    handlers_ = EditCommandHandlers(*editor_);
+    editor_->OnEnter = [this](ui::Control&) {
+        if (EditWindowHooks().editHandlers) EditWindowHooks().editHandlers(this, &handlers_);
+    };
     statusLine_ = std::make_unique<ui::Label>(this);
     statusLine_->color = ui::SystemColor(ui::SysColor::Control);
     ownBar_ = std::make_unique<OwnBar>(*statusLine_);
@@ -177,6 +181,7 @@ TEditWindow::TEditWindow() : number_(TakeNumber()) {
 }
 
 TEditWindow::~TEditWindow() {
+    if (EditWindowHooks().editHandlers) EditWindowHooks().editHandlers(this, nullptr);
     status_.SetBar(nullptr);
     editor_->SetView(nullptr);
     view_.reset();

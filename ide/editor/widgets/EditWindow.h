@@ -90,6 +90,9 @@ struct TEditWindowHooks {
     const platform::IniFile* optionsFile = nullptr;
     std::function<ui::Rect()> mainWindowFrame;
     int captionHeight = 0;
+    // The IDE's Edit and Search actions take the handlers of the window
+    // whose editor has the focus; null handlers remove the owner's again.
+    std::function<void(const void* owner, const TEditCommandHandlers* handlers)> editHandlers;
 };
 TEditWindowHooks& EditWindowHooks();
 
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<OwnBar> ownBar_;
     std::unique_ptr<TEditView> view_;
     std::unique_ptr<TEditBuffer> ownedBuffer_;
+    TEditCommandHandlers handlers_;
     friend TEditWindow* OpenEditorWindow(const std::string&, int, int);
 };
 
