@@ -187,15 +187,15 @@ TEST(BuildClientRoad, MakeCompilesTheUnsavedEditorTextAndReportsTheOutcome) {
     EXPECT_TRUE(Session::WaitUntil([&] { return CursorLine(s) == 11; }, 5s)) << CursorLine(s);
     s.Click(*editor);
     s.Key("ctrl+Home");
-    for (int i = 0; i < 10; ++i) s.Key("shift+Down");
-    s.Key("Delete");
-    ASSERT_TRUE(Session::WaitUntil([&] { return s.EditorLine(1, "Main.java") == std::string("broken here;"); }, 5s));
+    for (int i = 0; i < 10; ++i) s.Key("Delete");
+    bool removed = Session::WaitUntil([&] { return s.EditorLine(1, "Main.java") == std::string("broken here;"); }, 5s);
+    if (!removed) s.Screenshot("make-lines-not-removed.png");
+    ASSERT_TRUE(removed) << s.EditorLine(1, "Main.java").value_or("(no editor)");
 
     // The line taken out again in the editor: the make succeeds.
     s.Click(*editor);
     s.Key("ctrl+Home");
-    s.Key("shift+Down");
-    s.Key("Delete");
+    for (size_t i = 0; i < std::string("broken here;\n").size(); ++i) s.Key("Delete");
     ASSERT_TRUE(Session::WaitUntil([&] { return s.EditorLine(1, "Main.java") != std::string("broken here;"); }, 5s));
     ASSERT_TRUE(ClickMenuItemStarting(s, "Project", "Make Project"));
     ASSERT_TRUE(WaitForStatus(s, "Compiler:  Successful, with no errors.")) << StatusText(s);
