@@ -1,5 +1,7 @@
 #include "ide/ants/JavaLibrary.h"
 
+#include "ide/ants/DependencyBuilder.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -118,8 +120,9 @@ bool LoadLibraryDefinitions(const std::string& programDir, std::string& error) {
 }
 
 void SaveLibraryDefinitions(const std::string& programDir) {
-    std::string dep = ToNativePath(ExpandFileName(programDir + "\\..\\dependency"));
-    std::string old = ToNativePath(ExpandFileName(programDir + "\\..\\~dependency"));
+    // The dependency files live in the user's data directory, never below the program.
+    std::string dep = DependencyRoot();
+    std::string old = (fs::path(dep).parent_path() / "~dependency").string();
     std::error_code ec;
     fs::create_directories(dep, ec);
     fs::remove_all(old, ec);

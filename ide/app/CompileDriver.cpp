@@ -1,6 +1,7 @@
 #include "ide/app/CompileDriver.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "editkernel/EkKernel.h"
@@ -141,29 +142,35 @@ bool CollectBuildRequest(ants::TAntHill& hill, IBrowserWindow* browser, bool who
 
 class TCompileDriver::ThreadLog final : public IBuildLog {
 public:
-    explicit ThreadLog(TCompileDriver& d) : d_(d) {}
-    void Line(const std::string& text) override {
-        d_.main_.Post([&d = d_, text] {
-            if (d.hooks_.compilerStatus) d.hooks_.compilerStatus("Compiling:", text);
-        });
-    }
+    explicit ThreadLog(TCompileStatus& status) : status_(status) {}
+    // The service's plain log lines are not shown.
+    void Line(const std::string&) override {}
     void Message(const TBuildMessage& m) override {
-        d_.main_.Post([&d = d_, m] {
-            d.messages_.push_back(m);
-            (m.warning ? d.warnings_ : d.errors_)++;
-            if (d.hooks_.message) d.hooks_.message(m);
-            if (d.hooks_.compilerStatus) d.hooks_.compilerStatus("Compiling:", m.text);
-        });
+        if (m.warning)
+            status_.AddWarning(m.text, m.line, m.file, m.column);
+        else
+            status_.AddError(m.text, m.line, m.file, m.column);
     }
 
 private:
-    TCompileDriver& d_;
+    TCompileStatus& status_;
 };
 
 TCompileDriver::TCompileDriver(IBuildService* service, platform::Dispatcher& mainThread, TCompileHooks hooks)
-    : service_(service), main_(mainThread), hooks_(std::move(hooks)) {}
+    : service_(service), main_(mainThread), hooks_(std::move(hooks)), statusLine_(std::make_shared<TCompilerStatusLine>(mainThread)) {
+    statusLine_->OnChanged = [this](const TCompilerStatusLine::Shown& s) {
+        if (hooks_.compilerStatus) hooks_.compilerStatus(s);
+    };
+}
 
-TCompileDriver::~TCompileDriver() { Join(); }
+TCompileDriver::~TCompileDriver() {
+    alive_.reset();
+    Join();
+    // A build whose end never ran leaves no controller behind.
+    if (std::shared_ptr<TCompileStatus> status = CurrentCompileStatus(); status && &status->Line() == statusLine_.get())
+        SetCurrentCompileStatus(nullptr);
+    statusLine_->OnChanged = nullptr;
+}
 
 void TCompileDriver::Join() {
     if (thread_.joinable()) thread_.join();
@@ -180,67 +187,85 @@ bool TCompileDriver::Start(TBuildRequest request, bool saveFirst) {
     if (saveFirst && hooks_.saveAll) hooks_.saveAll();
     errors_ = warnings_ = 0;
     messages_.clear();
-    editor::RestartLineTrackingAll();
     if (hooks_.statusPage) hooks_.statusPage(2);
-    if (hooks_.compilerStatus) hooks_.compilerStatus("Preparing:", "Setting source/class paths");
+    statusLine_->Reset();
+    statusLine_->EnableCancel(false);
+    auto status = std::make_shared<TCompileStatus>(statusLine_, main_, static_cast<int>(request.kind));
+    status->OnLine = [this](const TCompileMessage& m, bool) {
+        TBuildMessage b{m.file, m.line, m.column, 0, m.message, m.kind == 1};
+        messages_.push_back(b);
+        (b.warning ? warnings_ : errors_)++;
+        if (hooks_.message) hooks_.message(b);
+    };
+    SetCurrentCompileStatus(status);
+    if (hooks_.compiling) hooks_.compiling(true);
+    editor::RestartLineTrackingAll();
+    statusLine_->SetCaption("Preparing:");
+    statusLine_->SetDetail("Setting source/class paths");
     // A new project, or changed paths, start the service's graph afresh.
     bool reset = firstBuild_ || request.project != lastProject_ || request.pathsChanged;
     firstBuild_ = false;
     lastProject_ = request.project;
     request.reset = reset;
     compiling_ = true;
-    if (hooks_.compiling) hooks_.compiling(true);
-    thread_ = std::thread([this, r = std::move(request)]() mutable { Run(std::move(r)); });
+    statusLine_->EnableCancel(true);
+    thread_ = std::thread([this, r = std::move(request), status]() mutable { Run(std::move(r), status); });
     return true;
 }
 
-void TCompileDriver::Run(TBuildRequest request) {
-    bool ran = false;
-    std::string failure;
+void TCompileDriver::Run(TBuildRequest request, std::shared_ptr<TCompileStatus> status) {
     try {
         if (!service_) throw std::runtime_error("no build service is running");
-        ThreadLog log(*this);
+        ThreadLog log(*status);
         service_->DoStart();
-        // A reset makes a new engine: it comes before the paths it is given.
-        if (request.reset) service_->SetParameter("RESET", "1");
-        auto orPlaceholder = [](std::vector<std::string> list) {
-            if (list.empty()) list.push_back(kEmptyPathEntry);
-            return list;
-        };
-        service_->SetClassPath(orPlaceholder(request.classPath));
-        service_->SetSourcePath(orPlaceholder(request.sourcePath));
-        for (const auto& [key, value] : request.parameters) service_->SetParameter(key, value);
-        log.Line("Scanning dependencies...");
         try {
-            service_->Make(request.rootSources, request.rootPackages, request.projectSources,
-                           request.projectPackages, request.outDir, log, request.rebuild);
-            ran = true;
+            // A reset makes a new engine: it comes before the paths it is given.
+            if (request.reset) service_->SetParameter("RESET", "1");
+            auto orPlaceholder = [](std::vector<std::string> list) {
+                if (list.empty()) list.push_back(kEmptyPathEntry);
+                return list;
+            };
+            service_->SetClassPath(orPlaceholder(request.classPath));
+            service_->SetSourcePath(orPlaceholder(request.sourcePath));
+            for (const auto& [key, value] : request.parameters) service_->SetParameter(key, value);
+            status->Line().SetDetail("Scanning dependencies...");
+            bool outputOk = true;
+            if (!request.outDir.empty()) {
+                std::error_code ec;
+                std::filesystem::create_directories(request.outDir, ec);  // a failure shows below
+                outputOk = std::filesystem::is_directory(request.outDir, ec);
+            }
+            if (!outputOk)
+                status->AddError("Invalid output path: \"" + request.outDir + "\"", 0, "", 0);
+            else
+                service_->Make(request.rootSources, request.rootPackages, request.projectSources,
+                               request.projectPackages, request.outDir, log, request.rebuild);
         } catch (...) {
             service_->DoEnd();
             throw;
         }
         service_->DoEnd();
     } catch (const std::exception& e) {
-        failure = e.what();
+        // A make that could not run is a failed build with its reason.
+        status->AddError(std::string("The make could not run: ") + e.what(), 0, "", 0);
     }
-    main_.Post([this, ran, failure, r = std::move(request)]() mutable { Finish(ran, failure, std::move(r)); });
+    std::weak_ptr<bool> alive = alive_;
+    main_.Post([this, alive, status, r = std::move(request)]() mutable {
+        if (alive.expired()) return;
+        Finish(std::move(r), std::move(status));
+    });
 }
 
-void TCompileDriver::Finish(bool ran, const std::string& failure, TBuildRequest request) {
+void TCompileDriver::Finish(TBuildRequest request, std::shared_ptr<TCompileStatus> status) {
     compiling_ = false;
     if (hooks_.compiling) hooks_.compiling(false);
-    // A make that did not run is no success, whatever it counted.
-    bool success = ran && errors_ == 0;
-    std::string result;
-    if (!ran)
-        result = "Failed: " + failure;
-    else if (errors_ > 0)
-        result = std::to_string(errors_) + (errors_ == 1 ? " error" : " errors");
-    else
-        result = "Successful";
-    if (ran && warnings_ > 0) result += ", " + std::to_string(warnings_) + (warnings_ == 1 ? " warning" : " warnings");
-    if (hooks_.compilerStatus) hooks_.compilerStatus("", "");
-    if (hooks_.statusText) hooks_.statusText("Compiler:", request.targetName + ": " + result);
+    bool success = status->Succeeded();
+    TCompileOutcome outcome = status->Finish();
+    SetCurrentCompileStatus(nullptr);
+    statusLine_->EnableCancel(false);
+    statusLine_->Reset();
+    if (hooks_.statusPage) hooks_.statusPage(0);
+    if (hooks_.statusText) hooks_.statusText(outcome.label, outcome.text);
     if (hooks_.done) hooks_.done(success, request);
 }
 

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "ide/app/CompileStatus.h"
+
 namespace platform {
 class Dispatcher;
 }
@@ -91,7 +93,8 @@ bool CollectBuildRequest(ants::TAntHill& hill, IBrowserWindow* browser, bool who
 struct TCompileHooks {
     std::function<void(const std::string& label, const std::string& text)> statusText;
     std::function<void(int page)> statusPage;
-    std::function<void(const std::string& caption, const std::string& detail)> compilerStatus;
+    // The compiler status line changed (main thread).
+    std::function<void(const TCompilerStatusLine::Shown&)> compilerStatus;
     std::function<void(bool compiling)> compiling;
     std::function<void(const TBuildMessage&)> message;
     // The build ended; success means no error and not stopped.
@@ -114,11 +117,14 @@ public:
     const std::vector<TBuildMessage>& Messages() const { return messages_; }
     // Joins a finished compile thread (the end was already reported).
     void Join();
+    // The status line's Cancel button: the build stops at its next file.
+    void Cancel() { statusLine_->Cancel(); }
+    TCompilerStatusLine& StatusLine() { return *statusLine_; }
 
 private:
     class ThreadLog;
-    void Run(TBuildRequest request);
-    void Finish(bool ran, const std::string& failure, TBuildRequest request);
+    void Run(TBuildRequest request, std::shared_ptr<TCompileStatus> status);
+    void Finish(TBuildRequest request, std::shared_ptr<TCompileStatus> status);
 
     IBuildService* service_;
     platform::Dispatcher& main_;
@@ -127,6 +133,9 @@ private:
     std::atomic<bool> compiling_{false};
     int errors_ = 0, warnings_ = 0;
     std::vector<TBuildMessage> messages_;
+    std::shared_ptr<TCompilerStatusLine> statusLine_;
+    // Calls posted to the main thread run only while the driver lives.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::string lastProject_;
     bool firstBuild_ = true;
 };

@@ -65,6 +65,9 @@ TMainFrame::TMainFrame(ui::Form& form, TEnvOpts& options, bool withAddins, TFram
     panelStatusText_ = std::make_unique<ui::Label>(&statusLine_->Page(0));
     commandLine_ = std::make_unique<ui::Edit>(&statusLine_->Page(1));
     compilerStatus_ = std::make_unique<ui::Label>(&statusLine_->Page(2));
+    compilerCancel_ = std::make_unique<ui::Button>(&statusLine_->Page(2));
+    compilerCancel_->SetCaption("Cancel");
+    compilerCancel_->SetEnabled(false);
     for (ui::Control* c : {bevel_.get(), speedBar_.get(), divider_.get(), palette_.get(), statusBar_.get()})
         c->color = ui::SystemColor(ui::SysColor::Control);
     panelStatusText_->color = compilerStatus_->color = toolBar_->color = ui::SystemColor(ui::SysColor::Control);
@@ -376,7 +379,9 @@ void TMainFrame::Realign() {
         int cw = statusBar_->ClientWidth(), ch = statusBar_->ClientHeight();
         statusLine_->SetBounds(0, 0, cw, ch);
         commandLine_->SetBounds(0, 0, cw, ch);
-        compilerStatus_->SetBounds(1, -1, cw - 1, ch + 1);
+        // The Cancel button's panel is 71 wide at the right.
+        compilerStatus_->SetBounds(1, -1, std::max(0, cw - 72), ch + 1);
+        compilerCancel_->SetBounds(std::max(0, cw - 71) + 1, 1, 71 - 3, std::max(0, ch - 2));
         panelStatusText_->SetBounds(4, 0, cw - 8, ch);
         y += kStatusBarHeight;
     }

@@ -54,6 +54,8 @@ public:
     std::string StatusTextShown() const { return panelStatusText_->Caption(); }
     ui::Edit& CommandLineWindow() { return *commandLine_; }
     ui::Label& CompilerStatusLine() { return *compilerStatus_; }
+    // The compiler status line's Cancel button, at its right end.
+    ui::Button& CompilerCancelButton() { return *compilerCancel_; }
 
     void ShowStatusText(const std::string& label, const std::string& text) override;
     void SetStatusPage(int page);
@@ -133,6 +135,7 @@ private:
     std::unique_ptr<ui::ToolBar> toolBar_;
     std::unique_ptr<ui::Notebook> statusLine_;
     std::unique_ptr<ui::Label> panelStatusText_, compilerStatus_;
+    std::unique_ptr<ui::Button> compilerCancel_;
     std::unique_ptr<ui::Edit> commandLine_;
     ui::Menu* fileMenu_ = nullptr;
     ui::Menu* reopenMenu_ = nullptr;

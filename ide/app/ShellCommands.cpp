@@ -127,9 +127,11 @@ bool TShellCommands::EnsureCompiler() {
     TCompileHooks hooks;
     hooks.statusText = [this](const std::string& l, const std::string& t) { frame_.ShowStatusText(l, t); };
     hooks.statusPage = [this](int page) { frame_.SetStatusPage(page); };
-    hooks.compilerStatus = [this](const std::string& caption, const std::string& detail) {
-        std::string text = caption.empty() ? detail : detail.empty() ? caption : caption + "  " + detail;
+    hooks.compilerStatus = [this](const TCompilerStatusLine::Shown& s) {
+        std::string text = TCompilerStatusLine::PanelText(s);
+        text += "   Errors: " + std::to_string(s.errors) + "   Warnings: " + std::to_string(s.warnings);
         frame_.CompilerStatusLine().SetCaption(text);
+        frame_.CompilerCancelButton().SetEnabled(s.cancelEnabled);
     };
     hooks.compiling = [this](bool c) {
         frame_.SetCompiling(c);
@@ -149,6 +151,9 @@ bool TShellCommands::EnsureCompiler() {
         if (target) target->DecUsage();
     };
     compiler_ = std::make_unique<TCompileDriver>(service_.get(), main_, std::move(hooks));
+    frame_.CompilerCancelButton().OnClick = [this](ui::Button&) {
+        if (compiler_) compiler_->Cancel();
+    };
     return true;
 }
 

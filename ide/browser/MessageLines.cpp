@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ide/browser/MessagePositions.h"
 #include "ide/editor/EditBuffer.h"
 
 namespace ide::browser {
@@ -20,7 +21,11 @@ TFileMessageLine::TFileMessageLine(std::string fileName, std::string message, in
 
 void TFileMessageLine::Show(bool open) {
     auto& show = (owner ? *owner : MessageLines()).ShowPosition;
-    if (show && !fileName_.empty()) show(fileName_, line_, column_, open);
+    if (!show || fileName_.empty()) return;
+    // Where the message is now, after the user's edits above it.
+    int line = line_, column = column_;
+    if (TFileEntry* e = MessagePositions().FindEntry(fileName_)) e->Position(this, line, column);
+    show(fileName_, line, column, open);
 }
 
 const char* MessageKindName(int kind) {
@@ -49,11 +54,14 @@ std::string TCompilerMsgLine::DrawText() const {
 void TLineBuffer::Add(std::unique_ptr<TLine> line) {
     if (!line) return;
     line->owner = this;
+    if (auto* f = dynamic_cast<TFileMessageLine*>(line.get()); f && !f->GetFileName().empty() && this == &MessageLines())
+        MessagePositions().Add(f->GetFileName(), f, f->Line(), f->Column());
     lines_.push_back(std::move(line));
     Changed();
 }
 
 void TLineBuffer::Clear() {
+    if (this == &MessageLines()) MessagePositions().Clear();
     lines_.clear();
     // The message an editor marked as the current one is gone with them.
     ide::editor::ReleaseCurrentSourceMessage();

@@ -70,10 +70,19 @@ TEST_F(LibraryTest, LibraryIniIsSeededAndRoundTrips) {
     EXPECT_EQ(FindLibraryIgnoringVersion("Swing 1.0"), swing);
     EXPECT_EQ(StripVersionSuffix("Swing 1.1"), "Swing ");
 
+    // The dependency directory is the user's, not the program's.
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    std::string savedData = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     SaveLibraryDefinitions(Prog());
+    if (oldData)
+        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(ReadFile(dir / "bin" / "Library.INI"), kLibraryIni);
-    EXPECT_TRUE(fs::is_directory(dir / "dependency"));
-    EXPECT_FALSE(fs::exists(dir / "~dependency"));
+    EXPECT_TRUE(fs::is_directory(dir / "data" / "tarnwick" / "dependency"));
+    EXPECT_FALSE(fs::exists(dir / "data" / "tarnwick" / "~dependency"));
+    EXPECT_FALSE(fs::exists(dir / "dependency"));
 }
 
 TEST_F(LibraryTest, FailedSaveKeepsTheOldIni) {
@@ -81,18 +90,26 @@ TEST_F(LibraryTest, FailedSaveKeepsTheOldIni) {
     std::string error;
     ASSERT_TRUE(LoadLibraryDefinitions(Prog(), error));
     JavaLibraries().pop_back();
-    // The dependency directory cannot be rotated: a plain file sits in the way.
-    WriteFile(dir / "~dependency" / "x", "");
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    // The dependency directory cannot be rotated: its parent is read-only.
+    fs::path data = dir / "data" / "tarnwick";
+    WriteFile(data / "~dependency" / "x", "");
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
     bool writable = [&] {
-        std::ofstream probe(dir / "probe");
+        std::ofstream probe(data / "probe");
         return bool(probe);
     }();
-    fs::permissions(dir, fs::perms::owner_all);
+    fs::permissions(data, fs::perms::owner_all);
     if (writable) GTEST_SKIP() << "running with rights that ignore directory permissions";
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    std::string savedData = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_ANY_THROW(SaveLibraryDefinitions(Prog()));
-    fs::permissions(dir, fs::perms::owner_all);
+    fs::permissions(data, fs::perms::owner_all);
+    if (oldData)
+        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(ReadFile(dir / "bin" / "Library.INI"), kLibraryIni);
 }
 

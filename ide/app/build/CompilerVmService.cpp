@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "compiler/javaport/CompilerVM.h"
+#include "ide/app/CompileStatus.h"
+#include "ide/bridge/BuildStorage.h"
 #include "ide/bridge/CallStack.h"
 #include "ide/bridge/CompilerVmHost.h"
 #include "ide/bridge/generated/Bridges.h"
@@ -27,82 +29,111 @@ constexpr const char* kServiceClass = "com/corvane/tarnwick/jipctwmake/IdeBuildS
 enum Method { kInit = 1, kDoStart = 2, kDoEnd = 3, kSetClassPath = 4, kSetSourcePath = 5, kSetParameter = 12,
               kMake = 13 };
 
-int32_t DosDate(std::time_t secs) {
-    std::tm tm{};
-    localtime_r(&secs, &tm);
-    int32_t date = ((tm.tm_year + 1900 - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday;
-    int32_t time = (tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2);
-    return date << 16 | time;
-}
-
-int32_t FileDosDate(const std::string& path) {
+int64_t FileSeconds(const std::string& path) {
     std::error_code ec;
     auto t = std::filesystem::last_write_time(path, ec);
     if (ec) return -1;
     auto sys = std::chrono::system_clock::now() +
                std::chrono::duration_cast<std::chrono::system_clock::duration>(
                    t - std::filesystem::file_time_type::clock::now());
-    return DosDate(std::chrono::system_clock::to_time_t(sys));
+    return static_cast<int64_t>(std::chrono::system_clock::to_time_t(sys));
 }
 
-// A source as the service reads it: a snapshot of a buffer's or a file's text.
-class Storage final : public platform::ComObject<bridge::ComStorage> {
+// The open buffer of exactly that file: names that differ only in case are
+// two files here.
+editor::TEditBuffer* ExactBuffer(const std::string& path) {
+    std::string internal = ToInternalPath(path);
+    for (editor::TEditBuffer* b : editor::EditBuffers())
+        if (b->FileName() == path || b->FileName() == internal) return b;
+    return nullptr;
+}
+
+// A source as it stands now: the open editor buffer of the file, else the
+// file on disk. Buffers live on the main thread, so they are found there.
+class BufferOrFile final : public bridge::IStorageSource {
 public:
-    Storage(std::string path, std::string text, int32_t date)
-        : path_(std::move(path)), text_(std::move(text)), date_(date) {}
-    std::string asString() override { return path_; }
-    int32_t modDate() override { return date_; }
-    std::string getName() override {
-        size_t slash = path_.rfind('/');
-        return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    explicit BufferOrFile(std::string path) : path_(std::move(path)) {}
+
+    std::string Text() override {
+        std::string text;
+        bool fromBuffer = false;
+        OnMain([&] {
+            if (editor::TEditBuffer* b = Buffer()) {
+                auto reader = b->CreateReader();
+                text.assign(reader->Text().begin(), reader->Text().end());
+                fromBuffer = true;
+            }
+        });
+        if (fromBuffer) return text;
+        std::ifstream in(path_, std::ios::binary);
+        std::stringstream s;
+        if (in) s << in.rdbuf();
+        return s.str();
     }
-    std::string getPath() override { return path_; }
-    int32_t getAvailable() override { return static_cast<int32_t>(text_.size()); }
-    int32_t read(int32_t n, uint8_t* data) override {
-        std::memset(data, 0, size_t(n));
-        int32_t got = std::min(n, static_cast<int32_t>(text_.size()));
-        std::memcpy(data, text_.data(), size_t(got));
-        return got;
+
+    void SetText(const std::string& text) override {
+        if (editor::TEditBuffer* b = Buffer()) {
+            int64_t size = b->CreateReader()->GetSize();
+            auto writer = b->CreateWriter();
+            writer->DeleteTo(size);
+            writer->Insert(text);
+            return;
+        }
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), std::streamsize(text.size()));
     }
-    void write(int32_t, const uint8_t*, int32_t) override {}
-    void close() override {}
+
+    int64_t Date() override {
+        int32_t changed = 0;
+        OnMain([&] {
+            if (editor::TEditBuffer* b = Buffer()) changed = b->ChangeTime();
+        });
+        if (changed > 0) {
+            int64_t secs = bridge::SecondsSince1970(changed);
+            if (secs >= 0) return secs;
+        }
+        return FileSeconds(path_);
+    }
 
 private:
-    std::string path_, text_;
-    int32_t date_;
+    editor::TEditBuffer* Buffer() { return ExactBuffer(path_); }
+    static void OnMain(const std::function<void()>& fn) {
+        platform::Dispatcher* d = platform::MainDispatcher();
+        if (d && !d->IsMainThread())
+            d->Send(fn);
+        else
+            fn();
+    }
+    std::string path_;
 };
 
 class Env final : public platform::ComObject<bridge::ComIdeEnv> {
 public:
     ComPtr<bridge::ComStorage> sourceOf(const std::string& name) override {
-        // An open buffer is what the user sees: its text is compiled. Buffers
-        // live on the main thread, so the text is copied there.
-        std::string text;
-        int32_t date = 0;
-        bool fromBuffer = false;
-        auto copy = [&] {
-            editor::TEditBuffer* b = editor::FindEditBuffer(ToInternalPath(name));
-            if (!b) b = editor::FindEditBuffer(name);
-            if (!b) return;
-            auto reader = b->CreateReader();
-            text.assign(reader->Text().begin(), reader->Text().end());
-            date = b->ChangeTime() > 0 ? b->ChangeTime() : FileDosDate(name);
-            fromBuffer = true;
-        };
-        if (platform::Dispatcher* d = platform::MainDispatcher())
-            d->Send(copy);
-        else
-            copy();
-        if (fromBuffer) return ComPtr<bridge::ComStorage>(new Storage(name, std::move(text), date));
-        std::ifstream in(name, std::ios::binary);
-        if (!in) return {};
-        std::stringstream s;
-        s << in.rdbuf();
-        return ComPtr<bridge::ComStorage>(new Storage(name, s.str(), FileDosDate(name)));
+        // An open buffer is what the user sees: its text is compiled, saved or not.
+        std::error_code ec;
+        bool exists = std::filesystem::is_regular_file(name, ec) || HasBuffer(name);
+        // The service takes a missing source for one it cannot read.
+        if (!exists) return {};
+        return ComPtr<bridge::ComStorage>(
+            new bridge::TComStorage(name, std::make_unique<BufferOrFile>(name), platform::MainDispatcher()));
     }
-    bool authorizeCompile(const std::string&, const std::string&) override { return true; }
-    bool authorizeParsing(const std::string&) override { return true; }
-    void notifyClassUpToDate(const std::string&) override {}
+
+    static bool HasBuffer(const std::string& name) {
+        bool found = false;
+        auto look = [&] { found = ExactBuffer(name) != nullptr; };
+        platform::Dispatcher* d = platform::MainDispatcher();
+        if (d && !d->IsMainThread())
+            d->Send(look);
+        else
+            look();
+        return found;
+    }
+    // Asked before each source: false ends the make (no build runs, or the
+    // user pressed Cancel).
+    bool authorizeCompile(const std::string& name, const std::string&) override { return AuthorizeCompile(name); }
+    bool authorizeParsing(const std::string& name) override { return AuthorizeCompile(name); }
+    void notifyClassUpToDate(const std::string& name) override { NotifyClassUpToDate(name); }
 };
 
 class Log final : public platform::ComObject<bridge::ComLog> {

@@ -9,6 +9,7 @@
 #include "ide/app/vm/BridgeVmHost.h"
 #include "ide/app/ShellCommands.h"
 #include "ide/browser/MessageLines.h"
+#include "ide/browser/MessagePositions.h"
 #include "ide/browser/program/BrowserProgram.h"
 #include "platform/HostProcess.h"
 
@@ -27,12 +28,13 @@ int main(int argc, char** argv) {
     ide::app::THelpPages help;
     options.seams.help = &help;
     ide::browser::JoinBrowsersToProgram();
+    ide::browser::JoinMessagePositionsToEditor();
     // A make's messages fill the browsers' message panes.
     ide::app::CompileMessageSink() = {
         [] { ide::browser::MessageLines().Clear(); },
         [](const ide::app::TBuildMessage& m) {
             ide::browser::MessageLines().Add(std::make_unique<ide::browser::TCompilerMsgLine>(
-                m.warning ? 1 : 2, m.text, m.column, m.line, m.file));
+                m.warning ? 1 : m.file.empty() ? 3 : 2, m.text, m.column, m.line, m.file));
         }};
     options.seams.makeBuildService = [](std::string&) -> std::unique_ptr<ide::app::IBuildService> {
         // Its trace lines go to the program's log, not to the terminal.

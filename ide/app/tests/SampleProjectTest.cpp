@@ -82,7 +82,7 @@ TEST(SampleProject, MakeAndRunTheSampleFromItsBrowser) {
         ASSERT_TRUE(ui::RunUntil([&] { return !frame->IsCompiling(); }, 120000));
         shell->JoinCompile();
         EXPECT_EQ(shell->Compiler()->ErrorCount(), 0);
-        EXPECT_EQ(frame->StatusTextShown(), "Compiler:  sample.jpr: Successful");
+        EXPECT_EQ(frame->StatusTextShown(), "Compiler:  Successful, with no errors.");
         EXPECT_TRUE(fs::exists(dir.path() / "samples/classes/sample/calc/Main.class"));
         EXPECT_EQ(cleared, 1);
 

@@ -277,7 +277,7 @@ TEST_F(ShellCommandsTest, MakeReportsMessagesOnTheStatusLineAndCompilesWhatTheEd
     const TBuildMessage& m = shell->Compiler()->Messages().front();
     EXPECT_EQ(fs::path(m.file).filename(), "Greeting.java");
     EXPECT_EQ(m.line, 3) << m.text << " " << m.column << " " << m.number;
-    EXPECT_EQ(frame->StatusTextShown(), "Compiler:  P.jpr: 1 error");
+    EXPECT_EQ(frame->StatusTextShown(), "Compiler:  Failed, with errors.");
     EXPECT_EQ(frame->StatusLine().PageIndex(), 0);
 
     // The fix is typed into an editor and not saved: the make compiles the
@@ -290,7 +290,7 @@ TEST_F(ShellCommandsTest, MakeReportsMessagesOnTheStatusLineAndCompilesWhatTheEd
     frame->Commands().Execute("ProjectProjectMake");
     WaitForCompile();
     EXPECT_EQ(shell->Compiler()->ErrorCount(), 0);
-    EXPECT_EQ(frame->StatusTextShown(), "Compiler:  P.jpr: Successful");
+    EXPECT_EQ(frame->StatusTextShown(), "Compiler:  Successful, with no errors.");
     EXPECT_TRUE(fs::exists(dir.path() / "out/app/Main.class"));
     EXPECT_EQ(testing::ReadFile(greeting), kGreetingBad);  // the disk was not touched
     EXPECT_TRUE(messages.empty()) << messages.front();
@@ -336,8 +336,11 @@ TEST_F(ShellCommandsTest, AMakeThatCouldNotRunIsNoSuccessAndStartsNoRun) {
     ASSERT_TRUE(ui::RunUntil([&] { return finished; }, 10000));
     driver.Join();
     EXPECT_FALSE(succeeded);
-    EXPECT_EQ(driver.ErrorCount(), 0);
-    EXPECT_EQ(status, "Compiler:  P.jpr: Failed: the compiler VM is gone");
+    // The reason is the build's one message, a fatal error without a file.
+    ASSERT_EQ(driver.ErrorCount(), 1);
+    EXPECT_EQ(driver.Messages().front().text, "The make could not run: the compiler VM is gone");
+    EXPECT_TRUE(driver.Messages().front().file.empty());
+    EXPECT_EQ(status, "Compiler:  Failed, with errors.");
 }
 
 TEST_F(ShellCommandsTest, RunBuildsFirstAndStartsJavaWhoseOutputReachesTheLog) {

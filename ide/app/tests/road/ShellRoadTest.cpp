@@ -73,7 +73,7 @@ std::optional<Widget> Make(Session& s, const std::string& outcome) {
     auto make = s.WaitFor({"Tarnwick", "", "Make"});
     if (!make) return std::nullopt;
     s.Click(*make);
-    return s.WaitFor({"", "", "", "", "sample.jpr: " + outcome}, 120s);
+    return s.WaitFor({"", "", "Compiler:  " + outcome}, 120s);
 }
 
 // A row with this text in a tree of that name.
@@ -124,7 +124,7 @@ TEST(ShellRoad, ErrorMarkGoesOnceTheErrorIsFixedAndMadeAgain) {
     s.Type("zz1; ");
     ASSERT_TRUE(Session::WaitUntil([&] { return Editor(s, line).text.find("zz1; ") != std::string::npos; }));
 
-    ASSERT_TRUE(Make(s, "1 error")) << "the make did not report one error";
+    ASSERT_TRUE(Make(s, "Failed, with errors.")) << "the make did not report one error";
     ASSERT_TRUE(Session::WaitUntil([&] { return (Editor(s, line).flags & kMessageMark) != 0; }, 5s))
         << "no mark on the error's line";
     s.Screenshot("shell-error-mark.png");
@@ -135,7 +135,7 @@ TEST(ShellRoad, ErrorMarkGoesOnceTheErrorIsFixedAndMadeAgain) {
     ASSERT_TRUE(GotoPos(s, line, static_cast<int>(typed) + 6));
     for (int i = 0; i < 5; ++i) s.Key("BackSpace");
     ASSERT_TRUE(Session::WaitUntil([&] { return Editor(s, line).text == original; }));
-    ASSERT_TRUE(Make(s, "Successful")) << "the second make did not succeed";
+    ASSERT_TRUE(Make(s, "Successful, with no errors.")) << "the second make did not succeed";
     s.Screenshot("shell-error-fixed.png");
     EditorState st = Editor(s, line);
     EXPECT_EQ(st.flags & kMessageMark, 0) << "the mark stayed on line " << line;
@@ -161,7 +161,7 @@ TEST(ShellRoad, ClickOnAMessageShowsItsLineAndDoubleClickOpensIt) {
         s.Type("zz; ");
         ASSERT_TRUE(Session::WaitUntil([&] { return Editor(s, line).text.find("zz; ") != std::string::npos; }));
     }
-    ASSERT_TRUE(Make(s, "2 errors"));
+    ASSERT_TRUE(Make(s, "Failed, with errors."));
     // The end of the make opens the first message.
     ASSERT_TRUE(Session::WaitUntil([&] { return ShownCaretLine(s) == first; }, 5s));
 
@@ -219,7 +219,7 @@ TEST(ShellRoad, MakeWritesItsTraceToTheLogFileNotToTheTerminal) {
     o.options["Environment"]["LogFile"] = log;
     Session s(o);
     ASSERT_TRUE(s.Started()) << s.Error();
-    ASSERT_TRUE(Make(s, "Successful"));
+    ASSERT_TRUE(Make(s, "Successful, with no errors."));
     std::string err = s.Stderr();
     for (const char* trace : {"IdeBuildSystem_Impl", "Make source =", "Project source =", "Out Dir ="})
         EXPECT_EQ(err.find(trace), std::string::npos) << "the terminal got \"" << trace << "\":\n" << err;
