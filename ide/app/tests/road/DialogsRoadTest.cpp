@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,14 +36,7 @@ Query Q(const std::string& window, const std::string& kind, const std::string& t
 Query DialogWindow(const std::string& title) { return Q(title, "Window"); }
 
 // The caret as the editor's status line shows it ("  48:  20").
-std::optional<std::pair<int, int>> Caret(Session& s) {
-    static const std::regex kPos(R"(^\s*(\d+):\s*(\d+)\s*$)");
-    for (const Widget& w : s.FindAll(Q("Main.java", "ui::Label"))) {
-        std::smatch m;
-        if (std::regex_match(w.text, m, kPos)) return std::make_pair(std::stoi(m[1]), std::stoi(m[2]));
-    }
-    return std::nullopt;
-}
+std::optional<std::pair<int, int>> Caret(Session& s) { return s.ShownCaret("Main.java"); }
 
 int CaretLine(Session& s) {
     auto c = Caret(s);
@@ -57,10 +49,7 @@ bool WaitCaretLine(Session& s, int line) {
 
 // The editor of Main.java focused with the caret at (line, column).
 void PlaceCaret(Session& s, int line, int column) {
-    auto e = s.Editor("Main.java");
-    ASSERT_TRUE(e);
-    auto out = s.TestRequest(e->handle, 1024 + 102, {{"LineNum", std::to_string(line)}, {"ColNum", std::to_string(column)}});
-    ASSERT_EQ(out["Result"], "1");
+    ASSERT_TRUE(s.EditorGoTo(line, column, "Main.java"));
     ASSERT_TRUE(Session::WaitUntil([&] { return Caret(s) == std::make_pair(line, column); }, 5s));
 }
 

@@ -10,7 +10,6 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -80,12 +79,8 @@ struct Structure {
 
 // The caret line as the editor's status line shows it ("  48:  20").
 int CaretLine(Session& s) {
-    static const std::regex kPos(R"(^\s*(\d+):\s*(\d+)\s*$)");
-    for (const Widget& w : s.FindAll(Q("SortedList.java", "ui::Label"))) {
-        std::smatch m;
-        if (std::regex_match(w.text, m, kPos)) return std::stoi(m[1]);
-    }
-    return -1;
+    auto c = s.ShownCaret("SortedList.java");
+    return c ? c->first : -1;
 }
 
 int LineOf(Session& s, const std::string& text) {

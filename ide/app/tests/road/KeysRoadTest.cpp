@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "RoadHarness.h"
@@ -71,10 +70,7 @@ protected:
             FAIL() << "no editor shown; windows:" << windows;
         }
         s->ClickAt(e->x + e->width / 2, e->y + 10);
-        auto t = s->Editor("Main.java");
-        ASSERT_TRUE(t);
-        auto out = s->TestRequest(t->handle, 1126, {{"LineNum", std::to_string(line)}, {"ColNum", std::to_string(column)}});
-        ASSERT_EQ(out["Result"], "1");
+        ASSERT_TRUE(s->EditorGoTo(line, column, "Main.java"));
     }
 
     std::string Line(int n) { return s->EditorLine(n, "Main.java").value_or("<no line>"); }
@@ -85,12 +81,8 @@ protected:
 
     // The caret line the editor's status panel shows ("  15:  41"), 0 when none.
     int CaretLine() {
-        static const std::regex position(R"(^\s*(\d+):\s*(\d+)\s*$)");
-        std::smatch m;
-        for (const Widget& w : s->Widgets())
-            if (w.windowTitle.find("Project sample.jpr") != std::string::npos && std::regex_match(w.text, m, position))
-                return std::atoi(m[1].str().c_str());
-        return 0;
+        auto c = s->ShownCaret("Project sample.jpr");
+        return c ? c->first : 0;
     }
 
     bool CaretReaches(int line) { return Session::WaitUntil([&] { return CaretLine() == line; }, 5s); }

@@ -33,8 +33,7 @@ TEST(ProjectRoad, RemovingAModifiedFileFromTheProjectAsksToSaveIt) {
         ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }));
         std::string path = s.SampleDir() + "/" + kMain;
         std::string before = Session::ReadFile(path);
-        auto e = s.Editor("Main.java");
-        ASSERT_EQ(s.TestRequest(e->handle, 1024 + 102, {{"LineNum", "1"}, {"ColNum", "1"}})["Result"], "1");
+        ASSERT_TRUE(s.EditorGoTo(1, 1, "Main.java"));
         s.Type("X");
         ASSERT_TRUE(Session::WaitUntil([&] { return s.EditorLine(1, "Main.java") == "Xpackage sample.calc;"; }, 5s));
         s.Key("ctrl+F4");

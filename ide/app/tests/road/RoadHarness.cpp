@@ -485,6 +485,23 @@ std::optional<std::string> Session::EditorLine(int line, const std::string& file
     return out["LineText"];
 }
 
+bool Session::EditorGoTo(int line, int column, const std::string& fileSuffix) {
+    auto e = Editor(fileSuffix);
+    if (!e) return false;
+    auto out = TestRequest(e->handle, 1024 + 102, {{"LineNum", std::to_string(line)}, {"ColNum", std::to_string(column)}});
+    return out["Result"] == "1";
+}
+
+std::optional<std::pair<int, int>> Session::ShownCaret(const std::string& window) {
+    for (const Widget& w : Widgets()) {
+        if (w.kind != "ui::Label" || w.windowTitle.find(window) == std::string::npos) continue;
+        int line = 0, column = 0;
+        char rest = 0;
+        if (std::sscanf(w.text.c_str(), " %d: %d %c", &line, &column, &rest) == 2) return std::make_pair(line, column);
+    }
+    return std::nullopt;
+}
+
 // ---- input --------------------------------------------------------------------------
 
 int Session::RunTool(const std::vector<std::string>& argv, std::string* output, Millis timeout) {

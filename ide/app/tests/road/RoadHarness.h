@@ -102,6 +102,10 @@ public:
     // The editor control showing `fileSuffix` (a path ending), or the first one.
     std::optional<Target> Editor(const std::string& fileSuffix = "");
     std::optional<std::string> EditorLine(int line, const std::string& fileSuffix = "");
+    // Puts the editor's caret at line:column (request 1126); false when no editor answered.
+    bool EditorGoTo(int line, int column, const std::string& fileSuffix = "");
+    // The caret as a status line of a window whose title holds `window` shows it ("  48:  20").
+    std::optional<std::pair<int, int>> ShownCaret(const std::string& window);
 
     // ---- real input (XTest through xdotool) ------------------------------------
     void Key(const std::string& keys);       // xdotool key names: "ctrl+s", "F9", "Escape", "alt+f"

@@ -16,7 +16,7 @@ using namespace road;
 
 namespace {
 
-constexpr int kEditorGotoPos = 1024 + 102, kEditorLine = 1024 + 103;
+constexpr int kEditorLine = 1024 + 103;
 constexpr int kTreeFindRow = 1024 + 151, kTreeDescribeRow = 1024 + 153;
 constexpr int kMessageMark = 32;  // the line attribute of the compiler-message line
 
@@ -50,22 +50,14 @@ EditorState Editor(Session& s, int line, const std::string& file = "Main.java") 
 
 // The caret's line as the browser's status line shows it ("  47:   9"), 0 when none shows.
 int ShownCaretLine(Session& s) {
-    for (const Widget& w : s.Widgets()) {
-        if (w.kind != "ui::Label" || w.windowTitle.find("sample.jpr") == std::string::npos) continue;
-        int line = 0, column = 0;
-        if (std::sscanf(w.text.c_str(), " %d: %d", &line, &column) == 2) return line;
-    }
-    return 0;
+    auto c = s.ShownCaret("sample.jpr");
+    return c ? c->first : 0;
 }
 
 // Puts the caret of the file's editor at the position (the test's own
 // placing; the edits themselves are typed).
 bool GotoPos(Session& s, int line, int column, const std::string& file = "Main.java") {
-    auto e = s.Editor(file);
-    if (!e) return false;
-    auto out = s.TestRequest(e->handle, kEditorGotoPos,
-                             {{"LineNum", std::to_string(line)}, {"ColNum", std::to_string(column)}});
-    return out["Result"] == "1";
+    return s.EditorGoTo(line, column, file);
 }
 
 // Clicks the tool bar's Make button and waits for the status line's outcome.
