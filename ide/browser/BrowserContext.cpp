@@ -488,7 +488,9 @@ void TBrowserBaseContext::UpdateTitle() {
     ComPtr<ITreeNodeState> s = p->GetStates()->Get(sel);
     ComPtr<ITreeNode> n = s->GetNode();
     TAnt* ant = TAntTreeNode::NodeOf(n.Get());
-    std::string title = ant ? ant->URL() : n->GetText();
+    // A file's long title is its path as the user knows it; other nodes keep their URL.
+    std::string path = NodeFilePath(ant);
+    std::string title = !path.empty() ? path : ant ? ant->URL() : n->GetText();
     static const char* kPrefix[] = {nullptr, "Opened", "Directory", "Hierarchy", "Search"};
     uint8_t kind = tab_ ? tab_->Kind() : 0;
     if (kind >= 1 && kind <= 4) title = std::string(kPrefix[kind]) + (title.empty() ? "" : ": " + title);

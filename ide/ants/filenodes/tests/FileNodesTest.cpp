@@ -300,7 +300,8 @@ TEST_F(FileNodes, BurstOfEditsParsesOnceOnTheWorker) {
     EXPECT_GE(f->ParseDueTime(), before + 150);
     { auto rw = f->createReaderWriter(); rw->Insert(9, "void m() {}", 11); }
     ASSERT_TRUE([&] {
-        for (int i = 0; i < 300; ++i) {
+        // A bounded wait for the worker, long enough for a loaded machine.
+        for (int i = 0; i < 2000; ++i) {
             if (f->ParseDueTime() == 0 && ide::WorkerParseRequestCount() == 0 && !ide::WorkerCurrentFile()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -33,6 +33,11 @@ TEST(ProjectRoad, RemovingAModifiedFileFromTheProjectAsksToSaveIt) {
         ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }));
         std::string path = s.SampleDir() + "/" + kMain;
         std::string before = Session::ReadFile(path);
+        // The browser's title names the file by its path, never the model's URL.
+        auto browser = s.WaitFor(Q(path, "Window"), 5s);
+        EXPECT_TRUE(browser) << "no window titled with " << path;
+        for (const Widget& w : s.FindAll(Q("", "Window")))
+            EXPECT_EQ(w.windowTitle.find("moxet:"), std::string::npos) << w.windowTitle;
         ASSERT_TRUE(s.EditorGoTo(1, 1, "Main.java"));
         s.Type("X");
         ASSERT_TRUE(Session::WaitUntil([&] { return s.EditorLine(1, "Main.java") == "Xpackage sample.calc;"; }, 5s));
