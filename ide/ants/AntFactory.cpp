@@ -4,6 +4,7 @@
 
 #include "ide/ants/AntContainer.h"
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
 #include "ide/util/TextConv.h"
 
 namespace ide::ants {
@@ -206,13 +207,22 @@ TSaveCounter TAntFactory::SaveAll() {
         ~Resume() { if (h.SuspendWatcher) h.SuspendWatcher(false); }
     } resume{hooks};
     TSaveCounter c;
+    std::vector<std::string> failed;
     for (TAnt* n : ListAnts(false, false)) {
         if (!IsFileOrProject(n)) continue;
         ++c.Total;
         if (n->isLoaded()) ++c.InMemory;
         if (n->isModified()) {
             ++c.Modified;
-            n->save(false, false);
+            // One file that cannot be saved does not keep the others from
+            // being saved; each failure is named at the end.
+            try {
+                n->save(false, false);
+            } catch (const std::exception& e) {
+                std::string text = n->DisplayName() + ": " + e.what();
+                if (auto* p = dynamic_cast<const EProjectFileError*>(&e)) text += " " + p->Reason();
+                failed.push_back(std::move(text));
+            }
             if (n->isModified()) {
                 ++c.StillModified;
             } else {
@@ -225,6 +235,11 @@ TSaveCounter TAntFactory::SaveAll() {
     std::snprintf(buf, sizeof buf, "Total nodes(%d)  Files in memory(%d)  Files Modified(%d)  Files Saved(%d)",
                   c.Total, c.InMemory, c.Modified, c.Saved);
     hill_->ShowStatus("Save All:", buf);
+    if (!failed.empty()) {
+        std::string text = "Cannot save";
+        for (const std::string& f : failed) text += "\n" + f;
+        throw EAntError(text);
+    }
     return c;
 }
 

@@ -58,6 +58,8 @@ public:
     void FreeAnt(TAnt* node);
 
     std::vector<TAnt*> ListAnts(bool loadedOnly, bool modifiedOnly);
+    // Saves every modified file and project; those that cannot be saved do
+    // not stop the others, and are named in the EAntError raised after.
     TSaveCounter SaveAll();
     void RefreshStructures();
     void ClearCloseMarks();

@@ -9,6 +9,7 @@
 #include "ide/util/PathForm.h"
 #include "ide/util/PathList.h"
 #include "ide/util/TextConv.h"
+#include "platform/FileReplace.h"
 #include "platform/FileTime.h"
 
 namespace ide::ants {
@@ -27,28 +28,25 @@ bool ReadWholeFile(const std::string& internalPath, std::string& bytes) {
 bool WriteFileReplacing(const std::string& internalPath, const std::string& bytes, std::string& error) {
     std::string target = ToNativePath(internalPath);
     std::string temp = target + ".$$$";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "cannot create '" + temp + "'";
-            return false;
-        }
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            error = "cannot write '" + temp + "'";
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        error = "cannot replace '" + target + "': " + ec.message();
+    auto fail = [&](std::string text) {
+        error = std::move(text);
+        std::error_code ec;
         fs::remove(temp, ec);
         return false;
+    };
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return fail("cannot create '" + temp + "'");
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        out.close();  // a failed close may have lost what was written
+        if (!out) return fail("cannot write '" + temp + "'");
     }
+    // The new text is on the disk, with the old file's permission bits,
+    // before it takes the old file's place in one step.
+    std::string why;
+    if (!platform::SyncFileToDisk(temp, why)) return fail(why);
+    platform::CopyFileMode(target, temp);
+    if (!platform::ReplaceFileAtomically(temp, target, why)) return fail("cannot replace '" + target + "': " + why);
     return true;
 }
 
@@ -153,7 +151,11 @@ void TAnt_Project::Load() {
         setDate(AntNow());
         tree_->NewRoot(DisplayName(), 0, ntUrl);
     }
-    if (tree_->Root()) FillDefaults();
+    // A file with the header and no node lines (cut off, or emptied by hand)
+    // opens as an empty project: without a root its save would write settings
+    // of a node "#0=" never names, a file that could not be opened again.
+    if (!tree_->Root()) tree_->NewRoot(DisplayName(), 0, ntUrl);
+    FillDefaults();
     tree_->EnableChangeEvents();
     SetModifiedFlag(false);
 }

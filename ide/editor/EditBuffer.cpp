@@ -346,7 +346,12 @@ void TEditBuffer::Save() {
         fs_->DeleteFile(work);
         throw;
     }
-    ReplaceFile(work, backup, backups);
+    try {
+        ReplaceFile(work, backup, backups);
+    } catch (...) {
+        fs_->DeleteFile(work);  // the new text stays in the buffer, not in a stray file
+        throw;
+    }
     if (!Options().GetOption(kOptUndoAfterSave)) ClearUndo();
     master_->buffer->stateWord &= static_cast<uint16_t>(~(kStateModified | kStateEdited | kStateStatusModified));
     if (readOnlyOnDisk_) {
@@ -367,7 +372,13 @@ void TEditBuffer::ReplaceFile(const std::string& work, const std::string& backup
     if (backups) {
         fs_->DeleteFile(backup);
         renameOrFail(fileName_, backup);
-        renameOrFail(work, fileName_);
+        try {
+            renameOrFail(work, fileName_);
+        } catch (...) {
+            // The old text goes back in its place: a failed save never leaves no file.
+            if (!fs_->FileExists(fileName_)) fs_->Rename(backup, fileName_);
+            throw;
+        }
         return;
     }
     if (!fs_->FileExists(fileName_)) {

@@ -145,6 +145,12 @@ std::unique_ptr<GdbRemote> GdbRemote::Launch(const LaunchOptions& o, std::string
     return g;
 }
 
+std::unique_ptr<GdbRemote> GdbRemote::Over(std::unique_ptr<platform::StreamConnection> conn) {
+    std::unique_ptr<GdbRemote> g(new GdbRemote);
+    g->conn_ = std::move(conn);
+    return g;
+}
+
 GdbRemote::~GdbRemote() {
     kill();
     std::error_code ec;
@@ -273,7 +279,7 @@ bool GdbRemote::waitStop(Stop& stop, uint32_t timeoutMs) {
         if (conn_ && conn_->IsOpen()) return false;
         stop = Stop{};
         stop.kind = Stop::LOST;
-        if (auto st = process_->Wait(1000)) {
+        if (auto st = emulatorExit(1000)) {
             stop.kind = st->exited ? Stop::EXITED : Stop::KILLED;
             stop.exitCode = st->code;
             stop.signal = st->signal;

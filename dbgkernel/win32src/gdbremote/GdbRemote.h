@@ -41,6 +41,9 @@ public:
     // instruction. Null with error when anything fails (the emulator, if it
     // was started, is ended).
     static std::unique_ptr<GdbRemote> Launch(const LaunchOptions& options, std::string& error);
+    // A client over a connection made elsewhere, with no emulator of its own:
+    // tests and the fuzz target serve the replies from a stub of theirs.
+    static std::unique_ptr<GdbRemote> Over(std::unique_ptr<platform::StreamConnection> conn);
     ~GdbRemote();
 
     // The stop the program stands at after Launch.
@@ -70,7 +73,9 @@ public:
     int32_t emulatorPid() const { return process_ ? process_->Pid() : -1; }
     bool connected() const { return conn_ && conn_->IsOpen(); }
     // Exit status of the emulator once it ended.
-    std::optional<platform::ExitStatus> emulatorExit(uint32_t timeoutMs) { return process_->Wait(timeoutMs); }
+    std::optional<platform::ExitStatus> emulatorExit(uint32_t timeoutMs) {
+        return process_ ? process_->Wait(timeoutMs) : std::nullopt;
+    }
 
     // Packet framing, exposed for tests: "$data#cs".
     static std::string frame(const std::string& data);

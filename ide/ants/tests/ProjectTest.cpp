@@ -166,6 +166,23 @@ TEST_F(ProjectTest, OlderFormatIsImportedAndBackedUpOnSave) {
     again->DecUsage();
 }
 
+TEST_F(ProjectTest, BareHeaderOpensAsAnEmptyProjectThatOpensAgainAfterItsSave) {
+    // A file cut off after its header line: no node lines at all.
+    WriteFile(dir / "Bare.jpr", std::string(kProjectFileHeader) + "\r\n");
+    TAnt_Project* p = Open("Bare.jpr");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->ChildList().empty());
+    p->Save();
+    std::string saved = ReadFile(dir / "Bare.jpr");
+    EXPECT_NE(saved.find("#0=Bare.jpr"), std::string::npos) << saved;
+    p->DecUsage();
+    TAnt_Project* again = Open("Bare.jpr");
+    ASSERT_NE(again, nullptr);
+    again->Save();
+    EXPECT_EQ(ReadFile(dir / "Bare.jpr"), saved);
+    again->DecUsage();
+}
+
 TEST_F(ProjectTest, MissingFileGivesAnEmptyProjectWithDefaults) {
     hill.Defaults().OutPath = In("defout");
     TAnt_Project* p = Open("New.jpr");
