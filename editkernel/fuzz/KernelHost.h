@@ -5,6 +5,7 @@
 #include <editkernel/EkKernel.h>
 #include <platform/DynamicLibrary.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>

@@ -11,7 +11,7 @@ struct Src {
 };
 int32_t readCb(int32_t count, char* buf, void* ctx) {
     auto* s = static_cast<Src*>(ctx);
-    size_t n = std::min<size_t>({size_t(count), 61, s->n - s->pos});
+    size_t n = std::min<size_t>({size_t(count), size_t(61), s->n - s->pos});
     std::memcpy(buf, s->p + s->pos, n);
     s->pos += n;
     return int32_t(n);

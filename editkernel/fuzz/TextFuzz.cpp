@@ -15,7 +15,7 @@ struct Src {
 int32_t readCb(int32_t count, char* buf, void* ctx) {
     auto* s = static_cast<Src*>(ctx);
     // Odd chunk sizes, so line ends split across reads are exercised.
-    size_t n = std::min<size_t>({size_t(count), 777, s->n - s->pos});
+    size_t n = std::min<size_t>({size_t(count), size_t(777), s->n - s->pos});
     std::memcpy(buf, s->p + s->pos, n);
     s->pos += n;
     return int32_t(n);

@@ -334,14 +334,11 @@ void TEditBuffer::Save() {
         SaveToStream(*stream);
         if (changeTime_ != -1) stream->SetDate(static_cast<uint32_t>(changeTime_));
         fileTime_ = static_cast<int32_t>(stream->GetDate());
+        // The new text is on the disk before it replaces anything.
+        std::string error;
+        if (!stream->Commit(error)) throw EEditorError(FormatMessage("Cannot save '%s': %s", {fileName_, error}));
         stream.reset();
-        if (ownsFs_) {
-            // On the disk: the new text is on the platter before it replaces
-            // anything, with the old file's permission bits.
-            std::string error;
-            if (!platform::SyncFileToDisk(ToNativePath(work), error)) throw EEditorError(error);
-            platform::CopyFileMode(ToNativePath(fileName_), ToNativePath(work));
-        }
+        if (ownsFs_) platform::CopyFileMode(ToNativePath(fileName_), ToNativePath(work));
     } catch (...) {
         fs_->DeleteFile(work);
         throw;

@@ -76,6 +76,9 @@ public:
     // DOS date and time in one 32-bit value.
     virtual uint32_t GetDate() = 0;
     virtual void SetDate(uint32_t date) = 0;
+    // Finishes the writes: a file stream is flushed to the disk and closed.
+    // False with the reason when that fails. Nothing to do for others.
+    virtual bool Commit(std::string& error) { return true; }
 };
 
 // A stream in memory; its date is the time of creation and of the last write.
@@ -107,6 +110,7 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin) override { return file_->Seek(offset, origin); }
     uint32_t GetDate() override { return file_->GetDosDate(); }
     void SetDate(uint32_t date) override { file_->SetDosDate(date); }
+    bool Commit(std::string& error) override { return file_->Commit(error); }
 
 private:
     std::unique_ptr<platform::FileHandle> file_;
@@ -129,6 +133,7 @@ public:
     int64_t Size();
     uint32_t GetDate() { return stream_->GetDate(); }
     void SetDate(uint32_t date) { stream_->SetDate(date); }
+    bool Commit(std::string& error) { return stream_->Commit(error); }
     // Reads everything from the current position.
     std::string ReadAll();
     IStream* Stream() const { return stream_.Get(); }

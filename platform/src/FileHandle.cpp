@@ -1,5 +1,7 @@
 #include "platform/FileHandle.h"
 
+#include <cstring>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,6 +32,22 @@ std::unique_ptr<FileHandle> FileHandle::Open(const std::string& path, unsigned m
 
 FileHandle::~FileHandle() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileHandle::Commit(std::string& error) {
+    if (fd_ < 0) return true;
+    int fd = fd_;
+    fd_ = -1;
+    if (::fsync(fd) != 0) {
+        error = std::string("cannot flush the file: ") + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        error = std::string("cannot close the file: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 long FileHandle::Read(void* buffer, std::size_t count) {

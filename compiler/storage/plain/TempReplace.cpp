@@ -59,8 +59,16 @@ Outcome finish(std::FILE* out, const std::string& target, const std::string& tem
 Outcome replace(const std::string& target, const std::string& temp, const int8_t* bytes, size_t length,
                 const std::optional<fs::perms>& perms) {
     std::FILE* out = openTemp(temp);
+    std::string name = temp;
+    // A name taken by a file left from an earlier run that ended before its
+    // rename (or by a forked copy of this process, which draws the same
+    // names): draw another.
+    for (int retry = 0; out == nullptr && errno == EEXIST && retry < 8; retry++) {
+        name = tempName(target);
+        out = openTemp(name);
+    }
     if (out == nullptr) return Outcome{errno != 0 ? errno : EIO, true};
-    return finish(out, target, temp, bytes, length, perms);
+    return finish(out, target, name, bytes, length, perms);
 }
 
 Target inspect(const std::string& path) {

@@ -3,7 +3,9 @@
 // a crash, and every binding it answers must be usable.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,6 +16,8 @@
 
 #include "ide/editor/CommandMap.h"
 #include "ide/editor/Keyboard.h"
+
+using namespace ide::editor;
 
 namespace {
 
@@ -29,7 +33,7 @@ struct Stream {
 };
 int32_t readCb(void* stream, char* buffer, int32_t count) {
     auto* s = static_cast<Stream*>(stream);
-    size_t n = std::min<size_t>({size_t(count), 100, s->n - s->at});
+    size_t n = std::min<size_t>({size_t(count), size_t(100), s->n - s->at});
     std::memcpy(buffer, s->p + s->at, n);
     s->at += n;
     return int32_t(n);

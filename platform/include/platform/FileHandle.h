@@ -34,6 +34,9 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin);
     uint32_t GetDosDate() const;
     bool SetDosDate(uint32_t dos);
+    // Flushes what was written to the disk and closes the file; false with
+    // the reason when either fails (what was written may then be lost).
+    bool Commit(std::string& error);
     int Fd() const { return fd_; }
 
 private:

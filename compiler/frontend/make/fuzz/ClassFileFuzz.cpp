@@ -13,6 +13,7 @@
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Scope.h"
+#include "compiler/symtab/SymTags.h"
 #include "compiler/symtab/SymtabReset.h"
 #include "compiler/util/Errors.h"
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     proj->classPath = std::vector<Storage*>{make<ZipDir>(TW_JDK_STUBS)};
     try {
         ClassObj* c = cf->enterClass(Name::fromString("fuzz.Input"));
-        c->modifiers &= ~INCOMPLETE;
+        c->modifiers &= ~SymTags::INCOMPLETE;
         c->locals = make<Scope>(nullptr, c);
         cf->buf = bytes;
         cf->bufLen = static_cast<int32_t>(bytes.size());

@@ -2,6 +2,7 @@
 // where anything may overwrite them. A damaged file must be refused with
 // warning 903 (its classes are then built again); one that loads must write
 // back and load again.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -57,17 +58,30 @@ struct Engine {
         resetCompilerState();
         Zone::setCurrent(previous);
     }
-    PackageNode* load(const fs::path& file, bool& ok) {
+    PackageNode* load(const fs::path& file, const std::string& package, bool& ok) {
         auto* p = make<PackageNode>();
-        p->name = Name::fromString("p");
-        p->sname = "p";
+        p->name = Name::fromString(package);
+        p->sname = package;
         ok = maker->loadPackage(p, make<PlainFile>(file.string()), false);
         return p;
     }
 };
 }  // namespace
 
+// The package the file names after its version byte (so that real files
+// load as themselves), or "p".
+std::string packageOf(const uint8_t* data, size_t size) {
+    if (size < 3) return "p";
+    size_t n = size_t(data[1]) << 8 | data[2];
+    if (n == 0 || n > 200 || size < 3 + n) return "p";
+    std::string name(reinterpret_cast<const char*>(data + 3), n);
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '$')) return "p";
+    return name;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string package = packageOf(data, size);
     fs::path file = dir() / "p" / "p.dependency";
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -76,13 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         Engine e;
         bool ok = false;
-        PackageNode* p = e.load(file, ok);
+        PackageNode* p = e.load(file, package, ok);
         if (!ok) return 0;
+        // The engine writes a package once its imports and references are
+        // known; a file that lacks some is read, and built again, first.
+        if (!p->impsCached || !p->refsCached) return 0;
         e.maker->storePackage(p);
     }
     Engine again;
     bool ok = false;
-    again.load(file, ok);
+    again.load(file, package, ok);
     if (!ok) std::abort();  // what the engine wrote it must read
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../EditorFixture.h"
+#include "ide/editor/EditReader.h"
 #include "ide/editor/EditorErrors.h"
 #include "platform/testing/SaveFaults.h"
 
