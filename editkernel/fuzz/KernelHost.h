@@ -45,6 +45,21 @@ inline EkKernel* kernel() {
     return k;
 }
 
+// The input handed to the kernel's read callbacks in chunks of a fixed odd
+// size, so that records split across reads are exercised.
+struct ByteSource {
+    const uint8_t* p;
+    size_t n, pos;
+    size_t chunk;
+};
+inline int32_t readChunk(int32_t count, char* buf, void* ctx) {
+    auto* s = static_cast<ByteSource*>(ctx);
+    size_t n = std::min<size_t>({size_t(count), s->chunk, s->n - s->pos});
+    std::memcpy(buf, s->p + s->pos, n);
+    s->pos += n;
+    return int32_t(n);
+}
+
 class Seq {
 public:
     Seq& op(uint8_t code) {

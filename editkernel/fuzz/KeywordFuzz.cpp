@@ -4,29 +4,15 @@
 
 using namespace ekfuzz;
 
-namespace {
-struct Src {
-    const uint8_t* p;
-    size_t n, pos;
-};
-int32_t readCb(int32_t count, char* buf, void* ctx) {
-    auto* s = static_cast<Src*>(ctx);
-    size_t n = std::min<size_t>({size_t(count), size_t(61), s->n - s->pos});
-    std::memcpy(buf, s->p + s->pos, n);
-    s->pos += n;
-    return int32_t(n);
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EkKernel* k = kernel();
     const char* names[] = {"[Keywords]", "[Types]", "[Directives]"};
     const uint8_t classes[] = {1, 2, 3};
     for (uint8_t caseSensitive = 0; caseSensitive < 2; caseSensitive++) {
-        Src src{data, size, 0};
+        ByteSource src{data, size, 0, 61};
         EkKeywordTable* tables = nullptr;
         int16_t count = -1;
-        k->ReadKeywordFile(&tables, &count, caseSensitive, classes, names, 3, &src, readCb, k);
+        k->ReadKeywordFile(&tables, &count, caseSensitive, classes, names, 3, &src, readChunk, k);
         if (count < 0 || (count > 0 && !tables)) std::abort();
         for (int16_t t = 0; t < count; t++) {
             for (int e = 0; e < tables[t].count; e++) {

@@ -8,18 +8,6 @@
 using namespace ekfuzz;
 
 namespace {
-struct Src {
-    const uint8_t* p;
-    size_t n, pos;
-};
-int32_t readCb(int32_t count, char* buf, void* ctx) {
-    auto* s = static_cast<Src*>(ctx);
-    // Odd chunk sizes, so line ends split across reads are exercised.
-    size_t n = std::min<size_t>({size_t(count), size_t(777), s->n - s->pos});
-    std::memcpy(buf, s->p + s->pos, n);
-    s->pos += n;
-    return int32_t(n);
-}
 int32_t writeCb(int32_t count, const char* buf, void* ctx) {
     static_cast<std::string*>(ctx)->append(buf, size_t(count));
     return count;
@@ -43,9 +31,9 @@ struct Buffer {
     }
     uint16_t run(Seq& s) { return k->Run(s.data(), view); }
     uint8_t load(const uint8_t* p, size_t n) {
-        Src src{p, n, 0};
+        ByteSource src{p, n, 0, 777};
         Seq s;
-        s.op(EK_OP_LoadText).arg(&readCb).arg<void*>(&src).end();
+        s.op(EK_OP_LoadText).arg(&readChunk).arg<void*>(&src).end();
         run(s);
         return s.status(0);
     }

@@ -14,6 +14,7 @@
 
 #include "compiler/frontend/JavaCompiler.h"
 #include "compiler/frontend/tree/Trees.h"
+#include "compiler/frontend/fuzz/QuietLog.h"
 #include "compiler/interfaces/Log.h"
 #include "compiler/storage/memory/ByteArrayStore.h"
 #include "compiler/storage/plain/PlainFile.h"
@@ -32,16 +33,6 @@ namespace {
 const fs::path kData = fs::path(TW_FRONTEND_TESTDATA) / "eval";
 fs::path scratch;
 
-class QuietLog : public Log {
-public:
-    int32_t n = 0;
-    void print(const std::string&) override {}
-    void println(const std::string&) override {}
-    void printError(Storage*, int32_t, const ErrorInfo&) override { n++; }
-    void printWarning(Storage*, int32_t, const ErrorInfo&) override {}
-    int32_t nerrors() const override { return n; }
-    int32_t nwarnings() const override { return 0; }
-};
 
 class StubClassFile : public ClassFile {
 public:

@@ -7,6 +7,7 @@
 #include "compiler/frontend/MakeAST.h"
 #include "compiler/frontend/Parser.h"
 #include "compiler/frontend/Scanner.h"
+#include "compiler/frontend/fuzz/QuietLog.h"
 #include "compiler/interfaces/Log.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Proj.h"
@@ -15,18 +16,6 @@
 
 using namespace compiler;
 
-namespace {
-class QuietLog : public Log {
-public:
-    int32_t n = 0;
-    void print(const std::string&) override {}
-    void println(const std::string&) override {}
-    void printError(Storage*, int32_t, const ErrorInfo&) override { n++; }
-    void printWarning(Storage*, int32_t, const ErrorInfo&) override {}
-    int32_t nerrors() const override { return n; }
-    int32_t nwarnings() const override { return 0; }
-};
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietLog log;
