@@ -125,6 +125,9 @@ DbkRc JavaProc::initCreate(const char* exe, const char* args, const char* env, c
         return DbkRc::error(dbk::DBKERR_OS_PROCESS, true);
     }
     alive = 1;
+    // The program's start and (in handleVmGone) its end are log events, as
+    // for every debuggee: the program's class.
+    logText(0x4, 0, launch_.mainClassName, false);
     // The agent is in the VM: the Java link unit, which the IDE hears of.
     eval_->agentLoaded();
     return DbkRc::ok();
@@ -390,6 +393,7 @@ void JavaProc::handleVmGone() {
     stopped_ = nullptr;
     if (platform::Process* vm = eval_->vmProcess())
         if (auto st = vm->Wait(5000)) exitCode_ = st->Code();
+    logText(0x8, 0, launch_.mainClassName + ", exit code " + std::to_string(exitCode_), true);
     if (clntOps) {
         dbk::CircList::Iter it(threads);
         while (dbk::ListLink* l = it.next()) {
