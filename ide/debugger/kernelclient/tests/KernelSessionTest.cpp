@@ -102,7 +102,13 @@ TEST_F(KernelSession, StaysAtStartStepsOverAndIntoThenRunsToTheEnd) {
         const int before = ide_.stops;
         if (i < 2) main->stepOver();
         else main->traceInto();
-        ASSERT_TRUE(runUntil([&] { return ide_.stops > before || ide_.gone; })) << "step " << i;
+        if (i == 1) {
+            // The IDE's own loop alone: the kernel's messages wake it.
+            for (int k = 0; k < 6000 && ide_.stops == before && !ide_.gone; ++k) loop_.RunFor(10);
+            ASSERT_GT(ide_.stops, before) << "the stop did not reach the IDE's loop";
+        } else {
+            ASSERT_TRUE(runUntil([&] { return ide_.stops > before || ide_.gone; })) << "step " << i;
+        }
         ASSERT_FALSE(ide_.gone) << "step " << i;
         EXPECT_EQ(ide_.lastStopped, main);
         EXPECT_EQ(main->getState(), kThreadStepDone) << "step " << i;
