@@ -92,11 +92,11 @@ protected:
 #endif
     }
 
-    void start(const std::string& args) {
+    void start(const std::string& args, const std::string& program = "Stops") {
         const std::string env = environmentBlock(GetParam().classes);
         dbk::DbkProcId_t id = 0;
         dbk::DbkRc rc;
-        s->createProcess(&id, &ide.proc, 0, (GetParam().classes + "/stops/Stops.class").c_str(), args.c_str(),
+        s->createProcess(&id, &ide.proc, 0, (GetParam().classes + "/stops/" + program + ".class").c_str(), args.c_str(),
                          env.c_str(), nullptr, &rc);
         ASSERT_TRUE(rc.isOk()) << "code " << rc.code();
         s->getProc(id, &face, &rc);
@@ -105,10 +105,11 @@ protected:
     }
 
     // Lets the IDE thread handle kernel messages until `done` holds (bounded).
-    bool pumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 600 && !done(); ++i) {
+    bool pumpUntil(const std::function<bool()>& done, int maxMs = 120000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+        while (!done() && std::chrono::steady_clock::now() < end) {
             uint32_t made = 0;
-            s->waitForNextCallback(200, &made);
+            s->waitForNextCallback(50, &made);
         }
         return done();
     }
@@ -268,6 +269,55 @@ TEST_P(JavaStops, BreakpointsStepsThreadsAndExceptionsReachTheIde) {
         bp->Release();
     }
     for (dbktest::SrcBkPtOps* o : {&later, &concat, &one, &two}) EXPECT_EQ(o->refs, 1u) << o->tag;
+}
+
+// While the program runs the agent cannot take a command: the set is queued,
+// the agent is interrupted to come for it, and the breakpoint counts as
+// verified only when the agent has answered. A clear is queued the same way.
+TEST_P(JavaStops, ABreakpointSetWhileTheProgramRunsIsVerifiedOnTheAgentsAnswer) {
+    const auto stopFile = dir_ / "stop";
+    ASSERT_NO_FATAL_FAILURE(start(stopFile.string(), "Spin"));
+    JavaThread12* main = nextStop();
+    ASSERT_TRUE(main);
+    dbk::DbkRc rc;
+    proc->run(&rc);
+    ASSERT_TRUE(rc.isOk());
+    ASSERT_FALSE(proc->stoppedThread());
+
+    dbktest::SrcBkPtOps pass(ide.log, "pass");
+    dbk::IDbkSrcBkPt* bp = breakpoint(pass, "Spin.java", markerLine("Spin.java", "PASS"));
+    ASSERT_TRUE(bp);
+    uint32_t v = 9;
+    bp->isVerified(&v);
+    EXPECT_EQ(v, 0u) << "queued, not yet answered";
+    EXPECT_EQ(proc->javaEvaluator()->pending().size(), 1u);
+    EXPECT_FALSE(ide.log.has("pass.onVerified(1,0)"));
+    ASSERT_EQ(nextStop(), main);
+    EXPECT_EQ(stopLine(), markerLine("Spin.java", "PASS"));
+    EXPECT_LT(indexOf("pass.onVerified(1,0)"), indexOf(fmt("pass.whenOccurs(0x%x)", proc->stopAddress())));
+    bp->isVerified(&v);
+    EXPECT_EQ(v, 1u);
+    EXPECT_TRUE(proc->javaEvaluator()->pending().empty());
+
+    // From now on the IDE lets the hits pass; disabled while the program
+    // runs, the breakpoint is cleared in the VM when the agent comes.
+    pass.stopAnswer = 0;
+    proc->run(&rc);
+    ASSERT_TRUE(pumpUntil([&] { return ide.log.count("pass.whenOccurs(") >= 3; }));
+    bp->setEnable(0, &rc);
+    EXPECT_TRUE(ide.log.has("pass.onVerified(0,0)"));
+    ASSERT_TRUE(pumpUntil([&] { return proc->javaEvaluator()->pending().empty(); }));
+    const size_t hits = ide.log.count("pass.whenOccurs(");
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(ide.log.count("pass.whenOccurs("), hits) << "the breakpoint is out of the VM";
+    EXPECT_FALSE(proc->stoppedThread());
+
+    std::ofstream(stopFile) << "stop";
+    ASSERT_TRUE(pumpUntil([&] { return ide.log.has("ntfyProcGone"); }));
+    EXPECT_EQ(proc->exitCode(), 0);
+    proc->delBkPt(bp);
+    bp->Release();
+    EXPECT_EQ(pass.refs, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compilers, JavaStops, ::testing::ValuesIn(builds()),
