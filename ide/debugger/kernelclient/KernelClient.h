@@ -424,6 +424,7 @@ public:
     // Class load and unload from the link unit's callbacks.
     uint32_t CompUnitDelta(TMyDbkLinkUnitClntOps* ops, uint32_t unit, const char* name, bool added);
     void SetLinkUnit(uint32_t id, bool added);
+    void FetchLinkUnit();
     void Release();
 
     ITDebugProcCallback* callback;
@@ -437,6 +438,7 @@ public:
     TMyDbkProcClntOps* procOps = nullptr;
     TMyDbkThread* currentThread = nullptr;
     dbk::IDbkLinkUnit* linkUnit = nullptr;
+    uint32_t linkUnitId = 0;  // the link unit the kernel told of (0: none)
     uint32_t evaluatorKind = dbk::DbkEval_JAVA12;
     std::vector<TMyDbkSrcBreakpoint*> breakpoints;
     std::vector<TMyDbkThreadClntOps*> threadOps;

@@ -111,6 +111,7 @@ void TMyDbkProcess::Release() {
     }
     if (linkUnit) linkUnit->Release();
     linkUnit = nullptr;
+    linkUnitId = 0;
     if (evaluator) evaluator->Release();
     evaluator = nullptr;
     if (kernel) kernel->Release();
@@ -185,6 +186,7 @@ uint8_t TMyDbkProcess::prepareToRun(bool stayAtStart) {
     root->Session()->getProc(id, &proc, &rc);
     if (rc.isError() || !proc) return FailStart(rc.isError() ? rc : DbkRc::error(dbk::DBKERR_INVALID));
     kernel = proc;
+    FetchLinkUnit();
     exceptionOps = new TExceptionClntOps(this, exceptionStopCount);
     SetLogMask();
     if (stayAtStart) runOnAtFirstStop = false;

@@ -177,16 +177,30 @@ TEST_F(KernelSession, BreakpointSetBeforeTheStartBindsAtClassLoadAndStops) {
     TBreakpointHandle h = p->breakpointAdd({source, 24}, &tag);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(p->prepareToRun(false), kRunOk);
-    if (!static_cast<TMyDbkSrcBreakpoint*>(h)->Placed())
-        GTEST_SKIP() << "the kernel of this build places no Java source breakpoints";
-    ASSERT_TRUE(runUntil([&] { return !ide_.hits.empty() || ide_.gone; }));
-    ASSERT_FALSE(ide_.hits.empty());
+    ASSERT_TRUE(static_cast<TMyDbkSrcBreakpoint*>(h)->Placed());
+    ASSERT_TRUE(runUntil([&] { return ide_.stops >= 2 || ide_.gone; }));
+    ASSERT_FALSE(ide_.hits.empty()) << testing::PrintToString(ide_.log);
     EXPECT_EQ(ide_.hits[0].first, &tag);
     ASSERT_FALSE(ide_.verdicts.empty());
     EXPECT_EQ(ide_.verdicts.back(), (std::pair<TBreakpointTag, bool>{&tag, false}));
     EXPECT_NE(std::find(ide_.classes.begin(), ide_.classes.end(), "sample.calc.Interpreter"), ide_.classes.end());
+    EXPECT_EQ(ide_.lastState, kThreadAtBreakpoint);
+    // The stop's position names the breakpoint's line in a unit whose source
+    // the debug process formed from the class and file names.
+    const TDebugCodePos at = ide_.hits[0].second;
+    EXPECT_EQ(at.line, 24);
+    EXPECT_EQ(p->getSourceName(at), "/src/sample.calc.Interpreter/sample\\calc\\Interpreter.java");
+    // The lines of the class that carry code.
+    TDebugLineList* lines = p->getSourceLines("sample.calc.Interpreter");
+    ASSERT_NE(lines, nullptr);
+    EXPECT_NE(std::find(lines->begin(), lines->end(), 24), lines->end());
+    p->freeSourceLines(lines);
+    // Later hits whose conditions say no run on: three lines, three hits.
+    ide_.hitAnswer = false;
     p->run();
     ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    EXPECT_EQ(ide_.hits.size(), 3u);
+    EXPECT_EQ(ide_.stops, 2);
 }
 
 }  // namespace
