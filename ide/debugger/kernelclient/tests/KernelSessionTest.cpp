@@ -203,4 +203,56 @@ TEST_F(KernelSession, BreakpointSetBeforeTheStartBindsAtClassLoadAndStops) {
     EXPECT_EQ(ide_.stops, 2);
 }
 
+// A breakpoint added while the program runs binds at once (its class is
+// loaded) and stops the program when it gets there.
+TEST_F(KernelSession, ABreakpointAddedWhileRunningBinds) {
+    const std::filesystem::path go = dir_ / "go";
+    TMyDbkProcess* p = start("Waiter.class", go.c_str());
+    ASSERT_EQ(p->prepareToRun(false), kRunOk);
+    EXPECT_EQ(ide_.stops, 1);
+    for (int i = 0; i < 20; ++i) loop_.RunFor(5);
+    ASSERT_FALSE(ide_.gone);
+    int tag = 0;
+    const std::string source = std::string(TW_FIXTURE_SOURCES) + "/Waiter.java";
+    p->breakpointAdd({source, 14}, &tag);
+    ASSERT_TRUE(runUntil([&] { return !ide_.verdicts.empty(); }));
+    EXPECT_EQ(ide_.verdicts.back(), (std::pair<TBreakpointTag, bool>{&tag, false}));
+    EXPECT_EQ(ide_.stops, 1) << "the program ran on";
+    std::ofstream(go.string()) << "";
+    ASSERT_TRUE(runUntil([&] { return ide_.stops == 2 || ide_.gone; }));
+    ASSERT_EQ(ide_.hits.size(), 1u);
+    EXPECT_EQ(ide_.hits[0].second.line, 14);
+    EXPECT_EQ(ide_.lastState, kThreadAtBreakpoint);
+    p->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    EXPECT_EQ(joined(events(), kEventOutput), "sum 190\n");
+}
+
+// The IDE closing during a session: the back ends go, the debuggee the
+// kernel started ends, and a program it did not start runs on.
+TEST_F(KernelSession, FreeingTheBackEndsEndsTheDebuggeeAndNothingElse) {
+    std::string error;
+    platform::ProcessOptions other;
+    other.program = "/bin/sleep";
+    other.arguments = {"30"};
+    auto bystander = platform::Process::Start(other, error);
+    ASSERT_TRUE(bystander) << error;
+    TMyDbkProcess* p = start("Waiter.class", (dir_ / "never").c_str());
+    ASSERT_EQ(p->prepareToRun(false), kRunOk);
+    uint32_t handle = 0, pid = 0, base = 0;
+    DbkRc rc;
+    p->kernel->procOsInfo(&handle, &pid, &base, &rc);
+    ASSERT_NE(pid, 0u);
+    FreeDebuggerBackEnds();
+    EXPECT_EQ(KernelClientIfAny(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+    EXPECT_TRUE(std::filesystem::exists("/proc/" + std::to_string(bystander->Pid())));
+    // The debug process lets its back end go afterwards.
+    EXPECT_TRUE(p->released);
+    p->run();
+    p->terminate();
+    process_.reset();
+    bystander->Terminate();
+}
+
 }  // namespace
