@@ -1,4 +1,5 @@
 #include "JavaProc.h"
+#include "JavaValues12.h"
 
 #include <algorithm>
 #include <cstring>
@@ -215,6 +216,7 @@ void JavaProc::handleReport() {
             for (uint32_t i = 0; i < nClasses && !r->failed(); ++i) {
                 JSClassData c;
                 if (!c.read(*r)) break;
+                eval_->values().addClass(c);
             }
             for (uint32_t i = 0; i < nThreads && !r->failed(); ++i)
                 if (!eval_->newThread(*r, err)) DBK_LOG("ERROR INTERP_INIT thread: %s", err.c_str());
@@ -258,6 +260,7 @@ void JavaProc::handleReport() {
             for (uint32_t i = 0; i < n && !r->failed(); ++i) {
                 JSClassData c;
                 if (!c.read(*r)) break;
+                eval_->values().addClass(c);
                 if (mainBpSet_ || eval_->mainClassName().empty() || mainSig != c.sig) continue;
                 for (const auto& md : c.methods) {
                     if (std::string(md.name) != "main" || std::string(md.sig) != "([Ljava/lang/String;)V") continue;
