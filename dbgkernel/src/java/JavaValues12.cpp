@@ -232,12 +232,13 @@ JavaTContext12& JavaValues12::refresh(JavaThread12* t) {
         f->frameId = fr.frame;
         ctx.frames.push_back(std::move(f));
     }
-    // Each activation knows how many activations of its method lie further
-    // out, so a recursive method's frames each show their own values.
+    // Each activation counts the activations of its method further in (the
+    // innermost is 0), so a recursive method's frames each show their own
+    // values.
     for (size_t i = 0; i < ctx.frames.size(); ++i) {
-        int32_t outer = 0;
-        for (size_t j = i + 1; j < ctx.frames.size(); ++j) outer += ctx.frames[j]->method == ctx.frames[i]->method;
-        ctx.frames[i]->recursion = outer;
+        int32_t inner = 0;
+        for (size_t j = 0; j < i; ++j) inner += ctx.frames[j]->method == ctx.frames[i]->method;
+        ctx.frames[i]->recursion = inner;
     }
     return ctx;
 }

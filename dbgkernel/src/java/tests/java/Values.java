@@ -54,7 +54,8 @@ public class Values {
     }
 
     static int rec(int n) {
-        if (n == 0) return n; // REC BASE
+        if (n == 0)
+            return n; // REC BASE
         return rec(n - 1) + n;
     }
 
@@ -85,12 +86,13 @@ public class Values {
         Values o = new Values();
         o.a.b[3] = new Node();
         o.a.b[3].c = 33;
+        Values.Inner in = o.new Inner();
+        int seen = Util.count + Util.Inner.depth;
         o.work();
         rec(3);
-        Values.Inner in = o.new Inner();
         in.read();
         visit(1);
-        int between = Util.count + linked; // BETWEEN
+        int between = seen + linked; // BETWEEN
         visit(2);
         System.out.println("lazyRan=" + lazyRan + " between=" + between);
     }
