@@ -130,43 +130,6 @@ int AgentValues::checkArray(uint32_t handle, char elementKey, jarray* array, jsi
     return JVMDI_ERROR_NONE;
 }
 
-// ---- tables -----------------------------------------------------------------
-
-AgentValues::FieldTable& AgentValues::fieldTable(uint32_t classRef, jclass cls) {
-    FieldTable& t = fieldTables_[classRef];
-    if (t.rc == JVMDI_ERROR_NONE) return t;
-    std::vector<JvmdiField> fields;
-    t.rc = JvmdiValues(host_.jvmti()).GetClassFields(cls, fields);
-    t.fields.clear();
-    if (t.rc != JVMDI_ERROR_NONE) return t;
-    for (auto& f : fields) {
-        fieldHandles_.push_back({classRef, t.fields.size()});
-        t.fields.push_back(Field{f.id, f.name, f.sig, f.modifiers, static_cast<uint32_t>(fieldHandles_.size())});
-    }
-    return t;
-}
-
-AgentValues::LocalTable& AgentValues::localTable(jmethodID m) {
-    LocalTable& t = localTables_[m];
-    if (t.rc == -1) t.rc = JvmdiValues(host_.jvmti()).GetLocalVariableTable(m, t.locals);
-    return t;
-}
-
-void AgentValues::writeVar(JsStreamWriter& s, uint32_t flags, const std::string& name, const std::string& sig,
-                           uint64_t start, uint32_t length, uint32_t slot, uint32_t access, uint32_t field) {
-    JSVarData v;
-    v.flags = flags;
-    v.name = name.c_str();
-    v.sig = sig.c_str();
-    v.setFlagsFromSignature();
-    v.start = start;
-    v.length = length;
-    v.slot = slot;
-    v.access = access;
-    v.field = field;
-    v.write(s);
-}
-
 // ---- typed access -----------------------------------------------------------
 
 namespace {
@@ -255,24 +218,6 @@ bool AgentValues::execute(uint32_t cmd, uint8_t* r) {
     case CMD_SET_ARRAY_ELEMENT:
         putU32(r, 0x18, static_cast<uint32_t>(setArrayElement(r)));
         return true;
-    case CMD_GET_FIELDS_INFO: {
-        int rc = getFieldsInfo(getU32(r, 0), &count);
-        putU32(r, 4, count);
-        putU32(r, 8, static_cast<uint32_t>(rc));
-        return true;
-    }
-    case CMD_GET_LOCALS_INFO: {
-        int rc = getLocalsInfo(getU32(r, 0), getU32(r, 4), &count);
-        putU32(r, 8, count);
-        putU32(r, 0xC, static_cast<uint32_t>(rc));
-        return true;
-    }
-    case CMD_GET_INTERFACES: {
-        int rc = getInterfaces(getU32(r, 0), &count);
-        putU32(r, 4, count);
-        putU32(r, 8, static_cast<uint32_t>(rc));
-        return true;
-    }
     default:
         return false;
     }
@@ -290,13 +235,14 @@ int AgentValues::getLocals(const uint8_t* r, uint32_t* count) {
     int64_t loc = 0;
     rc = checkFrame(getU32(r, 4), m, &f, &loc);
     if (rc != JVMDI_ERROR_NONE) return rc;
-    LocalTable& t = localTable(m);
-    if (t.rc != JVMDI_ERROR_NONE) return JVMDI_ERROR_NONE;  // no variable information: no locals
+    const std::vector<AgentVar>* table = nullptr;
+    if (host_.localsOf(getU32(r, 8), m, &table) != JVMDI_ERROR_NONE || !table)
+        return JVMDI_ERROR_NONE;  // no variable information: no locals
     JvmdiValues vm(host_.jvmti());
     JNIEnv* env = host_.jni();
-    for (const JvmdiLocal& l : t.locals) {
+    for (const AgentVar& l : *table) {
         JSValueData v;
-        if (loc >= l.start && loc < l.start + l.length) {
+        if (loc >= static_cast<int64_t>(l.start) && loc < static_cast<int64_t>(l.start) + l.length) {
             const char key = signatureKey(l.sig);
             switch (key) {
             case 'Z': case 'B': case 'C': case 'S': case 'I': {
@@ -353,13 +299,14 @@ int AgentValues::getFields(const uint8_t* r, uint32_t* count, bool staticsOnly) 
     jclass cls = host_.classOf(classRef);
     if (!cls) return JVMDI_ERROR_INVALID_CLASS;
     if (staticsOnly && !host_.threadOf(getU32(r, 0))) return JVMDI_ERROR_INVALID_THREAD;
-    FieldTable& t = fieldTable(classRef, cls);
-    if (t.rc != JVMDI_ERROR_NONE) return t.rc;
+    const std::vector<AgentVar>* table = nullptr;
+    int rc = host_.fieldsOf(classRef, cls, &table);
+    if (rc != JVMDI_ERROR_NONE || !table) return rc;
     JNIEnv* env = host_.jni();
     jobject obj = nullptr;
     if (!staticsOnly) {
         bool instanceFields = false;
-        for (auto& f : t.fields) instanceFields |= !f.isStatic();
+        for (auto& f : *table) instanceFields |= !f.isStatic();
         if (instanceFields) {
             const uint32_t h = getU32(r, 4);
             obj = objectOf(h);
@@ -367,7 +314,7 @@ int AgentValues::getFields(const uint8_t* r, uint32_t* count, bool staticsOnly) 
             if (!env->IsInstanceOf(obj, cls)) return JVMDI_ERROR_TYPE_MISMATCH;
         }
     }
-    for (auto& f : t.fields) {
+    for (auto& f : *table) {
         if (staticsOnly && !f.isStatic()) continue;
         const char key = signatureKey(f.sig);
         if (!key) return JVMDI_ERROR_TYPE_MISMATCH;
@@ -375,7 +322,7 @@ int AgentValues::getFields(const uint8_t* r, uint32_t* count, bool staticsOnly) 
         // class's mirror holds and does not initialise the class.
         jobject ref = nullptr;
         JSValueData v;
-        v.value = readField(env, f.isStatic() ? nullptr : obj, cls, f.id, key, &ref);
+        v.value = readField(env, f.isStatic() ? nullptr : obj, cls, f.field, key, &ref);
         if (ref) {
             v.value = objectHandle(ref);
             if (key == 'L' && v.value) v.classRef = runtimeClass(ref);
@@ -493,13 +440,15 @@ int AgentValues::setLocal(const uint8_t* r) {
     int64_t loc = 0;
     rc = checkFrame(getU32(r, 0), m, &f, &loc);
     if (rc != JVMDI_ERROR_NONE) return rc;
-    LocalTable& t = localTable(m);
-    if (t.rc != JVMDI_ERROR_NONE) return t.rc;
+    const std::vector<AgentVar>* table = nullptr;
+    rc = host_.localsOf(getU32(r, 4), m, &table);
+    if (rc != JVMDI_ERROR_NONE || !table) return rc;
     const int32_t slot = static_cast<int32_t>(getU32(r, 0xC));
     const uint64_t value = getU64(r, 0x10);
     JvmdiValues vm(host_.jvmti());
-    for (const JvmdiLocal& l : t.locals) {
-        if (l.slot != slot || loc < l.start || loc >= l.start + l.length) continue;
+    for (const AgentVar& l : *table) {
+        if (l.slot != slot || loc < static_cast<int64_t>(l.start) || loc >= static_cast<int64_t>(l.start) + l.length)
+            continue;
         switch (signatureKey(l.sig)) {
         case 'Z': return vm.SetLocalInt(f.thread, f.depth, slot, (value & 0xFF) ? 1 : 0);
         case 'B': return vm.SetLocalInt(f.thread, f.depth, slot, static_cast<int8_t>(value));
@@ -520,10 +469,14 @@ int AgentValues::setField(const uint8_t* r) {
     const uint32_t classRef = getU32(r, 4), handle = getU32(r, 8);
     jclass cls = host_.classOf(classRef);
     if (!cls) return JVMDI_ERROR_INVALID_CLASS;
-    FieldTable& t = fieldTable(classRef, cls);
-    if (t.rc != JVMDI_ERROR_NONE) return t.rc;
-    if (handle == 0 || handle > fieldHandles_.size() || fieldHandles_[handle - 1].first != classRef) return -1;
-    const Field& f = t.fields[fieldHandles_[handle - 1].second];
+    const std::vector<AgentVar>* table = nullptr;
+    int rc = host_.fieldsOf(classRef, cls, &table);
+    if (rc != JVMDI_ERROR_NONE || !table) return rc;
+    const AgentVar* found = nullptr;
+    for (const AgentVar& v : *table)
+        if (handle != 0 && v.fieldId == handle) found = &v;
+    if (!found) return -1;  // not a field of this class
+    const AgentVar& f = *found;
     const char key = signatureKey(f.sig);
     if (!key || isObjectKey(key)) return JVMDI_ERROR_TYPE_MISMATCH;
     JNIEnv* env = host_.jni();
@@ -533,7 +486,7 @@ int AgentValues::setField(const uint8_t* r) {
         if (!obj) return getU32(r, 0) == 0 ? JVMDI_ERROR_NULL_POINTER : JVMDI_ERROR_INVALID_OBJECT;
         if (!env->IsInstanceOf(obj, cls)) return JVMDI_ERROR_TYPE_MISMATCH;
     }
-    writeField(env, obj, cls, f.id, key, getU64(r, 0x10));
+    writeField(env, obj, cls, f.field, key, getU64(r, 0x10));
     return JVMDI_ERROR_NONE;
 }
 
@@ -567,52 +520,6 @@ int AgentValues::setArrayElement(const uint8_t* r) {
         return JVMDI_ERROR_ILLEGAL_ARGUMENT;
     }
     return JVMDI_ERROR_NONE;
-}
-
-int AgentValues::getFieldsInfo(uint32_t classRef, uint32_t* count) {
-    JsStreamWriter& s = host_.resetStream();
-    jclass cls = host_.classOf(classRef);
-    if (!cls) return JVMDI_ERROR_INVALID_CLASS;
-    FieldTable& t = fieldTable(classRef, cls);
-    if (t.rc != JVMDI_ERROR_NONE) return t.rc;
-    for (auto& f : t.fields) {
-        writeVar(s, 0, f.name, f.sig, ~0ull, ~0u, ~0u, static_cast<uint32_t>(f.modifiers), f.handle);
-        ++*count;
-    }
-    return JVMDI_ERROR_NONE;
-}
-
-int AgentValues::getLocalsInfo(uint32_t classRef, uint32_t methodId, uint32_t* count) {
-    JsStreamWriter& s = host_.resetStream();
-    jclass cls = nullptr;
-    jmethodID m = nullptr;
-    int rc = checkMethod(classRef, methodId, &cls, &m);
-    if (rc != JVMDI_ERROR_NONE) return rc;
-    LocalTable& t = localTable(m);
-    if (t.rc != JVMDI_ERROR_NONE) return t.rc;
-    for (auto& l : t.locals) {
-        writeVar(s, JSVarData::Local, l.name, l.sig, static_cast<uint64_t>(l.start), static_cast<uint32_t>(l.length),
-                 static_cast<uint32_t>(l.slot), 0, 0);
-        ++*count;
-    }
-    return JVMDI_ERROR_NONE;
-}
-
-int AgentValues::getInterfaces(uint32_t classRef, uint32_t* count) {
-    JsStreamWriter& s = host_.resetStream();
-    jclass cls = host_.classOf(classRef);
-    if (!cls) return JVMDI_ERROR_INVALID_CLASS;
-    std::vector<jclass> list;
-    int rc = JvmdiValues(host_.jvmti()).GetImplementedInterfaces(cls, list);
-    for (jclass i : list) {
-        // An interface the table does not hold is left out.
-        if (uint32_t ref = host_.classRefOf(i)) {
-            s.putU32(ref);
-            ++*count;
-        }
-        host_.jni()->DeleteLocalRef(i);
-    }
-    return rc;
 }
 
 }  // namespace vmprobe

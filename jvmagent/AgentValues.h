@@ -4,8 +4,8 @@
 //
 // Everything the kernel names crosses the wire as a 32-bit handle from a
 // validated table, never as a pointer (the VM is 64-bit): frames and object
-// values are handed out per stop and forgotten at RESUME, fields keep their
-// handle for the life of the agent. Every handle, index, slot and length the
+// values are handed out per stop and forgotten at RESUME; fields are named
+// by the ids of the agent's field tables (AgentTables.h). Every handle, index, slot and length the
 // kernel sends is checked; a bad one answers a JVMDI code, never a crash.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AgentTables.h"
 #include "JvmdiValues.h"
 #include "stream/JsStream.h"
 
@@ -40,11 +41,15 @@ public:
         virtual jmethodID methodOf(uint32_t methodId) = 0;
         // The thread of an OS thread id, null when unknown.
         virtual jthread threadOf(uint32_t osTid) = 0;
+        // The agent's field and local-variable tables (AgentTables.h): the
+        // VM's code; the table in `out` on success.
+        virtual int fieldsOf(uint32_t classRef, jclass cls, const std::vector<AgentVar>** out) = 0;
+        virtual int localsOf(uint32_t methodId, jmethodID m, const std::vector<AgentVar>** out) = 0;
     };
 
     explicit AgentValues(Host& host) : host_(host) {}
 
-    // Serves commands 8-12 and 14-20; false for any other kind.
+    // Serves commands 8-12 and 14-17; false for any other kind.
     bool execute(uint32_t cmd, uint8_t* record);
     // The handle of a frame of a stopped thread (GET_FRAMES), valid until RESUME.
     uint32_t frameHandle(jthread thread, int depth, jmethodID method);
@@ -60,21 +65,6 @@ private:
         int depth;
         jmethodID method;
     };
-    struct Field {
-        jfieldID id;
-        std::string name, sig;
-        int32_t modifiers;
-        uint32_t handle;
-        bool isStatic() const { return (modifiers & 0x8) != 0; }
-    };
-    struct FieldTable {
-        int rc = -1;  // -1: not loaded
-        std::vector<Field> fields;
-    };
-    struct LocalTable {
-        int rc = -1;
-        std::vector<JvmdiLocal> locals;
-    };
 
     int getLocals(const uint8_t* r, uint32_t* count);
     int getFields(const uint8_t* r, uint32_t* count, bool staticsOnly);
@@ -84,9 +74,6 @@ private:
     int setLocal(const uint8_t* r);
     int setField(const uint8_t* r);
     int setArrayElement(const uint8_t* r);
-    int getFieldsInfo(uint32_t classRef, uint32_t* count);
-    int getLocalsInfo(uint32_t classRef, uint32_t methodId, uint32_t* count);
-    int getInterfaces(uint32_t classRef, uint32_t* count);
 
     // Checks of what the kernel sent: class, method of that class, frame of
     // that method (its current location), object of a kind.
@@ -95,24 +82,17 @@ private:
     jobject objectOf(uint32_t handle);
     int checkArray(uint32_t handle, char elementKey, jarray* array, jsize* length);
 
-    FieldTable& fieldTable(uint32_t classRef, jclass cls);
-    LocalTable& localTable(jmethodID m);
     // The handle of an object value (0 for null); the same object keeps its
     // handle within a stop.
     uint32_t objectHandle(jobject o);
     // The agent's class reference of an object's runtime class, 0 when unknown.
     uint32_t runtimeClass(jobject o);
-    void writeVar(jvmdbk::JsStreamWriter& s, uint32_t flags, const std::string& name, const std::string& sig,
-                  uint64_t start, uint32_t length, uint32_t slot, uint32_t access, uint32_t field);
 
     Host& host_;
     std::unordered_map<uint32_t, Frame> frames_;
     uint32_t nextFrame_ = 1;
     std::unordered_map<uint32_t, jobject> objects_;  // global references
     uint32_t nextObject_ = 1;
-    std::unordered_map<uint32_t, FieldTable> fieldTables_;  // by class reference
-    std::vector<std::pair<uint32_t, size_t>> fieldHandles_;  // handle - 1 -> class, index
-    std::unordered_map<jmethodID, LocalTable> localTables_;
 };
 
 // The signature key: the first character of a signature reduced to one of

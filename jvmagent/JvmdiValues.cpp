@@ -59,66 +59,6 @@ int JvmdiValues::SetLocalDouble(jthread t, int depth, int slot, double v) {
     return err(env_->SetLocalDouble(t, depth, slot, v));
 }
 
-int JvmdiValues::GetLocalVariableTable(jmethodID m, std::vector<JvmdiLocal>& out) {
-    out.clear();
-    jint n = 0;
-    jvmtiLocalVariableEntry* t = nullptr;
-    int rc = err(env_->GetLocalVariableTable(m, &n, &t));
-    if (rc != 0) return rc;
-    for (jint i = 0; i < n; ++i) {
-        JvmdiLocal l;
-        l.start = t[i].start_location;
-        l.length = t[i].length;
-        l.name = t[i].name ? t[i].name : "";
-        l.sig = t[i].signature ? t[i].signature : "";
-        l.slot = t[i].slot;
-        out.push_back(std::move(l));
-        free(t[i].name);
-        free(t[i].signature);
-        free(t[i].generic_signature);
-    }
-    free(t);
-    return 0;
-}
-
-int JvmdiValues::GetClassFields(jclass cls, std::vector<JvmdiField>& out) {
-    out.clear();
-    jint n = 0;
-    jfieldID* ids = nullptr;
-    int rc = err(env_->GetClassFields(cls, &n, &ids));
-    if (rc != 0) return rc;
-    for (jint i = 0; i < n; ++i) {
-        JvmdiField f;
-        f.id = ids[i];
-        char *name = nullptr, *sig = nullptr, *gen = nullptr;
-        // A field whose name cannot be read keeps empty texts.
-        if (env_->GetFieldName(cls, ids[i], &name, &sig, &gen) == JVMTI_ERROR_NONE) {
-            f.name = name ? name : "";
-            f.sig = sig ? sig : "";
-        }
-        free(name);
-        free(sig);
-        free(gen);
-        jint mods = 0;
-        env_->GetFieldModifiers(cls, ids[i], &mods);
-        f.modifiers = mods;
-        out.push_back(std::move(f));
-    }
-    free(ids);
-    return 0;
-}
-
-int JvmdiValues::GetImplementedInterfaces(jclass cls, std::vector<jclass>& out) {
-    out.clear();
-    jint n = 0;
-    jclass* list = nullptr;
-    int rc = err(env_->GetImplementedInterfaces(cls, &n, &list));
-    if (rc != 0) return rc;
-    out.assign(list, list + n);
-    free(list);
-    return 0;
-}
-
 int JvmdiValues::GetClassSignature(jclass cls, std::string& sig) {
     char *s = nullptr, *gen = nullptr;
     int rc = err(env_->GetClassSignature(cls, &s, &gen));

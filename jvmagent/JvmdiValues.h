@@ -1,7 +1,6 @@
 // The JVMDI value services the agent's value commands call, given over JVMTI:
-// typed locals of a frame, the local variable and field tables, field names
-// and modifiers, the interfaces a class implements. Texts come back as
-// strings; JVMTI's buffers are freed at once. Codes are JVMDI codes.
+// the location of a frame, its typed locals, a class's signature. Texts come
+// back as strings; JVMTI's buffers are freed at once. Codes are JVMDI codes.
 #pragma once
 
 #include <jvmti.h>
@@ -26,19 +25,6 @@ enum JvmdiValueError : int {
     JVMDI_ERROR_INVALID_OBJECT = 20,
 };
 
-struct JvmdiLocal {
-    int64_t start = 0;
-    int32_t length = 0;
-    std::string name, sig;
-    int32_t slot = 0;
-};
-
-struct JvmdiField {
-    jfieldID id = nullptr;
-    std::string name, sig;
-    int32_t modifiers = 0;
-};
-
 class JvmdiValues {
 public:
     explicit JvmdiValues(jvmtiEnv* env) : env_(env) {}
@@ -54,12 +40,6 @@ public:
     int SetLocalLong(jthread t, int depth, int slot, int64_t v);
     int SetLocalFloat(jthread t, int depth, int slot, float v);
     int SetLocalDouble(jthread t, int depth, int slot, double v);
-    // 101 for a method compiled without a variable table (and for natives).
-    int GetLocalVariableTable(jmethodID m, std::vector<JvmdiLocal>& out);
-    // In the VM's order; names and modifiers of each.
-    int GetClassFields(jclass cls, std::vector<JvmdiField>& out);
-    // Local references (the caller deletes them).
-    int GetImplementedInterfaces(jclass cls, std::vector<jclass>& out);
     int GetClassSignature(jclass cls, std::string& sig);
 
 private:

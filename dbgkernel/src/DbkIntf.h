@@ -116,6 +116,12 @@ struct IDbkAddrBkPt : IDbkBkPt {
     virtual HRESULT occurInfo(uint32_t* effAddr, uint32_t* write, uint32_t* valid) = 0;      // 8
 };
 
+struct IDbkSrcBkPt : IDbkBkPt {
+    static constexpr Guid IID = {0x76E2BB0E, 0x4DCA, 0x11D2, {0x88, 0x00, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
+    virtual HRESULT nLocations(uint32_t* count) = 0;                                         // 8
+    virtual HRESULT getLocs(uint32_t* addrs, int32_t capacity, int32_t* count) = 0;           // 9
+};
+
 struct IDbkProc : IInterface {
     static constexpr Guid IID = {0xF707F61E, 0x8493, 0x11D2, {0x88, 0x35, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
     virtual HRESULT procType(uint32_t* type, uint32_t* how) = 0;                             // 3

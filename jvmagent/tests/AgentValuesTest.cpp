@@ -295,6 +295,15 @@ TEST(AgentValues, ValuesOfARealProgram) {
         for (int i = 0; i < indexOf(fields, "lazyRan"); ++i) lazyRan += (fields[i].access & 0x8) ? 1 : 0;
         EXPECT_EQ(readValues(n)[lazyRan].value, 0u) << "reading did not initialise Lazy";
 
+        // Field ids are the class's own: ascending in table order, and no
+        // field of Node shares one with a field of Values (the VM's ids of
+        // instance fields are offsets, equal across classes).
+        ASSERT_TRUE(api.getFieldsInfo(classRef["LValues$Node;"], n, rc));
+        std::vector<Var> nodeFields = readVars(n);
+        for (size_t i = 1; i < fields.size(); ++i) EXPECT_LT(fields[i - 1].field, fields[i].field);
+        for (const Var& a : nodeFields)
+            for (const Var& b : fields) EXPECT_NE(a.field, b.field) << a.name << " " << b.name;
+
         // Interface statics come from the interface: the object of a class
         // that implements it needs no instance there.
         ASSERT_TRUE(api.getInterfaces(classRef["LValues$Square;"], n, rc));

@@ -13,6 +13,7 @@
 #include "IProc.h"
 #include "IThread.h"
 #include "JavaEvaluator12.h"
+#include "JavaFiles12.h"
 #include "JavaValueText12.h"
 #include "StrUtil.h"
 
@@ -58,55 +59,44 @@ const JavaMethodInfo12* JavaClassInfo12::method(uint32_t id) const {
     return nullptr;
 }
 
-JavaValues12::JavaValues12(JavaEvaluator12* eval) : eval_(eval), sigMap_(&eval->namePool()) {}
+JavaValues12::JavaValues12(JavaEvaluator12* eval) : eval_(eval) {}
 JavaValues12::~JavaValues12() = default;
 
-void JavaValues12::addClass(const JSClassData& c) {
+const JavaClassInfo12* JavaValues12::view(JavaClass12* c) {
+    if (!c) return nullptr;
+    auto it = views_.find(c);
+    if (it != views_.end()) return it->second;
     classes_.emplace_back();
     JavaClassInfo12& k = classes_.back();
-    k.ref = c.classRef;
-    k.superRef = c.superRef;
-    k.isInterface = c.isInterface != 0;
-    k.sig = c.sig;
-    k.name = dottedName(k.sig);
-    k.source = c.source;
-    const size_t slash = k.sig.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : k.sig.substr(1, slash);
-    k.package = dir.empty() ? "" : dir.substr(0, dir.size() - 1);
-    std::replace(k.package.begin(), k.package.end(), '/', '.');
-    const std::string path = dir + k.source;
-    auto f = std::find(files_.begin(), files_.end(), path);
-    if (f == files_.end()) {
-        files_.push_back(path);
-        f = files_.end() - 1;
+    k.base = c;
+    k.ref = c->classRef();
+    k.superRef = c->rec->superRef;
+    k.isInterface = c->isInterface();
+    k.sig = c->rec->sig;
+    k.name = c->name;
+    k.source = c->file ? c->file->name : "";
+    k.package = c->file ? c->file->package : "";
+    k.fileIndex = c->registry->fileIndex(c->file);
+    for (const auto& m : c->methods) {
+        JavaMethodInfo12 v;
+        v.base = m.get();
+        v.id = m->id();
+        v.name = m->name();
+        v.sig = m->rec->sig;
+        v.access = m->rec->access;
+        if (m->rec->nLines != kNotLoaded) v.lines = m->rec->lines;
+        v.minLine = m->minLine;
+        v.maxLine = m->maxLine;
+        k.methods.push_back(std::move(v));
     }
-    k.fileIndex = static_cast<uint32_t>(f - files_.begin()) + 1;
-    for (const auto& md : c.methods) {
-        JavaMethodInfo12 m;
-        m.id = md.id;
-        m.name = md.name;
-        m.sig = md.sig;
-        m.access = md.access;
-        m.lines = md.lines;
-        for (const auto& l : m.lines) {
-            const int32_t line = static_cast<int32_t>(l.line);
-            if (m.minLine < 0 || line < m.minLine) m.minLine = line;
-            if (line > m.maxLine) m.maxLine = line;
-        }
-        k.methods.push_back(std::move(m));
-    }
-    byRef_[k.ref] = &k;
-    byName_[k.name] = &k;
+    views_[c] = &k;
+    return &k;
 }
 
-const JavaClassInfo12* JavaValues12::classByRef(uint32_t ref) const {
-    auto it = byRef_.find(ref);
-    return it == byRef_.end() ? nullptr : it->second;
-}
+const JavaClassInfo12* JavaValues12::classByRef(uint32_t ref) { return view(eval_->files().findClassByRef(ref)); }
 
-const JavaClassInfo12* JavaValues12::classByName(const std::string& dotted) const {
-    auto it = byName_.find(dotted);
-    return it == byName_.end() ? nullptr : it->second;
+const JavaClassInfo12* JavaValues12::classByName(const std::string& dotted) {
+    return view(eval_->files().findClassByName(dotted.c_str()));
 }
 
 JavaVarRec12* JavaValues12::newRec(const JSVarData& d, uint32_t ownerClass) {
@@ -114,68 +104,45 @@ JavaVarRec12* JavaValues12::newRec(const JSVarData& d, uint32_t ownerClass) {
     JavaVarRec12& r = recs_.back();
     r.name = d.name;
     r.sig = d.sig;
-    r.type = sigMap_.typeOf(d.sig);
+    r.type = eval_->signatures().typeOf(d.sig);
     r.isLocal = (d.flags & JSVarData::Local) != 0;
     r.start = d.start;
     r.length = d.length;
     r.slot = d.slot;
-    r.access = d.access;
+    // A local's access word is already its kind word (with the marks of
+    // shared names); a field's holds its modifiers.
+    r.access = r.isLocal ? 0 : d.access;
     r.field = d.field;
     r.ownerClass = ownerClass;
-    r.kind = (d.access & 0xFF) | 0x8000000 | (r.isLocal ? 0x400 : 0) | ((r.isObject() || r.isArray()) ? 0x100 : 0);
+    r.kind = r.isLocal ? d.access | 0x8000000 | 0x400
+                       : (d.access & 0xFF) | 0x8000000 | ((r.isObject() || r.isArray()) ? 0x100 : 0);
     return &r;
 }
 
 const std::vector<const JavaVarRec12*>& JavaValues12::fields(const JavaClassInfo12* cc) {
     auto* c = const_cast<JavaClassInfo12*>(cc);
     if (c->fieldsKnown) return c->fields;
-    c->fieldsKnown = true;  // an error leaves the class without fields
-    CallJVMDIApi* api = eval_->channel();
-    uint32_t n = 0;
-    int32_t rc = -1;
-    std::string err;
-    if (api && api->getFieldsInfo(c->ref, n, rc) && rc == 0)
-        if (JsStreamReader* r = eval_->attachStream(getU32(api->currEvent(), mb::Stream), err))
-            if (r->canHold(n, JSVarData::kMinBytes, "fields"))
-                for (uint32_t i = 0; i < n; ++i) {
-                    JSVarData d;
-                    if (!d.read(*r)) break;
-                    c->fields.push_back(newRec(d, c->ref));
-                }
+    c->fieldsKnown = true;
+    c->base->nClassVars();  // asks the agent once; an error leaves no fields
+    for (const JSVarData& d : c->base->rec->fields) c->fields.push_back(newRec(d, c->ref));
     return c->fields;
 }
 
 const std::vector<uint32_t>& JavaValues12::interfaces(const JavaClassInfo12* cc) {
     auto* c = const_cast<JavaClassInfo12*>(cc);
     if (c->interfacesKnown) return c->interfaces;
-    CallJVMDIApi* api = eval_->channel();
-    uint32_t n = 0;
-    int32_t rc = -1;
-    std::string err;
-    if (!api || !api->getInterfaces(c->ref, n, rc) || rc != 0) return c->interfaces;  // asked again later
+    c->base->nInterfaces();
     c->interfacesKnown = true;
-    if (JsStreamReader* r = eval_->attachStream(getU32(api->currEvent(), mb::Stream), err))
-        if (r->canHold(n, 4, "interfaces"))
-            for (uint32_t i = 0; i < n; ++i) c->interfaces.push_back(r->getU32());
+    for (JavaClass12* i : c->base->interfaces()) c->interfaces.push_back(i->classRef());
     return c->interfaces;
 }
 
-const std::vector<const JavaVarRec12*>& JavaValues12::locals(const JavaClassInfo12* c, const JavaMethodInfo12* mm) {
+const std::vector<const JavaVarRec12*>& JavaValues12::locals(const JavaClassInfo12*, const JavaMethodInfo12* mm) {
     auto* m = const_cast<JavaMethodInfo12*>(mm);
     if (m->localsKnown) return m->locals;
     m->localsKnown = true;
-    CallJVMDIApi* api = eval_->channel();
-    uint32_t n = 0;
-    int32_t rc = -1;
-    std::string err;
-    if (api && api->getLocalsInfo(c->ref, m->id, n, rc) && rc == 0)
-        if (JsStreamReader* r = eval_->attachStream(getU32(api->currEvent(), mb::Stream), err))
-            if (r->canHold(n, JSVarData::kMinBytes, "locals"))
-                for (uint32_t i = 0; i < n; ++i) {
-                    JSVarData d;
-                    if (!d.read(*r)) break;
-                    m->locals.push_back(newRec(d, 0));
-                }
+    m->base->nLocals();
+    for (const JSVarData& d : m->base->rec->locals) m->locals.push_back(newRec(d, 0));
     return m->locals;
 }
 
@@ -508,7 +475,7 @@ JavaVarInfo12* JavaValues12::member(JavaThread12* t, JavaVarInfo12* v, int32_t n
             c->elementRecs.emplace_back();
             JavaVarRec12& rec = c->elementRecs.back();
             rec.sig = c->ownerSig.substr(1);
-            rec.type = sigMap_.typeOf(rec.sig.c_str());
+            rec.type = eval_->signatures().typeOf(rec.sig.c_str());
             rec.slot = first + i;
             rec.name = c->ownerName + "[" + std::to_string(first + i) + "]";
             rec.kind = 0x8000000 | ((rec.isObject() || rec.isArray()) ? 0x100 : 0);

@@ -1,6 +1,5 @@
-// Values of a stopped JDK 1.2 program: the classes the load reports told of
-// (with fields, interfaces and local variable tables asked of the agent on
-// first use), value holders for locals, fields, statics, array elements and
+// Values of a stopped JDK 1.2 program: views of the registry's classes and
+// methods (JavaFiles12) with their fields and local variables, value holders for locals, fields, statics, array elements and
 // strings, the frames of each stopped thread, the call stack the IDE reads,
 // simple access paths resolved by the kernel, value entry and inspectors.
 //
@@ -28,6 +27,8 @@ namespace jvmdbk {
 class JavaEvaluator12;
 class JavaThread12;
 class JavaValues12;
+class JavaClass12;
+class JavaMethod12;
 
 // A field or local variable as the agent described it.
 struct JavaVarRec12 {
@@ -42,7 +43,9 @@ struct JavaVarRec12 {
     bool isStatic() const { return (access & 0x8) != 0; }
 };
 
+// A method of the registry as the value code reads it.
 struct JavaMethodInfo12 {
+    JavaMethod12* base = nullptr;
     uint32_t id = 0;
     std::string name, sig;
     uint32_t access = 0;
@@ -56,7 +59,9 @@ struct JavaMethodInfo12 {
     bool findLine(uint64_t location, int32_t* line) const;
 };
 
+// A class of the registry as the value code reads it.
 struct JavaClassInfo12 {
+    JavaClass12* base = nullptr;
     uint32_t ref = 0, superRef = 0;
     bool isInterface = false;
     std::string sig, name, source, package;  // name dotted; source the file name
@@ -138,11 +143,9 @@ public:
     explicit JavaValues12(JavaEvaluator12* eval);
     ~JavaValues12();
 
-    // A class record of a load report.
-    void addClass(const JSClassData& c);
-    const JavaClassInfo12* classByRef(uint32_t ref) const;
-    const JavaClassInfo12* classByName(const std::string& dotted) const;
-    size_t fileCount() const { return files_.size(); }
+    // The view of a class of the registry; null for one it does not hold.
+    const JavaClassInfo12* classByRef(uint32_t ref);
+    const JavaClassInfo12* classByName(const std::string& dotted);
 
     // The program runs again: frames, values and holders of the stop go.
     void resumed();
@@ -200,12 +203,11 @@ private:
                     uint32_t count, std::vector<std::unique_ptr<JavaVarInfo12>>& out);
     bool fetchObjectFields(JavaThread12* t, JavaCompound12* c, int32_t upTo);
 
+    const JavaClassInfo12* view(JavaClass12* c);
+
     JavaEvaluator12* eval_;
-    dbk::JavaSignatureMap sigMap_;
     std::deque<JavaClassInfo12> classes_;
-    std::map<uint32_t, JavaClassInfo12*> byRef_;
-    std::map<std::string, JavaClassInfo12*> byName_;
-    std::vector<std::string> files_;  // package path + file name, in order of first appearance
+    std::map<JavaClass12*, JavaClassInfo12*> views_;
     std::deque<JavaVarRec12> recs_;
     std::map<JavaThread12*, JavaTContext12> contexts_;
     // Statics of this stop, by class reference.

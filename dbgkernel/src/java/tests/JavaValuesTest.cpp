@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "JavaProc.h"
@@ -276,6 +277,22 @@ TEST_F(JavaValues, TheIdeReadsAndChangesTheValuesOfAStoppedProgram) {
     // by Outer.this.
     ASSERT_TRUE(untilStops(4));
     t = proc->stoppedThread();
+    {
+        // The members of this, each with its own value (fields of classes
+        // whose instance fields lie at the same offsets keep apart).
+        dbk::IDbkInspect* self = nullptr;
+        t->newInsp("this", nullptr, 0, &self);
+        ASSERT_TRUE(self);
+        std::map<std::string, std::string> members;
+        for (uint32_t i = 0; i < 2; ++i) {
+            self->getMember(i, &name, &type, &value, &w, &access, &vf, &status, &rc);
+            members[str(name)] = str(type) + " " + str(value);
+        }
+        EXPECT_EQ(members["z"], "int 5");
+        EXPECT_EQ(members["this$0"], "Values {...}");
+        t->delInsp(self);
+        self->Release();
+    }
     EXPECT_EQ(eval(t, "z"), "5");
     EXPECT_EQ(eval(t, "y"), "11") << "through this$0";
     EXPECT_EQ(eval(t, "Values.this.y"), "11");
