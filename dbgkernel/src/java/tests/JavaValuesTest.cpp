@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "JavaProc.h"
 #include "JavaValues12.h"
@@ -20,11 +21,25 @@ using dbktest::fmt;
 
 namespace {
 
-const std::string kClasses = TW_JAVA_TEST_CLASSES;
+// The program as javac builds it and, when the compiler is built, as twcomp does.
+struct Build {
+    const char* name;
+    std::string classes;
+};
 
-std::string environmentBlock() {
+void PrintTo(const Build& b, std::ostream* os) { *os << b.name; }
+
+std::vector<Build> builds() {
+    std::vector<Build> b = {{"javac", TW_JAVA_TEST_CLASSES}};
+#ifdef TW_JAVA_TW_CLASSES
+    b.push_back({"twcomp", TW_JAVA_TW_CLASSES});
+#endif
+    return b;
+}
+
+std::string environmentBlock(const std::string& classes) {
     platform::Environment env = platform::Environment::Current();
-    env.Set("CLASSPATH", kClasses);
+    env.Set("CLASSPATH", classes);
 #ifdef TW_SANITIZER_PRELOAD
     if (std::string(TW_SANITIZER_PRELOAD).size()) {
         env.Set("LD_PRELOAD", TW_SANITIZER_PRELOAD);
@@ -46,7 +61,7 @@ int markedLine(const std::string& marker) {
     return -1;
 }
 
-class JavaValues : public dbktest::KernelFixture {
+class JavaValues : public dbktest::KernelFixture, public ::testing::WithParamInterface<Build> {
 protected:
     void SetUp() override {
 #ifndef TW_AGENT_PATH
@@ -109,8 +124,9 @@ std::string str(const char* s) { return s ? s : "(null)"; }
 
 }  // namespace
 
-TEST_F(JavaValues, TheIdeReadsAndChangesTheValuesOfAStoppedProgram) {
-    const std::string env = environmentBlock();
+TEST_P(JavaValues, TheIdeReadsAndChangesTheValuesOfAStoppedProgram) {
+    const std::string kClasses = GetParam().classes;
+    const std::string env = environmentBlock(kClasses);
     dbk::DbkProcId_t id = 0;
     dbk::DbkRc rc;
     s->createProcess(&id, &ide.proc, 0, (kClasses + "/Values.class").c_str(), "", env.c_str(), nullptr, &rc);
@@ -341,3 +357,6 @@ TEST_F(JavaValues, TheIdeReadsAndChangesTheValuesOfAStoppedProgram) {
     EXPECT_NE(out.find("v=15 arr250=-1 counter=8 lv=12"), std::string::npos) << out;
     face->Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(Compilers, JavaValues, ::testing::ValuesIn(builds()),
+                         [](const ::testing::TestParamInfo<Build>& i) { return std::string(i.param.name); });
