@@ -175,6 +175,8 @@ TEST_F(KernelSession, BreakpointSetBeforeTheStartBindsAtClassLoadAndStops) {
     // The first statement of Interpreter.run.
     const std::string source = std::string(TW_SAMPLES_DIR) + "/src/sample/calc/Interpreter.java";
     TBreakpointHandle h = p->breakpointAdd({source, 24}, &tag);
+    // Steps pass over the library's own code.
+    p->setIgnoredPackages("java.*;javax.*;sun.*;jdk.*");
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(p->prepareToRun(false), kRunOk);
     ASSERT_TRUE(static_cast<TMyDbkSrcBreakpoint*>(h)->Placed());
@@ -195,12 +197,48 @@ TEST_F(KernelSession, BreakpointSetBeforeTheStartBindsAtClassLoadAndStops) {
     ASSERT_NE(lines, nullptr);
     EXPECT_NE(std::find(lines->begin(), lines->end(), 24), lines->end());
     p->freeSourceLines(lines);
+    // The call stack: Interpreter.run called from Main.main.
+    ITDebugThread* main = p->getFirstThread();
+    ASSERT_GE(main->getCallCount(), 2);
+    char header[256];
+    main->getCallHeader(1, header, sizeof header);
+    EXPECT_EQ(std::string(header).rfind("run() : 24, sample.calc.Interpreter", 0), 0u) << header;
+    int32_t frame = 0;
+    TDebugCodePos start{}, end{};
+    const TDebugCodePos top = main->getCallPos(1, &start, &end, frame);
+    EXPECT_EQ(top.unitId, at.unitId);
+    EXPECT_EQ(top.line, 24);
+    EXPECT_EQ(start.line, 24);
+    EXPECT_EQ(end.line, 41);
+    EXPECT_EQ(main->getCodePos().line, 24);
+    // A local of the stopped frame, as a value and through an inspector.
+    char value[1024];
+    uint8_t modifiable = 9;
+    int32_t errorPos = 0;
+    ASSERT_TRUE(main->evaluate(top, "line", modifiable, value, sizeof value, errorPos)) << value;
+    EXPECT_STREQ(value, "\"1\"");
+    TDebugCodePos where = top;
+    ITDebugInspect* inspect = main->newInspect("line", where, frame);
+    ASSERT_NE(inspect, nullptr);
+    EXPECT_TRUE(inspect->isValid());
+    EXPECT_STREQ(inspect->getValue(), "\"1\"");
+    EXPECT_EQ(inspect->getExpr(), "line");
+    EXPECT_NE(inspect->getFlags(), 0);
+    inspect->deleteInspect();
+    EXPECT_FALSE(main->evaluate(top, "noSuchName", modifiable, value, sizeof value, errorPos));
+    // Step into: the parser's constructor, in its own file.
+    main->traceInto();
+    ASSERT_TRUE(runUntil([&] { return ide_.stops == 3 || ide_.gone; }));
+    EXPECT_EQ(ide_.lastState, kThreadStepDone);
+    const TDebugCodePos into = main->getCodePos();
+    EXPECT_NE(into.unitId, at.unitId);
+    EXPECT_NE(p->getSourceName(into).find("Parser.java"), std::string::npos) << p->getSourceName(into);
     // Later hits whose conditions say no run on: three lines, three hits.
     ide_.hitAnswer = false;
     p->run();
     ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
     EXPECT_EQ(ide_.hits.size(), 3u);
-    EXPECT_EQ(ide_.stops, 2);
+    EXPECT_EQ(ide_.stops, 3);
 }
 
 // A breakpoint added while the program runs binds at once (its class is
