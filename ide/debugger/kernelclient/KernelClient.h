@@ -138,6 +138,10 @@ void ShowKernelMessage(const std::string& text);
 std::string DebuggeeEnvironmentBlock(const TDebugEnvironment* lines, uint32_t evaluatorKind,
                                      const std::string& javaExe);
 
+// The kind of an event-log record's flag word (first match: start, exit,
+// output, error output; else nothing to report).
+uint16_t EventKindOf(uint32_t flags);
+
 // Creates the kernel's session object: registered class, else the kernel
 // module beside this program (registered first). Null with the reason.
 dbk::IDbkSession* CoDbkSession(std::string& error);

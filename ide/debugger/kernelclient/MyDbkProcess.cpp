@@ -285,18 +285,21 @@ void TMyDbkProcess::ProcessObjectDeleted() {
     callback->onProcessGone();  // the debug process may destroy this object here
 }
 
+uint16_t EventKindOf(uint32_t flags) {
+    if (flags & 0x4) return kEventProcessStart;
+    if (flags & 0x8) return kEventProcessExit;
+    if (flags & 0x8000) return kEventOutput;
+    if (flags & 0x10000) return kEventErrorOutput;
+    return kEventNone;
+}
+
 bool TMyDbkProcess::getNextEvent(TDebugEvent& event) {
     if (!kernel) return false;
     dbk::DbkLogEvent record;
     uint32_t count = 0;
     kernel->getNextEvent(&record, &count);
     if (count != 1) return false;
-    const uint32_t flags = record.kind;
-    uint16_t kind = kEventNone;
-    if (flags & 0x4) kind = kEventProcessStart;
-    else if (flags & 0x8) kind = kEventProcessExit;
-    else if (flags & 0x8000) kind = kEventOutput;
-    else if (flags & 0x10000) kind = kEventErrorOutput;
+    const uint16_t kind = EventKindOf(record.kind);
     event.kind = kind;
     event.text.clear();
     if (kind != kEventNone) {

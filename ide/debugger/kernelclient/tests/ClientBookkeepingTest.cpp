@@ -146,6 +146,18 @@ TEST_F(Bookkeeping, WithoutAKernelProcessRequestsAreKeptOrRefused) {
     EXPECT_EQ(p.ignoredPackages, "java.*;sun.*");
 }
 
+TEST(KernelEventLog, FlagWordsToEventKinds) {
+    struct Case {
+        uint32_t flags;
+        uint16_t kind;
+    } cases[] = {
+        {0x4, kEventProcessStart}, {0x8, kEventProcessExit},   {0x8000, kEventOutput},
+        {0x10000, kEventErrorOutput}, {0x4 | 0x8000, kEventProcessStart}, {0x8 | 0x10000, kEventProcessExit},
+        {0x8000 | 0x10000, kEventOutput}, {0x40, kEventNone}, {0, kEventNone},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EventKindOf(c.flags), c.kind) << std::hex << c.flags;
+}
+
 TEST_F(Bookkeeping, AJdk11DebuggeeFindsItsJdkFirstOnItsOwnPath) {
     const std::string before = getenv("PATH") ? getenv("PATH") : "";
     TDebugEnvironment given = {"HOME=/h", "PATH=/usr/bin:/bin"};
