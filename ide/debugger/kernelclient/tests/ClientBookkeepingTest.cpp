@@ -242,3 +242,22 @@ TEST_F(Bookkeeping, ACompletionEndsTheWaitWithItsRequestNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_shown;
+void Shown(const std::string& text) { g_shown.push_back(text); }
+
+// Without a kernel to reach the start fails as "no root", with the reason shown.
+TEST_F(Bookkeeping, AKernelThatCannotBeReachedFailsTheStartWithItsReason) {
+    setenv("TW_REGISTRY_FILE", "/proc/no-such-dir/registry", 1);
+    SetKernelMessageHandler(Shown);
+    g_shown.clear();
+    EXPECT_EQ(process().prepareToRun(false), kRunNoRoot);
+    SetKernelMessageHandler(nullptr);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_NE(g_shown[0].find("crvdbk42"), std::string::npos) << g_shown[0];
+    EXPECT_EQ(KernelClientIfAny(), nullptr);
+}
+
+}  // namespace
