@@ -2,6 +2,7 @@
 // stops and the process's kernel callbacks.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include <platform/HostProcess.h>
 #include <platform/Process.h>
@@ -26,6 +27,19 @@ bool EndsWithNoCase(const std::string& text, const char* suffix) {
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A 64-bit client cannot hand two texts through 32-bit words: only a kernel
+// that declares texts in this slot is asked.
+template <class E>
+bool AskClassDerived(E* evaluator, const char* className, const char* baseName) {
+    if constexpr (std::is_invocable_v<decltype(&E::isClassDerived), E*, const char*, const char*, uint32_t*>) {
+        uint32_t result = 0;
+        evaluator->isClassDerived(className, baseName, &result);
+        return result == 1;
+    } else {
+        return false;
+    }
 }
 
 }  // namespace
@@ -313,10 +327,7 @@ bool TMyDbkProcess::isClassDerived(const char* className, const char* baseName) 
     if (!kernel) return false;
     if (!evaluator) kernel->getEvaluator(evaluatorKind, &evaluator);
     if (!evaluator) return false;
-    uint32_t result = 0;
-    evaluator->isClassDerived(uint32_t(reinterpret_cast<uintptr_t>(className)),
-                              uint32_t(reinterpret_cast<uintptr_t>(baseName)), &result);
-    return result == 1;
+    return AskClassDerived(evaluator, className, baseName);
 }
 
 void TMyDbkProcess::exceptionBreakpointAdd(bool stop) {
