@@ -293,4 +293,22 @@ TEST_F(KernelSession, FreeingTheBackEndsEndsTheDebuggeeAndNothingElse) {
     bystander->Terminate();
 }
 
+// An exception nobody catches stops the program with its thread in the
+// exception state; run on, the program ends with exit code 1. A caught one
+// runs on.
+TEST_F(KernelSession, AnUncaughtExceptionStopsTheProgram) {
+    TMyDbkProcess* p = start("Thrower.class", "");
+    p->setVMOptions(LogOption(kLogProcessExit) | LogOption(kLogOutput));
+    ASSERT_EQ(p->prepareToRun(false), kRunOk);
+    ASSERT_TRUE(runUntil([&] { return ide_.stops == 2 || ide_.gone; }));
+    ASSERT_FALSE(ide_.gone);
+    EXPECT_EQ(ide_.lastState, kThreadAtException);
+    EXPECT_EQ(ide_.lastStopped, p->getFirstThread());
+    p->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    const auto all = events();
+    EXPECT_EQ(joined(all, kEventOutput), "caught caught\n");
+    EXPECT_EQ(joined(all, kEventProcessExit), "Thrower, exit code 1");
+}
+
 }  // namespace
