@@ -19,6 +19,8 @@
 
 #include "AgentMailbox.h"
 #include "AgentSupport.h"
+#include "AgentTables.h"
+#include "AgentValues.h"
 #include "Jvmdi.h"
 #include "platform/ConsoleTee.h"
 #include "platform/HostProcess.h"
@@ -61,10 +63,14 @@ struct JSThread {
     std::vector<JvmdiLine> startLines;
 };
 
+class JVMDIWrapper;
+std::unique_ptr<AgentValues::Host> makeValuesHost(JVMDIWrapper& a);
+
 class JVMDIWrapper {
 public:
     explicit JVMDIWrapper(const AgentOptions& o) : opt(o) {
         if (opt.trace) traceFd = ::open("./js.out", O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0644);
+        mbx.onResume = [this] { values.resume(); };
     }
     ~JVMDIWrapper() {
         if (traceFd >= 0) ::close(traceFd);
@@ -81,6 +87,7 @@ public:
     std::deque<JSThread> threads;  // records stay in place while others are added
     std::set<std::pair<jmethodID, int64_t>> userBreakpoints;
     std::vector<std::string> notifyFiles, ignoredPackages;
+    VarTables vars;
     int unreported = 0;
     bool serviceStarted = false;
     jobject serviceThreadObj = nullptr;
@@ -90,6 +97,9 @@ public:
     int traceFd = -1;
     platform::ConsoleTee tee;
     AgentMailbox::CommandHandler handler = [this](uint32_t cmd) { execute(cmd); };
+    // Frames, locals, fields, arrays and strings (AgentValues.cpp).
+    std::unique_ptr<AgentValues::Host> valuesHost = makeValuesHost(*this);
+    AgentValues values{*valuesHost};
 
     JSThread& threadRecord(uint32_t tid) {
         for (auto& t : threads)
@@ -402,7 +412,7 @@ public:
             rc = di->GetFrameLocation(t->ref, depth, &m, &loc);
             if (rc == JVMTI_ERROR_NO_MORE_FRAMES) return JVMDI_ERROR_NONE;
             if (rc != JVMDI_ERROR_NONE) return rc;
-            JSFrameData f{static_cast<uint32_t>(depth + 1), methodClassId(m), methodId(m), static_cast<uint64_t>(loc)};
+            JSFrameData f{values.frameHandle(t->ref, depth, m), methodClassId(m), methodId(m), static_cast<uint64_t>(loc)};
             f.write(mbx.stream());
             ++*count;
         }
@@ -410,6 +420,59 @@ public:
     }
 
     // ---- commands ----
+
+    // The wire's class and method numbers; 0 for one the agent never gave out.
+    jclass knownClass(uint32_t cls) const { return cls == 0 || cls > classes.size() ? nullptr : classes[cls - 1].ref; }
+    jmethodID knownMethod(uint32_t cls, uint32_t m) {
+        if (m == 0 || m > methodIds.size() || methodClassId(methodIds[m - 1]) != cls) return nullptr;
+        return methodIds[m - 1];
+    }
+
+    // GET_FIELDS_INFO, GET_LOCALS_INFO, GET_INTERFACES: the count and rc words
+    // follow the arguments; the records go to the stream. Unknown classes and
+    // methods answer their codes with no records.
+    void tableCommand(uint32_t cmd, uint8_t* r) {
+        mbx.announceAndResetStream();
+        const uint32_t cls = getU32(r, 0);
+        const uint32_t countAt = cmd == CMD_GET_LOCALS_INFO ? 8 : 4;
+        uint32_t count = 0;
+        int rc = JVMDI_ERROR_NONE;
+        jclass c = knownClass(cls);
+        if (!c) {
+            rc = JVMDI_ERROR_INVALID_CLASS;
+        } else if (cmd == CMD_GET_FIELDS_INFO) {
+            const std::vector<AgentVar>* fields = nullptr;
+            rc = vars.fields(*di, cls, c, &fields);
+            if (fields)
+                for (const AgentVar& v : *fields) {
+                    v.write(mbx.stream());
+                    ++count;
+                }
+        } else if (cmd == CMD_GET_LOCALS_INFO) {
+            const uint32_t m = getU32(r, 4);
+            jmethodID method = knownMethod(cls, m);
+            const std::vector<AgentVar>* locals = nullptr;
+            rc = method ? vars.locals(*di, m, method, &locals) : JVMDI_ERROR_INVALID_METHODID;
+            if (locals)
+                for (const AgentVar& v : *locals) {
+                    v.write(mbx.stream());
+                    ++count;
+                }
+        } else {
+            std::vector<jclass> itfs;
+            rc = di->GetImplementedInterfaces(c, itfs);
+            for (jclass i : itfs) {
+                // An interface the agent has not seen loaded is left out.
+                if (uint32_t id = classId(i)) {
+                    mbx.stream().putU32(id);
+                    ++count;
+                }
+                if (env) env->DeleteLocalRef(i);
+            }
+        }
+        putU32(r, countAt, count);
+        putU32(r, countAt + 4, static_cast<uint32_t>(rc));
+    }
 
     std::string nameArg(uint32_t lenOffset, bool countsNul) {
         const uint8_t* r = mbx.record() + mb::CmdRecord;
@@ -468,14 +531,48 @@ public:
         case CMD_NOTIFY_IF_FILE_LOADED:
             notifyFiles.push_back(nameArg(0, false));
             break;
+        case CMD_GET_FIELDS_INFO:
+        case CMD_GET_LOCALS_INFO:
+        case CMD_GET_INTERFACES:
+            tableCommand(cmd, r);
+            break;
         default:
-            // Frames, values, steps and the rest come with the command loop's
-            // full set; until then the result words keep the kernel's presets.
+            if (values.execute(cmd, r)) break;
             trace("command %u not served", cmd);
             break;
         }
     }
 };
+
+// What the value commands take of the agent object.
+class ValuesHost : public AgentValues::Host {
+public:
+    explicit ValuesHost(JVMDIWrapper& a) : a_(a) {}
+    jvmtiEnv* jvmti() override { return a_.di ? a_.di->jvmti() : nullptr; }
+    JNIEnv* jni() override { return a_.env; }
+    JsStreamWriter& resetStream() override {
+        a_.mbx.announceAndResetStream();
+        return a_.mbx.stream();
+    }
+    jclass classOf(uint32_t ref) override { return ref && ref <= a_.classes.size() ? a_.classes[ref - 1].ref : nullptr; }
+    uint32_t classRefOf(jclass cls) override { return a_.classId(cls); }
+    jmethodID methodOf(uint32_t id) override { return id && id <= a_.methodIds.size() ? a_.methodIds[id - 1] : nullptr; }
+    jthread threadOf(uint32_t osTid) override {
+        JSThread* t = a_.threadByOsTid(osTid);
+        return t ? t->ref : nullptr;
+    }
+    int fieldsOf(uint32_t classRef, jclass cls, const std::vector<AgentVar>** out) override {
+        return a_.vars.fields(*a_.di, classRef, cls, out);
+    }
+    int localsOf(uint32_t methodId, jmethodID m, const std::vector<AgentVar>** out) override {
+        return a_.vars.locals(*a_.di, methodId, m, out);
+    }
+
+private:
+    JVMDIWrapper& a_;
+};
+
+std::unique_ptr<AgentValues::Host> makeValuesHost(JVMDIWrapper& a) { return std::make_unique<ValuesHost>(a); }
 
 JVMDIWrapper* gAgent = nullptr;
 
