@@ -153,6 +153,9 @@ public:
     // The Java code address of a location; 0 when the file's number or the
     // line does not fit its field (rather than another position).
     uint32_t encodeJavaAddr(JavaClass12* cls, JavaMethod12* method, uint64_t location);
+    // The address of a 1-based file index (0: none) and a line; 0 when either
+    // does not fit its field.
+    static uint32_t javaAddress(uint32_t fileIndex, int32_t line);
     // 2 when class A is a superclass of B, 1 when not; 4 when A is unknown,
     // 8 when B is, 12 when both are.
     uint32_t isClassDerived(const char* a, const char* b);
