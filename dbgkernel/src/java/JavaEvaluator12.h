@@ -50,6 +50,13 @@ public:
     // Statement steps go through the process to the agent.
     dbk::HRESULT stmtStep(uint32_t, dbk::DbkRc* rc) override;
     dbk::HRESULT stmtStepOver(uint32_t, dbk::DbkRc* rc) override;
+    // A Java thread does not run, stop or step instructions by itself: the
+    // program runs and stops through its process. Success with E_NOTIMPL.
+    dbk::HRESULT run(dbk::DbkRc* rc) override;
+    dbk::HRESULT stop(dbk::DbkRc* rc) override;
+    dbk::HRESULT instrStep(dbk::DbkRc* rc) override;
+    dbk::HRESULT instrStepOver(dbk::DbkRc* rc) override;
+    dbk::HRESULT returnFromFunction(dbk::DbkRc* rc) override;
     // The last exception the agent reported on this thread.
     struct ExceptionRecord {
         char className[256] = {};

@@ -221,6 +221,33 @@ TEST_P(JavaStops, BreakpointsStepsThreadsAndExceptionsReachTheIde) {
     JavaClass12* derived = proc->javaEvaluator()->files().findClassByName("stops.Derived");
     ASSERT_TRUE(derived);
     EXPECT_EQ(derived->countAllFields(), 6);
+    EXPECT_EQ(derived->nInterfaces(), 1);
+    EXPECT_STREQ(derived->interfaces()[0]->name, "stops.Consts");
+    EXPECT_EQ(derived->getIdentCnt(), 0) << "no static field on the superclass chain";
+    // The local variables of the stopped method, as the IDE reads their kinds.
+    JavaClass12* laterClass = proc->javaEvaluator()->files().findClassByName("stops.Later");
+    ASSERT_TRUE(laterClass);
+    JavaMethod12* work = laterClass->findMethodByName("work");
+    ASSERT_TRUE(work);
+    ASSERT_EQ(work->nLocals(), 3);
+    for (const JSVarData& l : work->rec->locals) {
+        EXPECT_EQ(l.access & 0x8000400u, 0x8000400u) << l.name;
+        EXPECT_EQ((l.access & 0x100) != 0, std::string(l.name) == "this") << l.name;
+    }
+    // Numbers the agent never gave out are refused with a code.
+    CallJVMDIApi* api = proc->javaEvaluator()->channel();
+    uint32_t n = 9;
+    int32_t code = 0;
+    ASSERT_TRUE(api->getFieldsInfo(0xFFFF, n, code));
+    EXPECT_EQ(code, 21);
+    EXPECT_EQ(n, 0u);
+    ASSERT_TRUE(api->getLocalsInfo(laterClass->classRef(), 0xFFFFF, n, code));
+    EXPECT_EQ(code, 23);
+    // Run control belongs to the process: a Java thread answers E_NOTIMPL.
+    dbk::DbkRc threadRc;
+    EXPECT_EQ(main->run(&threadRc), platform::E_NOTIMPL);
+    EXPECT_TRUE(threadRc.isOk());
+    EXPECT_EQ(main->instrStep(&threadRc), platform::E_NOTIMPL);
 
     // The caught exception runs on; two threads stop at their own lines.
     std::vector<std::pair<std::string, uint32_t>> stops;
