@@ -168,6 +168,11 @@ TEST_P(JavaStops, BreakpointsStepsThreadsAndExceptionsReachTheIde) {
         two(ide.log, "two");
     dbk::IDbkSrcBkPt* bpLater = breakpoint(later, kSources + "/Later.java", markerLine("Later.java", "LATER"));
     dbk::IDbkSrcBkPt* bpConcat = breakpoint(concat, "stops/Stops.java", markerLine("Stops.java", "CONCAT"));
+    // A second one at the same place, later in the list, that would let the
+    // hit pass: on a break after the first only the first one decides.
+    dbktest::SrcBkPtOps concat2(ide.log, "concat2");
+    concat2.stopAnswer = 0;
+    dbk::IDbkSrcBkPt* bpConcat2 = breakpoint(concat2, "Stops.java", markerLine("Stops.java", "CONCAT"));
     dbk::IDbkSrcBkPt* bpOne = breakpoint(one, "Stops.java", markerLine("Stops.java", "FIRST"));
     dbk::IDbkSrcBkPt* bpTwo = breakpoint(two, "Stops.java", markerLine("Stops.java", "SECOND"));
     uint32_t v = 9;
@@ -191,6 +196,7 @@ TEST_P(JavaStops, BreakpointsStepsThreadsAndExceptionsReachTheIde) {
     ASSERT_EQ(run(), main);
     EXPECT_EQ(stopLine(), markerLine("Stops.java", "CONCAT"));
     EXPECT_TRUE(ide.log.has(fmt("concat.whenOccurs(0x%x)", proc->stopAddress())));
+    EXPECT_EQ(ide.log.count("concat2.whenOccurs("), 0u);
     struct Step {
         bool into;
         const char* marker;
@@ -291,11 +297,11 @@ TEST_P(JavaStops, BreakpointsStepsThreadsAndExceptionsReachTheIde) {
     bpLater->isVerified(&v);
     EXPECT_EQ(v, 0u);
     // The IDE deletes them: the kernel gives back the callbacks.
-    for (dbk::IDbkSrcBkPt* bp : {bpLater, bpConcat, bpOne, bpTwo}) {
+    for (dbk::IDbkSrcBkPt* bp : {bpLater, bpConcat, bpConcat2, bpOne, bpTwo}) {
         proc->delBkPt(bp);
         bp->Release();
     }
-    for (dbktest::SrcBkPtOps* o : {&later, &concat, &one, &two}) EXPECT_EQ(o->refs, 1u) << o->tag;
+    for (dbktest::SrcBkPtOps* o : {&later, &concat, &concat2, &one, &two}) EXPECT_EQ(o->refs, 1u) << o->tag;
 }
 
 // While the program runs the agent cannot take a command: the set is queued,
