@@ -14,13 +14,12 @@ TEST(AgentTables, TheSixtyFifthHolderTakesTheFirstOnesSlot) {
 
 TEST(AgentTables, FieldNumbersAscendInTheVmsOrderAndStay) {
     FieldIds ids;
-    int a = 0, b = 0, c = 0;
-    auto fa = reinterpret_cast<jfieldID>(&a), fb = reinterpret_cast<jfieldID>(&b), fc = reinterpret_cast<jfieldID>(&c);
-    EXPECT_EQ(ids.idOf(fa), 1u);
-    EXPECT_EQ(ids.idOf(fb), 2u);
-    EXPECT_EQ(ids.idOf(fa), 1u) << "a field loaded again keeps its number";
-    EXPECT_EQ(ids.idOf(fc), 3u);
-    EXPECT_EQ(ids.field(2), fb);
-    EXPECT_EQ(ids.field(0), nullptr);
-    EXPECT_EQ(ids.field(4), nullptr) << "a number never given out names no field";
+    int a = 0, b = 0;
+    auto fa = reinterpret_cast<jfieldID>(&a), fb = reinterpret_cast<jfieldID>(&b);
+    EXPECT_EQ(ids.idOf(1, fa), 1u);
+    EXPECT_EQ(ids.idOf(1, fb), 2u);
+    EXPECT_EQ(ids.idOf(1, fa), 1u) << "a field loaded again keeps its number";
+    // The VM's identifier of an instance field is an offset: another class's
+    // field may carry the same one, and gets a number of its own.
+    EXPECT_EQ(ids.idOf(2, fa), 3u);
 }
