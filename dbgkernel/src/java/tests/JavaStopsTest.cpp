@@ -345,12 +345,25 @@ TEST_P(JavaStops, ABreakpointSetWhileTheProgramRunsIsVerifiedOnTheAgentsAnswer) 
     EXPECT_EQ(ide.log.count("pass.whenOccurs("), hits) << "the breakpoint is out of the VM";
     EXPECT_FALSE(proc->stoppedThread());
 
+    // A breakpoint in a file no loaded class comes from, set while the
+    // program runs: the agent is asked to report that file's first class.
+    dbktest::SrcBkPtOps done(ide.log, "done");
+    dbk::IDbkSrcBkPt* bpDone = breakpoint(done, "SpinLater.java", markerLine("SpinLater.java", "DONE"));
+    ASSERT_TRUE(bpDone);
+    pumpUntil([] { return false; }, 300);
     std::ofstream(stopFile) << "stop";
+    ASSERT_EQ(nextStop(), main) << ::testing::PrintToString(ide.log.entries());
+    EXPECT_EQ(stopLine(), markerLine("SpinLater.java", "DONE"));
+    EXPECT_LT(indexOf("done.onVerified(1,0)"), indexOf(fmt("done.whenOccurs(0x%x)", proc->stopAddress())));
+    proc->run(&rc);
     ASSERT_TRUE(pumpUntil([&] { return ide.log.has("ntfyProcGone"); }));
     EXPECT_EQ(proc->exitCode(), 0);
-    proc->delBkPt(bp);
-    bp->Release();
+    for (dbk::IDbkSrcBkPt* b : {bp, bpDone}) {
+        proc->delBkPt(b);
+        b->Release();
+    }
     EXPECT_EQ(pass.refs, 1u);
+    EXPECT_EQ(done.refs, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compilers, JavaStops, ::testing::ValuesIn(builds()),
