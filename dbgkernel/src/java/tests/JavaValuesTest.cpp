@@ -200,6 +200,19 @@ TEST_P(JavaValues, TheIdeReadsAndChangesTheValuesOfAStoppedProgram) {
     for (const char* bad : {"a.b[5].c", "arr[260]", "a.", "a.b[3", "nosuch", "a.b[ 3].c"})
         EXPECT_EQ(eval(t, bad).rfind("error:", 0), 0u) << bad;
     EXPECT_EQ(eval(t, "42"), "42") << "a literal answers itself";
+    EXPECT_EQ(eval(t, "zv"), "error:???") << "declared on the stop's line: not live yet";
+    // Conditions: -1 for true, 0 for any other value, the error column when
+    // the text does not evaluate (TRUE is no Java literal).
+    struct Cond {
+        const char* text;
+        uint32_t result;
+    } conds[] = {{"true", ~0u}, {"TRUE", 1}, {"lazyRan", 0}, {"x", 0}, {"nosuch", 1}};
+    for (const Cond& c : conds) {
+        uint32_t result = 77;
+        dbk::DbkRc crc;
+        t->evalCondition(c.text, nullptr, 0, &result, &crc);
+        EXPECT_EQ(result, c.result) << c.text;
+    }
 
     // Value entry: "017" is octal 15; texts of no value of the type fail
     // and leave the value.
