@@ -111,7 +111,7 @@ int AgentValues::checkFrame(uint32_t frame, jmethodID m, Frame* f, int64_t* loca
     int rc = vm.GetFrameLocation(f->thread, f->depth, &now, location);
     if (rc != JVMDI_ERROR_NONE) return rc;
     // The thread has moved since the frames were taken.
-    return now == m ? JVMDI_ERROR_NONE : JVMDI_ERROR_INVALID_FRAMEID;
+    return now == m ? static_cast<int>(JVMDI_ERROR_NONE) : static_cast<int>(JVMDI_ERROR_INVALID_FRAMEID);
 }
 
 int AgentValues::checkArray(uint32_t handle, char elementKey, jarray* array, jsize* length) {

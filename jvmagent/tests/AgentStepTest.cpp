@@ -462,8 +462,10 @@ TEST(AgentStep, CommandsWhileOutputArrivesInBursts) {
         ASSERT_EQ(w, AgentSegment::Wait::Report);
         uint8_t* m = seg.mailbox();
         const uint32_t kind = getU32(m, mb::Kind);
-        if (kind == EV_STD_OUTPUT) {
-            if (std::string(reinterpret_cast<char*>(m + mb::Payload)).rfind("burst ", 0) == 0) ++lines;
+        if (kind == EV_STD_OUTPUT || kind == EV_ERR_OUTPUT) {
+            // (The VM may warn on standard error on a loaded machine.)
+            if (kind == EV_STD_OUTPUT && std::string(reinterpret_cast<char*>(m + mb::Payload)).rfind("burst ", 0) == 0)
+                ++lines;
             seg.answer(CMD_NONE_ANSWER);
             continue;
         }

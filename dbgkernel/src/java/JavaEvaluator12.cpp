@@ -251,7 +251,23 @@ dbk::HRESULT startStep(JavaThread12* t, bool into, dbk::DbkRc* rc) {
     *rc = host ? host->startStatementStep(t, into) : dbk::DbkRc::error(3);
     return 0;
 }
+
+dbk::HRESULT notByThread(JavaThread12* t, const char* method, dbk::DbkRc* rc) {
+    dbk::DbkApiGuard g(t->proc->session, method);
+    *rc = dbk::DbkRc::ok();
+    return platform::E_NOTIMPL;
+}
 }  // namespace
+
+dbk::HRESULT JavaThread12::run(dbk::DbkRc* rc) { return notByThread(this, "JavaThread12::run", rc); }
+dbk::HRESULT JavaThread12::stop(dbk::DbkRc* rc) { return notByThread(this, "JavaThread12::stop", rc); }
+dbk::HRESULT JavaThread12::instrStep(dbk::DbkRc* rc) { return notByThread(this, "JavaThread12::instrStep", rc); }
+dbk::HRESULT JavaThread12::instrStepOver(dbk::DbkRc* rc) {
+    return notByThread(this, "JavaThread12::instrStepOver", rc);
+}
+dbk::HRESULT JavaThread12::returnFromFunction(dbk::DbkRc* rc) {
+    return notByThread(this, "JavaThread12::returnFromFunction", rc);
+}
 
 dbk::HRESULT JavaThread12::stmtStep(uint32_t, dbk::DbkRc* rc) { return startStep(this, true, rc); }
 dbk::HRESULT JavaThread12::stmtStepOver(uint32_t, dbk::DbkRc* rc) { return startStep(this, false, rc); }

@@ -50,13 +50,20 @@ public:
     // Statement steps go through the process to the agent.
     dbk::HRESULT stmtStep(uint32_t, dbk::DbkRc* rc) override;
     dbk::HRESULT stmtStepOver(uint32_t, dbk::DbkRc* rc) override;
+    // A Java thread does not run, stop or step instructions by itself: the
+    // program runs and stops through its process. Success with E_NOTIMPL.
+    dbk::HRESULT run(dbk::DbkRc* rc) override;
+    dbk::HRESULT stop(dbk::DbkRc* rc) override;
+    dbk::HRESULT instrStep(dbk::DbkRc* rc) override;
+    dbk::HRESULT instrStepOver(dbk::DbkRc* rc) override;
+    dbk::HRESULT returnFromFunction(dbk::DbkRc* rc) override;
     // The last exception the agent reported on this thread.
     struct ExceptionRecord {
         char className[256] = {};
         uint32_t codeAddress = 0;
         uint8_t caught = 0;
     } exception;
-    // The call stack, evaluation and inspectors (JavaValues12.cpp).
+    // The call stack, evaluation and inspectors (JavaThread12Values.cpp).
     dbk::HRESULT getCallCount(uint32_t* count) override;
     dbk::HRESULT getCallHeader(uint32_t frame, char* buf, uint32_t size) override;
     dbk::HRESULT getCallPos(uint32_t frame, uint32_t* start, uint32_t* end, uint32_t* recursion,
@@ -168,6 +175,9 @@ public:
     // The Java code address of a location; 0 when the file's number or the
     // line does not fit its field (rather than another position).
     uint32_t encodeJavaAddr(JavaClass12* cls, JavaMethod12* method, uint64_t location);
+    // The address of a 1-based file index (0: none) and a line; 0 when either
+    // does not fit its field.
+    static uint32_t javaAddress(uint32_t fileIndex, int32_t line);
     // 2 when class A is a superclass of B, 1 when not; 4 when A is unknown,
     // 8 when B is, 12 when both are.
     uint32_t isClassDerived(const char* a, const char* b);

@@ -293,11 +293,7 @@ int32_t JavaFiles12::compUnitIndex(const JavaClass12* cls) const {
     return -1;
 }
 
-uint32_t JavaFiles12::fileIndex(const JavaSourceFile12* file) const {
-    for (size_t i = 0; i < files_.size(); ++i)
-        if (files_[i].get() == file) return static_cast<uint32_t>(i + 1);
-    return 0;
-}
+uint32_t JavaFiles12::fileIndex(const JavaSourceFile12* file) const { return file ? file->index : 0; }
 
 void JavaFiles12::clear() {
     fileTable_.clear();
@@ -341,6 +337,7 @@ JavaSourceFile12* JavaFiles12::addClass(JsStreamReader& stream) {
         f->package = names.intern(dirLength ? className.substr(0, dirLength - 1).c_str() : "");
         f->path = names.intern(path.c_str());
         f->name = f->path + dirLength;
+        f->index = static_cast<uint32_t>(files_.size() + 1);
         file = f.get();
         files_.push_back(std::move(f));
         fileTable_.add(file);

@@ -53,6 +53,7 @@ struct JavaSourceFile12 {
     JavaClass12* firstClass = nullptr;  // the newest class of the file; the others follow nextInFile
     uint32_t word = 0;
     uint8_t notifyRequested = 0;  // the agent was asked to report this file's next class load
+    uint32_t index = 0;           // 1-based position in load order
     const char* hashKey() const { return path; }
 
     // The first code location of `line`: classes newest first, methods in

@@ -177,26 +177,21 @@ void JavaEvaluator12::getFileIndex(const char* name, uint32_t* index) {
     }
 }
 
+uint32_t JavaEvaluator12::javaAddress(uint32_t fileIndex, int32_t line) {
+    // 15 bits of file and 16 of line: a larger number would name another
+    // file or line, so it gives no address.
+    if (fileIndex > 0x7FFF || line < 0 || line > 0xFFFF) {
+        DBK_LOG("ERROR java address: file %u line %d do not fit", fileIndex, line);
+        return 0;
+    }
+    return 0x80000000u | fileIndex << 16 | static_cast<uint32_t>(line);
+}
+
 uint32_t JavaEvaluator12::encodeJavaAddr(JavaClass12* cls, JavaMethod12* method, uint64_t location) {
-    uint32_t addr = 0x80000000u;
-    if (cls && cls->file) {
-        const uint32_t file = files_.fileIndex(cls->file);
-        if (file > 0x7FFF) {
-            // A 15-bit field: a larger number would name another file.
-            DBK_LOG("ERROR encodeJavaAddr: file index %u does not fit", file);
-            return 0;
-        }
-        addr |= file << 16;
-    }
+    const uint32_t file = cls && cls->file ? files_.fileIndex(cls->file) : 0;
     int32_t line = 0;
-    if (method && method->findLine(location, &line)) {
-        if (line < 0 || line > 0xFFFF) {
-            DBK_LOG("ERROR encodeJavaAddr: line %d does not fit", line);
-            return 0;
-        }
-        addr |= static_cast<uint32_t>(line);
-    }
-    return addr;
+    if (!method || !method->findLine(location, &line)) line = 0;
+    return javaAddress(file, line);
 }
 
 uint32_t JavaEvaluator12::isClassDerived(const char* a, const char* b) {

@@ -24,13 +24,6 @@ namespace {
 constexpr uint64_t kNoValue = 0x0BAD000000BAD000ull;
 constexpr int32_t kBlock = 100;
 
-// The dotted class name of a signature ("Lpkg/Outer$Inner;" -> pkg.Outer.Inner).
-std::string dottedName(const std::string& sig) {
-    std::string n;
-    for (size_t i = 1; i < sig.size() && sig[i] != ';'; ++i) n += (sig[i] == '/' || sig[i] == '$') ? '.' : sig[i];
-    return n;
-}
-
 void copyText(const std::string& text, char* buf, uint32_t size) {
     if (!buf || size == 0) return;
     const size_t n = std::min<size_t>(text.size(), size - 1);

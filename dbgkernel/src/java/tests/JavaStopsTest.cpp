@@ -168,6 +168,11 @@ TEST_P(JavaStops, BreakpointsStepsThreadsAndExceptionsReachTheIde) {
         two(ide.log, "two");
     dbk::IDbkSrcBkPt* bpLater = breakpoint(later, kSources + "/Later.java", markerLine("Later.java", "LATER"));
     dbk::IDbkSrcBkPt* bpConcat = breakpoint(concat, "stops/Stops.java", markerLine("Stops.java", "CONCAT"));
+    // A second one at the same place, later in the list, that would let the
+    // hit pass: on a break after the first only the first one decides.
+    dbktest::SrcBkPtOps concat2(ide.log, "concat2");
+    concat2.stopAnswer = 0;
+    dbk::IDbkSrcBkPt* bpConcat2 = breakpoint(concat2, "Stops.java", markerLine("Stops.java", "CONCAT"));
     dbk::IDbkSrcBkPt* bpOne = breakpoint(one, "Stops.java", markerLine("Stops.java", "FIRST"));
     dbk::IDbkSrcBkPt* bpTwo = breakpoint(two, "Stops.java", markerLine("Stops.java", "SECOND"));
     uint32_t v = 9;
@@ -191,6 +196,7 @@ TEST_P(JavaStops, BreakpointsStepsThreadsAndExceptionsReachTheIde) {
     ASSERT_EQ(run(), main);
     EXPECT_EQ(stopLine(), markerLine("Stops.java", "CONCAT"));
     EXPECT_TRUE(ide.log.has(fmt("concat.whenOccurs(0x%x)", proc->stopAddress())));
+    EXPECT_EQ(ide.log.count("concat2.whenOccurs("), 0u);
     struct Step {
         bool into;
         const char* marker;
@@ -221,6 +227,33 @@ TEST_P(JavaStops, BreakpointsStepsThreadsAndExceptionsReachTheIde) {
     JavaClass12* derived = proc->javaEvaluator()->files().findClassByName("stops.Derived");
     ASSERT_TRUE(derived);
     EXPECT_EQ(derived->countAllFields(), 6);
+    EXPECT_EQ(derived->nInterfaces(), 1);
+    EXPECT_STREQ(derived->interfaces()[0]->name, "stops.Consts");
+    EXPECT_EQ(derived->getIdentCnt(), 0) << "no static field on the superclass chain";
+    // The local variables of the stopped method, as the IDE reads their kinds.
+    JavaClass12* laterClass = proc->javaEvaluator()->files().findClassByName("stops.Later");
+    ASSERT_TRUE(laterClass);
+    JavaMethod12* work = laterClass->findMethodByName("work");
+    ASSERT_TRUE(work);
+    ASSERT_EQ(work->nLocals(), 3);
+    for (const JSVarData& l : work->rec->locals) {
+        EXPECT_EQ(l.access & 0x8000400u, 0x8000400u) << l.name;
+        EXPECT_EQ((l.access & 0x100) != 0, std::string(l.name) == "this") << l.name;
+    }
+    // Numbers the agent never gave out are refused with a code.
+    CallJVMDIApi* api = proc->javaEvaluator()->channel();
+    uint32_t n = 9;
+    int32_t code = 0;
+    ASSERT_TRUE(api->getFieldsInfo(0xFFFF, n, code));
+    EXPECT_EQ(code, 21);
+    EXPECT_EQ(n, 0u);
+    ASSERT_TRUE(api->getLocalsInfo(laterClass->classRef(), 0xFFFFF, n, code));
+    EXPECT_EQ(code, 23);
+    // Run control belongs to the process: a Java thread answers E_NOTIMPL.
+    dbk::DbkRc threadRc;
+    EXPECT_EQ(main->run(&threadRc), platform::E_NOTIMPL);
+    EXPECT_TRUE(threadRc.isOk());
+    EXPECT_EQ(main->instrStep(&threadRc), platform::E_NOTIMPL);
 
     // The caught exception runs on; two threads stop at their own lines.
     std::vector<std::pair<std::string, uint32_t>> stops;
@@ -264,11 +297,11 @@ TEST_P(JavaStops, BreakpointsStepsThreadsAndExceptionsReachTheIde) {
     bpLater->isVerified(&v);
     EXPECT_EQ(v, 0u);
     // The IDE deletes them: the kernel gives back the callbacks.
-    for (dbk::IDbkSrcBkPt* bp : {bpLater, bpConcat, bpOne, bpTwo}) {
+    for (dbk::IDbkSrcBkPt* bp : {bpLater, bpConcat, bpConcat2, bpOne, bpTwo}) {
         proc->delBkPt(bp);
         bp->Release();
     }
-    for (dbktest::SrcBkPtOps* o : {&later, &concat, &one, &two}) EXPECT_EQ(o->refs, 1u) << o->tag;
+    for (dbktest::SrcBkPtOps* o : {&later, &concat, &concat2, &one, &two}) EXPECT_EQ(o->refs, 1u) << o->tag;
 }
 
 // While the program runs the agent cannot take a command: the set is queued,
@@ -312,12 +345,25 @@ TEST_P(JavaStops, ABreakpointSetWhileTheProgramRunsIsVerifiedOnTheAgentsAnswer) 
     EXPECT_EQ(ide.log.count("pass.whenOccurs("), hits) << "the breakpoint is out of the VM";
     EXPECT_FALSE(proc->stoppedThread());
 
+    // A breakpoint in a file no loaded class comes from, set while the
+    // program runs: the agent is asked to report that file's first class.
+    dbktest::SrcBkPtOps done(ide.log, "done");
+    dbk::IDbkSrcBkPt* bpDone = breakpoint(done, "SpinLater.java", markerLine("SpinLater.java", "DONE"));
+    ASSERT_TRUE(bpDone);
+    pumpUntil([] { return false; }, 300);
     std::ofstream(stopFile) << "stop";
+    ASSERT_EQ(nextStop(), main) << ::testing::PrintToString(ide.log.entries());
+    EXPECT_EQ(stopLine(), markerLine("SpinLater.java", "DONE"));
+    EXPECT_LT(indexOf("done.onVerified(1,0)"), indexOf(fmt("done.whenOccurs(0x%x)", proc->stopAddress())));
+    proc->run(&rc);
     ASSERT_TRUE(pumpUntil([&] { return ide.log.has("ntfyProcGone"); }));
     EXPECT_EQ(proc->exitCode(), 0);
-    proc->delBkPt(bp);
-    bp->Release();
+    for (dbk::IDbkSrcBkPt* b : {bp, bpDone}) {
+        proc->delBkPt(b);
+        b->Release();
+    }
     EXPECT_EQ(pass.refs, 1u);
+    EXPECT_EQ(done.refs, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compilers, JavaStops, ::testing::ValuesIn(builds()),

@@ -95,7 +95,9 @@ TEST(JavaValueText, TypedTextsFollowTheLiteralGrammar) {
     for (const Case& c : cases) {
         uint64_t v = 0xDEAD;
         EXPECT_EQ(parseValue(c.text, &v, c.sig), c.ok) << c.text << " for " << c.sig;
-        if (c.ok && c.ok == parseValue(c.text, &v, c.sig)) EXPECT_EQ(v, c.bits) << c.text << " for " << c.sig;
+        if (c.ok && c.ok == parseValue(c.text, &v, c.sig)) {
+            EXPECT_EQ(v, c.bits) << c.text << " for " << c.sig;
+        }
     }
 }
 

@@ -25,14 +25,15 @@ namespace {
 struct Build {
     const char* name;
     std::string classes;
+    std::string sample;  // the sample program (samples/)
 };
 
 void PrintTo(const Build& b, std::ostream* os) { *os << b.name; }
 
 std::vector<Build> builds() {
-    std::vector<Build> b = {{"javac", TW_JAVA_TEST_CLASSES}};
+    std::vector<Build> b = {{"javac", TW_JAVA_TEST_CLASSES, TW_JAVA_SAMPLE_CLASSES}};
 #ifdef TW_JAVA_TW_CLASSES
-    b.push_back({"twcomp", TW_JAVA_TW_CLASSES});
+    b.push_back({"twcomp", TW_JAVA_TW_CLASSES, TW_JAVA_TW_SAMPLE_CLASSES});
 #endif
     return b;
 }
@@ -122,6 +123,28 @@ protected:
 
 std::string str(const char* s) { return s ? s : "(null)"; }
 
+// The line of a source of the sample program that holds `text`.
+int sampleLine(const std::string& file, const std::string& text) {
+    std::ifstream in(std::string(TW_JAVA_SAMPLE_SOURCE_DIR) + "/" + file);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n)
+        if (line.find(text) != std::string::npos) return n;
+    return -1;
+}
+
+// The program's console output, once it has ended.
+std::string consoleOf(JavaProc* proc) {
+    std::string out;
+    for (;;) {
+        dbk::DbkLogEvent e;
+        uint32_t got = 0;
+        proc->getNextEvent(&e, &got);
+        if (!got) break;
+        if (e.kind == 0x8000) out += reinterpret_cast<const char*>(e.body);
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST_P(JavaValues, TheIdeReadsAndChangesTheValuesOfAStoppedProgram) {
@@ -177,6 +200,19 @@ TEST_P(JavaValues, TheIdeReadsAndChangesTheValuesOfAStoppedProgram) {
     for (const char* bad : {"a.b[5].c", "arr[260]", "a.", "a.b[3", "nosuch", "a.b[ 3].c"})
         EXPECT_EQ(eval(t, bad).rfind("error:", 0), 0u) << bad;
     EXPECT_EQ(eval(t, "42"), "42") << "a literal answers itself";
+    EXPECT_EQ(eval(t, "zv"), "error:???") << "declared on the stop's line: not live yet";
+    // Conditions: -1 for true, 0 for any other value, the error column when
+    // the text does not evaluate (TRUE is no Java literal).
+    struct Cond {
+        const char* text;
+        uint32_t result;
+    } conds[] = {{"true", ~0u}, {"TRUE", 1}, {"lazyRan", 0}, {"x", 0}, {"nosuch", 1}};
+    for (const Cond& c : conds) {
+        uint32_t result = 77;
+        dbk::DbkRc crc;
+        t->evalCondition(c.text, nullptr, 0, &result, &crc);
+        EXPECT_EQ(result, c.result) << c.text;
+    }
 
     // Value entry: "017" is octal 15; texts of no value of the type fail
     // and leave the value.
@@ -355,6 +391,103 @@ TEST_P(JavaValues, TheIdeReadsAndChangesTheValuesOfAStoppedProgram) {
         if (e.kind == 0x8000) out += reinterpret_cast<const char*>(e.body);
     }
     EXPECT_NE(out.find("v=15 arr250=-1 counter=8 lv=12"), std::string::npos) << out;
+    face->Release();
+}
+
+// The sample calculator computing pow(2, 3) with its user function: stopped
+// where the fourth nested call begins, the four activations of callUser,
+// each with its own depth and arguments, and the values around them.
+TEST_P(JavaValues, TheSampleProgramStoppedInItsOwnRecursion) {
+    const std::string classes = GetParam().sample;
+    const std::string env = environmentBlock(classes);
+    dbk::DbkProcId_t id = 0;
+    dbk::DbkRc rc;
+    s->createProcess(&id, &ide.proc, 0, (classes + "/sample/calc/Main.class").c_str(),
+                     "\"def pow(b, e) = e == 0 ? 1 : b * pow(b, e - 1)\" \"pow(2, 3)\"", env.c_str(), nullptr, &rc);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    dbk::IDbkProc* face = nullptr;
+    s->getProc(id, &face, &rc);
+    auto* proc = dynamic_cast<JavaProc*>(face);
+    ASSERT_TRUE(proc);
+    s->javaIgnoredPackages = "java.*;jdk.*;sun.*";
+
+    // The evaluator's class is not loaded yet: the breakpoint binds when it is.
+    const int callLine = sampleLine("sample/eval/Evaluator.java", "return new Evaluator(local, functions, depth + 1)");
+    ASSERT_GT(callLine, 0);
+    dbktest::SrcBkPtOps ops(ide.log, "call");
+    ops.file = "sample/eval/Evaluator.java";
+    ops.line = static_cast<uint32_t>(callLine);
+    dbk::IDbkSrcBkPt* bp = nullptr;
+    proc->newSrcBkPt(&ops, 0, &bp);
+    ASSERT_TRUE(bp);
+
+    ASSERT_TRUE(untilStops(1));  // main
+    for (size_t k = 2; k <= 5; ++k) {
+        proc->run(&rc);
+        ASSERT_TRUE(untilStops(k)) << k;
+    }
+
+    // The fourth call: four activations of callUser among the frames, the
+    // innermost first, each with its own depth, arguments and recursion index.
+    JavaThread12* t = proc->stoppedThread();
+    ASSERT_TRUE(t);
+    uint32_t count = 0;
+    t->getCallCount(&count);
+    std::vector<uint32_t> calls;
+    const std::string header = fmt("callUser() : %d, sample.eval.Evaluator, Evaluator.java", callLine);
+    for (uint32_t k = 1; k <= count; ++k) {
+        char h[160];
+        t->getCallHeader(k, h, sizeof h);
+        if (std::string(h).rfind("callUser()", 0) == 0) {
+            EXPECT_EQ(std::string(h), header) << k;
+            calls.push_back(k);
+        }
+    }
+    ASSERT_EQ(calls.size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        dbk::CodePos start{}, end{}, pos{};
+        uint32_t recursion = 99;
+        t->getCallPos(calls[i], &start.f, &end.f, &recursion, &pos);
+        EXPECT_EQ(pos.l, static_cast<uint32_t>(callLine));
+        EXPECT_EQ(recursion, i);
+        struct Want {
+            const char* expr;
+            std::string value;
+        } wants[] = {{"depth", std::to_string(3 - i)},
+                     {"args[0]", "2"},
+                     {"args[1]", std::to_string(i)},
+                     {"d.name", "\"pow\""},
+                     {"d.params[1]", "\"e\""}};
+        for (const Want& w : wants) {
+            dbk::IDbkInspect* insp = nullptr;
+            t->newInsp(w.expr, &pos, recursion, &insp);
+            ASSERT_TRUE(insp) << w.expr << " in call " << i;
+            const char* value = nullptr;
+            insp->value(&value);
+            EXPECT_EQ(str(value), w.value) << w.expr << " in call " << i;
+            t->delInsp(insp);
+            insp->Release();
+        }
+    }
+    // In the innermost frame: a constant, by its name and by its class.
+    EXPECT_EQ(eval(t, "MAX_DEPTH"), "200");
+    EXPECT_EQ(eval(t, "sample.eval.Evaluator.MAX_DEPTH"), "200");
+    EXPECT_EQ(eval(t, "args"), "{...}");
+    dbk::IDbkInspect* args = nullptr;
+    t->newInsp("args", nullptr, 0, &args);
+    ASSERT_TRUE(args);
+    const char* type = nullptr;
+    args->typeName(&type);
+    EXPECT_EQ(str(type), "long[2]");
+    t->delInsp(args);
+    args->Release();
+
+    proc->delBkPt(bp);
+    bp->Release();
+    proc->run(&rc);
+    ASSERT_TRUE(untilGone());
+    const std::string out = consoleOf(proc);
+    EXPECT_NE(out.find("pow(2, 3) => 8"), std::string::npos) << out;
     face->Release();
 }
 

@@ -1,7 +1,8 @@
 package stops;
 
 // Runs until the file named by its first argument exists, passing one line
-// again and again: breakpoints are set and cleared there while it runs.
+// again and again: breakpoints are set and cleared there while it runs. Then
+// it loads a class of its own for the first time.
 public class Spin {
     static int passes;
 
@@ -15,6 +16,6 @@ public class Spin {
             pass();
             Thread.sleep(1);
         }
-        System.out.println("passes " + (passes > 0));
+        System.out.println("passes " + (passes > 0) + new SpinLater().done());
     }
 }

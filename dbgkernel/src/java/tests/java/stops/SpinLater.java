@@ -1,0 +1,8 @@
+package stops;
+
+// Loaded once Spin's loop has ended.
+class SpinLater {
+    String done() {
+        return " done"; // DONE
+    }
+}
