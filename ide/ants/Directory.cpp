@@ -314,9 +314,18 @@ TDirectoryManager::~TDirectoryManager() {
     TDirectoryManager* self = this;
     gManager.compare_exchange_strong(self, nullptr);
     // Directories may unwatch themselves as they go; the watcher is stopped.
-    LockGuard g(lock_);
-    dirCache_.clear();
-    archives_.clear();
+    // They are released outside the manager's lock: a directory's end waits
+    // for its own lock, which a reader holds while it asks the manager for
+    // archive entries (the other order would be a deadlock).
+    decltype(dirCache_) dirs;
+    decltype(archives_) archives;
+    {
+        LockGuard g(lock_);
+        dirs.swap(dirCache_);
+        archives.swap(archives_);
+    }
+    dirs.clear();
+    archives.clear();
 }
 
 TDirectoryManager* TDirectoryManager::Instance() { return gManager.load(); }

@@ -90,10 +90,10 @@ private:
                         if (w.id == id) reports.emplace_back(path, w.listener);
                 }
                 platform::Dispatcher* d = platform::MainDispatcher();
-                for (auto& [path, listener] : reports) {
+                for (auto& report : reports) {
                     if (!d || suspended.load() || stop_.load()) continue;
-                    d->Send([&, this] {
-                        if (!suspended.load() && listener) listener->DirectoryChanged(path);
+                    d->Send([&report, this] {
+                        if (!suspended.load() && report.second) report.second->DirectoryChanged(report.first);
                     });
                 }
             }
