@@ -107,7 +107,9 @@ private:
     std::string path_;
 };
 
-class Env final : public platform::ComObject<bridge::ComIdeEnv> {
+// The IDE's environment of the build service: sources and the permission to
+// compile each, asked on the thread that calls the service.
+class TComIdeEnv final : public platform::ComObject<bridge::ComIdeEnv> {
 public:
     ComPtr<bridge::ComStorage> sourceOf(const std::string& name) override {
         // An open buffer is what the user sees: its text is compiled, saved or not.
@@ -136,9 +138,11 @@ public:
     void notifyClassUpToDate(const std::string& name) override { NotifyClassUpToDate(name); }
 };
 
-class Log final : public platform::ComObject<bridge::ComLog> {
+// The service's log of one make: errors and warnings go to the build's
+// controller, plain lines are dropped.
+class TComLog final : public platform::ComObject<bridge::ComLog> {
 public:
-    explicit Log(IBuildLog& out) : out_(out) {}
+    explicit TComLog(IBuildLog& out) : out_(out) {}
     void print(const std::string& text) override { out_.Line(text); }
     void println(const std::string& text) override { out_.Line(text); }
     void printError(const std::string& file, int32_t line, int32_t column, int32_t number, const std::string& message,
@@ -169,7 +173,7 @@ std::string CompilerVmLibraryPath() {
 struct CompilerVmService::Impl {
     bridge::CompilerVmHost* host = nullptr;
     uint32_t object = 0;
-    ComPtr<Env> env;
+    ComPtr<TComIdeEnv> env;
 
     void Call(int32_t method, const std::function<void(bridge::TJavaCallStack&)>& push = {}) {
         auto s = bridge::TJavaCallStack::Create(nullptr);
@@ -194,7 +198,7 @@ CompilerVmService::CompilerVmService(const std::string& libraryPath, const std::
     std::string failure;
     impl_->object = impl_->host->Create(kServiceClass, &failure);
     if (!impl_->object) throw std::runtime_error("The build service was not created: " + failure);
-    impl_->env = new Env();
+    impl_->env = new TComIdeEnv();
     impl_->Call(kInit, [&](bridge::TJavaCallStack& s) {
         s.PushInterface(static_cast<bridge::ComIdeEnv*>(impl_->env.Get()), bridge::ComIdeEnv::IID);
     });
@@ -226,7 +230,7 @@ void CompilerVmService::Make(const std::vector<std::string>& rootSources, const 
                              const std::vector<std::string>& projectSources,
                              const std::vector<std::string>& projectPackages, const std::string& outDir,
                              IBuildLog& log, bool rebuild) {
-    ComPtr<Log> l(new Log(log));
+    ComPtr<TComLog> l(new TComLog(log));
     impl_->Call(kMake, [&](bridge::TJavaCallStack& s) {
         PushList(s, rootSources);
         PushList(s, rootPackages);
