@@ -18,6 +18,7 @@
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
 #include "ide/ants/Directory.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/app/MakeDriver.h"
 #include "ide/app/build/CompilerVmService.h"
 #include "ide/util/PathForm.h"
@@ -101,13 +102,7 @@ int main(int argc, char** argv) {
     // The project: every source listed, the corpus as its source path.
     fs::path outIde = work / "ide-classes", outMake = work / "twmake-classes";
     std::string jpr = ";Tarnwick -- PROJECT FILE VERSION {2.00} - do not alter this line!\r\n#0=B.jpr\r\n";
-    std::string tail;
-    for (size_t i = 0; i < files.size(); ++i) {
-        std::string rel = files[i];
-        std::replace(rel.begin(), rel.end(), '/', '\\');
-        jpr += "#" + std::to_string(i + 1) + "=.\\src\\" + rel + "\r\n";
-    }
-    jpr += "sys[0].LastTag=" + std::to_string(files.size()) + "\r\nsys[0].OutPath=" + ToInternalPath(outIde.string()) +
+    jpr += "sys[0].OutPath=" + ToInternalPath(outIde.string()) +
            "\r\nsys[0].SourcePath=" + ToInternalPath(src.string()) + "\r\nsys[0].ShowWarnings=0\r\n";
     {
         std::ofstream o(work / "B.jpr", std::ios::binary);
@@ -115,8 +110,10 @@ int main(int argc, char** argv) {
     }
 
     app::testing::EnsureApplication();
+    ants::RegisterFileNodes();
     ants::TDirectoryManager dirs;
     ants::TAntHill hill;
+    fs::create_directories(work / "bin");
     hill.SetProgramDirectory(ToInternalPath((work / "bin").string()));
     auto* project =
         dynamic_cast<ants::TAnt_Project*>(hill.Factory().GetAnt("moxet:project//" + ToInternalPath((work / "B.jpr").string())));
@@ -125,6 +122,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     project->IncUsage();
+    std::vector<ants::TAnt*> sources;
+    for (const std::string& f : files) {
+        ants::TAnt* n = hill.Factory().GetFileAnt(ToInternalPath((src / f).string()));
+        n->IncUsage();
+        sources.push_back(n);
+        project->AddChildNode(n, false);
+    }
+    ui::SetMessageHandler([](const std::string& t) { std::fprintf(stderr, "message: %s\n", t.c_str()); });
     hill.ProjectList().SetActiveProjectQuietly(project);
     app::testing::FakeBrowser browser;
     browser.project = "B";
@@ -176,6 +181,7 @@ int main(int argc, char** argv) {
     std::printf("  %-34s %8.3f s\n", "twmake, whole process", mt);
     std::printf("  class files: %zu and %zu, %s\n", a.size(), b.size(), same ? "the same names and sizes" : "DIFFERENT");
     std::printf("  goal: the IDE's make at most 1.2 x twmake's\n");
+    for (ants::TAnt* n : sources) n->DecUsage();
     project->DecUsage();
     if (!keep) fs::remove_all(work);
     else std::printf("kept %s\n", work.c_str());
