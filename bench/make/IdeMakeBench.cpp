@@ -52,6 +52,25 @@ struct BenchHost final : app::IMakeHost {
     }
 };
 
+// The service as the IDE has it, with the time its make takes (the rest of
+// the IDE's make is the driver's and the compile thread's own work).
+struct TimedService final : app::IBuildService {
+    std::unique_ptr<app::IBuildService> inner;
+    double makeSeconds = 0;
+    void DoStart() override { inner->DoStart(); }
+    void DoEnd() override { inner->DoEnd(); }
+    void SetClassPath(const std::vector<std::string>& p) override { inner->SetClassPath(p); }
+    void SetSourcePath(const std::vector<std::string>& p) override { inner->SetSourcePath(p); }
+    void SetParameter(const std::string& k, const std::string& v) override { inner->SetParameter(k, v); }
+    void Make(const std::vector<std::string>& s, const std::vector<std::string>& p,
+              const std::vector<std::string>& ps, const std::vector<std::string>& pp, const std::string& out,
+              app::IBuildLog& log, bool r) override {
+        auto t0 = std::chrono::steady_clock::now();
+        inner->Make(s, p, ps, pp, out, log, r);
+        makeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+};
+
 std::map<std::string, uintmax_t> ClassFiles(const fs::path& dir) {
     std::map<std::string, uintmax_t> out;
     for (const auto& e : fs::recursive_directory_iterator(dir))
@@ -136,16 +155,21 @@ int main(int argc, char** argv) {
     browser.projectFile = (work / "B.jpr").string();
     BenchHost host;
     host.browser = &browser;
+    TimedService* timed = nullptr;
     app::TMakeDriver driver(
         host, *platform::MainDispatcher(),
-        [](std::string&) -> std::unique_ptr<app::IBuildService> {
-            return std::make_unique<app::CompilerVmService>(TW_JNITWMAKE, "/dev/null");
+        [&timed](std::string&) -> std::unique_ptr<app::IBuildService> {
+            auto t = std::make_unique<TimedService>();
+            t->inner = std::make_unique<app::CompilerVmService>(TW_JNITWMAKE, "/dev/null");
+            timed = t.get();
+            return t;
         },
         TW_JDK_STUBS);
 
     auto ideMake = [&](double& seconds) {
         fs::remove_all(outIde);
         host.ended = false;
+        if (timed) timed->makeSeconds = 0;
         auto t0 = std::chrono::steady_clock::now();
         if (!driver.CompileNode(project, app::TCompileKind::Build, false)) return false;
         ui::RunUntil([&] { return host.ended; }, 600000);
@@ -160,11 +184,12 @@ int main(int argc, char** argv) {
     // The IDE has started its build service before the user's first make.
     double warm = 0;
     if (!ideMake(warm)) return 1;
-    std::vector<double> ide, tool;
+    std::vector<double> ide, tool, inService;
     for (int r = 0; r < rounds; ++r) {
         double s = 0;
         if (!ideMake(s)) return 1;
         ide.push_back(s);
+        inService.push_back(timed ? timed->makeSeconds : 0);
         fs::remove_all(outMake);
         fs::create_directories(outMake);
         Measure m = run(make, src, log);
@@ -178,6 +203,7 @@ int main(int argc, char** argv) {
                 lines, files.size(), rounds);
     std::printf("  %-34s %8.3f s  (first make, service starting: %.3f s)\n", "IDE make (build service in process)",
                 mi, warm);
+    std::printf("  %-34s %8.3f s\n", "  of it the build service's make", Median(inService));
     std::printf("  %-34s %8.3f s\n", "twmake, whole process", mt);
     std::printf("  class files: %zu and %zu, %s\n", a.size(), b.size(), same ? "the same names and sizes" : "DIFFERENT");
     std::printf("  goal: the IDE's make at most 1.2 x twmake's\n");

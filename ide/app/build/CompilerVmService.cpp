@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "compiler/javaport/CompilerVM.h"
@@ -48,16 +51,38 @@ editor::TEditBuffer* ExactBuffer(const std::string& path) {
     return nullptr;
 }
 
+// The files open in editor buffers when the build started (taken on the main
+// thread by doStart). A source not among them is read from the disk without
+// asking the main thread: a buffer opened since holds the disk's text.
+// Without a snapshot every source is looked up on the main thread.
+std::mutex openMutex;
+std::optional<std::set<std::string>> openAtStart;
+
+void TakeOpenBufferSnapshot() {
+    std::set<std::string> names;
+    for (editor::TEditBuffer* b : editor::EditBuffers()) {
+        names.insert(b->FileName());
+        names.insert(ToNativePath(b->FileName()));
+    }
+    std::lock_guard<std::mutex> lock(openMutex);
+    openAtStart = std::move(names);
+}
+
+bool MayBeOpen(const std::string& path) {
+    std::lock_guard<std::mutex> lock(openMutex);
+    return !openAtStart || openAtStart->count(path) || openAtStart->count(ToInternalPath(path));
+}
+
 // A source as it stands now: the open editor buffer of the file, else the
 // file on disk. Buffers live on the main thread, so they are found there.
 class BufferOrFile final : public bridge::IStorageSource {
 public:
-    explicit BufferOrFile(std::string path) : path_(std::move(path)) {}
+    explicit BufferOrFile(std::string path) : path_(std::move(path)), mayBeOpen_(MayBeOpen(path_)) {}
 
     std::string Text() override {
         std::string text;
         bool fromBuffer = false;
-        OnMain([&] {
+        if (mayBeOpen_) OnMain([&] {
             if (editor::TEditBuffer* b = Buffer()) {
                 auto reader = b->CreateReader();
                 text.assign(reader->Text().begin(), reader->Text().end());
@@ -85,7 +110,7 @@ public:
 
     int64_t Date() override {
         int32_t changed = 0;
-        OnMain([&] {
+        if (mayBeOpen_) OnMain([&] {
             if (editor::TEditBuffer* b = Buffer()) changed = b->ChangeTime();
         });
         if (changed > 0) {
@@ -105,6 +130,7 @@ private:
             fn();
     }
     std::string path_;
+    bool mayBeOpen_;
 };
 
 // The IDE's environment of the build service: sources and the permission to
@@ -211,7 +237,11 @@ CompilerVmService::~CompilerVmService() {
     }
 }
 
-void CompilerVmService::DoStart() { impl_->Call(kDoStart); }
+void CompilerVmService::DoStart() {
+    platform::Dispatcher* d = platform::MainDispatcher();
+    if (d && d->IsMainThread()) TakeOpenBufferSnapshot();
+    impl_->Call(kDoStart);
+}
 void CompilerVmService::DoEnd() { impl_->Call(kDoEnd); }
 void CompilerVmService::SetClassPath(const std::vector<std::string>& paths) {
     impl_->Call(kSetClassPath, [&](bridge::TJavaCallStack& s) { PushList(s, paths); });
