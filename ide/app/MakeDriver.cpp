@@ -194,6 +194,7 @@ TMakeDriver::TMakeDriver(IMakeHost& host, platform::Dispatcher& mainThread,
 
 TMakeDriver::~TMakeDriver() {
     // The thread's end, still queued, no longer runs.
+    alive_.reset();
     thread_.reset();
     if (std::shared_ptr<TCompileStatus> status = CurrentCompileStatus(); status && status == status_)
         SetCurrentCompileStatus(nullptr);
@@ -306,6 +307,7 @@ bool TMakeDriver::CompileNode(ants::TAnt* node, TCompileKind kind, bool rebuild,
     SetCurrentCompileStatus(status_);
     host_.ClearMessages();
     editor::RestartLineTrackingAll();
+    hill->BreakPoints().RefreshAll();
     statusLine_->SetCaption("Preparing:");
 
     TBuildRequestLists lists = CollectBuildLists(node, runTarget_, kind, paths.sourcePath);
@@ -384,8 +386,9 @@ bool TMakeDriver::CompileNode(ants::TAnt* node, TCompileKind kind, bool rebuild,
 void TMakeDriver::EndWithoutThread() {
     // The end comes as a queued call, like a thread's, so the caller's
     // request has returned before the outcome is shown.
-    main_.Post([this, status = status_] {
-        if (status != status_) return;
+    std::weak_ptr<bool> alive = alive_;
+    main_.Post([this, alive, status = status_] {
+        if (alive.expired() || status != status_) return;
         CompileDone(TJavaCompile::End::Failed);
     });
 }

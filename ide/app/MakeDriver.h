@@ -142,6 +142,8 @@ private:
     ants::TAnt* runTarget_ = nullptr;
     std::string lastProject_;
     bool firstBuild_ = true;
+    // Calls posted to the main thread run only while the driver lives.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ide::app
