@@ -234,5 +234,31 @@ TEST_F(MakeDriverTest, TheTargetsOfTheMakeActions) {
     EXPECT_EQ(service->calls.size(), calls);
 }
 
+TEST_F(MakeDriverTest, AMakeThatCannotStartIsAFailureWhoseEndDoesNotOutliveTheDriver) {
+    Write("src/a/A.java", "package a; public class A {}\n");
+    Activate(Project("P.jpr", {"src/a/A.java"}, ""));
+    auto none = std::make_unique<TMakeDriver>(
+        host, *platform::MainDispatcher(),
+        [](std::string& error) -> std::unique_ptr<IBuildService> {
+            error = "the compiler VM did not start";
+            return nullptr;
+        },
+        "");
+    // The reason is the build's one message; the end comes queued.
+    EXPECT_FALSE(none->CompileTarget(true, false));
+    EXPECT_TRUE(none->IsCompiling());
+    ASSERT_TRUE(ui::RunUntil([&] { return host.ended; }, 5000));
+    EXPECT_FALSE(host.success);
+    EXPECT_EQ(host.status, "Compiler:  Failed, with errors.");
+    ASSERT_EQ(none->Messages().size(), 1u);
+    EXPECT_EQ(none->Messages()[0].text, "The make could not run: the compiler VM did not start");
+    // Once more, and the driver goes before its end ran: the end is dropped.
+    host.ended = false;
+    EXPECT_FALSE(none->CompileTarget(true, false));
+    none.reset();
+    ui::RunUntil([] { return false; }, 300);
+    EXPECT_FALSE(host.ended);
+}
+
 }  // namespace
 }  // namespace ide::app
