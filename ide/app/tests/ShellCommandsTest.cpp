@@ -11,6 +11,7 @@
 #include "FakeBrowser.h"
 #include "ExecutionLog.h"
 #include "TestSupport.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/ants/AntContainer.h"
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
@@ -45,6 +46,8 @@ class ShellCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::EnsureApplication();
+        // Java sources are file nodes that can be built.
+        ants::RegisterFileNodes();
         editor::EdSetLibraryDirectory(TWEDIT_DIR);
         editor::EditorsAddRef();
         editor::KbdSelectKeymap(0);
