@@ -419,6 +419,7 @@ void TMakeDriver::CompileDone(TJavaCompile::End) {
     statusLine_->Reset();
     host_.SetStatusPage(0);
     host_.ShowStatusText(outcome.label, outcome.text);
+    if (outcome.hideMessages) host_.HideMessagePanes();
     TCompileKind kind = kind_;
     kind_ = TCompileKind::Build;
     host_.CompileEnded(success, kind);

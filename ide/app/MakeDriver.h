@@ -74,6 +74,8 @@ public:
     virtual void ClearMessages() = 0;
     virtual void AddMessage(const TBuildMessage& message, bool first) = 0;
     virtual void ViewNextError() = 0;
+    // A build without errors and warnings: the message panes of all browsers go.
+    virtual void HideMessagePanes() {}
     virtual void SaveAll() = 0;
     // The build ended; a run or debug requested with it follows on success.
     virtual void CompileEnded(bool success, TCompileKind kind) = 0;

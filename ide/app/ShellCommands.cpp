@@ -134,6 +134,10 @@ public:
     }
     // The first message is selected in the browser's message pane.
     void ViewNextError() override { frame_.Commands().Execute("ViewNextError"); }
+    void HideMessagePanes() override {
+        for (IBrowserWindow* b : frame_.CreationList())
+            if (b->MessagePaneShown()) b->ToggleMessagePane();
+    }
     void SaveAll() override { shell_.SaveAll(); }
     void CompileEnded(bool success, TCompileKind kind) override {
         ants::TAnt* target = shell_.runTarget_;
