@@ -120,9 +120,7 @@ public:
     }
     void SetStatusPage(int page) override { frame_.SetStatusPage(page); }
     void ShowCompilerStatus(const TCompilerStatusLine::Shown& s) override {
-        std::string text = TCompilerStatusLine::PanelText(s);
-        text += "   Errors: " + std::to_string(s.errors) + "   Warnings: " + std::to_string(s.warnings);
-        frame_.CompilerStatusLine().SetCaption(text);
+        frame_.CompilerStatusLine().Show(s);
         frame_.CompilerCancelButton().SetEnabled(s.cancelEnabled);
     }
     void SetCompiling(bool c) override { frame_.SetCompiling(c); }

@@ -12,6 +12,9 @@
 
 #include "TestSupport.h"
 #include "ide/app/CompileStatus.h"
+#include "ide/app/CompilerStatusView.h"
+#include "ui/Canvas.h"
+#include "ui/Form.h"
 #include "ui/Application.h"
 
 namespace ide::app {
@@ -300,6 +303,48 @@ TEST_F(CompileStatusTest, NamesInsideAnExistingArchiveTakeTheBracketForm) {
     EXPECT_EQ(ArchiveForm(missing), missing);
     // Without a build, nothing is authorised.
     EXPECT_FALSE(AuthorizeCompile("/p/A.java"));
+}
+
+// The status line's panels as a person sees them: the detail in navy, in
+// maroon while aborting; the counts' panels as wide as their label and four
+// wide letters.
+TEST_F(CompileStatusTest, TheStatusLineDrawsTheDetailInItsColourAndTheCounts) {
+    ui::Form form;
+    form.SetBounds(0, 0, 700, 22);
+    TCompilerStatusView view(&form);
+    view.SetBounds(0, 0, 700, 22);
+    form.Show();
+    ui::ProcessEvents();
+    // Pixels of the colour's hue (the text is smoothed into the background).
+    auto count = [](const ui::Bitmap& b, const ui::Rect& r, ui::Color c) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom && y < b.Height(); ++y)
+            for (int x = r.left; x < r.right && x < b.Width(); ++x) {
+                ui::Color p = b.Pixel(x, y);
+                int red = int(p >> 16 & 0xFF), blue = int(p & 0xFF);
+                n += c == TCompilerStatusView::kNavy ? blue - red > 40 : red - blue > 40;
+            }
+        return n;
+    };
+    TCompilerStatusLine::Shown s;
+    s.caption = "Compiling:";
+    s.detail = "[3] /src/A.java";
+    s.errors = 2;
+    view.Show(s);
+    ui::Bitmap shot = view.Grab();
+    ui::Rect first = view.PanelRect(0);
+    EXPECT_GT(count(shot, first, TCompilerStatusView::kNavy), 10);
+    EXPECT_EQ(count(shot, first, TCompilerStatusView::kMaroon), 0);
+    EXPECT_EQ(view.ShownText(), "Compiling: [3] /src/A.java   Errors: 2   Warnings: 0");
+    EXPECT_EQ(view.PanelRect(1).Width(), ui::TextWidth(view.GetFont(), "Errors: WMWM"));
+    EXPECT_EQ(view.PanelRect(2).right, view.ClientWidth());
+    shot.SavePng(std::string(TW_SCREENSHOT_DIR) + "/compiler-status-line.png");
+    s.aborting = true;
+    s.detail = "Aborting...";
+    view.Show(s);
+    shot = view.Grab();
+    EXPECT_GT(count(shot, first, TCompilerStatusView::kMaroon), 10);
+    EXPECT_EQ(count(shot, first, TCompilerStatusView::kNavy), 0);
 }
 
 }  // namespace

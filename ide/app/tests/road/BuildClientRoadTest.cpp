@@ -216,7 +216,7 @@ TEST(BuildClientRoad, CancelHalfwayLeavesTheOutputReadyForTheNextMake) {
     std::optional<Widget> cancel;
     ASSERT_TRUE(Session::WaitUntil([&] {
         return (cancel = s.Find(CancelButton())) && StatusText(s).empty() &&
-               s.Find({"Tarnwick", "ui::Label", "", "", "Compiling: [2"}).has_value();
+               s.Find({"Tarnwick", "ide::app::TCompilerStatusView", "", "", "Compiling: [2"}).has_value();
     }, 60s)) << "no progress with Cancel enabled";
     s.Screenshot("make-progress.png");
     s.Click(*cancel);
