@@ -278,5 +278,37 @@ TEST(DependencyBuilder, TheProgressWindowShowsTheBuildOfARealLibrary) {
     EXPECT_EQ(form.Window(), nullptr);  // closed by the build's end
 }
 
+TEST(DependencyBuilder, AFailedBuildInTheWindowSaysSoAndKeepsItsLogs) {
+    static bool app = [] {
+        ui::InitApplication();
+        static ui::QtDispatcher dispatcher;
+        platform::SetMainDispatcher(&dispatcher);
+        return true;
+    }();
+    (void)app;
+    Dir d;
+    DataHome home(d.path / "data");
+    fs::path prog = d.path / "bin";
+    fs::create_directories(prog);
+    fs::copy_file(RecordingTool(d.path, 2), prog / "twmake");
+    TJavaLibrary lib = FortyFivePackages(d.path, false);
+    TBuildDependencyForm form;
+    SetDependencyWindow(&form);
+    std::vector<std::string> shown;
+    ui::SetMessageHandler([&](const std::string& t) { shown.push_back(t); });
+    std::string error;
+    bool ok = EnsureDependencyFiles(lib, ToInternalPath(prog.string()), &error);
+    ui::SetMessageHandler({});
+    SetDependencyWindow(nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(shown, std::vector<std::string>{"Could not create dependency files"});
+    // The second batch failed: its logs stay, no third run; the folder is kept.
+    EXPECT_EQ(Lines(Read(d.path / "runs")).size(), 2u);
+    fs::path dep = ToNativePath(lib.DependPath);
+    EXPECT_EQ(Read(dep / "Output.log"), "out of run 2\n");
+    EXPECT_EQ(Read(dep / "Error.log"), "err of run 2\n");
+    EXPECT_EQ(form.Window(), nullptr);
+}
+
 }  // namespace
 }  // namespace ide::ants

@@ -295,6 +295,19 @@ TEST_F(CompileStatusTest, OutcomeTexts) {
     }
 }
 
+TEST_F(CompileStatusTest, TheFileCounterRunsThroughABuildAndStartsAgainWithReset) {
+    TCompilerStatusLine line(*platform::MainDispatcher());
+    line.ShowFile("/src/A.java");
+    line.ShowFile("Update: p.B");
+    EXPECT_EQ(line.Snapshot().detail, "[2] Update: p.B");
+    line.CountError();
+    line.Reset();
+    EXPECT_EQ(line.Snapshot().errors, 0);
+    line.ShowFile("/src/C.java");
+    EXPECT_EQ(line.Snapshot().detail, "[1] /src/C.java");
+    EXPECT_EQ(line.Snapshot().caption, "Compiling:");
+}
+
 TEST_F(CompileStatusTest, NamesInsideAnExistingArchiveTakeTheBracketForm) {
     testing::WriteFile(dir.path() / "lib.jar", "PK");
     std::string inside = (dir.path() / "lib.jar" / "p" / "A.java").string();
