@@ -40,7 +40,9 @@ TJavaCompile::~TJavaCompile() {
 
 void TJavaCompile::Start() {
     if (thread_.joinable()) return;
-    thread_ = std::thread([this] {
+    // Taken here: the owner may drop its token while the thread runs.
+    std::weak_ptr<bool> alive = alive_;
+    thread_ = std::thread([this, alive] {
         End end = End::Failed;
         try {
             end = Execute();
@@ -51,7 +53,7 @@ void TJavaCompile::Start() {
             progress_.AddError(CouldNotRun("unknown failure"), 0, "", 0);
         }
         // The end runs on the main thread, in every case, while the owner lives.
-        std::weak_ptr<bool> alive = alive_;
+        finished_.Set();
         main_.Post([this, alive, end] {
             if (alive.expired()) return;
             // A copy: the end may destroy this object.
@@ -62,7 +64,10 @@ void TJavaCompile::Start() {
 }
 
 void TJavaCompile::Join() {
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
+    // The thread may be sending to the main thread (a source, a node's hook).
+    if (main_.IsMainThread()) main_.WaitServing(finished_);
+    thread_.join();
 }
 
 uint8_t TJavaCompile::Pass(std::deque<std::string>& queue, bool collect) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Sync.h"
+
 namespace platform {
 class Dispatcher;
 }
@@ -110,7 +112,8 @@ public:
     TJavaCompile& operator=(const TJavaCompile&) = delete;
 
     void Start();
-    // Waits for the thread's body (its end may still be queued).
+    // Waits for the thread's body (its end may still be queued). On the main
+    // thread the wait serves the calls the thread sends meanwhile.
     void Join();
     // How many times make was called (for the tests and the trace).
     int Makes() const { return makes_; }
@@ -131,6 +134,7 @@ private:
     std::function<void(End)> done_;
     TBuildLists lists_;
     std::thread thread_;
+    platform::Event finished_{true, false};
     int makes_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -259,6 +260,28 @@ TEST_F(CompileStatusTest, TheEndOfABuildWhoseThreadIsGoneDoesNotRun) {
     run.thread->Join();  // the end is posted, not yet run
     run.thread.reset();
     ui::RunUntil([] { return false; }, 300);
+    EXPECT_FALSE(run.finished);
+}
+
+// Nodes that look themselves up on the main thread, as the model's do.
+struct SendingNodes : ScriptedNodes {
+    void CollectBuild(const std::string& url, const std::string& p, bool r, TBuildLists& lists,
+                      uint8_t& state) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        platform::MainDispatcher()->Send([&] { ScriptedNodes::CollectBuild(url, p, r, lists, state); });
+    }
+};
+
+TEST_F(CompileStatusTest, AThreadThatIsGoneWhileItAsksTheMainThreadEndsWithoutADeadlock) {
+    ScriptedService service;
+    SendingNodes nodes;
+    Build run;
+    run.Start(service, nodes, dir.path() / "out", 5);
+    // Destroyed on the main thread while the thread sends to it: the wait
+    // serves those calls, and the end is dropped.
+    run.thread.reset();
+    EXPECT_EQ(nodes.calls.size(), 10u);  // every collect and prepare hook ran
+    ui::RunUntil([] { return false; }, 100);
     EXPECT_FALSE(run.finished);
 }
 
