@@ -1,7 +1,5 @@
 #include "ide/ants/DependencyBuilder.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -36,6 +34,18 @@ void Scan(const std::string& prefix, const fs::path& dir, std::vector<std::strin
         out.push_back(prefix + n);
         Scan(prefix + n + ".", dir / n, out);
     }
+}
+
+// Whether files can be made in the folder: a probe file made and removed.
+bool Writable(const fs::path& dir) {
+    fs::path probe = dir / ".tw-write-probe";
+    {
+        std::ofstream o(probe, std::ios::binary);
+        if (!o) return false;
+    }
+    std::error_code ec;
+    fs::remove(probe, ec);
+    return true;
 }
 
 void SaveLog(const fs::path& file, const std::string& text) {
@@ -92,11 +102,22 @@ TDependencyResult BuildDependencyFiles(const TJavaLibrary& library, const std::s
     };
     std::error_code ec;
     fs::create_directories(dependencyDir, ec);
-    if (!fs::is_directory(dependencyDir, ec) || access(dependencyDir.c_str(), W_OK | X_OK) != 0)
+    if (!fs::is_directory(dependencyDir, ec) || !Writable(dependencyDir))
         return fail("Could not create dependency files: the folder \"" + dependencyDir + "\" cannot be written");
 
     if (progress.status) progress.status("Scanning packages ...");
-    std::vector<std::string> packages = ScanPackages(library.ClassEntries);
+    // Scanning is the first half of the bar, one share per class entry.
+    std::vector<std::string> packages;
+    size_t entries = library.ClassEntries.size();
+    for (size_t a = 0; a < entries; ++a) {
+        for (const std::string& p : ScanPackages({library.ClassEntries[a]})) packages.push_back(p);
+        if (progress.progress) progress.progress(int((a * 50 + 50) / entries));
+    }
+    std::stable_sort(packages.begin(), packages.end(),
+                     [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
+    packages.erase(std::unique(packages.begin(), packages.end(),
+                               [](const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }),
+                   packages.end());
     if (progress.progress) progress.progress(50);
     if (progress.status) progress.status("Building dependency files ...");
 
@@ -139,6 +160,44 @@ TDependencyResult BuildDependencyFiles(const TJavaLibrary& library, const std::s
     }
     if (progress.progress) progress.progress(100);
     return result;
+}
+
+namespace {
+IDependencyWindow* window = nullptr;
+}  // namespace
+
+void SetDependencyWindow(IDependencyWindow* w) { window = w; }
+
+bool EnsureDependencyFiles(TJavaLibrary& library, const std::string& programDir, std::string* error) {
+    fs::path root = DependencyRoot();
+    std::string rootText = root.string() + "/";
+    // Made before the rotation: the files are below "~dependency" now.
+    if (!library.DependPath.empty()) {
+        std::string path = ToNativePath(library.DependPath);
+        if (path.rfind(rootText, 0) == 0) {
+            fs::path old = root.parent_path() / ("~" + root.filename().string()) / path.substr(rootText.size());
+            std::string now = DependencyDirFor(library.Name);
+            std::error_code ec;
+            fs::create_directories(fs::path(now).parent_path(), ec);
+            fs::rename(old, now, ec);
+            library.DependPath = ec ? std::string() : ToInternalPath(now);
+        }
+    }
+    if (!library.DependPath.empty() || (library.Features & 2)) return true;
+    std::string tool = (fs::path(ToNativePath(programDir)) / "twmake").string();
+    std::error_code ec;
+    if (!fs::is_regular_file(tool, ec)) return true;
+    std::string dir = DependencyDirFor(library.Name);
+    fs::create_directories(dir, ec);
+    library.DependPath = ToInternalPath(dir);
+    TDependencyResult result;
+    auto build = [&](const TDependencyProgress& progress) {
+        result = BuildDependencyFiles(library, tool, dir, progress);
+        return !result.failed;
+    };
+    bool ok = window ? window->Run("Preparing " + library.Name, build) : build({});
+    if (!ok && error) *error = result.error.empty() ? "Could not create dependency files" : result.error;
+    return ok;
 }
 
 }  // namespace ide::ants

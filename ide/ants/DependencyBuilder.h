@@ -33,6 +33,27 @@ struct TDependencyResult {
     int runs = 0;
 };
 
+// The builder's progress window (main thread): shows the caption and what
+// the build reports, runs `build` on a thread of its own once the window's
+// modal loop has begun, and closes when it ends. Answers the build's result;
+// a failed build's error is shown to the user by the window.
+class IDependencyWindow {
+public:
+    virtual ~IDependencyWindow() = default;
+    virtual bool Run(const std::string& caption,
+                     const std::function<bool(const TDependencyProgress&)>& build) = 0;
+};
+// The program's window; without one a build runs on the caller's thread.
+void SetDependencyWindow(IDependencyWindow* window);
+
+// Called for every library and JDK when the definitions are saved: files made
+// before the dependency root was rotated to "~dependency" are moved back (a
+// failed move leaves DependPath empty); a library without files, whose
+// features lack bit 2, gets them built by the make tool of the program
+// directory when it exists. DependPath keeps its value whether the build
+// succeeds or not; false with the error when it failed.
+bool EnsureDependencyFiles(TJavaLibrary& library, const std::string& programDir, std::string* error = nullptr);
+
 // Runs the make tool (a child process per batch, the library's dependency
 // directory as its working directory, waited for up to two minutes). A failed
 // run keeps its output as "Output.log" and "Error.log" there and ends the

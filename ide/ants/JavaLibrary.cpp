@@ -131,6 +131,10 @@ void SaveLibraryDefinitions(const std::string& programDir) {
     fs::create_directories(dep, ec);
 
     platform::IniFile ini;
+    // Each entry's dependency files first: moved back from the rotated
+    // directory, or built when missing.
+    for (auto& j : Jdks()) EnsureDependencyFiles(*j, programDir);
+    for (auto& l : JavaLibraries()) EnsureDependencyFiles(*l, programDir);
     for (auto& j : Jdks()) {
         try {
             j->WriteToIni(ini, "JDK_" + j->Name, programDir);

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "ide/app/JavaCompile.h"
+
 namespace platform {
 class Dispatcher;
 }
@@ -70,18 +72,18 @@ struct TCompileOutcome {
     bool bold = false, beep = false, hideMessages = false;
 };
 
-class TCompileStatus {
+class TCompileStatus final : public ICompileProgress {
 public:
     // kind: 0 build only, 1 run afterwards, 2 debug afterwards.
     TCompileStatus(std::shared_ptr<TCompilerStatusLine> line, platform::Dispatcher& mainThread, int kind);
-    ~TCompileStatus();
+    ~TCompileStatus() override;
 
     // Any thread. Dropped after Cancel; the line itself is made on the main thread.
-    void AddError(const std::string& message, int line, const std::string& file, int column);
-    void AddWarning(const std::string& message, int line, const std::string& file, int column);
+    void AddError(const std::string& message, int line, const std::string& file, int column) override;
+    void AddWarning(const std::string& message, int line, const std::string& file, int column) override;
     // Main thread: the status line's Cancel.
     void Cancel();
-    bool IsStopped() const { return stopped_; }
+    bool IsStopped() const override { return stopped_; }
     bool IsAborted() const { return aborted_; }
     void MarkAborted() { aborted_ = true; }
     int Errors() const { return errors_; }

@@ -64,13 +64,13 @@ TMainFrame::TMainFrame(ui::Form& form, TEnvOpts& options, bool withAddins, TFram
     statusLine_ = std::make_unique<ui::Notebook>(statusBar_.get(), 3);
     panelStatusText_ = std::make_unique<ui::Label>(&statusLine_->Page(0));
     commandLine_ = std::make_unique<ui::Edit>(&statusLine_->Page(1));
-    compilerStatus_ = std::make_unique<ui::Label>(&statusLine_->Page(2));
+    compilerStatus_ = std::make_unique<TCompilerStatusView>(&statusLine_->Page(2));
     compilerCancel_ = std::make_unique<ui::Button>(&statusLine_->Page(2));
     compilerCancel_->SetCaption("Cancel");
     compilerCancel_->SetEnabled(false);
     for (ui::Control* c : {bevel_.get(), speedBar_.get(), divider_.get(), palette_.get(), statusBar_.get()})
         c->color = ui::SystemColor(ui::SysColor::Control);
-    panelStatusText_->color = compilerStatus_->color = toolBar_->color = ui::SystemColor(ui::SysColor::Control);
+    panelStatusText_->color = toolBar_->color = ui::SystemColor(ui::SysColor::Control);
     palette_->Hide();
     divider_->Hide();
     // Dragging the divider sizes the speed bar in whole buttons.

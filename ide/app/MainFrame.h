@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ide/app/BrowserSeam.h"
+#include "ide/app/CompilerStatusView.h"
 #include "ide/app/Commands.h"
 #include "ide/app/MainLayout.h"
 #include "ui/Form.h"
@@ -53,7 +54,7 @@ public:
     ui::Notebook& StatusLine() { return *statusLine_; }
     std::string StatusTextShown() const { return panelStatusText_->Caption(); }
     ui::Edit& CommandLineWindow() { return *commandLine_; }
-    ui::Label& CompilerStatusLine() { return *compilerStatus_; }
+    TCompilerStatusView& CompilerStatusLine() { return *compilerStatus_; }
     // The compiler status line's Cancel button, at its right end.
     ui::Button& CompilerCancelButton() { return *compilerCancel_; }
 
@@ -134,7 +135,8 @@ private:
     std::unique_ptr<ui::Control> bevel_, speedBar_, divider_, palette_, statusBar_;
     std::unique_ptr<ui::ToolBar> toolBar_;
     std::unique_ptr<ui::Notebook> statusLine_;
-    std::unique_ptr<ui::Label> panelStatusText_, compilerStatus_;
+    std::unique_ptr<ui::Label> panelStatusText_;
+    std::unique_ptr<TCompilerStatusView> compilerStatus_;
     std::unique_ptr<ui::Button> compilerCancel_;
     std::unique_ptr<ui::Edit> commandLine_;
     ui::Menu* fileMenu_ = nullptr;

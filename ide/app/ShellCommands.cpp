@@ -28,7 +28,7 @@ TShellCommands::~TShellCommands() {
     alive_.reset();
     JoinCompile();
     compiler_.reset();
-    service_.reset();
+    makeHost_.reset();
 }
 
 void TShellCommands::BindHooks(TFrameHooks& hooks, const std::function<TShellCommands*()>& commands) {
@@ -110,47 +110,51 @@ void TShellCommands::SaveAll() {
 
 // ---- make ----------------------------------------------------------------------------------
 
+// What the main window's make shows through the frame.
+class TShellCommands::MakeHost final : public IMakeHost {
+public:
+    explicit MakeHost(TShellCommands& shell) : shell_(shell), frame_(shell.frame_) {}
+    IBrowserWindow* CurrentBrowser() override { return frame_.CurrentBrowser(); }
+    void ShowStatusText(const std::string& label, const std::string& text) override {
+        frame_.ShowStatusText(label, text);
+    }
+    void SetStatusPage(int page) override { frame_.SetStatusPage(page); }
+    void ShowCompilerStatus(const TCompilerStatusLine::Shown& s) override {
+        frame_.CompilerStatusLine().Show(s);
+        frame_.CompilerCancelButton().SetEnabled(s.cancelEnabled);
+    }
+    void SetCompiling(bool c) override { frame_.SetCompiling(c); }
+    void ClearMessages() override {
+        if (CompileMessageSink().cleared) CompileMessageSink().cleared();
+    }
+    void AddMessage(const TBuildMessage& m, bool) override {
+        if (CompileMessageSink().message) CompileMessageSink().message(m);
+    }
+    // The first message is selected in the browser's message pane.
+    void ViewNextError() override { frame_.Commands().Execute("ViewNextError"); }
+    void HideMessagePanes() override {
+        for (IBrowserWindow* b : frame_.CreationList())
+            if (b->MessagePaneShown()) b->ToggleMessagePane();
+    }
+    void SaveAll() override { shell_.SaveAll(); }
+    void CompileEnded(bool success, TCompileKind kind) override {
+        ants::TAnt* target = shell_.runTarget_;
+        shell_.runTarget_ = nullptr;
+        shell_.compiler_->SetRunTarget(nullptr);
+        if (success && kind == TCompileKind::Run && target) shell_.RunNode(target);
+        if (success && kind == TCompileKind::Debug && target) shell_.DebugNode(target);
+        if (target) target->DecUsage();
+    }
+
+private:
+    TShellCommands& shell_;
+    TMainFrame& frame_;
+};
+
 bool TShellCommands::EnsureCompiler() {
     if (compiler_) return true;
-    std::string error;
-    if (seams_.makeBuildService) {
-        try {
-            service_ = seams_.makeBuildService(error);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-    }
-    if (!service_) {
-        frame_.ShowStatusText("Compiler:", error.empty() ? "no build service" : error);
-        return false;
-    }
-    TCompileHooks hooks;
-    hooks.statusText = [this](const std::string& l, const std::string& t) { frame_.ShowStatusText(l, t); };
-    hooks.statusPage = [this](int page) { frame_.SetStatusPage(page); };
-    hooks.compilerStatus = [this](const TCompilerStatusLine::Shown& s) {
-        std::string text = TCompilerStatusLine::PanelText(s);
-        text += "   Errors: " + std::to_string(s.errors) + "   Warnings: " + std::to_string(s.warnings);
-        frame_.CompilerStatusLine().SetCaption(text);
-        frame_.CompilerCancelButton().SetEnabled(s.cancelEnabled);
-    };
-    hooks.compiling = [this](bool c) {
-        frame_.SetCompiling(c);
-        if (c && CompileMessageSink().cleared) CompileMessageSink().cleared();
-    };
-    hooks.message = [](const TBuildMessage& m) {
-        if (CompileMessageSink().message) CompileMessageSink().message(m);
-    };
-    hooks.saveAll = [this] { SaveAll(); };
-    hooks.done = [this](bool success, const TBuildRequest& r) {
-        // The first message is selected in the browser's message pane.
-        frame_.Commands().Execute("ViewNextError");
-        ants::TAnt* target = runTarget_;
-        runTarget_ = nullptr;
-        if (success && r.kind == TCompileKind::Run && target) RunNode(target);
-        if (success && r.kind == TCompileKind::Debug && target) DebugNode(target);
-        if (target) target->DecUsage();
-    };
-    compiler_ = std::make_unique<TCompileDriver>(service_.get(), main_, std::move(hooks));
+    makeHost_ = std::make_unique<MakeHost>(*this);
+    compiler_ = std::make_unique<TMakeDriver>(*makeHost_, main_, seams_.makeBuildService, seams_.stubArchive);
     frame_.CompilerCancelButton().OnClick = [this](ui::Button&) {
         if (compiler_) compiler_->Cancel();
     };
@@ -159,27 +163,9 @@ bool TShellCommands::EnsureCompiler() {
 
 void TShellCommands::CompileTarget(bool project, bool rebuild, TCompileKind kind) {
     if (frame_.IsCompiling()) return;
-    frame_.ShowStatusText("", "");
-    ants::TAntHill* hill = ants::TAntHill::Instance();
-    if (!frame_.CurrentBrowser() || !hill) {
-        ui::ShowErrorMessage("What do you want to compile?");
-        return;
-    }
-    TBuildRequest request;
-    std::string error;
-    if (!CollectBuildRequest(*hill, frame_.CurrentBrowser(), project, rebuild, kind, seams_.stubArchive, request,
-                             error)) {
-        if (!error.empty()) ui::ShowErrorMessage(error);
-        return;
-    }
-    if (!EnsureCompiler()) return;
-    ants::TAnt_Project* p = hill->ProjectList().ActiveProject();
-    bool saveFirst = p ? p->GetSetting("SaveBeforeCompile") == "true" : false;
-    try {
-        if (!compiler_->Start(std::move(request), saveFirst)) return;
-    } catch (const std::exception& e) {
-        ui::ShowErrorMessage(e.what());
-    }
+    EnsureCompiler();
+    compiler_->SetRunTarget(kind == TCompileKind::Build ? nullptr : runTarget_);
+    compiler_->CompileTarget(project, rebuild, kind);
 }
 
 // ---- Run -----------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // The main window's commands that reach beyond the strip: File Open, Save
-// All, make and rebuild through the compile driver, Run and Debug. The program's
+// All, make and rebuild through the main window's make, Run and Debug. The program's
 // main window and the tests bind the frame's hooks to one of these.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ide/app/CompileDriver.h"
+#include "ide/app/MakeDriver.h"
 #include "ide/app/FileCommands.h"
 #include "ide/app/MainFrame.h"
 
@@ -57,11 +57,12 @@ public:
     void DebugNode(ants::TAnt* node);
 
     TEditorWindows& Editors() { return editors_; }
-    TCompileDriver* Compiler() { return compiler_.get(); }
+    TMakeDriver* Compiler() { return compiler_.get(); }
     // Waits for a running compile's thread (at close and in tests).
     void JoinCompile();
 
 private:
+    class MakeHost;
     bool EnsureCompiler();
     // The node to run or debug: the current runnable Java file, else the project's default.
     ants::TAnt* RunnableNode();
@@ -74,8 +75,8 @@ private:
     platform::Dispatcher& main_;
     TShellCommandSeams seams_;
     TEditorWindows editors_;
-    std::unique_ptr<IBuildService> service_;
-    std::unique_ptr<TCompileDriver> compiler_;
+    std::unique_ptr<MakeHost> makeHost_;
+    std::unique_ptr<TMakeDriver> compiler_;
     ants::TAnt* runTarget_ = nullptr;
     std::map<std::string, int> running_;  // runs still going, by file name
     std::shared_ptr<TShellCommands*> alive_;

@@ -11,8 +11,12 @@
 #include <sstream>
 
 #include "ide/ants/DependencyBuilder.h"
+#include "ide/ants/depform/DependencyForm.h"
 #include "ide/ants/JavaLibrary.h"
 #include "ide/util/PathForm.h"
+#include "platform/Dispatcher.h"
+#include "ui/Application.h"
+#include "ui/Canvas.h"
 
 namespace ide::ants {
 namespace {
@@ -165,6 +169,145 @@ TEST(DependencyBuilder, TheRealMakeToolWritesTheLibrarysDependencyFiles) {
     int files = 0;
     for (const auto& e : fs::recursive_directory_iterator(dep)) files += e.is_regular_file();
     EXPECT_GT(files, 0) << "twmake wrote nothing into " << dep;
+}
+
+
+// The user's data directory pointed at a folder of the test while it lives.
+struct DataHome {
+    std::string saved;
+    bool had;
+    explicit DataHome(const fs::path& dir) {
+        const char* old = std::getenv("XDG_DATA_HOME");
+        had = old != nullptr;
+        if (old) saved = old;
+        setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    ~DataHome() {
+        if (had)
+            setenv("XDG_DATA_HOME", saved.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        JavaLibraries().clear();
+        Jdks().clear();
+    }
+};
+
+TEST(DependencyBuilder, SavingTheDefinitionsTwiceKeepsTheBuiltFiles) {
+    Dir d;
+    DataHome home(d.path / "data");
+    fs::path prog = d.path / "bin";
+    fs::create_directories(prog);
+    // The program directory's make tool records its runs.
+    std::string tool = RecordingTool(d.path, 0);
+    fs::copy_file(tool, prog / "twmake");
+    JavaLibraries().clear();
+    Jdks().clear();
+    auto lib = std::make_unique<TJavaLibrary>(FortyFivePackages(d.path, false));
+    TJavaLibrary* l = lib.get();
+    JavaLibraries().push_back(std::move(lib));
+    // Another library asks for no files (feature bit 2).
+    auto none = std::make_unique<TJavaLibrary>(FortyFivePackages(d.path / "other", false));
+    none->Name = "None";
+    none->Features = 2;
+    TJavaLibrary* n = none.get();
+    JavaLibraries().push_back(std::move(none));
+
+    SaveLibraryDefinitions(ToInternalPath(prog.string()));
+    EXPECT_EQ(Lines(Read(d.path / "runs")).size(), 3u);
+    fs::path built = d.path / "data" / "tarnwick" / "dependency" / "~FortyFive";
+    EXPECT_EQ(ToNativePath(l->DependPath), built.string());
+    EXPECT_TRUE(n->DependPath.empty());
+    Write(built / "p00.dep", "what the make tool wrote");
+
+    // The second save rotates the directory and moves the files back.
+    SaveLibraryDefinitions(ToInternalPath(prog.string()));
+    EXPECT_EQ(Lines(Read(d.path / "runs")).size(), 3u) << "the files were built again";
+    EXPECT_EQ(ToNativePath(l->DependPath), built.string());
+    EXPECT_EQ(Read(built / "p00.dep"), "what the make tool wrote");
+    EXPECT_FALSE(fs::exists(d.path / "data" / "tarnwick" / "~dependency"));
+    EXPECT_NE(Read(prog / "Library.INI").find("~FortyFive"), std::string::npos);
+}
+
+// The progress window over a real library folder of 45 sources and the real
+// make tool: what it shows, on the main thread, and its end.
+TEST(DependencyBuilder, TheProgressWindowShowsTheBuildOfARealLibrary) {
+    if (!fs::exists(TW_TWMAKE)) GTEST_SKIP() << "twmake is not built";
+    static bool app = [] {
+        ui::InitApplication();
+        static ui::QtDispatcher dispatcher;
+        platform::SetMainDispatcher(&dispatcher);
+        return true;
+    }();
+    (void)app;
+    Dir d;
+    DataHome home(d.path / "data");
+    fs::path prog = d.path / "bin";
+    fs::create_directories(prog);
+    fs::create_symlink(TW_TWMAKE, prog / "twmake");
+    TJavaLibrary lib = FortyFivePackages(d.path, true);
+
+    TBuildDependencyForm form(platform::MainDispatcher());
+    SetDependencyWindow(&form);
+    std::vector<std::pair<std::string, int>> shown;
+    std::string caption;
+    bool onMain = true, shot = false;
+    form.OnShown = [&](TBuildDependencyForm& f) {
+        onMain = onMain && platform::MainDispatcher()->IsMainThread();
+        shown.emplace_back(f.StatusText(), f.Progress());
+        if (!shot && f.StatusText() == "Building dependency files ..." && f.Window()) {
+            shot = f.Window()->Grab().SavePng(std::string(TW_SCREENSHOT_DIR) + "/dependency-progress.png");
+        }
+    };
+    std::string error;
+    bool ok = EnsureDependencyFiles(lib, ToInternalPath(prog.string()), &error);
+    SetDependencyWindow(nullptr);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_TRUE(onMain);
+    EXPECT_TRUE(shot);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), (std::pair<std::string, int>{"Building dependency files ...", 100}));
+    // The bar only moves forward: scanning up to 50, then a step per batch.
+    std::vector<int> bar;
+    for (const auto& [text, percent] : shown)
+        if (bar.empty() || bar.back() != percent) bar.push_back(percent);
+    EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end())) << ::testing::PrintToString(bar);
+    EXPECT_NE(std::find(bar.begin(), bar.end(), 50), bar.end());
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(ToNativePath(lib.DependPath))) files += e.is_regular_file();
+    EXPECT_GT(files, 0);
+    EXPECT_EQ(form.Window(), nullptr);  // closed by the build's end
+}
+
+TEST(DependencyBuilder, AFailedBuildInTheWindowSaysSoAndKeepsItsLogs) {
+    static bool app = [] {
+        ui::InitApplication();
+        static ui::QtDispatcher dispatcher;
+        platform::SetMainDispatcher(&dispatcher);
+        return true;
+    }();
+    (void)app;
+    Dir d;
+    DataHome home(d.path / "data");
+    fs::path prog = d.path / "bin";
+    fs::create_directories(prog);
+    fs::copy_file(RecordingTool(d.path, 2), prog / "twmake");
+    TJavaLibrary lib = FortyFivePackages(d.path, false);
+    TBuildDependencyForm form;
+    SetDependencyWindow(&form);
+    std::vector<std::string> shown;
+    ui::SetMessageHandler([&](const std::string& t) { shown.push_back(t); });
+    std::string error;
+    bool ok = EnsureDependencyFiles(lib, ToInternalPath(prog.string()), &error);
+    ui::SetMessageHandler({});
+    SetDependencyWindow(nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(shown, std::vector<std::string>{"Could not create dependency files"});
+    // The second batch failed: its logs stay, no third run; the folder is kept.
+    EXPECT_EQ(Lines(Read(d.path / "runs")).size(), 2u);
+    fs::path dep = ToNativePath(lib.DependPath);
+    EXPECT_EQ(Read(dep / "Output.log"), "out of run 2\n");
+    EXPECT_EQ(Read(dep / "Error.log"), "err of run 2\n");
+    EXPECT_EQ(form.Window(), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "compiler/javaport/CompilerVM.h"
@@ -48,16 +51,38 @@ editor::TEditBuffer* ExactBuffer(const std::string& path) {
     return nullptr;
 }
 
+// The files open in editor buffers when the build started (taken on the main
+// thread by doStart). A source not among them is read from the disk without
+// asking the main thread: a buffer opened since holds the disk's text.
+// Without a snapshot every source is looked up on the main thread.
+std::mutex openMutex;
+std::optional<std::set<std::string>> openAtStart;
+
+void TakeOpenBufferSnapshot() {
+    std::set<std::string> names;
+    for (editor::TEditBuffer* b : editor::EditBuffers()) {
+        names.insert(b->FileName());
+        names.insert(ToNativePath(b->FileName()));
+    }
+    std::lock_guard<std::mutex> lock(openMutex);
+    openAtStart = std::move(names);
+}
+
+bool MayBeOpen(const std::string& path) {
+    std::lock_guard<std::mutex> lock(openMutex);
+    return !openAtStart || openAtStart->count(path) || openAtStart->count(ToInternalPath(path));
+}
+
 // A source as it stands now: the open editor buffer of the file, else the
 // file on disk. Buffers live on the main thread, so they are found there.
 class BufferOrFile final : public bridge::IStorageSource {
 public:
-    explicit BufferOrFile(std::string path) : path_(std::move(path)) {}
+    explicit BufferOrFile(std::string path) : path_(std::move(path)), mayBeOpen_(MayBeOpen(path_)) {}
 
     std::string Text() override {
         std::string text;
         bool fromBuffer = false;
-        OnMain([&] {
+        if (mayBeOpen_) OnMain([&] {
             if (editor::TEditBuffer* b = Buffer()) {
                 auto reader = b->CreateReader();
                 text.assign(reader->Text().begin(), reader->Text().end());
@@ -85,7 +110,7 @@ public:
 
     int64_t Date() override {
         int32_t changed = 0;
-        OnMain([&] {
+        if (mayBeOpen_) OnMain([&] {
             if (editor::TEditBuffer* b = Buffer()) changed = b->ChangeTime();
         });
         if (changed > 0) {
@@ -105,9 +130,12 @@ private:
             fn();
     }
     std::string path_;
+    bool mayBeOpen_;
 };
 
-class Env final : public platform::ComObject<bridge::ComIdeEnv> {
+// The IDE's environment of the build service: sources and the permission to
+// compile each, asked on the thread that calls the service.
+class TComIdeEnv final : public platform::ComObject<bridge::ComIdeEnv> {
 public:
     ComPtr<bridge::ComStorage> sourceOf(const std::string& name) override {
         // An open buffer is what the user sees: its text is compiled, saved or not.
@@ -136,9 +164,11 @@ public:
     void notifyClassUpToDate(const std::string& name) override { NotifyClassUpToDate(name); }
 };
 
-class Log final : public platform::ComObject<bridge::ComLog> {
+// The service's log of one make: errors and warnings go to the build's
+// controller, plain lines are dropped.
+class TComLog final : public platform::ComObject<bridge::ComLog> {
 public:
-    explicit Log(IBuildLog& out) : out_(out) {}
+    explicit TComLog(IBuildLog& out) : out_(out) {}
     void print(const std::string& text) override { out_.Line(text); }
     void println(const std::string& text) override { out_.Line(text); }
     void printError(const std::string& file, int32_t line, int32_t column, int32_t number, const std::string& message,
@@ -169,7 +199,7 @@ std::string CompilerVmLibraryPath() {
 struct CompilerVmService::Impl {
     bridge::CompilerVmHost* host = nullptr;
     uint32_t object = 0;
-    ComPtr<Env> env;
+    ComPtr<TComIdeEnv> env;
 
     void Call(int32_t method, const std::function<void(bridge::TJavaCallStack&)>& push = {}) {
         auto s = bridge::TJavaCallStack::Create(nullptr);
@@ -194,7 +224,7 @@ CompilerVmService::CompilerVmService(const std::string& libraryPath, const std::
     std::string failure;
     impl_->object = impl_->host->Create(kServiceClass, &failure);
     if (!impl_->object) throw std::runtime_error("The build service was not created: " + failure);
-    impl_->env = new Env();
+    impl_->env = new TComIdeEnv();
     impl_->Call(kInit, [&](bridge::TJavaCallStack& s) {
         s.PushInterface(static_cast<bridge::ComIdeEnv*>(impl_->env.Get()), bridge::ComIdeEnv::IID);
     });
@@ -207,7 +237,11 @@ CompilerVmService::~CompilerVmService() {
     }
 }
 
-void CompilerVmService::DoStart() { impl_->Call(kDoStart); }
+void CompilerVmService::DoStart() {
+    platform::Dispatcher* d = platform::MainDispatcher();
+    if (d && d->IsMainThread()) TakeOpenBufferSnapshot();
+    impl_->Call(kDoStart);
+}
 void CompilerVmService::DoEnd() { impl_->Call(kDoEnd); }
 void CompilerVmService::SetClassPath(const std::vector<std::string>& paths) {
     impl_->Call(kSetClassPath, [&](bridge::TJavaCallStack& s) { PushList(s, paths); });
@@ -226,7 +260,7 @@ void CompilerVmService::Make(const std::vector<std::string>& rootSources, const 
                              const std::vector<std::string>& projectSources,
                              const std::vector<std::string>& projectPackages, const std::string& outDir,
                              IBuildLog& log, bool rebuild) {
-    ComPtr<Log> l(new Log(log));
+    ComPtr<TComLog> l(new TComLog(log));
     impl_->Call(kMake, [&](bridge::TJavaCallStack& s) {
         PushList(s, rootSources);
         PushList(s, rootPackages);

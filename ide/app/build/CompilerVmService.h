@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ide/app/CompileDriver.h"
+#include "ide/app/JavaCompile.h"
 
 namespace ide::app {
 

@@ -1,4 +1,5 @@
 // tarnwick: the IDE program.
+#include "ide/ants/depform/DependencyForm.h"
 #include "ide/app/DirectoryLayer.h"
 #include "ide/app/EditorLayer.h"
 #include "ide/app/EnvOpts.h"
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     options.seams.help = &help;
     ide::browser::JoinBrowsersToProgram();
     ide::browser::JoinMessagePositionsToEditor();
+    // The dependency builder shows its progress window.
+    ide::ants::TBuildDependencyForm dependencyForm;
+    ide::ants::SetDependencyWindow(&dependencyForm);
     // A make's messages fill the browsers' message panes.
     ide::app::CompileMessageSink() = {
         [] { ide::browser::MessageLines().Clear(); },
@@ -43,6 +47,7 @@ int main(int argc, char** argv) {
                                                              env ? env->TraceLogPath() : std::string());
     };
     int code = ide::app::RunTarnwick(options);
+    ide::ants::SetDependencyWindow(nullptr);
     ide::browser::EndBrowsersOfProgram();
     return code;
 }

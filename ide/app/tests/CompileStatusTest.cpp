@@ -1,17 +1,21 @@
-// A make's progress and outcome through the driver: Cancel, an output
-// directory that cannot be made, the outcome texts, and the end of a build
-// whose driver is gone. The build service is a scripted one that asks for
+// A make's progress and outcome on the compile thread: Cancel, the hooks'
+// states, an output directory that cannot be made, the outcome texts, and the
+// end of a build whose thread is gone. The build service is a scripted one that asks for
 // each source the way the real one does.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "TestSupport.h"
-#include "ide/app/CompileDriver.h"
 #include "ide/app/CompileStatus.h"
+#include "ide/app/CompilerStatusView.h"
+#include "ui/Canvas.h"
+#include "ui/Form.h"
 #include "ui/Application.h"
 
 namespace ide::app {
@@ -61,33 +65,78 @@ struct ScriptedService : IBuildService {
     }
 };
 
-struct Outcome {
-    std::string status;
-    bool finished = false, succeeded = true;
-    std::vector<TCompilerStatusLine::Shown> shown;
-    std::vector<std::thread::id> shownOn;
-    TCompileHooks Hooks() {
-        TCompileHooks h;
-        h.statusText = [this](const std::string& l, const std::string& t) { status = l.empty() ? t : l + "  " + t; };
-        h.compilerStatus = [this](const TCompilerStatusLine::Shown& s) {
-            shown.push_back(s);
-            shownOn.push_back(std::this_thread::get_id());
-        };
-        h.done = [this](bool success, const TBuildRequest&) {
-            finished = true;
-            succeeded = success;
-        };
-        return h;
+// Nodes whose collect hook gives their URL as a source; a script may set
+// other states or add files.
+struct ScriptedNodes : IBuildNodes {
+    std::map<std::string, uint8_t> collectState, prepareState;
+    std::map<std::string, std::vector<std::string>> prepareAdds;
+    std::vector<std::string> calls;
+    void CollectBuild(const std::string& url, const std::string&, bool, TBuildLists& lists, uint8_t& state) override {
+        calls.push_back("collect " + url);
+        lists.sources.push_back(url);
+        if (auto it = collectState.find(url); it != collectState.end()) state = it->second;
+    }
+    void PrepareBuild(const std::string& url, const std::string&, bool, TBuildLists& lists, uint8_t& state) override {
+        calls.push_back("prepare " + url);
+        if (auto it = prepareAdds.find(url); it != prepareAdds.end()) {
+            for (const std::string& f : it->second) lists.sources.push_back(f);
+            prepareAdds.erase(it);
+            state = bsStartOver;
+        } else if (auto st = prepareState.find(url); st != prepareState.end()) {
+            state = st->second;
+        }
     }
 };
 
-TBuildRequest Request(const fs::path& out, int files) {
-    TBuildRequest r;
-    r.targetName = "P.jpr";
-    r.outDir = out.string();
-    for (int i = 0; i < files; ++i) r.rootSources.push_back("/src/C" + std::to_string(i) + ".java");
-    return r;
-}
+// The sources of each make the service was asked for.
+struct RecordingService : ScriptedService {
+    std::vector<std::vector<std::string>> made;
+    void Make(const std::vector<std::string>& sources, const std::vector<std::string>& p,
+              const std::vector<std::string>& ps, const std::vector<std::string>& pp, const std::string& out,
+              IBuildLog& log, bool r) override {
+        made.push_back(sources);
+        ScriptedService::Make(sources, p, ps, pp, out, log, r);
+    }
+};
+
+// One build: the controller, its status line, and the thread's end.
+struct Build {
+    std::shared_ptr<TCompilerStatusLine> line = std::make_shared<TCompilerStatusLine>(*platform::MainDispatcher());
+    std::shared_ptr<TCompileStatus> status = std::make_shared<TCompileStatus>(line, *platform::MainDispatcher(), 0);
+    std::vector<TCompilerStatusLine::Shown> shown;
+    std::vector<std::thread::id> shownOn;
+    std::vector<TCompileMessage> lines;
+    bool finished = false;
+    TJavaCompile::End end = TJavaCompile::End::Failed;
+    std::unique_ptr<TJavaCompile> thread;
+
+    Build() {
+        line->OnChanged = [this](const TCompilerStatusLine::Shown& s) {
+            shown.push_back(s);
+            shownOn.push_back(std::this_thread::get_id());
+        };
+        status->OnLine = [this](const TCompileMessage& m, bool) { lines.push_back(m); };
+        SetCurrentCompileStatus(status);
+    }
+    ~Build() {
+        thread.reset();
+        SetCurrentCompileStatus(nullptr);
+        line->OnChanged = nullptr;
+    }
+    void Start(IBuildService& service, IBuildNodes& nodes, const fs::path& out, int files) {
+        TJavaCompile::Args a;
+        a.outDir = out.string();
+        for (int i = 0; i < files; ++i) a.nodeList.push_back("/src/C" + std::to_string(i) + ".java");
+        thread = std::make_unique<TJavaCompile>(std::move(a), service, nodes, *status, *platform::MainDispatcher(),
+                                                [this](TJavaCompile::End e) {
+                                                    finished = true;
+                                                    end = e;
+                                                });
+        line->EnableCancel(true);
+        thread->Start();
+    }
+    bool Wait() { return ui::RunUntil([&] { return finished; }, 10000); }
+};
 
 class CompileStatusTest : public ::testing::Test {
 protected:
@@ -99,25 +148,25 @@ TEST_F(CompileStatusTest, CancelStopsAtTheNextFileAndSaysSo) {
     ScriptedService service;
     service.holdAfter = 2;
     service.errorAfterCancel = true;
-    Outcome run;
-    TCompileDriver driver(&service, *platform::MainDispatcher(), run.Hooks());
+    ScriptedNodes nodes;
     fs::path out = dir.path() / "out";
-    ASSERT_TRUE(driver.Start(Request(out, 5), false));
+    Build run;
+    run.Start(service, nodes, out, 5);
     service.WaitHeld();
     ASSERT_TRUE(ui::RunUntil([&] { return !run.shown.empty() && run.shown.back().cancelEnabled; }, 5000));
-    driver.Cancel();
+    run.line->Cancel();
     service.Release();
-    ASSERT_TRUE(ui::RunUntil([&] { return run.finished; }, 10000));
-    driver.Join();
-    EXPECT_FALSE(run.succeeded);
-    EXPECT_EQ(run.status, "Compiler:  Aborted by user");
+    ASSERT_TRUE(run.Wait());
+    EXPECT_EQ(run.end, TJavaCompile::End::Cancelled);
+    EXPECT_FALSE(run.status->Succeeded());
+    EXPECT_EQ(run.status->Finish().text, "Aborted by user");
     // Two files were made before Cancel; the third was refused.
     EXPECT_TRUE(fs::exists(out / "C1.class"));
     EXPECT_FALSE(fs::exists(out / "C2.class"));
     // The error reported after Cancel is dropped: the cancel line is the last.
-    ASSERT_FALSE(driver.Messages().empty());
-    EXPECT_EQ(driver.Messages().back().text, "Compile terminated by user");
-    EXPECT_EQ(driver.Messages().size(), 1u);
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_EQ(run.lines.back().message, "Compile terminated by user");
+    EXPECT_EQ(run.lines.back().kind, 3);
     // What the status line showed, in order: the files it compiled, then aborting.
     bool sawFile = false, sawAborting = false;
     for (const auto& s : run.shown) {
@@ -126,46 +175,113 @@ TEST_F(CompileStatusTest, CancelStopsAtTheNextFileAndSaysSo) {
     }
     EXPECT_TRUE(sawFile);
     EXPECT_TRUE(sawAborting);
+    // Every change reached the main thread, queued.
     for (auto id : run.shownOn) EXPECT_EQ(id, std::this_thread::get_id());
-    EXPECT_FALSE(run.shown.back().cancelEnabled);
-    // The next build counts files from 1 again.
-    run.finished = false;
-    run.shown.clear();
-    service.holdAfter = -1;
-    ASSERT_TRUE(driver.Start(Request(out, 1), false));
-    ASSERT_TRUE(ui::RunUntil([&] { return run.finished; }, 10000));
-    driver.Join();
-    EXPECT_EQ(run.status, "Compiler:  Successful, with no errors.");
-    bool first = false;
-    for (const auto& s : run.shown) first |= s.detail == "[1] /src/C0.java";
-    EXPECT_TRUE(first);
+    EXPECT_FALSE(run.line->Snapshot().cancelEnabled);
+    // No prepare pass runs after a cancelled make.
+    for (const std::string& c : nodes.calls) EXPECT_EQ(c.rfind("prepare", 0), std::string::npos) << c;
+}
+
+TEST_F(CompileStatusTest, TheHooksStateSteersTheBuild) {
+    fs::path out = dir.path() / "out";
+    {
+        // State 2 from the first node ends the build without a make.
+        RecordingService service;
+        ScriptedNodes nodes;
+        nodes.collectState["/src/C0.java"] = bsStop;
+        Build run;
+        run.Start(service, nodes, out, 3);
+        ASSERT_TRUE(run.Wait());
+        EXPECT_EQ(run.end, TJavaCompile::End::Stopped);
+        EXPECT_EQ(service.makes, 0);
+        // The hook that changed the state ended its pass: the others stay queued.
+        EXPECT_EQ(nodes.calls, std::vector<std::string>{"collect /src/C0.java"});
+    }
+    {
+        // A prepare hook that adds a file and sets 0: a second make of only that file.
+        RecordingService service;
+        ScriptedNodes nodes;
+        nodes.prepareAdds["/src/C1.java"] = {"/src/Gen.java"};
+        Build run;
+        run.Start(service, nodes, out, 2);
+        ASSERT_TRUE(run.Wait());
+        EXPECT_EQ(run.end, TJavaCompile::End::Done);
+        ASSERT_EQ(service.made.size(), 2u);
+        EXPECT_EQ(service.made[0], (std::vector<std::string>{"/src/C0.java", "/src/C1.java"}));
+        EXPECT_EQ(service.made[1], std::vector<std::string>{"/src/Gen.java"});
+        EXPECT_TRUE(fs::exists(out / "Gen.class"));
+    }
+    {
+        // State 3 from a collect hook ends as cancelled, without a make.
+        RecordingService service;
+        ScriptedNodes nodes;
+        nodes.collectState["/src/C1.java"] = bsCancelled;
+        Build run;
+        run.Start(service, nodes, out, 3);
+        ASSERT_TRUE(run.Wait());
+        EXPECT_EQ(run.end, TJavaCompile::End::Cancelled);
+        EXPECT_EQ(service.makes, 0);
+    }
+    {
+        // State 1 from a prepare hook runs the prepare pass again over what is left.
+        RecordingService service;
+        ScriptedNodes nodes;
+        nodes.prepareState["/src/C0.java"] = bsPrepareAgain;
+        Build run;
+        run.Start(service, nodes, out, 2);
+        ASSERT_TRUE(run.Wait());
+        EXPECT_EQ(run.end, TJavaCompile::End::Done);
+        EXPECT_EQ(service.makes, 1);
+        EXPECT_EQ(nodes.calls.back(), "prepare /src/C1.java");
+    }
 }
 
 TEST_F(CompileStatusTest, AnOutputDirectoryThatCannotBeMadeStopsTheBuildWithItsMessage) {
     ScriptedService service;
-    Outcome run;
-    TCompileDriver driver(&service, *platform::MainDispatcher(), run.Hooks());
+    ScriptedNodes nodes;
     testing::WriteFile(dir.path() / "plain", "a file, not a directory");
     fs::path out = dir.path() / "plain" / "out";
-    ASSERT_TRUE(driver.Start(Request(out, 1), false));
-    ASSERT_TRUE(ui::RunUntil([&] { return run.finished; }, 10000));
-    driver.Join();
+    Build run;
+    run.Start(service, nodes, out, 1);
+    ASSERT_TRUE(run.Wait());
+    EXPECT_EQ(run.end, TJavaCompile::End::NoOutput);
     EXPECT_EQ(service.makes, 0);
-    ASSERT_EQ(driver.Messages().size(), 1u);
-    EXPECT_EQ(driver.Messages()[0].text, "Invalid output path: \"" + out.string() + "\"");
-    EXPECT_TRUE(driver.Messages()[0].file.empty());
-    EXPECT_EQ(run.status, "Compiler:  Failed, with errors.");
-    EXPECT_FALSE(run.succeeded);
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_EQ(run.lines[0].message, "Invalid output path: \"" + out.string() + "\"");
+    EXPECT_TRUE(run.lines[0].file.empty());
+    EXPECT_EQ(run.status->Finish().text, "Failed, with errors.");
 }
 
-TEST_F(CompileStatusTest, TheEndOfABuildWhoseDriverIsGoneDoesNotRun) {
+TEST_F(CompileStatusTest, TheEndOfABuildWhoseThreadIsGoneDoesNotRun) {
     ScriptedService service;
-    Outcome run;
-    auto driver = std::make_unique<TCompileDriver>(&service, *platform::MainDispatcher(), run.Hooks());
-    ASSERT_TRUE(driver->Start(Request(dir.path() / "out", 2), false));
-    driver->Join();  // the end is posted, not yet run
-    driver.reset();
+    ScriptedNodes nodes;
+    Build run;
+    run.Start(service, nodes, dir.path() / "out", 2);
+    run.thread->Join();  // the end is posted, not yet run
+    run.thread.reset();
     ui::RunUntil([] { return false; }, 300);
+    EXPECT_FALSE(run.finished);
+}
+
+// Nodes that look themselves up on the main thread, as the model's do.
+struct SendingNodes : ScriptedNodes {
+    void CollectBuild(const std::string& url, const std::string& p, bool r, TBuildLists& lists,
+                      uint8_t& state) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        platform::MainDispatcher()->Send([&] { ScriptedNodes::CollectBuild(url, p, r, lists, state); });
+    }
+};
+
+TEST_F(CompileStatusTest, AThreadThatIsGoneWhileItAsksTheMainThreadEndsWithoutADeadlock) {
+    ScriptedService service;
+    SendingNodes nodes;
+    Build run;
+    run.Start(service, nodes, dir.path() / "out", 5);
+    // Destroyed on the main thread while the thread sends to it: the wait
+    // serves those calls, and the end is dropped.
+    run.thread.reset();
+    EXPECT_EQ(nodes.calls.size(), 10u);  // every collect and prepare hook ran
+    ui::RunUntil([] { return false; }, 100);
     EXPECT_FALSE(run.finished);
 }
 
@@ -202,6 +318,19 @@ TEST_F(CompileStatusTest, OutcomeTexts) {
     }
 }
 
+TEST_F(CompileStatusTest, TheFileCounterRunsThroughABuildAndStartsAgainWithReset) {
+    TCompilerStatusLine line(*platform::MainDispatcher());
+    line.ShowFile("/src/A.java");
+    line.ShowFile("Update: p.B");
+    EXPECT_EQ(line.Snapshot().detail, "[2] Update: p.B");
+    line.CountError();
+    line.Reset();
+    EXPECT_EQ(line.Snapshot().errors, 0);
+    line.ShowFile("/src/C.java");
+    EXPECT_EQ(line.Snapshot().detail, "[1] /src/C.java");
+    EXPECT_EQ(line.Snapshot().caption, "Compiling:");
+}
+
 TEST_F(CompileStatusTest, NamesInsideAnExistingArchiveTakeTheBracketForm) {
     testing::WriteFile(dir.path() / "lib.jar", "PK");
     std::string inside = (dir.path() / "lib.jar" / "p" / "A.java").string();
@@ -210,6 +339,48 @@ TEST_F(CompileStatusTest, NamesInsideAnExistingArchiveTakeTheBracketForm) {
     EXPECT_EQ(ArchiveForm(missing), missing);
     // Without a build, nothing is authorised.
     EXPECT_FALSE(AuthorizeCompile("/p/A.java"));
+}
+
+// The status line's panels as a person sees them: the detail in navy, in
+// maroon while aborting; the counts' panels as wide as their label and four
+// wide letters.
+TEST_F(CompileStatusTest, TheStatusLineDrawsTheDetailInItsColourAndTheCounts) {
+    ui::Form form;
+    form.SetBounds(0, 0, 700, 22);
+    TCompilerStatusView view(&form);
+    view.SetBounds(0, 0, 700, 22);
+    form.Show();
+    ui::ProcessEvents();
+    // Pixels of the colour's hue (the text is smoothed into the background).
+    auto count = [](const ui::Bitmap& b, const ui::Rect& r, ui::Color c) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom && y < b.Height(); ++y)
+            for (int x = r.left; x < r.right && x < b.Width(); ++x) {
+                ui::Color p = b.Pixel(x, y);
+                int red = int(p >> 16 & 0xFF), blue = int(p & 0xFF);
+                n += c == TCompilerStatusView::kNavy ? blue - red > 40 : red - blue > 40;
+            }
+        return n;
+    };
+    TCompilerStatusLine::Shown s;
+    s.caption = "Compiling:";
+    s.detail = "[3] /src/A.java";
+    s.errors = 2;
+    view.Show(s);
+    ui::Bitmap shot = view.Grab();
+    ui::Rect first = view.PanelRect(0);
+    EXPECT_GT(count(shot, first, TCompilerStatusView::kNavy), 10);
+    EXPECT_EQ(count(shot, first, TCompilerStatusView::kMaroon), 0);
+    EXPECT_EQ(view.ShownText(), "Compiling: [3] /src/A.java   Errors: 2   Warnings: 0");
+    EXPECT_EQ(view.PanelRect(1).Width(), ui::TextWidth(view.GetFont(), "Errors: WMWM"));
+    EXPECT_EQ(view.PanelRect(2).right, view.ClientWidth());
+    shot.SavePng(std::string(TW_SCREENSHOT_DIR) + "/compiler-status-line.png");
+    s.aborting = true;
+    s.detail = "Aborting...";
+    view.Show(s);
+    shot = view.Grab();
+    EXPECT_GT(count(shot, first, TCompilerStatusView::kMaroon), 10);
+    EXPECT_EQ(count(shot, first, TCompilerStatusView::kNavy), 0);
 }
 
 }  // namespace

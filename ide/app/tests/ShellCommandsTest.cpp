@@ -11,6 +11,7 @@
 #include "FakeBrowser.h"
 #include "ExecutionLog.h"
 #include "TestSupport.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/ants/AntContainer.h"
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
@@ -45,6 +46,8 @@ class ShellCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::EnsureApplication();
+        // Java sources are file nodes that can be built.
+        ants::RegisterFileNodes();
         editor::EdSetLibraryDirectory(TWEDIT_DIR);
         editor::EditorsAddRef();
         editor::KbdSelectKeymap(0);
@@ -318,29 +321,37 @@ struct BrokenService : IBuildService {
 };
 
 TEST_F(ShellCommandsTest, AMakeThatCouldNotRunIsNoSuccessAndStartsNoRun) {
-    BrokenService service;
-    std::string status;
-    bool finished = false, succeeded = true;
-    TCompileHooks hooks;
-    hooks.statusText = [&](const std::string& l, const std::string& t) { status = l.empty() ? t : l + "  " + t; };
-    hooks.done = [&](bool success, const TBuildRequest&) {
-        finished = true;
-        succeeded = success;
+    Write("src/app/Main.java", kMainSource);
+    Write("src/app/Greeting.java", kGreetingGood);
+    FakeBrowser* b = OpenProject({"src/app/Main.java", "src/app/Greeting.java"}, "sys[0].CompileOnRun=1\r\n");
+    SelectNode(b, nodes[0], true);
+    struct Case {
+        bool noService;
+        std::string text;
+    } cases[] = {
+        {false, "The make could not run: the compiler VM is gone"},
+        {true, "The make could not run: the compiler VM did not start"},
     };
-    TCompileDriver driver(&service, *platform::MainDispatcher(), hooks);
-    TBuildRequest request;
-    request.targetName = "P.jpr";
-    request.rootSources = {"/nowhere/A.java"};
-    request.kind = TCompileKind::Run;
-    ASSERT_TRUE(driver.Start(request, false));
-    ASSERT_TRUE(ui::RunUntil([&] { return finished; }, 10000));
-    driver.Join();
-    EXPECT_FALSE(succeeded);
-    // The reason is the build's one message, a fatal error without a file.
-    ASSERT_EQ(driver.ErrorCount(), 1);
-    EXPECT_EQ(driver.Messages().front().text, "The make could not run: the compiler VM is gone");
-    EXPECT_TRUE(driver.Messages().front().file.empty());
-    EXPECT_EQ(status, "Compiler:  Failed, with errors.");
+    for (const Case& c : cases) {
+        // The shell anew, with a service whose make fails, or none at all.
+        shell.reset();
+        TShellCommandSeams seams;
+        seams.stubArchive = TW_JDK_STUBS;
+        seams.makeBuildService = [noService = c.noService](std::string& error) -> std::unique_ptr<IBuildService> {
+            if (!noService) return std::make_unique<BrokenService>();
+            error = "the compiler VM did not start";
+            return nullptr;
+        };
+        shell = std::make_unique<TShellCommands>(*frame, *platform::MainDispatcher(), seams);
+        ASSERT_TRUE(frame->Commands().Execute("RunRun"));
+        WaitForCompile();
+        // The reason is the build's one message, a fatal error without a file.
+        ASSERT_EQ(shell->Compiler()->ErrorCount(), 1) << c.text;
+        EXPECT_EQ(shell->Compiler()->Messages().front().text, c.text);
+        EXPECT_TRUE(shell->Compiler()->Messages().front().file.empty());
+        EXPECT_EQ(frame->StatusTextShown(), "Compiler:  Failed, with errors.");
+        EXPECT_EQ(hill->RunEnvs().LastRunner(), nullptr) << "a failed make started a run";
+    }
 }
 
 TEST_F(ShellCommandsTest, RunBuildsFirstAndStartsJavaWhoseOutputReachesTheLog) {

@@ -216,7 +216,7 @@ TEST(BuildClientRoad, CancelHalfwayLeavesTheOutputReadyForTheNextMake) {
     std::optional<Widget> cancel;
     ASSERT_TRUE(Session::WaitUntil([&] {
         return (cancel = s.Find(CancelButton())) && StatusText(s).empty() &&
-               s.Find({"Tarnwick", "ui::Label", "", "", "Compiling: [2"}).has_value();
+               s.Find({"Tarnwick", "ide::app::TCompilerStatusView", "", "", "Compiling: [2"}).has_value();
     }, 60s)) << "no progress with Cancel enabled";
     s.Screenshot("make-progress.png");
     s.Click(*cancel);
@@ -233,6 +233,12 @@ TEST(BuildClientRoad, CancelHalfwayLeavesTheOutputReadyForTheNextMake) {
     ASSERT_TRUE(WaitForStatus(s, "Compiler:  Successful, with no errors.")) << StatusText(s);
     auto afterMake = ClassFiles(out);
     EXPECT_EQ(afterMake.size(), 200u);
+    // It compiled exactly what was missing: the classes the cancelled make
+    // wrote are the same files, untouched.
+    for (const auto& [name, time] : times) {
+        EXPECT_EQ(fs::last_write_time(out / name), time) << name << " was compiled again";
+        EXPECT_EQ(afterMake[name], afterCancel[name]) << name;
+    }
 
     // A rebuild from nothing gives the same classes, byte for byte: nothing
     // left by the cancelled make was half written.
