@@ -28,6 +28,11 @@ struct TFrameHooks {
     std::function<void(const std::string&, int)> options;
     std::function<void(bool project, bool rebuild)> compile;
     std::function<void(bool debug)> run;
+    // Plain runs (without the debugger): whether one goes on, and ending them.
+    std::function<bool()> programRunning;
+    std::function<void()> resetProgram;
+    // Browse Symbol and Class Hierarchy of the current node.
+    std::function<void()> browseSymbol, classHierarchy;
     // Creates a browser window for a URL (empty: none); null when it cannot.
     std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)> createBrowser;
     // Opens a Reopen entry in the current browser: group 2 and 3 are Java names.
@@ -108,6 +113,16 @@ public:
     bool CanShowProjectProperties() override { return static_cast<bool>(hooks_.projectProperties); }
     void CompileTarget(bool project, bool rebuild) override;
     void RunOrDebug(bool debug) override;
+    bool ProgramRunning() override { return hooks_.programRunning && hooks_.programRunning(); }
+    void ResetProgram() override {
+        if (hooks_.resetProgram) hooks_.resetProgram();
+    }
+    void BrowseSymbol() override {
+        if (hooks_.browseSymbol) hooks_.browseSymbol();
+    }
+    void ShowClassHierarchy() override {
+        if (hooks_.classHierarchy) hooks_.classHierarchy();
+    }
     void OpenNewBrowser(const std::string& url) override;
     void OpenFileDialog() override;
     void SaveAll() override;
