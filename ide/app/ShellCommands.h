@@ -63,6 +63,8 @@ public:
 
     TEditorWindows& Editors() { return editors_; }
     TSymbolBrowser& Symbols() { return symbols_; }
+    // The compiler's class library (native path), empty when none was given.
+    const std::string& StubArchive() const { return seams_.stubArchive; }
     // Class Hierarchy of the current browser's node.
     void ShowClassHierarchy();
     TCompileDriver* Compiler() { return compiler_.get(); }

@@ -7,6 +7,8 @@
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
+#include "ide/ants/JavaLibrary.h"
+#include "ide/ants/JavaSettings.h"
 #include "ide/ants/Url.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/app/BrowserSeam.h"
@@ -22,6 +24,7 @@
 #include "ide/editor/widgets/EditWindow.h"
 #include "ide/util/History.h"
 #include "ide/util/PathForm.h"
+#include "ide/util/PathList.h"
 #include "ide/util/TextConv.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
@@ -78,6 +81,28 @@ cp::TUnitRef TypesOf(ants::TAntHill& hill, ants::TAnt_JavaFile& java) {
 // ---- name resolution ----------------------------------------------------------------------
 
 void JoinSymbolResolution(ants::TAntHill& hill) {
+    // Library classes are found where the compiler finds them: the project's
+    // class path with the compiler's stub archive after it.
+    cp::SetResolverPathsProvider([] {
+        cp::TResolverPaths p;
+        ants::TAntHill* root = ants::TAntHill::Instance();
+        if (!root) return p;
+        auto settings = ants::TJavaSettings::Create(*root);
+        p.SourcePath = settings->GetSourcePath();
+        p.ClassPath = settings->GetClassPath();
+        p.OutPath = settings->GetOutPath();
+        std::string stubs = ants::JdkStubArchive();
+        if (stubs.empty()) {
+            TTarnwick* w = MainWindow();
+            TShellCommands* shell = w ? w->Shell() : nullptr;
+            if (shell && !shell->StubArchive().empty()) stubs = ToInternalPath(shell->StubArchive());
+        }
+        std::vector<std::string> entries;
+        SplitPathToStrings(p.ClassPath, false, entries, false);
+        if (!stubs.empty() && std::find(entries.begin(), entries.end(), stubs) == entries.end())
+            p.ClassPath += (p.ClassPath.empty() ? "" : ";") + stubs;
+        return p;
+    });
     auto& h = hill.Hooks();
     h.ResolvePackagePath = [](const std::string& name) { return cp::ResolvePackagePath(name); };
     h.ResolveClassName = [](const std::string& name) { return cp::ResolveClassName(name, {}, {}, nullptr); };
@@ -218,6 +243,7 @@ THierarchyNode::THierarchyNode(const std::string& className, bool isInterface, a
       interface_(isInterface),
       file_(file) {
     SetDisplayName(className);
+    expandedByDefault_ = true;  // the whole hierarchy shows at once
 }
 
 THierarchyNode::~THierarchyNode() {
@@ -318,9 +344,14 @@ bool TSymbolBrowser::BrowseSymbol(const std::string& text, const TBrowseSymbolFl
 void TSymbolBrowser::BrowseSymbolDialog() {
     IBrowserWindow* b = frame_.CurrentBrowser();
     std::string text = GetTextAtCursor(255, b ? b->EditorView() : nullptr);
+    std::string atCursor = text;
     if (text.empty() && GetHistoryList(hiBrowseSymbol).Count() > 0) text = GetHistoryList(hiBrowseSymbol).Get(0);
     if (!BrowseGotoDialogHook() || !BrowseGotoDialogHook()("Browse Goto", text)) return;
-    BrowseSymbol(text, {}, text);
+    // The symbol at the cursor is often a member of a class ("Strings.padLeft"):
+    // taken as offered, it is shortened until a class or package is found.
+    TBrowseSymbolFlags flags;
+    flags.shorten = !atCursor.empty() && Trim(text) == Trim(atCursor);
+    BrowseSymbol(text, flags, text);
 }
 
 void TSymbolBrowser::AddClassOrPackageToProject() {
