@@ -258,6 +258,7 @@ void TMainFrame::ToggleCommandLine() {
     statusBar_->Show();
     Realign();
     commandLine_->SetFocus();
+    if (hooks_.commandLineOpened) hooks_.commandLineOpened();
 }
 
 void TMainFrame::Deactivated() {

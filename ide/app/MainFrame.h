@@ -33,6 +33,8 @@ struct TFrameHooks {
     std::function<void()> resetProgram;
     // Browse Symbol and Class Hierarchy of the current node.
     std::function<void()> browseSymbol, classHierarchy;
+    // The command line was shown (its window empties and takes the focus).
+    std::function<void()> commandLineOpened;
     // Creates a browser window for a URL (empty: none); null when it cannot.
     std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)> createBrowser;
     // Opens a Reopen entry in the current browser: group 2 and 3 are Java names.

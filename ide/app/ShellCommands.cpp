@@ -31,7 +31,9 @@ TCompileMessageSink& CompileMessageSink() {
 }
 
 TShellCommands::TShellCommands(TMainFrame& frame, platform::Dispatcher& mainThread, TShellCommandSeams seams)
-    : frame_(frame), main_(mainThread), seams_(std::move(seams)), symbols_(frame), alive_(std::make_shared<TShellCommands*>(this)) {}
+    : frame_(frame), main_(mainThread), seams_(std::move(seams)), symbols_(frame),
+      commandLine_(std::make_unique<TCommandLineWindow>(frame.CommandLineWindow(), frame, *this)),
+      alive_(std::make_shared<TShellCommands*>(this)) {}
 
 TShellCommands::~TShellCommands() {
     alive_.reset();
@@ -70,6 +72,9 @@ void TShellCommands::BindHooks(TFrameHooks& hooks, const std::function<TShellCom
     };
     hooks.classHierarchy = [commands] {
         if (auto* c = commands()) c->ShowClassHierarchy();
+    };
+    hooks.commandLineOpened = [commands] {
+        if (auto* c = commands()) c->CommandLine().Open();
     };
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/app/CmdLineWindow.h"
 #include "ide/app/CompileDriver.h"
 #include "ide/app/FileCommands.h"
 #include "ide/app/MainFrame.h"
@@ -63,6 +64,8 @@ public:
 
     TEditorWindows& Editors() { return editors_; }
     TSymbolBrowser& Symbols() { return symbols_; }
+    // The command-line window on the status line's second page.
+    TCommandLineWindow& CommandLine() { return *commandLine_; }
     // The compiler's class library (native path), empty when none was given.
     const std::string& StubArchive() const { return seams_.stubArchive; }
     // Class Hierarchy of the current browser's node.
@@ -88,6 +91,7 @@ private:
     TShellCommandSeams seams_;
     TEditorWindows editors_;
     TSymbolBrowser symbols_;
+    std::unique_ptr<TCommandLineWindow> commandLine_;
     std::unique_ptr<IBuildService> service_;
     std::unique_ptr<TCompileDriver> compiler_;
     ants::TAnt* runTarget_ = nullptr;

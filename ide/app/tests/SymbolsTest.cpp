@@ -14,6 +14,7 @@
 #include "ide/ants/AntProject.h"
 #include "ide/ants/Directory.h"
 #include "ide/ants/JavaLibrary.h"
+#include "ide/app/CmdLineWindow.h"
 #include "ide/app/ShellCommands.h"
 #include "ide/app/Symbols.h"
 #include "ide/browser/BrowseForm.h"
@@ -71,6 +72,7 @@ protected:
         strip.SetBounds(0, 0, 1000, frame->HeightNeeded());
         strip.Show();
         TShellCommandSeams seams;
+        seams.openProjects = [this](const std::vector<std::string>& f) { projectsOpened = f; };
         seams.stubArchive = TW_JDK_STUBS;
         shell = std::make_unique<TShellCommands>(*frame, *platform::MainDispatcher(), seams);
         ui::SetMessageHandler([this](const std::string& text) { messages.push_back(text); });
@@ -167,6 +169,7 @@ protected:
     ants::TAntHill* hill = nullptr;
     std::vector<ants::TAnt*> held;
     std::vector<std::string> messages;
+    std::vector<std::string> projectsOpened;
 
     ~SymbolsTest() override {
         for (ants::TAnt* n : held) n->DecUsage();
@@ -328,6 +331,111 @@ TEST_F(SymbolsTest, TheContextMenuOfASourceOffersItsClassHierarchy) {
     EXPECT_FALSE(root->buildContextMenu(none, true, root));
     root->DecUsage();
     EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// ---- the command line ----------------------------------------------------------------------
+
+// The command line as the user finds it: asked for five times on the status line.
+ui::Edit& OpenCommandLine(TMainFrame& frame) {
+    for (int i = 0; i < 5 && frame.StatusLine().PageIndex() != 1; ++i) frame.ToggleCommandLine();
+    ui::ProcessEvents();
+    return frame.CommandLineWindow();
+}
+
+void TypeInto(ui::Edit& e, const std::string& text) {
+    for (char c : text) ui::input::TypeChar(e, c);
+}
+
+void Enter(ui::Edit& e) {
+    ui::input::PressKey(e, ui::keys::Return);
+    ui::ProcessEvents();
+}
+
+TEST_F(SymbolsTest, TheCommandLineCompletesFileNamesWithBlankAndSlashAndPackageNamesWithDotAndComma) {
+    Write("cl/albatross.java", "");
+    Write("cl/alpha.txt", "");
+    Write("cl/.alhidden", "");
+    Write("cl/alder/inner.txt", "");
+    Write("cl/beta/x.txt", "");
+    std::string cl = (dir.path() / "cl").string();
+    ui::Edit& e = OpenCommandLine(*frame);
+    EXPECT_EQ(e.Text(), "");
+    // A blank cycles through the files and folders the name begins, in order, and starts again.
+    TypeInto(e, cl + "/al");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        TypeInto(e, " ");
+        seen.push_back(e.Text());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{cl + "/albatross.java", cl + "/alder/", cl + "/alpha.txt",
+                                              cl + "/albatross.java"}));
+    // "/" completes folders only; hidden entries are never offered.
+    e.SetText(cl + "/al");
+    TypeInto(e, "/");
+    EXPECT_EQ(e.Text(), cl + "/alder/");
+    e.SetText(cl + "/.al");
+    TypeInto(e, " ");
+    EXPECT_EQ(e.Text(), cl + "/.al");
+    // "." stays and "..." climbs two folders.
+    e.SetText(cl + "/alder/...");
+    TypeInto(e, " ");
+    EXPECT_EQ(e.Text(), dir.path().string() + "/");
+    // Blanks and "/" in an empty field and "*" and "?" anywhere are swallowed.
+    e.SetText("");
+    TypeInto(e, " *?");
+    EXPECT_EQ(e.Text(), "");
+    // "~" in an empty field: the active project's folder.
+    TypeInto(e, "~");
+    EXPECT_EQ(e.Text(), (dir.path() / "samples").string() + "/");
+    // "." completes a package of the sources, "," a class as well.
+    e.SetText("sample.ca");
+    TypeInto(e, ".");
+    EXPECT_EQ(e.Text(), "sample.calc.");
+    TypeInto(e, "St");
+    TypeInto(e, ",");
+    EXPECT_EQ(e.Text(), "sample.calc.Statistics");
+    e.SetText("java.uti");
+    TypeInto(e, ".");
+    EXPECT_EQ(e.Text(), "java.util.");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(SymbolsTest, TheCommandLineOpensProjectsFoldersFilesAndSymbolsAndSaysWhatItCannot) {
+    ui::Edit& e = OpenCommandLine(*frame);
+    auto run = [&](const std::string& text) {
+        e.SetText(text);
+        Enter(e);
+    };
+    // A Java name: browsed as Browse Symbol does.
+    run("sample.lang.Parser");
+    EXPECT_EQ(CurrentUrl(), JavaUrl("lang/Parser.java"));
+    // A source file by its path.
+    run(Source("calc/Statistics.java"));
+    EXPECT_EQ(CurrentUrl(), JavaUrl("calc/Statistics.java"));
+    // A node's URL.
+    run(JavaUrl("eval/Scope.java"));
+    EXPECT_EQ(CurrentUrl(), JavaUrl("eval/Scope.java"));
+    // A folder of the source path is its package.
+    run(Source("eval"));
+    EXPECT_EQ(hill->GetURL(CurrentUrl())->GetToken(ants::tkPackage), "sample.eval") << CurrentUrl();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    // A project file opens the project.
+    run("  " + (dir.path() / "samples/sample.jpr").string() + " ");
+    EXPECT_EQ(projectsOpened, std::vector<std::string>{(dir.path() / "samples/sample.jpr").string()});
+    // A folder outside the sources, a missing file, an unknown name.
+    fs::create_directories(dir.path() / "elsewhere");
+    run((dir.path() / "elsewhere").string());
+    run((dir.path() / "nothing/here.txt").string());
+    run("sample.lang.Nothing");
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            TCommandLineWindow::kNoPackageDirectory,
+                            "Cannot load the file \"" + (dir.path() / "nothing/here.txt").string() + "\" (don't know how)",
+                            "Java Symbol Not Found: sample.lang.Nothing"}));
+    // Every command went into the history, the newest first.
+    StringList& h = GetHistoryList(hiCommandLine);
+    ASSERT_GE(h.Count(), 3);
+    EXPECT_EQ(h.Get(0), "sample.lang.Nothing");
+    EXPECT_NE(h.IndexOf("sample.lang.Parser"), -1);
 }
 
 }  // namespace
