@@ -192,3 +192,45 @@ TEST(SymbolsRoad, ClassHierarchyOfASampleClassAndOfArrayList) {
         EXPECT_TRUE(HasRow(s, row)) << row << ": " << ::testing::PrintToString(TreeRows(s));
     s.Screenshot("class-hierarchy-arraylist.png");
 }
+
+TEST(SymbolsRoad, TheCommandLineCompletesWhatIsTypedAndBrowsesIt) {
+    Session s;
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Project sample.jpr", "Window"}, 20s));
+    // View | Command Line shows the field the fifth time it is asked for.
+    for (int i = 0; i < 5 && !s.Find({"", "", "", "CommandLine"}); ++i) ASSERT_TRUE(s.ClickMenu("View", "Command Line"));
+    auto field = s.WaitFor({"", "", "", "CommandLine"}, 5s);
+    ASSERT_TRUE(field);
+    auto text = [&] {
+        auto w = s.Find({"", "", "", "CommandLine"});
+        return w ? w->text : std::string("(gone)");
+    };
+    auto shows = [&](const std::string& want) {
+        return Session::WaitUntil([&] { return text() == want; }, 5s);
+    };
+    s.Click(*field);
+    // "." completes a package, "," a class; Enter browses it.
+    s.Type("sample.tr");
+    s.Type(".");
+    EXPECT_TRUE(shows("sample.tree.")) << text();
+    s.Type("Bin,");
+    EXPECT_TRUE(shows("sample.tree.Binary")) << text();
+    s.Screenshot("command-line-completed.png");
+    s.Key("Return");
+    EXPECT_TRUE(HasRow(s, "Binary.java")) << ::testing::PrintToString(TreeRows(s));
+    // The browser took the focus and the status line its first page again:
+    // once unlocked, the command line comes back at the first asking.
+    // "~" gives the project's folder, "/" completes a folder of it.
+    ASSERT_TRUE(s.WaitGone({"", "", "", "CommandLine"}, 5s));
+    ASSERT_TRUE(s.ClickMenu("View", "Command Line"));
+    field = s.WaitFor({"", "", "", "CommandLine"}, 5s);
+    ASSERT_TRUE(field);
+    s.Click(*field);
+    s.Key("ctrl+a");
+    s.Key("BackSpace");
+    s.Type("~");
+    EXPECT_TRUE(shows(s.SampleDir() + "/")) << text();
+    s.Type("sr/");
+    EXPECT_TRUE(shows(s.SampleDir() + "/src/")) << text();
+    s.Key("Escape");
+}
