@@ -55,8 +55,9 @@ bool IsPackageText(const std::string& t) {
 }  // namespace
 
 TCommandLineWindow::TCommandLineWindow(ui::Edit& edit, TMainFrame& frame, TShellCommands& shell)
-    : edit_(edit), frame_(frame), shell_(shell) {
+    : edit_(edit), frame_(frame), shell_(shell), historyMenu_(std::make_unique<ui::PopupMenu>()) {
     edit_.name = "CommandLine";
+    frame_.CommandLineHistoryButton().OnClick = [this](ui::Button&) { ShowHistory(); };
     edit_.OnKeyDown = [this](ui::Control&, uint16_t& key, ui::ShiftState) { KeyDown(key); };
     edit_.OnKeyUp = [this](ui::Control&, uint16_t& key, ui::ShiftState) { KeyUp(key); };
     edit_.OnKeyPress = [this](ui::Control&, char& key) { KeyPress(key); };
@@ -73,6 +74,7 @@ TCommandLineWindow::TCommandLineWindow(ui::Edit& edit, TMainFrame& frame, TShell
 }
 
 TCommandLineWindow::~TCommandLineWindow() {
+    frame_.CommandLineHistoryButton().OnClick = nullptr;
     edit_.OnKeyDown = nullptr;
     edit_.OnKeyUp = nullptr;
     edit_.OnKeyPress = nullptr;
@@ -84,6 +86,26 @@ void TCommandLineWindow::Open() {
     Replace("");
     edit_.SetFocus();
     packageTreeStale_ = true;
+}
+
+void TCommandLineWindow::ShowHistory() {
+    CloseSearch();
+    ResetPackageCompletion();
+    ui::Menu& items = historyMenu_->Items();
+    items.Truncate(0);
+    StringList& history = GetHistoryList(hiCommandLine);
+    for (int i = 0; i < history.Count(); ++i) {
+        std::string entry = history.Get(i), caption;
+        for (char c : entry) caption += c == '&' ? std::string("&&") : std::string(1, c);
+        items.AddItem(caption, [this, entry] {
+            Replace(entry);
+            edit_.SelectAll();
+            edit_.SetFocus();
+        });
+    }
+    if (history.Count() == 0) return;
+    historyMenu_->popupComponent = &edit_;
+    historyMenu_->Popup(edit_.ClientToScreen({0, edit_.BoundsRect().Height()}));
 }
 
 // ---- keys -------------------------------------------------------------------------------------

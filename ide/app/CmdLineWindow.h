@@ -11,15 +11,18 @@
 // only), "." and "," complete package names ("," with classes). "~" in an
 // empty field gives the active project's folder (without a project the
 // "myprojects" folder beside the program's root); it never means the home
-// folder, whose path is typed as it is.
+// folder, whose path is typed as it is. The button at the right end drops
+// the history down.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ui {
 class Edit;
+class PopupMenu;
 }
 
 namespace ide::app {
@@ -35,6 +38,11 @@ public:
     // Shown by the main window: the field emptied and focused, the package
     // tree read again at the next package completion.
     void Open();
+    // The history drop-down (the button at the field's right end): the
+    // entries of hiCommandLine, newest first; one chosen is put into the field
+    // with the whole text selected.
+    void ShowHistory();
+    ui::PopupMenu& HistoryMenu() { return *historyMenu_; }
     // The command of the text (trimmed); nothing for an empty text.
     void RunCommand(const std::string& text);
 
@@ -63,6 +71,7 @@ private:
     ui::Edit& edit_;
     TMainFrame& frame_;
     TShellCommands& shell_;
+    std::unique_ptr<ui::PopupMenu> historyMenu_;
     bool enterPressed_ = false;
     bool internalChange_ = false;
     // File completion: the directory and name parts, the open search.

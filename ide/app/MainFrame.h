@@ -60,6 +60,8 @@ public:
     ui::Notebook& StatusLine() { return *statusLine_; }
     std::string StatusTextShown() const { return panelStatusText_->Caption(); }
     ui::Edit& CommandLineWindow() { return *commandLine_; }
+    // The command line's history drop-down button, at its right end.
+    ui::Button& CommandLineHistoryButton() { return *commandHistory_; }
     ui::Label& CompilerStatusLine() { return *compilerStatus_; }
     // The compiler status line's Cancel button, at its right end.
     ui::Button& CompilerCancelButton() { return *compilerCancel_; }
@@ -151,8 +153,8 @@ private:
     std::unique_ptr<ui::Control> bevel_, speedBar_, divider_, palette_, statusBar_;
     std::unique_ptr<ui::ToolBar> toolBar_;
     std::unique_ptr<ui::Notebook> statusLine_;
-    std::unique_ptr<ui::Label> panelStatusText_, compilerStatus_;
-    std::unique_ptr<ui::Button> compilerCancel_;
+    std::unique_ptr<ui::Label> panelStatusText_, compilerStatus_, commandLabel_;
+    std::unique_ptr<ui::Button> compilerCancel_, commandHistory_;
     std::unique_ptr<ui::Edit> commandLine_;
     ui::Menu* fileMenu_ = nullptr;
     ui::Menu* reopenMenu_ = nullptr;

@@ -436,6 +436,20 @@ TEST_F(SymbolsTest, TheCommandLineOpensProjectsFoldersFilesAndSymbolsAndSaysWhat
     ASSERT_GE(h.Count(), 3);
     EXPECT_EQ(h.Get(0), "sample.lang.Nothing");
     EXPECT_NE(h.IndexOf("sample.lang.Parser"), -1);
+    // The button at the field's right end drops the history down; a chosen
+    // entry fills the field, all of it selected.
+    frame->CommandLineHistoryButton().Click();
+    ui::ProcessEvents();
+    TCommandLineWindow& cl = shell->CommandLine();
+    EXPECT_TRUE(cl.HistoryMenu().IsShown());
+    std::vector<std::string> shown = cl.HistoryMenu().Items().Captions();
+    ASSERT_EQ(static_cast<int>(shown.size()), h.Count());
+    EXPECT_EQ(shown.front(), "sample.lang.Nothing");
+    cl.HistoryMenu().Items().ClickItem(static_cast<int>(shown.size()) - 1);
+    ui::ProcessEvents();
+    EXPECT_EQ(e.Text(), "sample.lang.Parser");
+    EXPECT_EQ(e.SelectedText(), "sample.lang.Parser");
+    cl.HistoryMenu().Hide();
 }
 
 }  // namespace

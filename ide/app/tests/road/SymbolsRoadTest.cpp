@@ -220,12 +220,20 @@ TEST(SymbolsRoad, TheCommandLineCompletesWhatIsTypedAndBrowsesIt) {
     EXPECT_TRUE(HasRow(s, "Binary.java")) << ::testing::PrintToString(TreeRows(s));
     // The browser took the focus and the status line its first page again:
     // once unlocked, the command line comes back at the first asking.
-    // "~" gives the project's folder, "/" completes a folder of it.
     ASSERT_TRUE(s.WaitGone({"", "", "", "CommandLine"}, 5s));
     ASSERT_TRUE(s.ClickMenu("View", "Command Line"));
     field = s.WaitFor({"", "", "", "CommandLine"}, 5s);
     ASSERT_TRUE(field);
-    s.Click(*field);
+    // The button at the field's right end drops the history down.
+    auto history = s.Find({"", "", "", "CommandLineHistory"});
+    ASSERT_TRUE(history);
+    s.Click(*history);
+    auto entry = s.WaitFor({"", "MenuItem", "sample.tree.Binary"}, 5s);
+    ASSERT_TRUE(entry);
+    s.Screenshot("command-line-history.png");
+    s.Click(*entry);
+    EXPECT_TRUE(shows("sample.tree.Binary")) << text();
+    // "~" gives the project's folder, "/" completes a folder of it.
     s.Key("ctrl+a");
     s.Key("BackSpace");
     s.Type("~");
