@@ -100,6 +100,8 @@ public:
         ShowUrl(url);
         return true;
     }
+    // Opens the URL in the "Opened" tab (flag 1: focused); false when it cannot.
+    virtual bool OpenInOpened(const std::string& /*url*/, int /*flag*/) { return false; }
     // Shows the node as the root of the "Hierarchy" tab (made when missing).
     virtual void ShowHierarchy(ants::TAnt* /*root*/) {}
     // The view of the editor the current tab shows, or null.

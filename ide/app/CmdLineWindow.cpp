@@ -305,8 +305,9 @@ void TCommandLineWindow::ShowUrl(const std::string& url) {
         if ((b = frame_.OpenBrowser(url, false))) b->Window().Show();
         return;
     }
+    if (ui::IsMinimized(b->Window())) ui::ShowNormal(b->Window());
     b->Window().Show();
-    if (!b->SelectUrl(url, 6)) b->SelectUrl(url, 4);
+    if (!b->SelectUrl(url, 6) && !b->OpenInOpened(url, 1)) b->SelectUrl(url, 4);
 }
 
 void TCommandLineWindow::RunCommand(const std::string& typed) {

@@ -270,6 +270,9 @@ public:
     bool SelectUrl(const std::string& url, int flags) override {
         return intf_->SelectUrl(url, static_cast<uint8_t>(flags), true);
     }
+    bool OpenInOpened(const std::string& url, int flag) override {
+        return intf_->OpenInOpened(url, static_cast<uint8_t>(flag));
+    }
     void ShowHierarchy(TAnt* root) override { intf_->ShowHierarchy(root); }
     ide::editor::TEditView* EditorView() override;
     bool SaveCurrentNode(ide::app::TSaveKind kind, std::string& newFileName, std::string& error) override;
