@@ -10,6 +10,7 @@
 #include "ide/ants/JavaSettings.h"
 #include "ide/ants/Url.h"
 #include "ide/ants/packtree/PackTree.h"
+#include "ide/app/EnvOpts.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/ShellCommands.h"
 #include "ide/util/History.h"
@@ -291,7 +292,7 @@ bool TCommandLineWindow::TildeKey(std::string& text) {
     ants::TAntHill* hill = ants::TAntHill::Instance();
     ants::TAnt_Project* p = hill ? hill->ProjectList().ActiveProject() : nullptr;
     std::string dir = p ? fs::path(ToNativePath(p->ParsedURL()->GetLastTokenValue())).parent_path().string()
-                        : Normalized(ToNativePath(frame_.DefaultProjectDir()));
+                        : Normalized(ToNativePath(MakePathAbsolute(frame_.Options().RootDirectory, "..\\myprojects")));
     text = WithSlash(dir);
     Replace(text);
     return true;

@@ -60,6 +60,7 @@ public:
     ui::Notebook& StatusLine() { return *statusLine_; }
     std::string StatusTextShown() const { return panelStatusText_->Caption(); }
     ui::Edit& CommandLineWindow() { return *commandLine_; }
+    TEnvOpts& Options() { return options_; }
     // The command line's history drop-down button, at its right end.
     ui::Button& CommandLineHistoryButton() { return *commandHistory_; }
     ui::Label& CompilerStatusLine() { return *compilerStatus_; }

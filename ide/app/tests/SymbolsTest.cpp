@@ -387,6 +387,15 @@ TEST_F(SymbolsTest, TheCommandLineCompletesFileNamesWithBlankAndSlashAndPackageN
     // "~" in an empty field: the active project's folder.
     TypeInto(e, "~");
     EXPECT_EQ(e.Text(), (dir.path() / "samples").string() + "/");
+    // Without a project: the "myprojects" folder beside the program's root.
+    ants::TAnt_Project* active = hill->ProjectList().ActiveProject();
+    hill->ProjectList().SetActiveProjectQuietly(nullptr);
+    e.SetText("");
+    TypeInto(e, "~");
+    hill->ProjectList().SetActiveProjectQuietly(active);
+    fs::path root = fs::path(ToNativePath(options->RootDirectory)).lexically_normal();
+    if (!root.has_filename()) root = root.parent_path();
+    EXPECT_EQ(e.Text(), (root.parent_path() / "myprojects").string() + "/");
     // "." completes a package of the sources, "," a class as well.
     e.SetText("sample.ca");
     TypeInto(e, ".");
