@@ -352,7 +352,7 @@ void TCommandLineWindow::RunCommand(const std::string& typed) {
                     break;
                 }
                 if (url.empty()) {
-                    ui::ShowErrorMessage(kNoPackageDirectory);
+                    ui::ShowErrorBox("Goto Symbol", kNoPackageDirectory);
                     return;
                 }
             }

@@ -86,6 +86,12 @@ void ShowErrorMessage(const std::string& text) {
 
 void SetMessageHandler(std::function<void(const std::string&)> handler) { g_messageHandler = std::move(handler); }
 
+bool RouteToMessageHandler(const std::string& text) {
+    if (!g_messageHandler) return false;
+    g_messageHandler(text);
+    return true;
+}
+
 // ---- synthetic input ------------------------------------------------------------------------
 
 namespace {

@@ -240,5 +240,13 @@ TEST(SymbolsRoad, TheCommandLineCompletesWhatIsTypedAndBrowsesIt) {
     EXPECT_TRUE(shows(s.SampleDir() + "/")) << text();
     s.Type("sr/");
     EXPECT_TRUE(shows(s.SampleDir() + "/src/")) << text();
-    s.Key("Escape");
+    // A folder outside the sources is no package: the box says so.
+    s.Key("ctrl+a");
+    s.Key("BackSpace");
+    s.Type(s.WorkDir());
+    s.Key("Return");
+    auto box = s.WaitFor({"Goto Symbol", "", "", "", "Cannot start browser with a directory that is not a Java package"}, 5s);
+    EXPECT_TRUE(box);
+    s.Key("Return");
+    EXPECT_TRUE(s.WaitGone({"Goto Symbol"}, 5s));
 }
