@@ -263,6 +263,7 @@ bool TCommandLineWindow::PackageKey(std::string& text, char key) {
     if (!packageActive_) {
         ResetPackageCompletion();
         prefix_ = text;
+        ui::BusyCursor busy;
         if (packageTreeStale_) {
             ants::ResetPackageTree();
             packageTreeStale_ = false;

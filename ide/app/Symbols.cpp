@@ -490,7 +490,11 @@ void TSymbolBrowser::ShowClassHierarchy(ants::TAnt* node) {
     IBrowserWindow* b = frame_.CurrentBrowser();
     if (!node || !b) return;
     std::string error;
-    ants::TAnt* root = BuildClassHierarchy(node, error);
+    ants::TAnt* root = nullptr;
+    {
+        ui::BusyCursor busy;  // every class of a package or project is read
+        root = BuildClassHierarchy(node, error);
+    }
     if (!root) {
         ui::ShowErrorMessage(error);
         return;
