@@ -235,9 +235,8 @@ std::string TCommandLineWindow::NextFileMatch() {
     while (searchOpen_ && nextMatch_ < matches_.size()) {
         auto [name, isDirectory] = matches_[nextMatch_++];
         if (!Acceptable(name, isDirectory)) continue;
-        std::string path = Normalized(dirPart_.empty() ? name : dirPart_ + name);
-        if (!dirPart_.empty() && dirPart_[0] != '/') path = dirPart_ + name;  // a relative text stays relative
-        if (dirPart_.empty()) path = name;
+        // An absolute text is normalised; a relative one stays as typed.
+        std::string path = !dirPart_.empty() && dirPart_[0] == '/' ? Normalized(dirPart_ + name) : dirPart_ + name;
         return isDirectory ? WithSlash(path) : path;
     }
     CloseSearch();
