@@ -46,6 +46,15 @@ void SetText(const std::string& text);
 std::string Text();
 }  // namespace clipboard
 
+// The hourglass over every window while it lives (a lengthy step on the main thread).
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 // An error message box (OK, centred on the screen). Tests may route it elsewhere.
 void ShowErrorMessage(const std::string& text);
 void SetMessageHandler(std::function<void(const std::string&)> handler);

@@ -48,7 +48,8 @@ void ShowMaximized(Form& form);
 // false keeps it open.
 void SetCloseQuery(Form& form, std::function<bool()> query);
 
-// An error message box with its own caption (OK, centred on the screen).
+// An error message box with its own caption (OK, centred on the screen); the
+// text goes to the message handler instead when one is set (SetMessageHandler).
 void ShowErrorBox(const std::string& caption, const std::string& text);
 
 // The control's widget shows immediately (painted now).

@@ -54,6 +54,10 @@ public:
     std::string Text() const;
     void SelectAll();
     std::string SelectedText() const;
+    // The caret and the selection as byte offsets into the UTF-8 text (the
+    // selection's start is -1 without one).
+    int CursorPosition() const;
+    int SelectionStart() const;
     void SetTextColor(Color color);
     Color TextColor() const { return textColor_; }
     void SetBorder(bool border);

@@ -104,6 +104,17 @@ void TAnt::DecUsage() {
     if (closeError) std::rethrow_exception(closeError);
 }
 
+bool TAnt::buildContextMenu(TAntMenu& menu, bool withCommands, TAnt*) {
+    auto& show = hill_->Hooks().ShowClassHierarchy;
+    AntKind k = Kind();
+    bool fits = k == AntKind::JavaFile || k == AntKind::Project || k == AntKind::Container || k == AntKind::Folder ||
+                k == AntKind::Package || k == AntKind::WorkSet;
+    // Nodes made outside the factory (a hierarchy's own classes) get no item.
+    if (!withCommands || !show || !fits || !queen_) return false;
+    menu.Add("Class &Hierarchy", [show, this] { show(this); }, 25626);
+    return true;
+}
+
 void TAnt::IncProjectUsage() {
     IncUsage();
     ++projectUsage_;

@@ -129,7 +129,8 @@ public:
     // The text a drop of the node into an editor inserts; false when none.
     virtual bool getDropText(std::string& /*text*/, bool& /*flag*/) { return false; }
     // Adds the node's items; true when any was added.
-    virtual bool buildContextMenu(TAntMenu& /*menu*/, bool /*withCommands*/, TAnt* /*tagNode*/) { return false; }
+    // The base adds "Class &Hierarchy" to Java sources and containers.
+    virtual bool buildContextMenu(TAntMenu& menu, bool withCommands, TAnt* tagNode);
     virtual AntKind Kind() const = 0;
 
     // ---- usage counts ----

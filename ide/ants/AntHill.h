@@ -33,6 +33,9 @@ struct TAntShellHooks {
     // Editor services: "path$$name" or empty.
     std::function<std::string(const std::string& packageName)> ResolvePackagePath;
     std::function<std::string(const std::string& className)> ResolveClassName;
+    // A class name as a source names it ("moxet:java:supertoclass//"): the
+    // context is the source file (its package and imports count) or its directory.
+    std::function<std::string(const std::string& className, const std::string& context)> ResolveClassInSource;
     // The letter case stored on disk (Linux file systems keep the given case).
     std::function<std::string(const std::string& path)> MatchFileNameCase;
     // The open-file dialog: (title, initial dir, filter, no-change-dir, must-exist) -> chosen paths.
@@ -51,6 +54,8 @@ struct TAntShellHooks {
     std::function<bool()> IsCompiling;
     // An error line of the compile status window with the file it concerns.
     std::function<void(const std::string& text, const std::string& file)> CompileStatusError;
+    // Opens the class hierarchy of a node (its context menu's "Class &Hierarchy").
+    std::function<void(TAnt* node)> ShowClassHierarchy;
     // A line of the compile status window.
     std::function<void(const std::string& line)> CompileStatusLine;
     // The directory watcher around a save-all.

@@ -173,6 +173,7 @@ std::string TAntQueen_Moxet::CanonicalURL(const std::string& urlText) {
         if (java.empty()) return {};
         std::string r = a == tkImportToPackage
                             ? (hooks.ResolvePackagePath ? hooks.ResolvePackagePath(v) : "")
+                            : hooks.ResolveClassInSource ? hooks.ResolveClassInSource(v, java)
                             : (hooks.ResolveClassName ? hooks.ResolveClassName(v) : "");
         std::string path, name;
         if (!split(r, path, name)) return {};

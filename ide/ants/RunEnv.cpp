@@ -239,6 +239,11 @@ void TAntRunEnvList::TerminateAll() {
     runners_.clear();
 }
 
+void TAntRunEnvList::TerminateRuns() {
+    for (auto& r : runners_)
+        if (r->Running()) r->Terminate();
+}
+
 bool TAntRunEnvList::BuildJavaCommand(TAnt* node, TRunCommand& command) {
     auto settings = TJavaSettings::Create(*hill_);
     TAnt_Project* project = settings->GetProject();

@@ -106,6 +106,9 @@ public:
     void StartRunEnv(TAnt* node, std::vector<std::string> parameters);
     void Remove(TAnt* node);
     void TerminateAll();
+    // Ends the plain runs still going whose output goes to the log (each by
+    // the id of its own process); the runners stay until TerminateAll.
+    void TerminateRuns();
     int Count() const { return static_cast<int>(items_.size()); }
 
     // The plain run's command for the node; false (after the error box) when

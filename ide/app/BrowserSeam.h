@@ -11,6 +11,12 @@
 namespace ui {
 class Form;
 }
+namespace ide::ants {
+class TAnt;
+}
+namespace ide::editor {
+class TEditView;
+}
 
 namespace ide::app {
 
@@ -87,6 +93,19 @@ public:
     virtual void ActivateTab(int kind) = 0;
     virtual void FocusNextPane(bool forward) = 0;
     virtual void ShowUrl(const std::string& url) = 0;
+    // Selects a URL with the browser's select bits (2 search the Browser and
+    // Opened trees, 4 open it as the navigation root); false when not found.
+    virtual bool SelectUrl(const std::string& url, int flags) {
+        if (flags & 2) return false;
+        ShowUrl(url);
+        return true;
+    }
+    // Opens the URL in the "Opened" tab (flag 1: focused); false when it cannot.
+    virtual bool OpenInOpened(const std::string& /*url*/, int /*flag*/) { return false; }
+    // Shows the node as the root of the "Hierarchy" tab (made when missing).
+    virtual void ShowHierarchy(ants::TAnt* /*root*/) {}
+    // The view of the editor the current tab shows, or null.
+    virtual editor::TEditView* EditorView() { return nullptr; }
     // Saves the current node (asking for a name for Save As and Rename); the
     // node's file name afterwards, or false when the save failed or was cancelled.
     virtual bool SaveCurrentNode(TSaveKind kind, std::string& newFileName, std::string& error) = 0;

@@ -6,6 +6,7 @@
 
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/TextConv.h"
+#include "ui/Application.h"
 
 namespace ide::app {
 
@@ -245,7 +246,13 @@ void TCommands::UpdateAll() {
 bool TCommands::Execute(const std::string& name) {
     Entry& e = At(name);
     if (e.update) e.update(*e.action);
-    if (!e.action->Enabled()) return false;
+    if (!e.action->Enabled()) {
+        // A key or button of Run or Debug during a make is told why nothing starts.
+        if (host_.IsCompiling() &&
+            (name == "RunRun" || name == "RunDebug" || name == "RunStepOver" || name == "RunTraceInto"))
+            ui::ShowErrorMessage(kRunWhileMaking);
+        return false;
+    }
     // A copy runs: a handler may install other handlers (an editor that
     // takes the focus) while it runs.
     if (e.outside)
@@ -431,8 +438,9 @@ void TCommands::Bind() {
     for (const char* n : {"RunGotoCursor", "RunShowCSIP", "RunAddWatch", "RunInspect", "RunEvalMod", "ViewDebugContext"})
         Rule(n, [=, this](ui::Action& a) { a.SetEnabled(stopped()); });
     Rule("RunGotoEnd", [=, this](ui::Action& a) { a.SetEnabled(stopped() && host_.Debugger()->CanRunToEndOfMethod()); });
-    for (const char* n : {"RunReset", "RunPostResetMessage"})
-        Rule(n, [=, this](ui::Action& a) { a.SetEnabled(active()); });
+    Rule("RunPostResetMessage", [=, this](ui::Action& a) { a.SetEnabled(active()); });
+    // Without a debug session Program Reset ends the programs run without the debugger.
+    Rule("RunReset", [=, this](ui::Action& a) { a.SetEnabled(active() || host_.ProgramRunning()); });
     Rule("RunPause", [=, this](ui::Action& a) { a.SetEnabled(active() && !stopped()); });
     for (const char* n : {"RunAddBreakpoint", "RunAddExecutionBreakpoint"})
         Rule(n, [=, this](ui::Action& a) {
@@ -595,7 +603,7 @@ void TCommands::Bind() {
     }
     for (auto [name, cmd] : {std::pair{"RunGotoCursor", "RunToCursor"}, std::pair{"RunGotoEnd", "RunToEndOfMethod"},
                              std::pair{"RunShowCSIP", "ShowExecutionPoint"}, std::pair{"RunPause", "Pause"},
-                             std::pair{"RunReset", "Reset"}, std::pair{"RunAddWatch", "AddWatch"},
+                             std::pair{"RunAddWatch", "AddWatch"},
                              std::pair{"RunInspect", "Inspect"}, std::pair{"RunEvalMod", "EvaluateModify"},
                              std::pair{"RunAddBreakpoint", "AddBreakpoint"},
                              std::pair{"RunAddExecutionBreakpoint", "AddBreakpoint"},
@@ -608,7 +616,16 @@ void TCommands::Bind() {
             if (IDebugControl* d = host_.Debugger()) d->Command(c);
         });
     }
+    Do("RunReset", [=, this] {
+        IDebugControl* d = host_.Debugger();
+        if (d && d->SessionActive())
+            d->Command("Reset");
+        else
+            host_.ResetProgram();
+    });
     Do("RunPostResetMessage", [=, this] { host_.PostResetMessage(); });
+    Do("SearchSymbol", [=, this] { host_.BrowseSymbol(); });
+    Do("ViewClassHierarchy", [=, this] { host_.ShowClassHierarchy(); });
     Do("ViewStatusBar", [=, this] { host_.ToggleStatusBar(); });
     Do("ViewToolbar", [=, this] { host_.ToggleSpeedBar(); });
     Do("ViewComponentPalette", [=, this] { host_.TogglePalette(); });

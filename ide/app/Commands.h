@@ -19,6 +19,10 @@ struct TEditCommandHandlers;
 
 namespace ide::app {
 
+// What a user is told when Run or Debug comes while a make writes class files.
+inline constexpr const char* kRunWhileMaking =
+    "A make is still writing class files: run the program again when the make has ended.";
+
 // What the commands need of the main window.
 class ICommandHost {
 public:
@@ -53,6 +57,13 @@ public:
     // Builds the current node (project false) or the browser's project; rebuild when asked.
     virtual void CompileTarget(bool project, bool rebuild) = 0;
     virtual void RunOrDebug(bool debug) = 0;
+    // A program run without the debugger goes on; Program Reset ends it.
+    virtual bool ProgramRunning() { return false; }
+    virtual void ResetProgram() {}
+    // Browse Symbol (the go-to dialog, then the browse) and the class
+    // hierarchy of the current browser's node.
+    virtual void BrowseSymbol() {}
+    virtual void ShowClassHierarchy() {}
     virtual void OpenNewBrowser(const std::string& url) = 0;
     virtual void OpenFileDialog() = 0;
     virtual void SaveAll() = 0;

@@ -1,9 +1,20 @@
 #include "ide/app/LogWindow.h"
 
+#include "ide/app/MainWindow.h"
+#include "ide/app/ShellCommands.h"
+#include "ide/util/PathForm.h"
 #include "platform/Dispatcher.h"
 #include "ui/AppEvents.h"
 
 namespace ide::app {
+
+std::string TFormLog::DebugWorkingDirectory() {
+    TTarnwick* w = MainWindow();
+    TMainFrame* f = w ? w->Frame() : nullptr;
+    // In the internal form, as the debugger services answer it.
+    std::string dir = RunWorkingDirectory(f ? f->CurrentBrowser() : nullptr);
+    return dir.empty() ? dir : ToInternalPath(dir);
+}
 
 namespace {
 std::unique_ptr<TFormLog> gLog;

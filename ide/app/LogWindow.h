@@ -22,8 +22,8 @@ public:
     // Any thread: the line goes to the program's page on the main thread,
     // which then releases both slots.
     void PostToLog(IndexedString* tag, IndexedString* line) override;
-    // Programs start in the IDE's own working directory.
-    std::string DebugWorkingDirectory() override { return {}; }
+    // Programs start in the active project's directory (RunWorkingDirectory).
+    std::string DebugWorkingDirectory() override;
 
     // Main thread: appends a line to the program's page, adding the page first.
     void AppendLine(const std::string& program, const std::string& text);

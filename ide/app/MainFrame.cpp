@@ -63,14 +63,19 @@ TMainFrame::TMainFrame(ui::Form& form, TEnvOpts& options, bool withAddins, TFram
     statusBar_ = std::make_unique<ui::Control>(&form_);
     statusLine_ = std::make_unique<ui::Notebook>(statusBar_.get(), 3);
     panelStatusText_ = std::make_unique<ui::Label>(&statusLine_->Page(0));
+    commandLabel_ = std::make_unique<ui::Label>(&statusLine_->Page(1));
+    commandLabel_->SetCaption(" Goto:");
     commandLine_ = std::make_unique<ui::Edit>(&statusLine_->Page(1));
+    commandHistory_ = std::make_unique<ui::Button>(&statusLine_->Page(1));
+    commandHistory_->SetCaption("v");
+    commandHistory_->name = "CommandLineHistory";
     compilerStatus_ = std::make_unique<TCompilerStatusView>(&statusLine_->Page(2));
     compilerCancel_ = std::make_unique<ui::Button>(&statusLine_->Page(2));
     compilerCancel_->SetCaption("Cancel");
     compilerCancel_->SetEnabled(false);
     for (ui::Control* c : {bevel_.get(), speedBar_.get(), divider_.get(), palette_.get(), statusBar_.get()})
         c->color = ui::SystemColor(ui::SysColor::Control);
-    panelStatusText_->color = toolBar_->color = ui::SystemColor(ui::SysColor::Control);
+    panelStatusText_->color = commandLabel_->color = toolBar_->color = ui::SystemColor(ui::SysColor::Control);
     palette_->Hide();
     divider_->Hide();
     // Dragging the divider sizes the speed bar in whole buttons.
@@ -258,6 +263,7 @@ void TMainFrame::ToggleCommandLine() {
     statusBar_->Show();
     Realign();
     commandLine_->SetFocus();
+    if (hooks_.commandLineOpened) hooks_.commandLineOpened();
 }
 
 void TMainFrame::Deactivated() {
@@ -378,7 +384,10 @@ void TMainFrame::Realign() {
         statusBar_->SetBounds(0, y, width, kStatusBarHeight);
         int cw = statusBar_->ClientWidth(), ch = statusBar_->ClientHeight();
         statusLine_->SetBounds(0, 0, cw, ch);
-        commandLine_->SetBounds(0, 0, cw, ch);
+        // The command line: " Goto:" 38 wide (its colon shown in this font), the field, the history button 17 wide at the right.
+        commandLabel_->SetBounds(0, 0, 38, ch);
+        commandLine_->SetBounds(40, 0, std::max(0, cw - 40 - 17), ch);
+        commandHistory_->SetBounds(std::max(0, cw - 17), 0, 17, ch);
         // The Cancel button's panel is 71 wide at the right.
         compilerStatus_->SetBounds(1, -1, std::max(0, cw - 72), ch + 1);
         compilerCancel_->SetBounds(std::max(0, cw - 71) + 1, 1, 71 - 3, std::max(0, ch - 2));

@@ -29,6 +29,13 @@ struct TFrameHooks {
     std::function<void(const std::string&, int)> options;
     std::function<void(bool project, bool rebuild)> compile;
     std::function<void(bool debug)> run;
+    // Plain runs (without the debugger): whether one goes on, and ending them.
+    std::function<bool()> programRunning;
+    std::function<void()> resetProgram;
+    // Browse Symbol and Class Hierarchy of the current node.
+    std::function<void()> browseSymbol, classHierarchy;
+    // The command line was shown (its window empties and takes the focus).
+    std::function<void()> commandLineOpened;
     // Creates a browser window for a URL (empty: none); null when it cannot.
     std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)> createBrowser;
     // Opens a Reopen entry in the current browser: group 2 and 3 are Java names.
@@ -55,6 +62,9 @@ public:
     std::string StatusTextShown() const { return panelStatusText_->Caption(); }
     ui::Edit& CommandLineWindow() { return *commandLine_; }
     TCompilerStatusView& CompilerStatusLine() { return *compilerStatus_; }
+    TEnvOpts& Options() { return options_; }
+    // The command line's history drop-down button, at its right end.
+    ui::Button& CommandLineHistoryButton() { return *commandHistory_; }
     // The compiler status line's Cancel button, at its right end.
     ui::Button& CompilerCancelButton() { return *compilerCancel_; }
 
@@ -109,6 +119,16 @@ public:
     bool CanShowProjectProperties() override { return static_cast<bool>(hooks_.projectProperties); }
     void CompileTarget(bool project, bool rebuild) override;
     void RunOrDebug(bool debug) override;
+    bool ProgramRunning() override { return hooks_.programRunning && hooks_.programRunning(); }
+    void ResetProgram() override {
+        if (hooks_.resetProgram) hooks_.resetProgram();
+    }
+    void BrowseSymbol() override {
+        if (hooks_.browseSymbol) hooks_.browseSymbol();
+    }
+    void ShowClassHierarchy() override {
+        if (hooks_.classHierarchy) hooks_.classHierarchy();
+    }
     void OpenNewBrowser(const std::string& url) override;
     void OpenFileDialog() override;
     void SaveAll() override;
@@ -135,9 +155,9 @@ private:
     std::unique_ptr<ui::Control> bevel_, speedBar_, divider_, palette_, statusBar_;
     std::unique_ptr<ui::ToolBar> toolBar_;
     std::unique_ptr<ui::Notebook> statusLine_;
-    std::unique_ptr<ui::Label> panelStatusText_;
+    std::unique_ptr<ui::Label> panelStatusText_, commandLabel_;
     std::unique_ptr<TCompilerStatusView> compilerStatus_;
-    std::unique_ptr<ui::Button> compilerCancel_;
+    std::unique_ptr<ui::Button> compilerCancel_, commandHistory_;
     std::unique_ptr<ui::Edit> commandLine_;
     ui::Menu* fileMenu_ = nullptr;
     ui::Menu* reopenMenu_ = nullptr;

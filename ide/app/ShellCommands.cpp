@@ -2,12 +2,21 @@
 
 #include <stdexcept>
 
+#include <filesystem>
+
 #include "ide/ants/Ant.h"
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
 #include "ide/ants/JavaSettings.h"
+#include "ide/ants/JavaLibrary.h"
 #include "ide/ants/RunEnv.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
+#include "ide/app/ConsoleWindow.h"
+#include "ide/editor/completion/ClassResolver.h"
+#include "ide/util/ProcessUtil.h"
+#include "platform/HostEnvironment.h"
+#include "platform/Process.h"
 #include "ide/ants/Url.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/PathList.h"
@@ -22,7 +31,9 @@ TCompileMessageSink& CompileMessageSink() {
 }
 
 TShellCommands::TShellCommands(TMainFrame& frame, platform::Dispatcher& mainThread, TShellCommandSeams seams)
-    : frame_(frame), main_(mainThread), seams_(std::move(seams)), alive_(std::make_shared<TShellCommands*>(this)) {}
+    : frame_(frame), main_(mainThread), seams_(std::move(seams)), symbols_(frame),
+      commandLine_(std::make_unique<TCommandLineWindow>(frame.CommandLineWindow(), frame, *this)),
+      alive_(std::make_shared<TShellCommands*>(this)) {}
 
 TShellCommands::~TShellCommands() {
     alive_.reset();
@@ -48,6 +59,22 @@ void TShellCommands::BindHooks(TFrameHooks& hooks, const std::function<TShellCom
             c->Debug();
         else
             c->Run();
+    };
+    hooks.programRunning = [commands] {
+        auto* c = commands();
+        return c && c->ProgramRunning();
+    };
+    hooks.resetProgram = [commands] {
+        if (auto* c = commands()) c->ResetProgram();
+    };
+    hooks.browseSymbol = [commands] {
+        if (auto* c = commands()) c->Symbols().BrowseSymbolDialog();
+    };
+    hooks.classHierarchy = [commands] {
+        if (auto* c = commands()) c->ShowClassHierarchy();
+    };
+    hooks.commandLineOpened = [commands] {
+        if (auto* c = commands()) c->CommandLine().Open();
     };
 }
 
@@ -184,10 +211,23 @@ ants::TAnt* TShellCommands::RunnableNode() {
 void TShellCommands::Run() {
     IBrowserWindow* b = frame_.CurrentBrowser();
     ants::TAntHill* hill = ants::TAntHill::Instance();
-    if (!b || !hill || frame_.IsCompiling()) return;
+    if (!b || !hill) return;
+    if (frame_.IsCompiling()) {
+        // The classes the program would load are being written now.
+        ui::ShowErrorMessage(kRunWhileMaking);
+        return;
+    }
     auto settings = ants::TJavaSettings::Create(*hill);
     bool buildFirst = settings->GetCompileOnRun();
-    ants::TAnt* node = RunnableNode();
+    TNodeInfo info;
+    bool has = b->CurrentNode(info);
+    ants::TAnt* node = nullptr;
+    if (has && info.runnable && info.isHtml && !info.url.empty()) {
+        node = hill->Factory().GetAnt(info.url);
+    } else {
+        node = RunnableNode();
+        if (!node && b->HasProject()) node = hill->ProjectList().GetRunnableHtml();
+    }
     if (!node) {
         ui::ShowErrorMessage("Cannot determine runnable node");
         return;
@@ -224,21 +264,77 @@ void RefreshClassFolder(ants::TAntHill& hill, ants::TAnt* node) {
 void TShellCommands::RunNode(ants::TAnt* node) {
     ants::TAntHill* hill = ants::TAntHill::Instance();
     if (!hill || !node) return;
+    if (frame_.IsCompiling()) {
+        ui::ShowErrorMessage(kRunWhileMaking);
+        return;
+    }
+    if (node->Kind() == ants::AntKind::HTMLFile) {
+        RunAppletViewer(*hill, node);
+        return;
+    }
     RefreshClassFolder(*hill, node);
     ListenToRuns();
     hill->RunEnvs().RunJavaFile(node);
 }
 
+void TShellCommands::RunAppletViewer(ants::TAntHill& hill, ants::TAnt* page) {
+    auto settings = ants::TJavaSettings::Create(hill);
+    ants::TAnt_Project* project = settings->GetProject();
+    std::string jdk = project ? project->Paths().Jdk : hill.Defaults().DefaultJdk;
+    std::string viewer = ants::GetJdkToolPath(jdk, "appletviewer");
+    if (viewer.find('\\') == std::string::npos) {
+        // No JDK definition: the java on the path names the JDK.
+        std::string java = platform::RealPath(platform::FindProgramOnPath("java"));
+        if (!java.empty())
+            viewer = ToInternalPath((std::filesystem::path(java).parent_path() / "appletviewer").string());
+    }
+    // JDK 17 has no applet viewer: the user is told which program is missing.
+    if (!ants::FileExists(viewer)) {
+        ui::ShowErrorMessage("Cannot find " + ToNativePath(viewer));
+        return;
+    }
+    std::string pagePath = page->ParsedURL()->GetLastTokenValue();
+    std::vector<std::string> argv =
+        AppletViewerCommand(ToNativePath(viewer), ants::NativeClassPath(settings->GetClassPath()),
+                            project ? settings->GetJavaVmParameters() : "", ToNativePath(pagePath),
+                            project ? settings->GetRunParameters() : "");
+    std::string error;
+    if (!StartConsoleProcess(nullptr, argv, pagePath, project && project->GetSetting("CloseConsole") == "1", {},
+                             error))
+        ui::ShowErrorMessage(error.empty() ? "Cannot start " + argv[0] : error);
+}
+
 void TShellCommands::Debug() {
     IBrowserWindow* b = frame_.CurrentBrowser();
     ants::TAntHill* hill = ants::TAntHill::Instance();
-    if (!b || !hill || frame_.IsCompiling()) return;
-    ants::TAnt* node = RunnableNode();
+    if (!b || !hill) return;
+    if (frame_.IsCompiling()) {
+        ui::ShowErrorMessage(kRunWhileMaking);
+        return;
+    }
+    // Debugging is the debugger controller's: without one nothing is built or started.
+    if (!ants::DebugController()) {
+        ui::ShowErrorMessage(kNoDebugger);
+        return;
+    }
+    TNodeInfo info;
+    ants::TAnt* node = nullptr;
+    if (b->CurrentNode(info) && info.runnable && info.isHtml && !info.url.empty())
+        node = hill->Factory().GetAnt(info.url);
+    else
+        node = RunnableNode();
+    if (!node && b->HasProject()) node = hill->ProjectList().GetRunnableHtml();
     if (!node) {
         ui::ShowErrorMessage("Cannot determine runnable node");
         return;
     }
     auto settings = ants::TJavaSettings::Create(*hill);
+    ants::TAnt_Project* project = settings->GetProject();
+    std::string jdk = project ? project->Paths().Jdk : hill->Defaults().DefaultJdk;
+    if (!jdk.empty() && !ants::FindJdk(jdk)) {
+        ui::ShowErrorMessage("Unsupported debugging JDK.  Select Project|Properties and change to the default JDK");
+        return;
+    }
     if (!settings->GetCompileOnDebug()) {
         DebugNode(node);
         return;
@@ -256,9 +352,63 @@ void TShellCommands::Debug() {
 void TShellCommands::DebugNode(ants::TAnt* node) {
     ants::TAntHill* hill = ants::TAntHill::Instance();
     if (!hill || !node) return;
+    if (!ants::DebugController()) {
+        ui::ShowErrorMessage(kNoDebugger);
+        return;
+    }
     RefreshClassFolder(*hill, node);
-    ListenToRuns();
-    hill->RunEnvs().StartRunEnv(node, {});
+    std::vector<std::string> classMap = CollectClassMap(*hill);
+    hill->RunEnvs().StartRunEnv(node, std::move(classMap));
+}
+
+std::vector<std::string> TShellCommands::CollectClassMap(ants::TAntHill& hill) {
+    // Where the source of each class lies: "name=path" for every class of the
+    // project's sources, nested classes with "$".
+    std::vector<std::string> map;
+    ants::TAnt_Project* project = hill.ProjectList().ActiveProject();
+    if (!project) return map;
+    std::vector<ants::TAnt*> sources;
+    editor::completion::CollectSourceNodes(project, sources, false, 0, 999);
+    for (ants::TAnt* n : sources) {
+        auto* java = dynamic_cast<ants::TAnt_JavaFile*>(n);
+        if (!java || java->IsClassFile()) continue;
+        std::string file = java->ParsedURL()->GetLastTokenValue();
+        editor::completion::TUnitRef unit = java->GetCompilationUnit(editor::completion::levelMembers);
+        if (!unit) continue;
+        std::string package = unit->PackageName;
+        std::function<void(const editor::completion::TType&, const std::string&)> add =
+            [&](const editor::completion::TType& t, const std::string& name) {
+                map.push_back(name + "=" + ToNativePath(file));
+                for (int i = 0; i < t.Members.Count(); ++i)
+                    if (t.Members[i]->Kind == editor::completion::kindType)
+                        add(static_cast<const editor::completion::TType&>(*t.Members[i]),
+                            name + "$" + t.Members[i]->ElementName);
+            };
+        for (int i = 0; i < unit->MemberCount(); ++i) {
+            const editor::completion::TType* t = unit->GetMember(i);
+            if (t) add(*t, package.empty() ? t->ElementName : package + "." + t->ElementName);
+        }
+    }
+    return map;
+}
+
+void TShellCommands::ShowClassHierarchy() {
+    IBrowserWindow* b = frame_.CurrentBrowser();
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    TNodeInfo n;
+    if (!b || !hill || !b->CurrentNode(n) || n.url.empty()) return;
+    ants::TAnt* node = hill->Factory().GetAnt(n.url);
+    node->IncUsage();
+    symbols_.ShowClassHierarchy(node);
+    node->DecUsage();
+}
+
+void TShellCommands::ResetProgram() {
+    // Console programs end through their windows' program objects, logged
+    // runs through their runners: each by the id of the process started.
+    for (TConsoleWindow* w : ConsoleWindows())
+        if (w->Program().Running()) w->Program().Terminate();
+    if (ants::TAntHill* hill = ants::TAntHill::Instance()) hill->RunEnvs().TerminateRuns();
 }
 
 void TShellCommands::ListenToRuns() {
@@ -290,6 +440,68 @@ void TShellCommands::RunEnded(const std::string& file, int exitCode) {
         frame_.ShowStatusText("", "");
     else
         frame_.ShowStatusText("Finished:", file + " (exit code " + std::to_string(exitCode) + ")");
+}
+
+// ---- the programs' surroundings -----------------------------------------------------------
+
+std::string RunWorkingDirectory(IBrowserWindow* b) {
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    ants::TAnt_Project* p = hill ? hill->ProjectList().ActiveProject() : nullptr;
+    std::string active = p ? ToNativePath(p->ParsedURL()->GetLastTokenValue()) : std::string();
+    auto dirOf = [](const std::string& file) {
+        return file.empty() ? std::string() : std::filesystem::path(file).parent_path().string();
+    };
+    if (!active.empty() && (!b || !b->HasProject() || b->ProjectFile() == active)) return dirOf(active);
+    if (!b) return {};
+    TNodeInfo n;
+    if (b->CurrentNode(n) && !n.fileName.empty()) return dirOf(n.fileName);
+    return dirOf(b->ProjectFile());
+}
+
+std::vector<std::string> AppletViewerCommand(const std::string& viewer, const std::string& classPath,
+                                             const std::string& vmParameters, const std::string& page,
+                                             const std::string& runParameters) {
+    std::vector<std::string> argv{viewer};
+    if (!classPath.empty()) argv.push_back("-J-Djava.class.path=" + classPath);
+    for (auto& w : SplitCommandLine(vmParameters)) argv.push_back(w);
+    argv.push_back("file:///" + (page.starts_with('/') ? page.substr(1) : page));
+    for (auto& w : SplitCommandLine(runParameters)) argv.push_back(w);
+    return argv;
+}
+
+bool ShellOpenWithClassPath(const std::string& document) {
+    std::string classPath;
+    if (ants::TAntHill* hill = ants::TAntHill::Instance()) {
+        auto settings = ants::TJavaSettings::Create(*hill);
+        std::string out = settings->GetOutPath();
+        classPath = out.empty() ? settings->GetClassPath() : out + ";" + settings->GetClassPath();
+    }
+    return ShellOpenDocument(document, classPath);
+}
+
+bool ShellOpenDocument(const std::string& document, const std::string& classPath) {
+    platform::ProcessOptions o;
+    o.program = "xdg-open";
+    o.arguments = {document};
+    o.stdinMode = o.stdoutMode = o.stderrMode = platform::StreamMode::Null;
+    // A file opens in its own directory; CLASSPATH is the opened program's alone.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(document, ec))
+        o.workingDirectory = std::filesystem::path(document).parent_path().string();
+    if (!classPath.empty()) {
+        platform::Environment env = platform::Environment::Current();
+        env.Set("CLASSPATH", ants::NativeClassPath(classPath));
+        o.environment = std::move(env);
+    }
+    std::string error;
+    auto process = platform::Process::Start(o, error);
+    std::optional<platform::ExitStatus> status;
+    if (process) status = process->Wait();
+    if (!process || !status || !status->exited || status->code != 0) {
+        ui::ShowErrorMessage("No associated application found for \"" + document + "\".");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ide::app

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "ide/app/CmdLineWindow.h"
 #include "ide/app/MakeDriver.h"
 #include "ide/app/FileCommands.h"
 #include "ide/app/MainFrame.h"
+#include "ide/app/Symbols.h"
 
 namespace ide::ants {
 class TAnt;
+class TAntHill;
 }
 
 namespace ide::app {
@@ -51,12 +54,22 @@ public:
     void CompileTarget(bool project, bool rebuild, TCompileKind kind = TCompileKind::Build);
     void Run();
     void RunNode(ants::TAnt* node);
-    // Debug's road while no debugger front end is joined: the node's run
-    // environment starts it (a plain run without a debugger controller).
+    // Debug asks the debugger controller; without one it says so and starts nothing.
     void Debug();
     void DebugNode(ants::TAnt* node);
+    // The programs run without the debugger: whether one goes on; Program
+    // Reset ends them (each by the id of the process the IDE started).
+    bool ProgramRunning() const { return !running_.empty(); }
+    void ResetProgram();
 
     TEditorWindows& Editors() { return editors_; }
+    TSymbolBrowser& Symbols() { return symbols_; }
+    // The command-line window on the status line's second page.
+    TCommandLineWindow& CommandLine() { return *commandLine_; }
+    // The compiler's class library (native path), empty when none was given.
+    const std::string& StubArchive() const { return seams_.stubArchive; }
+    // Class Hierarchy of the current browser's node.
+    void ShowClassHierarchy();
     TMakeDriver* Compiler() { return compiler_.get(); }
     // Waits for a running compile's thread (at close and in tests).
     void JoinCompile();
@@ -66,6 +79,9 @@ private:
     bool EnsureCompiler();
     // The node to run or debug: the current runnable Java file, else the project's default.
     ants::TAnt* RunnableNode();
+    void RunAppletViewer(ants::TAntHill& hill, ants::TAnt* page);
+    // "class=source path" for every class of the active project's sources.
+    static std::vector<std::string> CollectClassMap(ants::TAntHill& hill);
     // The status line follows the plain runs.
     void ListenToRuns();
     void RunStarted(const std::string& file);
@@ -75,11 +91,34 @@ private:
     platform::Dispatcher& main_;
     TShellCommandSeams seams_;
     TEditorWindows editors_;
+    TSymbolBrowser symbols_;
+    std::unique_ptr<TCommandLineWindow> commandLine_;
     std::unique_ptr<MakeHost> makeHost_;
     std::unique_ptr<TMakeDriver> compiler_;
     ants::TAnt* runTarget_ = nullptr;
     std::map<std::string, int> running_;  // runs still going, by file name
     std::shared_ptr<TShellCommands*> alive_;
 };
+
+inline constexpr const char* kNoDebugger = "No debugger is present: the program cannot be debugged.";
+
+// The working directory of the programs the IDE starts: the directory of the
+// active project's file; when no project is active, or the current browser
+// shows another project, the directory of the browser's current node's file
+// (or of that browser's project file); empty when there is none of these.
+std::string RunWorkingDirectory(IBrowserWindow* currentBrowser);
+
+// The applet viewer's argument vector for an HTML page (ends with
+// "file:///" + page and the run parameters).
+std::vector<std::string> AppletViewerCommand(const std::string& viewer, const std::string& classPath,
+                                             const std::string& vmParameters, const std::string& page,
+                                             const std::string& runParameters);
+
+// Opens a document with the desktop's opener (xdg-open) in the document's
+// directory, CLASSPATH set for that program alone to the output path and the
+// class path. False (after "No associated application found for "%s".") when
+// nothing could open it.
+bool ShellOpenWithClassPath(const std::string& document);
+bool ShellOpenDocument(const std::string& document, const std::string& classPath = "");
 
 }  // namespace ide::app

@@ -632,6 +632,12 @@ void TBrowseFormIntf::FindInFiles(const std::string&, const std::vector<std::str
     SelectTabOfKind(kTabSearch);
 }
 
+ide::editor::TEditView* TBrowseForm::EditorView() {
+    TBrowserTab* t = intf_->GetCurrentTab();
+    TEditorViewer* e = t ? t->Editor() : nullptr;
+    return e ? e->Editor().View() : nullptr;
+}
+
 void TBrowseFormIntf::ShowHierarchy(TAnt* node) {
     if (TBrowserTab* t = GetTabOfKind(kTabHierarchy)) {
         if (t->GetView()) t->GetView()->SetRootNode(nullptr);

@@ -267,6 +267,14 @@ public:
     void ActivateTab(int kind) override;
     void FocusNextPane(bool forward) override { forward ? intf_->FocusNextPane() : intf_->FocusPrevPane(); }
     void ShowUrl(const std::string& url) override { intf_->ShowUrlLine(url, 0); }
+    bool SelectUrl(const std::string& url, int flags) override {
+        return intf_->SelectUrl(url, static_cast<uint8_t>(flags), true);
+    }
+    bool OpenInOpened(const std::string& url, int flag) override {
+        return intf_->OpenInOpened(url, static_cast<uint8_t>(flag));
+    }
+    void ShowHierarchy(TAnt* root) override { intf_->ShowHierarchy(root); }
+    ide::editor::TEditView* EditorView() override;
     bool SaveCurrentNode(ide::app::TSaveKind kind, std::string& newFileName, std::string& error) override;
     void NodeSaved() override {}
     void WriteDesktop(platform::IniFile& ini) override;

@@ -86,6 +86,15 @@ void ShowErrorMessage(const std::string& text) {
 
 void SetMessageHandler(std::function<void(const std::string&)> handler) { g_messageHandler = std::move(handler); }
 
+BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
+
+bool RouteToMessageHandler(const std::string& text) {
+    if (!g_messageHandler) return false;
+    g_messageHandler(text);
+    return true;
+}
+
 // ---- synthetic input ------------------------------------------------------------------------
 
 namespace {

@@ -23,6 +23,9 @@ class QMimeData;
 
 namespace ui {
 
+// Hands the text to the message handler tests set; false when none is set.
+bool RouteToMessageHandler(const std::string& text);
+
 // The widget property that marks a form's cancel button (clicked by Escape).
 inline constexpr const char* kCancelButtonProperty = "ui_cancel";
 // The widget property of controls that a click leaves the focus alone with (labels).

@@ -117,6 +117,7 @@ void SetCloseQuery(Form& form, std::function<bool()> query) {
 }
 
 void ShowErrorBox(const std::string& caption, const std::string& text) {
+    if (RouteToMessageHandler(text)) return;
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok);
     box.exec();
 }

@@ -141,6 +141,17 @@ void Edit::SelectAll() { static_cast<QLineEdit*>(outerWidget())->selectAll(); }
 std::string Edit::SelectedText() const {
     return static_cast<QLineEdit*>(outerWidget())->selectedText().toStdString();
 }
+namespace {
+int Utf8Offset(const QLineEdit* e, int pos) { return pos < 0 ? -1 : static_cast<int>(e->text().left(pos).toUtf8().size()); }
+}  // namespace
+int Edit::CursorPosition() const {
+    auto* e = static_cast<QLineEdit*>(outerWidget());
+    return Utf8Offset(e, e->cursorPosition());
+}
+int Edit::SelectionStart() const {
+    auto* e = static_cast<QLineEdit*>(outerWidget());
+    return Utf8Offset(e, e->selectionStart());
+}
 void Edit::SetTextColor(Color c) {
     textColor_ = c;
     QPalette p = outerWidget()->palette();

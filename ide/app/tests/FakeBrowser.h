@@ -2,12 +2,14 @@
 // answer what the test sets.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "ide/ants/Ant.h"
 #include "ide/app/BrowserSeam.h"
 #include "ide/app/EnvOpts.h"
 #include "ide/app/MainFrame.h"
@@ -85,6 +87,24 @@ public:
     void ActivateTab(int kind) override { tabKind = kind; }
     void FocusNextPane(bool) override {}
     void ShowUrl(const std::string&) override {}
+    // What SelectUrl was asked (URL, flags); it answers true for the URLs in
+    // `inTrees` when the trees are searched, and always when it opens a root.
+    std::vector<std::pair<std::string, int>> selects;
+    std::vector<std::string> inTrees;
+    bool SelectUrl(const std::string& url, int flags) override {
+        selects.emplace_back(url, flags);
+        if (flags & 2) return std::find(inTrees.begin(), inTrees.end(), url) != inTrees.end();
+        return true;
+    }
+    ants::TAnt* hierarchy = nullptr;  // the root the Hierarchy tab shows (holding a usage)
+    void ShowHierarchy(ants::TAnt* root) override {
+        if (root) root->IncUsage();
+        if (hierarchy) hierarchy->DecUsage();
+        hierarchy = root;
+    }
+    ~FakeBrowser() override {
+        if (hierarchy) hierarchy->DecUsage();
+    }
     bool SaveCurrentNode(TSaveKind kind, std::string& newFileName, std::string& error) override {
         std::string target = kind == TSaveKind::Save || savedAs.empty() ? node.fileName : savedAs;
         if (writeFails) {

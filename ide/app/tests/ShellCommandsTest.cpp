@@ -3,7 +3,10 @@
 // kernel, the build service in the compiler VM, and a java child process.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <mutex>
@@ -83,19 +86,20 @@ protected:
         dirs.reset();
         editor::EditorsRelease();
     }
+    fs::path Base() { return dir.path() / sub; }
     std::string Write(const std::string& rel, const std::string& text) {
-        fs::path p = dir.path() / rel;
+        fs::path p = Base() / rel;
         fs::create_directories(p.parent_path());
         testing::WriteFile(p, text);
         return p.string();
     }
-    std::string Internal(const std::string& rel) { return ToInternalPath((dir.path() / rel).string()); }
+    std::string Internal(const std::string& rel) { return ToInternalPath((Base() / rel).string()); }
     // A project over src/ with its output in out/, its sources listed, made
     // active in the model and shown by an open browser.
     FakeBrowser* OpenProject(const std::vector<std::string>& sources, const std::string& extra = "") {
-        fs::create_directories(dir.path() / "out");
+        fs::create_directories(Base() / "out");
         hill = std::make_unique<ants::TAntHill>();
-        hill->SetProgramDirectory(Internal("bin"));
+        hill->SetProgramDirectory(ToInternalPath((dir.path() / "bin").string()));
         Write("P.jpr", ";Tarnwick -- PROJECT FILE VERSION {2.00} - do not alter this line!\r\n"
                        "#0=P.jpr\r\n"
                        "sys[0].OutPath=" + Internal("out") + "\r\n"
@@ -112,7 +116,7 @@ protected:
         hill->ProjectList().SetActiveProjectQuietly(project);
         auto* b = static_cast<FakeBrowser*>(frame->OpenBrowser("", false));
         b->project = "P";
-        b->projectFile = (dir.path() / "P.jpr").string();
+        b->projectFile = (Base() / "P.jpr").string();
         return b;
     }
     void SelectNode(FakeBrowser* b, ants::TAnt* n, bool runnable) {
@@ -139,6 +143,7 @@ protected:
     }
 
     testing::TempDir dir;
+    std::string sub;  // the project's folder inside dir
     std::unique_ptr<TEnvOpts> options;
     TFrameHooks hooks;
     std::unique_ptr<ui::Form> form;
@@ -384,35 +389,192 @@ TEST_F(ShellCommandsTest, RunBuildsFirstAndStartsJavaWhoseOutputReachesTheLog) {
     EXPECT_EQ(frame->StatusTextShown(), "Finished:  Main.java (exit code 0)");
 }
 
-TEST_F(ShellCommandsTest, RunAndDebugWithoutADebuggerShowOutputInAConsoleWindowUntilClosed) {
+TEST_F(ShellCommandsTest, RunShowsOutputInAConsoleUntilClosedAndDebugWithoutADebuggerSaysSo) {
     InstallConsoleWindows();
     Write("src/app/Main.java", kEchoSource);
     FakeBrowser* b = OpenProject({"src/app/Main.java"}, "sys[0].CompileOnRun=1\r\nsys[0].CompileOnDebug=1\r\n");
     SelectNode(b, nodes[0], true);
-    for (const char* command : {"RunRun", "RunDebug"}) {
-        SCOPED_TRACE(command);
-        ASSERT_TRUE(frame->Commands().Execute(command));
-        WaitForCompile();
-        ASSERT_EQ(shell->Compiler()->ErrorCount(), 0);
-        ASSERT_FALSE(ConsoleWindows().empty()) << (messages.empty() ? "" : messages.front());
-        TConsoleWindow* w = ConsoleWindows().back();
-        EXPECT_EQ(frame->StatusTextShown(), "Running:  Main.java");
-        // The program asks; the typed line goes to its standard input.
-        ASSERT_TRUE(ui::RunUntil([&] { return w->Output().Text().find("name?") != std::string::npos; }, 20000))
-            << w->Output().Text();
-        w->Input().SetText("Ada");
-        w->SendInputLine();
-        ASSERT_TRUE(ui::RunUntil([&] { return w->Ended(); }, 20000)) << w->Output().Text();
-        ui::ProcessEvents();
-        EXPECT_EQ(w->Output().Text(), "name?\nAda\nhello Ada\n\nProcess ended with exit code 7.\n");
-        EXPECT_EQ(frame->StatusTextShown(), "Finished:  Main.java (exit code 7)");
-        // Kept until the user closes it.
-        EXPECT_TRUE(w->Visible());
-        w->Close();
-        ui::RunUntil([&] { return ConsoleWindows().empty(); }, 2000);
-        EXPECT_TRUE(ConsoleWindows().empty());
-    }
+    // Debug asks the debugger controller; without one nothing is built or started.
+    ASSERT_EQ(ants::DebugController(), nullptr);
+    ASSERT_TRUE(frame->Commands().Execute("RunDebug"));
+    EXPECT_FALSE(frame->IsCompiling());
+    EXPECT_TRUE(ConsoleWindows().empty());
+    EXPECT_EQ(messages, std::vector<std::string>{kNoDebugger});
+    messages.clear();
+
+    ASSERT_TRUE(frame->Commands().Execute("RunRun"));
+    WaitForCompile();
+    ASSERT_EQ(shell->Compiler()->ErrorCount(), 0);
+    ASSERT_FALSE(ConsoleWindows().empty()) << (messages.empty() ? "" : messages.front());
+    TConsoleWindow* w = ConsoleWindows().back();
+    EXPECT_EQ(frame->StatusTextShown(), "Running:  Main.java");
+    // The program asks; the typed line goes to its standard input.
+    ASSERT_TRUE(ui::RunUntil([&] { return w->Output().Text().find("name?") != std::string::npos; }, 20000))
+        << w->Output().Text();
+    w->Input().SetText("Ada");
+    w->SendInputLine();
+    ASSERT_TRUE(ui::RunUntil([&] { return w->Ended(); }, 20000)) << w->Output().Text();
+    ui::ProcessEvents();
+    EXPECT_EQ(w->Output().Text(), "name?\nAda\nhello Ada\n\nProcess ended with exit code 7.\n");
+    EXPECT_EQ(frame->StatusTextShown(), "Finished:  Main.java (exit code 7)");
+    // Kept until the user closes it.
+    EXPECT_TRUE(w->Visible());
+    w->Close();
+    ui::RunUntil([&] { return ConsoleWindows().empty(); }, 2000);
+    EXPECT_TRUE(ConsoleWindows().empty());
     CloseConsoleWindows();
+}
+
+// Says goodbye and ends with code 3.
+const char* kThreeSource = "package app;\npublic class Three {\n"
+                           "    public static void main(String[] args) { System.out.println(\"bye\"); System.exit(3); }\n}\n";
+// Says it is up and never ends.
+const char* kForeverSource = "package app;\npublic class Forever {\n"
+                             "    public static void main(String[] args) throws Exception {\n"
+                             "        System.out.println(\"up\");\n"
+                             "        while (true) Thread.sleep(100);\n    }\n}\n";
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
+
+TEST_F(ShellCommandsTest, TheExitCodeIsShownAndProgramResetEndsAProgramThatNeverEnds) {
+    InstallConsoleWindows();
+    Write("src/app/Three.java", kThreeSource);
+    Write("src/app/Forever.java", kForeverSource);
+    FakeBrowser* b = OpenProject({"src/app/Three.java", "src/app/Forever.java"}, "sys[0].CompileOnRun=1\r\n");
+    SelectNode(b, nodes[0], true);
+    ASSERT_TRUE(frame->Commands().Execute("RunRun"));
+    WaitForCompile();
+    ASSERT_EQ(ConsoleWindows().size(), 1u) << (messages.empty() ? "" : messages.front());
+    TConsoleWindow* w = ConsoleWindows().back();
+    ASSERT_TRUE(ui::RunUntil([&] { return w->Ended(); }, 20000)) << w->Output().Text();
+    ui::ProcessEvents();
+    EXPECT_EQ(w->Output().Text(), "bye\n\nProcess ended with exit code 3.\n");
+    EXPECT_EQ(frame->StatusTextShown(), "Finished:  Three.java (exit code 3)");
+    frame->Commands().UpdateAll();
+    EXPECT_FALSE(frame->Commands()["RunReset"].Enabled());  // nothing runs
+    w->Close();
+    ui::RunUntil([&] { return ConsoleWindows().empty(); }, 2000);
+
+    // A program that never ends: Program Reset ends it, and its process is gone.
+    SelectNode(b, nodes[1], true);
+    ASSERT_TRUE(frame->Commands().Execute("RunRun"));
+    WaitForCompile();
+    ASSERT_EQ(ConsoleWindows().size(), 1u);
+    w = ConsoleWindows().back();
+    ASSERT_TRUE(ui::RunUntil([&] { return w->Output().Text().find("up") != std::string::npos; }, 20000));
+    pid_t pid = w->Program().Pid();
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(ProcessGone(pid));
+    frame->Commands().UpdateAll();
+    EXPECT_TRUE(frame->Commands()["RunReset"].Enabled());
+    ASSERT_TRUE(frame->Commands().Execute("RunReset"));
+    ASSERT_TRUE(ui::RunUntil([&] { return w->Ended(); }, 10000));
+    ui::ProcessEvents();
+    EXPECT_TRUE(ProcessGone(pid));
+    EXPECT_FALSE(IsStartedByIde(pid));
+    EXPECT_EQ(frame->StatusTextShown(), "Finished:  Forever.java (exit code 137)");
+    frame->Commands().UpdateAll();
+    EXPECT_FALSE(frame->Commands()["RunReset"].Enabled());
+    w->Close();
+    ui::RunUntil([&] { return ConsoleWindows().empty(); }, 2000);
+
+    // The same with the output going to the execution log.
+    ExecutionLog log;
+    SetDebuggerServices(&log);
+    project->SetSetting("UseExecutionLog", "1");
+    ASSERT_TRUE(frame->Commands().Execute("RunRun"));
+    WaitForCompile();
+    ide::LoggingRunner* runner = hill->RunEnvs().LastRunner();
+    ASSERT_NE(runner, nullptr);
+    ASSERT_TRUE(ui::RunUntil([&] { return log.Has("up"); }, 20000));
+    pid = runner->ProcessId();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(frame->Commands().Execute("RunReset"));
+    runner->Join();
+    EXPECT_TRUE(ProcessGone(pid));
+    EXPECT_TRUE(log.Has("Process ended with exit code 137."));
+    CloseConsoleWindows();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(ShellCommandsTest, ARunWhileAMakeWritesClassFilesIsRefusedWithAMessage) {
+    ExecutionLog log;
+    SetDebuggerServices(&log);
+    Write("src/app/Main.java", kMainSource);
+    Write("src/app/Greeting.java", kGreetingGood);
+    FakeBrowser* b = OpenProject({"src/app/Main.java", "src/app/Greeting.java"}, "sys[0].UseExecutionLog=1\r\n");
+    SelectNode(b, nodes[0], true);
+    ASSERT_TRUE(frame->Commands().Execute("ProjectProjectMake"));
+    ASSERT_TRUE(frame->IsCompiling());
+    // The keys and buttons of Run and Debug are refused with the message; so is a
+    // run that comes by another road (a debug restart, the command line).
+    EXPECT_FALSE(frame->Commands().Execute("RunRun"));
+    shell->Run();
+    shell->Debug();
+    EXPECT_EQ(messages, std::vector<std::string>(3, kRunWhileMaking));
+    EXPECT_EQ(hill->RunEnvs().LastRunner(), nullptr);
+    WaitForCompile();
+    messages.clear();
+    // Once the make has ended the run goes.
+    ASSERT_TRUE(frame->Commands().Execute("RunRun"));
+    ASSERT_NE(hill->RunEnvs().LastRunner(), nullptr);
+    hill->RunEnvs().LastRunner()->Join();
+    EXPECT_TRUE(log.Has("hello from main"));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// Prints each argument in brackets and the working directory.
+const char* kArgsSource = "package app;\npublic class Args {\n"
+                          "    public static void main(String[] args) {\n"
+                          "        for (int i = 0; i < args.length; i++) System.out.println(\"[\" + args[i] + \"]\");\n"
+                          "        System.out.println(\"cwd=\" + System.getProperty(\"user.dir\"));\n    }\n}\n";
+
+TEST_F(ShellCommandsTest, ArgumentsAndPathsWithBlanksQuotesAndNonAsciiReachTheProgramExactly) {
+    // The project lives in a folder whose name has blanks, quotes and non-ASCII letters.
+    sub = "my proj 'ü' \"q\" ß";
+    Write("src/app/Args.java", kArgsSource);
+    FakeBrowser* b = OpenProject(
+        {"src/app/Args.java"},
+        "sys[0].CompileOnRun=1\r\nsys[0].UseExecutionLog=1\r\n"
+        "sys[0].RunParameters=\"a b\" \"say \\\"hi\\\"\" grüße 'single' \"\" end\r\n");
+    SelectNode(b, nodes[0], true);
+    // The programs start where the debugger services say: the project's folder.
+    struct Services : ExecutionLog {
+        TMainFrame* frame = nullptr;
+        std::string DebugWorkingDirectory() override {
+            return ToInternalPath(RunWorkingDirectory(frame->CurrentBrowser()));
+        }
+    } log;
+    log.frame = frame.get();
+    SetDebuggerServices(&log);
+    EXPECT_EQ(RunWorkingDirectory(b), Base().string());
+    ASSERT_TRUE(frame->Commands().Execute("RunRun"));
+    WaitForCompile();
+    ASSERT_EQ(shell->Compiler()->ErrorCount(), 0);
+    ide::LoggingRunner* runner = hill->RunEnvs().LastRunner();
+    ASSERT_NE(runner, nullptr) << (messages.empty() ? "" : messages.front());
+    runner->Join();
+    EXPECT_EQ(runner->ExitCode(), 0);
+    for (const std::string& line : {std::string("[a b]"), std::string("[say \"hi\"]"), std::string("[grüße]"),
+                                    std::string("['single']"), std::string("[]"), std::string("[end]"),
+                                    "cwd=" + Base().string()})
+        EXPECT_TRUE(log.Has(line)) << line;
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(ShellCommandsTest, AnAppletPageSaysTheAppletViewerIsMissingAndItsCommandEndsWithThePage) {
+    std::string page = Write("src/app/a.html", "<applet code=\"app.A\"></applet>\n");
+    FakeBrowser* b = OpenProject({"src/app/a.html"});
+    b->hasNode = true;
+    b->node.url = nodes[0]->URL();
+    b->node.isHtml = b->node.runnable = true;
+    shell->Run();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Cannot find /", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find("/appletviewer"), std::string::npos) << messages[0];
+    auto argv = AppletViewerCommand("/jdk/bin/appletviewer", "/p/out:/p/lib.jar", "-Xmx64m", "/p/a.html", "x \"y z\"");
+    EXPECT_EQ(argv, (std::vector<std::string>{"/jdk/bin/appletviewer", "-J-Djava.class.path=/p/out:/p/lib.jar",
+                                              "-Xmx64m", "file:///p/a.html", "x", "y z"}));
 }
 
 TEST_F(ShellCommandsTest, ClosingAConsoleEndsItsProgramAndCloseOnExitClosesIt) {

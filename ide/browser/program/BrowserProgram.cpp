@@ -10,6 +10,7 @@
 #include "ide/app/MainFrame.h"
 #include "ide/app/MainWindow.h"
 #include "ide/app/ShellSeams.h"
+#include "ide/app/Symbols.h"
 #include "ide/browser/BrowseForm.h"
 #include "ide/browser/BrowserHost.h"
 #include "ide/editor/EdKernel.h"
@@ -52,6 +53,9 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
                     std::fprintf(stderr, "%s\n", text.c_str());
             };
     }
+    // Class, package and hierarchy lookups of the model go through the editor's resolver.
+    if (auto* hill = ants::TAntHill::Instance(); hill && !hill->Hooks().ResolveClassInSource)
+        ide::app::JoinSymbolResolution(*hill);
     static bool nodesRegistered = false;
     if (!nodesRegistered) {
         // Text and Java sources get their own nodes; their parses run on the worker.

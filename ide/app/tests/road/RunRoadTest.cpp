@@ -1,10 +1,19 @@
-// Running the sample from the IDE as a user does: the speed bar's Run and
-// Debug buttons, the Run menu's items and F9 in the editor each start the line calculator,
+// Running the sample from the IDE as a user does: the speed bar's Run
+// button, the Run menu's item and F9 in the editor each start the line calculator,
 // whose output and exit code the user reads in a console window of the IDE
 // that stays until it is closed; the status line follows the program; typed
 // lines reach the program's standard input; with the project's execution log
-// the output goes to the "Execution Log" window instead.
+// the output goes to the "Execution Log" window instead; the exit code the
+// program gives is the one shown; arguments reach it exactly; Program Reset
+// ends a program that never ends, and its process is gone.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "RoadHarness.h"
 
@@ -76,7 +85,7 @@ void ExpectTheSamplesRunInAConsole(Session& s, const std::string& screenshot) {
 
 }  // namespace
 
-TEST(RunRoad, EveryRoadToRunShowsTheSamplesOutputAndExitCodeInAConsoleKeptUntilClosed) {
+TEST(RunRoad, BothRoadsToRunShowTheSamplesOutputAndExitCodeInAConsoleKeptUntilClosed) {
     SessionOptions o;
     o.prepare = BuildBeforeRunning;
     Session s(o);
@@ -89,8 +98,6 @@ TEST(RunRoad, EveryRoadToRunShowsTheSamplesOutputAndExitCodeInAConsoleKeptUntilC
     } roads[] = {
         {"the speed bar's Run", [&] { return s.ClickOn({"Tarnwick", "QToolButton", "Run"}); }},
         {"the Run menu's Run item", [&] { return s.ClickMenu("Run", "Run \"Main\""); }},
-        {"the speed bar's Debug", [&] { return s.ClickOn({"Tarnwick", "QToolButton", "Debug"}); }},
-        {"the Run menu's Debug item", [&] { return s.ClickMenu("Run", "Debug \"Main\""); }},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
@@ -204,4 +211,100 @@ TEST(RunRoad, WithTheExecutionLogTheOutputGoesToTheLogWindow) {
     EXPECT_TRUE(Session::WaitUntil([&] { return StatusText(s) == "Finished:  Main.java (exit code 0)"; }, 5s))
         << StatusText(s);
     s.Screenshot("run-execution-log.png");
+}
+
+namespace {
+
+// Puts a statement at the start of the sample's main method.
+void StartMainWith(const std::string& sample, const std::string& code) {
+    std::string path = sample + "/src/sample/calc/Main.java";
+    std::string src = Session::ReadFile(path);
+    std::string at = "String[] lines = args.length > 0 ? args : SESSION;";
+    size_t i = src.find(at);
+    ASSERT_NE(i, std::string::npos);
+    src.insert(i, code + "\n        ");
+    Session::WriteFile(path, src);
+}
+
+// The java processes the IDE started (its children running the sample).
+std::vector<int> SampleProcessesOf(int idePid) {
+    std::vector<int> out;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        int ppid = 0;
+        rest >> state >> ppid;
+        if (ppid != idePid || state == 'Z') continue;
+        std::ifstream cmd(e.path() / "cmdline");
+        std::string args((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+        if (args.find("sample.calc.Main") != std::string::npos) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+bool ProcessGone(int pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
+
+}  // namespace
+
+TEST(RunRoad, TheProgramsExitCodeIsShownAndItsArgumentsArriveExactly) {
+    SessionOptions o;
+    o.prepare = [](const std::string& sample) {
+        BuildBeforeRunning(sample);
+        std::string jpr = Session::ReadFile(sample + "/sample.jpr");
+        Session::WriteFile(sample + "/sample.jpr",
+                           jpr + "sys[0].RunParameters=\"a b\" \"say \\\"hi\\\"\" gr\xC3\xBC\xC3\x9F\x65\r\n");
+        StartMainWith(sample,
+                      "if (System.out != null) {\n"
+                      "            for (int a = 0; a < args.length; a++) System.out.println(\"<\" + args[a] + \">\");\n"
+                      "            System.out.println(\"cwd \" + System.getProperty(\"user.dir\"));\n"
+                      "            System.exit(3);\n        }");
+    };
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Project sample.jpr", "Window"}, 20s));
+    ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Run"}));
+    auto console = WaitForConsoleText(s, "Process ended with exit code 3.");
+    ASSERT_TRUE(console) << StatusText(s) << s.Stderr();
+    std::string expected = "<a b> <say \"hi\"> <gr\xC3\xBC\xC3\x9F\x65> cwd " + s.SampleDir() + "  Process ended with exit code 3.";
+    EXPECT_NE(console->text.find(expected), std::string::npos) << console->text;
+    EXPECT_TRUE(Session::WaitUntil([&] { return StatusText(s) == "Finished:  Main.java (exit code 3)"; }, 5s))
+        << StatusText(s);
+    s.Screenshot("run-exit-code-3.png");
+}
+
+TEST(RunRoad, ProgramResetEndsAProgramThatNeverEndsAndLeavesNoProcess) {
+    SessionOptions o;
+    o.prepare = [](const std::string& sample) {
+        BuildBeforeRunning(sample);
+        StartMainWith(sample,
+                      "System.out.println(\"waiting\");\n"
+                      "        while (System.out != null) {\n"
+                      "            try { Thread.sleep(100); } catch (InterruptedException e) { }\n        }");
+    };
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Project sample.jpr", "Window"}, 20s));
+    ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Run"}));
+    ASSERT_TRUE(WaitForConsoleText(s, "waiting")) << StatusText(s) << s.Stderr();
+    std::vector<int> pids;
+    ASSERT_TRUE(Session::WaitUntil([&] { return !(pids = SampleProcessesOf(s.IdePid())).empty(); }, 10s));
+    ASSERT_EQ(pids.size(), 1u);
+    int pid = pids.front();
+    EXPECT_EQ(StatusText(s), "Running:  Main.java");
+    // The user ends it from the Run menu.
+    ASSERT_TRUE(s.ClickMenu("Run", "Program Reset"));
+    auto ended = WaitForConsoleText(s, "Process ended with exit code 137.", 20s);
+    ASSERT_TRUE(ended) << StatusText(s);
+    EXPECT_TRUE(Session::WaitUntil([&] { return ProcessGone(pid); }, 5s)) << "pid " << pid << " still there";
+    EXPECT_TRUE(SampleProcessesOf(s.IdePid()).empty());
+    EXPECT_TRUE(Session::WaitUntil([&] { return StatusText(s) == "Finished:  Main.java (exit code 137)"; }, 5s))
+        << StatusText(s);
+    s.Screenshot("run-program-reset.png");
 }
