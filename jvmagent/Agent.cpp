@@ -576,7 +576,10 @@ void JNICALL serviceThreadStart(jvmtiEnv*, JNIEnv* jni, void* arg) {
         a->env = jni;
         if (!a->mbx.isActive()) continue;
         a->classesFirst();
+        // The kernel may stop the program here: its threads are held.
+        std::vector<jthread> held = a->suspendOthers(a->threadRecord(platform::CurrentThreadId()));
         a->mbx.reportDebugEvent(EV_DBK_INTERRUPT, a->handler);
+        a->resumeOthers(held);
     }
 }
 
