@@ -421,6 +421,10 @@ public:
 
     // ---- commands ----
 
+    static void addOnce(std::vector<std::string>& list, std::string name) {
+        if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(std::move(name));
+    }
+
     // The wire's class and method numbers; 0 for one the agent never gave out.
     jclass knownClass(uint32_t cls) const { return cls == 0 || cls > classes.size() ? nullptr : classes[cls - 1].ref; }
     jmethodID knownMethod(uint32_t cls, uint32_t m) {
@@ -487,7 +491,7 @@ public:
         uint8_t* r = mbx.record() + mb::CmdRecord;
         switch (cmd) {
         case CMD_IGNORE_PACKAGE:
-            ignoredPackages.push_back(nameArg(0, true));
+            addOnce(ignoredPackages, nameArg(0, true));
             break;
         case CMD_SET_BREAKPOINT: {
             uint32_t cls = getU32(r, 0), m = getU32(r, 4);
@@ -529,7 +533,8 @@ public:
             if (JSThread* t = threadByOsTid(getU32(r, 0)); t && t->stepInProgress) stepEndCleanup(*t);
             break;
         case CMD_NOTIFY_IF_FILE_LOADED:
-            notifyFiles.push_back(nameArg(0, false));
+            // Asked again at every verification until the file's class loads.
+            addOnce(notifyFiles, nameArg(0, false));
             break;
         case CMD_GET_FIELDS_INFO:
         case CMD_GET_LOCALS_INFO:
@@ -608,7 +613,10 @@ void JNICALL serviceThreadStart(jvmtiEnv*, JNIEnv* jni, void* arg) {
         a->env = jni;
         if (!a->mbx.isActive()) continue;
         a->classesFirst();
+        // The kernel may stop the program here: its threads are held.
+        std::vector<jthread> held = a->suspendOthers(a->threadRecord(platform::CurrentThreadId()));
         a->mbx.reportDebugEvent(EV_DBK_INTERRUPT, a->handler);
+        a->resumeOthers(held);
     }
 }
 

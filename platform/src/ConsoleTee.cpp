@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/HostProcess.h"
 
@@ -32,8 +33,27 @@ bool ConsoleTee::Start(Callback callback, std::string& error) {
     return true;
 }
 
+namespace {
+// Whether more bytes wait in the pipe now.
+bool moreWaiting(int fd) {
+    struct pollfd p = {fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+bool endsLine(char c) { return c == '\n' || c == '\r' || c == '\0'; }
+}  // namespace
+
 void ConsoleTee::Run() {
     char buf[4096];
+    // A read may end inside a line whose rest already waits in the pipe (one
+    // write of the program is split by the buffer); that part is held until
+    // the rest is read, so that a line reaches the callback in one chunk.
+    std::string held[3];
+    constexpr size_t kMaxHeld = 65536;
+    auto deliver = [&](int stream, const char* data, size_t n) {
+        if (n == 0) return;
+        if (callback_) callback_(stream, data, n);
+        WriteAllToFile(saved_[stream], data, n);
+    };
     int open = 2;
     while (open > 0) {
         struct pollfd p[2] = {{readEnd_[1], POLLIN, 0}, {readEnd_[2], POLLIN, 0}};
@@ -47,13 +67,26 @@ void ConsoleTee::Run() {
             ssize_t k = ::read(p[i].fd, buf, sizeof buf);
             if (k < 0 && errno == EINTR) continue;
             if (k <= 0) {
+                deliver(stream, held[stream].data(), held[stream].size());
+                held[stream].clear();
                 ::close(readEnd_[stream]);
                 readEnd_[stream] = -1;
                 --open;
                 continue;
             }
-            if (callback_) callback_(stream, buf, static_cast<size_t>(k));
-            WriteAllToFile(saved_[stream], buf, static_cast<size_t>(k));
+            std::string& h = held[stream];
+            h.append(buf, static_cast<size_t>(k));
+            size_t cut = h.size();
+            if (!endsLine(h.back()) && h.size() < kMaxHeld && moreWaiting(p[i].fd)) {
+                cut = 0;
+                for (size_t j = h.size(); j > 0; --j)
+                    if (endsLine(h[j - 1])) {
+                        cut = j;
+                        break;
+                    }
+            }
+            deliver(stream, h.data(), cut);
+            h.erase(0, cut);
         }
     }
 }

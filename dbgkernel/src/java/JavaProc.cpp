@@ -282,13 +282,32 @@ void JavaProc::handleReport() {
         finishReport(nullptr, false, 0);
         session->noteCallbackMade();
         break;
-    case EV_DBK_INTERRUPT:
-        // The agent came for queued breakpoints; those waiting for a file are
-        // verified again, so that the agent is asked to report its load.
+    case EV_DBK_INTERRUPT: {
+        // The agent came for queued breakpoints or for a stop the IDE asked;
+        // those waiting for a file are verified again, so that the agent is
+        // asked to report its load.
         serve();
         verifyBkPts();
-        finishReport(nullptr, false, 0);
+        JavaThread12* t = nullptr;
+        if (stopAsked_ && !terminating_) {
+            JSFrameData top{};
+            t = threadToStopIn(top);
+            if (t) {
+                JavaClass12* cls = eval_->files().findClassByRef(top.classRef);
+                stopAddr_ = eval_->encodeJavaAddr(cls, cls ? cls->findMethodById(top.method) : nullptr, top.location);
+            }
+            DBK_LOG("stop asked: thread %s", t ? t->name.c_str() : "none");
+            // A statement step still on its way ends with the stop.
+            if (t && stepping_) {
+                DBK_LOG("canceling step of thread 0x%x", stepping_->osThreadId());
+                api->clearThreadStep(stepping_->osThreadId());
+                stepping_ = nullptr;
+            }
+        }
+        stopAsked_ = false;
+        finishReport(t, t != nullptr, dbk::DbkTStop_STEP_DONE);
         break;
+    }
     case EV_BREAK:
     case EV_STEP_COMPLETED:
     case EV_EXCEPTION: {
@@ -374,6 +393,12 @@ bool JavaProc::breakStops(JavaThread12* t, uint32_t cls, uint32_t method, uint64
                 if (!bp->invalid && bp->isAt(cls, method, location)) matching.push_back(bp);
     }
     if (!first && matching.size() > 1) matching.resize(1);
+    // A hit of a breakpoint the IDE took away while the program ran: the VM
+    // still has it until the agent takes the queued clear.
+    if (!first && matching.empty() && eval_->pending().clearing(cls, method, location)) {
+        DBK_LOG("break at a breakpoint being cleared: runs on");
+        return false;
+    }
     for (JavaSrcBkPt12* bp : matching) {
         if (InternalJavaSrcBkPt12* rec = bp->internal) {
             stop = true;
@@ -395,6 +420,8 @@ void JavaProc::finishReport(JavaThread12* t, bool stop, uint32_t why) {
         return;
     }
     if (stepping_ == t) stepping_ = nullptr;
+    // Whatever stops the program meets a stop the IDE asked.
+    stopAsked_ = false;
     stopIn(t, why);
 }
 
@@ -415,20 +442,9 @@ dbk::DbkRc JavaProc::startStatementStep(JavaThread* jt, bool into) {
     if (!t || t != stopped_ || !eval_ || !eval_->segment()) return DbkRc::error(3);
     CallJVMDIApi* api = eval_->channel();
     const uint32_t osTid = t->osThreadId();
-    uint32_t n = 0;
-    int32_t frc = -1;
-    if (!api->getFrames(osTid, n, frc) || frc != 0 || n == 0) return DbkRc::error(15);
-    std::string err;
-    JsStreamReader* r = eval_->attachStream(getU32(eval_->segment()->mailbox(), mb::Stream), err);
-    std::vector<JSFrameData> frames(r && r->canHold(n, JSFrameData::kMinBytes, "frames") ? n : 0);
-    bool read = !frames.empty();
-    for (size_t i = 0; read && i < frames.size(); ++i) read = frames[i].read(*r);
-    if (!read) {
-        DBK_LOG("ERROR step: frames: %s", err.c_str());
-        return DbkRc::error(15);
-    }
+    JSFrameData top{};
+    if (!topFrame(t, top)) return DbkRc::error(15);
     bool armed = false;
-    const JSFrameData& top = frames.front();
     if (!api->threadStep(osTid, top.classRef, top.method, top.location, into, armed) || !armed)
         return DbkRc::error(15);
     stopped_ = nullptr;
@@ -437,6 +453,44 @@ dbk::DbkRc JavaProc::startStatementStep(JavaThread* jt, bool into) {
     eval_->resumeBlockedThreads();
     if (t->clntOps && clntOps) t->clntOps->ntfyThread(dbk::ThreadEv_RUNS);
     return DbkRc::ok();
+}
+
+bool JavaProc::topFrame(JavaThread12* t, JSFrameData& top) {
+    uint32_t n = 0;
+    int32_t frc = -1;
+    if (!eval_->channel()->getFrames(t->osThreadId(), n, frc) || frc != 0 || n == 0) return false;
+    std::string err;
+    JsStreamReader* r = eval_->attachStream(getU32(eval_->segment()->mailbox(), mb::Stream), err);
+    // Every record is read: the stream is attached again only when it was.
+    std::vector<JSFrameData> frames(r && r->canHold(n, JSFrameData::kMinBytes, "frames") ? n : 0);
+    bool read = !frames.empty();
+    for (size_t i = 0; read && i < frames.size(); ++i) read = frames[i].read(*r);
+    if (!read) {
+        DBK_LOG("ERROR frames of thread 0x%x: %s", t->osThreadId(), err.c_str());
+        return false;
+    }
+    top = frames.front();
+    return true;
+}
+
+JavaThread12* JavaProc::threadToStopIn(JSFrameData& top) {
+    JavaThread12* daemon = nullptr;
+    JSFrameData daemonTop{};
+    dbk::CircList::Iter it(threads);
+    while (dbk::ListLink* l = it.next()) {
+        auto* j = dynamic_cast<JavaThread12*>(static_cast<dbk::IThread*>(l)->interpThread());
+        if (!j || (j->daemon && daemon)) continue;
+        JSFrameData f{};
+        if (!topFrame(j, f)) continue;
+        if (!j->daemon) {
+            top = f;
+            return j;
+        }
+        daemon = j;
+        daemonTop = f;
+    }
+    top = daemonTop;
+    return daemon;
 }
 
 JavaThread12* JavaProc::javaThreadByRef(uint32_t threadRef) {
@@ -507,8 +561,25 @@ HRESULT JavaProc::procOsInfo(uint32_t* hProcess, uint32_t* pid, uint32_t* imageB
     return 0;
 }
 
-// Run control of the VM belongs to the event handler, which is not here yet.
-HRESULT JavaProc::stop(DbkRc* rc) { return answerError(session, "JavaProc::stop", rc, dbk::DBKERR_JAVA_RUN); }
+// A stop of the running program is asked of the agent: it comes with its
+// threads held, and the program stops in one of them. The answer is success
+// at once; the stop reaches the IDE as the thread's stop. A second stop while
+// the first is still on its way is refused.
+HRESULT JavaProc::stop(DbkRc* rc) {
+    if (!eval_ || !eval_->segment() || !alive || terminating_)
+        return answerError(session, "JavaProc::stop", rc, dbk::DBKERR_JAVA_RUN);
+    dbk::DbkApiGuard g(session, "JavaProc::stop");
+    if (stopAsked_) {
+        *rc = DbkRc::error(3);
+        return 0;
+    }
+    if (!stopped_) {
+        stopAsked_ = true;
+        eval_->channel()->signalInterrupt();
+    }
+    *rc = DbkRc::ok();
+    return 0;
+}
 HRESULT JavaProc::run(DbkRc* rc) {
     if (!stopped_ || !eval_ || !eval_->segment()) return answerError(session, "JavaProc::run", rc, dbk::DBKERR_JAVA_RUN);
     dbk::DbkApiGuard g(session, "JavaProc::run");

@@ -127,9 +127,15 @@ private:
     // The end of a report served with commands: queued breakpoints go to the
     // agent, then the program runs on or stops in `t`.
     void finishReport(JavaThread12* t, bool stop, uint32_t why);
+    // The innermost frame of `t` as the agent reports it; false without one.
+    bool topFrame(JavaThread12* t, JSFrameData& top);
+    // The thread a stop asked by the IDE is shown in: the first thread of the
+    // program (not a daemon, when one has frames) with frames; null when none.
+    JavaThread12* threadToStopIn(JSFrameData& top);
     JavaThread12* stopped_ = nullptr;
     JavaThread12* stepping_ = nullptr;  // the thread whose statement step runs
     uint32_t stopAddr_ = 0;
+    bool stopAsked_ = false;  // the IDE asked the running program to stop
 };
 
 // The session's event thread of Java debuggees ("evjava"): starts VMs, waits

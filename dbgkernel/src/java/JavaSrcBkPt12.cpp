@@ -250,6 +250,12 @@ void PendingBkPts::add(uint32_t c, uint32_t m, uint64_t loc, bool set, JavaSrcBk
     list_.push_back({c, m, loc, set, bp});
 }
 
+bool PendingBkPts::clearing(uint32_t classRef, uint32_t methodId, uint64_t location) const {
+    for (auto it = list_.rbegin(); it != list_.rend(); ++it)
+        if (it->classRef == classRef && it->methodId == methodId && it->location == location) return !it->set;
+    return false;
+}
+
 void PendingBkPts::forget(JavaSrcBkPt12* bp) {
     for (auto& r : list_)
         if (r.bkpt == bp) r.bkpt = nullptr;

@@ -87,6 +87,8 @@ public:
     void apply(JavaEvaluator12* eval);
     // The breakpoint goes: its records are still sent, without an answer.
     void forget(JavaSrcBkPt12* bp);
+    // Whether the last record for that place takes a breakpoint out of the VM.
+    bool clearing(uint32_t classRef, uint32_t methodId, uint64_t location) const;
     bool empty() const { return list_.empty(); }
     size_t size() const { return list_.size(); }
     const PendingBkPt& at(size_t i) const { return list_[i]; }

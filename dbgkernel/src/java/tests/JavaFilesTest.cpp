@@ -30,7 +30,7 @@ struct Rec {
     uint32_t ref;
     uint32_t super = 0;
     bool itf = false;
-    std::vector<JSMethodData> methods;
+    std::vector<JSMethodData> methods = {};
 };
 
 class JavaFiles : public dbktest::KernelFixture {

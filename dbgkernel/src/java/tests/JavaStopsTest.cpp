@@ -51,7 +51,7 @@ std::string environmentBlock(const std::string& classPath) {
     return block + '\0';
 }
 
-std::string readFile(const std::filesystem::path& p) {
+[[maybe_unused]] std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p);
     std::stringstream s;
     s << in.rdbuf();
@@ -364,6 +364,55 @@ TEST_P(JavaStops, ABreakpointSetWhileTheProgramRunsIsVerifiedOnTheAgentsAnswer) 
     }
     EXPECT_EQ(pass.refs, 1u);
     EXPECT_EQ(done.refs, 1u);
+}
+
+// The IDE stops the running program: the agent comes with the program's
+// threads held and the stop is shown in its main thread; while it is stopped
+// nothing runs, and it runs on from there.
+TEST_P(JavaStops, TheIdeStopsTheRunningProgramWithItsThreadsHeld) {
+    const auto stopFile = dir_ / "stop";
+    ASSERT_NO_FATAL_FAILURE(start(stopFile.string(), "Spin"));
+    JavaThread12* main = nextStop();
+    ASSERT_TRUE(main);
+    dbk::DbkRc rc;
+    proc->stop(&rc);
+    EXPECT_TRUE(rc.isOk()) << "already stopped: nothing to do";
+    // The IDE counts the hits of a breakpoint that lets the program pass.
+    dbktest::SrcBkPtOps pass(ide.log, "pass");
+    pass.stopAnswer = 0;
+    dbk::IDbkSrcBkPt* bp = breakpoint(pass, "Spin.java", markerLine("Spin.java", "PASS"));
+    ASSERT_TRUE(bp);
+    proc->run(&rc);
+    ASSERT_TRUE(rc.isOk());
+    ASSERT_TRUE(pumpUntil([&] { return ide.log.count("pass.whenOccurs(") >= 3; }));
+
+    proc->stop(&rc);
+    EXPECT_TRUE(rc.isOk()) << "code " << rc.code();
+    dbk::DbkRc again;
+    proc->stop(&again);
+    EXPECT_EQ(again.code(), 3u) << "a stop is already on its way";
+    ASSERT_EQ(nextStop(), main) << ::testing::PrintToString(ide.log.entries());
+    EXPECT_TRUE(main->whyStopped & dbk::DbkTStop_STEP_DONE);
+    EXPECT_NE(proc->stopAddress(), 0u);
+    const size_t hits = ide.log.count("pass.whenOccurs(");
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(ide.log.count("pass.whenOccurs("), hits) << "the program is held";
+    EXPECT_EQ(proc->stoppedThread(), main);
+
+    proc->run(&rc);
+    ASSERT_TRUE(rc.isOk());
+    ASSERT_TRUE(pumpUntil([&] { return ide.log.count("pass.whenOccurs(") > hits; }));
+    proc->delBkPt(bp);
+    bp->Release();
+    std::ofstream(stopFile) << "stop";
+    ASSERT_TRUE(pumpUntil([&] { return ide.log.has("ntfyProcGone"); }, 20000)) << [&] {
+        std::string tail;
+        auto log = ide.log.entries();
+        for (size_t i = log.size() > 30 ? log.size() - 30 : 0; i < log.size(); ++i) tail += log[i] + "\n";
+        return tail;
+    }();
+    EXPECT_EQ(proc->exitCode(), 0);
+    EXPECT_EQ(pass.refs, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compilers, JavaStops, ::testing::ValuesIn(builds()),
