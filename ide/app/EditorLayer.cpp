@@ -8,6 +8,7 @@
 #include "ide/editor/Keyboard.h"
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/editor/widgets/EditWindow.h"
+#include "ide/editor/widgets/completion/CompletionCommands.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/MainWindow.h"
 
@@ -45,6 +46,8 @@ bool TEditorLayer::Start(std::string& error) {
         editor::EditorsAddRef();
         started_ = true;
         JoinEditorActions();
+        // The edit controls' completion requests go to the completion commands.
+        editor::TCompletionCommands::Instance().Install();
         // The keymap the options name; the default one until options say otherwise.
         editor::KbdSelectKeymap(editor::Binding().editorOptions ? editor::Binding().editorOptions->Keymap() : 0);
     } catch (const std::exception& e) {
@@ -57,6 +60,7 @@ bool TEditorLayer::Start(std::string& error) {
 void TEditorLayer::Stop() {
     if (!started_) return;
     started_ = false;
+    editor::TCompletionCommands::Instance().Uninstall();
     editor::EditActionHooks() = {};
     editor::EditWindowHooks().editHandlers = nullptr;
     editor::EditorsRelease();

@@ -5,6 +5,7 @@
 
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntQueens.h"
+#include "ide/ants/WorkerActions.h"
 #include "ide/ants/filenodes/HtmlNodes.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/EditReader.h"
@@ -309,6 +310,9 @@ void TAnt_JavaFile::scheduleParse(bool schedule, uint64_t delayMs) {
     TAnt_TextFile::scheduleParse(schedule, delayMs);
     // The worker waits until the parse is due; one request serves a burst of edits.
     if (schedule) WorkerQueueParse(this);
+    // A list that waited for this parse waits no more: the text changed again.
+    if (schedule)
+        if (ICompletionEngine* engine = CompletionEngine()) engine->ParseScheduled(this);
 }
 
 void TAnt_JavaFile::print() { throw EAntError("Printing not implmented (yet) for Java Files"); }
