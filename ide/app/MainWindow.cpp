@@ -1,4 +1,5 @@
 #include "ide/app/MainWindow.h"
+#include "ide/editor/completion/engine/Kenwiseful.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -162,6 +163,8 @@ void TTarnwick::CreationHandler() {
     shellSeams.stubArchive = ants::JdkStubArchive().empty()
                                  ? ToNativePath(options.ProgramDirectory + "..\\lib\\jdkstubs.jar")
                                  : ToNativePath(ants::JdkStubArchive());
+    // Code completion finds library classes in the same archive when the project's paths do not.
+    editor::completion::GetKenwiseful().FallbackArchive = ToInternalPath(shellSeams.stubArchive);
     shell_ = std::make_unique<TShellCommands>(*frame_, *dispatcher_, std::move(shellSeams));
     placement_ = std::make_unique<TDesktopForm>(*this, "MainWindow");
     frame_->OnPlacementChanged = [this] { placement_->PlacementChanged(); };

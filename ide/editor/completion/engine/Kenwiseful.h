@@ -92,6 +92,9 @@ public:
     // Drops queued work and (when asked) researches the file again.
     void Recheck(bool research, bool forced);
     bool PreResearch = true;
+    // The library archive searched when the project's paths find no class
+    // (the JDK's stub archive; internal form).
+    std::string FallbackArchive;
 
     // ---- the caches ----
     bool FindSymbol(const std::string& name, TKenwiseSymbol* out = nullptr);

@@ -10,6 +10,7 @@
 #include "ide/util/Directory.h"
 #include "ide/util/PathList.h"
 #include "ide/util/StringList.h"
+#include "ide/util/TextConv.h"
 
 namespace ide::editor::completion {
 
@@ -208,6 +209,28 @@ TClassRef TKenwiseful::ResolveToRef(const std::string& rawName, const std::strin
     if (SplitResolverResult(found, r.Path, r.ClassName)) {
         PutClass(r.ClassName, r.Address(), kResolved);
         return r;
+    }
+    // The library archive: the name itself when dotted, else through the
+    // imports on demand and java.lang, or a single-type import of it.
+    if (!FallbackArchive.empty() && DirectoryCache()) {
+        std::vector<std::string> candidates;
+        if (name.find('.') != std::string::npos) candidates.push_back(name);
+        else {
+            for (const std::string& i : imports) {
+                if (i.ends_with(".*")) candidates.push_back(i.substr(0, i.size() - 1) + name);
+                else if (SimpleName(i) == name) candidates.push_back(i);
+            }
+            candidates.push_back("java.lang." + name);
+        }
+        for (const std::string& c : candidates) {
+            std::string pkg = PackageOf(c);
+            auto dir = DirectoryCache()->GetDirectory("[" + FallbackArchive + "]\\" + Replace(pkg, '.', '\\') + "\\");
+            if (dir && dir->IsFileInDir(SimpleName(c) + ".class")) {
+                r = {AddTrailingBackslash(dir->GetPath()) + SimpleName(c) + ".class", c};
+                PutClass(r.ClassName, r.Address(), kResolved);
+                return r;
+            }
+        }
     }
     // Outer.Inner: the outer class, then its member type.
     size_t dot = name.find('.');

@@ -100,8 +100,8 @@ int main() {
     form.SetBounds(0, 0, 900, 700);
     auto* control = new editor::TEditControl(&form);
     control->SetBounds(0, 0, 900, 700);
-    editor::TEditView view(buffer);
-    control->SetView(&view);
+    auto view = std::make_unique<editor::TEditView>(buffer);
+    control->SetView(view.get());
     form.Show();
     ui::ProcessEvents();
     auto& commands = editor::TCompletionCommands::Instance();
@@ -139,7 +139,9 @@ int main() {
                 times[times.size() / 2], times.front(), times.back());
     std::printf("ms=%.2f\n", times[times.size() / 2]);
     commands.Uninstall();
+    ui::ProcessEvents();
     delete control;
+    view.reset();
     node->DecUsage();
     editor::completion::SetResolverPathsProvider({});
     manager.reset();
