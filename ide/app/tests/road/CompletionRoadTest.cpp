@@ -31,11 +31,15 @@ std::set<std::string> JavapPublicMethods(Session& s) {
     return names;
 }
 
-std::optional<Widget> Popup(Session& s) {
+// The member list: a top-level window of its own.
+Query PopupQuery() {
     Query q;
-    q.kind = "ide::editor::TPopupListBox";
-    return s.Find(q);
+    q.kind = "Window";
+    q.name = "KenwiseThing";
+    return q;
 }
+
+std::optional<Widget> Popup(Session& s) { return s.Find(PopupQuery()); }
 
 std::set<std::string> Words(const std::string& text) {
     std::set<std::string> w;
@@ -44,10 +48,7 @@ std::set<std::string> Words(const std::string& text) {
     return w;
 }
 
-// Disabled: in the program no list appears yet (neither after "." nor after
-// Ctrl+Space), while the same path passes on the widgets offscreen; the cause
-// is not found yet (see the completion README).
-TEST(CompletionRoad, DISABLED_StringLiteralMembersFilterEnterAndUndo) {
+TEST(CompletionRoad, StringLiteralMembersFilterEnterAndUndo) {
     SessionOptions o;
     o.open = {"sample.jpr", kMain};
     Session s(o);
@@ -80,11 +81,7 @@ TEST(CompletionRoad, DISABLED_StringLiteralMembersFilterEnterAndUndo) {
     s.Key("Return");
     ASSERT_TRUE(Session::WaitUntil([&] { return s.EditorLine(48, "Main.java")->ends_with("\"abc\".toUpperCase()"); }))
         << *s.EditorLine(48, "Main.java");
-    EXPECT_TRUE(s.WaitGone([] {
-        Query q;
-        q.kind = "ide::editor::TPopupListBox";
-        return q;
-    }()));
+    EXPECT_TRUE(s.WaitGone(PopupQuery()));
     // One undo step takes the insertion back.
     s.Key("ctrl+z");
     EXPECT_TRUE(Session::WaitUntil([&] { return s.EditorLine(48, "Main.java")->ends_with("\"abc\".toUpp"); }))

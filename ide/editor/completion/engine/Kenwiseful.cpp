@@ -347,6 +347,14 @@ TUnitRef TKenwiseful::CurrentUnit(int level) {
     }
 }
 
+void TKenwiseful::Reparse() {
+    if (!current_ || current_->IsClassFile()) return;
+    try {
+        current_->GetCompilationUnit(levelCalls, true);
+    } catch (const std::exception&) {
+    }
+}
+
 TUnitRef TKenwiseful::ClassFileUnit(const std::string& path) {
     {
         LockGuard g(lock_);

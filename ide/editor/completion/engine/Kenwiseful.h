@@ -115,6 +115,8 @@ public:
     // ---- resolution ----
     // The current file's unit at a level; a parse when the text changed since.
     TUnitRef CurrentUnit(int level);
+    // Parses the current file now (after an edit made by a command).
+    void Reparse();
     // The unit of a source or class file; empty when the file has gone.
     TUnitRef UnitOfFile(const std::string& path, int level);
     std::string ResolveTypeName(const std::string& name, const std::string& filePath, bool useCache,

@@ -285,20 +285,22 @@ void TCompletionCommands::AcceptSelection(TPopupListBox& popup, char key) {
         if (!text.empty() && (text.back() == '(' || text.back() == ';') && text.back() == key) text.pop_back();
         text += isVoid ? "();" : "()";
     }
-    // One undo step: the partial name goes and the entry comes.
+    // One undo step: the partial name goes, the entry comes and the caret
+    // moves into the parentheses of a method that takes parameters.
     EkView* v = c->KernelView();
     EkBeginUndoGroup(v);
     c->ReplaceColumns(text, popup.startColumn, false, caret);
-    EkEndUndoGroup(v);
-    c->UpdateScreen(false);
-    if (!method) return;
     int line = c->CaretY();
     int column = c->CaretX() - (isVoid ? 2 : 1);
-    if (HasParameters(line, column)) {
-        c->GotoPos(line, column);
-        c->UpdateScreen(false);
-        if (options.ParamListEnabled) ShowParamList(*c);
+    bool parameters = false;
+    if (method) {
+        cp::GetKenwiseful().Reparse();  // the text with the entry
+        parameters = HasParameters(line, column);
+        if (parameters) c->GotoPos(line, column);
     }
+    EkEndUndoGroup(v);
+    c->UpdateScreen(false);
+    if (parameters && options.ParamListEnabled) ShowParamList(*c);
 }
 
 bool TCompletionCommands::HasParameters(int line, int column) {

@@ -221,6 +221,9 @@ TEST_F(CompletionWidgets, AcceptingAMethodWithParametersOpensItsHint) {
     EXPECT_EQ(control->CaretX(), static_cast<int>(std::string("        names.indexOf(").size()) + 1);
     ASSERT_TRUE(commands().ParamWindow());
     EXPECT_EQ(commands().ParamWindow()->Rows().size(), 1u);
+    // The insertion and the caret's move are one undo step.
+    Key('Z', ui::ssCtrl);
+    EXPECT_EQ(control->LineText(), "        names.ind");
 }
 
 TEST_F(CompletionWidgets, CtrlSpaceListsAtOnce) {
