@@ -111,6 +111,7 @@ int main() {
 
     std::vector<double> times;
     size_t entries = 0;
+    double cold = 0;
     int lines = std::count(text.begin(), text.end(), '\n');
     for (int run = 0; run < 21; ++run) {
         control->GotoPos(caretLine, 10);
@@ -128,14 +129,17 @@ int main() {
             return 1;
         }
         entries = commands.MemberPopup()->Entries().size();
-        if (run > 0) times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        if (run == 0) cold = ms;  // the library classes read for the first time
+        else times.push_back(ms);
         ui::input::PressKey(*control, ui::keys::Escape);
         ui::input::PressKey(*control, ui::keys::Back);
         ui::ProcessEvents();
     }
     std::sort(times.begin(), times.end());
-    std::printf("completion popup: %d lines, 50 imports, %zu entries; median %.2f ms, best %.2f ms, worst %.2f ms\n",
-                lines, entries,
+    std::printf("completion popup: %d lines, 50 imports, %zu entries; first %.2f ms; then median %.2f ms, best %.2f ms, "
+                "worst %.2f ms\n",
+                lines, entries, cold,
                 times[times.size() / 2], times.front(), times.back());
     std::printf("ms=%.2f\n", times[times.size() / 2]);
     commands.Uninstall();
