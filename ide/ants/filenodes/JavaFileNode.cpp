@@ -257,7 +257,11 @@ TAnt_JavaFile::~TAnt_JavaFile() {
 bool TAnt_JavaFile::Parse(int level) {
     EnsureLoaded();
     lastParseStart_.store(platform::MonotonicMs());
-    level = std::max(level, parsedLevel_);
+    {
+        // The main thread (completion) and the worker may parse at once.
+        std::lock_guard<std::mutex> g(unitLock_);
+        level = std::max(level, parsedLevel_);
+    }
     int asked = level;
     auto reader = Buffer()->CreateReader();
     cp::TCompilationUnit* unit = cp::ParseJavaSource(*reader, level, classFile_);
