@@ -46,8 +46,14 @@ bool TEditorLayer::Start(std::string& error) {
         editor::EditorsAddRef();
         started_ = true;
         JoinEditorActions();
-        // The edit controls' completion requests go to the completion commands.
+        // The edit controls' completion requests go to the completion commands;
+        // a declaration in another file shows in the current browser window.
         editor::TCompletionCommands::Instance().Install();
+        editor::TCompletionCommands::Instance().selectDeclaration = [](const std::string& url) {
+            TTarnwick* w = MainWindow();
+            TMainFrame* f = w ? w->Frame() : nullptr;
+            if (IBrowserWindow* b = f ? f->CurrentBrowser() : nullptr) b->ShowUrl(url);
+        };
         // The keymap the options name; the default one until options say otherwise.
         editor::KbdSelectKeymap(editor::Binding().editorOptions ? editor::Binding().editorOptions->Keymap() : 0);
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "ide/editor/widgets/completion/CompletionCommands.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
@@ -129,6 +130,7 @@ void TCompletionCommands::InvokeNow(TEditControl& control, int kind, int trigger
         control_ = &control;
     }
     switch (kind) {
+        case 0: GoToDeclaration(control); break;
         case 1: ShowMemberList(control); break;
         case 2: ShowParamList(control); break;
         case 3:
@@ -171,10 +173,31 @@ void TCompletionCommands::ShowMemberList(TEditControl& control) {
         cp::SplitQualifier(name, qualifier, partial);
         start = column - static_cast<int>(partial.size());
         list = engine.BuildImportList(qualifier);
+        importLine_ = true;
     } else {
+        importLine_ = false;
         list = engine.BuildMemberList(line, column, &type, false, qualifier, text);
     }
     if (list && !list->empty()) ShowMemberPopup(control, *list, type, start, column + 1, partial);
+}
+
+void TCompletionCommands::GoToDeclaration(TEditControl& control) {
+    cp::TKenwiseful& engine = cp::GetKenwiseful();
+    std::string text = control.LineText();
+    int column = control.CaretX();
+    // The expression before the caret and the rest of the word under it.
+    std::string expression = cp::TextBeforeCaret(text, column, 5);
+    for (size_t i = static_cast<size_t>(std::max(column - 1, 0)); i < text.size(); ++i) {
+        unsigned char ch = static_cast<unsigned char>(text[i]);
+        if (!(std::isalnum(ch) || ch == '_' || ch == '$' || ch >= 0x80)) break;
+        expression += static_cast<char>(ch);
+    }
+    if (expression.empty()) return;
+    cp::TClassRef ref = cp::TClassRef::FromAddress(engine.ResolveExpression(expression, control.CaretY(), true, true, false));
+    if (!ref.Valid() || ref.Path == engine.CurrentPath()) return;
+    // Only a source can be shown; a library class file has none.
+    if (ref.Path.size() < 5 || ref.Path.compare(ref.Path.size() - 5, 5, ".java") != 0) return;
+    if (selectDeclaration) selectDeclaration("moxet:java//" + ref.Path);
 }
 
 void TCompletionCommands::ShowMemberPopup(TEditControl& control, const cp::TMemberList& list, const std::string& type,
@@ -227,7 +250,7 @@ void TCompletionCommands::Changed() {
     if (popup_ && popup_->Visible()) {
         if (edited) {
             std::string qualifier, partial;
-            cp::SplitQualifier(cp::TextBeforeCaret(text, c->CaretX(), 5), qualifier, partial);
+            cp::SplitQualifier(cp::TextBeforeCaret(text, c->CaretX(), importLine_ ? 2 : 5), qualifier, partial);
             popup_->PrefixChanged(partial);
         }
         if (popup_) popup_->CaretCheck(c->CaretX());
@@ -274,8 +297,13 @@ void TCompletionCommands::AcceptSelection(TPopupListBox& popup, char key) {
     auto [text, symbol] = popup.GetSelection();
     if (text.empty()) return;
     std::string lineText = c->LineText();
-    if (text.size() == 2 && text[0] == '*') text = text.substr(1);
     int caret = c->CaretX();
+    int start = popup.startColumn;
+    // "*" and a terminator: the typed star stays, only the terminator comes.
+    if (text.size() == 2 && text[0] == '*') {
+        text = text.substr(1);
+        start = caret;
+    }
     std::string call = cp::TextBeforeCaret(lineText, caret, 4);
     size_t paren = call.rfind('(');
     bool inCall = paren != std::string::npos && (call.rfind('.') == std::string::npos || call.rfind('.') < paren);
@@ -289,7 +317,7 @@ void TCompletionCommands::AcceptSelection(TPopupListBox& popup, char key) {
     // moves into the parentheses of a method that takes parameters.
     EkView* v = c->KernelView();
     EkBeginUndoGroup(v);
-    c->ReplaceColumns(text, popup.startColumn, false, caret);
+    c->ReplaceColumns(text, start, false, caret);
     int line = c->CaretY();
     int column = c->CaretX() - (isVoid ? 2 : 1);
     bool parameters = false;

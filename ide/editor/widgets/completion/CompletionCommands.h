@@ -6,6 +6,7 @@
 // the focus; the popup's entry is inserted as one undo step.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,12 +47,16 @@ public:
     void CloseMemberPopup();
     void HideParamWindow();
     TCompletionOptions options;
+    // Shows a declaration's source file (its node address) in the current
+    // browser window; set by the main window.
+    std::function<void(const std::string& fileUrl)> selectDeclaration;
 
     // The Java file node that owns the control's buffer, or null.
     static ants::TAnt_JavaFile* FileOfControl(TEditControl& control);
 
 private:
     void ShowMemberList(TEditControl& control);
+    void GoToDeclaration(TEditControl& control);
     void ShowMemberPopup(TEditControl& control, const completion::TMemberList& list, const std::string& type,
                          int startColumn, int endColumn, const std::string& prefix);
     void AcceptSelection(TPopupListBox& popup, char key);
@@ -69,6 +74,7 @@ private:
     TEditControl* control_ = nullptr;  // the control the popups serve
     std::string lastLine_;
     bool installed_ = false;
+    bool importLine_ = false;  // the popup lists a package on an import line
 };
 
 // The caret's screen point: the bottom left of its cell (top left with `top`).

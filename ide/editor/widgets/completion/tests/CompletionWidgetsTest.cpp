@@ -238,3 +238,50 @@ TEST_F(CompletionWidgets, CtrlSpaceListsAtOnce) {
     EXPECT_EQ(control->LineText(), "        String.valueOf()");
     EXPECT_EQ(control->CaretX(), static_cast<int>(std::string("        String.valueOf(").size()) + 1);
 }
+
+TEST_F(CompletionWidgets, GoToDeclarationSelectsTheClassesSource) {
+    std::vector<std::string> selected;
+    commands().selectDeclaration = [&](const std::string& url) { selected.push_back(url); };
+    // On "names" (a SortedList) in "names.size()", as a Ctrl-click asks.
+    NewLineAfter(74, "        names.size();");
+    control->GotoPos(75, 11);
+    commands().InvokeNow(*control, 0, 0);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], "moxet:java//" + tree.Internal("src/sample/util/SortedList.java"));
+    // A library class has no source to show; the own class is already shown.
+    NewLineAfter(75, "        String s;");
+    control->GotoPos(76, 10);
+    commands().InvokeNow(*control, 0, 0);
+    control->GotoPos(47, 52);  // in "SESSION", a field of String[]
+    commands().InvokeNow(*control, 0, 0);
+    EXPECT_EQ(selected.size(), 1u);
+    commands().selectDeclaration = nullptr;
+}
+
+TEST_F(CompletionWidgets, ImportLineListsThePackage) {
+    NewLineAfter(3, "import java.util");
+    Type(".");
+    ParseDone();
+    TPopupListBox* popup = Popup();
+    ASSERT_TRUE(popup);
+    ASSERT_FALSE(popup->Entries().empty());
+    EXPECT_EQ(popup->Entries()[0].first, "*");
+    std::string shown = " " + popup->ShownText() + " ";
+    for (const char* e : {" ArrayList ", " Vector ", " concurrent ", " zip "}) EXPECT_NE(shown.find(e), std::string::npos) << e;
+    // The typed star matches "*"; it stays and ";" ends the line.
+    Type("*");
+    ASSERT_TRUE(Popup());
+    EXPECT_EQ(Popup()->MatchedIndex(), 0);
+    Type(";");
+    EXPECT_FALSE(Popup());
+    EXPECT_EQ(control->LineText(), "import java.util.*;");
+    // A space after "import" lists the top-level packages.
+    NewLineAfter(4, "import");
+    Type(" ");
+    ParseDone();
+    ASSERT_TRUE(Popup());
+    shown = " " + Popup()->ShownText() + " ";
+    EXPECT_NE(shown.find(" java "), std::string::npos);
+    EXPECT_NE(shown.find(" sample "), std::string::npos);
+    Key(ui::keys::Escape);
+}
