@@ -340,8 +340,12 @@ TUnitRef TKenwiseful::CurrentUnit(int level) {
     if (!node) return {};
     try {
         // A parse is due after an edit: the unit does not show the text yet.
-        bool stale = node->ParseDueTime() != 0 && !node->IsClassFile();
-        return node->GetCompilationUnit(stale ? levelCalls : level, stale);
+        // Each edit sets a new due time, so one parse serves one state.
+        uint64_t due = node->ParseDueTime();
+        bool stale = due != 0 && due != parsedForDue_ && !node->IsClassFile();
+        TUnitRef unit = node->GetCompilationUnit(stale ? levelCalls : level, stale);
+        if (stale) parsedForDue_ = due;
+        return unit;
     } catch (const std::exception&) {
         return {};
     }

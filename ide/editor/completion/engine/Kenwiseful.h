@@ -179,6 +179,7 @@ private:
     std::map<std::string, TUnitRef> classUnits_;
     TMethodCallParams slots_;
     ants::TAnt_JavaFile* current_ = nullptr;
+    uint64_t parsedForDue_ = 0;  // the due time of the edit the last forced parse saw
 };
 
 // The one engine of the program (made on first use, registered with the
