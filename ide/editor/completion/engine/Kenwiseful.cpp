@@ -88,7 +88,6 @@ void TKenwiseful::SetCurrentFile(ants::TAnt* node) {
     ants::TAnt_JavaFile* old = current_;
     current_ = java;
     if (old) {
-        WorkerCancelNode(old);
         try {
             old->DecUsage();
         } catch (...) {
@@ -125,7 +124,12 @@ void TKenwiseful::ParseScheduled(ants::TAnt* node, bool flush) {
 
 void TKenwiseful::Recheck(bool research, bool forced) {
     (void)forced;
-    if (current_) WorkerCancelNode(current_);
+    if (current_) {
+        WorkerCancelNode(current_);
+        // A parse an edit asked for still comes: the structure and a waiting
+        // list follow it.
+        if (current_->ParseDueTime() != 0) WorkerQueueParse(current_);
+    }
     {
         LockGuard g(lock_);
         busy_ = false;

@@ -22,6 +22,7 @@
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/editor/widgets/completion/CompletionCommands.h"
 #include "ide/util/PathForm.h"
+#include "ide/util/Worker.h"
 #include "platform/Dispatcher.h"
 #include "ui/Application.h"
 #include "ui/Canvas.h"
@@ -131,6 +132,8 @@ TEST_F(CompletionWidgets, DotListsMembersFiltersAndEnterInsertsAsOneUndoStep) {
     EXPECT_EQ(control->LineText(), "        names.");
     EXPECT_TRUE(completion::GetKenwiseful().MemberListPending);
     EXPECT_FALSE(Popup());  // not before the parse
+    // The parse the edit asked for is still queued after the engine took the file.
+    EXPECT_GE(ide::WorkerParseRequestCount(), 1);
     ParseDone();
     TPopupListBox* popup = Popup();
     ASSERT_TRUE(popup);
