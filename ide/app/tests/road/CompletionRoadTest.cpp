@@ -87,6 +87,21 @@ TEST(CompletionRoad, StringLiteralMembersFilterEnterAndUndo) {
     EXPECT_TRUE(Session::WaitUntil([&] { return s.EditorLine(48, "Main.java")->ends_with("\"abc\".toUpp"); }))
         << *s.EditorLine(48, "Main.java");
     s.Screenshot("completion-undone.png");
+
+    // "(" after an overloaded method shows its parameter lists.
+    s.Key("End");
+    s.Key("Return");
+    s.Type("\"abc\".substring(");
+    Query hint;
+    hint.kind = "Window";
+    hint.name = "KenwiseParamList";
+    ASSERT_TRUE(s.WaitFor(hint, 10s)) << "no parameter hint";
+    focused = s.FocusedWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->kind, "ide::editor::TEditControl");
+    s.Screenshot("completion-parameter-hint.png");
+    s.Key("Escape");
+    EXPECT_TRUE(s.WaitGone(hint));
 }
 
 }  // namespace
