@@ -54,6 +54,10 @@ bool TEditorLayer::Start(std::string& error) {
             TMainFrame* f = w ? w->Frame() : nullptr;
             if (IBrowserWindow* b = f ? f->CurrentBrowser() : nullptr) b->ShowUrl(url);
         };
+        // Context help shows the class's page of the help system.
+        editor::TCompletionCommands::Instance().showHelp = [](const std::string& topic) {
+            if (TTarnwick* w = MainWindow()) w->ShowHelp(topic);
+        };
         // The keymap the options name; the default one until options say otherwise.
         editor::KbdSelectKeymap(editor::Binding().editorOptions ? editor::Binding().editorOptions->Keymap() : 0);
     } catch (const std::exception& e) {

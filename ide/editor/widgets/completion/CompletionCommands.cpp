@@ -133,6 +133,7 @@ void TCompletionCommands::InvokeNow(TEditControl& control, int kind, int trigger
         case 0: GoToDeclaration(control); break;
         case 1: ShowMemberList(control); break;
         case 2: ShowParamList(control); break;
+        case 5: ContextHelp(control); break;
         case 3:
             if (options.ParamListEnabled) {
                 engine.ParamListPending = true;
@@ -181,23 +182,49 @@ void TCompletionCommands::ShowMemberList(TEditControl& control) {
     if (list && !list->empty()) ShowMemberPopup(control, *list, type, start, column + 1, partial);
 }
 
-void TCompletionCommands::GoToDeclaration(TEditControl& control) {
-    cp::TKenwiseful& engine = cp::GetKenwiseful();
+std::string TCompletionCommands::ExpressionAtCaret(TEditControl& control) {
     std::string text = control.LineText();
     int column = control.CaretX();
-    // The expression before the caret and the rest of the word under it.
     std::string expression = cp::TextBeforeCaret(text, column, 5);
     for (size_t i = static_cast<size_t>(std::max(column - 1, 0)); i < text.size(); ++i) {
         unsigned char ch = static_cast<unsigned char>(text[i]);
         if (!(std::isalnum(ch) || ch == '_' || ch == '$' || ch >= 0x80)) break;
         expression += static_cast<char>(ch);
     }
+    return expression;
+}
+
+void TCompletionCommands::GoToDeclaration(TEditControl& control) {
+    cp::TKenwiseful& engine = cp::GetKenwiseful();
+    std::string expression = ExpressionAtCaret(control);
     if (expression.empty()) return;
     cp::TClassRef ref = cp::TClassRef::FromAddress(engine.ResolveExpression(expression, control.CaretY(), true, true, false));
     if (!ref.Valid() || ref.Path == engine.CurrentPath()) return;
     // Only a source can be shown; a library class file has none.
     if (ref.Path.size() < 5 || ref.Path.compare(ref.Path.size() - 5, 5, ".java") != 0) return;
     if (selectDeclaration) selectDeclaration("moxet:java//" + ref.Path);
+}
+
+void TCompletionCommands::ContextHelp(TEditControl& control) {
+    cp::TKenwiseful& engine = cp::GetKenwiseful();
+    std::string expression = ExpressionAtCaret(control);
+    if (expression.empty()) return;
+    std::string address = engine.ResolveExpression(expression, control.CaretY(), true, true, false);
+    cp::TClassRef ref = cp::TClassRef::FromAddress(address);
+    if (!ref.Valid()) return;
+    size_t hash = address.find('#');
+    std::string anchor = hash == std::string::npos ? std::string() : address.substr(hash + 1);
+    // The class's page in the documentation's layout: package folders, nested
+    // classes joined by full stops.
+    std::string name = ref.ClassName;
+    std::replace(name.begin(), name.end(), '$', '.');
+    size_t dot = ref.ClassName.rfind('.');
+    std::string package = dot == std::string::npos ? std::string() : ref.ClassName.substr(0, dot);
+    std::string cls = dot == std::string::npos ? name : name.substr(dot + 1);
+    std::replace(package.begin(), package.end(), '.', '/');
+    std::string topic = (package.empty() ? std::string() : package + "/") + cls + ".html";
+    if (!anchor.empty()) topic += "#" + anchor;
+    if (showHelp) showHelp(topic);
 }
 
 void TCompletionCommands::ShowMemberPopup(TEditControl& control, const cp::TMemberList& list, const std::string& type,

@@ -50,6 +50,8 @@ public:
     // Shows a declaration's source file (its node address) in the current
     // browser window; set by the main window.
     std::function<void(const std::string& fileUrl)> selectDeclaration;
+    // Shows a help topic ("java/lang/String.html#length"); set by the main window.
+    std::function<void(const std::string& topic)> showHelp;
 
     // The Java file node that owns the control's buffer, or null.
     static ants::TAnt_JavaFile* FileOfControl(TEditControl& control);
@@ -57,6 +59,9 @@ public:
 private:
     void ShowMemberList(TEditControl& control);
     void GoToDeclaration(TEditControl& control);
+    void ContextHelp(TEditControl& control);
+    // The expression before the caret and the rest of the word under it.
+    static std::string ExpressionAtCaret(TEditControl& control);
     void ShowMemberPopup(TEditControl& control, const completion::TMemberList& list, const std::string& type,
                          int startColumn, int endColumn, const std::string& prefix);
     void AcceptSelection(TPopupListBox& popup, char key);

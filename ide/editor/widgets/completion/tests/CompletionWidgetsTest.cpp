@@ -288,3 +288,18 @@ TEST_F(CompletionWidgets, ImportLineListsThePackage) {
     EXPECT_NE(shown.find(" sample "), std::string::npos);
     Key(ui::keys::Escape);
 }
+
+TEST_F(CompletionWidgets, ContextHelpNamesTheClassPageAndTheMember) {
+    std::vector<std::string> topics;
+    commands().showHelp = [&](const std::string& topic) { topics.push_back(topic); };
+    NewLineAfter(74, "        names.reversed(); \"abc\".length(); java.util.Map.Entry e;");
+    const std::string line = control->LineText();
+    auto at = [&](const char* word) { return static_cast<int>(line.find(word)) + 2; };
+    for (const char* word : {"reversed", "length", "Entry"}) {
+        control->GotoPos(75, at(word));
+        commands().InvokeNow(*control, 5, 0);
+    }
+    EXPECT_EQ(topics, (std::vector<std::string>{"sample/util/SortedList.html#reversed", "java/lang/String.html#length",
+                                                "java/util/Map.Entry.html"}));
+    commands().showHelp = nullptr;
+}
