@@ -196,6 +196,7 @@ TEditControl::TEditControl(ui::Control* parent) : ui::ScrollingControl(parent), 
 }
 
 TEditControl::~TEditControl() {
+    if (auto destroyed = popupHooks.destroyed) destroyed();
     UnregisterTestTarget(testHandle_);
     if (focused_) child_.Unfocus();
     if (KbdFrame() && KbdFrame()->FocusedControl() == this) KbdFrame()->SetActive(nullptr, nullptr);

@@ -65,7 +65,7 @@ void TCompletionCommands::Uninstall() {
     HideParamWindow();
     params_.reset();
     EditActionHooks().completion = nullptr;
-    control_ = nullptr;
+    SetControl(nullptr);
     cp::ReleaseKenwiseful();
 }
 
@@ -124,11 +124,7 @@ void TCompletionCommands::InvokeNow(TEditControl& control, int kind, int trigger
     cp::TKenwiseful& engine = cp::GetKenwiseful();
     if (!file || file->IsClassFile()) return;
     engine.SetCurrentFile(file);
-    if (control_ != &control) {
-        CloseMemberPopup();
-        HideParamWindow();
-        control_ = &control;
-    }
+    SetControl(&control);
     switch (kind) {
         case 0: GoToDeclaration(control); break;
         case 1: ShowMemberList(control); break;
@@ -233,7 +229,7 @@ void TCompletionCommands::ShowMemberPopup(TEditControl& control, const cp::TMemb
     popup_ = std::make_unique<TPopupListBox>();
     popup_->OnAccept = [this](TPopupListBox& p, char key) { AcceptSelection(p, key); };
     popup_->OnClosed = [this](TPopupListBox&) { CloseMemberPopup(); };
-    control_ = &control;
+    SetControl(&control);
     Hook(control);
     popup_->startColumn = startColumn;
     popup_->endColumn = endColumn;
@@ -251,7 +247,31 @@ void TCompletionCommands::Hook(TEditControl& control) {
 }
 
 void TCompletionCommands::Unhook() {
-    if (control_ && !popup_ && !ParamWindow()) control_->popupHooks = {};
+    if (control_ && !popup_ && !ParamWindow()) {
+        control_->popupHooks.keyDown = nullptr;
+        control_->popupHooks.keyPress = nullptr;
+        control_->popupHooks.changed = nullptr;
+    }
+}
+
+void TCompletionCommands::SetControl(TEditControl* control) {
+    if (control == control_) return;
+    if (control_) {
+        CloseMemberPopup();
+        HideParamWindow();
+        control_->popupHooks = {};
+    }
+    control_ = control;
+    // A control that goes takes its popups with it; control_ is never a
+    // control that has gone.
+    if (control_)
+        control_->popupHooks.destroyed = [this, control] {
+            if (control_ != control) return;
+            control_->popupHooks = {};
+            control_ = nullptr;
+            CloseMemberPopup();
+            HideParamWindow();
+        };
 }
 
 bool TCompletionCommands::ClaimKey(uint16_t key) {
@@ -384,7 +404,7 @@ void TCompletionCommands::ShowParamList(TEditControl& control) {
     cp::TUnitRef unit = engine.CurrentUnit(cp::levelPackage);
     auto lists = engine.CollectOverloads(call.Class, call.MethodName, own, own, unit ? unit->PackageName : "");
     if (lists.empty()) return;
-    control_ = &control;
+    SetControl(&control);
     if (!params_) {
         params_ = std::make_unique<TTokenWindow>();
         params_->name = "KenwiseParamList";

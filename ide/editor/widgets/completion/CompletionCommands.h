@@ -68,6 +68,8 @@ private:
     void ShowParamList(TEditControl& control);
     bool HasParameters(int line, int column);
     void Hook(TEditControl& control);
+    // The control the popups serve; the one before loses its popups and hooks.
+    void SetControl(TEditControl* control);
     void Unhook();
     void Changed();
     bool ClaimKey(uint16_t key);

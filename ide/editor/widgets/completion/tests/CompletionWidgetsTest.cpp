@@ -303,3 +303,25 @@ TEST_F(CompletionWidgets, ContextHelpNamesTheClassPageAndTheMember) {
                                                 "java/util/Map.Entry.html"}));
     commands().showHelp = nullptr;
 }
+
+TEST_F(CompletionWidgets, AControlThatGoesTakesItsPopupsAlong) {
+    NewLineAfter(74, "        names.");
+    ParseDone();
+    ASSERT_TRUE(Popup());
+    // The editor closes while its list shows; another view of the file asks next.
+    delete control;
+    control = nullptr;
+    view.reset();
+    EXPECT_FALSE(Popup());
+    view = std::make_unique<TEditView>(node->GetEditBuffer());
+    control = new TEditControl(form.get());
+    control->SetBounds(0, 0, 640, 420);
+    control->SetView(view.get());
+    control->SetFocus();
+    ui::ProcessEvents();
+    control->GotoPos(75, 15);
+    commands().InvokeNow(*control, 1, 0);
+    ASSERT_TRUE(Popup());
+    Key(ui::keys::Escape);
+    EXPECT_FALSE(Popup());
+}
