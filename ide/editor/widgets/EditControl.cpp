@@ -778,6 +778,7 @@ void TEditControl::DoEnter() {
 
 void TEditControl::DoExit() {
     focused_ = false;
+    if (auto lost = popupHooks.focusLost) lost();
     DropHover();
     EndMouse(true);
     ISearchLeave(*this);

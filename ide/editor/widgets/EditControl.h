@@ -202,8 +202,8 @@ public:
         std::function<bool(uint16_t key, ui::ShiftState shift)> keyDown;
         std::function<bool(char key)> keyPress;
         std::function<void()> changed;
-        // The control is being destroyed.
-        std::function<void()> destroyed;
+        // The control lost the keyboard focus; it is being destroyed.
+        std::function<void()> focusLost, destroyed;
     };
     PopupHooks popupHooks;
 

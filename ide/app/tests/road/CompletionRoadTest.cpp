@@ -102,6 +102,20 @@ TEST(CompletionRoad, StringLiteralMembersFilterEnterAndUndo) {
     s.Screenshot("completion-parameter-hint.png");
     s.Key("Escape");
     EXPECT_TRUE(s.WaitGone(hint));
+
+    // A click elsewhere takes the keyboard from the editor: the list closes
+    // and nothing is inserted.
+    s.Key("End");
+    s.Key("Return");
+    s.Type("\"abc\".");
+    ASSERT_TRUE(Session::WaitUntil([&] { return Popup(s).has_value(); }, 10s));
+    Query editorQuery;
+    editorQuery.kind = "ide::editor::TEditControl";
+    auto editor = s.Find(editorQuery);
+    ASSERT_TRUE(editor);
+    s.ClickAt(editor->x - 100, editor->y + 40);
+    EXPECT_TRUE(s.WaitGone(PopupQuery()));
+    EXPECT_TRUE(s.EditorLine(50, "Main.java")->ends_with("\"abc\"."));
 }
 
 }  // namespace

@@ -244,6 +244,11 @@ void TCompletionCommands::Hook(TEditControl& control) {
     control.popupHooks.keyDown = [this](uint16_t key, ui::ShiftState) { return ClaimKey(key); };
     control.popupHooks.keyPress = [this](char key) { return KeyPress(key); };
     control.popupHooks.changed = [this] { Changed(); };
+    // Another window took the keyboard: the list and the hint close.
+    control.popupHooks.focusLost = [this] {
+        if (popup_) popup_->CloseList(false, 0);
+        HideParamWindow();
+    };
 }
 
 void TCompletionCommands::Unhook() {
@@ -251,6 +256,7 @@ void TCompletionCommands::Unhook() {
         control_->popupHooks.keyDown = nullptr;
         control_->popupHooks.keyPress = nullptr;
         control_->popupHooks.changed = nullptr;
+        control_->popupHooks.focusLost = nullptr;
     }
 }
 
