@@ -103,6 +103,18 @@ TEST(CompletionRoad, StringLiteralMembersFilterEnterAndUndo) {
     s.Key("Escape");
     EXPECT_TRUE(s.WaitGone(hint));
 
+    // A double click on an entry inserts it.
+    s.Key("End");
+    s.Key("Return");
+    s.Type("\"abc\".");
+    ASSERT_TRUE(Session::WaitUntil([&] { return Popup(s).has_value(); }, 10s));
+    auto list = Popup(s);
+    std::string first = list->text.substr(0, list->text.find(' '));
+    s.DoubleClick(Widget{list->window, list->kind, list->name, list->x + 40, list->y + 4, 10, 10});
+    EXPECT_TRUE(s.WaitGone(PopupQuery()));
+    EXPECT_TRUE(Session::WaitUntil([&] { return s.EditorLine(50, "Main.java")->ends_with("\"abc\"." + first); }))
+        << *s.EditorLine(50, "Main.java") << " for " << first;
+
     // A click elsewhere takes the keyboard from the editor: the list closes
     // and nothing is inserted.
     s.Key("End");
@@ -115,7 +127,7 @@ TEST(CompletionRoad, StringLiteralMembersFilterEnterAndUndo) {
     ASSERT_TRUE(editor);
     s.ClickAt(editor->x - 100, editor->y + 40);
     EXPECT_TRUE(s.WaitGone(PopupQuery()));
-    EXPECT_TRUE(s.EditorLine(50, "Main.java")->ends_with("\"abc\"."));
+    EXPECT_TRUE(s.EditorLine(51, "Main.java")->ends_with("\"abc\"."));
 }
 
 }  // namespace
