@@ -47,6 +47,8 @@ public:
     virtual void UpdateListViewForLine() = 0;
     // Main thread: re-opens the completion popup when one was showing.
     virtual void PopupCheck() = 0;
+    // Main thread: an edit of the node scheduled a parse.
+    virtual void ParseScheduled(TAnt* node) { (void)node; }
 };
 
 ICompletionEngine* CompletionEngine();

@@ -8,6 +8,7 @@
 #include "ide/editor/Keyboard.h"
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/editor/widgets/EditWindow.h"
+#include "ide/editor/widgets/completion/CompletionCommands.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/MainWindow.h"
 
@@ -45,6 +46,18 @@ bool TEditorLayer::Start(std::string& error) {
         editor::EditorsAddRef();
         started_ = true;
         JoinEditorActions();
+        // The edit controls' completion requests go to the completion commands;
+        // a declaration in another file shows in the current browser window.
+        editor::TCompletionCommands::Instance().Install();
+        editor::TCompletionCommands::Instance().selectDeclaration = [](const std::string& url) {
+            TTarnwick* w = MainWindow();
+            TMainFrame* f = w ? w->Frame() : nullptr;
+            if (IBrowserWindow* b = f ? f->CurrentBrowser() : nullptr) b->ShowUrl(url);
+        };
+        // Context help shows the class's page of the help system.
+        editor::TCompletionCommands::Instance().showHelp = [](const std::string& topic) {
+            if (TTarnwick* w = MainWindow()) w->ShowHelp(topic);
+        };
         // The keymap the options name; the default one until options say otherwise.
         editor::KbdSelectKeymap(editor::Binding().editorOptions ? editor::Binding().editorOptions->Keymap() : 0);
     } catch (const std::exception& e) {
@@ -57,6 +70,7 @@ bool TEditorLayer::Start(std::string& error) {
 void TEditorLayer::Stop() {
     if (!started_) return;
     started_ = false;
+    editor::TCompletionCommands::Instance().Uninstall();
     editor::EditActionHooks() = {};
     editor::EditWindowHooks().editHandlers = nullptr;
     editor::EditorsRelease();

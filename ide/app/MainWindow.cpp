@@ -1,4 +1,6 @@
 #include "ide/app/MainWindow.h"
+#include "ide/editor/completion/engine/Kenwiseful.h"
+#include "ide/editor/widgets/completion/CompletionCommands.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -162,6 +164,11 @@ void TTarnwick::CreationHandler() {
     shellSeams.stubArchive = ants::JdkStubArchive().empty()
                                  ? ToNativePath(options.ProgramDirectory + "..\\lib\\jdkstubs.jar")
                                  : ToNativePath(ants::JdkStubArchive());
+    // Code completion finds library classes in the same archive when the project's paths do not.
+    editor::completion::GetKenwiseful().FallbackArchive = ToInternalPath(shellSeams.stubArchive);
+    // The code-completion options as the options file gives them.
+    editor::completion::GetKenwiseful().PreResearch = options.PreResearch;
+    editor::TCompletionCommands::Instance().options = {options.DropDownEnabled, options.ParamListEnabled};
     shell_ = std::make_unique<TShellCommands>(*frame_, *dispatcher_, std::move(shellSeams));
     placement_ = std::make_unique<TDesktopForm>(*this, "MainWindow");
     frame_->OnPlacementChanged = [this] { placement_->PlacementChanged(); };

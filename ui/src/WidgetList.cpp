@@ -141,6 +141,7 @@ std::vector<ShownWidget> ShownWidgets() {
         s.name = c && !c->name.empty() ? c->name : top->metaObject()->className();
         // A window without a title (a tool tip) shows its own text.
         s.text = s.windowTitle.empty() ? TextOf(top) : s.windowTitle;
+        if (s.text.empty() && c) s.text = c->ShownText();
         s.screen = ScreenRect(top, top->rect());
         s.enabled = top->isEnabled();
         s.focused = top->isActiveWindow();

@@ -5,6 +5,7 @@
 
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntQueens.h"
+#include "ide/ants/WorkerActions.h"
 #include "ide/ants/filenodes/HtmlNodes.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/EditReader.h"
@@ -256,7 +257,11 @@ TAnt_JavaFile::~TAnt_JavaFile() {
 bool TAnt_JavaFile::Parse(int level) {
     EnsureLoaded();
     lastParseStart_.store(platform::MonotonicMs());
-    level = std::max(level, parsedLevel_);
+    {
+        // The main thread (completion) and the worker may parse at once.
+        std::lock_guard<std::mutex> g(unitLock_);
+        level = std::max(level, parsedLevel_);
+    }
     int asked = level;
     auto reader = Buffer()->CreateReader();
     cp::TCompilationUnit* unit = cp::ParseJavaSource(*reader, level, classFile_);
@@ -309,6 +314,9 @@ void TAnt_JavaFile::scheduleParse(bool schedule, uint64_t delayMs) {
     TAnt_TextFile::scheduleParse(schedule, delayMs);
     // The worker waits until the parse is due; one request serves a burst of edits.
     if (schedule) WorkerQueueParse(this);
+    // A list that waited for this parse waits no more: the text changed again.
+    if (schedule)
+        if (ICompletionEngine* engine = CompletionEngine()) engine->ParseScheduled(this);
 }
 
 void TAnt_JavaFile::print() { throw EAntError("Printing not implmented (yet) for Java Files"); }

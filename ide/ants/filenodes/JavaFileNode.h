@@ -82,12 +82,18 @@ public:
     void GetImports(std::vector<std::string>& list);
     // A reference of the current unit (empty before a parse produced one).
     editor::completion::TUnitRef GetCompilationUnit(int level, bool force = false);
-    int ParsedLevel() const { return parsedLevel_; }
+    int ParsedLevel() const {
+        std::lock_guard<std::mutex> g(unitLock_);
+        return parsedLevel_;
+    }
 
     bool parse() override { return Parse(editor::completion::levelMembers); }
     bool hasStructure() override { return true; }
     void buildStructure() override;
-    bool isStructureStale() override { return structureLevel_ < parsedLevel_; }
+    bool isStructureStale() override {
+        std::lock_guard<std::mutex> g(unitLock_);
+        return structureLevel_ < parsedLevel_;
+    }
     void viewed() override;
     void scheduleParse(bool schedule, uint64_t delayMs) override;
     void textEdited() override;
@@ -103,7 +109,7 @@ public:
     static bool& JavaSourceEdited();
 
 private:
-    std::mutex unitLock_;
+    mutable std::mutex unitLock_;  // the unit and the levels: the worker and the main thread parse
     editor::completion::TUnitRef unit_;
     int parsedLevel_ = 0, structureLevel_ = 0;
     bool partial_ = false, classFile_ = false, runnable_ = false, applet_ = false;

@@ -196,6 +196,7 @@ TEditControl::TEditControl(ui::Control* parent) : ui::ScrollingControl(parent), 
 }
 
 TEditControl::~TEditControl() {
+    if (auto destroyed = popupHooks.destroyed) destroyed();
     UnregisterTestTarget(testHandle_);
     if (focused_) child_.Unfocus();
     if (KbdFrame() && KbdFrame()->FocusedControl() == this) KbdFrame()->SetActive(nullptr, nullptr);
@@ -702,6 +703,11 @@ void TEditControl::KeyDown(uint16_t& key, ui::ShiftState shift) {
     }
     if (draggingBlock_ && key == ui::keys::Control) DragCursor();
     if (key == ui::keys::Shift || key == ui::keys::Control || key == ui::keys::Alt) return;
+    // A copy: the hook may close the popup, which clears the hooks.
+    if (auto filter = popupHooks.keyDown; filter && filter(key, shift)) {
+        key = 0;
+        return;
+    }
     bool ctrlAlt = shift & (ui::ssCtrl | ui::ssAlt);
     // Characters come with the key press, in the user's layout.
     bool character = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == ui::keys::Space;
@@ -722,6 +728,10 @@ void TEditControl::KeyPress(char& key) {
     if (!key || !kview_ || caretless_ == 1 || !KbdFrame() || !KbdEngine()) return;
     auto c = static_cast<unsigned char>(key);
     if (c < 32) return;  // Enter and Escape are keys
+    if (auto filter = popupHooks.keyPress; filter && filter(key)) {
+        key = 0;
+        return;
+    }
     if (KbdFrame()->FocusedControl() != this) child_.Focus(this);
     uint32_t code = KbdEngine()->KeyCodeOfChar(c, 0);
     bool searching = ISearchActive();
@@ -768,6 +778,7 @@ void TEditControl::DoEnter() {
 
 void TEditControl::DoExit() {
     focused_ = false;
+    if (auto lost = popupHooks.focusLost) lost();
     DropHover();
     EndMouse(true);
     ISearchLeave(*this);
@@ -1267,6 +1278,7 @@ void TEditControl::UpdateStatus() {
         status_->SetMode(s.readOnly > 0 ? TStatus::kReadOnly
                                         : (s.modeWord & EK_MODE_INSERT) ? TStatus::kInsert : TStatus::kOverwrite);
     }
+    if (auto changed = popupHooks.changed) changed();
 }
 
 void TEditControl::Paint(ui::Canvas& canvas, const ui::Rect& dirty) {

@@ -195,6 +195,17 @@ public:
     std::function<void()> OnTextChanged, OnLineChanged, OnColumnChanged, OnClick;
     // A click with Ctrl held on a hot link (an identifier under the mouse).
     std::function<void()> OnCtrlClick;
+    // What a completion popup over the control hooks: the keys it claims
+    // before the keyboard engine sees them (true: claimed), and every status
+    // update after a command (text or caret moved).
+    struct PopupHooks {
+        std::function<bool(uint16_t key, ui::ShiftState shift)> keyDown;
+        std::function<bool(char key)> keyPress;
+        std::function<void()> changed;
+        // The control lost the keyboard focus; it is being destroyed.
+        std::function<void()> focusLost, destroyed;
+    };
+    PopupHooks popupHooks;
 
     // IKeyControl.
     EkView* KernelView() override { return kview_; }

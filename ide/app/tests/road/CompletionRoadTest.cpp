@@ -1,0 +1,133 @@
+// Code completion as a user reaches it: real keys typed into the sample's
+// editor. `"abc".` lists java.lang.String's public methods (against
+// `javap -public java.lang.String`) after the parse delay, letters filter the
+// list, Enter inserts the entry and one Ctrl+Z takes it back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "RoadHarness.h"
+
+using namespace road;
+
+namespace {
+
+const char* const kMain = "src/sample/calc/Main.java";
+
+std::set<std::string> JavapPublicMethods(Session& s) {
+    std::string out;
+    s.RunTool({"/usr/lib/jvm/java-17-openjdk-amd64/bin/javap", "-public", "java.lang.String"}, &out);
+    std::set<std::string> names;
+    std::regex method(R"(\s([A-Za-z_$][\w$]*)\()");
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, method) && m[1] != "String") names.insert(m[1]);
+    }
+    return names;
+}
+
+// The member list: a top-level window of its own.
+Query PopupQuery() {
+    Query q;
+    q.kind = "Window";
+    q.name = "KenwiseThing";
+    return q;
+}
+
+std::optional<Widget> Popup(Session& s) { return s.Find(PopupQuery()); }
+
+std::set<std::string> Words(const std::string& text) {
+    std::set<std::string> w;
+    std::istringstream in(text);
+    for (std::string x; in >> x;) w.insert(x);
+    return w;
+}
+
+TEST(CompletionRoad, StringLiteralMembersFilterEnterAndUndo) {
+    SessionOptions o;
+    o.open = {"sample.jpr", kMain};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }));
+    // A new line in main(), after "String[] lines = ...".
+    ASSERT_TRUE(s.EditorGoTo(47, 200, "Main.java"));
+    s.Key("End");
+    s.Key("Return");
+    s.Type("\"abc\".");
+    ASSERT_TRUE(Session::WaitUntil([&] { return Popup(s).has_value(); }, 10s)) << "no member list; line 48: " << s.EditorLine(48, "Main.java").value_or("?");
+    auto popup = Popup(s);
+    std::set<std::string> shown = Words(popup->text);
+    std::set<std::string> javap = JavapPublicMethods(s);
+    ASSERT_GT(javap.size(), 50u);
+    for (const std::string& m : javap) EXPECT_TRUE(shown.count(m)) << m << " missing";
+    EXPECT_FALSE(shown.count("value"));  // a private field of String
+    // The editor keeps the focus while the list shows.
+    auto focused = s.FocusedWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->kind, "ide::editor::TEditControl");
+    s.Screenshot("completion-string-members.png");
+
+    // Letters filter; Enter inserts the matched method.
+    s.Type("toUpp");
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.EditorLine(48, "Main.java") == "\"abc\".toUpp" ||
+                                              s.EditorLine(48, "Main.java")->ends_with("\"abc\".toUpp"); }));
+    ASSERT_TRUE(Popup(s).has_value());
+    s.Screenshot("completion-filtered.png");
+    s.Key("Return");
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.EditorLine(48, "Main.java")->ends_with("\"abc\".toUpperCase()"); }))
+        << *s.EditorLine(48, "Main.java");
+    EXPECT_TRUE(s.WaitGone(PopupQuery()));
+    // One undo step takes the insertion back.
+    s.Key("ctrl+z");
+    EXPECT_TRUE(Session::WaitUntil([&] { return s.EditorLine(48, "Main.java")->ends_with("\"abc\".toUpp"); }))
+        << *s.EditorLine(48, "Main.java");
+    s.Screenshot("completion-undone.png");
+
+    // "(" after an overloaded method shows its parameter lists.
+    s.Key("End");
+    s.Key("Return");
+    s.Type("\"abc\".substring(");
+    Query hint;
+    hint.kind = "Window";
+    hint.name = "KenwiseParamList";
+    ASSERT_TRUE(s.WaitFor(hint, 10s)) << "no parameter hint";
+    focused = s.FocusedWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->kind, "ide::editor::TEditControl");
+    s.Screenshot("completion-parameter-hint.png");
+    s.Key("Escape");
+    EXPECT_TRUE(s.WaitGone(hint));
+
+    // A double click on an entry inserts it.
+    s.Key("End");
+    s.Key("Return");
+    s.Type("\"abc\".");
+    ASSERT_TRUE(Session::WaitUntil([&] { return Popup(s).has_value(); }, 10s));
+    auto list = Popup(s);
+    std::string first = list->text.substr(0, list->text.find(' '));
+    s.DoubleClick(Widget{list->window, list->kind, list->name, list->x + 40, list->y + 4, 10, 10});
+    EXPECT_TRUE(s.WaitGone(PopupQuery()));
+    EXPECT_TRUE(Session::WaitUntil([&] { return s.EditorLine(50, "Main.java")->ends_with("\"abc\"." + first); }))
+        << *s.EditorLine(50, "Main.java") << " for " << first;
+
+    // A click elsewhere takes the keyboard from the editor: the list closes
+    // and nothing is inserted.
+    s.Key("End");
+    s.Key("Return");
+    s.Type("\"abc\".");
+    ASSERT_TRUE(Session::WaitUntil([&] { return Popup(s).has_value(); }, 10s));
+    Query editorQuery;
+    editorQuery.kind = "ide::editor::TEditControl";
+    auto editor = s.Find(editorQuery);
+    ASSERT_TRUE(editor);
+    s.ClickAt(editor->x - 100, editor->y + 40);
+    EXPECT_TRUE(s.WaitGone(PopupQuery()));
+    EXPECT_TRUE(s.EditorLine(51, "Main.java")->ends_with("\"abc\"."));
+}
+
+}  // namespace

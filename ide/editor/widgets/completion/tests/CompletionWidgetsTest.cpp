@@ -1,0 +1,327 @@
+// The completion commands on real widgets offscreen: a sample source open in
+// an edit control over its project-model node, keys typed into the control,
+// the member popup (shown without taking the focus, filtering, Enter, Escape,
+// ".", undo of the insertion), the parameter hint of an overloaded method,
+// and the screenshots of both.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+
+#include "ide/ants/AntFactory.h"
+#include "ide/ants/AntHill.h"
+#include "ide/ants/Directory.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
+#include "ide/ants/tests/TreeFixture.h"
+#include "ide/editor/EdKernel.h"
+#include "ide/editor/EditBuffer.h"
+#include "ide/editor/EditorOptions.h"
+#include "ide/editor/Keyboard.h"
+#include "ide/editor/completion/ClassResolver.h"
+#include "ide/editor/widgets/EditControl.h"
+#include "ide/editor/widgets/completion/CompletionCommands.h"
+#include "ide/util/PathForm.h"
+#include "ide/util/Worker.h"
+#include "platform/Dispatcher.h"
+#include "ui/Application.h"
+#include "ui/Canvas.h"
+
+using namespace ide::editor;
+namespace fs = std::filesystem;
+
+class CompletionWidgets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::InitApplication();
+        static ui::QtDispatcher dispatcher;
+        if (!platform::MainDispatcher()) platform::SetMainDispatcher(&dispatcher);
+        EdSetLibraryDirectory(TWEDIT_DIR);
+        EditorsAddRef();
+        Binding().editorOptions->SetKeymap(0);
+        KbdSelectKeymap(0);
+        ide::ants::RegisterFileNodes();
+        hill = std::make_unique<ide::ants::TAntHill>();
+        manager = std::make_unique<ide::ants::TDirectoryManager>();
+        manager->ConnectZipSystem();
+        fs::copy(fs::path(TW_SAMPLES_DIR) / "src", tree / "src", fs::copy_options::recursive);
+        completion::TResolverPaths p;
+        p.SourcePath = tree.Internal("src");
+        p.ClassPath = ide::ToInternalPath(TW_JDK_STUBS);
+        completion::SetResolverPathsProvider([p] { return p; });
+        commands().Install();
+        completion::GetKenwiseful().PreResearch = false;
+
+        node = dynamic_cast<ide::ants::TAnt_JavaFile*>(
+            hill->Factory().GetAnt((tree / "src/sample/calc/Main.java").string()));
+        ASSERT_TRUE(node);
+        node->IncUsage();
+        form = std::make_unique<ui::Form>();
+        form->SetBounds(40, 40, 640, 420);
+        control = new TEditControl(form.get());
+        control->SetBounds(0, 0, 640, 420);
+        view = std::make_unique<TEditView>(node->GetEditBuffer());
+        control->SetView(view.get());
+        form->Show();
+        form->Activate();
+        control->SetFocus();
+        ui::ProcessEvents();
+    }
+    void TearDown() override {
+        commands().Uninstall();
+        ui::ProcessEvents();
+        delete control;
+        view.reset();
+        form.reset();
+        if (node) node->DecUsage();
+        completion::SetResolverPathsProvider({});
+        manager.reset();
+        hill.reset();
+        EditorsRelease();
+    }
+    static TCompletionCommands& commands() { return TCompletionCommands::Instance(); }
+    // A new line after `line` with the caret at its end.
+    void NewLineAfter(int line, const std::string& text) {
+        control->GotoPos(line, 200);
+        control->RunCommand("RightOfLine");
+        ui::input::PressKey(*control, ui::keys::Return);
+        // The new line is indented as the one above it.
+        Type(text.substr(text.find_first_not_of(' ')));
+    }
+    void Type(const std::string& s) {
+        for (char c : s) ui::input::TypeChar(*control, c);
+        ui::ProcessEvents();
+    }
+    void Key(uint16_t key, ui::ShiftState shift = 0) {
+        ui::input::PressKey(*control, key, shift);
+        ui::ProcessEvents();
+    }
+    // What the worker asks for on the main thread once the edit was parsed.
+    void ParseDone() {
+        completion::GetKenwiseful().RePopPending();
+        ui::ProcessEvents();
+    }
+    TPopupListBox* Popup() { return commands().MemberPopup() && commands().MemberPopup()->Visible() ? commands().MemberPopup() : nullptr; }
+    // The editor with the floating windows over it, as the screen shows them.
+    void Shot(const std::string& name, ui::Control* floating) {
+        ui::Bitmap editor = control->Grab();
+        ui::Bitmap over = floating->Grab();
+        ui::Point at = control->ScreenToClient({floating->BoundsRect().left, floating->BoundsRect().top});
+        ui::Bitmap all(std::max(editor.Width(), at.x + over.Width()), std::max(editor.Height(), at.y + over.Height()));
+        all.Fill(0xFFFFFF);
+        ui::Canvas c(all);
+        c.Draw(0, 0, editor);
+        c.Draw(at.x, at.y, over);
+        fs::create_directories(TW_SHOT_DIR);
+        all.SavePng(std::string(TW_SHOT_DIR) + "/" + name + ".png");
+        if (std::getenv("TW_UPDATE_DOCS")) all.SavePng(std::string(TW_DOCS_DIR) + "/" + name + ".png");
+    }
+
+    treefixture::Tree tree{"tw_kenwise_ui"};
+    std::unique_ptr<ide::ants::TAntHill> hill;
+    std::unique_ptr<ide::ants::TDirectoryManager> manager;
+    ide::ants::TAnt_JavaFile* node = nullptr;
+    std::unique_ptr<ui::Form> form;
+    TEditControl* control = nullptr;
+    std::unique_ptr<TEditView> view;
+};
+
+TEST_F(CompletionWidgets, DotListsMembersFiltersAndEnterInsertsAsOneUndoStep) {
+    NewLineAfter(74, "        names");
+    Type(".");
+    EXPECT_EQ(control->LineText(), "        names.");
+    EXPECT_TRUE(completion::GetKenwiseful().MemberListPending);
+    EXPECT_FALSE(Popup());  // not before the parse
+    // The parse the edit asked for is still queued after the engine took the file.
+    EXPECT_GE(ide::WorkerParseRequestCount(), 1);
+    ParseDone();
+    TPopupListBox* popup = Popup();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(control->Focused());  // the editor keeps the keyboard
+    std::string shown = " " + popup->ShownText() + " ";
+    for (const char* m : {"add", "contains", "elements", "reversed", "size", "hashCode"})
+        EXPECT_NE(shown.find(std::string(" ") + m + " "), std::string::npos) << m;
+    EXPECT_EQ(shown.find(" items "), std::string::npos);
+    EXPECT_EQ(popup->MatchedIndex(), -1);
+    Type("re");
+    ASSERT_TRUE(Popup());
+    ASSERT_GE(popup->MatchedIndex(), 0);
+    EXPECT_EQ(popup->Entries()[static_cast<size_t>(popup->MatchedIndex())].first, "reversed");
+    Shot("completion-member-popup", popup);
+    Key(ui::keys::Return);
+    EXPECT_FALSE(Popup());
+    EXPECT_EQ(control->LineText(), "        names.reversed()");
+    Key('Z', ui::ssCtrl);
+    EXPECT_EQ(control->LineText(), "        names.re");
+}
+
+TEST_F(CompletionWidgets, EscapeFullStopAndNoMatch) {
+    NewLineAfter(74, "        names.");
+    ParseDone();
+    ASSERT_TRUE(Popup());
+    Key(ui::keys::Escape);
+    EXPECT_FALSE(Popup());
+    EXPECT_EQ(control->LineText(), "        names.");
+    // "." inserts the matched entry and then itself, which starts a new list.
+    control->RunCommand("RightOfLine");
+    Key(ui::keys::Back);
+    Type(".");
+    ParseDone();
+    Type("elem.");
+    EXPECT_EQ(control->LineText(), "        names.elements().");
+    // A prefix that matches nothing: Enter inserts nothing.
+    Key(ui::keys::Back);
+    Type(".");
+    ParseDone();
+    ASSERT_TRUE(Popup());
+    Type("zzz");
+    EXPECT_EQ(Popup()->MatchedIndex(), -1);
+    Key(ui::keys::Return);
+    EXPECT_EQ(control->LineText(), "        names.elements().zzz");
+    // Moving the caret left of the partial name closes the list.
+    Key(ui::keys::Back);
+    Key(ui::keys::Back);
+    Key(ui::keys::Back);
+    Key(ui::keys::Back);
+    Type(".");
+    ParseDone();
+    ASSERT_TRUE(Popup());
+    Key(ui::keys::Left);
+    EXPECT_FALSE(Popup());
+}
+
+TEST_F(CompletionWidgets, TypingBeforeTheParseCancelsTheList) {
+    NewLineAfter(74, "        names.");
+    Type("s");
+    ParseDone();
+    EXPECT_FALSE(Popup());
+}
+
+TEST_F(CompletionWidgets, ParameterHintOfAnOverloadedMethod) {
+    NewLineAfter(47, "        \"abc\".substring");
+    Type("(");
+    EXPECT_EQ(control->LineText(), "        \"abc\".substring(");
+    ParseDone();
+    TTokenWindow* hint = commands().ParamWindow();
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->Rows().size(), 2u);
+    EXPECT_EQ(hint->ItemIndex(), 0);
+    Shot("completion-parameter-hint", hint);
+    Type("1, ");
+    ASSERT_TRUE(commands().ParamWindow());
+    EXPECT_EQ(hint->ItemIndex(), 1);
+    Key(ui::keys::Escape);
+    EXPECT_FALSE(commands().ParamWindow());
+}
+
+TEST_F(CompletionWidgets, AcceptingAMethodWithParametersOpensItsHint) {
+    NewLineAfter(74, "        names.");
+    ParseDone();
+    ASSERT_TRUE(Popup());
+    Type("ind");
+    Key(ui::keys::Return);
+    EXPECT_EQ(control->LineText(), "        names.indexOf()");
+    EXPECT_EQ(control->CaretX(), static_cast<int>(std::string("        names.indexOf(").size()) + 1);
+    ASSERT_TRUE(commands().ParamWindow());
+    EXPECT_EQ(commands().ParamWindow()->Rows().size(), 1u);
+    // The insertion and the caret's move are one undo step.
+    Key('Z', ui::ssCtrl);
+    EXPECT_EQ(control->LineText(), "        names.ind");
+}
+
+TEST_F(CompletionWidgets, CtrlSpaceListsAtOnce) {
+    NewLineAfter(47, "        String.valueO");
+    Key(ui::keys::Space, ui::ssCtrl);
+    TPopupListBox* popup = Popup();
+    ASSERT_TRUE(popup);
+    ASSERT_GE(popup->MatchedIndex(), 0);
+    EXPECT_EQ(popup->Entries()[static_cast<size_t>(popup->MatchedIndex())].first, "valueOf");
+    // "(" accepts: the method with its parentheses, the caret between them.
+    Type("(");
+    EXPECT_EQ(control->LineText(), "        String.valueOf()");
+    EXPECT_EQ(control->CaretX(), static_cast<int>(std::string("        String.valueOf(").size()) + 1);
+}
+
+TEST_F(CompletionWidgets, GoToDeclarationSelectsTheClassesSource) {
+    std::vector<std::string> selected;
+    commands().selectDeclaration = [&](const std::string& url) { selected.push_back(url); };
+    // On "names" (a SortedList) in "names.size()", as a Ctrl-click asks.
+    NewLineAfter(74, "        names.size();");
+    control->GotoPos(75, 11);
+    commands().InvokeNow(*control, 0, 0);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], "moxet:java//" + tree.Internal("src/sample/util/SortedList.java"));
+    // A library class has no source to show; the own class is already shown.
+    NewLineAfter(75, "        String s;");
+    control->GotoPos(76, 10);
+    commands().InvokeNow(*control, 0, 0);
+    control->GotoPos(47, 52);  // in "SESSION", a field of String[]
+    commands().InvokeNow(*control, 0, 0);
+    EXPECT_EQ(selected.size(), 1u);
+    commands().selectDeclaration = nullptr;
+}
+
+TEST_F(CompletionWidgets, ImportLineListsThePackage) {
+    NewLineAfter(3, "import java.util");
+    Type(".");
+    ParseDone();
+    TPopupListBox* popup = Popup();
+    ASSERT_TRUE(popup);
+    ASSERT_FALSE(popup->Entries().empty());
+    EXPECT_EQ(popup->Entries()[0].first, "*");
+    std::string shown = " " + popup->ShownText() + " ";
+    for (const char* e : {" ArrayList ", " Vector ", " concurrent ", " zip "}) EXPECT_NE(shown.find(e), std::string::npos) << e;
+    // The typed star matches "*"; it stays and ";" ends the line.
+    Type("*");
+    ASSERT_TRUE(Popup());
+    EXPECT_EQ(Popup()->MatchedIndex(), 0);
+    Type(";");
+    EXPECT_FALSE(Popup());
+    EXPECT_EQ(control->LineText(), "import java.util.*;");
+    // A space after "import" lists the top-level packages.
+    NewLineAfter(4, "import");
+    Type(" ");
+    ParseDone();
+    ASSERT_TRUE(Popup());
+    shown = " " + Popup()->ShownText() + " ";
+    EXPECT_NE(shown.find(" java "), std::string::npos);
+    EXPECT_NE(shown.find(" sample "), std::string::npos);
+    Key(ui::keys::Escape);
+}
+
+TEST_F(CompletionWidgets, ContextHelpNamesTheClassPageAndTheMember) {
+    std::vector<std::string> topics;
+    commands().showHelp = [&](const std::string& topic) { topics.push_back(topic); };
+    NewLineAfter(74, "        names.reversed(); \"abc\".length(); java.util.Map.Entry e;");
+    const std::string line = control->LineText();
+    auto at = [&](const char* word) { return static_cast<int>(line.find(word)) + 2; };
+    for (const char* word : {"reversed", "length", "Entry"}) {
+        control->GotoPos(75, at(word));
+        commands().InvokeNow(*control, 5, 0);
+    }
+    EXPECT_EQ(topics, (std::vector<std::string>{"sample/util/SortedList.html#reversed", "java/lang/String.html#length",
+                                                "java/util/Map.Entry.html"}));
+    commands().showHelp = nullptr;
+}
+
+TEST_F(CompletionWidgets, AControlThatGoesTakesItsPopupsAlong) {
+    NewLineAfter(74, "        names.");
+    ParseDone();
+    ASSERT_TRUE(Popup());
+    // The editor closes while its list shows; another view of the file asks next.
+    delete control;
+    control = nullptr;
+    view.reset();
+    EXPECT_FALSE(Popup());
+    view = std::make_unique<TEditView>(node->GetEditBuffer());
+    control = new TEditControl(form.get());
+    control->SetBounds(0, 0, 640, 420);
+    control->SetView(view.get());
+    control->SetFocus();
+    ui::ProcessEvents();
+    control->GotoPos(75, 15);
+    commands().InvokeNow(*control, 1, 0);
+    ASSERT_TRUE(Popup());
+    Key(ui::keys::Escape);
+    EXPECT_FALSE(Popup());
+}
