@@ -415,6 +415,22 @@ void TAntViewList::dropAntViewer(TAntViewer* viewer) {
     p->CurrentViewer = nullptr;
 }
 
+bool TAntViewList::PrintNode(TAnt* node) {
+    TAntViewer* found = nullptr;
+    {
+        LockGuard g(lock_);
+        for (auto& [key, p] : panes_) {
+            LockGuard vg(p->ViewersLock);
+            auto it = p->Viewers.find(node);
+            if (it == p->Viewers.end()) continue;
+            if (!found || p->CurrentViewer == it->second.get()) found = it->second.get();
+        }
+    }
+    if (!found) return false;
+    found->print();
+    return true;
+}
+
 void TAntViewList::FocusPane(TPaneControl* pane) {
     if (TAntViewer* v = GetCurrentViewer(pane)) v->focus();
 }
@@ -435,6 +451,7 @@ void TAntViewList::SetEditHandlers(const TViewCommandHandlers& h) {
     handlers_.paste = h.paste;
     handlers_.clear = h.clear;
     handlers_.selectAll = h.selectAll;
+    handlers_.abilities = h.abilities;
     HandlersChanged();
 }
 

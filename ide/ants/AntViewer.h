@@ -55,6 +55,8 @@ struct IPaneTabs : IPaneClient {
 struct TViewCommandHandlers {
     std::function<void()> undo, redo, cut, copy, paste, clear, selectAll;
     std::function<void()> find, replace, searchAgain, incremental, goToLine;
+    // What the Edit commands can do now (undo, redo, cut/copy/delete, paste); unset: all.
+    std::function<void(bool& undo, bool& redo, bool& block, bool& paste)> abilities;
 };
 
 class TAntMasterViewer;
@@ -193,6 +195,9 @@ public:
     void DropNodeViewers(TAnt* node);
     void dropCurrentViewer(TPaneControl* pane);
     void dropAntViewer(TAntViewer* viewer);
+    // Prints the node through its viewer (a pane's current one first); false
+    // when no pane shows it.
+    bool PrintNode(TAnt* node);
     void FocusPane(TPaneControl* pane);
     void ActivatePaneViewer(TPaneControl* pane, bool takeFocus);
 
