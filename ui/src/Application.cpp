@@ -31,6 +31,13 @@ void InitApplication(int argc, char** argv) {
 
 int RunApplication() { return QApplication::exec(); }
 void QuitApplication() { QApplication::quit(); }
+void SetBusyCursor(bool busy) {
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
 void ProcessEvents() { QApplication::processEvents(QEventLoop::AllEvents); }
 
 void RunFor(int ms) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -19,7 +20,15 @@
 namespace ui {
 
 namespace {
-using BrowserWidget = QtMouseBridged<QTextBrowser>;
+// Keys go to the text browser itself too: Tab moves between links, Return follows one.
+class BrowserWidget : public QtMouseBridged<QTextBrowser> {
+public:
+    using QtMouseBridged<QTextBrowser>::QtMouseBridged;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { QTextBrowser::keyPressEvent(e); }
+    void keyReleaseEvent(QKeyEvent* e) override { QTextBrowser::keyReleaseEvent(e); }
+};
 QTextBrowser* B(QWidget* w) { return static_cast<QTextBrowser*>(w); }
 QWidget* ParentOf(Control* parent) { return parent ? parent->clientWidget() : nullptr; }
 }  // namespace

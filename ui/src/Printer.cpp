@@ -1,5 +1,7 @@
 #include "ui/Printer.h"
 
+#include <cstdlib>
+
 #include <QFile>
 #include <QPageLayout>
 #include <QPainter>
@@ -18,10 +20,18 @@ QPrinter& ThePrinter() {
     static QPrinter printer(QPrinter::ScreenResolution);
     return printer;
 }
+// The file jobs go to: the one set, else TW_PRINT_TO_FILE of the environment
+// (a machine without printers prints to PDF that way).
+std::string OutputFile() {
+    if (!g_printFile.empty()) return g_printFile;
+    const char* env = std::getenv("TW_PRINT_TO_FILE");
+    return env ? env : "";
+}
 void ApplyOutput(QPrinter& p) {
-    if (!g_printFile.empty()) {
+    std::string file = OutputFile();
+    if (!file.empty()) {
         p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(QString::fromStdString(g_printFile));
+        p.setOutputFileName(QString::fromStdString(file));
     } else {
         p.setOutputFormat(QPrinter::NativeFormat);
         p.setOutputFileName(QString());
@@ -53,13 +63,14 @@ Printer::~Printer() {
 bool Printer::BeginDoc(std::string& error) {
     QPrinter& p = ThePrinter();
     ApplyOutput(p);
-    if (g_printFile.empty() && QPrinterInfo::availablePrinters().isEmpty()) {
+    std::string file = OutputFile();
+    if (file.empty() && QPrinterInfo::availablePrinters().isEmpty()) {
         error = "No printer is configured";
         return false;
     }
     p.setDocName(QString::fromStdString(title_));
     if (!impl_->painter.begin(&p)) {
-        error = g_printFile.empty() ? "The printer cannot print" : "Cannot write " + g_printFile;
+        error = file.empty() ? "The printer cannot print" : "Cannot write " + file;
         return false;
     }
     canvas_ = std::make_unique<Canvas>(std::unique_ptr<Canvas::Impl>(new Canvas::Impl{&impl_->painter, nullptr}));
@@ -89,7 +100,7 @@ void Printer::Abort() {
     if (impl_->painter.isActive()) impl_->painter.end();
     printing_ = false;
     aborted_ = true;
-    if (!g_printFile.empty()) QFile::remove(QString::fromStdString(g_printFile));
+    if (std::string file = OutputFile(); !file.empty()) QFile::remove(QString::fromStdString(file));
 }
 
 int Printer::PageWidth() const {
