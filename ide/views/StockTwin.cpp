@@ -223,8 +223,15 @@ void TStockTwinEditorAndHTML::ShowElement(TAnt* element) {
     }
     const ants::URLPtr& url = element->ParsedURL();
     std::string text = url ? url->GetToken(ants::tkMethod) : "";
+    bool isClass = url && !url->GetToken(ants::tkClass).empty();
+    // The element knows its kind and name where its URL is read as one path.
+    if (auto* child = dynamic_cast<ants::TAnt_JavaChild*>(element); child && text.empty()) {
+        using K = ants::JavaElementKind;
+        if (child->ElementKind() == K::Method || child->ElementKind() == K::MethodPoly) text = child->DisplayName();
+        isClass = isClass || child->ElementKind() == K::Class || child->ElementKind() == K::Interface;
+    }
     if (text.empty()) {
-        if (url && !url->GetToken(ants::tkClass).empty()) GotoAnchor("#_top_");
+        if (isClass) GotoAnchor("#_top_");
         return;
     }
     auto starts = [](const std::string& s, const char* p) { return s.rfind(p, 0) == 0; };

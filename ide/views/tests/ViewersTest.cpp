@@ -345,4 +345,61 @@ TEST_F(ViewersTest, ANodePrintsThroughItsViewer) {
     EXPECT_GT(fs::file_size(pdf), 1000u);
 }
 
+// Finds an element node by its display name below the list.
+TAnt* FindElement(const std::vector<TAnt*>* list, const std::string& name) {
+    if (!list) return nullptr;
+    for (TAnt* n : *list) {
+        if (n->DisplayName() == name) return n;
+        if (TAnt* found = FindElement(n->getChildren(), name)) return found;
+    }
+    return nullptr;
+}
+
+TEST_F(ViewersTest, AnElementMovesTheSourceOrFindsItsAnchorInTheDocumentation) {
+    fs::create_directories(dir_ / "src/p");
+    std::ofstream(dir_ / "src/p/Bean.java") << "package p;\n\npublic class Bean {\n    private String name;\n\n"
+                                                "    public String getName() {\n        return name;\n    }\n\n"
+                                                "    public void addFooListener(Object l) {\n    }\n}\n";
+    std::string filler;
+    for (int i = 0; i < 120; ++i) filler += "<p>filler line " + std::to_string(i) + "</p>\n";
+    fs::create_directories(dir_ / "api");
+    std::ofstream(dir_ / "api/p.Bean.html") << "<html><body><a name=\"_top_\">Class Bean</a>" << filler
+                                            << "<a name=\"Name\">name</a>" << filler << "<a name=\"Foo\">foo</a>"
+                                            << filler << "</body></html>";
+    ide::ants::TDirectoryManager directories;
+    ide::SetDirectoryCache(&directories);
+    ViewerServices().defaultDocPath = [this] { return ide::ToInternalPath((dir_ / "api").string()); };
+    TAnt* bean = Node("src/p/Bean.java");
+    bean->viewed();
+    TAnt* getName = FindElement(bean->getStructure(), "getName()");
+    TAnt* addFoo = FindElement(bean->getStructure(), "addFooListener(Object)");
+    TAnt* cls = FindElement(bean->getStructure(), "Bean");
+    ASSERT_TRUE(getName && addFoo && cls);
+    auto* twin = dynamic_cast<TStockTwinEditorAndHTML*>(Show(bean, *pane1));
+    ASSERT_TRUE(twin);
+    // On the source page an element moves the cursor to its line and marks it.
+    TAntViewer* child = Show(getName, *pane1);
+    ASSERT_NE(dynamic_cast<TStockEditorChild*>(child), nullptr);
+    EXPECT_EQ(List().GetCurrentViewer(&pane1->control), twin);  // the element viewer never becomes current
+    EXPECT_EQ(twin->GetCaretLine(), 6);
+    EXPECT_EQ(twin->EditorPage()->Buffer()->LocatedLine(), 6);
+    // On the documentation: getName() finds #Name, addFooListener(Object) #Foo, the class #_top_.
+    pane1->tabs.Select(1);
+    ui::ProcessEvents();
+    ui::HtmlView& view = twin->HtmlPage()->HtmlMaster()->View();
+    ASSERT_NE(view.PlainText().find("Class Bean"), std::string::npos);
+    Show(getName, *pane1);
+    int atName = view.ScrollPosition();
+    EXPECT_GT(atName, 0);
+    Show(addFoo, *pane1);
+    EXPECT_GT(view.ScrollPosition(), atName);
+    Show(cls, *pane1);
+    EXPECT_LT(view.ScrollPosition(), atName);  // back at the top of the class
+    List().DropAntFromPane(&pane1->control, getName);
+    List().DropAntFromPane(&pane1->control, addFoo);
+    List().DropAntFromPane(&pane1->control, cls);
+    List().DropAntFromPane(&pane1->control, bean);
+    ide::SetDirectoryCache(nullptr);
+}
+
 }  // namespace
