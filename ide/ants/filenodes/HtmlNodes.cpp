@@ -208,6 +208,10 @@ TAnt_HTMLFile::TAnt_HTMLFile(std::string url, TAntHill* hill, TAntQueen* queen)
 TAnt_HTMLFile::~TAnt_HTMLFile() { clearStructure(true); }
 
 // Printing is the viewer's: the file prints as its browser pane shows it.
+void TAnt_ImageFile::print() {
+    if (!Hill()->ViewList().PrintNode(this)) throw EAntError("Show the file in a browser to print it");
+}
+
 void TAnt_HTMLFile::print() {
     if (!Hill()->ViewList().PrintNode(this)) throw EAntError("Show the file in a browser to print it");
 }

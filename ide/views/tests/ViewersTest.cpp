@@ -402,4 +402,60 @@ TEST_F(ViewersTest, AnElementMovesTheSourceOrFindsItsAnchorInTheDocumentation) {
     ide::SetDirectoryCache(nullptr);
 }
 
+TEST_F(ViewersTest, AnImageShowsOnItsPageOnceAndThePagePrints) {
+    ui::Bitmap picture(40, 30);
+    picture.Fill(0x3366CC);
+    ASSERT_TRUE(picture.SavePng((dir_ / "dot.png").string()));
+    TAnt* image = Node("dot.png");
+    auto* v = dynamic_cast<TStockHTMLViewer*>(Show(image, *pane1));
+    ASSERT_TRUE(v);
+    TStockMasterHTMLViewer* m = v->HtmlMaster();
+    EXPECT_EQ(pane1->tabs.texts, (std::vector<std::string>{"Viewer"}));
+    int loads = m->Loads();
+    Show(Node("samples/README.md"), *pane1);
+    Show(image, *pane1);
+    EXPECT_EQ(m->Loads(), loads);  // shown again without a change: not rendered again
+    // The page prints through the dialog, its options disabled.
+    std::string pdf = Path("page.pdf");
+    ui::SetPrintToFile(pdf);
+    bool disabled = false;
+    ide::printing::SetPrintDialogExecutor([&](ide::printing::TPrintSelDlg& d) {
+        disabled = !d.cbHeader.Enabled() && !d.ebMargin.Enabled();
+        return 1;
+    });
+    image->print();
+    ide::printing::SetPrintDialogExecutor(nullptr);
+    ui::SetPrintToFile("");
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(fs::exists(pdf));
+}
+
+TEST_F(ViewersTest, TheEditorMasterGoesToLinesBodiesAndColumnsWithinTheirBounds) {
+    std::string text;
+    for (int i = 1; i <= 11; ++i) text += "// line " + std::to_string(i) + "\n";
+    text += "    void m() {\n        int x;\n    }\n";
+    std::ofstream(dir_ / "Body.txt") << text;
+    auto* e = dynamic_cast<TStockEditor*>(Show(Node("Body.txt"), *pane1));
+    ASSERT_TRUE(e);
+    TStockMasterEditor* m = e->EditorMaster();
+    for (int line : {0, -5}) {
+        m->ShowLine(20);
+        m->ShowLine(line);
+        EXPECT_EQ(m->GetCaretLine(), 1) << line;
+    }
+    // The first "{" from line 5 on is on line 12 after four blanks: block indent 2 puts the cursor at 13:7.
+    m->ShowBody(5);
+    EXPECT_EQ(m->GetCaretLine(), 13);
+    EXPECT_EQ(m->GetCaretColumn(), 7);
+    m->ShowBody(14);  // no "{" up to the end: the line itself
+    EXPECT_EQ(m->GetCaretLine(), 14);
+    EXPECT_EQ(m->GetCaretColumn(), 1);
+    for (int x : {-100000, -1, 0, 5, 100000000}) {
+        int c = m->PixelToColumn(x);
+        EXPECT_GE(c, 1) << x;
+        EXPECT_LE(c, 1025) << x;
+    }
+    EXPECT_EQ(m->PixelToLine(0), m->Editor().TopLine());
+}
+
 }  // namespace
