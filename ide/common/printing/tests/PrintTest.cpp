@@ -183,4 +183,28 @@ TEST_F(PrintTest, DialogLoadsAndSavesOptionsAndKeepsAMarginOutOfRange) {
     EXPECT_FALSE(dlg.cbHeader.Enabled());
 }
 
+TEST_F(PrintTest, TheSelectedBlockPrintsOnlyItsLines) {
+    Open("Block.txt", "first line\nsecond line\nthird line\nfourth line\nfifth line\n");
+    auto& e = window->Editor();
+    // A block from the middle of line 2 to the start of line 4, marked as a user marks it.
+    e.GotoPos(2, 8);
+    Key(ui::keys::Down, ui::ssShift);
+    Key(ui::keys::Down, ui::ssShift);
+    Key(ui::keys::Home, ui::ssShift);
+    ASSERT_NE(e.BlockBegin(), 0);
+    ui::SetPrintToFile(Path("block.pdf"));
+    TPrintSession session;
+    TPrintOptions o;
+    ASSERT_TRUE(session.Print(window->View(), "Block.txt", o, true, "DejaVu Sans Mono", 10));
+    std::string txt = Path("block.pdf") + ".txt";
+    ASSERT_EQ(std::system(("pdftotext -layout '" + Path("block.pdf") + "' '" + txt + "'").c_str()), 0);
+    std::vector<std::string> out;
+    std::istringstream in(ReadFile(txt));
+    for (std::string l; std::getline(in, l);)
+        if (!Trim(l).empty()) out.push_back(Trim(l));
+    // Line 2 from the block's start (in its own column), line 3 whole; a block
+    // that ends at column 1 leaves its last line out.
+    EXPECT_EQ(out, (std::vector<std::string>{"line", "third line"}));
+}
+
 }  // namespace
