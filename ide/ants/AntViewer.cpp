@@ -237,35 +237,43 @@ TAntViewer* TAntViewList::ShowAnt(TAnt* node, TPaneControl* pane, bool takeFocus
     LockGuard g(lock_);
     TAntViewPane& p = RegisteredPane(pane, kNotRegistered);
     TAntViewer* viewer = nullptr;
+    TAnt* redirect = nullptr;
     {
         LockGuard vg(p.ViewersLock);
         auto it = p.Viewers.find(node);
         if (it != p.Viewers.end()) {
             viewer = it->second.get();
         } else if (std::unique_ptr<TAntViewer> made{CreateViewer(node, pane, flag)}) {
-            viewer = made.get();
-            viewer->setup(p.Toolbar, p.Space, p.Status, p.Tabs);
-            p.Viewers[viewer->GetShownAnt()] = std::move(made);
-            std::string name = viewer->getMasterName();
-            if (!name.empty()) {
-                LockGuard mg(p.MastersLock);
-                TAntMasterViewer* found = nullptr;
-                for (auto& m : p.Masters)
-                    if (m->GetName() == name) {
-                        found = m.get();
-                        break;
+            // A viewer made for a node it shows in place of another that is here already: that one stays.
+            if (p.Viewers.count(made->GetShownAnt())) {
+                redirect = made->GetShownAnt();
+                made.reset();
+            } else {
+                viewer = made.get();
+                viewer->setup(p.Toolbar, p.Space, p.Status, p.Tabs);
+                p.Viewers[viewer->GetShownAnt()] = std::move(made);
+                std::string name = viewer->getMasterName();
+                if (!name.empty()) {
+                    LockGuard mg(p.MastersLock);
+                    TAntMasterViewer* found = nullptr;
+                    for (auto& m : p.Masters)
+                        if (m->GetName() == name) {
+                            found = m.get();
+                            break;
+                        }
+                    if (found) {
+                        viewer->setMaster(found);
+                    } else {
+                        TAntMasterViewer* m = viewer->createMasterViewer();
+                        if (!m) throw EAntError("Viewer failed to provide Master Viewer when requested");
+                        p.Masters.insert(p.Masters.begin(), std::unique_ptr<TAntMasterViewer>(m));
+                        m->Setup(p.Toolbar, p.Space, p.Status, p.Tabs);
                     }
-                if (found) {
-                    viewer->setMaster(found);
-                } else {
-                    TAntMasterViewer* m = viewer->createMasterViewer();
-                    if (!m) throw EAntError("Viewer failed to provide Master Viewer when requested");
-                    p.Masters.insert(p.Masters.begin(), std::unique_ptr<TAntMasterViewer>(m));
-                    m->Setup(p.Toolbar, p.Space, p.Status, p.Tabs);
                 }
             }
         }
     }
+    if (redirect) return ShowAnt(redirect, pane, takeFocus, prepareOnly, flag);
     TAntViewer* previous = p.CurrentViewer;
     if (!previous)
         p.CurrentViewer = viewer;

@@ -243,4 +243,25 @@ TEST_F(AntViewerTest, TabsAndShowEvents) {
     EXPECT_EQ(first, 1);
 }
 
+TEST_F(AntViewerTest, AViewerRetargetedToAnotherNodeIsThatNodesViewer) {
+    // A project shows its page: the viewer made for it shows (and is found as) the page's.
+    platform::testfiles::WriteFile(dir / "p.properties", "x");
+    TAnt* project = Node("p.properties");
+    TAnt* pageNode = b;
+    RegisterViewerMaker(AntKind::DeployableFile, [pageNode](TAnt* n, TPaneControl* p, bool) {
+        auto* v = new Viewer(n, p, "A", true);
+        v->Retarget(pageNode);
+        return v;
+    });
+    list.RegisterPane(pane, true, nullptr, nullptr, nullptr, nullptr);
+    TAntViewer* first = list.ShowAnt(project, pane, false, false, false);
+    EXPECT_EQ(first->GetShownAnt(), b);
+    EXPECT_EQ(list.FindViewer(pane, b), first);
+    EXPECT_EQ(list.FindViewer(pane, project), nullptr);
+    // Shown again: the page's viewer is the one, no second one is kept.
+    EXPECT_EQ(list.ShowAnt(project, pane, false, false, false), first);
+    RegisterViewerMaker(AntKind::DeployableFile, nullptr);
+    project->DecUsage();
+}
+
 }  // namespace
