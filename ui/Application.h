@@ -21,6 +21,8 @@ int RunApplication();
 void QuitApplication();
 // Runs pending events; RunFor keeps the loop running for about ms milliseconds.
 void ProcessEvents();
+// The hourglass over the application while busy is set (calls nest).
+void SetBusyCursor(bool busy);
 void RunFor(int ms);
 // Runs the loop until pred holds or ms pass; answers pred().
 bool RunUntil(const std::function<bool()>& pred, int ms);

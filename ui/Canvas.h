@@ -28,6 +28,7 @@ struct Font {
     int pointSize = 0;   // 0: the application's size
     bool bold = false;
     Color color = 0;
+    bool italic = false, underline = false;
 };
 
 class Bitmap {

@@ -44,6 +44,8 @@ public:
     bool Visible() const;
     void SetFocus();
     bool Focused() const;
+    void SetEnabled(bool enabled);
+    bool Enabled() const;
     void SetFont(const Font& font);
     const Font& GetFont() const { return font_; }
     Color color = 0xFFFFFF;  // background

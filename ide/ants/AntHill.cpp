@@ -2,6 +2,7 @@
 
 #include "ide/ants/AntFileSystem.h"
 #include "ide/ants/AntQueens.h"
+#include "ide/ants/AntViewer.h"
 #include "ide/ants/FolderNodes.h"
 #include "ide/ants/RunEnv.h"
 #include "ide/ants/JavaLibrary.h"
@@ -24,6 +25,7 @@ TAntHill::TAntHill() {
     factory_->RegisterQueen(std::make_unique<TAntQueen_Moxet>(this));
     factory_->RegisterQueen(std::make_unique<TAntQueen_File>(this));
     defaultPaths_ = std::make_unique<TJavaPaths>();
+    viewList_ = std::make_unique<TAntViewList>();
 
     previous_ = gHill;
     gHill = this;
@@ -31,6 +33,7 @@ TAntHill::TAntHill() {
 
 TAntHill::~TAntHill() {
     if (gHill == this) gHill = previous_;
+    viewList_.reset();  // viewers hold their nodes
     runEnvs_->TerminateAll();
     runEnvs_.reset();
     factory_->FreeIdleNodes();
@@ -54,6 +57,7 @@ URLPtr TAntHill::GetURL(const std::string& text) {
 }
 
 void TAntHill::Notify(TAnt* node, bool after, int kind) {
+    if (kind == ckGone && !after && viewList_) viewList_->DropNodeViewers(node);
     if (OnNotify) OnNotify(node, after, kind);
 }
 

@@ -153,6 +153,8 @@ private:
 // (not packages) to the depth, each once, in order.
 void CollectSourceNodes(TAnt* container, AntKind kind, int depth, std::vector<TAnt*>& out);
 
+class TAntViewList;
+
 class TAntHill {
 public:
     TAntHill();
@@ -179,6 +181,8 @@ public:
     TAntBreakPointList& BreakPoints() { return breakPoints_; }
     TAntProjectList& ProjectList() { return projectList_; }
     TAntShellHooks& Hooks() { return hooks_; }
+    // The panes of the browser windows and the viewers in them.
+    TAntViewList& ViewList() { return *viewList_; }
     TEnvironmentDefaults& Defaults() { return defaults_; }
     // The default paths of projects (the environment's TJavaPaths).
     TJavaPaths& DefaultPaths() { return *defaultPaths_; }
@@ -194,6 +198,7 @@ private:
     std::unique_ptr<TAntFileSystem> fileSystem_;
     std::unique_ptr<TAntRunEnvList> runEnvs_;
     std::unique_ptr<TAntFactory> factory_;
+    std::unique_ptr<TAntViewList> viewList_;
     std::mutex urlLock_;
     std::unordered_map<std::string, URLPtr> urlCache_;
     TAntBreakPointList breakPoints_;

@@ -50,11 +50,11 @@ void ShowFilePosition(const std::string& file, int line, int column, bool open) 
         if (!w.SelectUrl(url, kSelSearchTrees | kSelRootMode, true) && !w.OpenInOpened(url, 0))
             w.SelectUrl(url, kSelRootMode, true);
         TBrowserTab* tab = w.GetCurrentTab();
-        if (TEditorViewer* e = tab ? tab->Editor() : nullptr; e && line > 0) {
-            e->Editor().ReleaseSource();
-            e->Editor().GotoPos(line, std::max(1, column), 128 | 64);
+        if (views::TStockEditor* e = tab ? tab->Editor() : nullptr; e && e->Editor() && line > 0) {
+            e->Editor()->ReleaseSource();
+            e->Editor()->GotoPos(line, std::max(1, column), 128 | 64);
             ide::editor::SetCurrentSourceMessage(e->Buffer(), line);
-            e->Editor().UpdateScreen(false);
+            e->Editor()->UpdateScreen(false);
         }
     }
     node->DecUsage();
@@ -80,6 +80,12 @@ int TTabStrip::TabAt(int x) const {
         if (x >= r.left && x < r.right) return i;
     }
     return -1;
+}
+
+std::string TTabStrip::ShownText() const {
+    std::string out;
+    for (const auto& t : texts) out += (out.empty() ? "" : " | ") + t;
+    return out;
 }
 
 void TTabStrip::SetTabIndex(int index) {
@@ -108,6 +114,7 @@ void TTabStrip::MouseDown(ui::MouseButton b, ui::ShiftState s, int x, int y) {
     ui::Control::MouseDown(b, s, x, y);
     int i = TabAt(x);
     if (b == ui::MouseButton::Left && i >= 0 && i != tabIndex) {
+        if (onChanging && !onChanging(i)) return;
         SetTabIndex(i);
         if (onChange) onChange(i);
     }
@@ -634,8 +641,9 @@ void TBrowseFormIntf::FindInFiles(const std::string&, const std::vector<std::str
 
 ide::editor::TEditView* TBrowseForm::EditorView() {
     TBrowserTab* t = intf_->GetCurrentTab();
-    TEditorViewer* e = t ? t->Editor() : nullptr;
-    return e ? e->Editor().View() : nullptr;
+    views::TStockEditor* e = t ? t->Editor() : nullptr;
+    ide::editor::TEditControl* c = e ? e->Editor() : nullptr;
+    return c ? c->View() : nullptr;
 }
 
 void TBrowseFormIntf::ShowHierarchy(TAnt* node) {
@@ -777,9 +785,9 @@ bool TBrowseFormIntf::SaveModifiedFiles() {
         if (!n) continue;
         bool saved = false;
         for (auto& t : tabs_) {
-            if (TViewer* v = t->ViewerOf(n); v && v->Modified()) {
+            if (TViewer* v = t->ViewerOf(n); v && ViewerModified(v)) {
                 std::string error;
-                if (!v->Save(error)) {
+                if (!SaveViewer(v, error)) {
                     ok = false;
                     if (BrowserHost().showError) BrowserHost().showError(error);
                 }
@@ -1003,11 +1011,12 @@ bool TBrowseForm::CurrentNode(ide::app::TNodeInfo& info) {
     info.isHtml = n->Kind() == AntKind::HTMLFile;
     info.canBuild = info.isJava || n->isBuildable();
     info.runnable = n->isRunnable();
+    info.canPrint = n->canPrint();
     info.isContainerKind = IsContainerKind(n);
     TBrowserTab* t = intf_->GetCurrentTab();
     TViewer* v = t ? t->ViewerOf(n) : nullptr;
-    info.readOnly = v ? v->ReadOnly() : false;
-    info.modified = n->isModified() || (v && v->Modified());
+    info.readOnly = v ? ViewerReadOnly(v) : false;
+    info.modified = n->isModified() || (v && ViewerModified(v));
     return true;
 }
 
@@ -1058,8 +1067,9 @@ bool TBrowseForm::SaveCurrentNode(ide::app::TSaveKind kind, std::string& newFile
         error = "Save As is not available here";
         return false;
     }
+    if (v && !ViewerHasEditor(v)) v = nullptr;  // the node saves itself
     if (v) {
-        if (!v->Save(error)) return false;
+        if (!SaveViewer(v, error)) return false;
     } else {
         try {
             n->Save();
@@ -1088,15 +1098,15 @@ void TBrowseForm::WriteDesktop(platform::IniFile& ini) {
         TAnt* home = c->GetHomeCurrent();
         if (home && home != c->GetProjectRoot() && home->Kind() != AntKind::WorkSet && home->Kind() != AntKind::System)
             ini.WriteString(tabSection, "NavigationURL", home->URL());
-        auto* e = home ? dynamic_cast<TEditorViewer*>(tab->ViewerOf(home)) : nullptr;
-        if (!e) continue;
+        views::TStockEditor* e = home ? EditorPageOf(tab->ViewerOf(home)) : nullptr;
+        if (!e || !e->Editor() || e->Editor()->View() != e->EditView()) continue;
         ini.WriteInteger(tabSection, "URLCount", 1);
         ini.WriteString(tabSection, "URL0", home->URL());
         std::string cursor = tabSection + "@" + home->URL();
-        ini.WriteInteger(cursor, "CursorX", e->Editor().CaretX());
-        ini.WriteInteger(cursor, "CursorY", e->Editor().CaretY());
-        ini.WriteInteger(cursor, "TopLine", e->Editor().TopLine());
-        ini.WriteInteger(cursor, "LeftCol", e->Editor().LeftColumn());
+        ini.WriteInteger(cursor, "CursorX", e->Editor()->CaretX());
+        ini.WriteInteger(cursor, "CursorY", e->Editor()->CaretY());
+        ini.WriteInteger(cursor, "TopLine", e->Editor()->TopLine());
+        ini.WriteInteger(cursor, "LeftCol", e->Editor()->LeftColumn());
     }
     TBrowserTab* t = intf_->GetCurrentTab();
     if (t && t->Kind() != kTabBrowser && t->Kind() != kTabOpened) ini.WriteInteger(section, "Tab", t->Kind());
@@ -1129,11 +1139,11 @@ void TBrowseForm::ReadDesktop(const platform::IniFile& ini) {
         auto* e = t->Editor();
         if (!e || url.empty()) continue;
         std::string cursor = tabSection + "@" + url;
-        int32_t lines = std::max<int32_t>(1, e->Editor().LineCount());
+        int32_t lines = std::max<int32_t>(1, e->Editor()->LineCount());
         int y = std::clamp<int>(static_cast<int>(ini.ReadInteger(cursor, "CursorY", 1)), 1, lines);
         int x = std::clamp<int>(static_cast<int>(ini.ReadInteger(cursor, "CursorX", 1)), 1, 1024);
-        e->Editor().GotoPos(y, x, 0);
-        e->Editor().UpdateScreen(true);
+        e->Editor()->GotoPos(y, x, 0);
+        e->Editor()->UpdateScreen(true);
     }
     intf_->SelectTabOfKind(static_cast<uint8_t>(tab));
 }

@@ -28,11 +28,15 @@ public:
     int tabIndex = -1;
     int flag = 0;  // 1: labels without images
     std::function<void(int newIndex)> onChange;
+    // Asked before a click moves the selection; false keeps the old tab.
+    std::function<bool(int newIndex)> onChanging;
     void SetTabIndex(int index);
     int TabAt(int x) const;
     ui::Rect TabRect(int index) const;
     void Paint(ui::Canvas& canvas, const ui::Rect& dirty) override;
     void MouseDown(ui::MouseButton b, ui::ShiftState s, int x, int y) override;
+    // The tab texts in their order, " | " between them.
+    std::string ShownText() const override;
 };
 
 // A splitter bar: dragging it reports how far the mouse moved (in screen

@@ -561,14 +561,14 @@ void TBrowserBaseContext::FocusNextPane() {
     TMVCTree* msg = form_->Intf().GetMessageTree();
     bool msgShown = form_->Intf().IsMessagePaneVisible();
     if (navigation_->Focused()) {
-        if (v) v->Activate(true);
+        if (v) { v->activate(true, true); v->focus(); }
     } else if (msg && msg->Focused()) {
         if (structureShown_) structure_->SetFocus();
         else if (navigationShown_) navigation_->SetFocus();
-        else if (v) v->Activate(true);
+        else if (v) { v->activate(true, true); v->focus(); }
     } else if (structure_->Focused()) {
         if (navigationShown_) navigation_->SetFocus();
-        else if (v) v->Activate(true);
+        else if (v) { v->activate(true, true); v->focus(); }
     } else if (msgShown && msg) {
         msg->SetFocus();
     } else if (structureShown_) {
@@ -586,9 +586,9 @@ void TBrowserBaseContext::FocusPrevPane() {
         structure_->SetFocus();
     } else if (structure_->Focused() || navigation_->Focused()) {
         if (msgShown && msg) msg->SetFocus();
-        else if (v) v->Activate(true);
+        else if (v) { v->activate(true, true); v->focus(); }
     } else if (msg && msg->Focused()) {
-        if (v) v->Activate(true);
+        if (v) { v->activate(true, true); v->focus(); }
     } else if (navigationShown_) {
         navigation_->SetFocus();
     } else if (structureShown_) {
@@ -670,7 +670,7 @@ void TBrowserBaseContext::CollectModified(std::vector<std::string>& urls) {
         if (!n || depth > 64) return;
         bool modified = n->isModified();
         if (!modified && tab_)
-            if (TViewer* v = tab_->ViewerOf(n)) modified = v->Modified();
+            if (TViewer* v = tab_->ViewerOf(n)) modified = ViewerModified(v);
         bool derived = IsKind(n, AntKind::Package) || IsKind(n, AntKind::WorkSet) ||
                        IsKind(n, AntKind::Directory) || IsKind(n, AntKind::System);
         if (modified && !derived && std::find(urls.begin(), urls.end(), n->URL()) == urls.end())
@@ -733,12 +733,12 @@ void TBrowserBaseContext::RemoveFromProject() {
         }
         // The node's viewer goes with it: unsaved text is saved first, or
         // dropped only when the user says so; Cancel keeps the node.
-        if (TViewer* v = tab_->ViewerOf(node); v && v->Modified()) {
+        if (TViewer* v = tab_->ViewerOf(node); v && ViewerModified(v)) {
             std::vector<std::string> names{NodeName(node)};
             std::vector<bool> ticked{true};
             if (!BrowserHost().chooseFilesToSave || !BrowserHost().chooseFilesToSave(names, ticked)) return;
             std::string error;
-            if (ticked[0] && !v->Save(error)) {
+            if (ticked[0] && !SaveViewer(v, error)) {
                 if (BrowserHost().showError) BrowserHost().showError(error);
                 return;
             }

@@ -10,55 +10,24 @@
 #include <string>
 
 #include "ide/browser/BrowserWindow.h"
+#include "ide/ants/AntViewer.h"
 #include "ide/editor/widgets/EditWindow.h"
+#include "ide/views/StockEditor.h"
 #include "ui/Control.h"
 
 namespace ide::browser {
 
 class TBrowseForm;
 
-// A viewer of a node inside a tab's content pane.
-class TViewer {
-public:
-    explicit TViewer(TAnt* node) : node_(node) {}
-    virtual ~TViewer() = default;
-    TAnt* Node() const { return node_; }
-    virtual std::string Name() const = 0;
-    virtual ui::Control& Control() = 0;
-    virtual void SetReadOnly(bool readOnly) = 0;
-    virtual bool ReadOnly() const = 0;
-    virtual void Activate(bool focus) = 0;
-    virtual bool Modified() const { return false; }
-    virtual bool Save(std::string& error) { return true; }
-
-private:
-    TAnt* node_;
-};
-
-// The source editor of a file node ("IDE_Editor").
-class TEditorViewer : public TViewer {
-public:
-    TEditorViewer(TAnt* node, ui::Control* parent, const std::string& fileName,
-                  ide::editor::IEditStatusBar* statusBar);
-    ~TEditorViewer() override;
-    std::string Name() const override { return "IDE_Editor"; }
-    ui::Control& Control() override { return *control_; }
-    ide::editor::TEditControl& Editor() { return *control_; }
-    ide::editor::TEditBuffer* Buffer() const { return buffer_; }
-    void SetReadOnly(bool readOnly) override;
-    bool ReadOnly() const override;
-    void Activate(bool focus) override;
-    bool Modified() const override;
-    bool Save(std::string& error) override;
-
-private:
-    ide::editor::TStatus status_;
-    std::unique_ptr<ide::editor::TEditControl> control_;
-    std::unique_ptr<ide::editor::TEditView> view_;
-    std::unique_ptr<ide::editor::TEditBuffer> owned_;
-    ide::editor::TEditBuffer* buffer_ = nullptr;
-    ide::editor::TEditCommandHandlers handlers_;
-};
+// The viewers of a tab's content pane are the project model's (the view
+// list); these answer what the browser asks of a viewer.
+using TViewer = ants::TAntViewer;
+// The source editor of the viewer: itself, or a twin viewer's source page when it is shown.
+views::TStockEditor* EditorPageOf(TViewer* v);
+bool ViewerHasEditor(TViewer* v);
+bool ViewerModified(TViewer* v);
+bool ViewerReadOnly(TViewer* v);
+bool SaveViewer(TViewer* v, std::string& error);
 
 class TBrowserTab {
 public:
@@ -98,9 +67,12 @@ public:
     void DropOnTab(const TDragSource& source);
     void DragOver(const TDragSource& source, int state, bool& accept);
 
-    TViewer* CurrentViewer() const { return current_; }
+    TViewer* CurrentViewer() const;
     TViewer* ViewerOf(TAnt* node) const;
-    TEditorViewer* Editor() const;  // the current viewer when it is the source editor
+    views::TStockEditor* Editor() const;  // the current viewer's source editor, when it shows
+    // The content pane's tab row (the form's view-mode strip) and status panels.
+    struct PaneTabs;
+    struct PaneStatus;
     // Every viewer's read-only state follows the compile state again (or is fixed read-only).
     void RefreshReadOnly();
 
@@ -118,9 +90,10 @@ private:
                 *viewToolbar_ = nullptr;
     std::unique_ptr<ui::Control> panel_;
     uint8_t kind_;
-    std::map<TAnt*, std::unique_ptr<TViewer>> viewers_;
     std::map<TAnt*, bool> fixedReadOnly_;
-    TViewer* current_ = nullptr;
+    std::unique_ptr<PaneTabs> paneTabs_;
+    std::unique_ptr<PaneStatus> paneStatus_;
+    bool registered_ = false;
 };
 
 }  // namespace ide::browser

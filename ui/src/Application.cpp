@@ -31,6 +31,13 @@ void InitApplication(int argc, char** argv) {
 
 int RunApplication() { return QApplication::exec(); }
 void QuitApplication() { QApplication::quit(); }
+void SetBusyCursor(bool busy) {
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
 void ProcessEvents() { QApplication::processEvents(QEventLoop::AllEvents); }
 
 void RunFor(int ms) {
@@ -86,8 +93,8 @@ void ShowErrorMessage(const std::string& text) {
 
 void SetMessageHandler(std::function<void(const std::string&)> handler) { g_messageHandler = std::move(handler); }
 
-BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
+BusyCursor::BusyCursor() { SetBusyCursor(true); }
+BusyCursor::~BusyCursor() { SetBusyCursor(false); }
 
 bool RouteToMessageHandler(const std::string& text) {
     if (!g_messageHandler) return false;

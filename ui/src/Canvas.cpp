@@ -15,6 +15,8 @@ QFont ToQFont(const Font& f) {
     if (!f.family.empty()) q.setFamily(QString::fromStdString(f.family));
     if (f.pointSize > 0) q.setPointSize(f.pointSize);
     q.setBold(f.bold);
+    q.setItalic(f.italic);
+    q.setUnderline(f.underline);
     return q;
 }
 

@@ -111,6 +111,8 @@ Point Control::ScreenToClient(Point p) const {
     QPoint q = client_->mapFromGlobal(QPoint(p.x, p.y));
     return {q.x(), q.y()};
 }
+void Control::SetEnabled(bool enabled) { outer_->setEnabled(enabled); }
+bool Control::Enabled() const { return outer_->isEnabled(); }
 void Control::Show() { outer_->show(); }
 void Control::Hide() { outer_->hide(); }
 bool Control::Visible() const { return outer_->isVisible(); }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntViewer.h"
 #include "ide/ants/AntProject.h"
 #include "ide/ants/AntQueens.h"
 #include "ide/editor/EditBuffer.h"
@@ -206,7 +207,14 @@ TAnt_HTMLFile::TAnt_HTMLFile(std::string url, TAntHill* hill, TAntQueen* queen)
 
 TAnt_HTMLFile::~TAnt_HTMLFile() { clearStructure(true); }
 
-void TAnt_HTMLFile::print() { throw EAntError("Cannot print the HTML file"); }
+// Printing is the viewer's: the file prints as its browser pane shows it.
+void TAnt_ImageFile::print() {
+    if (!Hill()->ViewList().PrintNode(this)) throw EAntError("Show the file in a browser to print it");
+}
+
+void TAnt_HTMLFile::print() {
+    if (!Hill()->ViewList().PrintNode(this)) throw EAntError("Show the file in a browser to print it");
+}
 
 void TAnt_HTMLFile::clearStructure(bool release) {
     if (release && structure_)

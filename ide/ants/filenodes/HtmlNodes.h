@@ -100,6 +100,7 @@ public:
         return false;
     }
     bool canPrint() override { return true; }
+    void print() override;
     // The folder that relative names of the page are taken against (the
     // image's own folder; the process's current directory is never changed).
     std::string BaseDirectory() const;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntViewer.h"
 #include "ide/ants/AntQueens.h"
 #include "ide/ants/WorkerActions.h"
 #include "ide/ants/filenodes/HtmlNodes.h"
@@ -319,7 +320,10 @@ void TAnt_JavaFile::scheduleParse(bool schedule, uint64_t delayMs) {
         if (ICompletionEngine* engine = CompletionEngine()) engine->ParseScheduled(this);
 }
 
-void TAnt_JavaFile::print() { throw EAntError("Printing not implmented (yet) for Java Files"); }
+// Printing is the viewer's: the file prints as its browser pane shows it.
+void TAnt_JavaFile::print() {
+    if (!Hill()->ViewList().PrintNode(this)) throw EAntError("Show the file in a browser to print it");
+}
 
 void TAnt_JavaFile::clearStructure(bool release) {
     if (release && structure_)

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntViewer.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/EditReader.h"
 #include "ide/editor/EkCommands.h"
@@ -136,7 +137,10 @@ bool TAnt_TextFile::isLoaded() { return module_ != nullptr || structure_ != null
 
 bool TAnt_TextFile::isReadOnly() { return TAnt_File::isReadOnly(); }
 
-void TAnt_TextFile::print() { throw EAntError("Printing needs to be implemented"); }
+// Printing is the viewer's: the file prints as its browser pane shows it.
+void TAnt_TextFile::print() {
+    if (!Hill()->ViewList().PrintNode(this)) throw EAntError("Show the file in a browser to print it");
+}
 
 bool TAnt_TextFile::canUndo() { return buffer_ && buffer_->KernelState().undoAvailable != 0; }
 bool TAnt_TextFile::canRedo() { return buffer_ && buffer_->KernelState().redoAvailable != 0; }

@@ -116,6 +116,7 @@ public:
     std::string NativeFileName() const;
     // While set, go-to-line requests of the viewers are ignored.
     bool Notifying() const { return notifying_; }
+    int SaveSuppression() const { return saveSuppression_; }
 
     // Milliseconds between the last edit and the parse it schedules.
     static uint64_t ParseDelay();

@@ -23,6 +23,7 @@
 #include "ide/browser/BrowserTab.h"
 #include "ide/browser/program/BrowserProgram.h"
 #include "ide/editor/EdKernel.h"
+#include "ide/views/StockEditor.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/Keyboard.h"
 #include "ide/util/History.h"
@@ -118,8 +119,8 @@ protected:
         if (!form->Intf().SelectUrl(JavaUrl(rel), browser::kSelSearchTrees, true)) return nullptr;
         ui::ProcessEvents();
         browser::TBrowserTab* tab = form->Intf().GetCurrentTab();
-        browser::TEditorViewer* e = tab ? tab->Editor() : nullptr;
-        return e ? &e->Editor() : nullptr;
+        views::TStockEditor* e = tab ? tab->Editor() : nullptr;
+        return e ? e->Editor() : nullptr;
     }
     std::string CurrentUrl() {
         ants::TAnt* n = form->Intf().GetContextCurrent();

@@ -1,5 +1,9 @@
 #include "ide/browser/program/BrowserProgram.h"
 
+#include "ide/views/ViewerServices.h"
+#include "ui/Dialog.h"
+#include "ui/StdCtrls.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -185,6 +189,37 @@ BrowserFactory MakeBrowserFactory(TBrowserProgramContext ctx) {
         else
             f->Commands().ResetViewerHandlers(owner);
     };
+    // What the viewers of the panes ask of the program.
+    views::TViewerServices& vs = views::ViewerServices();
+    vs.isCompiling = ctx.compiling;
+    vs.openTarget = [](const std::string& target) {
+        TBrowseForm* b = BrowserHost().currentBrowser ? BrowserHost().currentBrowser() : nullptr;
+        auto* hill = ants::TAntHill::Instance();
+        TAnt* node = nullptr;
+        try {
+            node = hill ? hill->Factory().GetAnt(target) : nullptr;
+        } catch (const std::exception& e) {
+            ui::ShowErrorMessage(e.what());
+            return;
+        }
+        std::string url = node ? node->URL() : target;
+        if (!b) {
+            if (BrowserHost().openBrowser) BrowserHost().openBrowser(url);
+            return;
+        }
+        TBrowseFormIntf& w = b->Intf();
+        if (!w.SelectUrl(url, kSelSearchTrees | kSelRootMode, true) && !w.OpenInOpened(url, 0))
+            w.SelectUrl(url, kSelRootMode, true);
+        b->Show();
+    };
+    vs.openOutside = [](const std::string& url) {
+        std::string error;
+        if (!ui::OpenUrl(url, error)) ui::ShowErrorMessage(error);
+    };
+    vs.toggleCurtain = [frame] {
+        if (auto* f = frame()) f->Commands().Execute("ViewToggleCurtain");
+    };
+    vs.message = [](const std::string& caption, const std::string& text) { ui::ShowErrorBox(caption, text); };
     if (auto* o = ctx.options ? ctx.options() : nullptr) {
         h.nonRootReadOnly = o->NonRootReadOnly;
         h.dirViewReadOnly = o->DirViewReadOnly;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/ants/AntProject.h"
 #include "ide/browser/AntTreeNode.h"
 #include "ide/browser/BrowseForm.h"
@@ -43,6 +44,7 @@ protected:
         fs::create_directories(dir);
         fs::copy(TW_SAMPLES_DIR, dir, fs::copy_options::recursive);
         hill = std::make_unique<ide::ants::TAntHill>();
+        ide::ants::RegisterFileNodes();  // as the program does: sources are text nodes with buffers
         hill->SetProgramDirectory(ide::ToInternalPath(dir.string()));
         TBrowserHost& h = BrowserHost();
         h = {};
@@ -103,7 +105,7 @@ protected:
         ui::input::Click(t, r.left + 3, (r.top + r.bottom) / 2);
         ui::ProcessEvents();
     }
-    TEditorViewer* Editor() {
+    ide::views::TStockEditor* Editor() {
         TBrowserTab* t = browser->Intf().GetCurrentTab();
         return t ? t->Editor() : nullptr;
     }

@@ -11,7 +11,7 @@
 namespace browsertest {
 
 namespace {
-std::string FirstLine(TEditorViewer* e) { return e ? e->Editor().GetLine(1) : std::string(); }
+std::string FirstLine(ide::views::TStockEditor* e) { return e ? e->Editor()->GetLine(1) : std::string(); }
 }  // namespace
 
 TEST_F(BrowserTest, OpensTheProjectTreeAndASourceInAContentTab) {
@@ -28,9 +28,9 @@ TEST_F(BrowserTest, OpensTheProjectTreeAndASourceInAContentTab) {
     // Selecting a source row shows it in an editor; the title names the project and the file.
     EXPECT_TRUE(b.Intf().SelectUrl(FileUrl("src/sample/calc/Main.java"), kSelSearchTrees, true));
     ASSERT_NE(Editor(), nullptr);
-    EXPECT_EQ(Editor()->Name(), "IDE_Editor");
+    EXPECT_EQ(Editor()->getMasterName(), "IDE_Editor");
     EXPECT_EQ(Context().GetCurrent()->URL(), FileUrl("src/sample/calc/Main.java"));
-    EXPECT_NE(Editor()->Editor().GetLine(1).find("package sample.calc"), std::string::npos) << FirstLine(Editor());
+    EXPECT_NE(Editor()->Editor()->GetLine(1).find("package sample.calc"), std::string::npos) << FirstLine(Editor());
     EXPECT_FALSE(Editor()->ReadOnly());
     EXPECT_EQ(b.StatusText(1), "Insert");
     // The seam's view of the node.
@@ -89,7 +89,7 @@ TEST_F(BrowserTest, BackAndForwardRestoreTheSelection) {
     EXPECT_EQ(c.HistoryCount(), 3);
     EXPECT_EQ(c.NavigationTree().SelectedIndex(), homeRow);
     EXPECT_EQ(NodeName(c.GetCurrent()), "Main.java");
-    EXPECT_EQ(NodeName(Editor()->Node()), "Main.java");
+    EXPECT_EQ(NodeName(Editor()->GetAnt()), "Main.java");
     // Forward returns to the package with its former selection.
     b.GoForward();
     EXPECT_EQ(c.Position(), 1);
@@ -116,10 +116,10 @@ TEST_F(BrowserTest, ViewersAreReadOnlyWhileACompileRuns) {
     ASSERT_TRUE(b.Intf().SelectUrl(FileUrl("src/sample/util/Strings.java"), kSelSearchTrees, true));
     ASSERT_NE(Editor(), nullptr);
     EXPECT_TRUE(Editor()->ReadOnly());
-    std::string before = Editor()->Editor().GetLine(1);
-    Editor()->Editor().SetFocus();
-    ui::input::TypeChar(Editor()->Editor(), 'X');
-    EXPECT_EQ(Editor()->Editor().GetLine(1), before);
+    std::string before = Editor()->Editor()->GetLine(1);
+    Editor()->Editor()->SetFocus();
+    ui::input::TypeChar(*Editor()->Editor(), 'X');
+    EXPECT_EQ(Editor()->Editor()->GetLine(1), before);
     EXPECT_EQ(b.StatusText(1), "Read only");
     // A double-click on a message does nothing while compiling either.
     MessageLines().Add(std::make_unique<TCompilerMsgLine>(2, "boom", 1, 3, (dir / "src/sample/util/Strings.java").string()));
@@ -132,8 +132,8 @@ TEST_F(BrowserTest, ViewersAreReadOnlyWhileACompileRuns) {
     compiling = false;
     b.Intf().RefreshViews(false);
     EXPECT_FALSE(Editor()->ReadOnly());
-    ui::input::TypeChar(Editor()->Editor(), 'X');
-    EXPECT_EQ(Editor()->Editor().GetLine(1), "X" + before);
+    ui::input::TypeChar(*Editor()->Editor(), 'X');
+    EXPECT_EQ(Editor()->Editor()->GetLine(1), "X" + before);
     b.Intf().OpenSelectedMessage();
     EXPECT_EQ(shown, 1);
 }
@@ -165,15 +165,15 @@ TEST_F(BrowserTest, MessagePaneGroupsByFileAndOpensTheSourceLine) {
     b.Intf().NextMessage();
     EXPECT_EQ(p->GetSelected(), 4);
     ASSERT_NE(Editor(), nullptr);
-    EXPECT_EQ(NodeName(Editor()->Node()), "Scope.java");
-    EXPECT_EQ(Editor()->Editor().CaretY(), 4);
-    EXPECT_EQ(Editor()->Editor().CaretX(), 9);
+    EXPECT_EQ(NodeName(Editor()->GetAnt()), "Scope.java");
+    EXPECT_EQ(Editor()->Editor()->CaretY(), 4);
+    EXPECT_EQ(Editor()->Editor()->CaretX(), 9);
     EXPECT_EQ(Editor()->Buffer()->MessageLine(), 4);
     // A double-click on A's first message goes to line 3 of Main.java.
     p->SetSelected(1);
     b.Intf().OpenSelectedMessage();
-    EXPECT_EQ(NodeName(Editor()->Node()), "Main.java");
-    EXPECT_EQ(Editor()->Editor().CaretY(), 3);
+    EXPECT_EQ(NodeName(Editor()->GetAnt()), "Main.java");
+    EXPECT_EQ(Editor()->Editor()->CaretY(), 3);
     Shot("browser-messages", b);
     // A new build's messages replace the tree.
     MessageLines().Clear();
@@ -214,8 +214,8 @@ TEST_F(BrowserTest, CloseAsksToSaveAModifiedBufferAndCancelKeepsTheWindow) {
     // Nothing modified: the close query agrees without asking.
     EXPECT_TRUE(b.Intf().SaveModifiedFiles());
     EXPECT_TRUE(askedToSave.empty());
-    Editor()->Editor().SetFocus();
-    ui::input::TypeChar(Editor()->Editor(), 'Q');
+    Editor()->Editor()->SetFocus();
+    ui::input::TypeChar(*Editor()->Editor(), 'Q');
     ASSERT_TRUE(Editor()->Modified());
     // Cancel keeps the window open and the text unsaved.
     saveAnswer = false;
@@ -329,7 +329,7 @@ TEST_F(BrowserTest, TheProjectDesktopBringsBackTheOpenFileAndItsCursor) {
     TBrowseForm& b = Open();
     ASSERT_TRUE(b.Intf().SelectUrl(FileUrl("src/sample/eval/Scope.java"), kSelSearchTrees, true));
     ASSERT_NE(Editor(), nullptr);
-    Editor()->Editor().GotoPos(6, 3, 0);
+    Editor()->Editor()->GotoPos(6, 3, 0);
     platform::IniFile ini;
     b.WriteDesktop(ini);
     std::string text = ini.ToString();
@@ -339,14 +339,14 @@ TEST_F(BrowserTest, TheProjectDesktopBringsBackTheOpenFileAndItsCursor) {
     TBrowseForm& again = Open();
     again.ReadDesktop(ini);
     ASSERT_NE(Editor(), nullptr);
-    EXPECT_EQ(NodeName(Editor()->Node()), "Scope.java");
-    EXPECT_EQ(Editor()->Editor().CaretY(), 6);
-    EXPECT_EQ(Editor()->Editor().CaretX(), 3);
+    EXPECT_EQ(NodeName(Editor()->GetAnt()), "Scope.java");
+    EXPECT_EQ(Editor()->Editor()->CaretY(), 6);
+    EXPECT_EQ(Editor()->Editor()->CaretX(), 3);
     // A cursor beyond the end of the file lands on its last line, a column of 5000 on 1024.
     ini.WriteInteger("Tab0@" + FileUrl("src/sample/eval/Scope.java"), "CursorY", 100000);
     ini.WriteInteger("Tab0@" + FileUrl("src/sample/eval/Scope.java"), "CursorX", 5000);
     again.ReadDesktop(ini);
-    EXPECT_EQ(Editor()->Editor().CaretY(), Editor()->Editor().LineCount());
+    EXPECT_EQ(Editor()->Editor()->CaretY(), Editor()->Editor()->LineCount());
 }
 
 TEST(BrowserIds, AreSerialAndNeverReused) {

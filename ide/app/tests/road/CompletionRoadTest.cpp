@@ -125,9 +125,13 @@ TEST(CompletionRoad, StringLiteralMembersFilterEnterAndUndo) {
     editorQuery.kind = "ide::editor::TEditControl";
     auto editor = s.Find(editorQuery);
     ASSERT_TRUE(editor);
-    s.ClickAt(editor->x - 100, editor->y + 40);
+    // Below the project tree's last row: no node is selected, so the editor
+    // keeps showing Main.java.
+    s.ClickAt(editor->x - 100, editor->y + editor->height - 10);
     EXPECT_TRUE(s.WaitGone(PopupQuery()));
-    EXPECT_TRUE(s.EditorLine(51, "Main.java")->ends_with("\"abc\"."));
+    auto line = s.EditorLine(51, "Main.java");
+    ASSERT_TRUE(line) << "Main.java is no longer shown";
+    EXPECT_TRUE(line->ends_with("\"abc\".")) << *line;
 }
 
 }  // namespace
