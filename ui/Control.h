@@ -44,6 +44,9 @@ public:
     bool Visible() const;
     void SetFocus();
     bool Focused() const;
+    // Whether the control takes input (a disabled one is drawn grey).
+    void SetEnabledState(bool enabled);
+    bool EnabledState() const;
     void SetFont(const Font& font);
     const Font& GetFont() const { return font_; }
     Color color = 0xFFFFFF;  // background

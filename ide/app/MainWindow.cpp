@@ -5,6 +5,9 @@
 
 #include "ide/ants/JavaLibrary.h"
 #include "ide/app/About.h"
+#include "ide/app/EncodingList.h"
+#include "ide/app/EnvDialog.h"
+#include "ide/editor/EdKernel.h"
 #include "ide/app/HelpTopics.h"
 #include "ide/app/Splash.h"
 #include "ide/common/MainWindow.h"
@@ -150,6 +153,11 @@ void TTarnwick::CreationHandler() {
         TAboutTarnwick about(ToNativePath(ctx_.options->ProgramDirectory));
         ui::ShowModal(about);
     };
+    hooks.options = [this](const std::string& title, int mask) { ShowOptionsDialog(title, mask); };
+    if (ProjectPropertiesHook()) hooks.projectProperties = [this](int page) {
+        if (auto& show = ProjectPropertiesHook(); show && frame_ && frame_->CurrentBrowser())
+            show(*frame_->CurrentBrowser(), page);
+    };
     hooks.createBrowser = BrowserFactoryHook();
     hooks.reopen = [this](const TReOpenBase& item) {
         if (item.group <= 1 && ctx_.seams.desktop) ctx_.seams.desktop->OpenFiles({item.entry});
@@ -208,6 +216,18 @@ void TTarnwick::CreationHandler() {
     ide::SetMainWindowDispatcher(dispatcher_.get());
     Trace("post WM_USER+0x107");
     ui::PostMessage(*this, WM_STARTUP_STEP);
+}
+
+void TTarnwick::ShowOptionsDialog(const std::string& title, int mask) {
+    TEnvDialogContext c;
+    c.options = ctx_.options;
+    c.groups = environmentOptions_.get();
+    c.editor = editor::Binding().editorOptions;
+    FillEncodingNames(c.encodings, mainVm_.get());
+    c.libraryDialog = LibraryDialogHook();
+    // Each caller remembers the page it was left on.
+    uint8_t& page = rememberedPages_[static_cast<uint16_t>(mask)];
+    ExecuteOnPage(std::move(c), title, static_cast<uint16_t>(mask), page);
 }
 
 // ---- the message channel -------------------------------------------------------------------

@@ -80,6 +80,9 @@ Control::Control(QWidget* outer, QWidget* client) : outer_(outer), client_(clien
     outer_->setProperty("ui_control_object", QVariant::fromValue(static_cast<void*>(this)));
 }
 
+void Control::SetEnabledState(bool enabled) { outer_->setEnabled(enabled); }
+bool Control::EnabledState() const { return outer_->isEnabled(); }
+
 Control::~Control() {
     if (CurrentHint().control == this) CancelHint();
     if (auto* w = dynamic_cast<ControlWidget*>(client_)) w->detach();

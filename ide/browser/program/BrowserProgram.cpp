@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
+#include "ide/ants/dialogs/ProjectProperties.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/util/Worker.h"
 #include "ide/app/EnvOpts.h"
@@ -205,6 +207,12 @@ void JoinBrowsersToProgram() {
              [] { return MainWindow() ? &MainWindow()->Options() : nullptr; },
              [] { return MainWindow() && MainWindow()->IsCompiling(); }});
         return factory(url);
+    };
+    // Project Properties and Run Parameters of the browser's project.
+    ide::app::ProjectPropertiesHook() = [](ide::app::IBrowserWindow& b, int page) {
+        auto* form = dynamic_cast<TBrowseForm*>(&b);
+        if (ants::TAnt_Project* project = form ? form->GetProject() : nullptr)
+            ants::ShowProjectProperties(*project, page, ide::app::LibraryDialogHook());
     };
 }
 
