@@ -233,8 +233,9 @@ void TEnvDialog::BuildPaths() {
         std::string f = controls::SelectFolder("Select the output directory root for your project", EditOutputPath->Text());
         if (!f.empty()) EditOutputPath->SetText(f);
     };
-    AddLabel(p, " Java li&braries ", 10, 134, 200);
+    ui::Label& libraries = AddLabel(p, " Java li&braries ", 10, 134, 200);
     ListBox = &Make<ui::ListBox>(p, 20, 160, 300, 200);
+    libraries.SetFocusControl(ListBox);
     ListBox->name = "ListBox";
     ListBox->OnSelect = [this](ui::ListBox& l) { RemoveLibrary->SetEnabled(l.ItemIndex() >= 0); };
     ListBox->SetDragReorder([](ui::ListBox& l, int from, int to) {
@@ -376,6 +377,8 @@ void TEnvDialog::BuildDisplay() {
     FontName = &AddCombo(p, "Editor &font:", 10, 10, 220, 100);
     FontName->SetDropDownList(true);
     FontSize = &AddCombo(p, "&Size:", 340, 10, 60, 40);
+    FontSize->name = "FontSize";
+    FontName->name = "FontName";
     FontSample = &AddLabel(p, "AbBbXxZz", 110, 44, 300);
     FontSample->name = "FontSample";
     FontSample->SetBounds(110, 44, 300, 50);
@@ -420,8 +423,9 @@ void TEnvDialog::BuildColors() {
     ColorSpeedSetting->OnChange = [this](ui::ComboBox& c) {
         if (!loading_ && c.ItemIndex() >= 0) ApplyColorPreset(c.ItemIndex());
     };
-    AddLabel(p, " &Element ", 10, 44, 100);
+    ui::Label& elements = AddLabel(p, " &Element ", 10, 44, 100);
     ElementList = &Make<ui::ListBox>(p, 10, 68, 180, 300);
+    elements.SetFocusControl(ElementList);
     ElementList->name = "ElementList";
     for (const auto& e : editor::kColourElements) ElementList->AddItem(e.name);
     ElementList->OnSelect = [this](ui::ListBox& l) {
@@ -433,9 +437,10 @@ void TEnvDialog::BuildColors() {
     AddLabel(p, " Use defaults for ", 330, 68, 150);
     AddCheck(p, "&Foreground", 340, 92, 140);
     AddCheck(p, "Back&ground", 340, 116, 140);
-    AddLabel(p, " &Color: ", 210, 150, 100);
+    ui::Label& colourLabel = AddLabel(p, " &Color: ", 210, 150, 100);
     std::vector<std::string> names(std::begin(kColourNames), std::end(kColourNames));
     Foreground = &AddCombo(p, "FG", 210, 176, 140, 30);
+    colourLabel.SetFocusControl(Foreground);
     Background = &AddCombo(p, "BG", 210, 208, 140, 30);
     for (ui::ComboBox* c : {Foreground, Background}) {
         c->SetDropDownList(true);
@@ -499,13 +504,15 @@ void TEnvDialog::BuildBrowser() {
     ui::Control& p = pages_.Page(BrowPage);
     AddCheck(p, "&Group by Accessibility (Private/Protected/Public/Package)", 10, 10, 440);
     AddCheck(p, "&Separate Data Members and Methods", 10, 34, 440);
-    AddLabel(p, " &Accessor sorting ", 10, 64, 160);
+    ui::Label& access = AddLabel(p, " &Accessor sorting ", 10, 64, 160);
     ListBox1 = &Make<ui::ListBox>(p, 10, 88, 160, 110);
+    access.SetFocusControl(ListBox1);
     ListBox1->name = "ListBox1";
     AddButton(p, "&Up", 180, 88, 60).OnClick = [this](ui::Button&) { MoveInList(*ListBox1, -1); };
     AddButton(p, "&Down", 180, 120, 60).OnClick = [this](ui::Button&) { MoveInList(*ListBox1, 1); };
-    AddLabel(p, " Str&ucture sorting ", 260, 64, 160);
+    ui::Label& structure = AddLabel(p, " Str&ucture sorting ", 260, 64, 160);
     ListBox2 = &Make<ui::ListBox>(p, 260, 88, 160, 110);
+    structure.SetFocusControl(ListBox2);
     ListBox2->name = "ListBox2";
     AddButton(p, "U&p", 430, 88, 60).OnClick = [this](ui::Button&) { MoveInList(*ListBox2, -1); };
     AddButton(p, "D&own", 430, 120, 60).OnClick = [this](ui::Button&) { MoveInList(*ListBox2, 1); };
@@ -619,9 +626,10 @@ void TEnvDialog::BuildIdl() {
     idlPackage_ = &Make<ui::Edit>(p, 130, 182, 290, 24);
     AddLabel(p, "&Additional options:", 20, 216, 110);
     idlAdditional_ = &Make<ui::Edit>(p, 130, 214, 290, 24);
-    AddLabel(p, " &Define symbols ", 10, 248, 150);
+    ui::Label& symbols = AddLabel(p, " &Define symbols ", 10, 248, 150);
     AddLabel(p, "Symbols defined for conditional IDL compilation:", 20, 270, 360);
     ListBoxSymbols = &Make<ui::ListBox>(p, 20, 294, 300, 80);
+    symbols.SetFocusControl(ListBoxSymbols);
     ListBoxSymbols->OnSelect = [this](ui::ListBox&) { UpdateIdl(); };
     AddButton(p, "&New...", 330, 294).OnClick = [this](ui::Button&) {
         std::string name;

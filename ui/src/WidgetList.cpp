@@ -90,6 +90,7 @@ void AddWidget(std::vector<ShownWidget>& out, unsigned long window, const std::s
     if (auto* bar = qobject_cast<QMenuBar*>(w)) AddActions(out, window, title, w, bar->actions(), true);
     if (auto* tabs = qobject_cast<QTabBar*>(w)) {
         for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i)) continue;  // a hidden tab is not on the screen
             ShownWidget t;
             t.window = window;
             t.windowTitle = title;

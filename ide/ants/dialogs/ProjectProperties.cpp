@@ -180,8 +180,9 @@ void TAnt_Container_properties::Build() {
         std::string f = controls::SelectFolder("Select the output directory root for your project", e.Text());
         if (!f.empty()) e.SetText(f);
     });
-    AddLabel(paths, " Java li&braries ", 10, 132, 200);
+    ui::Label& libraries = AddLabel(paths, " Java li&braries ", 10, 132, 200);
     ListBox = &Make<ui::ListBox>(paths, 20, 156, 300, 200);
+    libraries.SetFocusControl(ListBox);
     ListBox->name = "ListBox";
     ListBox->OnSelect = [this](ui::ListBox& l) { ButtonRemoveLibrary->SetEnabled(l.ItemIndex() >= 0); };
     ListBox->SetDragReorder([](ui::ListBox& l, int from, int to) {
