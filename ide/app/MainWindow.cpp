@@ -7,12 +7,14 @@
 #include "ide/app/About.h"
 #include "ide/app/EncodingList.h"
 #include "ide/app/EnvDialog.h"
+#include "ide/app/LibraryDlg.h"
 #include "ide/editor/EdKernel.h"
 #include "ide/app/HelpTopics.h"
 #include "ide/app/Splash.h"
 #include "ide/common/MainWindow.h"
 #include "ide/util/History.h"
 #include "ide/util/PathForm.h"
+#include "ide/util/TextConv.h"
 #include "platform/HostEnvironment.h"
 #include "ui/AppEvents.h"
 #include "ui/Application.h"
@@ -154,6 +156,10 @@ void TTarnwick::CreationHandler() {
         ui::ShowModal(about);
     };
     hooks.options = [this](const std::string& title, int mask) { ShowOptionsDialog(title, mask); };
+    // The library and JDK dialog: "Library.INI" in the program directory.
+    LibraryDialogHook() = [this](int kind, std::string& name) {
+        return ExecuteLibraryDialog(RemoveTrailingBackslash(ctx_.options->ProgramDirectory), kind, name);
+    };
     if (ProjectPropertiesHook()) hooks.projectProperties = [this](int page) {
         if (auto& show = ProjectPropertiesHook(); show && frame_ && frame_->CurrentBrowser())
             show(*frame_->CurrentBrowser(), page);
@@ -193,6 +199,11 @@ void TTarnwick::CreationHandler() {
     if (!s.editor->Start(error)) throw EStartupError(error);
     editorStarted_ = true;
     Trace("editor");
+    // The JDK and library definitions the projects name ("Library.INI"; none when missing).
+    if (ants::Jdks().empty() && ants::JavaLibraries().empty()) {
+        std::string libraryError;
+        ants::LoadLibraryDefinitions(RemoveTrailingBackslash(options.ProgramDirectory), libraryError);
+    }
     // 17. History lists and the option groups.
     ClearHistoryTable();
     LoadHistoryLists(options.OptionsFile().Ini());
@@ -446,6 +457,7 @@ void TTarnwick::CloseHandler() {
 }
 
 TTarnwick::~TTarnwick() {
+    LibraryDialogHook() = nullptr;
     if (addinLoader_.joinable()) addinLoader_.join();
     ide::SetMainWindowDispatcher(nullptr);
     bool started = !startingUp_ && !startupFailed_;
