@@ -58,6 +58,9 @@ public:
     virtual void SaveAll() = 0;
     virtual void SaveActiveProject() = 0;
     virtual void ProjectProperties(int page) = 0;  // -1: the page shown last time
+    // Find in Source Path and Browse Symbol (their dialogs).
+    virtual void FindInFiles() {}
+    virtual void BrowseSymbol() {}
     virtual std::string DefaultProjectDir() = 0;
     // Deletes a file; false with error.
     virtual bool DeleteFile(const std::string& path, std::string& error) = 0;

@@ -26,6 +26,7 @@ struct TFrameHooks {
     std::function<void()> exit, postReset, about, openFileDialog, saveAll, saveActiveProject;
     std::function<void(int)> help, projectProperties;
     std::function<void(const std::string&, int)> options;
+    std::function<void()> findInFiles, browseSymbol;
     std::function<void(bool project, bool rebuild)> compile;
     std::function<void(bool debug)> run;
     // Creates a browser window for a URL (empty: none); null when it cannot.
@@ -113,6 +114,12 @@ public:
     void SaveAll() override;
     void SaveActiveProject() override;
     void ProjectProperties(int page) override;
+    void FindInFiles() override {
+        if (hooks_.findInFiles) hooks_.findInFiles();
+    }
+    void BrowseSymbol() override {
+        if (hooks_.browseSymbol) hooks_.browseSymbol();
+    }
     std::string DefaultProjectDir() override;
     bool DeleteFile(const std::string& path, std::string& error) override;
 

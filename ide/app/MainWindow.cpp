@@ -156,6 +156,9 @@ void TTarnwick::CreationHandler() {
         ui::ShowModal(about);
     };
     hooks.options = [this](const std::string& title, int mask) { ShowOptionsDialog(title, mask); };
+    hooks.findInFiles = [this] {
+        if (auto& find = FindInFilesHook()) find(frame_ ? frame_->CurrentBrowser() : nullptr);
+    };
     // The library and JDK dialog: "Library.INI" in the program directory.
     LibraryDialogHook() = [this](int kind, std::string& name) {
         return ExecuteLibraryDialog(RemoveTrailingBackslash(ctx_.options->ProgramDirectory), kind, name);

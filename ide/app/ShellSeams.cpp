@@ -87,6 +87,11 @@ std::function<void(IBrowserWindow&, int page)>& ProjectPropertiesHook() {
     return hook;
 }
 
+std::function<void(IBrowserWindow*)>& FindInFilesHook() {
+    static std::function<void(IBrowserWindow*)> hook;
+    return hook;
+}
+
 std::function<bool(int kind, std::string& name)>& LibraryDialogHook() {
     static std::function<bool(int, std::string&)> hook;
     return hook;

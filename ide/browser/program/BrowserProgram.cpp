@@ -6,6 +6,8 @@
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
 #include "ide/ants/dialogs/ProjectProperties.h"
+#include "ide/ants/JavaSettings.h"
+#include "ide/controls/dialogs/FileGrep.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/util/Worker.h"
 #include "ide/app/EnvOpts.h"
@@ -207,6 +209,33 @@ void JoinBrowsersToProgram() {
              [] { return MainWindow() ? &MainWindow()->Options() : nullptr; },
              [] { return MainWindow() && MainWindow()->IsCompiling(); }});
         return factory(url);
+    };
+    // Find in Source Path: the active project's source path (or the default
+    // one), searched in the current browser or a new one.
+    ide::app::FindInFilesHook() = [](ide::app::IBrowserWindow* current) {
+        ants::TAntHill* hill = ants::TAntHill::Instance();
+        auto* form = dynamic_cast<TBrowseForm*>(current);
+        ants::TAnt_Project* project = hill ? hill->ProjectList().ActiveProject() : nullptr;
+        std::string path;
+        if (hill) {
+            auto settings = project ? ants::TJavaSettings::CreateForProject(*hill, project) : ants::TJavaSettings::Create(*hill);
+            if (settings) path = settings->GetSourcePath();
+        }
+        ants::TAnt_Project* browserProject = form ? form->GetProject() : nullptr;
+        std::string base = browserProject ? ToNativePath(browserProject->ProjectDir())
+                           : MainWindow() ? ToNativePath(MainWindow()->Options().ProgramDirectory) : std::string();
+        ide::controls::TFileGrepWindow dialog(path, base);
+        dialog.onStart = [form](const ide::controls::TFileGrepRequest& r) {
+            TBrowseForm* target = form;
+            if (!target && MainWindow() && MainWindow()->Frame()) {
+                target = dynamic_cast<TBrowseForm*>(MainWindow()->Frame()->OpenBrowser("", false));
+                if (target) target->Show();
+            }
+            if (!target) return;
+            target->Intf().FindInFiles(r.text, r.entries, r.recurse, r.caseSensitive);
+            target->Activate();
+        };
+        dialog.Run();
     };
     // Project Properties and Run Parameters of the browser's project.
     ide::app::ProjectPropertiesHook() = [](ide::app::IBrowserWindow& b, int page) {
