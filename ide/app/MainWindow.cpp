@@ -5,6 +5,7 @@
 
 #include "ide/ants/JavaLibrary.h"
 #include "ide/app/About.h"
+#include "ide/app/BrowseGoto.h"
 #include "ide/app/EncodingList.h"
 #include "ide/app/EnvDialog.h"
 #include "ide/app/LibraryDlg.h"
@@ -156,6 +157,11 @@ void TTarnwick::CreationHandler() {
         ui::ShowModal(about);
     };
     hooks.options = [this](const std::string& title, int mask) { ShowOptionsDialog(title, mask); };
+    hooks.browseSymbol = [] {
+        TBrowserGoto dialog;
+        std::string text;
+        if (dialog.Execute(text) && BrowseSymbolHook()) BrowseSymbolHook()(text, false);
+    };
     hooks.findInFiles = [this] {
         if (auto& find = FindInFilesHook()) find(frame_ ? frame_->CurrentBrowser() : nullptr);
     };

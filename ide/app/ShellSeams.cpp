@@ -92,6 +92,11 @@ std::function<void(IBrowserWindow*)>& FindInFilesHook() {
     return hook;
 }
 
+std::function<void(const std::string&, bool)>& BrowseSymbolHook() {
+    static std::function<void(const std::string&, bool)> hook;
+    return hook;
+}
+
 std::function<bool(int kind, std::string& name)>& LibraryDialogHook() {
     static std::function<bool(int, std::string&)> hook;
     return hook;

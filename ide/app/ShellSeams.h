@@ -142,6 +142,9 @@ std::function<void(IBrowserWindow&, int page)>& ProjectPropertiesHook();
 // Find in Source Path over the current browser (null: none yet); set by the
 // browsers' program part (empty: none).
 std::function<void(IBrowserWindow* current)>& FindInFilesHook();
+// Browses a class, interface or package by name (or adds it to the active
+// project); set by the browsers' program part (empty: none).
+std::function<void(const std::string& name, bool addToProject)>& BrowseSymbolHook();
 // The library and JDK dialog (kind 0 JDKs, 1 libraries, 2 pick a library)
 // starting at a name; true after OK, with the chosen name (empty: none).
 std::function<bool(int kind, std::string& name)>& LibraryDialogHook();

@@ -113,7 +113,8 @@ void AddWidget(std::vector<ShownWidget>& out, unsigned long window, const std::s
             t.kind = "ListItem";
             t.text = item->text().toStdString();
             t.screen = ScreenRect(list->viewport(), r);
-            t.checked = item->isSelected();
+            // A check list's item: its tick; any other: its selection.
+            t.checked = (item->flags() & Qt::ItemIsUserCheckable) ? item->checkState() == Qt::Checked : item->isSelected();
             out.push_back(t);
         }
     }

@@ -7,9 +7,11 @@
 #include "ide/ants/AntProject.h"
 #include "ide/ants/dialogs/ProjectProperties.h"
 #include "ide/ants/JavaSettings.h"
+#include "ide/ants/Url.h"
 #include "ide/controls/dialogs/FileGrep.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/util/Worker.h"
+#include "ide/app/BrowseGoto.h"
 #include "ide/app/EnvOpts.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/MainWindow.h"
@@ -17,6 +19,7 @@
 #include "ide/browser/BrowseForm.h"
 #include "ide/browser/BrowserHost.h"
 #include "ide/editor/EdKernel.h"
+#include "ide/editor/completion/ClassResolver.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/EditorOptions.h"
 #include "ide/editor/Keyboard.h"
@@ -84,46 +87,11 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
     }
 }
 
-// "Save Modified Files": the names with check boxes, Select All, Select None,
-// OK (the default button) and Cancel (Escape).
+// "Save Modified Files" (and "Reload Externally Updated Files"): the names
+// in a check list, Select All, Select None, OK and Cancel.
 bool ChooseFiles(const std::string& caption, const std::vector<std::string>& names, std::vector<bool>& ticked) {
-    ui::Form form;
-    form.SetCaption(caption);
-    int h = 40 + 24 * static_cast<int>(names.size()) + 40;
-    form.SetBounds(200, 200, 440, h);
-    std::vector<std::unique_ptr<ui::CheckBox>> boxes;
-    for (size_t i = 0; i < names.size(); ++i) {
-        auto b = std::make_unique<ui::CheckBox>(&form);
-        b->SetCaption(names[i]);
-        b->SetChecked(ticked[i]);
-        b->SetBounds(12, 12 + 24 * static_cast<int>(i), 416, 22);
-        boxes.push_back(std::move(b));
-    }
-    bool ok = false;
-    ui::Button all(&form), none(&form), okButton(&form), cancel(&form);
-    all.SetCaption("Select &All");
-    none.SetCaption("Select &None");
-    okButton.SetCaption("OK");
-    okButton.SetDefault(true);
-    cancel.SetCaption("Cancel");
-    cancel.SetCancel(true);
-    all.SetBounds(12, h - 36, 90, 26);
-    none.SetBounds(108, h - 36, 90, 26);
-    okButton.SetBounds(260, h - 36, 80, 26);
-    cancel.SetBounds(348, h - 36, 80, 26);
-    auto tickAll = [&](bool on) {
-        for (auto& b : boxes) b->SetChecked(on);
-    };
-    all.OnClick = [&](ui::Button&) { tickAll(true); };
-    none.OnClick = [&](ui::Button&) { tickAll(false); };
-    okButton.OnClick = [&](ui::Button&) {
-        ok = true;
-        form.Close();
-    };
-    cancel.OnClick = [&](ui::Button&) { form.Close(); };
-    ui::ShowModal(form);
-    for (size_t i = 0; i < boxes.size(); ++i) ticked[i] = boxes[i]->Checked();
-    return ok;
+    ide::app::TSaveFilesForm form(caption);
+    return form.Execute(names, ticked) == 1;
 }
 
 bool ChooseFilesToSave(const std::vector<std::string>& names, std::vector<bool>& ticked) {
@@ -236,6 +204,60 @@ void JoinBrowsersToProgram() {
             target->Activate();
         };
         dialog.Run();
+    };
+    // Browse Symbol: a package, else a class (as the current Java file sees
+    // names), else a package of that name; shown in the current browser.
+    ide::app::BrowseSymbolHook() = [](const std::string& raw, bool addToProject) {
+        ants::TAntHill* hill = ants::TAntHill::Instance();
+        size_t b = raw.find_first_not_of(' '), e = raw.find_last_not_of(' ');
+        std::string name = b == std::string::npos ? std::string() : raw.substr(b, e - b + 1);
+        if (raw == "." || name.empty()) {
+            ui::ShowErrorMessage("Invalid Search Symbol: " + raw);
+            return;
+        }
+        if (!hill) return;
+        // Names resolve along the active project's paths (the class-name
+        // resolver); a class stands for its Java file's node.
+        namespace completion = ide::editor::completion;
+        auto packageUrl = [](const std::string& dotted) {
+            std::string path, qualified;
+            if (!completion::SplitResolverResult(completion::ResolvePackagePath(dotted), path, qualified))
+                return std::string();
+            if (qualified.size() >= 2 && qualified.ends_with(".*")) qualified.resize(qualified.size() - 2);
+            return "moxet:java:package//" + ants::ExtractFilePath(path) + "/" + qualified;
+        };
+        auto classUrl = [hill](const std::string& dotted) {
+            std::string path, qualified;
+            if (!completion::SplitResolverResult(completion::ResolveClassName(dotted, {}, {}, nullptr), path,
+                                                 qualified))
+                return std::string();
+            if (!path.ends_with(".java")) return std::string();  // a class file: no source to show
+            return hill->Factory().CanonicalURL("file:///" + path);
+        };
+        std::string url;
+        if (raw.find('.') != std::string::npos)
+            url = packageUrl(raw.back() == '.' ? raw.substr(0, raw.size() - 1) : raw);
+        if (url.empty()) url = classUrl(name);
+        if (url.empty()) url = packageUrl(name);
+        if (url.empty()) {
+            ui::ShowErrorMessage("Java Symbol Not Found: " + raw);
+            return;
+        }
+        ide::app::TMainFrame* frame = MainWindow() ? MainWindow()->Frame() : nullptr;
+        if (addToProject) {
+            ants::TAnt_Project* project = hill->ProjectList().ActiveProject();
+            if (!project) {
+                ui::ShowErrorMessage("Error, no current project.");
+                return;
+            }
+            project->insertChild(url, "");
+            return;
+        }
+        ide::app::IBrowserWindow* browser = frame ? frame->CurrentBrowser() : nullptr;
+        if (!browser && frame) browser = frame->OpenBrowser("", false);
+        if (!browser) return;
+        browser->ShowUrl(url);
+        browser->Window().Show();
     };
     // Project Properties and Run Parameters of the browser's project.
     ide::app::ProjectPropertiesHook() = [](ide::app::IBrowserWindow& b, int page) {
