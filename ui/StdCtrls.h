@@ -117,6 +117,10 @@ void SetFolderPrompt(std::function<bool(const FolderRequest&, std::string&)> pro
 // A one-line input box (title, prompt, text in and out); false when cancelled.
 bool InputQuery(const std::string& title, const std::string& prompt, std::string& text);
 void SetInputQueryPrompt(std::function<bool(const std::string&, const std::string&, std::string&)> prompt);
+// A question box with Yes (the default) and No; true for Yes. Tests answer it
+// through SetQuestionHandler (caption and text as asked).
+bool AskYesNo(const std::string& caption, const std::string& text);
+void SetQuestionHandler(std::function<bool(const std::string&, const std::string&)> handler);
 
 // True once the application object exists (forms can be made).
 bool ApplicationExists();

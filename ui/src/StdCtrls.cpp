@@ -11,6 +11,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPushButton>
@@ -346,6 +347,22 @@ bool InputQuery(const std::string& title, const std::string& prompt, std::string
 }
 void SetInputQueryPrompt(std::function<bool(const std::string&, const std::string&, std::string&)> p) {
     g_inputPrompt = std::move(p);
+}
+
+namespace {
+std::function<bool(const std::string&, const std::string&)> g_question;
+}
+bool AskYesNo(const std::string& caption, const std::string& text) {
+    if (g_question) return g_question(caption, text);
+    std::string shown;
+    for (char c : text)
+        if (c != '\r') shown += c;
+    return QMessageBox::question(QApplication::activeWindow(), QString::fromStdString(caption),
+                                 QString::fromStdString(shown), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+void SetQuestionHandler(std::function<bool(const std::string&, const std::string&)> handler) {
+    g_question = std::move(handler);
 }
 
 bool PromptForSaveFile(const SaveFileRequest& r, std::string& path) {
