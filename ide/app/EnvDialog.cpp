@@ -401,6 +401,7 @@ void TEnvDialog::BuildDisplay() {
     AddCheck(p, "&Zoom to full screen", 10, 212);
     eoBindingList = &AddCombo(p, "&Keystroke mapping:", 10, 246, 160, 140);
     eoBindingList->SetDropDownList(true);
+    eoBindingList->name = "eoBindingList";
     eoBindingList->SetItems({"Default", "Classic", "Terzo", "Epsilon"});
 }
 

@@ -72,6 +72,40 @@ TEST(OptionsRoad, TheFontTypedInTheOptionsReachesTheOpenEditorOnOkOnly) {
     s.Screenshot("options-font.png");
 }
 
+// The keystroke mapping chosen with the keys on the Display page drives the
+// open editor at once: in the Epsilon map Ctrl+F moves one character on.
+TEST(OptionsRoad, TheKeymapChosenInTheOptionsDrivesTheOpenEditor) {
+    Session s(WithMain());
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor(Q("", "ide::editor::*"), 20s));
+    ASSERT_TRUE(s.ClickMenu("Tools", "Environment Options..."));
+    ASSERT_TRUE(s.WaitFor(Q("Environment Options", "Window"), 10s));
+    ASSERT_TRUE(s.ClickOn(Q("Environment Options", "TabItem", "Display")));
+    Query combo = Q("Environment Options", "");
+    combo.name = "eoBindingList";
+    ASSERT_TRUE(s.WaitFor(combo, 5s));
+    s.Key("alt+k");  // the label's mnemonic focuses the list
+    s.Key("End");    // the last entry: Epsilon
+    EXPECT_TRUE(Session::WaitUntil([&] {
+        auto c = s.Find(combo);
+        return c && c->text == "Epsilon";
+    }, 5s)) << "the keystroke mapping shows " << (s.Find(combo) ? s.Find(combo)->text : "nothing");
+    s.Screenshot("options-keymap.png");
+    s.Key("Return");
+    ASSERT_TRUE(s.WaitGone(Q("Environment Options", "Window"), 10s));
+    std::optional<Widget> editor;
+    for (const Widget& w : s.Widgets())
+        if (w.kind.find("TEditControl") != std::string::npos && w.width > 0) editor = w;
+    ASSERT_TRUE(editor);
+    s.ClickAt(editor->x + editor->width / 2, editor->y + 10);
+    ASSERT_TRUE(s.EditorGoTo(1, 1, "Main.java"));
+    s.Key("ctrl+f");
+    s.Type("Z");
+    EXPECT_TRUE(Session::WaitUntil([&] { return s.EditorLine(1, "Main.java") == "pZackage sample.calc;"; }, 5s))
+        << s.EditorLine(1, "Main.java").value_or("<no line>");
+    EXPECT_FALSE(s.Find(Q("Find Text", "Window")));
+}
+
 TEST(OptionsRoad, EachOptionsDialogOpensFromItsMenuAndClosesWithItsButtons) {
     Session s(WithMain());
     ASSERT_TRUE(s.Started()) << s.Error();
