@@ -51,6 +51,14 @@ public:
     }
 
 protected:
+    // Return and Escape, once the control has seen them, go on to the form
+    // (its default and cancel buttons), as in a dialog's list elsewhere.
+    void keyPressEvent(QKeyEvent* e) override {
+        QtMouseBridged::keyPressEvent(e);
+        int k = e->key();
+        bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && (k == Qt::Key_Escape || k == Qt::Key_Return || k == Qt::Key_Enter)) e->ignore();
+    }
     bool Accepts(QDropEvent* e) const {
         auto* box = static_cast<ListBox*>(control());
         return box && box->reorder && e->source() == this && count() >= 2 &&

@@ -106,6 +106,33 @@ TEST(OptionsRoad, TheKeymapChosenInTheOptionsDrivesTheOpenEditor) {
     EXPECT_FALSE(s.Find(Q("Find Text", "Window")));
 }
 
+// The library and JDK dialogs from the Paths page of the default project
+// properties: Libraries... and Define... open them, Cancel and Escape (with
+// the focus in the list) close them.
+TEST(OptionsRoad, TheLibraryAndJdkDialogsOpenFromThePathsPage) {
+    Session s(WithMain());
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor(Q("", "ide::editor::*"), 20s));
+    ASSERT_TRUE(s.ClickMenu("Project", "Default Properties..."));
+    ASSERT_TRUE(s.WaitFor(Q("Default Project Properties", "Window"), 10s));
+    ASSERT_TRUE(s.ClickOn(Q("Default Project Properties", "TabItem", "Paths")));
+    ASSERT_TRUE(s.ClickOn(Q("Default Project Properties", "ui::Button", "Libraries...")));
+    ASSERT_TRUE(s.WaitFor(Q("Available Java libraries", "Window"), 10s)) << "Libraries... opened nothing";
+    EXPECT_TRUE(s.Find(Q("Available Java libraries", "ui::Button", "New")));
+    s.Screenshot("options-libraries.png");
+    ASSERT_TRUE(s.ClickOn(Q("Available Java libraries", "ui::Button", "Cancel")));
+    EXPECT_TRUE(s.WaitGone(Q("Available Java libraries", "Window"), 5s));
+    ASSERT_TRUE(s.ClickOn(Q("Default Project Properties", "ui::Button", "Define...")));
+    ASSERT_TRUE(s.WaitFor(Q("Available JDK versions", "Window"), 10s)) << "Define... opened nothing";
+    s.Screenshot("options-jdk.png");
+    s.Key("Escape");
+    EXPECT_TRUE(s.WaitGone(Q("Available JDK versions", "Window"), 5s));
+
+    ASSERT_TRUE(s.ClickOn(Q("Default Project Properties", "ui::Button", "Cancel")));
+    EXPECT_TRUE(s.WaitGone(Q("Default Project Properties", "Window"), 5s));
+    EXPECT_TRUE(s.IdeRunning());
+}
+
 TEST(OptionsRoad, EachOptionsDialogOpensFromItsMenuAndClosesWithItsButtons) {
     Session s(WithMain());
     ASSERT_TRUE(s.Started()) << s.Error();
