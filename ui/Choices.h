@@ -58,6 +58,7 @@ public:
     void SetMaxLength(int length);
     // The list drops down or closes (as the user would).
     void DropDown(bool show);
+    bool DroppedDown() const;  // the list is open
     // The text or the chosen item changed, by the user or by code.
     std::function<void(ComboBox&)> OnChange;
     // The list closed.

@@ -1,6 +1,7 @@
 #include "ui/Choices.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -114,6 +115,10 @@ void ComboBox::DropDown(bool show) {
         box->showPopup();
     else
         box->hidePopup();
+}
+bool ComboBox::DroppedDown() const {
+    auto* box = Widget<QComboBox>(const_cast<ComboBox*>(this));
+    return box->view() && box->view()->isVisible();
 }
 void ComboBox::SetItems(const std::vector<std::string>& items) {
     auto* box = Widget<QComboBox>(this);
