@@ -214,5 +214,46 @@ TEST_F(EnvDialogTest, TheFontReachesAnOpenEditor) {
     editor::EditorsRelease();
 }
 
+TEST_F(EnvDialogTest, AColourSchemeReachesAnOpenEditorAtOnce) {
+    editor::EdSetLibraryDirectory(TWEDIT_DIR);
+    editor::EditorsAddRef();
+    {
+        fs::path src = dir.path() / "B.java";
+        testing::WriteFile(src, "class B {}\n");
+        std::unique_ptr<editor::TEditWindow> owned(editor::OpenEditorWindow(src.string(), 1, 1));
+        ASSERT_TRUE(owned);
+        editor::TEditWindow& window = *owned;
+        window.SetBounds(0, 0, 500, 300);
+        window.Show();
+        ui::ProcessEvents();
+        editor::TEditorOptions& eo = *editor::Binding().editorOptions;
+        editor::ColourTable saved = *eo.GetColorSet();
+        ui::Bitmap before = window.Editor().Grab();
+        // A scheme whose plain background differs from the one shown.
+        int scheme = -1;
+        for (int p = 0; p < 4 && scheme < 0; ++p)
+            if (editor::GetColorSpeedSetting(p)[0].background != saved[0].background) scheme = p;
+        ASSERT_GE(scheme, 0);
+        TSizeableDialog::SetShownHandler([&](TSizeableDialog& d) {
+            auto& env = static_cast<TEnvDialog&>(d);
+            env.ColorSpeedSetting->SetItemIndex(scheme);
+            if (env.ColorSpeedSetting->OnChange) env.ColorSpeedSetting->OnChange(*env.ColorSpeedSetting);
+            env.ok.Click();
+        });
+        uint8_t page = 0;
+        TEnvDialogContext c = Context();
+        c.editor = &eo;
+        EXPECT_TRUE(ExecuteOnPage(c, "Editor Properties", kEditorPropertiesMask, page));
+        ui::ProcessEvents();
+        ui::Bitmap after = window.Editor().Grab();
+        // A point right of the text, in the empty part of the first lines.
+        int x = before.Width() - 40, y = 30;
+        EXPECT_NE(before.Pixel(x, y) & 0xFFFFFF, after.Pixel(x, y) & 0xFFFFFF);
+        *eo.GetColorSet() = saved;
+        eo.Changed();
+    }
+    editor::EditorsRelease();
+}
+
 }  // namespace
 }  // namespace ide::app
