@@ -111,6 +111,10 @@ TEST_F(FileGrepTest, FindNextPutsTheTextAtTheTopOnce) {
     ASSERT_EQ(h.Count(), 2);
     EXPECT_EQ(h.Get(0), "word");
     EXPECT_EQ(h.Get(1), "older");
+    d.Show();
+    ui::ProcessEvents();
+    EXPECT_TRUE(d.Grab().SavePng(TW_CONTROLS_DOCS "/simple-find.png"));
+    d.Hide();
 }
 
 }  // namespace
