@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
+#include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
 #include "ide/ants/JavaLibrary.h"
+#include "ide/ants/TaggedProperty.h"
+#include "ide/ants/Url.h"
 #include "ide/controls/BrowseFolder.h"
 #include "ide/controls/EditPath.h"
 #include "ide/util/History.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/PathList.h"
 #include "ide/util/StringList.h"
+#include "ide/util/TextConv.h"
 
 namespace ide::ants {
 
@@ -232,9 +237,10 @@ void TAnt_Container_properties::Build() {
 
     // Run/Debug.
     ui::Control& run = pages_.Page(ppRunDebug);
-    auto& runnable = AddCombo(run, "&Default run/debug file:", 10, 10, 280, 160);
-    runnable.SetDropDownList(true);
-    runnable.name = "eDefaultRunnable";
+    eDefaultRunnable = &AddCombo(run, "&Default run/debug file:", 10, 10, 280, 160);
+    eDefaultRunnable->SetDropDownList(true);
+    eDefaultRunnable->name = "eDefaultRunnable";
+
     auto& console = Make<ui::GroupBox>(run, 10, 44, 470, 96);
     console.SetCaption(" Console I/O ");
     AddRadio(console, "&Execution Log", 10, 22);
@@ -245,11 +251,24 @@ void TAnt_Container_properties::Build() {
             Check("Close Console Window on e&xit")->SetEnabledState(Radio("&Console Window")->Checked());
         };
     AddLabel(run, " Runnable file settings ", 10, 148, 200);
-    EditParameters = &AddCombo(run, "&Parameters:", 20, 172, 300, 150);
-    EditJavaVMParameters = &AddCombo(run, "Java &VM parameters:", 20, 204, 300, 150);
-    AddLabel(run, " Compile project before ", 10, 240, 200);
-    AddCheck(run, "R&unning", 20, 264);
-    AddCheck(run, "De&bugging", 20, 288);
+    eRunnableSettings = &AddCombo(run, "&Runnable file:", 20, 170, 300, 150);
+    eRunnableSettings->SetDropDownList(true);
+    eRunnableSettings->name = "eRunnableSettings";
+    eRunnableSettings->OnChange = [this](ui::ComboBox&) { ShowRunnable(); };
+    EditParameters = &AddCombo(run, "&Parameters:", 20, 200, 300, 150);
+    EditJavaVMParameters = &AddCombo(run, "Java &VM parameters:", 20, 230, 300, 150);
+    // The text goes into the chosen runnable entry.
+    EditParameters->OnChange = [this](ui::ComboBox& c) {
+        int i = eRunnableSettings->ItemIndex();
+        if (!showingRunnable_ && i >= 0 && i < static_cast<int>(runnables_.size())) runnables_[i].run = c.Text();
+    };
+    EditJavaVMParameters->OnChange = [this](ui::ComboBox& c) {
+        int i = eRunnableSettings->ItemIndex();
+        if (!showingRunnable_ && i >= 0 && i < static_cast<int>(runnables_.size())) runnables_[i].vm = c.Text();
+    };
+    AddLabel(run, " Compile project before ", 10, 262, 200);
+    AddCheck(run, "R&unning", 20, 284);
+    AddCheck(run, "De&bugging", 20, 306);
 
     // Remote debugging.
     ui::Control& remote = pages_.Page(ppRemote);
@@ -385,9 +404,12 @@ void TAnt_Container_properties::LoadFromProject() {
     RemoteHost->SetEnabledState(on && Radio("&Non CORBA")->Checked());
     // Run.
     EditParameters->SetItems(History(hiRunParameters));
-    EditParameters->SetText(p.GetRunParameters());
     EditJavaVMParameters->SetItems(History(hiRunVmParameters));
+    LoadRunnables();
+    showingRunnable_ = true;
+    EditParameters->SetText(p.GetRunParameters());
     EditJavaVMParameters->SetText(p.GetJavaVmParameters());
+    showingRunnable_ = false;
     Check("R&unning")->SetChecked(p.GetFlag("CompileOnRun"));
     Check("De&bugging")->SetChecked(p.GetFlag("CompileOnDebug"));
     bool log = p.GetFlag("UseExecutionLog");
@@ -423,6 +445,62 @@ void TAnt_Container_properties::LoadFromProject() {
     ButtonRemoveLibrary->SetEnabled(ListBox->ItemIndex() >= 0);
 }
 
+// The runnable files: the project's Java sources and HTML files, in the
+// order of the project's tree (children after their folder), 99 levels deep.
+void TAnt_Container_properties::LoadRunnables() {
+    runnables_.clear();
+    if (!project_) return;
+    TAnt_Project& p = *project_;
+    runnables_.push_back({"<project default>", "", "", p.GetRunParameters(), p.GetJavaVmParameters()});
+    std::function<void(TAnt*, int)> walk = [&](TAnt* node, int depth) {
+        const std::vector<TAnt*>* children = node && depth > 0 ? node->getChildren() : nullptr;
+        if (!children) return;
+        for (TAnt* child : *children) {
+            std::string url = child->URL();
+            std::string path;
+            try {
+                path = p.Hill()->GetURL(url)->GetLastTokenValue();
+            } catch (const std::exception&) {
+            }
+            std::string ext = AnsiLowerCase(ExtractFileExt(path));
+            if (ext == ".java" || ext == ".html" || ext == ".htm") {
+                TRunnableSettings r{ExtractFileName(path) + " - " + ToNativePath(RemoveTrailingBackslash(ExtractFilePath(path))),
+                                    url, path, "", ""};
+                p.ReadNodeSetting(url, "RunParameters", r.run);
+                p.ReadNodeSetting(url, "JavaVmParameters", r.vm);
+                runnables_.push_back(std::move(r));
+            }
+            walk(child, depth - 1);
+        }
+    };
+    walk(&p, 99);
+    std::vector<std::string> names;
+    for (const auto& r : runnables_) names.push_back(r.name);
+    eRunnableSettings->SetItems(names);
+    eRunnableSettings->SetItemIndex(0);
+    // The default file: the same names sorted after an empty first item.
+    std::vector<std::string> sorted(names.begin() + 1, names.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.insert(sorted.begin(), std::string());
+    eDefaultRunnable->SetItems(sorted);
+    std::string chosen = p.GetDefaultRunnablePath();
+    int index = 0;
+    for (const auto& r : runnables_)
+        if (!r.url.empty() && !chosen.empty() && (AnsiSameText(r.path, chosen) || AnsiSameText(r.url, chosen)))
+            index = static_cast<int>(std::find(sorted.begin(), sorted.end(), r.name) - sorted.begin());
+    eDefaultRunnable->SetItemIndex(index);
+}
+
+// The chosen entry's parameters in the two combo boxes.
+void TAnt_Container_properties::ShowRunnable() {
+    int i = eRunnableSettings->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(runnables_.size())) return;
+    showingRunnable_ = true;
+    EditParameters->SetText(runnables_[i].run);
+    EditJavaVMParameters->SetText(runnables_[i].vm);
+    showingRunnable_ = false;
+}
+
 void TAnt_Container_properties::ApplyToProject() {
     if (!project_) return;
     TAnt_Project& p = *project_;
@@ -442,6 +520,18 @@ void TAnt_Container_properties::ApplyToProject() {
     p.SetSetting("RemoteClassPath", RemoteClassPath->Text());
     p.SetRunParameters(EditParameters->Text());
     p.SetJavaVmParameters(EditJavaVMParameters->Text());
+    // 3. The default runnable file, 5. each runnable file's own parameters.
+    {
+        std::string chosen = eDefaultRunnable->Text(), path;
+        for (const auto& r : runnables_)
+            if (!r.url.empty() && r.name == chosen) path = r.path;
+        p.SetDefaultRunnablePath(chosen.empty() ? std::string() : path);
+        for (const auto& r : runnables_) {
+            if (r.url.empty()) continue;
+            p.WriteNodeSetting(r.url, catSys, r.run, LookupSettingKey("RunParameters"));
+            p.WriteNodeSetting(r.url, catSys, r.vm, LookupSettingKey("JavaVmParameters"));
+        }
+    }
     p.SetSetting("RemoteDebugHost", RemoteHost->Text());
     // 6. Histories and run flags.
     AddHistoryItem(hiRunParameters, EditParameters->Text());

@@ -48,6 +48,14 @@ public:
     ui::ComboBox* ComboEncoding = nullptr;
     ui::ComboBox* EditParameters = nullptr;
     ui::ComboBox* EditJavaVMParameters = nullptr;
+    ui::ComboBox* eDefaultRunnable = nullptr;
+    ui::ComboBox* eRunnableSettings = nullptr;
+    // The runnable settings: "<project default>" (no URL) first, then each
+    // Java source and HTML file of the project with its own parameters.
+    struct TRunnableSettings {
+        std::string name, url, path, run, vm;
+    };
+    const std::vector<TRunnableSettings>& Runnables() const { return runnables_; }
     ui::ComboBox* RemoteHost = nullptr;
     ui::ComboBox* RemoteClassPath = nullptr;
     ui::Memo* BraceExample = nullptr;
@@ -80,6 +88,10 @@ private:
     std::vector<std::pair<std::string, ui::CheckBox*>> checks_;
     std::vector<std::pair<std::string, ui::RadioButton*>> radios_;
     std::vector<std::string> encodings_;
+    std::vector<TRunnableSettings> runnables_;
+    bool showingRunnable_ = false;
+    void LoadRunnables();
+    void ShowRunnable();
 };
 
 // Shows the dialog for the project (on a page; -1: the one shown last) and

@@ -12,6 +12,7 @@
 #include "ide/ants/JavaLibrary.h"
 #include "ide/ants/dialogs/ProjectProperties.h"
 #include "ide/util/History.h"
+#include "ide/util/TextConv.h"
 #include "ui/Application.h"
 
 using namespace ide::ants;
@@ -111,6 +112,63 @@ TEST_F(ProjectPropertiesTest, CancelChangesNothing) {
     });
     EXPECT_FALSE(ShowProjectProperties(*p, ppCompiler));
     EXPECT_EQ(p->GetSetting("DebugInfo"), "1");
+}
+
+TEST_F(ProjectPropertiesTest, RunnableFilesKeepTheirOwnParametersAndTheDefaultFile) {
+    Open("sys[0].RunParameters=-project\r\n");
+    t.Write("w/src/app/Main.java", "package app;\nclass Main {}\n");
+    t.Write("w/src/app/page.html", "<html></html>\n");
+    t.Write("w/src/app/notes.txt", "notes\n");
+    std::vector<TAnt*> nodes;
+    for (const char* f : {"w\\src\\app\\Main.java", "w\\src\\app\\page.html", "w\\src\\app\\notes.txt"}) {
+        TAnt* n = hill.Factory().GetFileAnt(t.Internal(f));
+        ASSERT_NE(n, nullptr) << f;
+        n->IncUsage();
+        p->AddChildNode(n, false);
+        nodes.push_back(n);
+    }
+    std::string mainUrl = nodes[0]->URL();
+    ide::controls::TSizeableDialog::SetShownHandler([&](ide::controls::TSizeableDialog& dlg) {
+        auto& d = static_cast<TAnt_Container_properties&>(dlg);
+        // The project's entry first, then the Java and HTML files (no text file).
+        ASSERT_EQ(d.Runnables().size(), 3u);
+        EXPECT_EQ(d.Runnables()[0].name, "<project default>");
+        EXPECT_EQ(d.Runnables()[1].name.rfind("Main.java - ", 0), 0u) << d.Runnables()[1].name;
+        EXPECT_EQ(d.Runnables()[2].name.rfind("page.html - ", 0), 0u) << d.Runnables()[2].name;
+        EXPECT_EQ(d.EditParameters->Text(), "-project");
+        // The default list: empty first, then the names sorted.
+        auto defaults = d.eDefaultRunnable->Items();
+        ASSERT_EQ(defaults.size(), 3u);
+        EXPECT_EQ(defaults[0], "");
+        EXPECT_EQ(d.eDefaultRunnable->ItemIndex(), 0);
+        // Main.java's own parameters, then back to the project's entry.
+        d.eRunnableSettings->SetItemIndex(1);
+        if (d.eRunnableSettings->OnChange) d.eRunnableSettings->OnChange(*d.eRunnableSettings);
+        EXPECT_EQ(d.EditParameters->Text(), "");
+        d.EditParameters->SetText("-file");
+        if (d.EditParameters->OnChange) d.EditParameters->OnChange(*d.EditParameters);
+        d.eRunnableSettings->SetItemIndex(0);
+        if (d.eRunnableSettings->OnChange) d.eRunnableSettings->OnChange(*d.eRunnableSettings);
+        EXPECT_EQ(d.EditParameters->Text(), "-project");
+        for (size_t i = 0; i < defaults.size(); ++i)
+            if (defaults[i].rfind("Main.java", 0) == 0) d.eDefaultRunnable->SetItemIndex(static_cast<int>(i));
+        d.ok.Click();
+    });
+    EXPECT_TRUE(ShowProjectProperties(*p, ppRunDebug));
+    std::string value;
+    EXPECT_TRUE(p->ReadNodeSetting(mainUrl, "RunParameters", value));
+    EXPECT_EQ(value, "-file");
+    EXPECT_EQ(p->GetRunParameters(), "-project");
+    EXPECT_TRUE(ide::AnsiSameText(p->GetDefaultRunnablePath(), t.Internal("w\\src\\app\\Main.java")))
+        << p->GetDefaultRunnablePath();
+    // Opened again: the default file is selected.
+    ide::controls::TSizeableDialog::SetShownHandler([&](ide::controls::TSizeableDialog& dlg) {
+        auto& d = static_cast<TAnt_Container_properties&>(dlg);
+        EXPECT_EQ(d.eDefaultRunnable->Text().rfind("Main.java", 0), 0u) << d.eDefaultRunnable->Text();
+        d.cancel.Click();
+    });
+    ShowProjectProperties(*p, ppRunDebug);
+    for (TAnt* n : nodes) n->DecUsage();
 }
 
 }  // namespace
