@@ -152,6 +152,7 @@ TEST_F(ProjectPropertiesTest, RunnableFilesKeepTheirOwnParametersAndTheDefaultFi
         EXPECT_EQ(d.EditParameters->Text(), "-project");
         for (size_t i = 0; i < defaults.size(); ++i)
             if (defaults[i].rfind("Main.java", 0) == 0) d.eDefaultRunnable->SetItemIndex(static_cast<int>(i));
+        d.Grab().SavePng(TW_ANTS_DOCS "/project-properties-run.png");
         d.ok.Click();
     });
     EXPECT_TRUE(ShowProjectProperties(*p, ppRunDebug));
