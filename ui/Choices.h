@@ -19,6 +19,7 @@ public:
     bool Checked() const;
     void SetChecked(bool checked);
     void Click();  // as the user would
+    std::function<void(Control&)> OnClick;  // clicked by the user (or Click)
 };
 
 class RadioButton : public Control {
@@ -29,6 +30,7 @@ public:
     bool Checked() const;
     void SetChecked(bool checked);
     void Click();
+    std::function<void(Control&)> OnClick;
 };
 
 // A framed group with a caption; its children go inside.
@@ -49,6 +51,18 @@ public:
     std::string Text() const;
     void SelectAll();  // the edit's text, so that typing replaces it
     std::string SelectedText() const;
+    // A drop-down list: no edit, the text is always one of the items.
+    void SetDropDownList(bool list);
+    int ItemIndex() const;  // -1: none
+    void SetItemIndex(int index);
+    void SetMaxLength(int length);
+    // The list drops down or closes (as the user would).
+    void DropDown(bool show);
+    bool DroppedDown() const;  // the list is open
+    // The text or the chosen item changed, by the user or by code.
+    std::function<void(ComboBox&)> OnChange;
+    // The list closed.
+    std::function<void(ComboBox&)> OnCloseUp;
 };
 
 }  // namespace ui

@@ -44,6 +44,7 @@ public:
     bool Visible() const;
     void SetFocus();
     bool Focused() const;
+    // Whether the control takes input (a disabled one is drawn grey).
     void SetEnabled(bool enabled);
     bool Enabled() const;
     void SetFont(const Font& font);

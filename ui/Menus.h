@@ -140,6 +140,9 @@ public:
     int PageIndex() const;
     void SetPageIndex(int index);
     void SetTabVisible(int index, bool visible);
+    bool TabVisible(int index) const;
+    // The page changed (a tab clicked, Ctrl+Tab, or SetPageIndex).
+    std::function<void(TabControl&)> OnChange;
 
 private:
     std::vector<std::unique_ptr<Control>> pages_;

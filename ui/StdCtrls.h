@@ -52,6 +52,36 @@ public:
     std::vector<std::string> Items() const;
     void ClickItem(int index);  // as the user would
     std::function<void(ListBox&, int)> OnItemClick;
+
+    int Count() const;
+    std::string Item(int index) const;
+    void SetItem(int index, const std::string& text);
+    void SetItems(const std::vector<std::string>& items);
+    void InsertItem(int index, const std::string& text);
+    void DeleteItem(int index);
+    void MoveItem(int from, int to);
+    void Clear();
+    int ItemIndex() const;  // -1: none
+    void SetItemIndex(int index);
+    // Bold and text colour of one item (a name drawn as missing).
+    void SetItemStyle(int index, bool bold, Color textColor);
+    bool ItemBold(int index) const;
+    Color ItemTextColor(int index) const;
+    // Items with check boxes.
+    void SetCheckable(bool checkable);
+    bool ItemChecked(int index) const;
+    void SetItemChecked(int index, bool checked);
+    // Lets the user drag an item inside the list; the handler gets the
+    // dragged row and the row dropped on (Count() below the last item) and
+    // moves the items itself.
+    void SetDragReorder(std::function<void(ListBox&, int from, int to)> handler);
+    // A drop of the row `from` at the point (client coordinates), as the
+    // user's drag ends there.
+    void DropAt(int from, Point p);
+    Rect ItemRect(int index) const;
+    std::function<void(ListBox&)> OnSelect;           // the current item changed
+    std::function<void(ListBox&, int)> OnItemDblClick;
+    std::function<void(ListBox&, int from, int to)> reorder;
 };
 
 // Shows the form modal to the application and runs the event loop until it closes.
@@ -76,6 +106,21 @@ struct OpenFileRequest {
 };
 bool PromptForOpenFile(const OpenFileRequest& request, std::string& path);
 void SetOpenFilePrompt(std::function<bool(const OpenFileRequest&, std::string&)> prompt);
+
+// The folder chooser: title and start directory (native); false when
+// cancelled. Tests answer it through SetFolderPrompt.
+struct FolderRequest {
+    std::string title, directory;
+};
+bool PromptForFolder(const FolderRequest& request, std::string& path);
+void SetFolderPrompt(std::function<bool(const FolderRequest&, std::string&)> prompt);
+// A one-line input box (title, prompt, text in and out); false when cancelled.
+bool InputQuery(const std::string& title, const std::string& prompt, std::string& text);
+void SetInputQueryPrompt(std::function<bool(const std::string&, const std::string&, std::string&)> prompt);
+// A question box with Yes (the default) and No; true for Yes. Tests answer it
+// through SetQuestionHandler (caption and text as asked).
+bool AskYesNo(const std::string& caption, const std::string& text);
+void SetQuestionHandler(std::function<bool(const std::string&, const std::string&)> handler);
 
 // True once the application object exists (forms can be made).
 bool ApplicationExists();

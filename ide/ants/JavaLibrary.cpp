@@ -65,6 +65,9 @@ void TJavaLibrary::WriteToIni(platform::IniFile& ini, const std::string& section
     put("Oldfile", Join(OldFiles));
     put("Dependpath", DependPath.empty() ? "" : MakePathRelative(dir, DependPath));
     if (Features) ini.WriteInteger(section, "Features", Features);
+    // A definition without paths keeps its section: without a key it would
+    // not be written, and the definition would be gone when the file is read.
+    if (!ini.SectionExists(section)) ini.WriteString(section, "Classpath", "");
 }
 
 void TJavaLibrary::ReadFromIni(const platform::IniFile& ini, const std::string& section, const std::string& dir) {

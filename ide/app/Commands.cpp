@@ -569,6 +569,7 @@ void TCommands::Bind() {
     Do("FilePrint", [=, this] { browser()->Print(); });
     Do("FilePrintSetup", [] {});
     Do("ProjectProperties", [=, this] { host_.ProjectProperties(-1); });
+    Do("SearchFileFind", [=, this] { host_.FindInFiles(); });
     Do("RunParameters", [=, this] { host_.ProjectProperties(2); });
     Do("ProjectAdd", [=, this] { browser()->AddToProject(); });
     Do("ProjectRemove", [=, this] { browser()->RemoveFromProject(); });

@@ -69,6 +69,8 @@ public:
     virtual void SaveAll() = 0;
     virtual void SaveActiveProject() = 0;
     virtual void ProjectProperties(int page) = 0;  // -1: the page shown last time
+    // Find in Source Path (its dialog).
+    virtual void FindInFiles() {}
     virtual std::string DefaultProjectDir() = 0;
     // Deletes a file; false with error.
     virtual bool DeleteFile(const std::string& path, std::string& error) = 0;

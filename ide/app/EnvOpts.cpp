@@ -397,7 +397,9 @@ void TEnvOpts::LoadDefaultPaths(platform::IniFile& ini) {
 
 // ---- Save ------------------------------------------------------------------------------------
 
-void TEnvOpts::Save() {
+void TEnvOpts::Save() { SaveWith({}); }
+
+void TEnvOpts::SaveWith(const std::function<void(platform::IniFile&)>& more) {
     Modified = false;
     file_->Reload();
     platform::IniFile& ini = file_->Ini();
@@ -469,6 +471,7 @@ void TEnvOpts::Save() {
     ini.WriteString(kDefaultPaths, "SHTMLDirectory", Relative(SHTMLDirectory));
     ini.WriteString(kDefaultPaths, "ClassesDirectory", MakePathStringRelative(RootDirectory, ClassesDirectory));
     try {
+        if (more) more(ini);
         file_->Flush();
     } catch (...) {
         file_->Reload();  // memory follows the file, which kept its old contents

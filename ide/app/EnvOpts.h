@@ -65,6 +65,10 @@ public:
     bool Load();
     // Writes the keys the options own; raises EOptionsSaveError.
     void Save();
+    // Save with more groups written into the same file before its one
+    // atomic write (the options dialog's groups and histories); on failure
+    // the old file stays and memory follows it.
+    void SaveWith(const std::function<void(platform::IniFile&)>& more);
     void SaveIfModified();
     void MarkModified() { Modified = true; }
 

@@ -1,6 +1,7 @@
 #include "ide/app/FileCommands.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "editkernel/EkKernel.h"
@@ -38,6 +39,17 @@ bool ShowOpenFileDialog(const TOpenRequest& request,
     if (!dialog.Execute()) return false;
     if (open) open(dialog.Files(), dialog.Checked && request.addEnabled);
     return true;
+}
+
+std::string CompleteOpenName(const std::string& path, bool forAdd) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (path.empty() || path.back() == '.' || path.back() == '/') return path;
+    fs::path p(path);
+    if (p.has_extension() || fs::exists(p, ec)) return path;
+    if (!forAdd && fs::is_regular_file(path + ".jpr", ec)) return path + ".jpr";
+    if (fs::is_regular_file(path + ".java", ec)) return path + ".java";
+    return path;
 }
 
 bool IsProjectFile(const std::string& path) {

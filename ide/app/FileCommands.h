@@ -29,6 +29,11 @@ struct TOpenRequest {
 bool ShowOpenFileDialog(const TOpenRequest& request,
                         const std::function<void(const std::vector<std::string>&, bool add)>& open);
 
+// A name typed without an extension that names no file: opening tries
+// name + ".jpr", then name + ".java"; adding to a project only ".java".
+// Any other name comes back as it is.
+std::string CompleteOpenName(const std::string& path, bool forAdd);
+
 // Whether the file is a project file (opened in a browser, not an editor).
 bool IsProjectFile(const std::string& path);
 

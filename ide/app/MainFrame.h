@@ -27,6 +27,7 @@ struct TFrameHooks {
     std::function<void()> exit, postReset, about, openFileDialog, saveAll, saveActiveProject;
     std::function<void(int)> help, projectProperties;
     std::function<void(const std::string&, int)> options;
+    std::function<void()> findInFiles;
     std::function<void(bool project, bool rebuild)> compile;
     std::function<void(bool debug)> run;
     // Plain runs (without the debugger): whether one goes on, and ending them.
@@ -134,6 +135,9 @@ public:
     void SaveAll() override;
     void SaveActiveProject() override;
     void ProjectProperties(int page) override;
+    void FindInFiles() override {
+        if (hooks_.findInFiles) hooks_.findInFiles();
+    }
     std::string DefaultProjectDir() override;
     bool DeleteFile(const std::string& path, std::string& error) override;
 

@@ -7,11 +7,16 @@
 
 #include "ide/ants/JavaLibrary.h"
 #include "ide/app/About.h"
+#include "ide/app/EncodingList.h"
+#include "ide/app/EnvDialog.h"
+#include "ide/app/LibraryDlg.h"
+#include "ide/editor/EdKernel.h"
 #include "ide/app/HelpTopics.h"
 #include "ide/app/Splash.h"
 #include "ide/common/MainWindow.h"
 #include "ide/util/History.h"
 #include "ide/util/PathForm.h"
+#include "ide/util/TextConv.h"
 #include "platform/HostEnvironment.h"
 #include "ui/AppEvents.h"
 #include "ui/Application.h"
@@ -152,6 +157,18 @@ void TTarnwick::CreationHandler() {
         TAboutTarnwick about(ToNativePath(ctx_.options->ProgramDirectory));
         ui::ShowModal(about);
     };
+    hooks.options = [this](const std::string& title, int mask) { ShowOptionsDialog(title, mask); };
+    hooks.findInFiles = [this] {
+        if (auto& find = FindInFilesHook()) find(frame_ ? frame_->CurrentBrowser() : nullptr);
+    };
+    // The library and JDK dialog: "Library.INI" in the program directory.
+    LibraryDialogHook() = [this](int kind, std::string& name) {
+        return ExecuteLibraryDialog(RemoveTrailingBackslash(ctx_.options->ProgramDirectory), kind, name);
+    };
+    if (ProjectPropertiesHook()) hooks.projectProperties = [this](int page) {
+        if (auto& show = ProjectPropertiesHook(); show && frame_ && frame_->CurrentBrowser())
+            show(*frame_->CurrentBrowser(), page);
+    };
     hooks.createBrowser = BrowserFactoryHook();
     hooks.reopen = [this](const TReOpenBase& item) {
         if (item.group <= 1 && ctx_.seams.desktop) ctx_.seams.desktop->OpenFiles({item.entry});
@@ -192,6 +209,11 @@ void TTarnwick::CreationHandler() {
     if (!s.editor->Start(error)) throw EStartupError(error);
     editorStarted_ = true;
     Trace("editor");
+    // The JDK and library definitions the projects name ("Library.INI"; none when missing).
+    if (ants::Jdks().empty() && ants::JavaLibraries().empty()) {
+        std::string libraryError;
+        ants::LoadLibraryDefinitions(RemoveTrailingBackslash(options.ProgramDirectory), libraryError);
+    }
     // 17. History lists and the option groups.
     ClearHistoryTable();
     LoadHistoryLists(options.OptionsFile().Ini());
@@ -215,6 +237,18 @@ void TTarnwick::CreationHandler() {
     ide::SetMainWindowDispatcher(dispatcher_.get());
     Trace("post WM_USER+0x107");
     ui::PostMessage(*this, WM_STARTUP_STEP);
+}
+
+void TTarnwick::ShowOptionsDialog(const std::string& title, int mask) {
+    TEnvDialogContext c;
+    c.options = ctx_.options;
+    c.groups = environmentOptions_.get();
+    c.editor = editor::Binding().editorOptions;
+    FillEncodingNames(c.encodings, mainVm_.get());
+    c.libraryDialog = LibraryDialogHook();
+    // Each caller remembers the page it was left on.
+    uint8_t& page = rememberedPages_[static_cast<uint16_t>(mask)];
+    ExecuteOnPage(std::move(c), title, static_cast<uint16_t>(mask), page);
 }
 
 // ---- the message channel -------------------------------------------------------------------
@@ -433,6 +467,7 @@ void TTarnwick::CloseHandler() {
 }
 
 TTarnwick::~TTarnwick() {
+    LibraryDialogHook() = nullptr;
     if (addinLoader_.joinable()) addinLoader_.join();
     ide::SetMainWindowDispatcher(nullptr);
     bool started = !startingUp_ && !startupFailed_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -125,6 +126,9 @@ public:
     TDesktopForm* Placement() { return placement_.get(); }
     TEnvOpts& Options() { return *ctx_.options; }
 
+    // The options dialog of a menu command (caption and page mask).
+    void ShowOptionsDialog(const std::string& title, int mask);
+
 private:
     void Trace(const std::string& step);
     void CreationHandler();
@@ -141,6 +145,7 @@ private:
     std::unique_ptr<TMainWindowDispatcher> dispatcher_;
     std::unique_ptr<ui::MessageReceiver> receiver_;
     std::unique_ptr<TEnvironmentOptions> environmentOptions_;
+    std::map<uint16_t, uint8_t> rememberedPages_;
     std::unique_ptr<TMainFrame> frame_;
     std::unique_ptr<TDesktopForm> placement_;
     std::unique_ptr<TShellCommands> shell_;

@@ -22,6 +22,7 @@
 #include "ide/util/PathList.h"
 #include "ide/app/MainLayout.h"
 #include "ui/Application.h"
+#include "ui/StdCtrls.h"
 
 namespace ide::app {
 
@@ -99,19 +100,25 @@ void TShellCommands::OpenFileDialog(bool withoutSender) {
 
 void TShellCommands::OpenFiles(const std::vector<std::string>& files, bool addToProject) {
     std::vector<std::string> projects;
-    for (const std::string& f : files) {
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    ants::TAnt_Project* project = hill ? hill->ProjectList().ActiveProject() : nullptr;
+    if (addToProject && !files.empty() && !project) {
+        ui::ShowErrorMessage("Error, no current project.");
+        return;
+    }
+    for (const std::string& typed : files) {
+        std::string f = CompleteOpenName(typed, addToProject);
         if (IsProjectFile(f) && seams_.openProjects) {
+            if (addToProject && !ui::AskYesNo("Confirm", "You cannot add a project to another project. Would "
+                                                          "you like to open project " + f + " in a new browser?"))
+                continue;
             projects.push_back(f);
             continue;
         }
         if (addToProject) {
             // Adding goes to the active project; the file opens as well.
-            ants::TAntHill* hill = ants::TAntHill::Instance();
-            ants::TAnt_Project* p = hill ? hill->ProjectList().ActiveProject() : nullptr;
-            if (p) {
-                if (ants::TAnt* node = hill->Factory().GetAnt("file:///" + ToInternalPath(f)))
-                    p->AddChildNode(node, true);
-            }
+            if (ants::TAnt* node = hill->Factory().GetAnt("file:///" + ToInternalPath(f)))
+                project->AddChildNode(node, true);
         }
         try {
             editors_.Open(f);

@@ -82,5 +82,20 @@ std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)>& BrowserF
     return hook;
 }
 
+std::function<void(IBrowserWindow&, int page)>& ProjectPropertiesHook() {
+    static std::function<void(IBrowserWindow&, int)> hook;
+    return hook;
+}
+
+std::function<void(IBrowserWindow*)>& FindInFilesHook() {
+    static std::function<void(IBrowserWindow*)> hook;
+    return hook;
+}
+
+std::function<bool(int kind, std::string& name)>& LibraryDialogHook() {
+    static std::function<bool(int, std::string&)> hook;
+    return hook;
+}
+
 }  // namespace ide::app
 

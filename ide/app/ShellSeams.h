@@ -136,6 +136,15 @@ struct ShellSeams {
 // The program's maker of browser windows on a URL; while it is empty no
 // browser opens.
 std::function<std::unique_ptr<IBrowserWindow>(const std::string& url)>& BrowserFactoryHook();
+// Shows the project properties of the browser's project on a page (-1: the
+// page shown last); set by the browsers' program part (empty: none).
+std::function<void(IBrowserWindow&, int page)>& ProjectPropertiesHook();
+// Find in Source Path over the current browser (null: none yet); set by the
+// browsers' program part (empty: none).
+std::function<void(IBrowserWindow* current)>& FindInFilesHook();
+// The library and JDK dialog (kind 0 JDKs, 1 libraries, 2 pick a library)
+// starting at a name; true after OK, with the chosen name (empty: none).
+std::function<bool(int kind, std::string& name)>& LibraryDialogHook();
 // Run when the program becomes active again: the check for open files
 // changed on disk (set by the browsers' program part; empty: none).
 std::function<void()>& ExternalChangeCheckHook();

@@ -11,6 +11,7 @@
 #include "ide/ants/JavaSettings.h"
 #include "ide/ants/Url.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
+#include "ide/app/BrowseGoto.h"
 #include "ide/app/BrowserSeam.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/MainWindow.h"
@@ -185,50 +186,12 @@ std::string GetTextAtCursor(int maxLength, editor::TEditView* view) {
 
 // ---- the go-to dialog -----------------------------------------------------------------------
 
-namespace {
-// A plain modal "Browse Goto" box: the label, the name and OK / Cancel.
-bool PlainBrowseGoto(const std::string& caption, std::string& text) {
-    ui::Form form;
-    form.name = "BrowserGoto";
-    form.SetCaption(caption);
-    form.SetBounds(0, 0, 420, 130);
-    ui::Label label(&form), hint(&form);
-    label.SetCaption("Class, Interface or Package to browse:");
-    label.SetBounds(10, 8, 400, 18);
-    ui::Edit edit(&form);
-    edit.name = "BrowseGotoText";
-    edit.SetBounds(10, 28, 400, 24);
-    edit.SetText(text);
-    hint.SetCaption("(A fully qualified class name is required, ex. java.awt.Button)");
-    hint.SetBounds(10, 56, 400, 18);
-    ui::Button ok(&form), cancel(&form);
-    ok.SetCaption("OK");
-    ok.SetDefault(true);
-    ok.SetBounds(250, 90, 75, 26);
-    cancel.SetCaption("Cancel");
-    cancel.SetCancel(true);
-    cancel.SetBounds(335, 90, 75, 26);
-    bool accepted = false;
-    ok.SetEnabled(!text.empty());
-    edit.OnChange = [&](ui::Edit& e) { ok.SetEnabled(!e.Text().empty()); };
-    ok.OnClick = [&](ui::Button&) {
-        accepted = true;
-        form.Close();
-    };
-    cancel.OnClick = [&](ui::Button&) { form.Close(); };
-    ui::CenterOnScreen(form);
-    edit.SetFocus();
-    edit.SelectAll();
-    ui::ShowModal(form);
-    if (!accepted) return false;
-    text = edit.Text();
-    AddHistoryItem(hiBrowseSymbol, text);
-    return true;
-}
-}  // namespace
-
 TBrowseGotoDialog& BrowseGotoDialogHook() {
-    static TBrowseGotoDialog dialog = PlainBrowseGoto;
+    static TBrowseGotoDialog dialog = [](const std::string& caption, std::string& text) {
+        TBrowserGoto form;
+        form.SetCaption(caption);
+        return form.Execute(text);
+    };
     return dialog;
 }
 

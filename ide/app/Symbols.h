@@ -55,8 +55,7 @@ struct TBrowseSymbolFlags {
 };
 
 // The go-to dialog ("Browse Goto"): its caption, the text it starts with and
-// the accepted text; false when cancelled. The program's dialog joins here; a
-// plain one of ours stands in until then.
+// the accepted text; false when cancelled: TBrowserGoto unless a test answers.
 using TBrowseGotoDialog = std::function<bool(const std::string& caption, std::string& text)>;
 TBrowseGotoDialog& BrowseGotoDialogHook();
 

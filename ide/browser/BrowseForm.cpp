@@ -6,6 +6,7 @@
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
+#include "ide/ants/FolderNodes.h"
 #include "ide/ants/Url.h"
 #include "ide/browser/AntTreeNode.h"
 #include "ide/browser/BrowserHost.h"
@@ -188,6 +189,10 @@ void TBrowseFormIntf::Destroy() {
         if (t->GetView()) t->GetView()->Close();
     tabs_.clear();
     current_.Reset();
+    if (TAnt* search = searchNode_) {
+        searchNode_ = nullptr;
+        search->DecUsage();  // a search still running stops with its node
+    }
     if (messageTree_) messageTree_->SetProvider(nullptr);
     attached_.Reset();
     errorProvider_.Reset();
@@ -634,9 +639,22 @@ void TBrowseFormIntf::SetTitle(const std::string& text) {
     form_->SetCaption(caption);
 }
 
-void TBrowseFormIntf::FindInFiles(const std::string&, const std::vector<std::string>&, bool, bool) {
+void TBrowseFormIntf::FindInFiles(const std::string& text, const std::vector<std::string>& paths, bool recurse,
+                                  bool caseSensitive) {
+    // A search still running in the current search node stops first.
+    if (auto* old = dynamic_cast<ants::TAnt_Grep*>(searchNode_); old && old->Searching()) old->StopSearch(true);
     if (!GetTabOfKind(kTabSearch)) AddContextTab("Search", "", kTabSearch, 17);
     SelectTabOfKind(kTabSearch);
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (!hill) return;
+    static int searches = 0;
+    auto* node = new ants::TAnt_Grep("moxet:search//" + std::to_string(++searches), caseSensitive, recurse, paths, text,
+                                     hill, nullptr);
+    node->IncUsage();
+    if (current_) current_->SetRootNode(node);
+    if (TAnt* previous = searchNode_) previous->DecUsage();
+    searchNode_ = node;
+    node->StartSearch();
 }
 
 ide::editor::TEditView* TBrowseForm::EditorView() {

@@ -191,6 +191,8 @@ private:
     bool relabelling_ = false;
     int labelMode_ = 2;
     int stripWidths_[3] = {0, 0, 0};
+    // The node of the last find in files (one reference held here).
+    TAnt* searchNode_ = nullptr;
 };
 
 class TBrowseForm : public ui::Form, public ide::app::IBrowserWindow, public ide::editor::IEditStatusBar {

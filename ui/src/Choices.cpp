@@ -1,6 +1,7 @@
 #include "ui/Choices.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -33,6 +34,9 @@ void Detach(Control* c) {
 
 CheckBox::CheckBox(Control* parent) : Control(new Native<QCheckBox>(this, ParentOf(parent)), nullptr) {
     SetClient(outerWidget());
+    QObject::connect(Widget<QCheckBox>(this), &QCheckBox::clicked, [this] {
+        if (OnClick) OnClick(*this);
+    });
 }
 CheckBox::~CheckBox() { Detach<QCheckBox>(this); }
 void CheckBox::SetCaption(const std::string& c) { Widget<QCheckBox>(this)->setText(QString::fromStdString(c)); }
@@ -42,6 +46,9 @@ void CheckBox::Click() { Widget<QCheckBox>(this)->click(); }
 
 RadioButton::RadioButton(Control* parent) : Control(new Native<QRadioButton>(this, ParentOf(parent)), nullptr) {
     SetClient(outerWidget());
+    QObject::connect(Widget<QRadioButton>(this), &QRadioButton::clicked, [this] {
+        if (OnClick) OnClick(*this);
+    });
 }
 RadioButton::~RadioButton() { Detach<QRadioButton>(this); }
 void RadioButton::SetCaption(const std::string& c) {
@@ -57,13 +64,62 @@ GroupBox::GroupBox(Control* parent) : Control(new Native<QGroupBox>(this, Parent
 GroupBox::~GroupBox() { Detach<QGroupBox>(this); }
 void GroupBox::SetCaption(const std::string& c) { Widget<QGroupBox>(this)->setTitle(QString::fromStdString(c)); }
 
-ComboBox::ComboBox(Control* parent) : Control(new Native<QComboBox>(this, ParentOf(parent)), nullptr) {
+namespace {
+// Tells its control when the list closes.
+class ComboWidget : public Native<QComboBox> {
+public:
+    using Native<QComboBox>::Native;
+    void hidePopup() override {
+        Native<QComboBox>::hidePopup();
+        if (auto* c = static_cast<ComboBox*>(control())) {
+            if (c->OnCloseUp) c->OnCloseUp(*c);
+        }
+    }
+};
+}  // namespace
+
+ComboBox::ComboBox(Control* parent) : Control(new ComboWidget(this, ParentOf(parent)), nullptr) {
     SetClient(outerWidget());
     auto* box = Widget<QComboBox>(this);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(box, &QComboBox::editTextChanged, [this, box] {
+        if (box->isEditable() && OnChange) OnChange(*this);
+    });
+    QObject::connect(box, &QComboBox::currentIndexChanged, [this, box] {
+        if (!box->isEditable() && OnChange) OnChange(*this);
+    });
 }
-ComboBox::~ComboBox() { Detach<QComboBox>(this); }
+ComboBox::~ComboBox() {
+    outerWidget()->blockSignals(true);
+    Detach<QComboBox>(this);
+}
+void ComboBox::SetDropDownList(bool list) { Widget<QComboBox>(this)->setEditable(!list); }
+int ComboBox::ItemIndex() const {
+    auto* box = Widget<QComboBox>(this);
+    if (box->isEditable() && box->currentIndex() >= 0 && box->itemText(box->currentIndex()) != box->currentText())
+        return -1;
+    return box->currentIndex();
+}
+void ComboBox::SetItemIndex(int index) {
+    auto* box = Widget<QComboBox>(this);
+    box->setCurrentIndex(index < box->count() ? index : -1);
+    if (index < 0 && box->isEditable()) box->setEditText(QString());
+}
+void ComboBox::SetMaxLength(int length) {
+    if (QLineEdit* e = Widget<QComboBox>(this)->lineEdit()) e->setMaxLength(length);
+}
+void ComboBox::DropDown(bool show) {
+    auto* box = Widget<QComboBox>(this);
+    if (show)
+        box->showPopup();
+    else
+        box->hidePopup();
+}
+bool ComboBox::DroppedDown() const {
+    auto* box = Widget<QComboBox>(const_cast<ComboBox*>(this));
+    return box->view() && box->view()->isVisible();
+}
 void ComboBox::SetItems(const std::vector<std::string>& items) {
     auto* box = Widget<QComboBox>(this);
     QString text = box->currentText();
@@ -77,7 +133,13 @@ std::vector<std::string> ComboBox::Items() const {
     for (int i = 0; i < box->count(); ++i) out.push_back(box->itemText(i).toStdString());
     return out;
 }
-void ComboBox::SetText(const std::string& t) { Widget<QComboBox>(this)->setEditText(QString::fromStdString(t)); }
+void ComboBox::SetText(const std::string& t) {
+    auto* box = Widget<QComboBox>(this);
+    if (box->isEditable())
+        box->setEditText(QString::fromStdString(t));
+    else
+        box->setCurrentIndex(box->findText(QString::fromStdString(t)));
+}
 std::string ComboBox::Text() const { return Widget<QComboBox>(this)->currentText().toStdString(); }
 void ComboBox::SelectAll() {
     if (QLineEdit* e = Widget<QComboBox>(this)->lineEdit()) e->selectAll();

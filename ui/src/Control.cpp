@@ -41,7 +41,6 @@ uint16_t VirtualKey(const QKeyEvent* e) {
     if (k == 0 && e->type() == QEvent::KeyPress && e->text().isEmpty()) return 0;
     return 0;
 }
-
 int QtKey(uint16_t vk) {
     if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return vk;
     for (auto& p : kKeys)
@@ -79,6 +78,7 @@ Control::Control(QWidget* outer, QWidget* client) : outer_(outer), client_(clien
     outer_->setProperty("ui_control", true);
     outer_->setProperty("ui_control_object", QVariant::fromValue(static_cast<void*>(this)));
 }
+
 
 Control::~Control() {
     if (CurrentHint().control == this) CancelHint();

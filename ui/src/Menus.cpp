@@ -269,8 +269,14 @@ int Notebook::PageIndex() const { return static_cast<QStackedWidget*>(outerWidge
 
 TabControl::TabControl(Control* parent) : Control(new QTabWidget(parent ? parent->clientWidget() : nullptr), nullptr) {
     SetClient(outerWidget());
+    QObject::connect(static_cast<QTabWidget*>(outerWidget()), &QTabWidget::currentChanged, [this] {
+        if (OnChange) OnChange(*this);
+    });
 }
-TabControl::~TabControl() { pages_.clear(); }
+TabControl::~TabControl() {
+    OnChange = nullptr;  // removing the pages changes the current one
+    pages_.clear();
+}
 Control& TabControl::AddPage(const std::string& caption) {
     pages_.push_back(std::make_unique<Control>(this));
     auto* tabs = static_cast<QTabWidget*>(outerWidget());
@@ -287,6 +293,9 @@ void TabControl::SetPageIndex(int i) {
 }
 void TabControl::SetTabVisible(int i, bool visible) {
     if (i >= 0 && i < PageCount()) static_cast<QTabWidget*>(outerWidget())->setTabVisible(i, visible);
+}
+bool TabControl::TabVisible(int i) const {
+    return i >= 0 && i < PageCount() && static_cast<QTabWidget*>(outerWidget())->isTabVisible(i);
 }
 
 // ---- helpers -----------------------------------------------------------------------

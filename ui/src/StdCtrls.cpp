@@ -7,7 +7,11 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPushButton>
@@ -36,7 +40,49 @@ protected:
     }
 };
 using MemoWidget = QtMouseBridged<QPlainTextEdit>;
-using ListWidget = QtMouseBridged<QListWidget>;
+// A list that can reorder its own items by drag and drop: the control's
+// handler decides; Qt moves nothing itself.
+class ListWidget : public QtMouseBridged<QListWidget> {
+public:
+    using QtMouseBridged::QtMouseBridged;
+    int DropRow(QPoint p) const {
+        QModelIndex i = indexAt(p);
+        return i.isValid() ? i.row() : count();
+    }
+
+protected:
+    // Return and Escape, once the control has seen them, go on to the form
+    // (its default and cancel buttons), as in a dialog's list elsewhere.
+    void keyPressEvent(QKeyEvent* e) override {
+        QtMouseBridged::keyPressEvent(e);
+        int k = e->key();
+        bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && (k == Qt::Key_Escape || k == Qt::Key_Return || k == Qt::Key_Enter)) e->ignore();
+    }
+    bool Accepts(QDropEvent* e) const {
+        auto* box = static_cast<ListBox*>(control());
+        return box && box->reorder && e->source() == this && count() >= 2 &&
+               DropRow(e->position().toPoint()) != currentRow();
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (e->source() == this) e->acceptProposedAction(); else e->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (Accepts(e)) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+        } else {
+            e->ignore();
+        }
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (!Accepts(e)) return e->ignore();
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        auto* box = static_cast<ListBox*>(control());
+        box->reorder(*box, currentRow(), DropRow(e->position().toPoint()));
+    }
+};
 QWidget* ParentWidget(Control* parent) { return parent ? parent->clientWidget() : nullptr; }
 std::function<bool(const SaveFileRequest&, std::string&)> g_savePrompt;
 }  // namespace
@@ -98,8 +144,117 @@ ListBox::ListBox(Control* parent) : Control(new ListWidget(this, ParentWidget(pa
     QObject::connect(l, &QListWidget::itemClicked, [this, l](QListWidgetItem* item) {
         if (OnItemClick) OnItemClick(*this, l->row(item));
     });
+    QObject::connect(l, &QListWidget::itemDoubleClicked, [this, l](QListWidgetItem* item) {
+        if (OnItemDblClick) OnItemDblClick(*this, l->row(item));
+    });
+    QObject::connect(l, &QListWidget::currentRowChanged, [this](int) {
+        if (OnSelect) OnSelect(*this);
+    });
 }
-ListBox::~ListBox() { static_cast<ListWidget*>(outerWidget())->detach(); }
+ListBox::~ListBox() {
+    outerWidget()->blockSignals(true);
+    static_cast<ListWidget*>(outerWidget())->detach();
+}
+namespace {
+QListWidget* ListOf(const ListBox* b) { return static_cast<QListWidget*>(b->outerWidget()); }
+void MakeCheckable(QListWidgetItem* item, bool on) {
+    if (!on) return;
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+}
+}  // namespace
+int ListBox::Count() const { return ListOf(this)->count(); }
+std::string ListBox::Item(int i) const {
+    auto* it = ListOf(this)->item(i);
+    return it ? it->text().toStdString() : std::string();
+}
+void ListBox::SetItem(int i, const std::string& text) {
+    if (auto* it = ListOf(this)->item(i)) it->setText(QString::fromStdString(text));
+}
+void ListBox::SetItems(const std::vector<std::string>& items) {
+    Clear();
+    for (const auto& t : items) AddItem(t);
+}
+void ListBox::InsertItem(int i, const std::string& text) {
+    auto* l = ListOf(this);
+    auto* item = new QListWidgetItem(QString::fromStdString(text));
+    MakeCheckable(item, l->property("ui_checkable").toBool());
+    l->insertItem(i, item);
+}
+void ListBox::DeleteItem(int i) {
+    auto* l = ListOf(this);
+    if (i >= 0 && i < l->count()) delete l->takeItem(i);
+}
+void ListBox::MoveItem(int from, int to) {
+    auto* l = ListOf(this);
+    if (from < 0 || from >= l->count() || to < 0 || to >= l->count() || from == to) return;
+    bool current = l->currentRow() == from;
+    QListWidgetItem* item = l->takeItem(from);
+    l->insertItem(to, item);
+    if (current) l->setCurrentRow(to);
+}
+void ListBox::Clear() { ListOf(this)->clear(); }
+int ListBox::ItemIndex() const {
+    auto* l = ListOf(this);
+    QListWidgetItem* it = l->currentItem();
+    return it && it->isSelected() ? l->row(it) : -1;
+}
+void ListBox::SetItemIndex(int i) {
+    auto* l = ListOf(this);
+    if (i < 0 || i >= l->count()) {
+        l->setCurrentRow(-1);
+        l->clearSelection();
+    } else {
+        l->setCurrentRow(i);
+    }
+}
+void ListBox::SetItemStyle(int i, bool bold, Color textColor) {
+    auto* it = ListOf(this)->item(i);
+    if (!it) return;
+    QFont f = it->font();
+    f.setBold(bold);
+    it->setFont(f);
+    it->setForeground(ToQColor(textColor));
+}
+bool ListBox::ItemBold(int i) const {
+    auto* it = ListOf(this)->item(i);
+    return it && it->font().bold();
+}
+Color ListBox::ItemTextColor(int i) const {
+    auto* it = ListOf(this)->item(i);
+    return it ? FromQColor(it->foreground().color()) : 0;
+}
+void ListBox::SetCheckable(bool on) {
+    auto* l = ListOf(this);
+    l->setProperty("ui_checkable", on);
+    for (int i = 0; i < l->count(); ++i) MakeCheckable(l->item(i), on);
+}
+bool ListBox::ItemChecked(int i) const {
+    auto* it = ListOf(this)->item(i);
+    return it && it->checkState() == Qt::Checked;
+}
+void ListBox::SetItemChecked(int i, bool on) {
+    if (auto* it = ListOf(this)->item(i)) it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+void ListBox::SetDragReorder(std::function<void(ListBox&, int, int)> handler) {
+    auto* l = ListOf(this);
+    reorder = std::move(handler);
+    l->setDragEnabled(static_cast<bool>(reorder));
+    l->setAcceptDrops(static_cast<bool>(reorder));
+    l->setDragDropMode(reorder ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+    l->setDefaultDropAction(Qt::CopyAction);
+}
+void ListBox::DropAt(int from, Point p) {
+    auto* l = static_cast<ListWidget*>(outerWidget());
+    int to = l->DropRow(QPoint(p.x, p.y));
+    if (reorder && l->count() >= 2 && from != to) reorder(*this, from, to);
+}
+Rect ListBox::ItemRect(int i) const {
+    auto* l = ListOf(this);
+    QRect r = l->visualItemRect(l->item(i));
+    QPoint o = l->viewport()->mapTo(l, QPoint(0, 0));
+    return Rect{r.left() + o.x(), r.top() + o.y(), r.right() + 1 + o.x(), r.bottom() + 1 + o.y()};
+}
 void ListBox::AddItem(const std::string& t) { static_cast<QListWidget*>(outerWidget())->addItem(QString::fromStdString(t)); }
 std::vector<std::string> ListBox::Items() const {
     auto* l = static_cast<QListWidget*>(outerWidget());
@@ -171,6 +326,52 @@ void SetStayOnTop(Form& form, bool onTop) {
 }
 
 void SetMinimumSize(Form& form, int width, int height) { form.outerWidget()->setMinimumSize(width, height); }
+
+namespace {
+std::function<bool(const FolderRequest&, std::string&)> g_folderPrompt;
+std::function<bool(const std::string&, const std::string&, std::string&)> g_inputPrompt;
+}  // namespace
+
+bool PromptForFolder(const FolderRequest& r, std::string& path) {
+    if (g_folderPrompt) return g_folderPrompt(r, path);
+    // Qt's own dialog: the same on every desktop, and testable under Xvfb.
+    QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString::fromStdString(r.title),
+                                                       QString::fromStdString(r.directory),
+                                                       QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty()) return false;
+    path = chosen.toStdString();
+    return true;
+}
+void SetFolderPrompt(std::function<bool(const FolderRequest&, std::string&)> p) { g_folderPrompt = std::move(p); }
+
+bool InputQuery(const std::string& title, const std::string& prompt, std::string& text) {
+    if (g_inputPrompt) return g_inputPrompt(title, prompt, text);
+    bool ok = false;
+    QString v = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
+                                      QString::fromStdString(prompt), QLineEdit::Normal, QString::fromStdString(text), &ok);
+    if (!ok) return false;
+    text = v.toStdString();
+    return true;
+}
+void SetInputQueryPrompt(std::function<bool(const std::string&, const std::string&, std::string&)> p) {
+    g_inputPrompt = std::move(p);
+}
+
+namespace {
+std::function<bool(const std::string&, const std::string&)> g_question;
+}
+bool AskYesNo(const std::string& caption, const std::string& text) {
+    if (g_question) return g_question(caption, text);
+    std::string shown;
+    for (char c : text)
+        if (c != '\r') shown += c;
+    return QMessageBox::question(QApplication::activeWindow(), QString::fromStdString(caption),
+                                 QString::fromStdString(shown), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+void SetQuestionHandler(std::function<bool(const std::string&, const std::string&)> handler) {
+    g_question = std::move(handler);
+}
 
 bool PromptForSaveFile(const SaveFileRequest& r, std::string& path) {
     if (g_savePrompt) return g_savePrompt(r, path);

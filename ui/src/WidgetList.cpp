@@ -90,6 +90,7 @@ void AddWidget(std::vector<ShownWidget>& out, unsigned long window, const std::s
     if (auto* bar = qobject_cast<QMenuBar*>(w)) AddActions(out, window, title, w, bar->actions(), true);
     if (auto* tabs = qobject_cast<QTabBar*>(w)) {
         for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i)) continue;  // a hidden tab is not on the screen
             ShownWidget t;
             t.window = window;
             t.windowTitle = title;
@@ -112,7 +113,8 @@ void AddWidget(std::vector<ShownWidget>& out, unsigned long window, const std::s
             t.kind = "ListItem";
             t.text = item->text().toStdString();
             t.screen = ScreenRect(list->viewport(), r);
-            t.checked = item->isSelected();
+            // A check list's item: its tick; any other: its selection.
+            t.checked = (item->flags() & Qt::ItemIsUserCheckable) ? item->checkState() == Qt::Checked : item->isSelected();
             out.push_back(t);
         }
     }

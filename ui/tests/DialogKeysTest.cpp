@@ -12,8 +12,10 @@
 namespace {
 
 struct DialogForm : ui::Form {
-    DialogForm() : edit(this), ok(this), cancel(this), other(this) {
-        SetBounds(0, 0, 300, 100);
+    DialogForm() : edit(this), ok(this), cancel(this), other(this), list(this) {
+        SetBounds(0, 0, 300, 160);
+        list.SetBounds(5, 95, 200, 60);
+        list.SetItems({"one", "two"});
         edit.SetBounds(5, 5, 200, 24);
         for (auto* b : {&ok, &cancel, &other}) b->OnClick = [this](ui::Button& sender) { clicked.push_back(&sender); };
         ok.SetBounds(5, 60, 80, 28);
@@ -24,6 +26,7 @@ struct DialogForm : ui::Form {
     }
     ui::Edit edit;
     ui::Button ok, cancel, other;
+    ui::ListBox list;
     std::vector<ui::Button*> clicked;
 };
 
@@ -33,7 +36,7 @@ TEST(DialogKeys, ReturnClicksTheDefaultOrFocusedButtonAndEscapeTheCancelButton) 
         const char* name;
         uint16_t key;
         ui::ShiftState shift;
-        int target;  // 0 the edit, 1 ok, 2 cancel, 3 other
+        int target;  // 0 the edit, 1 ok, 2 cancel, 3 other, 4 the list
         bool disableOk, noCancel;
         int expected;  // -1 nothing
     };
@@ -45,6 +48,8 @@ TEST(DialogKeys, ReturnClicksTheDefaultOrFocusedButtonAndEscapeTheCancelButton) 
         {"Escape in the edit", ui::keys::Escape, 0, 0, false, false, 2},
         {"Escape on the default button", ui::keys::Escape, 0, 1, false, false, 2},
         {"Escape without a cancel button", ui::keys::Escape, 0, 0, false, true, -1},
+        {"Return in a list", ui::keys::Return, 0, 4, false, false, 1},
+        {"Escape in a list", ui::keys::Escape, 0, 4, false, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,7 +58,7 @@ TEST(DialogKeys, ReturnClicksTheDefaultOrFocusedButtonAndEscapeTheCancelButton) 
         if (c.noCancel) f.cancel.SetCancel(false);
         f.Show();
         ui::ProcessEvents();
-        ui::Control* targets[] = {&f.edit, &f.ok, &f.cancel, &f.other};
+        ui::Control* targets[] = {&f.edit, &f.ok, &f.cancel, &f.other, &f.list};
         ui::input::PressKey(*targets[c.target], c.key, c.shift);
         ui::ProcessEvents();
         std::vector<ui::Button*> expected;

@@ -36,6 +36,8 @@
 #include "ide/util/TextConv.h"
 #include "ui/Canvas.h"
 #include "ui/FileDialogs.h"
+#include "ui/StdCtrls.h"
+#include "ide/app/FileCommands.h"
 
 namespace ide::app {
 namespace {
@@ -235,6 +237,74 @@ TEST_F(ShellCommandsTest, FileOpenWithTheAddBoxAddsTheFilesToTheActiveProject) {
     ASSERT_NE(children, nullptr);
     ASSERT_EQ(children->size(), 1u);
     EXPECT_NE(children->front()->URL().find("Main.java"), std::string::npos) << children->front()->URL();
+}
+
+TEST(FileCommands, ANameWithoutExtensionTriesTheProjectBeforeTheSourceButAddingOnlyTheSource) {
+    testing::TempDir dir;
+    auto write = [&](const std::string& rel) {
+        testing::WriteFile(dir.path() / rel, "x\n");
+        return (dir.path() / rel).string();
+    };
+    std::string both = (dir.path() / "Both").string(), only = (dir.path() / "Only").string();
+    write("Both.jpr");
+    write("Both.java");
+    write("Only.java");
+    EXPECT_EQ(CompleteOpenName(both, false), both + ".jpr");
+    EXPECT_EQ(CompleteOpenName(both, true), both + ".java");
+    EXPECT_EQ(CompleteOpenName(only, false), only + ".java");
+    EXPECT_EQ(CompleteOpenName(only + ".java", false), only + ".java");
+    std::string none = (dir.path() / "None").string();
+    EXPECT_EQ(CompleteOpenName(none, false), none);
+    EXPECT_EQ(CompleteOpenName("", false), "");
+}
+
+TEST_F(ShellCommandsTest, FileOpenCompletesATypedNameAndAddingAProjectAsksToOpenItInstead) {
+    std::string main = Write("src/app/Main.java", kMainSource);
+    std::string other = Write("Other.jpr", "");
+    OpenProject({});
+    // "Main" handed over without ".java" (the dialog itself takes only
+    // existing files): the source opens and is added.
+    shell->OpenFiles({main.substr(0, main.size() - 5)}, true);
+    ASSERT_EQ(shell->Editors().Windows().size(), 1u);
+    ASSERT_NE(project->getChildren(), nullptr);
+    EXPECT_EQ(project->getChildren()->size(), 1u);
+    // A project to add: the question; No leaves everything as it was, Yes opens it.
+    std::vector<std::string> asked;
+    bool answer = false;
+    ui::SetQuestionHandler([&](const std::string&, const std::string& text) {
+        asked.push_back(text);
+        return answer;
+    });
+    ui::SetOpenDialogShownHandler([&](ui::OpenDialog& d) {
+        d.SelectFiles({other});
+        d.SetCheck(true);
+        d.Accept();
+    });
+    frame->Commands().Execute("FileOpen");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "You cannot add a project to another project. Would you like to open project " + other +
+                            " in a new browser?");
+    EXPECT_TRUE(projectsOpened.empty());
+    answer = true;
+    frame->Commands().Execute("FileOpen");
+    EXPECT_EQ(projectsOpened, std::vector<std::string>{other});
+    EXPECT_EQ(project->getChildren()->size(), 1u);
+    ui::SetQuestionHandler({});
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(ShellCommandsTest, AddingWithNoActiveProjectSaysSoAndOpensNothing) {
+    std::string main = Write("src/app/Main.java", kMainSource);
+    OpenProject({});
+    hill->ProjectList().SetActiveProjectQuietly(nullptr);
+    ui::SetOpenDialogShownHandler([&](ui::OpenDialog& d) {
+        d.SelectFiles({main});
+        d.SetCheck(true);
+        d.Accept();
+    });
+    frame->Commands().Execute("FileOpen");
+    EXPECT_EQ(messages, std::vector<std::string>{"Error, no current project."});
+    EXPECT_TRUE(shell->Editors().Windows().empty());
 }
 
 TEST_F(ShellCommandsTest, SaveAllWritesEveryModifiedBufferAndKeepsGoingPastOneThatFails) {

@@ -8,8 +8,14 @@
 #include <filesystem>
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
+#include "ide/ants/dialogs/ProjectProperties.h"
+#include "ide/ants/JavaSettings.h"
+#include "ide/ants/Url.h"
+#include "ide/controls/dialogs/FileGrep.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/util/Worker.h"
+#include "ide/app/BrowseGoto.h"
 #include "ide/app/EnvOpts.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/MainWindow.h"
@@ -18,6 +24,7 @@
 #include "ide/browser/BrowseForm.h"
 #include "ide/browser/BrowserHost.h"
 #include "ide/editor/EdKernel.h"
+#include "ide/editor/completion/ClassResolver.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/EditorOptions.h"
 #include "ide/editor/Keyboard.h"
@@ -88,46 +95,11 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
     }
 }
 
-// "Save Modified Files": the names with check boxes, Select All, Select None,
-// OK (the default button) and Cancel (Escape).
+// "Save Modified Files" (and "Reload Externally Updated Files"): the names
+// in a check list, Select All, Select None, OK and Cancel.
 bool ChooseFiles(const std::string& caption, const std::vector<std::string>& names, std::vector<bool>& ticked) {
-    ui::Form form;
-    form.SetCaption(caption);
-    int h = 40 + 24 * static_cast<int>(names.size()) + 40;
-    form.SetBounds(200, 200, 440, h);
-    std::vector<std::unique_ptr<ui::CheckBox>> boxes;
-    for (size_t i = 0; i < names.size(); ++i) {
-        auto b = std::make_unique<ui::CheckBox>(&form);
-        b->SetCaption(names[i]);
-        b->SetChecked(ticked[i]);
-        b->SetBounds(12, 12 + 24 * static_cast<int>(i), 416, 22);
-        boxes.push_back(std::move(b));
-    }
-    bool ok = false;
-    ui::Button all(&form), none(&form), okButton(&form), cancel(&form);
-    all.SetCaption("Select &All");
-    none.SetCaption("Select &None");
-    okButton.SetCaption("OK");
-    okButton.SetDefault(true);
-    cancel.SetCaption("Cancel");
-    cancel.SetCancel(true);
-    all.SetBounds(12, h - 36, 90, 26);
-    none.SetBounds(108, h - 36, 90, 26);
-    okButton.SetBounds(260, h - 36, 80, 26);
-    cancel.SetBounds(348, h - 36, 80, 26);
-    auto tickAll = [&](bool on) {
-        for (auto& b : boxes) b->SetChecked(on);
-    };
-    all.OnClick = [&](ui::Button&) { tickAll(true); };
-    none.OnClick = [&](ui::Button&) { tickAll(false); };
-    okButton.OnClick = [&](ui::Button&) {
-        ok = true;
-        form.Close();
-    };
-    cancel.OnClick = [&](ui::Button&) { form.Close(); };
-    ui::ShowModal(form);
-    for (size_t i = 0; i < boxes.size(); ++i) ticked[i] = boxes[i]->Checked();
-    return ok;
+    ide::app::TSaveFilesForm form(caption);
+    return form.Execute(names, ticked) == 1;
 }
 
 bool ChooseFilesToSave(const std::vector<std::string>& names, std::vector<bool>& ticked) {
@@ -244,6 +216,39 @@ void JoinBrowsersToProgram() {
              [] { return MainWindow() ? &MainWindow()->Options() : nullptr; },
              [] { return MainWindow() && MainWindow()->IsCompiling(); }});
         return factory(url);
+    };
+    // Find in Source Path: the active project's source path (or the default
+    // one), searched in the current browser or a new one.
+    ide::app::FindInFilesHook() = [](ide::app::IBrowserWindow* current) {
+        ants::TAntHill* hill = ants::TAntHill::Instance();
+        auto* form = dynamic_cast<TBrowseForm*>(current);
+        ants::TAnt_Project* project = hill ? hill->ProjectList().ActiveProject() : nullptr;
+        std::string path;
+        if (hill) {
+            auto settings = project ? ants::TJavaSettings::CreateForProject(*hill, project) : ants::TJavaSettings::Create(*hill);
+            if (settings) path = settings->GetSourcePath();
+        }
+        ants::TAnt_Project* browserProject = form ? form->GetProject() : nullptr;
+        std::string base = browserProject ? ToNativePath(browserProject->ProjectDir())
+                           : MainWindow() ? ToNativePath(MainWindow()->Options().ProgramDirectory) : std::string();
+        ide::controls::TFileGrepWindow dialog(path, base);
+        dialog.onStart = [form](const ide::controls::TFileGrepRequest& r) {
+            TBrowseForm* target = form;
+            if (!target && MainWindow() && MainWindow()->Frame()) {
+                target = dynamic_cast<TBrowseForm*>(MainWindow()->Frame()->OpenBrowser("", false));
+                if (target) target->Show();
+            }
+            if (!target) return;
+            target->Intf().FindInFiles(r.text, r.entries, r.recurse, r.caseSensitive);
+            target->Activate();
+        };
+        dialog.Run();
+    };
+    // Project Properties and Run Parameters of the browser's project.
+    ide::app::ProjectPropertiesHook() = [](ide::app::IBrowserWindow& b, int page) {
+        auto* form = dynamic_cast<TBrowseForm*>(&b);
+        if (ants::TAnt_Project* project = form ? form->GetProject() : nullptr)
+            ants::ShowProjectProperties(*project, page, ide::app::LibraryDialogHook());
     };
 }
 

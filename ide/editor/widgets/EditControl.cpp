@@ -193,11 +193,23 @@ TEditControl::TEditControl(ui::Control* parent) : ui::ScrollingControl(parent), 
     AcceptFiles(true);
     timer_.OnTimer = [this] { MouseTimer(); };
     testHandle_ = RegisterTestTarget(this);
+    // The options dialog changes the font of every open editor at once.
+    fontSubscribed_ = &Options().GetFont();
+    fontSubscribed_->OnChange().Add<&TEditControl::FontChangedEvent>(this);
+}
+
+void TEditControl::FontChangedEvent(void*) {
+    MetricsFromFont();
+    paintedTop_ = -1;
+    Resized();
+    Invalidate();
 }
 
 TEditControl::~TEditControl() {
     if (auto destroyed = popupHooks.destroyed) destroyed();
     UnregisterTestTarget(testHandle_);
+    if (fontSubscribed_ && Binding().editorOptions && &Binding().editorOptions->GetFont() == fontSubscribed_)
+        fontSubscribed_->OnChange().Remove<&TEditControl::FontChangedEvent>(this);
     if (focused_) child_.Unfocus();
     if (KbdFrame() && KbdFrame()->FocusedControl() == this) KbdFrame()->SetActive(nullptr, nullptr);
     if (view_) view_->SetControl(nullptr);
@@ -289,6 +301,9 @@ bool TEditControl::HandleTestMessage(unsigned message, const std::string& dataDi
             ini->WriteString("Output", "LineText", GetLine(line));
             // The line's marks: message line, breakpoints, execution point.
             if (buffer_ && line <= LineCount()) ini->WriteInteger("Output", "LineFlags", buffer_->LineFlags(line));
+            // The font the editor draws with.
+            ini->WriteString("Output", "FontName", font_.family);
+            ini->WriteInteger("Output", "FontSize", font_.pointSize);
             ini->WriteInteger("Output", "Result", 1);
         }
     } else {

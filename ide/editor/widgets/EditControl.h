@@ -21,6 +21,7 @@
 namespace ide::editor {
 
 class TEditControl;
+class TEditorFont;
 class TStatus;
 
 // One view of a buffer: an EkView linked into the buffer's ring just before
@@ -268,6 +269,8 @@ private:
     void SyncFromView();
     void RepaintChangedRows(bool all);
     void MetricsFromFont();
+    void FontChangedEvent(void* sender);
+    TEditorFont* fontSubscribed_ = nullptr;
     void EndMouse(bool cancel);
     void DragTo(int x, int y, bool forced);
     void StartMouseTimer(int ms);

@@ -256,7 +256,7 @@ TEST(DialogsRoad, SaveModifiedFilesButtonsClickedWithTheMouse) {
             s.Click(*b);
             if (button == "Select None" || button == "Select All") {
                 EXPECT_TRUE(Session::WaitUntil([&] {
-                    auto box = s.Find(Q("Save Modified Files", "ui::CheckBox", "Main.java"));
+                    auto box = s.Find(Q("Save Modified Files", "ListItem", "Main.java"));
                     return box && box->checked == (button == "Select All");
                 }, 3s)) << button;
             }

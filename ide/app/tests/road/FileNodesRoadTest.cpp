@@ -179,7 +179,7 @@ TEST(FileNodesRoad, FileChangedOnDiskIsOfferedAndNothingTypedIsLost) {
     LeaveAndComeBack(s);
     auto cancel = s.WaitFor(Q("Reload Externally Updated Files", "ui::Button", "Cancel"));
     ASSERT_TRUE(cancel) << "no reload question";
-    EXPECT_TRUE(s.Find(Q("Reload Externally Updated Files", "ui::CheckBox")).has_value());
+    EXPECT_TRUE(s.Find(Q("Reload Externally Updated Files", "ListItem")).has_value());
     s.Screenshot("filenodes-reload-question.png");
     s.Click(*cancel);
     ASSERT_TRUE(s.WaitGone(Q("Reload Externally Updated Files", "Window")));

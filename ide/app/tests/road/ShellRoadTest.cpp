@@ -235,8 +235,8 @@ TEST(ShellRoad, SigtermEndsTheIdeCleanly) {
     EXPECT_TRUE(Session::Exists(desktop)) << "the close did not save the desktop";
 }
 
-// Items with nothing to do here (File New, Open Project, the options and
-// project-properties dialogs) are disabled and their hint says why. Help Topics opens its help page, or says the page is missing.
+// Items with nothing to do here (File New, Open Project) are disabled (the
+// options dialogs have their own road, OptionsRoad.*) and their hint says why. Help Topics opens its help page, or says the page is missing.
 TEST(ShellRoad, FileAndHelpItemsDoWhatTheySayOrTellWhyNot) {
     // A help directory with the page, and an "open" program that notes what it was given.
     std::string dir = std::string(TW_ROAD_WORK_DIR) + "/shell-help-" + std::to_string(::getpid());
@@ -258,9 +258,6 @@ TEST(ShellRoad, FileAndHelpItemsDoWhatTheySayOrTellWhyNot) {
             {"File", "New Application"},
             {"File", "New Class"},
             {"File", "Open Project..."},
-            {"Tools", "Environment Options..."},
-            {"Project", "Default Properties..."},
-            {"Project", "Properties..."},
         };
         for (const auto& [menu, item] : silent) {
             SCOPED_TRACE(menu + " > " + item);

@@ -87,7 +87,7 @@ std::optional<std::pair<int, int>> RowPoint(Session& s, const std::string& text)
 std::string BrowseAt(Session& s, std::pair<int, int> at) {
     EXPECT_TRUE(s.EditorGoTo(at.first, at.second, "Main.java"));
     EXPECT_TRUE(s.ClickMenu("Search", "Browse Symbol..."));
-    auto text = s.WaitFor({"Browse Goto", "", "", "BrowseGotoText"}, 5s);
+    auto text = s.WaitFor({"Browse Goto", "", "", "Edit1"}, 5s);
     if (!text) return "(no dialog)";
     std::string offered = text->text;
     s.Key("Return");
@@ -168,7 +168,7 @@ TEST(SymbolsRoad, ClassHierarchyOfASampleClassAndOfArrayList) {
 
     // A sample class: selected through Browse Symbol, then its row's menu.
     ASSERT_TRUE(s.ClickMenu("Search", "Browse Symbol..."));
-    ASSERT_TRUE(s.WaitFor({"Browse Goto", "", "", "BrowseGotoText"}, 5s));
+    ASSERT_TRUE(s.WaitFor({"Browse Goto", "", "", "Edit1"}, 5s));
     s.Type("sample.tree.Binary");
     s.Key("Return");
     ASSERT_TRUE(HierarchyOfRow(s, "Binary.java")) << ::testing::PrintToString(TreeRows(s));
@@ -181,7 +181,7 @@ TEST(SymbolsRoad, ClassHierarchyOfASampleClassAndOfArrayList) {
     auto browserTab = s.Find({"", "TabItem", "Project"});
     if (browserTab) s.Click(*browserTab);
     ASSERT_TRUE(s.ClickMenu("Search", "Browse Symbol..."));
-    auto text = s.WaitFor({"Browse Goto", "", "", "BrowseGotoText"}, 5s);
+    auto text = s.WaitFor({"Browse Goto", "", "", "Edit1"}, 5s);
     ASSERT_TRUE(text);
     s.Key("ctrl+a");
     s.Type("java.util.ArrayList");
