@@ -19,6 +19,7 @@
 
 #include "AgentMailbox.h"
 #include "AgentSupport.h"
+#include "AgentTables.h"
 #include "Jvmdi.h"
 #include "platform/ConsoleTee.h"
 #include "platform/HostProcess.h"
@@ -81,6 +82,7 @@ public:
     std::deque<JSThread> threads;  // records stay in place while others are added
     std::set<std::pair<jmethodID, int64_t>> userBreakpoints;
     std::vector<std::string> notifyFiles, ignoredPackages;
+    VarTables vars;
     int unreported = 0;
     bool serviceStarted = false;
     jobject serviceThreadObj = nullptr;
@@ -411,6 +413,59 @@ public:
 
     // ---- commands ----
 
+    // The wire's class and method numbers; 0 for one the agent never gave out.
+    jclass knownClass(uint32_t cls) const { return cls == 0 || cls > classes.size() ? nullptr : classes[cls - 1].ref; }
+    jmethodID knownMethod(uint32_t cls, uint32_t m) {
+        if (m == 0 || m > methodIds.size() || methodClassId(methodIds[m - 1]) != cls) return nullptr;
+        return methodIds[m - 1];
+    }
+
+    // GET_FIELDS_INFO, GET_LOCALS_INFO, GET_INTERFACES: the count and rc words
+    // follow the arguments; the records go to the stream. Unknown classes and
+    // methods answer their codes with no records.
+    void tableCommand(uint32_t cmd, uint8_t* r) {
+        mbx.announceAndResetStream();
+        const uint32_t cls = getU32(r, 0);
+        const uint32_t countAt = cmd == CMD_GET_LOCALS_INFO ? 8 : 4;
+        uint32_t count = 0;
+        int rc = JVMDI_ERROR_NONE;
+        jclass c = knownClass(cls);
+        if (!c) {
+            rc = JVMDI_ERROR_INVALID_CLASS;
+        } else if (cmd == CMD_GET_FIELDS_INFO) {
+            const std::vector<AgentVar>* fields = nullptr;
+            rc = vars.fields(*di, cls, c, &fields);
+            if (fields)
+                for (const AgentVar& v : *fields) {
+                    v.write(mbx.stream());
+                    ++count;
+                }
+        } else if (cmd == CMD_GET_LOCALS_INFO) {
+            const uint32_t m = getU32(r, 4);
+            jmethodID method = knownMethod(cls, m);
+            const std::vector<AgentVar>* locals = nullptr;
+            rc = method ? vars.locals(*di, m, method, &locals) : JVMDI_ERROR_INVALID_METHODID;
+            if (locals)
+                for (const AgentVar& v : *locals) {
+                    v.write(mbx.stream());
+                    ++count;
+                }
+        } else {
+            std::vector<jclass> itfs;
+            rc = di->GetImplementedInterfaces(c, itfs);
+            for (jclass i : itfs) {
+                // An interface the agent has not seen loaded is left out.
+                if (uint32_t id = classId(i)) {
+                    mbx.stream().putU32(id);
+                    ++count;
+                }
+                if (env) env->DeleteLocalRef(i);
+            }
+        }
+        putU32(r, countAt, count);
+        putU32(r, countAt + 4, static_cast<uint32_t>(rc));
+    }
+
     std::string nameArg(uint32_t lenOffset, bool countsNul) {
         const uint8_t* r = mbx.record() + mb::CmdRecord;
         uint32_t len = getU32(r, lenOffset);
@@ -467,6 +522,11 @@ public:
             break;
         case CMD_NOTIFY_IF_FILE_LOADED:
             notifyFiles.push_back(nameArg(0, false));
+            break;
+        case CMD_GET_FIELDS_INFO:
+        case CMD_GET_LOCALS_INFO:
+        case CMD_GET_INTERFACES:
+            tableCommand(cmd, r);
             break;
         default:
             // Frames, values, steps and the rest come with the command loop's

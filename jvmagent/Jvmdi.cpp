@@ -188,6 +188,63 @@ int Jvmdi::GetLoadedClasses(std::vector<jclass>& classes) {
     return rc;
 }
 
+int Jvmdi::GetClassFields(jclass cls, std::vector<jfieldID>& fields) {
+    jint n = 0;
+    jfieldID* f = nullptr;
+    fields.clear();
+    int rc = err(env_->GetClassFields(cls, &n, &f));
+    if (rc != JVMDI_ERROR_NONE) return rc;
+    fields.assign(f, f + n);
+    env_->Deallocate(reinterpret_cast<unsigned char*>(f));
+    return rc;
+}
+
+int Jvmdi::GetFieldName(jclass cls, jfieldID f, char** name, char** sig) {
+    char* n = nullptr;
+    char* s = nullptr;
+    *name = *sig = nullptr;
+    int rc = err(env_->GetFieldName(cls, f, &n, &s, nullptr));
+    if (rc != JVMDI_ERROR_NONE) return rc;
+    rc = copyText(n, name);
+    int rc2 = copyText(s, sig);
+    return rc != JVMDI_ERROR_NONE ? rc : rc2;
+}
+
+int Jvmdi::GetFieldModifiers(jclass cls, jfieldID f, int* modifiers) {
+    jint mods = 0;
+    int rc = err(env_->GetFieldModifiers(cls, f, &mods));
+    *modifiers = mods;
+    return rc;
+}
+
+int Jvmdi::GetLocalVariableTable(jmethodID m, std::vector<JvmdiLocal>& vars) {
+    jint n = 0;
+    jvmtiLocalVariableEntry* t = nullptr;
+    vars.clear();
+    int rc = err(env_->GetLocalVariableTable(m, &n, &t));
+    if (rc != JVMDI_ERROR_NONE) return rc;
+    for (jint i = 0; i < n; ++i) {
+        vars.push_back({t[i].start_location, t[i].length, t[i].name ? t[i].name : "",
+                        t[i].signature ? t[i].signature : "", t[i].slot});
+        env_->Deallocate(reinterpret_cast<unsigned char*>(t[i].name));
+        env_->Deallocate(reinterpret_cast<unsigned char*>(t[i].signature));
+        env_->Deallocate(reinterpret_cast<unsigned char*>(t[i].generic_signature));
+    }
+    env_->Deallocate(reinterpret_cast<unsigned char*>(t));
+    return rc;
+}
+
+int Jvmdi::GetImplementedInterfaces(jclass cls, std::vector<jclass>& interfaces) {
+    jint n = 0;
+    jclass* c = nullptr;
+    interfaces.clear();
+    int rc = err(env_->GetImplementedInterfaces(cls, &n, &c));
+    if (rc != JVMDI_ERROR_NONE) return rc;
+    interfaces.assign(c, c + n);
+    env_->Deallocate(reinterpret_cast<unsigned char*>(c));
+    return rc;
+}
+
 int Jvmdi::GetThreadInfo(jthread t, JvmdiThreadInfo* info) {
     jvmtiThreadInfo ti{};
     int rc = err(env_->GetThreadInfo(t, &ti));

@@ -7,6 +7,7 @@
 #include <jvmti.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vmprobe {
@@ -25,6 +26,13 @@ enum JvmdiError : int {
 struct JvmdiLine {
     int64_t location;
     int32_t line;
+};
+
+struct JvmdiLocal {
+    int64_t start;
+    int32_t length;
+    std::string name, sig;
+    int32_t slot;
 };
 
 struct JvmdiThreadInfo {
@@ -57,6 +65,13 @@ public:
     // 101 when the class has no line table; native methods count the same.
     int GetLineNumberTable(jclass cls, jmethodID m, std::vector<JvmdiLine>& lines);
     int GetLoadedClasses(std::vector<jclass>& classes);
+    int GetClassFields(jclass cls, std::vector<jfieldID>& fields);
+    int GetFieldName(jclass cls, jfieldID f, char** name, char** sig);
+    int GetFieldModifiers(jclass cls, jfieldID f, int* modifiers);
+    // 101 when the method has no local-variable table.
+    int GetLocalVariableTable(jmethodID m, std::vector<JvmdiLocal>& vars);
+    // Local references the caller deletes.
+    int GetImplementedInterfaces(jclass cls, std::vector<jclass>& interfaces);
     int GetThreadInfo(jthread t, JvmdiThreadInfo* info);
     int GetThreadGroupName(jthreadGroup g, char** name);
     int SetBreakpoint(jclass cls, jmethodID m, int64_t location);

@@ -81,10 +81,11 @@ struct IDbkEvaluatorClntOps : IInterface {
 
 struct IDbkLinkUnitClntOps : IInterface {
     static constexpr Guid IID = {0x76704A2E, 0x4DCA, 0x11D2, {0x88, 0x00, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
-    virtual HRESULT entryPointInfo(uint32_t v4, uint32_t v3, uint32_t v2, uint32_t v1, uint32_t* cont) = 0; // 3
-    virtual HRESULT compUnitInfo(uint32_t v4, uint32_t v3, uint32_t v2, uint32_t v1, uint32_t* cont) = 0;   // 4
+    // The first value of a streamed item is its name (a method, class or export).
+    virtual HRESULT entryPointInfo(const char* name, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t* cont) = 0; // 3
+    virtual HRESULT compUnitInfo(const char* name, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t* cont) = 0;   // 4
     virtual HRESULT compUnitEntryPointInfo() = 0;                                            // 5
-    virtual HRESULT ntfyCompUnitDelta(uint32_t index, uint32_t value, uint32_t added, uint32_t* out) = 0;   // 6
+    virtual HRESULT ntfyCompUnitDelta(uint32_t index, const char* name, uint32_t added, uint32_t* out) = 0; // 6
 };
 
 struct IDbkBkPtClntOps : IInterface {
@@ -93,10 +94,9 @@ struct IDbkBkPtClntOps : IInterface {
     virtual HRESULT onVerified(uint32_t verified, uint32_t invalid) = 0;                     // 4
 };
 
-struct IDbkSrcBkPtClntOps : IInterface {
+// Slots 3 and 4 (whenOccurs, onVerified) are those of IDbkBkPtClntOps.
+struct IDbkSrcBkPtClntOps : IDbkBkPtClntOps {
     static constexpr Guid IID = {0x76FF5746, 0x4DCA, 0x11D2, {0x88, 0x00, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
-    virtual HRESULT whenOccurs(uint32_t addr, IDbkThread* thread, uint32_t* stop) = 0;       // 3
-    virtual HRESULT onVerified(uint32_t verified, uint32_t invalid) = 0;                     // 4
     virtual HRESULT getFn(const char** fileName) = 0;                                        // 5
     virtual HRESULT getLn(uint32_t* line) = 0;                                               // 6
 };

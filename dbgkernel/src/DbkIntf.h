@@ -8,6 +8,10 @@
 
 #include "DbkClntOps.h"
 
+namespace platform {
+class Dispatcher;
+}
+
 namespace dbk {
 
 struct IDbkThread;
@@ -99,6 +103,9 @@ struct IDbkSession : IInterface {
 struct IDbkAux : IInterface {
     static constexpr Guid IID = {0xAFF684AE, 0x4DCD, 0x11D2, {0x88, 0x00, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
     virtual void setBlockProcEvents(uint32_t block) = 0;
+    // The IDE's event loop, woken for every kernel message, so that the
+    // kernel's callbacks arrive on the IDE thread without polling (null: none).
+    virtual void attachDispatcher(platform::Dispatcher* dispatcher) = 0;
 };
 
 // Breakpoints: the family's common slots, and the address breakpoint's.
@@ -114,6 +121,12 @@ struct IDbkBkPt : IInterface {
 struct IDbkAddrBkPt : IDbkBkPt {
     static constexpr Guid IID = {0x771BF37E, 0x4DCA, 0x11D2, {0x88, 0x00, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
     virtual HRESULT occurInfo(uint32_t* effAddr, uint32_t* write, uint32_t* valid) = 0;      // 8
+};
+
+struct IDbkSrcBkPt : IDbkBkPt {
+    static constexpr Guid IID = {0x76E2BB0E, 0x4DCA, 0x11D2, {0x88, 0x00, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
+    virtual HRESULT nLocations(uint32_t* count) = 0;                                         // 8
+    virtual HRESULT getLocs(uint32_t* addrs, int32_t capacity, int32_t* count) = 0;           // 9
 };
 
 struct IDbkProc : IInterface {

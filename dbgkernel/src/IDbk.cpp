@@ -67,6 +67,10 @@ void DbkAux::setBlockProcEvents(uint32_t block) {
         DBK_LOG("PostMessageFailed on synch : %d", 0);
 }
 
+void DbkAux::attachDispatcher(platform::Dispatcher* dispatcher) {
+    if (session) session->attachDispatcher(dispatcher);
+}
+
 IInterface* DbkAux::findInterface(const Guid& iid) {
     return iid == IDbkAux::IID ? static_cast<IDbkAux*>(this) : DbkCom::findInterface(iid);
 }

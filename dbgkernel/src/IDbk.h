@@ -40,6 +40,7 @@ public:
     explicit DbkAux(IDbk* session) : session(session) {}
     DBK_COM_FORWARD
     void setBlockProcEvents(uint32_t block) override;
+    void attachDispatcher(platform::Dispatcher* dispatcher) override;
     IInterface* findInterface(const Guid& iid) override;
     IDbk* session;
 };

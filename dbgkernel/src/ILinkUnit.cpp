@@ -128,13 +128,13 @@ HRESULT ILinkUnit::getFileIndex(const char* name, uint32_t* index) {
     return 0;
 }
 
-uint32_t ILinkUnit::forwardEntryPoint(uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4) {
+uint32_t ILinkUnit::forwardEntryPoint(uint32_t v1, uint32_t v2, uint32_t v3, const char* v4) {
     uint32_t cont = 0;
     if (clntOps) clntOps->entryPointInfo(v4, v3, v2, v1, &cont);
     return cont;
 }
 
-uint32_t ILinkUnit::forwardCompUnit(uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4) {
+uint32_t ILinkUnit::forwardCompUnit(uint32_t v1, uint32_t v2, uint32_t v3, const char* v4) {
     uint32_t cont = 0;
     if (clntOps) clntOps->compUnitInfo(v4, v3, v2, v1, &cont);
     return cont;

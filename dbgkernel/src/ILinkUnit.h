@@ -41,9 +41,10 @@ public:
     void DbkRelease() override;
     IInterface* findInterface(const Guid& iid) override;
 
-    // Forwards one streamed item (four values) to the IDE; answers continue.
-    uint32_t forwardEntryPoint(uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
-    uint32_t forwardCompUnit(uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
+    // Forwards one streamed item (four values, the name last) to the IDE in
+    // reverse order; answers continue.
+    uint32_t forwardEntryPoint(uint32_t v1, uint32_t v2, uint32_t v3, const char* v4);
+    uint32_t forwardCompUnit(uint32_t v1, uint32_t v2, uint32_t v3, const char* v4);
 
     uint32_t hasDbgInfo_;
     uint32_t key;

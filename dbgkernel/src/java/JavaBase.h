@@ -36,6 +36,8 @@ inline uint32_t javaAddressLine(uint32_t a) { return a & 0xFFFF; }
 // The native thread that runs a Java thread: a thread of the session's process.
 using JavaHostThread = dbk::IThread;
 
+class JavaSrcBkPt12;
+
 // The debuggee process as the Java evaluators need it.
 class JavaHostProcess {
 public:
@@ -54,6 +56,13 @@ public:
         (void)t;
         (void)into;
         return dbk::DbkRc::error(3);
+    }
+    // A source breakpoint of the process (the process's list holds it, and
+    // one reference is the caller's); null when the process has none.
+    virtual JavaSrcBkPt12* createSrcBkPt(dbk::IDbkSrcBkPtClntOps* ops, bool disabled) {
+        (void)ops;
+        (void)disabled;
+        return nullptr;
     }
 };
 

@@ -85,6 +85,7 @@ JavaEvaluator12::JavaEvaluator12(JavaHostProcess* process, std::string launcher,
     stream_.setStringCallback([this](const char* text, uint32_t) {
         return transient_ ? tempPool_.dup(text) : namePool_.intern(text);
     });
+    cmdStream_.setStringCallback([this](const char* text, uint32_t) { return namePool_.intern(text); });
     if (dbk::dbkLoggingFlag) dbk::dbkLog("JavaEvaluator12::JavaEvaluator12()");
 }
 
@@ -99,6 +100,17 @@ void JavaEvaluator12::endVm() {
 void JavaEvaluator12::DbkRelease() {
     if (dbk::dbkLoggingFlag) dbk::dbkLog("JavaEvaluator12::DbkRelease()");
     if (channel_) channel_->setReady(false);
+    // The process has given up its references to the breakpoints; the
+    // internal records give up theirs.
+    for (InternalJavaSrcBkPt12* r : internal_) {
+        if (r->bkpt) {
+            r->bkpt->internal = nullptr;
+            r->bkpt->Release();
+        }
+        delete r;
+    }
+    internal_.clear();
+    mainBkPt_ = nullptr;
     tempPool_.freeAll();
     listeners_.clear();
     linkUnit_ = nullptr;  // freed with the evaluator's link units
@@ -116,9 +128,6 @@ bool JavaEvaluator12::agentLoaded() {
     return true;
 }
 
-dbk::HRESULT JavaLinkUnit12::moduleName(const char** text) {
-    return dbk::guardedAnswer(proc->session, "ILinkUnit::moduleName", text, "JVM_SYMBOL_TABLE");
-}
 
 bool JavaEvaluator12::checkPathArgs(const std::string& path, const std::string& args, JavaLaunch& launch,
                                     std::string& error) {

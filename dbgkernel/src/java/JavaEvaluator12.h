@@ -15,6 +15,9 @@
 #include "AgentSegment.h"
 #include "CallJVMDIApi.h"
 #include "JavaBase.h"
+#include "JavaFiles12.h"
+#include "JavaSignatureMap.h"
+#include "JavaSrcBkPt12.h"
 #include "StringPool.h"
 #include "platform/Process.h"
 #include "stream/JsRecords.h"
@@ -47,13 +50,37 @@ public:
     // Statement steps go through the process to the agent.
     dbk::HRESULT stmtStep(uint32_t, dbk::DbkRc* rc) override;
     dbk::HRESULT stmtStepOver(uint32_t, dbk::DbkRc* rc) override;
+    // The last exception the agent reported on this thread.
+    struct ExceptionRecord {
+        char className[256] = {};
+        uint32_t codeAddress = 0;
+        uint8_t caught = 0;
+    } exception;
 };
 
-// The link unit of all classes of a JDK 1.2 VM.
+// The link unit of all classes of a JDK 1.2 VM: its files and compilation
+// units are the evaluator's source files and classes.
 class JavaLinkUnit12 : public JavaLinkUnit {
 public:
-    explicit JavaLinkUnit12(dbk::IEvaluator* eval) : JavaLinkUnit(eval, 1) {}
+    explicit JavaLinkUnit12(class JavaEvaluator12* eval);
     dbk::HRESULT moduleName(const char** text) override;
+    dbk::HRESULT getFuncEntryPoints(uint32_t* result) override;
+    dbk::HRESULT getFileCnt(uint32_t* count) override;
+    dbk::HRESULT getFileName(uint32_t index, const char** text) override;
+    dbk::HRESULT setFileName(uint32_t index, const char* name, dbk::DbkRc* rc) override;
+    dbk::HRESULT getFileIndex(const char* name, uint32_t* index) override;
+    dbk::HRESULT getCompUnitCnt(uint32_t* count, dbk::DbkRc* rc) override;
+    dbk::HRESULT getCompUnitNames(uint32_t first, uint32_t* count) override;
+    dbk::HRESULT getCompUnitEntryPoints(uint32_t unit, uint32_t* count) override;
+
+private:
+    class JavaEvaluator12* jeval_;
+};
+
+// The exception information of a stopped thread: 9 uncaught, 10 caught.
+struct JavaExceptionInfo {
+    uint32_t kind = 0;
+    char text[256] = {};
 };
 
 // Splits an argument text at blanks; double quotes group.
@@ -107,6 +134,51 @@ public:
     // An exception breakpoint with flag 0x2 turns caught-exception reports off.
     void setReportCaught(bool on) { reportCaught_ = on; }
 
+    // ---- classes, source files and positions ----
+    JavaFiles12& files() { return files_; }
+    dbk::JavaSignatureMap& signatures() { return signatures_; }
+    // The registry registered a class (unit = its 1-based number): the IDE
+    // hears of it, and the main class gets the stop at main.
+    void classRegistered(JavaClass12* cls, uint32_t unit);
+    JavaClass12* mainClass() const { return mainClassRec_; }
+    // The reader of the records the last command left in the stream.
+    JsStreamReader* commandStream(std::string& error);
+    // The kind word of a field or local as the IDE reads it.
+    static uint32_t varKind(const JSVarData& v);
+    uint32_t getFileCnt();
+    const char* getFileName(uint32_t index);
+    uint32_t getCompUnitCnt();
+    // The 1-based index of the loaded file `name` names, 0 for none.
+    void getFileIndex(const char* name, uint32_t* index);
+    // The Java code address of a location; 0 when the file's number or the
+    // line does not fit its field (rather than another position).
+    uint32_t encodeJavaAddr(JavaClass12* cls, JavaMethod12* method, uint64_t location);
+    // 2 when class A is a superclass of B, 1 when not; 4 when A is unknown,
+    // 8 when B is, 12 when both are.
+    uint32_t isClassDerived(const char* a, const char* b);
+    void exceptionInfo(JavaThread12* t, JavaExceptionInfo* info);
+    dbk::CodePos findSourceLine(uint32_t codeAddr);
+    // Calls `lineCb` with every line-table entry of the file's classes; stops
+    // when it answers false. Answers the entries visited.
+    uint32_t getSrcLines(uint32_t fileIndex, uint32_t symtab, const std::function<bool(uint32_t)>& lineCb);
+
+    // ---- source breakpoints ----
+    JavaSrcBkPt12* newSrcBkPt(dbk::IDbkSrcBkPtClntOps* ops);
+    PendingBkPts& pending() { return pending_; }
+    // Asks the agent to report the next load of a class of the source file
+    // `fileName`; while the program runs, interrupts it instead (a later
+    // verification asks again).
+    void requestFileLoad(const char* fileName);
+    InternalJavaSrcBkPt12* addInternalBkPt(JavaSourceFile12* file, uint32_t line);
+    void delInternalBkPt(InternalJavaSrcBkPt12* rec);
+    InternalJavaSrcBkPt12* mainBkPt() const { return mainBkPt_; }
+    void forgetMainBkPt() { mainBkPt_ = nullptr; }
+    bool takeFirstBreak() {
+        const bool first = firstBreak_;
+        firstBreak_ = false;
+        return first;
+    }
+
     void processExit(bool first) override;
     void resumeBlockedThreads() override;
     bool isJavaProgram() const override { return true; }
@@ -131,6 +203,14 @@ private:
     JavaLinkUnit12* linkUnit_ = nullptr;
     std::list<std::function<bool()>> listeners_;
     bool reportCaught_ = true;
+    dbk::JavaSignatureMap signatures_{&namePool_};
+    JavaFiles12 files_{this};
+    JsStreamReader cmdStream_;
+    PendingBkPts pending_;
+    std::list<InternalJavaSrcBkPt12*> internal_;
+    InternalJavaSrcBkPt12* mainBkPt_ = nullptr;
+    JavaClass12* mainClassRec_ = nullptr;
+    bool firstBreak_ = true;
 };
 
 }  // namespace jvmdbk

@@ -1,6 +1,7 @@
 #include "JavaProc.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -125,6 +126,9 @@ DbkRc JavaProc::initCreate(const char* exe, const char* args, const char* env, c
         return DbkRc::error(dbk::DBKERR_OS_PROCESS, true);
     }
     alive = 1;
+    // The program's start and (in handleVmGone) its end are log events, as
+    // for every debuggee: the program's class.
+    logText(0x4, 0, launch_.mainClassName, false);
     // The agent is in the VM: the Java link unit, which the IDE hears of.
     eval_->agentLoaded();
     return DbkRc::ok();
@@ -201,30 +205,51 @@ void JavaProc::sendStartCommands() {
     }
 }
 
+JsStreamReader* JavaProc::addClasses(uint32_t count) {
+    std::string err;
+    JsStreamReader* r = eval_->attachStream(getU32(eval_->segment()->mailbox(), mb::Stream), err);
+    if (!r) {
+        DBK_LOG("ERROR class records: %s", err.c_str());
+        return nullptr;
+    }
+    DBK_LOG(" streaming in %d classes", int(count));
+    for (uint32_t i = 0; i < count && !r->failed(); ++i) {
+        JavaSourceFile12* f = eval_->files().addClass(*r);
+        if (!f) {
+            DBK_LOG("ERROR class record: %s", r->error().c_str());
+            break;
+        }
+        f->notifyRequested = 0;
+    }
+    return r;
+}
+
 void JavaProc::handleReport() {
     AgentSegment* seg = eval_->segment();
     uint8_t* m = seg->mailbox();
     const uint32_t kind = getU32(m, mb::Kind);
     DBK_LOG("JavaProc::handleReport kind %u", kind);
     std::string err;
+    CallJVMDIApi* api = eval_->channel();
+    // The agent waits for commands until it is resumed.
+    auto serve = [&] {
+        seg->answer(CMD_NONE);
+        api->setReady(true);
+    };
     switch (kind) {
     case EV_INTERP_INIT: {
         // The classes loaded so far, then the VM's threads.
         const uint32_t nClasses = getU32(m, mb::Payload), nThreads = getU32(m, mb::Payload + 4);
-        if (JsStreamReader* r = eval_->attachStream(getU32(m, mb::Stream), err)) {
-            for (uint32_t i = 0; i < nClasses && !r->failed(); ++i) {
-                JSClassData c;
-                if (!c.read(*r)) break;
-            }
+        serve();
+        if (JsStreamReader* r = addClasses(nClasses)) {
             for (uint32_t i = 0; i < nThreads && !r->failed(); ++i)
                 if (!eval_->newThread(*r, err)) DBK_LOG("ERROR INTERP_INIT thread: %s", err.c_str());
         } else {
             DBK_LOG("ERROR INTERP_INIT stream: %s", err.c_str());
         }
-        seg->answer(CMD_NONE);
-        eval_->channel()->setReady(true);
         sendStartCommands();
-        eval_->resumeBlockedThreads();
+        verifyBkPts();
+        finishReport(nullptr, false, 0);
         session->noteCallbackMade();
         break;
     }
@@ -248,88 +273,140 @@ void JavaProc::handleReport() {
         }
         seg->answer(CMD_NONE_ANSWER);
         break;
-    case EV_CLASS_LOAD: {
-        // The main class: its main method's first line gets the stop at main.
-        std::string mainSig = "L" + eval_->mainClassName() + ";";
-        std::replace(mainSig.begin(), mainSig.end(), '.', '/');
-        bool setMain = false;
-        if (JsStreamReader* r = eval_->attachStream(getU32(m, mb::Stream), err)) {
-            const uint32_t n = getU32(m, mb::Payload);
-            for (uint32_t i = 0; i < n && !r->failed(); ++i) {
-                JSClassData c;
-                if (!c.read(*r)) break;
-                if (mainBpSet_ || eval_->mainClassName().empty() || mainSig != c.sig) continue;
-                for (const auto& md : c.methods) {
-                    if (std::string(md.name) != "main" || std::string(md.sig) != "([Ljava/lang/String;)V") continue;
-                    uint64_t first = 0;
-                    bool any = false;
-                    for (const auto& l : md.lines)
-                        if (!any || l.location < first) {
-                            first = l.location;
-                            any = true;
-                        }
-                    mainBpClass_ = c.classRef;
-                    mainBpMethod_ = md.id;
-                    mainBpLocation_ = first;
-                    setMain = true;
-                }
-            }
-        } else {
-            DBK_LOG("ERROR CLASS_LOAD stream: %s", err.c_str());
-        }
-        if (!setMain) {
-            seg->answer(CMD_NONE_ANSWER);
-            break;
-        }
-        seg->answer(CMD_NONE);
-        CallJVMDIApi* api = eval_->channel();
-        api->setReady(true);
-        mainBpSet_ = true;
-        mainBpActive_ = api->setBreakpoint(mainBpClass_, mainBpMethod_, mainBpLocation_);
-        if (!mainBpActive_) DBK_LOG("ERROR main breakpoint: %s", api->lastError().c_str());
-        eval_->resumeBlockedThreads();
+    case EV_CLASS_LOAD:
+        DBK_LOG("JVMEvent_CLASS_LOAD %d classes", int(getU32(m, mb::Payload)));
+        serve();
+        addClasses(getU32(m, mb::Payload));
+        // Breakpoints waiting for these classes bind now.
+        verifyBkPts();
+        finishReport(nullptr, false, 0);
+        session->noteCallbackMade();
         break;
-    }
+    case EV_DBK_INTERRUPT:
+        // The agent came for queued breakpoints; those waiting for a file are
+        // verified again, so that the agent is asked to report its load.
+        serve();
+        verifyBkPts();
+        finishReport(nullptr, false, 0);
+        break;
     case EV_BREAK:
     case EV_STEP_COMPLETED:
     case EV_EXCEPTION: {
         JavaThread12* t = javaThreadByRef(getU32(m, mb::Payload));
-        const uint32_t cls = getU32(m, mb::Payload + 4), method = getU32(m, mb::Payload + 8);
+        const uint32_t clsRef = getU32(m, mb::Payload + 4), method = getU32(m, mb::Payload + 8);
         const uint64_t location = getU64(m, mb::Payload + 0x10);
-        uint32_t why = kind == EV_BREAK ? dbk::DbkTStop_AT_BP
-                       : kind == EV_STEP_COMPLETED ? dbk::DbkTStop_STEP_DONE : dbk::DbkTStop_XEV;
-        bool stop = !terminating_ && t;
-        // Without an exception breakpoint a caught exception never stops.
-        if (kind == EV_EXCEPTION && getU32(m, mb::ExcCatchClass) != 0) stop = false;
-        const bool atMain = kind == EV_BREAK && mainBpActive_ && cls == mainBpClass_ && method == mainBpMethod_ &&
-                            location == mainBpLocation_;
-        if (stop && kind == EV_BREAK && firstBreak_) {
-            firstBreak_ = false;
-            if (clntOps) {
-                uint32_t answer = 1;
-                clntOps->stopOnFirstAddr(0, t, &answer);
-                stop = answer == 1;
-            }
-            if (atMain) stop = true;  // the internal breakpoint decides last
-        }
-        DBK_LOG("JVMEvent %u stop %d", kind, int(stop));
-        if (!stop) {
+        JavaClass12* cls = eval_->files().findClassByRef(clsRef);
+        JavaMethod12* meth = cls ? cls->findMethodById(method) : nullptr;
+        const uint32_t addr = eval_->encodeJavaAddr(cls, meth, location);
+        if (terminating_ || !t) {
             seg->answer(CMD_NONE_ANSWER);
             break;
         }
-        seg->answer(CMD_NONE);
-        eval_->channel()->setReady(true);
-        if (atMain) {
-            mainBpActive_ = false;
-            eval_->channel()->clearBreakpoint(mainBpClass_, mainBpMethod_, mainBpLocation_);
+        bool stop = true;
+        uint32_t why = 0;
+        if (kind == EV_EXCEPTION) {
+            // The exception's class from its signature: Lpkg/Outer$Inner; is pkg.Outer.Inner.
+            const char* sig = reinterpret_cast<const char*>(m + mb::ExcText);
+            std::string name(sig, strnlen(sig, 255));
+            if (!name.empty()) name.erase(0, 1);
+            if (name.size() > 255) name.resize(255);
+            std::replace(name.begin(), name.end(), '$', '.');
+            std::replace(name.begin(), name.end(), '/', '.');
+            if (!name.empty() && name.back() == ';') name.pop_back();
+            DBK_LOG("JVMEvent_EXCEPTION %s", name.c_str());
+            std::snprintf(t->exception.className, sizeof t->exception.className, "%s", name.c_str());
+            t->exception.codeAddress = addr;
+            t->exception.caught = getU32(m, mb::ExcCatchClass) != 0;
+            // Without an exception breakpoint a caught exception never stops.
+            if (t->exception.caught) {
+                seg->answer(CMD_NONE_ANSWER);
+                break;
+            }
+            if (stepping_ == t) {
+                DBK_LOG("canceling step of thread 0x%x", t->osThreadId());
+                stepping_ = nullptr;
+            }
+            why = dbk::DbkTStop_XEV;
+            serve();
+        } else if (kind == EV_STEP_COMPLETED) {
+            why = dbk::DbkTStop_STEP_DONE;
+            serve();
+        } else {
+            serve();
+            stop = breakStops(t, clsRef, method, location, addr);
+            why = dbk::DbkTStop_AT_BP;
+            if (stepping_ == t) why |= dbk::DbkTStop_STEP_DONE;
         }
-        stopIn(t, why);
+        DBK_LOG("JVMEvent %u stop %d", kind, int(stop));
+        if (stop) stopAddr_ = addr;
+        finishReport(t, stop, why);
         break;
     }
     default:
         seg->answer(CMD_NONE_ANSWER);
         break;
     }
+}
+
+bool JavaProc::breakStops(JavaThread12* t, uint32_t cls, uint32_t method, uint64_t location, uint32_t addr) {
+    bool stop = true;
+    const bool first = eval_->takeFirstBreak();
+    if (first) {
+        if (clntOps) {
+            DBK_LOG("stopOnFirstAddr callback at addr 0x%x thread %s", addr, t->name.c_str());
+            uint32_t answer = 1;
+            clntOps->stopOnFirstAddr(addr, t, &answer);
+            stop = answer == 1;
+        }
+        verifyBkPts();
+        if (!eval_->pending().empty()) eval_->pending().apply(eval_);
+    } else if (stepping_ == t) {
+        // The step ends at a breakpoint; the stop stands.
+        return true;
+    }
+    // The breakpoints at that place, in list order: on the first break each
+    // decides anew (the last one wins), later the first one decides.
+    std::vector<JavaSrcBkPt12*> matching;
+    for (dbk::CircList* list : {&verifiedList, &unverifiedList}) {
+        dbk::CircList::Iter it(*list);
+        while (dbk::ListLink* l = it.next())
+            if (auto* bp = dynamic_cast<JavaSrcBkPt12*>(static_cast<dbk::IBkPt*>(l)))
+                if (!bp->invalid && bp->isAt(cls, method, location)) matching.push_back(bp);
+    }
+    if (!first && matching.size() > 1) matching.resize(1);
+    for (JavaSrcBkPt12* bp : matching) {
+        if (InternalJavaSrcBkPt12* rec = bp->internal) {
+            stop = true;
+            // The stop at main is made once.
+            if (rec == eval_->mainBkPt()) eval_->delInternalBkPt(rec);
+            continue;
+        }
+        uint32_t answer = 0;
+        if (clntOps && bp->clnt) bp->clnt->whenOccurs(addr, t, &answer);
+        stop = answer == 1;
+    }
+    return stop;
+}
+
+void JavaProc::finishReport(JavaThread12* t, bool stop, uint32_t why) {
+    if (!eval_->pending().empty() && eval_->channel()->canCall()) eval_->pending().apply(eval_);
+    if (!stop || !t) {
+        eval_->resumeBlockedThreads();
+        return;
+    }
+    if (stepping_ == t) stepping_ = nullptr;
+    stopIn(t, why);
+}
+
+JavaSrcBkPt12* JavaProc::createSrcBkPt(dbk::IDbkSrcBkPtClntOps* ops, bool disabled) {
+    const char* fn = nullptr;
+    if (!ops || !eval_ || (ops->getFn(&fn), !fn)) return nullptr;
+    JavaSrcBkPt12* bp = eval_->newSrcBkPt(ops);
+    bp->AddRef();  // the caller's, beside the kernel's
+    unverifiedList.append(bp);
+    if (disabled) bp->IBkPt::setEnable(0);
+    if (alive && !disabled) verifyBkPts();
+    return bp;
 }
 
 dbk::DbkRc JavaProc::startStatementStep(JavaThread* jt, bool into) {
@@ -355,6 +432,7 @@ dbk::DbkRc JavaProc::startStatementStep(JavaThread* jt, bool into) {
     if (!api->threadStep(osTid, top.classRef, top.method, top.location, into, armed) || !armed)
         return DbkRc::error(15);
     stopped_ = nullptr;
+    stepping_ = t;
     t->state = dbk::DbkTState_RUNNABLE;
     eval_->resumeBlockedThreads();
     if (t->clntOps && clntOps) t->clntOps->ntfyThread(dbk::ThreadEv_RUNS);
@@ -388,8 +466,10 @@ void JavaProc::handleVmGone() {
     DBK_LOG("JavaProc::handleVmGone");
     alive = 0;
     stopped_ = nullptr;
+    stepping_ = nullptr;
     if (platform::Process* vm = eval_->vmProcess())
         if (auto st = vm->Wait(5000)) exitCode_ = st->Code();
+    logText(0x8, 0, launch_.mainClassName + ", exit code " + std::to_string(exitCode_), true);
     if (clntOps) {
         dbk::CircList::Iter it(threads);
         while (dbk::ListLink* l = it.next()) {
@@ -411,6 +491,8 @@ void JavaProc::procExitCleanup() {
         while (dbk::ListLink* l = e.next())
             if (auto* j = dynamic_cast<JavaEvaluator*>(static_cast<dbk::IEvaluator*>(l))) j->processExit(first);
     }
+    // The breakpoints wait unverified for another run; the IDE is told.
+    unVerifyBkPts();
     while (dbk::ListLink* l = threads.first()) delThread(static_cast<dbk::IThread*>(l));
 }
 
@@ -476,11 +558,19 @@ HRESULT JavaProc::setMemPAddr(uint32_t, uint32_t, uint32_t, const void*, uint32_
 HRESULT JavaProc::findLineCodes(uint32_t, uint32_t, uint32_t, uint32_t* r) {
     return dbk::guardedAnswer(session, "JavaProc::findLineCodes", r, 0);
 }
-HRESULT JavaProc::findSourceLine(uint32_t, uint32_t, uint32_t, dbk::CodePos* p) {
-    return dbk::guardedAnswer(session, "JavaProc::findSourceLine", p, dbk::CodePos{});
+HRESULT JavaProc::findSourceLine(uint32_t addr, uint32_t, uint32_t, dbk::CodePos* p) {
+    dbk::DbkApiGuard g(session, "JavaProc::findSourceLine");
+    *p = eval_ && isJavaCodeAddress(addr) ? eval_->findSourceLine(addr) : dbk::CodePos{};
+    return 0;
 }
-HRESULT JavaProc::getSrcLines(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) {
-    return dbk::guardedAnswer(session, "JavaProc::getSrcLines", r, 0);
+HRESULT JavaProc::getSrcLines(uint32_t f, uint32_t, uint32_t symtab, uint32_t cookie, uint32_t* r) {
+    dbk::DbkApiGuard g(session, "JavaProc::getSrcLines");
+    *r = !eval_ ? 0 : eval_->getSrcLines(f, symtab, [&](uint32_t line) {
+        uint32_t cont = 0;
+        if (clntOps) clntOps->getSrcLinesIter(line, cookie, &cont);
+        return cont != 0;
+    });
+    return 0;
 }
 HRESULT JavaProc::getNearestSymName(uint32_t, char*, uint32_t, uint32_t* r) {
     return dbk::guardedAnswer(session, "JavaProc::getNearestSymName", r, 0);
@@ -513,8 +603,10 @@ HRESULT JavaProc::getEvaluator(uint32_t kind, dbk::IDbkEvaluator** e) {
     return 0;
 }
 
-HRESULT JavaProc::newSrcBkPt(dbk::IDbkSrcBkPtClntOps*, uint32_t, dbk::IDbkSrcBkPt** b) {
-    return dbk::guardedAnswer(session, "JavaProc::newSrcBkPt", b, nullptr);
+HRESULT JavaProc::newSrcBkPt(dbk::IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, dbk::IDbkSrcBkPt** b) {
+    dbk::DbkApiGuard g(session, "IProc::newSrcBkPt");
+    *b = createSrcBkPt(ops, createDisabled != 0);
+    return 0;
 }
 HRESULT JavaProc::setXEvBkPt(dbk::IDbkBkPtClntOps*, dbk::IDbkXEvBkPt** b) {
     return dbk::guardedAnswer(session, "JavaProc::setXEvBkPt", b, nullptr);

@@ -64,8 +64,11 @@ public:
     void stopIn(JavaThread12* t, uint32_t why);
     JavaThread12* javaThreadByRef(uint32_t threadRef);
     dbk::DbkRc startStatementStep(JavaThread* t, bool into) override;
+    JavaSrcBkPt12* createSrcBkPt(dbk::IDbkSrcBkPtClntOps* ops, bool disabled) override;
     // The Java thread the VM stopped in, or null while it runs.
     JavaThread12* stoppedThread() const { return stopped_; }
+    // The Java code address of the last stop.
+    uint32_t stopAddress() const { return stopAddr_; }
     void handleVmGone();
 
     JavaEvaluator12* javaEvaluator() { return eval_; }
@@ -116,12 +119,17 @@ private:
     std::string createErrorText_;
     bool terminating_ = false;
     int exitCode_ = -1;
-    // The stop at main: an internal breakpoint on the first line of the main
-    // class's main method, set when that class loads.
-    bool firstBreak_ = true, mainBpSet_ = false, mainBpActive_ = false;
-    uint32_t mainBpClass_ = 0, mainBpMethod_ = 0;
-    uint64_t mainBpLocation_ = 0;
+    // Reads the announced classes into the evaluator's tables; answers the
+    // stream, positioned behind them (null when it could not be read).
+    JsStreamReader* addClasses(uint32_t count);
+    // A BREAK: whether the breakpoints there stop the program.
+    bool breakStops(JavaThread12* t, uint32_t cls, uint32_t method, uint64_t location, uint32_t addr);
+    // The end of a report served with commands: queued breakpoints go to the
+    // agent, then the program runs on or stops in `t`.
+    void finishReport(JavaThread12* t, bool stop, uint32_t why);
     JavaThread12* stopped_ = nullptr;
+    JavaThread12* stepping_ = nullptr;  // the thread whose statement step runs
+    uint32_t stopAddr_ = 0;
 };
 
 // The session's event thread of Java debuggees ("evjava"): starts VMs, waits

@@ -109,22 +109,24 @@ struct ThreadOps : Counted<dbk::IDbkThreadClntOps> {
 
 struct LinkUnitOps : Counted<dbk::IDbkLinkUnitClntOps> {
     explicit LinkUnitOps(IdeLog& log) : log(log) {}
-    HRESULT entryPointInfo(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t* cont) override {
-        log.add(fmt("entryPointInfo(%u,%u,%u,%u)", a, b, c, d));
+    HRESULT entryPointInfo(const char* a, uint32_t b, uint32_t c, uint32_t d, uint32_t* cont) override {
+        log.add(fmt("entryPointInfo(%s,%u,%u,%u)", a ? a : "(null)", b, c, d));
         *cont = 1;
         return 0;
     }
-    HRESULT compUnitInfo(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t* cont) override {
-        log.add(fmt("compUnitInfo(%u,%u,%u,%u)", a, b, c, d));
+    HRESULT compUnitInfo(const char* a, uint32_t b, uint32_t c, uint32_t d, uint32_t* cont) override {
+        log.add(fmt("compUnitInfo(%s,%u,%u,%u)", a ? a : "(null)", b, c, d));
         *cont = 1;
         return 0;
     }
     HRESULT compUnitEntryPointInfo() override { return 0; }
-    HRESULT ntfyCompUnitDelta(uint32_t i, uint32_t v, uint32_t a, uint32_t*) override {
-        log.add(fmt("ntfyCompUnitDelta(%u,%u,%u)", i, v, a));
+    HRESULT ntfyCompUnitDelta(uint32_t i, const char* name, uint32_t a, uint32_t* out) override {
+        log.add(fmt("ntfyCompUnitDelta(%u,%s,%u)", i, name ? name : "(null)", a));
+        if (out) *out = debuggable;
         return 0;
     }
     IdeLog& log;
+    uint32_t debuggable = 1;  // the answer to ntfyCompUnitDelta: breakpoints may bind in the class
 };
 
 struct EvaluatorOps : Counted<dbk::IDbkEvaluatorClntOps> {
@@ -248,13 +250,16 @@ struct BkPtOps : Counted<dbk::IDbkBkPtClntOps> {
 };
 
 struct SrcBkPtOps : Counted<dbk::IDbkSrcBkPtClntOps> {
-    explicit SrcBkPtOps(IdeLog& log) : log(log) {}
+    explicit SrcBkPtOps(IdeLog& log, std::string tag = "src") : log(log), tag(std::move(tag)) {}
     HRESULT whenOccurs(uint32_t addr, dbk::IDbkThread*, uint32_t* stop) override {
-        log.add(fmt("src.whenOccurs(0x%x)", addr));
-        *stop = 1;
+        log.add(fmt("%s.whenOccurs(0x%x)", tag.c_str(), addr));
+        *stop = stopAnswer;
         return 0;
     }
-    HRESULT onVerified(uint32_t v, uint32_t i) override { log.add(fmt("src.onVerified(%u,%u)", v, i)); return 0; }
+    HRESULT onVerified(uint32_t v, uint32_t i) override {
+        log.add(fmt("%s.onVerified(%u,%u)", tag.c_str(), v, i));
+        return 0;
+    }
     HRESULT getFn(const char** name) override {
         *name = file.empty() ? nullptr : file.c_str();
         return 0;
@@ -264,8 +269,10 @@ struct SrcBkPtOps : Counted<dbk::IDbkSrcBkPtClntOps> {
         return 0;
     }
     IdeLog& log;
+    std::string tag;  // names the breakpoint in the log
     std::string file;
     uint32_t line = 0;
+    uint32_t stopAnswer = 1;
 };
 
 // The whole IDE: one object of each callback kind over one log.

@@ -187,8 +187,8 @@ TEST_F(StackTest, LinkUnitsOfAnEvaluator) {
     u->pathName(&path, &mtime);
     EXPECT_STREQ(path, "/bin/true");
     EXPECT_GT(mtime, 0u);
-    EXPECT_EQ(u->forwardEntryPoint(1, 2, 3, 4), 1u);
-    EXPECT_TRUE(ide.log.has("entryPointInfo(4,3,2,1)"));
+    EXPECT_EQ(u->forwardEntryPoint(1, 2, 3, "four"), 1u);
+    EXPECT_TRUE(ide.log.has("entryPointInfo(four,3,2,1)"));
 
     // A unit made again for the same module gets its old id; null callbacks stay null.
     eval->removeLinkUnit(u);

@@ -1,5 +1,7 @@
 #include "ide/debugger/api/DebugBackEnds.h"
 
+#include "ide/debugger/kernelclient/KernelClient.h"
+
 namespace ide::debugger {
 
 std::unique_ptr<ITDebugProcApi> CreateDebugProcApi(uint8_t kind, ITDebugProcCallback* callback,
@@ -7,9 +9,15 @@ std::unique_ptr<ITDebugProcApi> CreateDebugProcApi(uint8_t kind, ITDebugProcCall
                                                    std::unique_ptr<TDebugEnvironment> environment,
                                                    const char* workingDirectory, const std::string& jdk,
                                                    const std::string& host) {
-    return nullptr;
+    switch (kind) {
+        case kBackEndKernel:
+            return CreateKernelProcess(callback, program, arguments, std::move(environment), workingDirectory, jdk);
+        // The Java back end (kinds 2 and 4) is not part of this build.
+        default:
+            return nullptr;
+    }
 }
 
-void FreeDebuggerBackEnds() {}
+void FreeDebuggerBackEnds() { FreeKernelClient(); }
 
 }  // namespace ide::debugger
