@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
@@ -83,7 +84,14 @@ void TDebugView::ClearMark() {
 void TDebugView::ShowStopLocation() {
     ITDebugThread* t = process_->GetThread(threadId_);
     if (!t || !(t->getState() & kThreadSuspended)) return;
-    ShowLocation(t->getCodePos());
+    TDebugCodePos pos = t->getCodePos();
+    if (pos.unitId == 0) {
+        int32_t frame = 0;
+        pos = t->getCallPos(1, nullptr, nullptr, frame);
+    }
+    // A back end that knows no frames still told where its breakpoint stopped.
+    if (pos.unitId == 0) pos = process_->StopPosition(threadId_);
+    ShowLocation(pos);
 }
 
 void TDebugView::ShowLocation(const TDebugCodePos& pos) {
@@ -402,6 +410,8 @@ void TDebugProcess::Cleanup() {
     loadedClasses_.clear();
     codeLineFiles_.clear();
     verdicts_.clear();
+    unitSources_.clear();
+    stopPositions_.clear();
     for (MyBreakpoint* b : breakpoints_) b->handle = nullptr;
     retired_ = std::move(backEnd_);
 }
@@ -462,6 +472,7 @@ bool TDebugProcess::SourceModifiedCheck() {
 bool TDebugProcess::ReadyToRun() {
     if (!SourceModifiedCheck()) return false;
     stopped_ = false;
+    stopPositions_.clear();
     for (auto& v : views_) v->Running();
     return true;
 }
@@ -526,7 +537,14 @@ void TDebugProcess::ShowLocationInViews(int32_t threadId, const TDebugCodePos& p
 }
 
 std::string TDebugProcess::GetSourceName(const TDebugCodePos& pos) {
-    return backEnd_ ? backEnd_->getSourceName(pos) : std::string();
+    std::string name = backEnd_ ? backEnd_->getSourceName(pos) : std::string();
+    if (name.empty()) {
+        // A unit whose source the back end cannot name is known from the
+        // breakpoints that stopped in it.
+        auto it = unitSources_.find({pos.moduleId, pos.unitId});
+        if (it != unitSources_.end()) name = it->second;
+    }
+    return name;
 }
 
 bool TDebugProcess::IsClassDerived(const std::string& a, const std::string& b) {
@@ -651,7 +669,10 @@ ants::TAnt* TDebugProcess::NodeOfFile(const std::string& file) const { return No
 void TDebugProcess::SetBackEndBreakpoint(MyBreakpoint& bp) {
     if (!backEnd_) return;
     if (bp.IsSource()) {
-        bp.handle = backEnd_->breakpointAdd({ToNativePath(bp.location.source.fileName), bp.location.source.line}, &bp);
+        // The running code is the text as compiled: its line is the load-time
+        // line (equal to the editor line until edits move the entry).
+        int32_t line = bp.location.loadLine > 0 ? bp.location.loadLine : bp.location.source.line;
+        bp.handle = backEnd_->breakpointAdd({ToNativePath(bp.location.source.fileName), line}, &bp);
     } else {
         backEnd_->exceptionBreakpointAdd(bp.location.throwKind != kThrowUnhandled);
         bp.handle = reinterpret_cast<TBreakpointHandle>(1);
@@ -936,6 +957,7 @@ int32_t TDebugProcCallback::onTerminate() {
 
 int32_t TDebugProcCallback::onThreadStop(ITDebugThread* t) {
     d_->stopped_ = true;
+    ++d_->stopCount_;
     d_->UpdateLoadedClasses();
     if (t) {
         d_->lastStoppedThread_ = t->getId();
@@ -1030,7 +1052,10 @@ bool TDebugProcCallback::onBkptHit(TBreakpointTag tag, const TDebugCodePos& pos,
                        ToNativePath(b->FileName()) + ". Source breakpoint " + b->name + " occurred.";
     if (b->log && d_->global_.HasLogOption(kLogBreakpoint)) d_->WriteLog(text);
     if (b->dialog) d_->global_.Host().ShowError(text);
-    return b->RunActions(thread, pos);
+    bool halt = b->RunActions(thread, pos);
+    if (halt && thread) d_->stopPositions_[thread->getId()] = pos;
+    if (pos.unitId) d_->unitSources_[{pos.moduleId, pos.unitId}] = b->FileName();
+    return halt;
 }
 
 void TDebugProcCallback::onBkptVerify(TBreakpointTag tag, bool invalid) {
@@ -1045,7 +1070,8 @@ int32_t TDebugProcCallback::evaluateExpr(const char*, ITDebugThread*, const TDeb
 
 std::string TDebugProcCallback::formFullName(const std::string& className, const std::string& fileName) {
     IDebugHost& host = d_->global_.Host();
-    std::string base = fileName;
+    // The back end may name the file with its package folders: the name counts.
+    std::string base = FileNameOf(fileName);
     if (size_t dot = base.rfind('.'); dot != std::string::npos) base.resize(dot);
     std::string simple = className;
     if (size_t dot = className.rfind('.'); dot != std::string::npos) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,12 @@ public:
     ITDebugThread* GetThread(int32_t id);
     ITDebugThread* GetCurrentThread();
     int32_t LastStoppedThread() const { return lastStoppedThread_; }
+    int StopCount() const { return stopCount_; }  // stops reported in this object's life
+    // Where the back end reported the thread's last breakpoint stop (unit 0: unknown).
+    TDebugCodePos StopPosition(int32_t threadId) const {
+        auto it = stopPositions_.find(threadId);
+        return it == stopPositions_.end() ? TDebugCodePos{} : it->second;
+    }
     void ShowLocationInViews(int32_t threadId, const TDebugCodePos& pos);
     std::string GetSourceName(const TDebugCodePos& pos);
     bool IsClassDerived(const std::string& a, const std::string& b);
@@ -258,6 +265,9 @@ private:
     std::vector<std::unique_ptr<TContextTreeSettings>> floaters_;
     ants::TAnt* closingFile_ = nullptr;
     int32_t lastStoppedThread_ = 0;
+    int stopCount_ = 0;
+    std::map<int32_t, TDebugCodePos> stopPositions_;
+    std::map<std::pair<int32_t, int32_t>, std::string> unitSources_;  // (module, unit) -> source file
     bool warnNoDebugInfo_ = true;
     std::unique_ptr<std::vector<std::string>> childEnv_;
 };
