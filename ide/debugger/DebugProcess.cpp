@@ -219,7 +219,12 @@ uint8_t TDebugProcess::GetBackEndKind() {
     jdkName_ = p ? p->Paths().Jdk : hill ? hill->Defaults().DefaultJdk : std::string();
     bool remoteDebugging = p && p->GetSetting("UseRemoteDebugging") == "1";
     ants::TJdk* jdk = ants::FindJdk(jdkName_);
-    if (!jdk) return 0;
+    if (!jdk) {
+        // No definition of that name: the debuggee runs on the installed JDK
+        // (17), a VM of 1.2 or later, which the kernel debugs when local.
+        kind_ = remoteDebugging ? 0 : kBackEndKernel;
+        return kind_;
+    }
     bool jdk12 = (jdk->Features & ants::lfJdk12) != 0;
     bool older = (jdk->Features & ants::lfJdkOlder) != 0;
     if (!jdk12 || (remoteDebugging && !older)) {

@@ -102,7 +102,7 @@ public:
     IDebugBrowser* ActiveBrowser() override { return browser_.Form() ? &browser_ : nullptr; }
     bool IsCompiling() override { return app::MainWindow() && app::MainWindow()->IsCompiling(); }
     void WriteLog(const std::string& program, const std::string& line) override {
-        if (app::TFormLog* log = app::ExecutionLogWindow()) log->AppendLine(ToNativePath(program), line);
+        if (app::TFormLog* log = app::ExecutionLogWindow()) log->AppendLine(program, line);
     }
     void ShowError(const std::string& text) override { ui::ShowErrorBox("Error", text); }
     void ShowStatus(const std::string& label, const std::string& text) override {
@@ -137,6 +137,14 @@ public:
         return p ? ToNativePath(p->GetRunTarget()) : std::string();
     }
     void Command(const std::string& name) override { RunDebugCommand(g_, name); }
+    bool ResumeTarget(bool debug) override {
+        TDebugProcess* p = g_.GetActiveProcess();
+        if (!p) return false;
+        if (debug) g_.SyncRunTarget();
+        if (!g_.IsTargetRunning(false) || (!debug && g_.IsOtherTarget())) return false;
+        if (TDebugProcess* active = g_.GetActiveProcess()) active->Run();
+        return true;
+    }
 
 private:
     TDebugGlobal& g_;
