@@ -12,9 +12,12 @@
 #include "ide/browser/BrowseForm.h"
 #include "ide/browser/BrowserHost.h"
 #include "ide/browser/BrowserTab.h"
+#include "ide/common/DebuggerServices.h"
+#include "ide/debugger/WorkingDirectory.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/PathForm.h"
+#include "platform/Dispatcher.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
 
@@ -117,9 +120,58 @@ public:
         ants::TAntHill* h = Hill();
         return h && h->Hooks().ResolveClassName ? h->Hooks().ResolveClassName(name) : std::string();
     }
+    std::string WorkingDirectory() override { return DebugWorkingDirectory(*this); }
 
 private:
     TCurrentBrowser browser_;
+};
+
+// The foundation's runners' view of the front end: log lines go on to the
+// execution log registered before it; the working directory of a program is
+// the debugger's, worked out on the main thread (runners ask from their own).
+class TFrontEndServices : public IDebuggerServices {
+public:
+    explicit TFrontEndServices(IDebugHost& host) : host_(host) {}
+    void Join() {
+        if (joined_) return;
+        joined_ = true;
+        log_ = DebuggerServices();
+        SetDebuggerServices(this);
+    }
+    void Leave() {
+        if (!joined_) return;
+        joined_ = false;
+        if (DebuggerServices() == this) SetDebuggerServices(log_);
+        log_ = nullptr;
+    }
+    void PostToLog(IndexedString* tag, IndexedString* line) override {
+        if (log_) {
+            log_->PostToLog(tag, line);
+            return;
+        }
+        for (IndexedString* s : {tag, line})
+            if (s && s->Release()) delete s;
+    }
+    std::string DebugWorkingDirectory() override {
+        std::string directory;
+        platform::Dispatcher* d = platform::MainDispatcher();
+        auto work = [&] { directory = debugger::DebugWorkingDirectory(host_); };
+        if (d && !d->IsMainThread()) {
+            try {
+                d->Send(work);
+            } catch (const std::exception&) {
+                return {};  // the main thread is gone
+            }
+        } else {
+            work();
+        }
+        return directory;
+    }
+
+private:
+    IDebugHost& host_;
+    IDebuggerServices* log_ = nullptr;
+    bool joined_ = false;
 };
 
 // The main window's view of the controller.
@@ -152,10 +204,16 @@ private:
 
 class TFrontEnd : public app::IDebuggerFrontEnd {
 public:
-    TFrontEnd() : global_(std::make_unique<TDebugGlobal>(host_)), control_(*global_) {
+    TFrontEnd() : global_(std::make_unique<TDebugGlobal>(host_)), control_(*global_), services_(host_) {
         ants::SetDebugController(global_.get());
     }
-    app::IDebugControl* Control() override { return global_ ? &control_ : nullptr; }
+    // The main window joins: from now on the front end serves the runners
+    // too (the execution log is registered by then).
+    app::IDebugControl* Control() override {
+        if (!global_) return nullptr;
+        services_.Join();
+        return &control_;
+    }
     void LoadOptions(platform::IniFile& ini) override {
         if (global_) global_->LoadOptions(ini);
     }
@@ -168,6 +226,7 @@ public:
     void RestoreWindows() override {}
     void Free() override {
         // The main window goes: every debuggee this IDE started ends with it.
+        services_.Leave();
         if (!global_) return;
         ants::SetDebugController(nullptr);
         global_.reset();
@@ -178,6 +237,7 @@ private:
     TProgramHost host_;
     std::unique_ptr<TDebugGlobal> global_;
     TDebugControlSeam control_;
+    TFrontEndServices services_;
 };
 
 TFrontEnd* gFrontEnd = nullptr;
