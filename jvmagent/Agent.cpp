@@ -20,6 +20,7 @@
 #include "AgentMailbox.h"
 #include "AgentSupport.h"
 #include "AgentTables.h"
+#include "AgentValues.h"
 #include "Jvmdi.h"
 #include "platform/ConsoleTee.h"
 #include "platform/HostProcess.h"
@@ -62,10 +63,14 @@ struct JSThread {
     std::vector<JvmdiLine> startLines;
 };
 
+class JVMDIWrapper;
+std::unique_ptr<AgentValues::Host> makeValuesHost(JVMDIWrapper& a);
+
 class JVMDIWrapper {
 public:
     explicit JVMDIWrapper(const AgentOptions& o) : opt(o) {
         if (opt.trace) traceFd = ::open("./js.out", O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0644);
+        mbx.onResume = [this] { values.resume(); };
     }
     ~JVMDIWrapper() {
         if (traceFd >= 0) ::close(traceFd);
@@ -92,6 +97,9 @@ public:
     int traceFd = -1;
     platform::ConsoleTee tee;
     AgentMailbox::CommandHandler handler = [this](uint32_t cmd) { execute(cmd); };
+    // Frames, locals, fields, arrays and strings (AgentValues.cpp).
+    std::unique_ptr<AgentValues::Host> valuesHost = makeValuesHost(*this);
+    AgentValues values{*valuesHost};
 
     JSThread& threadRecord(uint32_t tid) {
         for (auto& t : threads)
@@ -404,7 +412,7 @@ public:
             rc = di->GetFrameLocation(t->ref, depth, &m, &loc);
             if (rc == JVMTI_ERROR_NO_MORE_FRAMES) return JVMDI_ERROR_NONE;
             if (rc != JVMDI_ERROR_NONE) return rc;
-            JSFrameData f{static_cast<uint32_t>(depth + 1), methodClassId(m), methodId(m), static_cast<uint64_t>(loc)};
+            JSFrameData f{values.frameHandle(t->ref, depth, m), methodClassId(m), methodId(m), static_cast<uint64_t>(loc)};
             f.write(mbx.stream());
             ++*count;
         }
@@ -529,13 +537,42 @@ public:
             tableCommand(cmd, r);
             break;
         default:
-            // Frames, values, steps and the rest come with the command loop's
-            // full set; until then the result words keep the kernel's presets.
+            if (values.execute(cmd, r)) break;
             trace("command %u not served", cmd);
             break;
         }
     }
 };
+
+// What the value commands take of the agent object.
+class ValuesHost : public AgentValues::Host {
+public:
+    explicit ValuesHost(JVMDIWrapper& a) : a_(a) {}
+    jvmtiEnv* jvmti() override { return a_.di ? a_.di->jvmti() : nullptr; }
+    JNIEnv* jni() override { return a_.env; }
+    JsStreamWriter& resetStream() override {
+        a_.mbx.announceAndResetStream();
+        return a_.mbx.stream();
+    }
+    jclass classOf(uint32_t ref) override { return ref && ref <= a_.classes.size() ? a_.classes[ref - 1].ref : nullptr; }
+    uint32_t classRefOf(jclass cls) override { return a_.classId(cls); }
+    jmethodID methodOf(uint32_t id) override { return id && id <= a_.methodIds.size() ? a_.methodIds[id - 1] : nullptr; }
+    jthread threadOf(uint32_t osTid) override {
+        JSThread* t = a_.threadByOsTid(osTid);
+        return t ? t->ref : nullptr;
+    }
+    int fieldsOf(uint32_t classRef, jclass cls, const std::vector<AgentVar>** out) override {
+        return a_.vars.fields(*a_.di, classRef, cls, out);
+    }
+    int localsOf(uint32_t methodId, jmethodID m, const std::vector<AgentVar>** out) override {
+        return a_.vars.locals(*a_.di, methodId, m, out);
+    }
+
+private:
+    JVMDIWrapper& a_;
+};
+
+std::unique_ptr<AgentValues::Host> makeValuesHost(JVMDIWrapper& a) { return std::make_unique<ValuesHost>(a); }
 
 JVMDIWrapper* gAgent = nullptr;
 

@@ -18,13 +18,10 @@ void AgentVar::write(jvmdbk::JsStreamWriter& s) const {
     d.write(s);
 }
 
-uint32_t FieldIds::idOf(jfieldID f) {
-    auto it = index_.find(f);
-    if (it != index_.end()) return it->second;
-    fields_.push_back(f);
-    const auto id = static_cast<uint32_t>(fields_.size());
-    index_[f] = id;
-    return id;
+uint32_t FieldIds::idOf(uint32_t classId, jfieldID f) {
+    auto [it, added] = index_.try_emplace({classId, f}, next_ + 1);
+    if (added) ++next_;
+    return it->second;
 }
 
 uint32_t LoadRing::take(uint32_t holder) {
@@ -48,7 +45,7 @@ int VarTables::fields(Jvmdi& di, uint32_t classId, jclass cls, const std::vector
     for (jfieldID f : ids0) {
         AgentVar v;
         v.field = f;
-        v.fieldId = ids.idOf(f);
+        v.fieldId = ids.idOf(classId, f);
         char* name = nullptr;
         char* sig = nullptr;
         if (di.GetFieldName(cls, f, &name, &sig) == JVMDI_ERROR_NONE) {

@@ -9,6 +9,7 @@
 #include <jni.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,15 +33,15 @@ struct AgentVar {
     void write(jvmdbk::JsStreamWriter& s) const;
 };
 
+// Wire ids of fields, one per (class, field): the VM's field identifiers of
+// instance fields are offsets, so fields of two classes can share one.
 class FieldIds {
 public:
-    uint32_t idOf(jfieldID f);
-    // Null for an id never handed out.
-    jfieldID field(uint32_t id) const { return id == 0 || id > fields_.size() ? nullptr : fields_[id - 1]; }
+    uint32_t idOf(uint32_t classId, jfieldID f);
 
 private:
-    std::vector<jfieldID> fields_;
-    std::unordered_map<jfieldID, uint32_t> index_;
+    std::map<std::pair<uint32_t, jfieldID>, uint32_t> index_;
+    uint32_t next_ = 0;
 };
 
 // Holders of loaded tables, used in turn; taking a slot answers the holder

@@ -1,4 +1,5 @@
 #include "JavaEvaluator12.h"
+#include "JavaValues12.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

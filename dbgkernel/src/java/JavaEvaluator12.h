@@ -56,6 +56,19 @@ public:
         uint32_t codeAddress = 0;
         uint8_t caught = 0;
     } exception;
+    // The call stack, evaluation and inspectors (JavaValues12.cpp).
+    dbk::HRESULT getCallCount(uint32_t* count) override;
+    dbk::HRESULT getCallHeader(uint32_t frame, char* buf, uint32_t size) override;
+    dbk::HRESULT getCallPos(uint32_t frame, uint32_t* start, uint32_t* end, uint32_t* recursion,
+                            dbk::CodePos* pos) override;
+    dbk::HRESULT evaluate(const char* expr, char* buf, uint32_t size, uint32_t* modifiable, uint32_t, uint32_t f,
+                          uint32_t l, uint32_t s, uint32_t, uint32_t*, uint32_t*, uint32_t* errCol,
+                          dbk::DbkRc* rc) override;
+    dbk::HRESULT modify(const char* text, char* buf, uint32_t size, uint32_t* errCol, dbk::DbkRc* rc) override;
+    dbk::HRESULT evalCondition(const char* cond, const char*, uint32_t, uint32_t* result, dbk::DbkRc* rc) override;
+    dbk::HRESULT newInsp(const char* expr, const dbk::CodePos* pos, uint32_t recursion, dbk::IDbkInspect** i) override;
+    dbk::HRESULT subInsp(dbk::IDbkInspect* parent, uint32_t, uint32_t index, dbk::IDbkInspect** i) override;
+    dbk::HRESULT delInsp(dbk::IDbkInspect* insp) override;
 };
 
 // The link unit of all classes of a JDK 1.2 VM: its files and compilation
@@ -85,6 +98,8 @@ struct JavaExceptionInfo {
 
 // Splits an argument text at blanks; double quotes group.
 std::vector<std::string> splitArgumentText(const std::string& text);
+
+class JavaValues12;
 
 class JavaEvaluator12 : public JavaEvaluator {
 public:
@@ -178,6 +193,8 @@ public:
         firstBreak_ = false;
         return first;
     }
+    // The values of the stopped program (made on first use).
+    JavaValues12& values();
 
     void processExit(bool first) override;
     void resumeBlockedThreads() override;
@@ -211,6 +228,7 @@ private:
     InternalJavaSrcBkPt12* mainBkPt_ = nullptr;
     JavaClass12* mainClassRec_ = nullptr;
     bool firstBreak_ = true;
+    std::unique_ptr<JavaValues12> values_;
 };
 
 }  // namespace jvmdbk

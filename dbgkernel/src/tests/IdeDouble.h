@@ -5,6 +5,8 @@
 // what it took.
 #pragma once
 
+#include <functional>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -88,10 +90,14 @@ struct ThreadOps : Counted<dbk::IDbkThreadClntOps> {
         *doStop = stopOnFirstChance;
         return 0;
     }
-    HRESULT javaEvaluateFcn(const char* e, dbk::IDbkThread*, dbk::CodePos*, char*, uint32_t, uint32_t*) override {
+    HRESULT javaEvaluateFcn(const char* e, dbk::IDbkThread* t, dbk::CodePos* p, char* buf, uint32_t size,
+                            uint32_t* out) override {
         log.add(fmt("javaEvaluateFcn(%s)", e));
+        if (evaluator) evaluator(e, t, p, buf, size, out);
         return 0;
     }
+    // The IDE's Java evaluator, when a test gives one.
+    std::function<void(const char*, dbk::IDbkThread*, dbk::CodePos*, char*, uint32_t, uint32_t*)> evaluator;
     HRESULT scopeIter(uint32_t item, uint32_t cookie, uint32_t* cont) override {
         log.add(fmt("scopeIter(%u,%u)", item, cookie));
         *cont = 1;

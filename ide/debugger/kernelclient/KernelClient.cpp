@@ -170,6 +170,15 @@ TMyDbk* KernelClientIfAny() {
 
 void FreeKernelClient() {
     platform::CriticalSectionLocker lock(RootLock());
+    if (!g_root) return;
+    // Processes still listed give their kernel objects back first; ending the
+    // session then ends the debuggees it started, and only those.
+    const std::vector<TMyDbkProcess*> left = g_root->processes;
+    for (TMyDbkProcess* p : left) {
+        if (!p->released) p->Release();
+        p->kernelGone = true;
+    }
+    g_root->processes.clear();
     delete g_root;
     g_root = nullptr;
 }

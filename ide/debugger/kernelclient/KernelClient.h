@@ -138,6 +138,10 @@ void ShowKernelMessage(const std::string& text);
 std::string DebuggeeEnvironmentBlock(const TDebugEnvironment* lines, uint32_t evaluatorKind,
                                      const std::string& javaExe);
 
+// The kind of an event-log record's flag word (first match: start, exit,
+// output, error output; else nothing to report).
+uint16_t EventKindOf(uint32_t flags);
+
 // Creates the kernel's session object: registered class, else the kernel
 // module beside this program (registered first). Null with the reason.
 dbk::IDbkSession* CoDbkSession(std::string& error);
@@ -424,6 +428,7 @@ public:
     // Class load and unload from the link unit's callbacks.
     uint32_t CompUnitDelta(TMyDbkLinkUnitClntOps* ops, uint32_t unit, const char* name, bool added);
     void SetLinkUnit(uint32_t id, bool added);
+    void FetchLinkUnit();
     void Release();
 
     ITDebugProcCallback* callback;
@@ -437,6 +442,7 @@ public:
     TMyDbkProcClntOps* procOps = nullptr;
     TMyDbkThread* currentThread = nullptr;
     dbk::IDbkLinkUnit* linkUnit = nullptr;
+    uint32_t linkUnitId = 0;  // the link unit the kernel told of (0: none)
     uint32_t evaluatorKind = dbk::DbkEval_JAVA12;
     std::vector<TMyDbkSrcBreakpoint*> breakpoints;
     std::vector<TMyDbkThreadClntOps*> threadOps;

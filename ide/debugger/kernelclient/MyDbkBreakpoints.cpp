@@ -219,13 +219,16 @@ std::string TMyDbkProcess::getSourceName(const TDebugCodePos& pos) {
 TDebugLineList* TMyDbkProcess::getSourceLines(const std::string& className) {
     auto it = classNames.find(className);
     if (it == classNames.end() || !linkUnit || !kernel) return nullptr;
-    uint32_t linkUnitId = 0;
-    linkUnit->linkunitId(&linkUnitId);
+    uint32_t id = 0;
+    linkUnit->linkunitId(&id);
+    // The kernel marks its link-unit ids with bit 31; the rest is the
+    // number its positions carry as their module.
+    const uint32_t module = id & 0x7FFFFFFFu;
     auto* list = new TDebugLineList;
     pendingLines = list;
     pendingLinesCookie = nextCookie++;
     uint32_t result = 0;
-    kernel->getSrcLines(uint32_t(it->second), 1, linkUnitId, pendingLinesCookie, &result);
+    kernel->getSrcLines(uint32_t(it->second), 1, module, pendingLinesCookie, &result);
     pendingLines = nullptr;
     pendingLinesCookie = 0;
     return list;
@@ -233,12 +236,20 @@ TDebugLineList* TMyDbkProcess::getSourceLines(const std::string& className) {
 
 void TMyDbkProcess::SetLinkUnit(uint32_t id, bool added) {
     if (added) {
-        if (linkUnit) throw std::logic_error("Assertion failure: a second link unit (NDbkImpl)");
-        if (kernel) kernel->getLinkUnit(id, &linkUnit);
-    } else if (linkUnit) {
-        linkUnit->Release();
+        if (linkUnit || linkUnitId) throw std::logic_error("Assertion failure: a second link unit (NDbkImpl)");
+        // Told while the kernel creates the process, before this client has
+        // the kernel's process: fetched as soon as it has.
+        linkUnitId = id;
+        FetchLinkUnit();
+    } else {
+        linkUnitId = 0;
+        if (linkUnit) linkUnit->Release();
         linkUnit = nullptr;
     }
+}
+
+void TMyDbkProcess::FetchLinkUnit() {
+    if (!linkUnit && linkUnitId && kernel) kernel->getLinkUnit(linkUnitId, &linkUnit);
 }
 
 uint32_t TMyDbkProcess::CompUnitDelta(TMyDbkLinkUnitClntOps* ops, uint32_t unit, const char* name, bool added) {
@@ -281,7 +292,7 @@ dbk::HRESULT TMyDbkLinkUnitClntOps::entryPointInfo(uint32_t, uint32_t, uint32_t,
 dbk::HRESULT TMyDbkLinkUnitClntOps::compUnitInfo(const char* name, uint32_t, uint32_t unitId, uint32_t,
                                                  uint32_t* cont) {
     *cont = 0;
-    if (name && *name && name[0] != '[') foundUnitId = int32_t(unitId);
+    if (foundUnitId < 0 && name && *name && name[0] != '[') foundUnitId = int32_t(unitId);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // stops and the process's kernel callbacks.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include <platform/HostProcess.h>
 #include <platform/Process.h>
@@ -26,6 +27,19 @@ bool EndsWithNoCase(const std::string& text, const char* suffix) {
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A 64-bit client cannot hand two texts through 32-bit words: only a kernel
+// that declares texts in this slot is asked.
+template <class E>
+bool AskClassDerived(E* evaluator, const char* className, const char* baseName) {
+    if constexpr (std::is_invocable_v<decltype(&E::isClassDerived), E*, const char*, const char*, uint32_t*>) {
+        uint32_t result = 0;
+        evaluator->isClassDerived(className, baseName, &result);
+        return result == 1;
+    } else {
+        return false;
+    }
 }
 
 }  // namespace
@@ -111,6 +125,7 @@ void TMyDbkProcess::Release() {
     }
     if (linkUnit) linkUnit->Release();
     linkUnit = nullptr;
+    linkUnitId = 0;
     if (evaluator) evaluator->Release();
     evaluator = nullptr;
     if (kernel) kernel->Release();
@@ -185,6 +200,7 @@ uint8_t TMyDbkProcess::prepareToRun(bool stayAtStart) {
     root->Session()->getProc(id, &proc, &rc);
     if (rc.isError() || !proc) return FailStart(rc.isError() ? rc : DbkRc::error(dbk::DBKERR_INVALID));
     kernel = proc;
+    FetchLinkUnit();
     exceptionOps = new TExceptionClntOps(this, exceptionStopCount);
     SetLogMask();
     if (stayAtStart) runOnAtFirstStop = false;
@@ -283,18 +299,21 @@ void TMyDbkProcess::ProcessObjectDeleted() {
     callback->onProcessGone();  // the debug process may destroy this object here
 }
 
+uint16_t EventKindOf(uint32_t flags) {
+    if (flags & 0x4) return kEventProcessStart;
+    if (flags & 0x8) return kEventProcessExit;
+    if (flags & 0x8000) return kEventOutput;
+    if (flags & 0x10000) return kEventErrorOutput;
+    return kEventNone;
+}
+
 bool TMyDbkProcess::getNextEvent(TDebugEvent& event) {
     if (!kernel) return false;
     dbk::DbkLogEvent record;
     uint32_t count = 0;
     kernel->getNextEvent(&record, &count);
     if (count != 1) return false;
-    const uint32_t flags = record.kind;
-    uint16_t kind = kEventNone;
-    if (flags & 0x4) kind = kEventProcessStart;
-    else if (flags & 0x8) kind = kEventProcessExit;
-    else if (flags & 0x8000) kind = kEventOutput;
-    else if (flags & 0x10000) kind = kEventErrorOutput;
+    const uint16_t kind = EventKindOf(record.kind);
     event.kind = kind;
     event.text.clear();
     if (kind != kEventNone) {
@@ -308,10 +327,7 @@ bool TMyDbkProcess::isClassDerived(const char* className, const char* baseName) 
     if (!kernel) return false;
     if (!evaluator) kernel->getEvaluator(evaluatorKind, &evaluator);
     if (!evaluator) return false;
-    uint32_t result = 0;
-    evaluator->isClassDerived(uint32_t(reinterpret_cast<uintptr_t>(className)),
-                              uint32_t(reinterpret_cast<uintptr_t>(baseName)), &result);
-    return result == 1;
+    return AskClassDerived(evaluator, className, baseName);
 }
 
 void TMyDbkProcess::exceptionBreakpointAdd(bool stop) {

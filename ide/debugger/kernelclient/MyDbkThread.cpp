@@ -191,14 +191,20 @@ TDebugCodePos TMyDbkThread::getCallPos(int32_t frame, TDebugCodePos* methodStart
 }
 
 TDebugCodePos TMyDbkThread::getCodePos() {
+    if (!process_) return {};
     dbk::IDbkTContext* ctx = nullptr;
     kernel_->getContext(&ctx);
-    if (!ctx) return {};
     uint32_t addr = 0;
-    ctx->currAddr(&addr);
-    ctx->Release();
-    if (!addr || !process_) return {};
-    return FromKernel(process_->FindSourceLine(addr));
+    if (ctx) {
+        ctx->currAddr(&addr);
+        ctx->Release();
+    }
+    if (addr) return FromKernel(process_->FindSourceLine(addr));
+    // A thread whose context has no code address (a Java thread) stopped
+    // where its top frame is.
+    if (getCallCount() < 1) return {};
+    int32_t handle = 0;
+    return getCallPos(1, nullptr, nullptr, handle);
 }
 
 TDebugScopeList* TMyDbkThread::getScopeList(const TDebugCodePos& pos) {

@@ -146,6 +146,18 @@ TEST_F(Bookkeeping, WithoutAKernelProcessRequestsAreKeptOrRefused) {
     EXPECT_EQ(p.ignoredPackages, "java.*;sun.*");
 }
 
+TEST(KernelEventLog, FlagWordsToEventKinds) {
+    struct Case {
+        uint32_t flags;
+        uint16_t kind;
+    } cases[] = {
+        {0x4, kEventProcessStart}, {0x8, kEventProcessExit},   {0x8000, kEventOutput},
+        {0x10000, kEventErrorOutput}, {0x4 | 0x8000, kEventProcessStart}, {0x8 | 0x10000, kEventProcessExit},
+        {0x8000 | 0x10000, kEventOutput}, {0x40, kEventNone}, {0, kEventNone},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EventKindOf(c.flags), c.kind) << std::hex << c.flags;
+}
+
 TEST_F(Bookkeeping, AJdk11DebuggeeFindsItsJdkFirstOnItsOwnPath) {
     const std::string before = getenv("PATH") ? getenv("PATH") : "";
     TDebugEnvironment given = {"HOME=/h", "PATH=/usr/bin:/bin"};
@@ -227,6 +239,25 @@ TEST_F(Bookkeeping, ACompletionEndsTheWaitWithItsRequestNumber) {
     EXPECT_TRUE(a.done && a.result.isOk());
     root->waits.clear();
     ops->Release();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_shown;
+void Shown(const std::string& text) { g_shown.push_back(text); }
+
+// Without a kernel to reach the start fails as "no root", with the reason shown.
+TEST_F(Bookkeeping, AKernelThatCannotBeReachedFailsTheStartWithItsReason) {
+    setenv("TW_REGISTRY_FILE", "/proc/no-such-dir/registry", 1);
+    SetKernelMessageHandler(Shown);
+    g_shown.clear();
+    EXPECT_EQ(process().prepareToRun(false), kRunNoRoot);
+    SetKernelMessageHandler(nullptr);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_NE(g_shown[0].find("crvdbk42"), std::string::npos) << g_shown[0];
+    EXPECT_EQ(KernelClientIfAny(), nullptr);
 }
 
 }  // namespace

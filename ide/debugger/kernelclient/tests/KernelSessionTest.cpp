@@ -175,18 +175,140 @@ TEST_F(KernelSession, BreakpointSetBeforeTheStartBindsAtClassLoadAndStops) {
     // The first statement of Interpreter.run.
     const std::string source = std::string(TW_SAMPLES_DIR) + "/src/sample/calc/Interpreter.java";
     TBreakpointHandle h = p->breakpointAdd({source, 24}, &tag);
+    // Steps pass over the library's own code.
+    p->setIgnoredPackages("java.*;javax.*;sun.*;jdk.*");
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(p->prepareToRun(false), kRunOk);
-    if (!static_cast<TMyDbkSrcBreakpoint*>(h)->Placed())
-        GTEST_SKIP() << "the kernel of this build places no Java source breakpoints";
-    ASSERT_TRUE(runUntil([&] { return !ide_.hits.empty() || ide_.gone; }));
-    ASSERT_FALSE(ide_.hits.empty());
+    ASSERT_TRUE(static_cast<TMyDbkSrcBreakpoint*>(h)->Placed());
+    ASSERT_TRUE(runUntil([&] { return ide_.stops >= 2 || ide_.gone; }));
+    ASSERT_FALSE(ide_.hits.empty()) << testing::PrintToString(ide_.log);
     EXPECT_EQ(ide_.hits[0].first, &tag);
     ASSERT_FALSE(ide_.verdicts.empty());
     EXPECT_EQ(ide_.verdicts.back(), (std::pair<TBreakpointTag, bool>{&tag, false}));
     EXPECT_NE(std::find(ide_.classes.begin(), ide_.classes.end(), "sample.calc.Interpreter"), ide_.classes.end());
+    EXPECT_EQ(ide_.lastState, kThreadAtBreakpoint);
+    // The stop's position names the breakpoint's line in a unit whose source
+    // the debug process formed from the class and file names.
+    const TDebugCodePos at = ide_.hits[0].second;
+    EXPECT_EQ(at.line, 24);
+    EXPECT_EQ(p->getSourceName(at), "/src/sample.calc.Interpreter/sample\\calc\\Interpreter.java");
+    // The lines of the class that carry code.
+    TDebugLineList* lines = p->getSourceLines("sample.calc.Interpreter");
+    ASSERT_NE(lines, nullptr);
+    EXPECT_NE(std::find(lines->begin(), lines->end(), 24), lines->end());
+    p->freeSourceLines(lines);
+    // The call stack: Interpreter.run called from Main.main.
+    ITDebugThread* main = p->getFirstThread();
+    ASSERT_GE(main->getCallCount(), 2);
+    char header[256];
+    main->getCallHeader(1, header, sizeof header);
+    EXPECT_EQ(std::string(header).rfind("run() : 24, sample.calc.Interpreter", 0), 0u) << header;
+    int32_t frame = 0;
+    TDebugCodePos start{}, end{};
+    const TDebugCodePos top = main->getCallPos(1, &start, &end, frame);
+    EXPECT_EQ(top.unitId, at.unitId);
+    EXPECT_EQ(top.line, 24);
+    EXPECT_EQ(start.line, 24);
+    EXPECT_EQ(end.line, 41);
+    EXPECT_EQ(main->getCodePos().line, 24);
+    // A local of the stopped frame, as a value and through an inspector.
+    char value[1024];
+    uint8_t modifiable = 9;
+    int32_t errorPos = 0;
+    ASSERT_TRUE(main->evaluate(top, "line", modifiable, value, sizeof value, errorPos)) << value;
+    EXPECT_STREQ(value, "\"1\"");
+    TDebugCodePos where = top;
+    ITDebugInspect* inspect = main->newInspect("line", where, frame);
+    ASSERT_NE(inspect, nullptr);
+    EXPECT_TRUE(inspect->isValid());
+    EXPECT_STREQ(inspect->getValue(), "\"1\"");
+    EXPECT_EQ(inspect->getExpr(), "line");
+    EXPECT_NE(inspect->getFlags(), 0);
+    inspect->deleteInspect();
+    EXPECT_FALSE(main->evaluate(top, "noSuchName", modifiable, value, sizeof value, errorPos));
+    // Step into: the parser's constructor, in its own file.
+    main->traceInto();
+    ASSERT_TRUE(runUntil([&] { return ide_.stops == 3 || ide_.gone; }));
+    EXPECT_EQ(ide_.lastState, kThreadStepDone);
+    const TDebugCodePos into = main->getCodePos();
+    EXPECT_NE(into.unitId, at.unitId);
+    EXPECT_NE(p->getSourceName(into).find("Parser.java"), std::string::npos) << p->getSourceName(into);
+    // Later hits whose conditions say no run on: three lines, three hits.
+    ide_.hitAnswer = false;
     p->run();
     ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    EXPECT_EQ(ide_.hits.size(), 3u);
+    EXPECT_EQ(ide_.stops, 3);
+}
+
+// A breakpoint added while the program runs binds at once (its class is
+// loaded) and stops the program when it gets there.
+TEST_F(KernelSession, ABreakpointAddedWhileRunningBinds) {
+    const std::filesystem::path go = dir_ / "go";
+    TMyDbkProcess* p = start("Waiter.class", go.c_str());
+    ASSERT_EQ(p->prepareToRun(false), kRunOk);
+    EXPECT_EQ(ide_.stops, 1);
+    for (int i = 0; i < 20; ++i) loop_.RunFor(5);
+    ASSERT_FALSE(ide_.gone);
+    int tag = 0;
+    const std::string source = std::string(TW_FIXTURE_SOURCES) + "/Waiter.java";
+    p->breakpointAdd({source, 14}, &tag);
+    ASSERT_TRUE(runUntil([&] { return !ide_.verdicts.empty(); }));
+    EXPECT_EQ(ide_.verdicts.back(), (std::pair<TBreakpointTag, bool>{&tag, false}));
+    EXPECT_EQ(ide_.stops, 1) << "the program ran on";
+    std::ofstream(go.string()) << "";
+    ASSERT_TRUE(runUntil([&] { return ide_.stops == 2 || ide_.gone; }));
+    ASSERT_EQ(ide_.hits.size(), 1u);
+    EXPECT_EQ(ide_.hits[0].second.line, 14);
+    EXPECT_EQ(ide_.lastState, kThreadAtBreakpoint);
+    p->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    EXPECT_EQ(joined(events(), kEventOutput), "sum 190\n");
+}
+
+// The IDE closing during a session: the back ends go, the debuggee the
+// kernel started ends, and a program it did not start runs on.
+TEST_F(KernelSession, FreeingTheBackEndsEndsTheDebuggeeAndNothingElse) {
+    std::string error;
+    platform::ProcessOptions other;
+    other.program = "/bin/sleep";
+    other.arguments = {"30"};
+    auto bystander = platform::Process::Start(other, error);
+    ASSERT_TRUE(bystander) << error;
+    TMyDbkProcess* p = start("Waiter.class", (dir_ / "never").c_str());
+    ASSERT_EQ(p->prepareToRun(false), kRunOk);
+    uint32_t handle = 0, pid = 0, base = 0;
+    DbkRc rc;
+    p->kernel->procOsInfo(&handle, &pid, &base, &rc);
+    ASSERT_NE(pid, 0u);
+    FreeDebuggerBackEnds();
+    EXPECT_EQ(KernelClientIfAny(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+    EXPECT_TRUE(std::filesystem::exists("/proc/" + std::to_string(bystander->Pid())));
+    // The debug process lets its back end go afterwards.
+    EXPECT_TRUE(p->released);
+    p->run();
+    p->terminate();
+    process_.reset();
+    bystander->Terminate();
+}
+
+// An exception nobody catches stops the program with its thread in the
+// exception state; run on, the program ends with exit code 1. A caught one
+// runs on.
+TEST_F(KernelSession, AnUncaughtExceptionStopsTheProgram) {
+    TMyDbkProcess* p = start("Thrower.class", "");
+    p->setVMOptions(LogOption(kLogProcessExit) | LogOption(kLogOutput));
+    ASSERT_EQ(p->prepareToRun(false), kRunOk);
+    ASSERT_TRUE(runUntil([&] { return ide_.stops == 2 || ide_.gone; }));
+    ASSERT_FALSE(ide_.gone);
+    EXPECT_EQ(ide_.lastState, kThreadAtException);
+    EXPECT_EQ(ide_.lastStopped, p->getFirstThread());
+    p->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    const auto all = events();
+    EXPECT_EQ(joined(all, kEventOutput), "caught caught\n");
+    EXPECT_EQ(joined(all, kEventProcessExit), "Thrower, exit code 1");
 }
 
 }  // namespace
