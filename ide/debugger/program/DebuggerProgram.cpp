@@ -15,6 +15,7 @@
 #include "ide/common/DebuggerServices.h"
 #include "ide/debugger/WorkingDirectory.h"
 #include "ide/editor/EditBuffer.h"
+#include "ide/editor/completion/ClassResolver.h"
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/PathForm.h"
 #include "platform/Dispatcher.h"
@@ -118,7 +119,9 @@ public:
     }
     std::string ResolveClassName(const std::string& name) override {
         ants::TAntHill* h = Hill();
-        return h && h->Hooks().ResolveClassName ? h->Hooks().ResolveClassName(name) : std::string();
+        if (h && h->Hooks().ResolveClassName) return h->Hooks().ResolveClassName(name);
+        // The editor's resolver, along the active project's paths.
+        return editor::completion::ResolveClassName(name, {}, {}, nullptr);
     }
     std::string WorkingDirectory() override { return DebugWorkingDirectory(*this); }
 

@@ -196,7 +196,7 @@ TEST_F(Controller, StartGivesTheChildItsOwnEnvironment) {
     const char* after = std::getenv("CLASSPATH");
     EXPECT_EQ(after ? after : "<none>", saved);  // the IDE's own environment is untouched
     EXPECT_EQ(script.ignored.find(';'), std::string("java").size());
-    EXPECT_EQ(script.ignored.back(), 'x');  // no trailing separator
+    EXPECT_TRUE(script.ignored.ends_with(";com.halvorn.kestrix;jdk")) << script.ignored;  // no trailing separator
     p->Reset();
     EXPECT_EQ(script.terminates, 1);
     EXPECT_FALSE(p->IsActive());

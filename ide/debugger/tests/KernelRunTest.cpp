@@ -38,7 +38,9 @@ public:
     ide::ants::TAntHill* hill = nullptr;
     std::string workDir;
     std::vector<std::string> log, errors;
+    IDebugBrowser* browser = nullptr;
     ide::ants::TAntHill* Hill() override { return hill; }
+    IDebugBrowser* ActiveBrowser() override { return browser; }
     void WriteLog(const std::string&, const std::string& line) override { log.push_back(line); }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     std::string WorkingDirectory() override { return ide::ToInternalPath(workDir); }
@@ -69,6 +71,31 @@ public:
     }
 };
 
+// The browser window's part in a stop: the file of the stop position is
+// opened in an editor (its node held as long as the browser lives).
+class KernelBrowser : public IDebugBrowser {
+public:
+    ide::ants::TAntHill* hill = nullptr;
+    std::vector<ide::ants::TAnt*>* held = nullptr;
+    ide::ants::TAnt_Project* Project() override { return nullptr; }
+    ide::ants::TAnt* CurrentNode() override { return nullptr; }
+    bool DebugOrWatchTabActive() override { return false; }
+    bool Closing() override { return false; }
+    ide::ants::TAnt* ShowSourceLine(const std::string& fileName, int) override {
+        auto* n = dynamic_cast<ide::ants::TAnt_JavaFile*>(hill->Factory().GetAnt(ide::ToNativePath(fileName)));
+        if (!n) return nullptr;
+        n->IncUsage();
+        held->push_back(n);
+        n->GetEditBuffer();
+        return n;
+    }
+    bool CursorLocation(std::string&, int&) override { return false; }
+    std::string CursorWord() override { return {}; }
+    TDebugProcess* Process() override { return nullptr; }
+    void SelectProcess(TDebugProcess*) override {}
+    void ShowStatus(const std::string&) override {}
+};
+
 class KernelRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,6 +109,9 @@ protected:
         hill = std::make_unique<ide::ants::TAntHill>();
         host.hill = hill.get();
         host.workDir = dir.string();
+        browser.hill = hill.get();
+        browser.held = &held;
+        host.browser = &browser;
         auto jdk = std::make_unique<ide::ants::TJdk>();
         jdk->Name = "JDK \"17\"";
         jdk->ParseVersion();
@@ -122,13 +152,14 @@ protected:
     }
     static int Mark(ide::ants::TAnt_JavaFile* f) { return f->Buffer() ? f->Buffer()->ExecPoint() : -1; }
     TDebugProcess* Start() {
-        if (!global->GetCurrentDebugProcess()) global->NewProcess(nullptr, nullptr);
+        if (!global->GetCurrentDebugProcess()) global->NewProcess(&browser, nullptr);
         return global->StartDebugProcess(ide::ToInternalPath(kClasses + "/sample/calc/Main.class"), nullptr,
                                          [this] { ended = true; }, nullptr);
     }
 
     platform::LoopDispatcher loop;
     KernelHost host;
+    KernelBrowser browser;
     std::unique_ptr<ide::ants::TAntHill> hill;
     std::unique_ptr<TDebugGlobal> global;
     std::vector<ide::ants::TAnt*> held;
@@ -170,10 +201,7 @@ TEST_F(KernelRun, StepOverMovesTheMarkTraceIntoOpensTheOtherClass) {
     int stops = p->StopCount();
     global->StepOver();
     ASSERT_TRUE(RunUntil([&] { return p->StopCount() > stops || ended; }));
-    ITDebugThread* t = p->GetThread(p->LastStoppedThread());
-    ASSERT_NE(t, nullptr);
-    if (t->getCallCount() == 0 && t->getCodePos().unitId == 0)
-        GTEST_SKIP() << "the kernel of this build reports no position of a stopped Java thread after a step";
+    ASSERT_NE(p->GetThread(p->LastStoppedThread()), nullptr);
     EXPECT_EQ(Mark(main), 48);
     stops = p->StopCount();
     global->TraceInto();
