@@ -1,6 +1,10 @@
 #include "ide/debugger/program/DebuggerProgram.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
@@ -156,25 +160,45 @@ public:
             if (s && s->Release()) delete s;
     }
     std::string DebugWorkingDirectory() override {
-        std::string directory;
         platform::Dispatcher* d = platform::MainDispatcher();
-        auto work = [&] { directory = debugger::DebugWorkingDirectory(host_); };
-        if (d && !d->IsMainThread()) {
-            try {
-                d->Send(work);
-            } catch (const std::exception&) {
-                return {};  // the main thread is gone
-            }
-        } else {
-            work();
-        }
-        return directory;
+        if (!d || d->IsMainThread()) return Compute();
+        // A runner's thread: the main thread works it out. Should it not come
+        // round soon (it may be waiting for this very runner), the last answer
+        // it gave stands.
+        struct Answer {
+            std::mutex mutex;
+            std::condition_variable done;
+            bool ready = false;
+            std::string directory;
+        };
+        auto answer = std::make_shared<Answer>();
+        d->Post([this, answer] {
+            std::string directory = Compute();
+            std::lock_guard<std::mutex> g(answer->mutex);
+            answer->directory = std::move(directory);
+            answer->ready = true;
+            answer->done.notify_all();
+        });
+        std::unique_lock<std::mutex> g(answer->mutex);
+        if (answer->done.wait_for(g, std::chrono::seconds(2), [&] { return answer->ready; })) return answer->directory;
+        std::lock_guard<std::mutex> l(lastMutex_);
+        return last_;
     }
 
 private:
+    // Main thread only.
+    std::string Compute() {
+        std::string directory = debugger::DebugWorkingDirectory(host_);
+        std::lock_guard<std::mutex> g(lastMutex_);
+        last_ = directory;
+        return directory;
+    }
+
     IDebugHost& host_;
     IDebuggerServices* log_ = nullptr;
     bool joined_ = false;
+    std::mutex lastMutex_;
+    std::string last_;
 };
 
 // The main window's view of the controller.
