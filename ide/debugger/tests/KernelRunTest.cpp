@@ -4,11 +4,13 @@
 // the program; the execution mark follows Step Over and Trace Into (into
 // another class's file), a breakpoint added while stopped binds, one moved by
 // an edit above it still stops at its statement, and Run ends the program
-// with its output and exit in the log.
+// with its output and exit in the log. Freeing the controller (the IDE
+// closing) ends the debuggee and no other program.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "ide/editor/EkCommands.h"
 #include "ide/util/PathForm.h"
 #include "platform/Dispatcher.h"
+#include "platform/Process.h"
 #include "platform/Time.h"
 
 using namespace ide::debugger;
@@ -241,6 +244,60 @@ TEST_F(KernelRun, ABreakpointMovedByAnEditStillStopsAtItsStatement) {
     EXPECT_EQ(Mark(main), 50);
     p->Reset();
     EXPECT_FALSE(p->IsActive());
+}
+
+// The VMs this test process started: children whose command line names java.
+std::vector<int> JavaChildren() {
+    std::vector<int> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 4 >= line.size()) continue;
+        char state = line[close + 2];
+        int parent = std::atoi(line.c_str() + close + 4);
+        if (parent != ::getpid() || state == 'Z') continue;
+        std::ifstream cmd(e.path() / "cmdline", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(cmd)), {});
+        if (text.find("java") != std::string::npos) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+bool Running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+TEST_F(KernelRun, FreeingTheControllerEndsItsDebuggeeAndNothingElse) {
+    std::string error;
+    platform::ProcessOptions other;
+    other.program = "/bin/sleep";
+    other.arguments = {"30"};
+    auto bystander = platform::Process::Start(other, error);
+    ASSERT_TRUE(bystander) << error;
+    const std::vector<int> before = JavaChildren();
+    auto* main = Source("sample/calc/Main.java");
+    global->SyncBreakpoint(main, 47, true);
+    TDebugProcess* p = Start();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return (p->IsStopped() && Mark(main) == 47) || ended; }));
+    std::vector<int> debuggees;
+    for (int pid : JavaChildren())
+        if (std::find(before.begin(), before.end(), pid) == before.end()) debuggees.push_back(pid);
+    ASSERT_EQ(debuggees.size(), 1u);
+    ide::ants::SetDebugController(nullptr);
+    global.reset();
+    EXPECT_TRUE(RunUntil([&] { return !Running(debuggees[0]); }, 10000));
+    EXPECT_TRUE(Running(bystander->Pid()));
+    EXPECT_EQ(Mark(main), 0);
+    bystander->Terminate(9);
 }
 
 }  // namespace
