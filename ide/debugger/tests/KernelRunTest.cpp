@@ -2,7 +2,7 @@
 // and the debug agent in JDK 17, on the sample program built by twcomp. A
 // breakpoint set on the sample's Main.java (open in an editor buffer) stops
 // the program; the execution mark follows Step Over and Trace Into (into
-// another class's file), a breakpoint added while stopped binds, one moved by
+// another class's file), a breakpoint added while stopped or running binds, one moved by
 // an edit above it still stops at its statement, and Run ends the program
 // with its output and exit in the log. Freeing the controller (the IDE
 // closing) ends the debuggee and no other program.
@@ -244,6 +244,27 @@ TEST_F(KernelRun, ABreakpointMovedByAnEditStillStopsAtItsStatement) {
     EXPECT_EQ(Mark(main), 50);
     p->Reset();
     EXPECT_FALSE(p->IsActive());
+}
+
+// A breakpoint set while the program runs (right after Run, in the loop that
+// evaluates every session line) binds and stops it there.
+TEST_F(KernelRun, ABreakpointAddedWhileRunningBindsAndStops) {
+    auto* main = Source("sample/calc/Main.java");
+    global->SyncBreakpoint(main, 47, true);
+    TDebugProcess* p = Start();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return (p->IsStopped() && Mark(main) == 47) || ended; }));
+    global->SyncBreakpoint(main, 47, false);
+    p->Run();
+    ASSERT_FALSE(p->IsStopped());
+    global->SyncBreakpoint(main, 51, true);
+    ASSERT_TRUE(RunUntil([&] { return (p->IsStopped() && Mark(main) == 51) || ended; }))
+        << testing::PrintToString(host.log);
+    EXPECT_FALSE(ended);
+    global->SyncBreakpoint(main, 51, false);
+    p->Run();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    EXPECT_TRUE(host.Contains("Process Exit:\tsample.calc.Main, exit code 0")) << testing::PrintToString(host.log);
 }
 
 // The VMs this test process started: children whose command line names java.
