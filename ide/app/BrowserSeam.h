@@ -113,6 +113,9 @@ public:
     // Run (debug false) and Debug ask first: true when the debugger resumed
     // the target it already runs, so nothing else starts.
     virtual bool ResumeTarget(bool /*debug*/) { return false; }
+    // The last browser window of that project (native path) closed: the
+    // programs the debugger runs for the project end.
+    virtual void ProjectClosed(const std::string& /*projectFile*/) {}
 };
 
 }  // namespace ide::app

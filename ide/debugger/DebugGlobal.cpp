@@ -428,6 +428,15 @@ void TDebugGlobal::ProjectClosed(const std::string& projectUrl) {
     std::erase_if(shownFiles_, [](ants::TAnt* f) { return !f || !f->IsInProjectUse(); });
 }
 
+void TDebugGlobal::EndProjectSessions(const std::string& projectUrl) {
+    std::vector<TDebugProcess*> all = processes_;
+    for (TDebugProcess* p : all) {
+        if (p->StartupInfo().projectUrl != projectUrl) continue;
+        if (p->IsActive()) p->Reset();
+        if (p->IsActive()) p->Cleanup();
+    }
+}
+
 TDebugProjectSetting* TDebugGlobal::FindSetting(const std::string& projectUrl, const std::string& mainFile) {
     auto p = store_.find(projectUrl);
     if (p == store_.end()) return nullptr;

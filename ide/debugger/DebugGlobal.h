@@ -86,6 +86,8 @@ public:
     void AddBreakpointAt(ants::TAnt* node, int line, bool enabled);
     void FileRemoved(const std::string& nodeUrl);
     void ProjectClosed(const std::string& projectUrl);
+    // The project closed in the IDE: its debuggees end (the settings stay).
+    void EndProjectSessions(const std::string& projectUrl);
     void SaveDebugSettings(std::vector<std::string>& lines) override;
     void LoadDebugSettings(const std::vector<std::string>& lines, const std::vector<std::pair<int, std::string>>& groups,
                            const std::string& projectUrl) override;

@@ -201,32 +201,38 @@ private:
     std::string last_;
 };
 
-// The main window's view of the controller.
+// The main window's view of the controller (none once the front end is freed).
 class TDebugControlSeam : public app::IDebugControl {
 public:
-    explicit TDebugControlSeam(TDebugGlobal& g) : g_(g) {}
-    bool SessionActive() override { return g_.GetActiveProcess() != nullptr; }
+    explicit TDebugControlSeam(TDebugGlobal& g) : g_(&g) {}
+    void Detach() { g_ = nullptr; }
+    bool SessionActive() override { return g_ && g_->GetActiveProcess() != nullptr; }
     bool SessionStopped() override {
-        TDebugProcess* p = g_.GetActiveProcess();
+        TDebugProcess* p = g_ ? g_->GetActiveProcess() : nullptr;
         return p && p->IsStopped();
     }
-    bool CanRunToEndOfMethod() override { return g_.CanRunToEndOfMethod(); }
+    bool CanRunToEndOfMethod() override { return g_ && g_->CanRunToEndOfMethod(); }
     std::string RunningFile() override {
-        TDebugProcess* p = g_.GetActiveProcess();
+        TDebugProcess* p = g_ ? g_->GetActiveProcess() : nullptr;
         return p ? ToNativePath(p->GetRunTarget()) : std::string();
     }
-    void Command(const std::string& name) override { RunDebugCommand(g_, name); }
+    void Command(const std::string& name) override {
+        if (g_) RunDebugCommand(*g_, name);
+    }
     bool ResumeTarget(bool debug) override {
-        TDebugProcess* p = g_.GetActiveProcess();
+        TDebugProcess* p = g_ ? g_->GetActiveProcess() : nullptr;
         if (!p) return false;
-        if (debug) g_.SyncRunTarget();
-        if (!g_.IsTargetRunning(false) || (!debug && g_.IsOtherTarget())) return false;
-        if (TDebugProcess* active = g_.GetActiveProcess()) active->Run();
+        if (debug) g_->SyncRunTarget();
+        if (!g_->IsTargetRunning(false) || (!debug && g_->IsOtherTarget())) return false;
+        if (TDebugProcess* active = g_->GetActiveProcess()) active->Run();
         return true;
+    }
+    void ProjectClosed(const std::string& projectFile) override {
+        if (g_ && !projectFile.empty()) g_->EndProjectSessions("moxet:project//" + ToInternalPath(projectFile));
     }
 
 private:
-    TDebugGlobal& g_;
+    TDebugGlobal* g_;
 };
 
 class TFrontEnd : public app::IDebuggerFrontEnd {
@@ -255,6 +261,7 @@ public:
         // The main window goes: every debuggee this IDE started ends with it.
         services_.Leave();
         if (!global_) return;
+        control_.Detach();
         ants::SetDebugController(nullptr);
         global_.reset();
     }

@@ -406,6 +406,29 @@ TEST_F(Controller, ProjectFileBreakpointLinesRoundTrip) {
     global->RemoveProcess(again);
 }
 
+// The project closed in the IDE: the debuggee of that project ends, one of
+// another project runs on.
+TEST_F(Controller, ClosingTheProjectEndsItsDebuggee) {
+    fs::copy(fs::path(TW_SAMPLES_DIR), dir / "s", fs::copy_options::recursive);
+    const std::string jpr = ide::ToInternalPath((dir / "s" / "sample.jpr").string());
+    auto* project = dynamic_cast<ide::ants::TAnt_Project*>(hill->Factory().GetAnt("moxet:project//" + jpr));
+    ASSERT_NE(project, nullptr);
+    project->IncUsage();
+    held.push_back(project);
+    hill->ProjectList().SetActiveProjectQuietly(project);
+    global->NewProcess(nullptr, project);
+    TDebugProcess* p = global->StartDebugProcess("\\w\\Main.class", nullptr, nullptr, nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->IsActive());
+    global->EndProjectSessions("moxet:project//" + ide::ToInternalPath((dir / "other.jpr").string()));
+    EXPECT_TRUE(p->IsActive());
+    EXPECT_EQ(script.terminates, 0);
+    global->EndProjectSessions(project->URL());
+    EXPECT_FALSE(p->IsActive());
+    EXPECT_EQ(script.terminates, 1);
+    hill->ProjectList().SetActiveProjectQuietly(nullptr);
+}
+
 // The working directory of a started program, from the active project and the
 // browser's current node, its project's default runnable and its program.
 class FakeBrowser : public IDebugBrowser {
