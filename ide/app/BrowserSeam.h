@@ -129,6 +129,12 @@ public:
     // "EvaluateModify", "AddBreakpoint", "ShowBreakpoints", "ShowExecutionLog",
     // "ShowContext", "ShowLoadedClasses".
     virtual void Command(const std::string& name) = 0;
+    // Run (debug false) and Debug ask first: true when the debugger resumed
+    // the target it already runs, so nothing else starts.
+    virtual bool ResumeTarget(bool /*debug*/) { return false; }
+    // The last browser window of that project (native path) closed: the
+    // programs the debugger runs for the project end.
+    virtual void ProjectClosed(const std::string& /*projectFile*/) {}
 };
 
 }  // namespace ide::app

@@ -437,6 +437,12 @@ void TMainFrame::BrowserClosed(IBrowserWindow* b) {
     activation_.erase(std::remove(activation_.begin(), activation_.end(), b), activation_.end());
     creation_.erase(std::remove(creation_.begin(), creation_.end(), b), creation_.end());
     if (b->HasProject() && hooks_.saveProjectDesktop) hooks_.saveProjectDesktop(*b);
+    if (b->HasProject() && debugger_) {
+        const std::string project = b->ProjectFile();
+        bool shown = false;
+        for (IBrowserWindow* o : creation_) shown = shown || (o->HasProject() && o->ProjectFile() == project);
+        if (!shown) debugger_->ProjectClosed(project);
+    }
     commands_->ResetViewerHandlers();
     if (!closing_ && !activation_.empty()) {
         IBrowserWindow* next = activation_.front();

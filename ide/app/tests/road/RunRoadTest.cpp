@@ -1,5 +1,6 @@
 // Running the sample from the IDE as a user does: the speed bar's Run
-// button, the Run menu's item and F9 in the editor each start the line calculator,
+// button, the Run menu's item and F9 in the editor each start the line calculator
+// (Debug runs it under the debugger: DebuggerRoadTest.cpp),
 // whose output and exit code the user reads in a console window of the IDE
 // that stays until it is closed; the status line follows the program; typed
 // lines reach the program's standard input; with the project's execution log
@@ -272,7 +273,10 @@ TEST(RunRoad, TheProgramsExitCodeIsShownAndItsArgumentsArriveExactly) {
     ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Run"}));
     auto console = WaitForConsoleText(s, "Process ended with exit code 3.");
     ASSERT_TRUE(console) << StatusText(s) << s.Stderr();
-    std::string expected = "<a b> <say \"hi\"> <gr\xC3\xBC\xC3\x9F\x65> cwd " + s.SampleDir() + "  Process ended with exit code 3.";
+    // The program runs in the folder of the runnable shown (the browser's
+    // current node), not in the IDE's.
+    std::string expected = "<a b> <say \"hi\"> <gr\xC3\xBC\xC3\x9F\x65> cwd " + s.SampleDir() +
+                           "/src/sample/calc  Process ended with exit code 3.";
     EXPECT_NE(console->text.find(expected), std::string::npos) << console->text;
     EXPECT_TRUE(Session::WaitUntil([&] { return StatusText(s) == "Finished:  Main.java (exit code 3)"; }, 5s))
         << StatusText(s);
