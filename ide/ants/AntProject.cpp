@@ -1,4 +1,5 @@
 #include "ide/ants/AntProject.h"
+#include "ide/ants/RunEnv.h"
 
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,12 @@ TTaggedTreeContext TAnt_Project::Context() {
         t.SetDefault(t.RootURL, catSys, libs, "Libraries");
         t.SetDefault(t.RootURL, catSys, d.DefaultJdk, "JDK");
         t.SetDefault(t.RootURL, catSys, d.OutPath, "OutPath");
+    };
+    c.ReadDebugLines = [this](const std::vector<std::string>& lines, const std::vector<std::pair<int, std::string>>& nodes) {
+        if (auto* d = DebugController()) d->LoadDebugSettings(lines, nodes, URL());
+    };
+    c.WriteDebugLines = [](std::vector<std::string>& lines) {
+        if (auto* d = DebugController()) d->SaveDebugSettings(lines);
     };
     return c;
 }

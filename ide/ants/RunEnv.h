@@ -45,6 +45,12 @@ public:
     virtual void MoveBreakpoint(TAnt*, int /*line*/) {}
     virtual void SyncBreakpoint(TAnt*, int /*line*/, bool /*isNew*/) {}
     virtual void SetRunTarget(const std::string&) {}
+    // The project file's debugger lines: read with the numbered node lines,
+    // and written (added to the lines) before the writer sorts them.
+    virtual void LoadDebugSettings(const std::vector<std::string>& /*lines*/,
+                                   const std::vector<std::pair<int, std::string>>& /*nodes*/,
+                                   const std::string& /*projectUrl*/) {}
+    virtual void SaveDebugSettings(std::vector<std::string>& /*lines*/) {}
 };
 
 // The registered controller, or null (then debugger starts do nothing).

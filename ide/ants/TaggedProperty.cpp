@@ -239,6 +239,8 @@ void TTaggedPropertyTree::LoadFromString(const std::string& text, const TTaggedT
 
     std::exception_ptr failure;
     std::map<std::string, TTaggedPropertyGroup*> byTag;
+    std::vector<std::string> debugLines;
+    std::vector<std::pair<int, std::string>> numberedNodes;
     try {
         // Node lines.
         for (size_t i = body.size(); i-- > 0;) {
@@ -256,6 +258,7 @@ void TTaggedPropertyTree::LoadFromString(const std::string& text, const TTaggedT
                 n->URL = RootURL;
             }
             byTag[tagText] = n;
+            numberedNodes.emplace(numberedNodes.begin(), tag, name);
             body.erase(body.begin() + long(i));
         }
         // Settings.
@@ -293,6 +296,7 @@ void TTaggedPropertyTree::LoadFromString(const std::string& text, const TTaggedT
                 lastTag_ = ParseInt(raw, v) ? v : 0;
             } else if (cat == "debug") {
                 // the debugger front end keeps these itself
+                debugLines.push_back(l);
             } else {
                 std::string value = IsPathKey(key) ? MakePathStringAbsolute(BaseDir, raw) : UnescapeSettingValue(raw);
                 node->Settings.push_back({key, cat, 0, value});
@@ -329,6 +333,12 @@ void TTaggedPropertyTree::LoadFromString(const std::string& text, const TTaggedT
     Prune();
     DropFinder();
     if (context.OnLoaded) context.OnLoaded(*this);
+    if (context.ReadDebugLines && !failure) {
+        try {
+            context.ReadDebugLines(debugLines, numberedNodes);
+        } catch (...) {
+        }
+    }
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -366,6 +376,7 @@ std::string TTaggedPropertyTree::SaveToString(const TTaggedTreeContext& context)
     LockGuard g(lock_);
     std::vector<std::string> lines;
     if (root_) WriteNode(root_, lines, context);
+    if (context.WriteDebugLines) context.WriteDebugLines(lines);
     lines.push_back("sys[0].LastTag=" + std::to_string(lastTag_));
     SortProjectLines(lines);
     std::string out = std::string(kProjectFileHeader) + "\r\n";

@@ -87,6 +87,11 @@ struct TTaggedTreeContext {
     std::function<std::string(const std::string&)> CanonicalURL;
     // Run after reading (the project's path defaults), also after a failure.
     std::function<void(TTaggedPropertyTree&)> OnLoaded;
+    // The debugger's lines ("debug[n]...") as read, with the numbered node
+    // lines ("#n=name": number and name); and the writer's call before sorting.
+    std::function<void(const std::vector<std::string>& debugLines,
+                       const std::vector<std::pair<int, std::string>>& nodes)> ReadDebugLines;
+    std::function<void(std::vector<std::string>& lines)> WriteDebugLines;
 };
 
 class TTaggedPropertyTree {

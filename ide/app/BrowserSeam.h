@@ -110,6 +110,9 @@ public:
     // "EvaluateModify", "AddBreakpoint", "ShowBreakpoints", "ShowExecutionLog",
     // "ShowContext", "ShowLoadedClasses".
     virtual void Command(const std::string& name) = 0;
+    // Run (debug false) and Debug ask first: true when the debugger resumed
+    // the target it already runs, so nothing else starts.
+    virtual bool ResumeTarget(bool /*debug*/) { return false; }
 };
 
 }  // namespace ide::app

@@ -577,8 +577,12 @@ void TCommands::Bind() {
             if (!target.empty()) Execute(target);
         });
     }
-    Do("RunRun", [=, this] { host_.RunOrDebug(false); });
-    Do("RunDebug", [=, this] { host_.RunOrDebug(true); });
+    for (bool debug : {false, true})
+        Do(debug ? "RunDebug" : "RunRun", [=, this] {
+            IDebugControl* d = host_.Debugger();
+            if (d && d->ResumeTarget(debug)) return;
+            host_.RunOrDebug(debug);
+        });
     for (auto [name, cmd] : {std::pair{"RunStepOver", "StepOver"}, std::pair{"RunTraceInto", "TraceInto"}}) {
         std::string c = cmd;
         Do(name, [=, this] {

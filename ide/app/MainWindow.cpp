@@ -156,6 +156,7 @@ void TTarnwick::CreationHandler() {
     };
     TShellCommands::BindHooks(hooks, [this] { return shell_.get(); });
     frame_ = std::make_unique<TMainFrame>(*this, options, !switches_.noAddins, std::move(hooks));
+    if (s.debugger) frame_->SetDebugger(s.debugger->Control());
     TShellCommandSeams shellSeams;
     shellSeams.openProjects = [this](const std::vector<std::string>& files) { ctx_.seams.desktop->OpenFiles(files); };
     shellSeams.makeBuildService = ctx_.seams.makeBuildService;

@@ -86,9 +86,13 @@ public:
     virtual void Free() = 0;
 };
 
+class IDebugControl;
+
 class IDebuggerFrontEnd {
 public:
     virtual ~IDebuggerFrontEnd() = default;
+    // What the main window's commands ask of the debugger (null: none).
+    virtual IDebugControl* Control() { return nullptr; }
     virtual void LoadOptions(platform::IniFile& ini) = 0;  // section Debugger
     virtual void SaveOptions(platform::IniFile& ini) = 0;
     virtual void Reset() = 0;

@@ -93,12 +93,15 @@ void TAnt_TextFile::load() {
         untitled_ = false;
         setReadOnly(ReadOnlyOnDisk(native));
         buffer_ = std::make_unique<TEditBuffer>(module_.get(), exists, "", native);
+        // The debugger shows the file's breakpoints in the new buffer.
+        if (Hill()) Hill()->BreakPoints().FileOpened(this);
     }
     afterLoad();
 }
 
 void TAnt_TextFile::unload() {
     clearStructure(true);
+    if (buffer_ && Hill()) Hill()->BreakPoints().FileClosed(this);
     buffer_.reset();
     module_.reset();
     afterUnload();
@@ -211,6 +214,41 @@ std::unique_ptr<TAntTextFileReaderWriter> TAnt_TextFile::createReaderWriter() {
 
 void TAnt_TextFile::textEdited() {
     if (hasStructure()) scheduleParse(true, ParseDelay());
+    if (Hill()) Hill()->BreakPoints().SourceChanged(this);
+}
+
+void TAnt_TextFile::markBreakpoint(TAntBreakPoint* bp, bool isNew) {
+    if (!buffer_) return;
+    if (isNew)
+        buffer_->AddBreakpointLine(bp);
+    else
+        buffer_->UpdateBreakpointLine(bp);
+}
+
+void TAnt_TextFile::unmarkBreakpoint(TAntBreakPoint* bp) {
+    if (buffer_) buffer_->RemoveBreakpointLine(bp);
+}
+
+void TAnt_TextFile::markLine(int line) {
+    if (!buffer_) return;
+    buffer_->SetLineFlags(line, ide::editor::kMarkCode);
+    buffer_->UpdateViews(false);
+}
+
+void TAnt_TextFile::showExecutionPoint(int line, int, bool, int) {
+    if (line > 0) EnsureLoaded();
+    if (!buffer_) return;
+    if (line > 0)
+        buffer_->SetExecPoint(line);
+    else
+        buffer_->ClearExecPoint();
+    buffer_->UpdateViews(false);
+}
+
+void TAnt_TextFile::clearLineMarks() {
+    if (!buffer_) return;
+    buffer_->ClearLineFlagsAll(ide::editor::kMarkCode);
+    buffer_->UpdateViews(false);
 }
 
 void TAnt_TextFile::scheduleParse(bool schedule, uint64_t delayMs) {

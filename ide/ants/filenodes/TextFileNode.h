@@ -83,6 +83,12 @@ public:
     void preventUndo() override;
     const std::vector<TAnt*>* getStructure() override;
     void rebuildStructure() override { RefreshStructure(false); }
+    // The debugger's marks in the editor buffer's gutter (nothing while no buffer is open).
+    void markBreakpoint(TAntBreakPoint* bp, bool isNew) override;
+    void unmarkBreakpoint(TAntBreakPoint* bp) override;
+    void markLine(int line) override;
+    void showExecutionPoint(int line, int column, bool refresh, int process) override;
+    void clearLineMarks() override;
 
     // ---- text-file operations ----
     virtual void textEdited();

@@ -11,6 +11,7 @@
 #include "ide/browser/MessageLines.h"
 #include "ide/browser/MessagePositions.h"
 #include "ide/browser/program/BrowserProgram.h"
+#include "ide/debugger/program/DebuggerProgram.h"
 #include "platform/HostProcess.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     ide::app::THelpPages help;
     options.seams.help = &help;
     ide::browser::JoinBrowsersToProgram();
+    ide::debugger::JoinDebuggerToProgram(options.seams);
     ide::browser::JoinMessagePositionsToEditor();
     // A make's messages fill the browsers' message panes.
     ide::app::CompileMessageSink() = {

@@ -1,0 +1,232 @@
+#include "ide/debugger/program/DebuggerProgram.h"
+
+#include <algorithm>
+
+#include "ide/ants/AntFactory.h"
+#include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
+#include "ide/app/BrowserSeam.h"
+#include "ide/app/EnvOpts.h"
+#include "ide/app/LogWindow.h"
+#include "ide/app/MainWindow.h"
+#include "ide/browser/BrowseForm.h"
+#include "ide/browser/BrowserHost.h"
+#include "ide/browser/BrowserTab.h"
+#include "ide/editor/EditBuffer.h"
+#include "ide/editor/widgets/EditControl.h"
+#include "ide/util/PathForm.h"
+#include "ui/Application.h"
+#include "ui/Dialog.h"
+
+namespace ide::debugger {
+
+namespace {
+
+ants::TAnt* NodeOfNativeFile(const std::string& file) {
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (!hill || file.empty()) return nullptr;
+    try {
+        return hill->Factory().FindFileAnt(ToInternalPath(file));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// The program's current browser window, whichever it is at the time of a call.
+class TCurrentBrowser : public IDebugBrowser {
+public:
+    browser::TBrowseForm* Form() {
+        auto& h = browser::BrowserHost();
+        return h.currentBrowser ? h.currentBrowser() : nullptr;
+    }
+    ants::TAnt_Project* Project() override {
+        browser::TBrowseForm* f = Form();
+        return f ? f->GetProject() : nullptr;
+    }
+    ants::TAnt* CurrentNode() override {
+        browser::TBrowseForm* f = Form();
+        return f ? f->Intf().GetContextCurrent() : nullptr;
+    }
+    bool DebugOrWatchTabActive() override {
+        browser::TBrowseForm* f = Form();
+        return f && f->IsDebugTabActive();
+    }
+    bool Closing() override {
+        browser::TBrowseForm* f = Form();
+        return f && f->IsClosing();
+    }
+    ants::TAnt* ShowSourceLine(const std::string& fileName, int line) override {
+        browser::TBrowseForm* b = Form();
+        ants::TAntHill* hill = ants::TAntHill::Instance();
+        if (!b || !hill) return nullptr;
+        ants::TAnt* node = hill->Factory().GetFileAnt(fileName);
+        if (!node) return nullptr;
+        node->IncUsage();
+        browser::TBrowseFormIntf& w = b->Intf();
+        std::string url = node->URL();
+        if (w.GetContextCurrent() != node) {
+            if (!w.SelectUrl(url, browser::kSelSearchTrees | browser::kSelRootMode, true) && !w.OpenInOpened(url, 0))
+                w.SelectUrl(url, browser::kSelRootMode, true);
+        }
+        browser::TBrowserTab* tab = w.GetCurrentTab();
+        if (browser::TEditorViewer* e = tab ? tab->Editor() : nullptr; e && line > 0) {
+            e->Editor().GotoPos(line, 1, 128 | 64);
+            e->Editor().UpdateScreen(false);
+        }
+        node->DecUsage();
+        return node;
+    }
+    bool CursorLocation(std::string& fileName, int& line) override {
+        browser::TBrowseForm* b = Form();
+        browser::TBrowserTab* tab = b ? b->Intf().GetCurrentTab() : nullptr;
+        browser::TEditorViewer* e = tab ? tab->Editor() : nullptr;
+        if (!e || !e->Buffer() || !e->Editor().KernelView()) return false;
+        fileName = ToInternalPath(e->Buffer()->FileName());
+        line = e->Editor().KernelView()->cursorLine;
+        return line > 0;
+    }
+    std::string CursorWord() override { return {}; }
+    TDebugProcess* Process() override { return process_; }
+    void SelectProcess(TDebugProcess* p) override { process_ = p; }
+    void ShowStatus(const std::string& text) override {
+        if (browser::TBrowseForm* f = Form()) f->SetStatusText(2, text);
+    }
+
+private:
+    TDebugProcess* process_ = nullptr;
+};
+
+class TProgramHost : public IDebugHost {
+public:
+    ants::TAntHill* Hill() override { return ants::TAntHill::Instance(); }
+    IDebugBrowser* ActiveBrowser() override { return browser_.Form() ? &browser_ : nullptr; }
+    bool IsCompiling() override { return app::MainWindow() && app::MainWindow()->IsCompiling(); }
+    void WriteLog(const std::string& program, const std::string& line) override {
+        if (app::TFormLog* log = app::ExecutionLogWindow()) log->AppendLine(program, line);
+    }
+    void ShowError(const std::string& text) override { ui::ShowErrorBox("Error", text); }
+    void ShowStatus(const std::string& label, const std::string& text) override {
+        if (ants::TAntHill* h = Hill()) h->ShowStatus(label, text);
+    }
+    void ProcessMessages() override { ui::ProcessEvents(); }
+    platform::Environment ChildEnvironment() override {
+        if (app::MainWindow()) return app::MainWindow()->Options().ChildEnvironment;
+        return platform::Environment::Current();
+    }
+    std::string ResolveClassName(const std::string& name) override {
+        ants::TAntHill* h = Hill();
+        return h && h->Hooks().ResolveClassName ? h->Hooks().ResolveClassName(name) : std::string();
+    }
+
+private:
+    TCurrentBrowser browser_;
+};
+
+// The main window's view of the controller.
+class TDebugControlSeam : public app::IDebugControl {
+public:
+    explicit TDebugControlSeam(TDebugGlobal& g) : g_(g) {}
+    bool SessionActive() override { return g_.GetActiveProcess() != nullptr; }
+    bool SessionStopped() override {
+        TDebugProcess* p = g_.GetActiveProcess();
+        return p && p->IsStopped();
+    }
+    bool CanRunToEndOfMethod() override { return g_.CanRunToEndOfMethod(); }
+    std::string RunningFile() override {
+        TDebugProcess* p = g_.GetActiveProcess();
+        return p ? ToNativePath(p->GetRunTarget()) : std::string();
+    }
+    void Command(const std::string& name) override { RunDebugCommand(g_, name); }
+    bool ResumeTarget(bool debug) override {
+        TDebugProcess* p = g_.GetActiveProcess();
+        if (!p) return false;
+        if (debug) g_.SyncRunTarget();
+        if (!g_.IsTargetRunning(false) || (!debug && g_.IsOtherTarget())) return false;
+        if (TDebugProcess* active = g_.GetActiveProcess()) active->Run();
+        return true;
+    }
+
+private:
+    TDebugGlobal& g_;
+};
+
+class TFrontEnd : public app::IDebuggerFrontEnd {
+public:
+    TFrontEnd() : global_(std::make_unique<TDebugGlobal>(host_)), control_(*global_) {
+        ants::SetDebugController(global_.get());
+    }
+    app::IDebugControl* Control() override { return global_ ? &control_ : nullptr; }
+    void LoadOptions(platform::IniFile& ini) override {
+        if (global_) global_->LoadOptions(ini);
+    }
+    void SaveOptions(platform::IniFile& ini) override {
+        if (global_) global_->SaveOptions(ini);
+    }
+    void Reset() override {
+        if (global_) global_->Reset();
+    }
+    void RestoreWindows() override {}
+    void Free() override {
+        // The main window goes: every debuggee this IDE started ends with it.
+        if (!global_) return;
+        ants::SetDebugController(nullptr);
+        global_.reset();
+    }
+    TDebugGlobal* Global() { return global_.get(); }
+
+private:
+    TProgramHost host_;
+    std::unique_ptr<TDebugGlobal> global_;
+    TDebugControlSeam control_;
+};
+
+TFrontEnd* gFrontEnd = nullptr;
+
+void JoinEditorHooks() {
+    auto& h = editor::EditorHooks();
+    h.BreakpointsOfFile = [](const std::string& file) {
+        ants::TAntHill* hill = ants::TAntHill::Instance();
+        ants::TAnt* node = NodeOfNativeFile(file);
+        return hill && node ? hill->BreakPoints().GetNodeBreakpoints(node) : std::vector<ants::TAntBreakPoint*>();
+    };
+    h.ToggleBreakpoint = [](const std::string& file, int line) {
+        ants::TAntHill* hill = ants::TAntHill::Instance();
+        ants::TAnt* node = NodeOfNativeFile(file);
+        if (hill && node && ants::DebugController())
+            ants::DebugController()->SyncBreakpoint(node, line, hill->BreakPoints().IndexOf(node, line) < 0);
+    };
+    h.DropBreakpoint = [](const std::string&, ants::TAntBreakPoint* bp) {
+        TDebugGlobal* g = gFrontEnd ? gFrontEnd->Global() : nullptr;
+        if (!g || !bp) return;
+        for (TDebugProcess* p : g->Processes()) p->DropGutterEntry(bp->Owner);
+    };
+}
+
+}  // namespace
+
+void RunDebugCommand(TDebugGlobal& g, const std::string& c) {
+    if (c == "StepOver") g.StepOver();
+    else if (c == "TraceInto") g.TraceInto();
+    else if (c == "PrepareStep") g.PrepareStep();
+    else if (c == "RunToCursor") g.RunToCursor();
+    else if (c == "RunToEndOfMethod") g.RunToEndOfMethod();
+    else if (c == "ShowExecutionPoint") g.ShowExecutionPoint();
+    else if (c == "Pause") g.Pause();
+    else if (c == "Reset") g.Reset();
+    else if (c == "AddBreakpoint") g.AddBreakpoint();
+    else if (c == "ToggleBreakpoint") g.ToggleBreakpoint();
+    else if (c == "Run") {
+        if (TDebugProcess* p = g.GetActiveProcess()) p->Run();
+    }
+}
+
+void JoinDebuggerToProgram(app::ShellSeams& seams) {
+    static TFrontEnd frontEnd;
+    gFrontEnd = &frontEnd;
+    seams.debugger = &frontEnd;
+    JoinEditorHooks();
+}
+
+TDebugGlobal* ProgramDebugger() { return gFrontEnd ? gFrontEnd->Global() : nullptr; }
+
+}  // namespace ide::debugger
