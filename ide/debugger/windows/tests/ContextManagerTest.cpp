@@ -2,64 +2,21 @@
 // (built by twcomp, run by JDK 17): a stop in a method gives threads, frames
 // and locals; records keep their identity across steps with new values; a
 // watch follows the steps. And the frame-text rules, the caches.
-#include <map>
-
-#include "ide/debugger/kernelclient/tests/ClientFixture.h"
-#include "ide/debugger/windows/ContextManager.h"
 #include "ide/debugger/windows/DebugCaches.h"
+#include "ide/debugger/windows/tests/KernelRun.h"
 
-using namespace kctest;
+using namespace wintest;
 
 namespace {
 
-const std::string kClasses = TW_SAMPLE_CLASSES;
-
-std::unique_ptr<TDebugEnvironment> DebuggeeEnvironment() {
-    auto env = std::make_unique<TDebugEnvironment>();
-    for (const std::string& line : platform::CurrentEnvironmentLines()) {
-        if (line.rfind("CLASSPATH=", 0) == 0 || line.rfind("LD_PRELOAD=", 0) == 0 || line.rfind("ASAN_OPTIONS=", 0) == 0)
-            continue;
-        env->push_back(line);
-    }
-    env->push_back("CLASSPATH=" + kClasses);
-    if (std::string(TW_SANITIZER_PRELOAD).size()) {
-        env->push_back("LD_PRELOAD=" + std::string(TW_SANITIZER_PRELOAD));
-        env->push_back("ASAN_OPTIONS=detect_leaks=0:handle_segv=0");
-    }
-    return env;
-}
-
-// The debug process as the manager sees it, over the back end of the test.
-class Owner : public IContextOwner {
-public:
-    ITDebugProcApi* api = nullptr;
-    ITDebugThread* current = nullptr;
-    bool all = false;
-    TVarCache cache;
-    TDebugThreadList* GetThreads() override { return api->getThreadIdList(); }
-    void FreeThreads(TDebugThreadList* list) override { api->freeThreadList(list); }
-    ITDebugThread* GetCurrentThread() override { return current; }
-    TVarCache* VarCache() override { return &cache; }
-    bool ShowHexValues() override { return false; }
-    bool AllThreads() override { return all; }
-};
-
-class ContextOnKernel : public ClientFixture {
+class ContextOnKernel : public KernelRun {
 protected:
-    ITDebugProcApi* start(const char* cls, const char* args) {
-        const std::string program = kClasses + "/" + cls;
-        process_ = CreateDebugProcApi(kBackEndKernel, &ide_, program.c_str(), args, DebuggeeEnvironment(),
-                                      dir_.c_str(), "", "");
-        owner_.api = process_.get();
-        return process_.get();
-    }
     std::map<std::string, TcmgrVar*> locals(TcmgrFrame* f) {
         std::map<std::string, TcmgrVar*> byName;
         for (TcmgrScope* s : f->scopes)
             for (TcmgrVar* v : s->GetVariables()) byName[v->GetName()] = v;
         return byName;
     }
-    Owner owner_;
 };
 
 TcmgrVar* Member(TcmgrVar* v, const std::string& name) {
@@ -70,15 +27,7 @@ TcmgrVar* Member(TcmgrVar* v, const std::string& name) {
 }
 
 TEST_F(ContextOnKernel, AStopShowsThreadsFramesAndLocalsAndStepsKeepTheRecords) {
-    ITDebugProcApi* p = start("sample/calc/Main.class", "\"1 $ 2\" 3 4");
-    int tag = 0;
-    const std::string source = std::string(TW_SAMPLES_DIR) + "/src/sample/calc/Main.java";
-    ASSERT_NE(p->breakpointAdd({source, 50}, &tag), nullptr);
-    p->setIgnoredPackages("java.*;javax.*;sun.*;jdk.*");
-    ASSERT_EQ(p->prepareToRun(false), kRunOk);
-    ASSERT_TRUE(runUntil([&] { return !ide_.hits.empty() || ide_.gone; }));
-    ASSERT_FALSE(ide_.gone);
-    owner_.current = ide_.lastStopped;
+    ASSERT_TRUE(startAt("\"1 $ 2\" 3 4"));
     TContextManager cm(&owner_);
     cm.Refresh();
     ASSERT_EQ(cm.Threads().size(), 1u);
@@ -111,9 +60,7 @@ TEST_F(ContextOnKernel, AStopShowsThreadsFramesAndLocalsAndStepsKeepTheRecords) 
 
     // Step until the loop is at its print again: the same records, new values.
     for (int step = 0; step < 6; ++step) {
-        const int before = ide_.stops;
-        t->Thread()->stepOver();
-        ASSERT_TRUE(runUntil([&] { return ide_.stops > before || ide_.gone; }));
+        ASSERT_TRUE(stepOver());
         cm.Refresh();
         watch.MarkDirty();
         ASSERT_EQ(cm.Threads().size(), 1u);
@@ -135,9 +82,7 @@ TEST_F(ContextOnKernel, AStopShowsThreadsFramesAndLocalsAndStepsKeepTheRecords) 
     // The run ends: records the manager drops while held are orphaned and
     // show nothing more.
     calc->AddRef();
-    ide_.hitAnswer = false;
-    p->run();
-    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    ASSERT_TRUE(runToEnd());
     owner_.current = nullptr;
     cm.Refresh();
     EXPECT_TRUE(cm.Threads().empty());
