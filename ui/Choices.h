@@ -49,6 +49,12 @@ public:
     std::string Text() const;
     void SelectAll();  // the edit's text, so that typing replaces it
     std::string SelectedText() const;
+    // Selects part of the edit's text (0-based start).
+    void SetSelection(int start, int length);
+    void SetEnabled(bool enabled);
+    bool Enabled() const;
+    // The text changed (typed, set or chosen from the list).
+    std::function<void(ComboBox&)> OnChange;
 };
 
 }  // namespace ui

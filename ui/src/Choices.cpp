@@ -62,6 +62,9 @@ ComboBox::ComboBox(Control* parent) : Control(new Native<QComboBox>(this, Parent
     auto* box = Widget<QComboBox>(this);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(box, &QComboBox::editTextChanged, [this](const QString&) {
+        if (OnChange) OnChange(*this);
+    });
 }
 ComboBox::~ComboBox() { Detach<QComboBox>(this); }
 void ComboBox::SetItems(const std::vector<std::string>& items) {
@@ -86,5 +89,11 @@ std::string ComboBox::SelectedText() const {
     QLineEdit* e = Widget<QComboBox>(this)->lineEdit();
     return e ? e->selectedText().toStdString() : std::string();
 }
+
+void ComboBox::SetSelection(int start, int length) {
+    if (QLineEdit* e = Widget<QComboBox>(this)->lineEdit()) e->setSelection(start, length);
+}
+void ComboBox::SetEnabled(bool enabled) { Widget<QComboBox>(this)->setEnabled(enabled); }
+bool ComboBox::Enabled() const { return Widget<QComboBox>(this)->isEnabled(); }
 
 }  // namespace ui
