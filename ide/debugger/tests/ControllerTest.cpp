@@ -13,6 +13,7 @@
 
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
 #include "ide/ants/JavaLibrary.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/debugger/DebugGlobal.h"
@@ -331,6 +332,77 @@ TEST_F(Controller, ProjectLinesLoadPerMainFile) {
     ASSERT_NE(global->FindSetting("moxet:p", "page.html"), nullptr);
     global->ProjectClosed("moxet:p");
     EXPECT_EQ(global->FindSetting("moxet:p", "src\\Main.java"), nullptr);
+}
+
+// The project file's breakpoint lines through the real project model: a
+// breakpoint of the sample's Main.java is written under its node's number when
+// the project is saved, read back when the project opens again, and taken by a
+// debug process of the project's default runnable.
+TEST_F(Controller, ProjectFileBreakpointLinesRoundTrip) {
+    fs::copy(fs::path(TW_SAMPLES_DIR), dir / "s", fs::copy_options::recursive);
+    const std::string jpr = ide::ToInternalPath((dir / "s" / "sample.jpr").string());
+    auto open = [&]() {
+        auto* p = dynamic_cast<ide::ants::TAnt_Project*>(hill->Factory().GetAnt("moxet:project//" + jpr));
+        p->IncUsage();
+        held.push_back(p);
+        hill->ProjectList().SetActiveProjectQuietly(p);
+        return p;
+    };
+    ide::ants::TAnt_Project* project = open();
+    ASSERT_NE(project, nullptr);
+    const std::string main = ide::ToInternalPath((dir / "s" / "src" / "sample" / "calc" / "Main.java").string());
+    global->NewProcess(nullptr, project);
+    TDebugProcess* p = global->GetCurrentDebugProcess();
+    p->SetRunTarget(main);
+    TBreakpointLocation loc;
+    loc.source = {main, 48};
+    loc.loadLine = 48;
+    auto* b = new MyBreakpoint(loc, p, false, true);
+    b->name = "loop";
+    b->passCount = 2;
+    ASSERT_TRUE(p->AddBreakpoint(b, nullptr, true, true, false));
+    project->Save();
+    std::string text;
+    {
+        std::ifstream in(dir / "s" / "sample.jpr", std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(text.find("debug[7].bp0=True"), std::string::npos) << text;
+    EXPECT_NE(text.find("debug[7].bp0SrcLine=48"), std::string::npos);
+    EXPECT_NE(text.find("debug[7].bp0PassCount=2"), std::string::npos);
+    EXPECT_EQ(text.find("debug[7].bp1="), std::string::npos);  // the built-in breakpoint is never written
+    // Opened again by a new model: the breakpoint is read back for Main.java.
+    global->RemoveProcess(p);
+    global->ProjectClosed(project->URL());
+    for (auto* n : held) n->DecUsage();
+    held.clear();
+    hill->ProjectList().SetActiveProjectQuietly(nullptr);
+    hill.reset();
+    hill = std::make_unique<ide::ants::TAntHill>();
+    host.hill = hill.get();
+    hill->Defaults().DefaultJdk = "JDK \"17\"";
+    project = open();
+    TDebugProjectSetting* s = global->FindSetting(project->URL(), ".\\src\\sample\\calc\\Main.java");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->nodeNumber, 7);
+    ASSERT_EQ(s->breakpoints.size(), 1u);
+    EXPECT_EQ(s->breakpoints[0]->name, "loop");
+    EXPECT_EQ(s->breakpoints[0]->passCount, 2);
+    EXPECT_EQ(s->breakpoints[0]->location.source.line, 48);
+    // A debug process of the project runs its default runnable, Main.java, and
+    // takes the breakpoint when it is made.
+    global->NewProcess(nullptr, project);
+    TDebugProcess* again = global->GetCurrentDebugProcess();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ide::ToInternalPath(again->GetRunTarget()), main);
+    MyBreakpoint* taken = nullptr;
+    for (MyBreakpoint* x : again->GetBreakpoints())
+        if (x->IsSource()) taken = x;
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->name, "loop");
+    EXPECT_EQ(taken->passCount, 2);
+    EXPECT_EQ(taken->owner, again);
+    global->RemoveProcess(again);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Running the sample from the IDE as a user does: the speed bar's Run and
-// Debug buttons, the Run menu's items and F9 in the editor each start the line calculator,
+// Running the sample from the IDE as a user does: the speed bar's Run
+// button, the Run menu's item and F9 in the editor each start the line calculator
+// (Debug runs it under the debugger: DebuggerRoadTest.cpp),
 // whose output and exit code the user reads in a console window of the IDE
 // that stays until it is closed; the status line follows the program; typed
 // lines reach the program's standard input; with the project's execution log
@@ -89,8 +90,6 @@ TEST(RunRoad, EveryRoadToRunShowsTheSamplesOutputAndExitCodeInAConsoleKeptUntilC
     } roads[] = {
         {"the speed bar's Run", [&] { return s.ClickOn({"Tarnwick", "QToolButton", "Run"}); }},
         {"the Run menu's Run item", [&] { return s.ClickMenu("Run", "Run \"Main\""); }},
-        {"the speed bar's Debug", [&] { return s.ClickOn({"Tarnwick", "QToolButton", "Debug"}); }},
-        {"the Run menu's Debug item", [&] { return s.ClickMenu("Run", "Debug \"Main\""); }},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
