@@ -15,6 +15,7 @@
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/PathForm.h"
+#include "ide/debugger/windows/program/DebugWindowsProgram.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
 
@@ -217,6 +218,8 @@ void RunDebugCommand(TDebugGlobal& g, const std::string& c) {
     else if (c == "ToggleBreakpoint") g.ToggleBreakpoint();
     else if (c == "Run") {
         if (TDebugProcess* p = g.GetActiveProcess()) p->Run();
+    } else {
+        DebugWindowCommand(g, c);  // the debugger's windows
     }
 }
 
