@@ -379,6 +379,10 @@ bool TDebugProcess::Start(const std::string& program, const std::vector<std::str
 
 void SetDebugWindowsSink(IDebugWindowsSink* sink) { g_windowsSink = sink; }
 
+void NotifyBreakpointsChanged() {
+    if (g_windowsSink) g_windowsSink->BreakpointsChanged();
+}
+
 bool TDebugProcess::ProcessGone() {
     terminating_ = true;
     // What the debuggee wrote last (and its exit) still reaches the log.

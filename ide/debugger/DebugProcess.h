@@ -94,8 +94,11 @@ public:
     virtual ~IDebugWindowsSink() = default;
     virtual void ProcessStopped(TDebugProcess* process) = 0;
     virtual void ProcessEnding(TDebugProcess* process) = 0;
+    // A breakpoint was added, changed or removed.
+    virtual void BreakpointsChanged() = 0;
 };
 void SetDebugWindowsSink(IDebugWindowsSink* sink);
+void NotifyBreakpointsChanged();
 
 // The source-modified flag: every Java source edit sets it, every start clears it.
 void SetSourceModified(bool modified);

@@ -186,6 +186,34 @@ TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
     ASSERT_TRUE(s.WaitGone({"Evaluate/Modify", "ui::Memo"}));
     EXPECT_TRUE(Row(s, "i: int = 27")) << Rows(s);
 
+    // The breakpoint list: the breakpoint, disabled and enabled again from its
+    // popup menu, then removed with Delete; the editor's gutter follows.
+    ASSERT_TRUE(s.ClickMenu("View", "Breakpoints"));
+    std::optional<Widget> bpRow;
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        bpRow = s.Find({"Breakpoints for Process Main", "TreeItem", "", "", "Main.java 50"});
+        return bpRow.has_value();
+    })) << s.Stderr();
+    s.Click(*bpRow, 3);
+    ASSERT_TRUE(s.ClickOn({"", "MenuItem", "Disable"}));
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        bpRow = s.Find({"Breakpoints for Process Main", "TreeItem", "", "", "Main.java 50"});
+        return bpRow && bpRow->text.find(" (Disabled)") != std::string::npos;
+    })) << (bpRow ? bpRow->text : "no row");
+    EXPECT_EQ(LineFlags(s, kBreakLine) & kEnabledBreak, 0);
+    s.Screenshot("debugger-breakpoints-disabled.png");
+    s.Click(*bpRow, 3);
+    ASSERT_TRUE(s.ClickOn({"", "MenuItem", "Enable"}));
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        bpRow = s.Find({"Breakpoints for Process Main", "TreeItem", "", "", "Main.java 50"});
+        return bpRow && bpRow->text.find(" (Disabled)") == std::string::npos;
+    })) << (bpRow ? bpRow->text : "no row");
+    EXPECT_EQ(LineFlags(s, kBreakLine) & kEnabledBreak, kEnabledBreak);
+    s.Click(*bpRow);
+    s.Key("Delete");
+    EXPECT_TRUE(s.WaitGone({"Breakpoints for Process Main", "TreeItem", "", "", "Main.java 50"})) << Rows(s);
+    EXPECT_TRUE(Session::WaitUntil([&] { return (LineFlags(s, kBreakLine) & kEnabledBreak) == 0; }));
+
     // Run on: the program prints the line the index was set to, none between.
     FocusTheEditor(s);
     s.Key("F9");

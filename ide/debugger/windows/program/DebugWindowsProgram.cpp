@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ide/debugger/windows/AddWatch.h"
+#include "ide/debugger/windows/BreakpointList.h"
 #include "ide/debugger/windows/ContextManager.h"
 #include "ide/debugger/windows/DebugContext.h"
 #include "ide/debugger/windows/EvalMod.h"
@@ -61,6 +62,7 @@ public:
         if (!global_ || !Known(p) || !p->IsActive() || !p->IsStopped()) return;
         Context(p).manager.Refresh();
         if (context_ && global_->GetCurrentDebugProcess() == p) ShowIn(p);
+        BreakpointsChanged();
     }
     bool Known(TDebugProcess* p) const {
         const auto& all = global_->Processes();
@@ -69,6 +71,10 @@ public:
     void ProcessEnding(TDebugProcess* p) override {
         if (context_ && context_->Manager() == &Context(p).manager) context_->SessionEnded();
         Context(p).manager.Clear();
+        BreakpointsChanged();
+    }
+    void BreakpointsChanged() override {
+        if (breakpoints_ && breakpoints_->Visible()) breakpoints_->Refill();
     }
     void ShowIn(TDebugProcess* p) {
         TProcessContext& c = Context(p);
@@ -113,6 +119,13 @@ public:
             }
             return true;
         }
+        if (c == "ShowBreakpoints") {
+            if (!breakpoints_) breakpoints_ = std::make_unique<TFormBreakpoints>(g);
+            breakpoints_->Show();
+            breakpoints_->Refill();
+            breakpoints_->Activate();
+            return true;
+        }
         if (c == "EvaluateModify") {
             if (!p || !p->IsStopped()) return true;
             if (!evalMod_) evalMod_ = std::make_unique<TFormEvalMod>(this);
@@ -131,12 +144,14 @@ public:
         return false;
     }
     TFormDebugContext* Window() { return context_.get(); }
+    TFormBreakpoints* BreakpointWindow() { return breakpoints_.get(); }
 
 private:
     TDebugGlobal* global_ = nullptr;
     std::map<TDebugProcess*, std::unique_ptr<TProcessContext>> contexts_;
     std::unique_ptr<TFormDebugContext> context_;
     std::unique_ptr<TFormEvalMod> evalMod_;
+    std::unique_ptr<TFormBreakpoints> breakpoints_;
 };
 
 // Made on first use and kept to the end: its windows must not outlive the
