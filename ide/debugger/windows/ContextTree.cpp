@@ -200,6 +200,12 @@ void TmvcContextTree::Expanding(ui::TreeView::Row r) {
     AddRows(r, ChildRows(*row), 0);
 }
 
+void TmvcContextTree::OpenRow(ui::TreeView::Row r) {
+    if (!r || tree_->Expanded(r)) return;
+    Expanding(r);
+    tree_->SetExpanded(r, true);
+}
+
 void TmvcContextTree::Rebuild() {
     for (size_t i = 0; i < watchTexts_.size(); ++i) {
         if (watches_[i]) {

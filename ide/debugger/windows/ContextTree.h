@@ -49,6 +49,8 @@ public:
     // The back end goes: every record is let go and the rows say so.
     void SessionEnded();
     ui::TreeView& Tree() { return *tree_; }
+    // Fills and opens a row as the user's opening does.
+    void OpenRow(ui::TreeView::Row row);
 
     // Captions (exposed for the tests of their rules).
     static std::string FrameCaption(const std::string& frameText, uint16_t options);

@@ -3,7 +3,9 @@
 // and the locals; Run > Add Watch... watches the loop index; an object row
 // opened with the keyboard stays open with its new values while F8 steps to
 // the next pass, and the watch follows; Run > Evaluate/Modify... shows the
-// index and changes it, and the program then prints the line it was set to.
+// index and changes it, and inspects the array; View > Loaded Classes lists
+// the sample's classes; View > Breakpoints disables, enables and removes the
+// breakpoint; the program then prints the line the index was set to.
 #include <gtest/gtest.h>
 
 #include "RoadHarness.h"
@@ -182,9 +184,43 @@ TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
         return result && result->text == "27";
     })) << (result ? result->text : "no result");
     s.Screenshot("debugger-evaluate-modify.png");
-    s.Key("Escape");
+    // An inspector on the array, from the dialog's "Inspect".
+    auto expression = s.FindAll({"Evaluate/Modify", "ui::ComboBox"});
+    s.Click(expression[0].y < expression[1].y ? expression[0] : expression[1]);
+    s.Key("ctrl+a");
+    s.Type("lines");
+    ASSERT_TRUE(s.ClickOn({"Evaluate/Modify", "", "Inspect", "", "", true}));
+    std::optional<Widget> element;
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        element = s.Find({"Inspecting lines", "TreeItem", "", "", "\"1 + 2 * 3\""});
+        return element.has_value();
+    })) << s.Stderr();
+    EXPECT_TRUE(s.Find({"Inspecting lines", "TreeItem", "", "", "lines: java.lang.String[28] = "}));
+    EXPECT_TRUE(s.Find({"Inspecting lines", "TreeItem", "", "", "\"x = 6 * 7\""}));
+    s.Screenshot("debugger-inspector.png");
+    ASSERT_TRUE(s.ClickOn({"Evaluate/Modify", "", "Close", "", "", true}));
     ASSERT_TRUE(s.WaitGone({"Evaluate/Modify", "ui::Memo"}));
     EXPECT_TRUE(Row(s, "i: int = 27")) << Rows(s);
+
+    // The loaded classes: the sample's classes below their packages.
+    ASSERT_TRUE(s.ClickMenu("View", "Loaded Classes..."));
+    auto first = s.WaitFor({"Loaded Classes", "TreeItem"});
+    ASSERT_TRUE(first);
+    // The library's packages come first (load order): typing a name goes to its row.
+    s.Click(*first);
+    s.Type("sample");
+    for (int i = 0; i < 4; ++i) s.Key("Down");  // the rows below it come into view
+    const bool listed =
+        Session::WaitUntil([&] { return s.Find({"Loaded Classes", "TreeItem", "sample.calc.Main"}).has_value(); });
+    if (!listed) s.Screenshot("debugger-loaded-classes-missing.png");
+    ASSERT_TRUE(listed) << [&] {
+        std::string all;
+        for (const Widget& w : s.FindAll({"Loaded Classes", "TreeItem"})) all += w.text + "\n";
+        return all;
+    }();
+    EXPECT_TRUE(s.Find({"Loaded Classes", "TreeItem", "sample.calc.Interpreter"}));
+    EXPECT_TRUE(s.Find({"Loaded Classes", "TreeItem", "sample.calc"}));
+    s.Screenshot("debugger-loaded-classes.png");
 
     // The breakpoint list: the breakpoint, disabled and enabled again from its
     // popup menu, then removed with Delete; the editor's gutter follows.

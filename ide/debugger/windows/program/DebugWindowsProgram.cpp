@@ -9,6 +9,8 @@
 #include "ide/debugger/windows/ContextManager.h"
 #include "ide/debugger/windows/DebugContext.h"
 #include "ide/debugger/windows/EvalMod.h"
+#include "ide/debugger/windows/Inspector.h"
+#include "ide/debugger/windows/LoadedClasses.h"
 #include "platform/Dispatcher.h"
 #include "ui/StdCtrls.h"
 
@@ -62,6 +64,9 @@ public:
         if (!global_ || !Known(p) || !p->IsActive() || !p->IsStopped()) return;
         Context(p).manager.Refresh();
         if (context_ && global_->GetCurrentDebugProcess() == p) ShowIn(p);
+        for (auto& i : inspectors_)
+            if (i->Manager() == &Context(p).manager) i->Rebuild();
+        if (classes_ && classes_->Visible()) classes_->AddNewClasses(p->LoadedClasses());
         BreakpointsChanged();
     }
     bool Known(TDebugProcess* p) const {
@@ -70,6 +75,8 @@ public:
     }
     void ProcessEnding(TDebugProcess* p) override {
         if (context_ && context_->Manager() == &Context(p).manager) context_->SessionEnded();
+        for (auto& i : inspectors_)
+            if (i->Manager() == &Context(p).manager) i->SessionEnded();
         Context(p).manager.Clear();
         BreakpointsChanged();
     }
@@ -106,7 +113,16 @@ public:
         w.Watches().AddWatch(expression);
         w.Show();
     }
-    void Inspect(const std::string&) override {}
+    void Inspect(const std::string& expression) override {
+        TDebugProcess* p = global_ ? global_->GetActiveProcess() : nullptr;
+        ITDebugThread* t = FrontThread();
+        if (!p || !t || expression.empty()) return;
+        TProcessContext& c = Context(p);
+        c.manager.Refresh();
+        inspectors_.push_back(std::make_unique<TFormInspector>(&c.manager, t->getId(), expression));
+        inspectors_.back()->Show();
+        inspectors_.back()->Activate();
+    }
 
     bool Command(TDebugGlobal& g, const std::string& c) {
         global_ = &g;
@@ -124,6 +140,19 @@ public:
             breakpoints_->Show();
             breakpoints_->Refill();
             breakpoints_->Activate();
+            return true;
+        }
+        if (c == "ShowLoadedClasses") {
+            if (!p) return true;
+            if (!classes_) classes_ = std::make_unique<TFormLoadedClasses>();
+            classes_->Setup(g.NoStepPackages());
+            classes_->Show();
+            classes_->AddNewClasses(p->LoadedClasses());
+            classes_->Activate();
+            return true;
+        }
+        if (c == "Inspect") {
+            if (p && p->IsStopped()) Inspect(g.GetCursorWord());
             return true;
         }
         if (c == "EvaluateModify") {
@@ -152,6 +181,8 @@ private:
     std::unique_ptr<TFormDebugContext> context_;
     std::unique_ptr<TFormEvalMod> evalMod_;
     std::unique_ptr<TFormBreakpoints> breakpoints_;
+    std::unique_ptr<TFormLoadedClasses> classes_;
+    std::vector<std::unique_ptr<TFormInspector>> inspectors_;
 };
 
 // Made on first use and kept to the end: its windows must not outlive the
