@@ -556,7 +556,7 @@ std::string TDebugProcess::GetSourceName(const TDebugCodePos& pos) {
     if (name.empty()) {
         // A unit whose source the back end cannot name is known from the
         // breakpoints that stopped in it.
-        auto it = unitSources_.find({pos.moduleId, pos.unitId});
+        auto it = unitSources_.find(pos.unitId);
         if (it != unitSources_.end()) name = it->second;
     }
     return name;
@@ -1069,7 +1069,7 @@ bool TDebugProcCallback::onBkptHit(TBreakpointTag tag, const TDebugCodePos& pos,
     if (b->dialog) d_->global_.Host().ShowError(text);
     bool halt = b->RunActions(thread, pos);
     if (halt && thread) d_->stopPositions_[thread->getId()] = pos;
-    if (pos.unitId) d_->unitSources_[{pos.moduleId, pos.unitId}] = b->FileName();
+    if (pos.unitId) d_->unitSources_[pos.unitId] = b->FileName();
     return halt;
 }
 

@@ -280,7 +280,8 @@ private:
     int32_t lastStoppedThread_ = 0;
     int stopCount_ = 0;
     std::map<int32_t, TDebugCodePos> stopPositions_;
-    std::map<std::pair<int32_t, int32_t>, std::string> unitSources_;  // (module, unit) -> source file
+    // unit -> source file; the unit id alone keys source names, as in the back end
+    std::map<int32_t, std::string> unitSources_;
     bool warnNoDebugInfo_ = true;
     std::unique_ptr<std::vector<std::string>> childEnv_;
 };

@@ -5,9 +5,11 @@
 
 namespace ide::debugger {
 
+// "jdk" last: the JDK's own loaders and internals live there since JDK 9, so
+// Trace Into at a "new" goes to the constructor, not into the class loader.
 const char* const kDefaultNoStepPackages =
     "java,javax,sun,com.sun,com.corvane.twcl,com.corvane.sql,com.corvane.dbloom,com.corvane.keepstore,com.corvane.dq,"
-    "com.tessarine,org.omg,com.halvorn.kestrix";
+    "com.tessarine,org.omg,com.halvorn.kestrix,jdk";
 
 namespace {
 std::string Lower(std::string s) {

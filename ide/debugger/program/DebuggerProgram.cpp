@@ -1,6 +1,10 @@
 #include "ide/debugger/program/DebuggerProgram.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
@@ -12,10 +16,14 @@
 #include "ide/browser/BrowseForm.h"
 #include "ide/browser/BrowserHost.h"
 #include "ide/browser/BrowserTab.h"
+#include "ide/common/DebuggerServices.h"
+#include "ide/debugger/WorkingDirectory.h"
 #include "ide/editor/EditBuffer.h"
+#include "ide/editor/completion/ClassResolver.h"
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/PathForm.h"
 #include "ide/debugger/windows/program/DebugWindowsProgram.h"
+#include "platform/Dispatcher.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
 
@@ -116,11 +124,82 @@ public:
     }
     std::string ResolveClassName(const std::string& name) override {
         ants::TAntHill* h = Hill();
-        return h && h->Hooks().ResolveClassName ? h->Hooks().ResolveClassName(name) : std::string();
+        if (h && h->Hooks().ResolveClassName) return h->Hooks().ResolveClassName(name);
+        // The editor's resolver, along the active project's paths.
+        return editor::completion::ResolveClassName(name, {}, {}, nullptr);
     }
+    std::string WorkingDirectory() override { return DebugWorkingDirectory(*this); }
 
 private:
     TCurrentBrowser browser_;
+};
+
+// The foundation's runners' view of the front end: log lines go on to the
+// execution log registered before it; the working directory of a program is
+// the debugger's, worked out on the main thread (runners ask from their own).
+class TFrontEndServices : public IDebuggerServices {
+public:
+    explicit TFrontEndServices(IDebugHost& host) : host_(host) {}
+    void Join() {
+        if (joined_) return;
+        joined_ = true;
+        log_ = DebuggerServices();
+        SetDebuggerServices(this);
+    }
+    void Leave() {
+        if (!joined_) return;
+        joined_ = false;
+        if (DebuggerServices() == this) SetDebuggerServices(log_);
+        log_ = nullptr;
+    }
+    void PostToLog(IndexedString* tag, IndexedString* line) override {
+        if (log_) {
+            log_->PostToLog(tag, line);
+            return;
+        }
+        for (IndexedString* s : {tag, line})
+            if (s && s->Release()) delete s;
+    }
+    std::string DebugWorkingDirectory() override {
+        platform::Dispatcher* d = platform::MainDispatcher();
+        if (!d || d->IsMainThread()) return Compute();
+        // A runner's thread: the main thread works it out. Should it not come
+        // round soon (it may be waiting for this very runner), the last answer
+        // it gave stands.
+        struct Answer {
+            std::mutex mutex;
+            std::condition_variable done;
+            bool ready = false;
+            std::string directory;
+        };
+        auto answer = std::make_shared<Answer>();
+        d->Post([this, answer] {
+            std::string directory = Compute();
+            std::lock_guard<std::mutex> g(answer->mutex);
+            answer->directory = std::move(directory);
+            answer->ready = true;
+            answer->done.notify_all();
+        });
+        std::unique_lock<std::mutex> g(answer->mutex);
+        if (answer->done.wait_for(g, std::chrono::seconds(2), [&] { return answer->ready; })) return answer->directory;
+        std::lock_guard<std::mutex> l(lastMutex_);
+        return last_;
+    }
+
+private:
+    // Main thread only.
+    std::string Compute() {
+        std::string directory = debugger::DebugWorkingDirectory(host_);
+        std::lock_guard<std::mutex> g(lastMutex_);
+        last_ = directory;
+        return directory;
+    }
+
+    IDebugHost& host_;
+    IDebuggerServices* log_ = nullptr;
+    bool joined_ = false;
+    std::mutex lastMutex_;
+    std::string last_;
 };
 
 // The main window's view of the controller.
@@ -153,10 +232,16 @@ private:
 
 class TFrontEnd : public app::IDebuggerFrontEnd {
 public:
-    TFrontEnd() : global_(std::make_unique<TDebugGlobal>(host_)), control_(*global_) {
+    TFrontEnd() : global_(std::make_unique<TDebugGlobal>(host_)), control_(*global_), services_(host_) {
         ants::SetDebugController(global_.get());
     }
-    app::IDebugControl* Control() override { return global_ ? &control_ : nullptr; }
+    // The main window joins: from now on the front end serves the runners
+    // too (the execution log is registered by then).
+    app::IDebugControl* Control() override {
+        if (!global_) return nullptr;
+        services_.Join();
+        return &control_;
+    }
     void LoadOptions(platform::IniFile& ini) override {
         if (global_) global_->LoadOptions(ini);
     }
@@ -169,6 +254,7 @@ public:
     void RestoreWindows() override {}
     void Free() override {
         // The main window goes: every debuggee this IDE started ends with it.
+        services_.Leave();
         if (!global_) return;
         ants::SetDebugController(nullptr);
         global_.reset();
@@ -179,6 +265,7 @@ private:
     TProgramHost host_;
     std::unique_ptr<TDebugGlobal> global_;
     TDebugControlSeam control_;
+    TFrontEndServices services_;
 };
 
 TFrontEnd* gFrontEnd = nullptr;

@@ -17,6 +17,7 @@
 #include "ide/ants/JavaLibrary.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/debugger/DebugGlobal.h"
+#include "ide/debugger/WorkingDirectory.h"
 #include "ide/debugger/tests/FakeBackEnd.h"
 #include "ide/editor/EdKernel.h"
 #include "ide/editor/EditBuffer.h"
@@ -195,7 +196,7 @@ TEST_F(Controller, StartGivesTheChildItsOwnEnvironment) {
     const char* after = std::getenv("CLASSPATH");
     EXPECT_EQ(after ? after : "<none>", saved);  // the IDE's own environment is untouched
     EXPECT_EQ(script.ignored.find(';'), std::string("java").size());
-    EXPECT_EQ(script.ignored.back(), 'x');  // no trailing separator
+    EXPECT_TRUE(script.ignored.ends_with(";com.halvorn.kestrix;jdk")) << script.ignored;  // no trailing separator
     p->Reset();
     EXPECT_EQ(script.terminates, 1);
     EXPECT_FALSE(p->IsActive());
@@ -403,6 +404,72 @@ TEST_F(Controller, ProjectFileBreakpointLinesRoundTrip) {
     EXPECT_EQ(taken->passCount, 2);
     EXPECT_EQ(taken->owner, again);
     global->RemoveProcess(again);
+}
+
+// The working directory of a started program, from the active project and the
+// browser's current node, its project's default runnable and its program.
+class FakeBrowser : public IDebugBrowser {
+public:
+    ide::ants::TAnt_Project* project = nullptr;
+    ide::ants::TAnt* node = nullptr;
+    TDebugProcess* process = nullptr;
+    ide::ants::TAnt_Project* Project() override { return project; }
+    ide::ants::TAnt* CurrentNode() override { return node; }
+    bool DebugOrWatchTabActive() override { return false; }
+    bool Closing() override { return false; }
+    ide::ants::TAnt* ShowSourceLine(const std::string&, int) override { return nullptr; }
+    bool CursorLocation(std::string&, int&) override { return false; }
+    std::string CursorWord() override { return {}; }
+    TDebugProcess* Process() override { return process; }
+    void SelectProcess(TDebugProcess*) override {}
+    void ShowStatus(const std::string&) override {}
+};
+
+class BrowserHost : public TestHost {
+public:
+    IDebugBrowser* browser = nullptr;
+    IDebugBrowser* ActiveBrowser() override { return browser; }
+};
+
+TEST_F(Controller, WorkingDirectoryOfAStartedProgram) {
+    fs::copy(fs::path(TW_SAMPLES_DIR), dir / "s", fs::copy_options::recursive);
+    fs::create_directories(dir / "web");
+    std::ofstream(dir / "s" / "top.html") << "<html></html>";
+    std::ofstream(dir / "web" / "page.html") << "<html></html>";
+    auto node = [&](const fs::path& p) {
+        ide::ants::TAnt* n = hill->Factory().GetAnt(p.string());
+        n->IncUsage();
+        held.push_back(n);
+        return n;
+    };
+    const std::string projectDir = ide::ToInternalPath((dir / "s").string()) + "\\";
+    const std::string calcDir = projectDir + "src\\sample\\calc\\";
+    const std::string webDir = ide::ToInternalPath((dir / "web").string()) + "\\";
+    BrowserHost bh;
+    bh.hill = hill.get();
+    FakeBrowser browser;
+    EXPECT_EQ(DebugWorkingDirectory(bh), "");  // neither a project nor a browser
+    bh.browser = &browser;
+    browser.node = node(dir / "web" / "page.html");
+    EXPECT_EQ(DebugWorkingDirectory(bh), webDir);  // no project: the node's folder
+    const std::string jpr = ide::ToInternalPath((dir / "s" / "sample.jpr").string());
+    auto* project = dynamic_cast<ide::ants::TAnt_Project*>(node("moxet:project//" + jpr));
+    ASSERT_NE(project, nullptr);
+    hill->ProjectList().SetActiveProjectQuietly(project);
+    browser.project = project;
+    bh.browser = nullptr;
+    EXPECT_EQ(DebugWorkingDirectory(bh), projectDir);  // no browser: the project's folder
+    bh.browser = &browser;
+    EXPECT_EQ(DebugWorkingDirectory(bh), webDir);  // a runnable node outside the project folder
+    browser.node = node(dir / "s" / "src" / "sample" / "lang" / "Lexer.java");
+    EXPECT_EQ(DebugWorkingDirectory(bh), calcDir);  // not runnable: the default runnable's folder
+    browser.node = node(dir / "s" / "top.html");
+    EXPECT_EQ(DebugWorkingDirectory(bh), projectDir);  // in the project folder, no program
+    global->NewProcess(&browser, project);
+    browser.process = global->GetCurrentDebugProcess();
+    EXPECT_EQ(DebugWorkingDirectory(bh), calcDir);  // in the project folder: the program's folder
+    global->RemoveProcess(browser.process);
+    hill->ProjectList().SetActiveProjectQuietly(nullptr);
 }
 
 }  // namespace

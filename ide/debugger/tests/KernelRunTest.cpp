@@ -2,13 +2,15 @@
 // and the debug agent in JDK 17, on the sample program built by twcomp. A
 // breakpoint set on the sample's Main.java (open in an editor buffer) stops
 // the program; the execution mark follows Step Over and Trace Into (into
-// another class's file), a breakpoint added while stopped binds, one moved by
+// another class's file), a breakpoint added while stopped or running binds, one moved by
 // an edit above it still stops at its statement, and Run ends the program
-// with its output and exit in the log.
+// with its output and exit in the log. Freeing the controller (the IDE
+// closing) ends the debuggee and no other program.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "ide/editor/EkCommands.h"
 #include "ide/util/PathForm.h"
 #include "platform/Dispatcher.h"
+#include "platform/Process.h"
 #include "platform/Time.h"
 
 using namespace ide::debugger;
@@ -38,7 +41,9 @@ public:
     ide::ants::TAntHill* hill = nullptr;
     std::string workDir;
     std::vector<std::string> log, errors;
+    IDebugBrowser* browser = nullptr;
     ide::ants::TAntHill* Hill() override { return hill; }
+    IDebugBrowser* ActiveBrowser() override { return browser; }
     void WriteLog(const std::string&, const std::string& line) override { log.push_back(line); }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     std::string WorkingDirectory() override { return ide::ToInternalPath(workDir); }
@@ -69,6 +74,31 @@ public:
     }
 };
 
+// The browser window's part in a stop: the file of the stop position is
+// opened in an editor (its node held as long as the browser lives).
+class KernelBrowser : public IDebugBrowser {
+public:
+    ide::ants::TAntHill* hill = nullptr;
+    std::vector<ide::ants::TAnt*>* held = nullptr;
+    ide::ants::TAnt_Project* Project() override { return nullptr; }
+    ide::ants::TAnt* CurrentNode() override { return nullptr; }
+    bool DebugOrWatchTabActive() override { return false; }
+    bool Closing() override { return false; }
+    ide::ants::TAnt* ShowSourceLine(const std::string& fileName, int) override {
+        auto* n = dynamic_cast<ide::ants::TAnt_JavaFile*>(hill->Factory().GetAnt(ide::ToNativePath(fileName)));
+        if (!n) return nullptr;
+        n->IncUsage();
+        held->push_back(n);
+        n->GetEditBuffer();
+        return n;
+    }
+    bool CursorLocation(std::string&, int&) override { return false; }
+    std::string CursorWord() override { return {}; }
+    TDebugProcess* Process() override { return nullptr; }
+    void SelectProcess(TDebugProcess*) override {}
+    void ShowStatus(const std::string&) override {}
+};
+
 class KernelRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,6 +112,9 @@ protected:
         hill = std::make_unique<ide::ants::TAntHill>();
         host.hill = hill.get();
         host.workDir = dir.string();
+        browser.hill = hill.get();
+        browser.held = &held;
+        host.browser = &browser;
         auto jdk = std::make_unique<ide::ants::TJdk>();
         jdk->Name = "JDK \"17\"";
         jdk->ParseVersion();
@@ -122,13 +155,14 @@ protected:
     }
     static int Mark(ide::ants::TAnt_JavaFile* f) { return f->Buffer() ? f->Buffer()->ExecPoint() : -1; }
     TDebugProcess* Start() {
-        if (!global->GetCurrentDebugProcess()) global->NewProcess(nullptr, nullptr);
+        if (!global->GetCurrentDebugProcess()) global->NewProcess(&browser, nullptr);
         return global->StartDebugProcess(ide::ToInternalPath(kClasses + "/sample/calc/Main.class"), nullptr,
                                          [this] { ended = true; }, nullptr);
     }
 
     platform::LoopDispatcher loop;
     KernelHost host;
+    KernelBrowser browser;
     std::unique_ptr<ide::ants::TAntHill> hill;
     std::unique_ptr<TDebugGlobal> global;
     std::vector<ide::ants::TAnt*> held;
@@ -170,10 +204,7 @@ TEST_F(KernelRun, StepOverMovesTheMarkTraceIntoOpensTheOtherClass) {
     int stops = p->StopCount();
     global->StepOver();
     ASSERT_TRUE(RunUntil([&] { return p->StopCount() > stops || ended; }));
-    ITDebugThread* t = p->GetThread(p->LastStoppedThread());
-    ASSERT_NE(t, nullptr);
-    if (t->getCallCount() == 0 && t->getCodePos().unitId == 0)
-        GTEST_SKIP() << "the kernel of this build reports no position of a stopped Java thread after a step";
+    ASSERT_NE(p->GetThread(p->LastStoppedThread()), nullptr);
     EXPECT_EQ(Mark(main), 48);
     stops = p->StopCount();
     global->TraceInto();
@@ -213,6 +244,81 @@ TEST_F(KernelRun, ABreakpointMovedByAnEditStillStopsAtItsStatement) {
     EXPECT_EQ(Mark(main), 50);
     p->Reset();
     EXPECT_FALSE(p->IsActive());
+}
+
+// A breakpoint set while the program runs (right after Run, in the loop that
+// evaluates every session line) binds and stops it there.
+TEST_F(KernelRun, ABreakpointAddedWhileRunningBindsAndStops) {
+    auto* main = Source("sample/calc/Main.java");
+    global->SyncBreakpoint(main, 47, true);
+    TDebugProcess* p = Start();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return (p->IsStopped() && Mark(main) == 47) || ended; }));
+    global->SyncBreakpoint(main, 47, false);
+    p->Run();
+    ASSERT_FALSE(p->IsStopped());
+    global->SyncBreakpoint(main, 51, true);
+    ASSERT_TRUE(RunUntil([&] { return (p->IsStopped() && Mark(main) == 51) || ended; }))
+        << testing::PrintToString(host.log);
+    EXPECT_FALSE(ended);
+    global->SyncBreakpoint(main, 51, false);
+    p->Run();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    EXPECT_TRUE(host.Contains("Process Exit:\tsample.calc.Main, exit code 0")) << testing::PrintToString(host.log);
+}
+
+// The VMs this test process started: children whose command line names java.
+std::vector<int> JavaChildren() {
+    std::vector<int> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 4 >= line.size()) continue;
+        char state = line[close + 2];
+        int parent = std::atoi(line.c_str() + close + 4);
+        if (parent != ::getpid() || state == 'Z') continue;
+        std::ifstream cmd(e.path() / "cmdline", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(cmd)), {});
+        if (text.find("java") != std::string::npos) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+bool Running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+TEST_F(KernelRun, FreeingTheControllerEndsItsDebuggeeAndNothingElse) {
+    std::string error;
+    platform::ProcessOptions other;
+    other.program = "/bin/sleep";
+    other.arguments = {"30"};
+    auto bystander = platform::Process::Start(other, error);
+    ASSERT_TRUE(bystander) << error;
+    const std::vector<int> before = JavaChildren();
+    auto* main = Source("sample/calc/Main.java");
+    global->SyncBreakpoint(main, 47, true);
+    TDebugProcess* p = Start();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return (p->IsStopped() && Mark(main) == 47) || ended; }));
+    std::vector<int> debuggees;
+    for (int pid : JavaChildren())
+        if (std::find(before.begin(), before.end(), pid) == before.end()) debuggees.push_back(pid);
+    ASSERT_EQ(debuggees.size(), 1u);
+    ide::ants::SetDebugController(nullptr);
+    global.reset();
+    EXPECT_TRUE(RunUntil([&] { return !Running(debuggees[0]); }, 10000));
+    EXPECT_TRUE(Running(bystander->Pid()));
+    EXPECT_EQ(Mark(main), 0);
+    bystander->Terminate(9);
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ int LineWith(Session& s, int bits, int from = 1, int to = 120) {
     return 0;
 }
 
+// What the execution log shows (for a failure's message).
+std::string LogText(Session& s) {
+    auto page = s.Find({"Execution Log", "ui::Memo", "", "ExecutionLogPage"});
+    return page ? page->text : "no log page";
+}
+
 void Prepare(const std::string& sample) {
     std::string jpr = Session::ReadFile(sample + "/sample.jpr");
     Session::WriteFile(sample + "/sample.jpr", jpr + "sys[0].CompileOnDebug=1\r\nsys[0].CompileOnRun=1\r\n");
@@ -80,7 +86,7 @@ void BreakInTheGutterAndDebug(Session& s) {
 
     ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Debug"}));
     ASSERT_TRUE(Session::WaitUntil([&] { return (LineFlags(s, kBreakLine) & kExecMark) != 0; }, 120s))
-        << s.Stderr();
+        << LogText(s) << s.Stderr();
 }
 
 // The keys go to the editor: the execution log window opened over its
@@ -130,9 +136,6 @@ TEST(DebuggerRoad, StepOverMovesTheExecutionMark) {
     s.Key("F8");
     int next = 0;
     Session::WaitUntil([&] { return (next = LineWith(s, kExecMark, kBreakLine, kBreakLine + 5)) > kBreakLine; }, 20s);
-    if (next == 0)
-        GTEST_SKIP() << "no execution mark after the step: the kernel of this build reports no position of a "
-                        "stopped Java thread after a step";
     EXPECT_EQ(next, kBreakLine + 1);
     s.Screenshot("debugger-stepped.png");
 }
