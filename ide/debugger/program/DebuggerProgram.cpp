@@ -315,6 +315,7 @@ void JoinDebuggerToProgram(app::ShellSeams& seams) {
     gFrontEnd = &frontEnd;
     seams.debugger = &frontEnd;
     JoinEditorHooks();
+    JoinDebugWindows([] { return ProgramDebugger(); });
 }
 
 TDebugGlobal* ProgramDebugger() { return gFrontEnd ? gFrontEnd->Global() : nullptr; }

@@ -12,6 +12,7 @@
 #include "ide/debugger/windows/Inspector.h"
 #include "ide/debugger/windows/LoadedClasses.h"
 #include "platform/Dispatcher.h"
+#include "ide/editor/widgets/EditControl.h"
 #include "ui/StdCtrls.h"
 
 namespace ide::debugger {
@@ -195,6 +196,22 @@ TDebugWindows& Windows() {
 }  // namespace
 
 bool DebugWindowCommand(TDebugGlobal& global, const std::string& command) { return Windows().Command(global, command); }
+
+std::string ValueTipText(TDebugGlobal& global, const std::string& word) {
+    TDebugProcess* p = global.GetActiveProcess();
+    if (!p || !p->IsStopped() || word.empty()) return {};
+    ITDebugThread* t = p->GetCurrentThread();
+    if (!t) return {};
+    const std::string value = EvaluateWithThread(t, t->getCodePos(), word);
+    return value.empty() ? std::string() : word + " = " + value;
+}
+
+void JoinDebugWindows(std::function<TDebugGlobal*()> controller) {
+    editor::SetValueTipSource([controller](editor::TEditControl&, const std::string& word) {
+        TDebugGlobal* g = controller ? controller() : nullptr;
+        return g ? ValueTipText(*g, word) : std::string();
+    });
+}
 
 TContextManager* ContextManagerOf(TDebugProcess* process) { return &Windows().Context(process).manager; }
 

@@ -4,6 +4,7 @@
 // a run, after which the windows hold nothing of the back end.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "ide/debugger/DebugGlobal.h"
@@ -12,6 +13,13 @@ namespace ide::debugger {
 
 class TContextManager;
 class TFormDebugContext;
+
+// Joins the windows to the program: the editors' value tip asks the
+// controller (found through the function) for the value under the mouse.
+void JoinDebugWindows(std::function<TDebugGlobal*()> controller);
+// The value tip's text for an identifier: "name = value" while the active
+// debug process is stopped and the name has a value there, else empty.
+std::string ValueTipText(TDebugGlobal& global, const std::string& word);
 
 // Runs a window command of the main window; false for a command that is not one.
 bool DebugWindowCommand(TDebugGlobal& global, const std::string& command);
