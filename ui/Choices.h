@@ -63,6 +63,8 @@ public:
     std::function<void(ComboBox&)> OnChange;
     // The list closed.
     std::function<void(ComboBox&)> OnCloseUp;
+    // Selects part of the edit's text (0-based start).
+    void SetSelection(int start, int length);
 };
 
 }  // namespace ui

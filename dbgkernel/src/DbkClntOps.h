@@ -32,6 +32,15 @@ struct CodePos {
 };
 static_assert(sizeof(CodePos) == 12);
 
+// A scope of a frame as getScopes hands it to the IDE: its variable count,
+// kind bits (1 locals, 2 and 4 enclosing blocks) and the kernel's identity of
+// it, which getVariableInfo takes back.
+struct DbkScopeRec {
+    uint32_t varCount = 0;
+    uint32_t kindBits = 0;
+    uint32_t scopeId = 0;
+};
+
 struct IDbkSessionClntOps : IInterface {
     static constexpr Guid IID = {0x75FDD94E, 0x4DCA, 0x11D2, {0x88, 0x00, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
     virtual HRESULT apiComplete(DbkErrInfo* completion) = 0;                                 // 3
@@ -68,9 +77,13 @@ struct IDbkThreadClntOps : IInterface {
     virtual HRESULT ntfy1stChanceException(uint32_t* doStop) = 0;                            // 4
     virtual HRESULT javaEvaluateFcn(const char* expr, IDbkThread* thread, CodePos* pos, char* buf,
                                     uint32_t bufSize, uint32_t* out) = 0;                    // 5
-    virtual HRESULT scopeIter(uint32_t item, uint32_t cookie, uint32_t* cont) = 0;           // 6
-    virtual HRESULT varInfoIter(uint32_t v6, uint32_t v5, uint32_t v4, uint32_t v3, uint32_t v2,
-                                uint32_t zero, uint32_t v1, uint32_t cookie, uint32_t* cont) = 0; // 7
+    // One scope of a getScopes request: the record lives only for the call.
+    virtual HRESULT scopeIter(const DbkScopeRec* scope, uint32_t cookie, uint32_t* cont) = 0; // 6
+    // One variable of a getVariableInfo request; the texts live only for the
+    // call. Pointer-sized where the kernel hands names and value texts.
+    virtual HRESULT varInfoIter(const char* name, const char* value, const char* typeName, uintptr_t v3,
+                                uintptr_t v2, uint32_t attributes, uint32_t v1, uint32_t cookie,
+                                uint32_t* cont) = 0;                                         // 7
 };
 
 struct IDbkEvaluatorClntOps : IInterface {

@@ -100,7 +100,7 @@ public:
     // ---- log and options ----
     void WriteLog(const std::string& tab, const std::string& line);
     void RefreshOutput();
-    void RefreshBreakpoints() {}
+    void RefreshBreakpoints() { NotifyBreakpointsChanged(); }
     void SetLogOptions(uint16_t options);
     uint16_t LogOptions() const { return logOptions_; }
     bool HasLogOption(int bit, const uint16_t* set = nullptr) const;

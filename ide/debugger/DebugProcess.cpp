@@ -20,6 +20,8 @@
 namespace ide::debugger {
 
 namespace {
+
+IDebugWindowsSink* g_windowsSink = nullptr;
 bool gSourceModified = false;
 
 bool SameText(const std::string& a, const std::string& b) {
@@ -375,6 +377,12 @@ bool TDebugProcess::Start(const std::string& program, const std::vector<std::str
     return ok;
 }
 
+void SetDebugWindowsSink(IDebugWindowsSink* sink) { g_windowsSink = sink; }
+
+void NotifyBreakpointsChanged() {
+    if (g_windowsSink) g_windowsSink->BreakpointsChanged();
+}
+
 bool TDebugProcess::ProcessGone() {
     terminating_ = true;
     // What the debuggee wrote last (and its exit) still reaches the log.
@@ -418,6 +426,7 @@ void TDebugProcess::Cleanup() {
     unitSources_.clear();
     stopPositions_.clear();
     for (MyBreakpoint* b : breakpoints_) b->handle = nullptr;
+    if (g_windowsSink) g_windowsSink->ProcessEnding(this);
     retired_ = std::move(backEnd_);
 }
 
@@ -519,6 +528,7 @@ bool TDebugProcess::Stopped() {
     global_.RefreshOutput();
     classesChanged_ = false;
     for (auto& v : views_) v->ShowStopLocation();
+    if (g_windowsSink) g_windowsSink->ProcessStopped(this);
     return true;
 }
 

@@ -87,6 +87,19 @@ private:
     int markedLine_ = 0;
 };
 
+// The debugger's windows hear of every stop and of the end of a run, before
+// the back end goes (what they hold of it must go first).
+class IDebugWindowsSink {
+public:
+    virtual ~IDebugWindowsSink() = default;
+    virtual void ProcessStopped(TDebugProcess* process) = 0;
+    virtual void ProcessEnding(TDebugProcess* process) = 0;
+    // A breakpoint was added, changed or removed.
+    virtual void BreakpointsChanged() = 0;
+};
+void SetDebugWindowsSink(IDebugWindowsSink* sink);
+void NotifyBreakpointsChanged();
+
 // The source-modified flag: every Java source edit sets it, every start clears it.
 void SetSourceModified(bool modified);
 bool SourceModified();

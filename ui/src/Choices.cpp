@@ -149,4 +149,8 @@ std::string ComboBox::SelectedText() const {
     return e ? e->selectedText().toStdString() : std::string();
 }
 
+void ComboBox::SetSelection(int start, int length) {
+    if (QLineEdit* e = Widget<QComboBox>(this)->lineEdit()) e->setSelection(start, length);
+}
+
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -115,6 +116,27 @@ void AddWidget(std::vector<ShownWidget>& out, unsigned long window, const std::s
             t.screen = ScreenRect(list->viewport(), r);
             // A check list's item: its tick; any other: its selection.
             t.checked = (item->flags() & Qt::ItemIsUserCheckable) ? item->checkState() == Qt::Checked : item->isSelected();
+            out.push_back(t);
+        }
+    }
+    if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+        // Every row shown (its parents open), checked when selected.
+        std::vector<QTreeWidgetItem*> rows;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) rows.push_back(tree->topLevelItem(i));
+        for (size_t k = 0; k < rows.size(); ++k) {
+            QTreeWidgetItem* item = rows[k];
+            if (item->isExpanded())
+                for (int i = 0; i < item->childCount(); ++i) rows.push_back(item->child(i));
+            QRect r = tree->visualItemRect(item);
+            if (r.isEmpty() || !tree->viewport()->rect().intersects(r)) continue;
+            ShownWidget t;
+            t.window = window;
+            t.windowTitle = title;
+            t.kind = "TreeItem";
+            t.text = item->text(0).toStdString();
+            t.screen = ScreenRect(tree->viewport(), r);
+            t.checked = item->isSelected();
+            t.enabled = tree->isEnabled();
             out.push_back(t);
         }
     }

@@ -76,6 +76,12 @@ public:
     dbk::HRESULT newInsp(const char* expr, const dbk::CodePos* pos, uint32_t recursion, dbk::IDbkInspect** i) override;
     dbk::HRESULT subInsp(dbk::IDbkInspect* parent, uint32_t, uint32_t index, dbk::IDbkInspect** i) override;
     dbk::HRESULT delInsp(dbk::IDbkInspect* insp) override;
+    // Position f/l/s and the frame's activation index; answers the count.
+    dbk::HRESULT getScopes(uint32_t f, uint32_t l, uint32_t s, uint32_t recursion, uint32_t, uint32_t cookie,
+                           uint32_t* result) override;
+    // Scope id, the frame's activation index, the variable (1-based).
+    dbk::HRESULT getVariableInfo(uint32_t scopeId, uint32_t recursion, uint32_t variable, uint32_t, uint32_t cookie,
+                                 uint32_t* result) override;
 };
 
 // The link unit of all classes of a JDK 1.2 VM: its files and compilation

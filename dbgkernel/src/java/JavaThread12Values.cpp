@@ -124,4 +124,20 @@ HRESULT JavaThread12::delInsp(dbk::IDbkInspect* insp) {
     return 0;
 }
 
+HRESULT JavaThread12::getScopes(uint32_t f, uint32_t l, uint32_t s, uint32_t recursion, uint32_t, uint32_t cookie,
+                                 uint32_t* result) {
+    dbk::DbkApiGuard g(session, "JavaThread12::getScopes");
+    JavaValues12* v = valuesOf(this);
+    *result = v ? v->scopes(this, dbk::CodePos{f, l, s}, static_cast<int32_t>(recursion), cookie) : 0;
+    return 0;
+}
+
+HRESULT JavaThread12::getVariableInfo(uint32_t scopeId, uint32_t recursion, uint32_t variable, uint32_t,
+                                       uint32_t cookie, uint32_t* result) {
+    dbk::DbkApiGuard g(session, "JavaThread12::getVariableInfo");
+    JavaValues12* v = valuesOf(this);
+    *result = v ? v->variableInfo(this, scopeId, static_cast<int32_t>(recursion), variable, cookie) : 0;
+    return 0;
+}
+
 }  // namespace jvmdbk

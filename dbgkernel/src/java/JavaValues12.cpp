@@ -744,6 +744,52 @@ JavaInspector12* JavaValues12::newInspector(JavaThread12* t, const char* expr, c
     return new JavaInspector12(this, t, f, p, expr, v);
 }
 
+// ---- scopes and variables for the IDE -----------------------------------------
+
+uint32_t JavaValues12::scopes(JavaThread12* t, const dbk::CodePos& where, int32_t recursion, uint32_t cookie) {
+    if (!t->clntOps || t->whySuspend != dbk::TSUSP_BLOCKED) return 0;
+    dbk::CodePos p = where;
+    if (!t->proc->codePosMap.importCodePos(&p)) return 0;
+    JavaFrame12* f = frameAtPosition(t, p, recursion);
+    if (!f) return 0;
+    const auto& recs = locals(f->cls, f->method);
+    auto it = std::find(scopeMethods_.begin(), scopeMethods_.end(), f->method);
+    if (it == scopeMethods_.end()) it = scopeMethods_.insert(scopeMethods_.end(), f->method);
+    dbk::DbkScopeRec rec;
+    rec.varCount = static_cast<uint32_t>(recs.size());
+    rec.kindBits = 1;
+    rec.scopeId = static_cast<uint32_t>(it - scopeMethods_.begin()) + 1;
+    uint32_t cont = 0;
+    t->clntOps->scopeIter(&rec, cookie, &cont);
+    return 1;
+}
+
+uint32_t JavaValues12::variableInfo(JavaThread12* t, uint32_t scopeId, int32_t recursion, uint32_t index,
+                                    uint32_t cookie) {
+    if (!t->clntOps || t->whySuspend != dbk::TSUSP_BLOCKED) return 0;
+    if (scopeId == 0 || scopeId > scopeMethods_.size() || index == 0) return 0;
+    const JavaMethodInfo12* m = scopeMethods_[scopeId - 1];
+    JavaFrame12* f = nullptr;
+    for (auto& fr : refresh(t).frames)
+        if (fr->method == m && fr->recursion == recursion) {
+            f = fr.get();
+            break;
+        }
+    if (!f || !collectLocals(t, f) || index > f->locals.size()) return 0;
+    JavaVarInfo12* v = f->locals[index - 1].get();
+    char buf[4096] = {};
+    if (v->isInScope(f->location)) formatValue(t, v, buf, sizeof buf, false);
+    else copyText("???", buf, sizeof buf);
+    std::string type = v->rec->type;
+    if (v->rec->isArray() && v->ref() != 0 && v->isInScope(f->location) && !type.empty()) {
+        type.pop_back();  // int[] of 5 elements: int[5]
+        type += std::to_string(memberCount(t, v)) + "]";
+    }
+    uint32_t cont = 0;
+    t->clntOps->varInfoIter(v->rec->name.c_str(), buf, type.c_str(), 0, 0, 0, 0, cookie, &cont);
+    return 1;
+}
+
 // ---- inspectors -------------------------------------------------------------
 
 JavaInspector12::JavaInspector12(JavaValues12* values, JavaThread12* t, JavaFrame12* frame, const dbk::CodePos& pos,

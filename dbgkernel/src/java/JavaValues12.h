@@ -194,6 +194,14 @@ public:
     dbk::DbkRc modify(JavaThread12* t, const char* text, char* buf, uint32_t size, uint32_t* errCol);
     JavaInspector12* newInspector(JavaThread12* t, const char* expr, const dbk::CodePos* pos, uint32_t recursion);
 
+    // The scopes of a frame for the IDE: one scope of the method's locals,
+    // named by a number that stays the method's for the whole run, so that a
+    // frame keeps its scope while it steps. Answers the scopes handed over.
+    uint32_t scopes(JavaThread12* t, const dbk::CodePos& pos, int32_t recursion, uint32_t cookie);
+    // Variable `index` (1-based) of a scope in the frame with that activation
+    // index, handed to the IDE; answers 1 when there was one.
+    uint32_t variableInfo(JavaThread12* t, uint32_t scopeId, int32_t recursion, uint32_t index, uint32_t cookie);
+
     JavaEvaluator12* evaluator() const { return eval_; }
     bool evaluating = false;
 
@@ -207,6 +215,8 @@ private:
 
     JavaEvaluator12* eval_;
     std::deque<JavaClassInfo12> classes_;
+    // Methods whose locals were handed out as a scope; the scope id is the index + 1.
+    std::vector<const JavaMethodInfo12*> scopeMethods_;
     std::map<JavaClass12*, JavaClassInfo12*> views_;
     std::deque<JavaVarRec12> recs_;
     std::map<JavaThread12*, JavaTContext12> contexts_;

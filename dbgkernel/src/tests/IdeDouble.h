@@ -98,14 +98,14 @@ struct ThreadOps : Counted<dbk::IDbkThreadClntOps> {
     }
     // The IDE's Java evaluator, when a test gives one.
     std::function<void(const char*, dbk::IDbkThread*, dbk::CodePos*, char*, uint32_t, uint32_t*)> evaluator;
-    HRESULT scopeIter(uint32_t item, uint32_t cookie, uint32_t* cont) override {
-        log.add(fmt("scopeIter(%u,%u)", item, cookie));
+    HRESULT scopeIter(const dbk::DbkScopeRec* scope, uint32_t cookie, uint32_t* cont) override {
+        log.add(fmt("scopeIter(%u,%u,%u,%u)", scope->varCount, scope->kindBits, scope->scopeId, cookie));
         *cont = 1;
         return 0;
     }
-    HRESULT varInfoIter(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t cookie,
-                        uint32_t* cont) override {
-        log.add(fmt("varInfoIter(%u)", cookie));
+    HRESULT varInfoIter(const char* name, const char* value, const char* typeName, uintptr_t, uintptr_t,
+                        uint32_t attributes, uint32_t, uint32_t cookie, uint32_t* cont) override {
+        log.add(fmt("varInfoIter(%s,%s,%s,%u,%u)", name, value, typeName, attributes, cookie));
         *cont = 1;
         return 0;
     }

@@ -214,12 +214,10 @@ public:
     dbk::HRESULT ntfy1stChanceException(uint32_t* stop) override;
     dbk::HRESULT javaEvaluateFcn(const char* expr, dbk::IDbkThread* thread, dbk::CodePos* pos, char* buf,
                                  uint32_t size, uint32_t* done) override;
-    dbk::HRESULT scopeIter(uint32_t item, uint32_t cookie, uint32_t* cont) override;
-    // The record is named by the cookie of this thread's own request.
-    dbk::HRESULT varInfoIter(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t cookie,
-                             uint32_t* cont);
-    dbk::HRESULT varInfoIter(const char* name, const char* value, const char* typeName, uint32_t, uint32_t,
-                             uint32_t attributes, uint32_t, uint32_t cookie, uint32_t* cont);
+    // Both records are named by the cookie of this thread's own request.
+    dbk::HRESULT scopeIter(const dbk::DbkScopeRec* scope, uint32_t cookie, uint32_t* cont) override;
+    dbk::HRESULT varInfoIter(const char* name, const char* value, const char* typeName, uintptr_t, uintptr_t,
+                             uint32_t attributes, uint32_t, uint32_t cookie, uint32_t* cont) override;
     TMyDbkProcess* process;
     TMyDbkThread* thread;  // one reference
 

@@ -303,25 +303,19 @@ dbk::HRESULT TMyDbkThreadClntOps::javaEvaluateFcn(const char* expr, dbk::IDbkThr
     return 0;
 }
 
-dbk::HRESULT TMyDbkThreadClntOps::scopeIter(uint32_t item, uint32_t cookie, uint32_t* cont) {
+dbk::HRESULT TMyDbkThreadClntOps::scopeIter(const dbk::DbkScopeRec* rec, uint32_t cookie, uint32_t* cont) {
     *cont = 1;
-    if (!thread || !thread->pendingScopes || cookie != thread->pendingCookie) return 0;
-    // The kernel names the scope by a 32-bit id; what it holds is asked of
-    // the kernel by that id.
+    if (!rec || !thread || !thread->pendingScopes || cookie != thread->pendingCookie) return 0;
     auto* scope = new TDebugScope;
-    scope->scopeId = intptr_t(item);
+    scope->variableCount = int32_t(rec->varCount);
+    scope->kindBits = int32_t(rec->kindBits & 7);
+    scope->scopeId = intptr_t(rec->scopeId);
     thread->pendingScopes->push_back(scope);
     return 0;
 }
 
-dbk::HRESULT TMyDbkThreadClntOps::varInfoIter(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                              uint32_t, uint32_t* cont) {
-    *cont = 0;
-    return 0;
-}
-
-dbk::HRESULT TMyDbkThreadClntOps::varInfoIter(const char* name, const char* value, const char* typeName, uint32_t,
-                                              uint32_t, uint32_t attributes, uint32_t, uint32_t cookie,
+dbk::HRESULT TMyDbkThreadClntOps::varInfoIter(const char* name, const char* value, const char* typeName, uintptr_t,
+                                              uintptr_t, uint32_t attributes, uint32_t, uint32_t cookie,
                                               uint32_t* cont) {
     *cont = 0;
     if (!thread || !thread->pendingVar || cookie != thread->pendingCookie) return 0;
@@ -329,7 +323,7 @@ dbk::HRESULT TMyDbkThreadClntOps::varInfoIter(const char* name, const char* valu
     info.name = Text(name);
     info.typeName = Text(typeName);
     info.attributes = KernelAttributes(attributes);
-    if (value) info.value = Cut(value, 4096);
+    info.value = value ? Cut(value, 4096) : std::string(kUnknownValue);
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "ide/editor/completion/ClassResolver.h"
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/PathForm.h"
+#include "ide/debugger/windows/program/DebugWindowsProgram.h"
 #include "ide/views/StockEditor.h"
 #include "platform/Dispatcher.h"
 #include "ui/Application.h"
@@ -312,6 +313,8 @@ void RunDebugCommand(TDebugGlobal& g, const std::string& c) {
     else if (c == "ToggleBreakpoint") g.ToggleBreakpoint();
     else if (c == "Run") {
         if (TDebugProcess* p = g.GetActiveProcess()) p->Run();
+    } else {
+        DebugWindowCommand(g, c);  // the debugger's windows
     }
 }
 
@@ -320,6 +323,7 @@ void JoinDebuggerToProgram(app::ShellSeams& seams) {
     gFrontEnd = &frontEnd;
     seams.debugger = &frontEnd;
     JoinEditorHooks();
+    JoinDebugWindows([] { return ProgramDebugger(); });
 }
 
 TDebugGlobal* ProgramDebugger() { return gFrontEnd ? gFrontEnd->Global() : nullptr; }

@@ -196,6 +196,7 @@ TEditControl::TEditControl(ui::Control* parent) : ui::ScrollingControl(parent), 
     // The options dialog changes the font of every open editor at once.
     fontSubscribed_ = &Options().GetFont();
     fontSubscribed_->OnChange().Add<&TEditControl::FontChangedEvent>(this);
+    showHint = true;  // the value tip; no source, no tip
 }
 
 void TEditControl::FontChangedEvent(void*) {
@@ -203,6 +204,39 @@ void TEditControl::FontChangedEvent(void*) {
     paintedTop_ = -1;
     Resized();
     Invalidate();
+}
+
+namespace {
+ValueTipSource& TipSource() {
+    static ValueTipSource source;
+    return source;
+}
+bool IsIdentifierChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+}  // namespace
+
+void SetValueTipSource(ValueTipSource source) { TipSource() = std::move(source); }
+
+bool TEditControl::GetHintInfo(ui::Point p, ui::HintInfo& info) {
+    if (!TipSource() || !kview_ || p.x < origin_) return false;
+    const int column = kview_->leftColumn + (p.x - origin_) / cellWidth_;
+    const int32_t line = YToLine(p.y);
+    const std::string text = GetLine(line);
+    const size_t at = size_t(column - 1);
+    if (at >= text.size() || !IsIdentifierChar(text[at])) return false;
+    size_t a = at, b = at + 1;
+    while (a > 0 && IsIdentifierChar(text[a - 1])) --a;
+    while (b < text.size() && IsIdentifierChar(text[b])) ++b;
+    if (text[a] >= '0' && text[a] <= '9') return false;
+    info.text = TipSource()(*this, text.substr(a, b - a));
+    if (info.text.empty()) return false;
+    const int left = origin_ + (int(a) + 1 - kview_->leftColumn) * cellWidth_;
+    const int top = (line - kview_->topLine) * cellHeight_;
+    info.cursorRect = ui::Rect{left, top, left + int(b - a) * cellWidth_, top + cellHeight_};
+    const ui::Point below = ClientToScreen(ui::Point{p.x, top + cellHeight_ + 2});
+    info.position = below;
+    return true;
 }
 
 TEditControl::~TEditControl() {

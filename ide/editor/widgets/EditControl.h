@@ -88,6 +88,11 @@ std::string GetWordAtCursor(TEditView* view, int maxLength, const CharTest& back
 // The name of the clipboard format that carries the block mode.
 extern const char* const kBlockTypeMime;
 
+// The value tip: the debugger answers the text to show for an identifier
+// under the mouse (empty: no tip), e.g. its value while a debuggee is stopped.
+using ValueTipSource = std::function<std::string(TEditControl& control, const std::string& word)>;
+void SetValueTipSource(ValueTipSource source);
+
 class TEditControl : public ui::ScrollingControl, public IKeyControl, public ITestMessageTarget {
 public:
     explicit TEditControl(ui::Control* parent);
@@ -221,6 +226,8 @@ public:
     void Paint(ui::Canvas& canvas, const ui::Rect& dirty) override;
     void MouseDown(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
     void MouseMove(ui::ShiftState shift, int x, int y) override;
+    // The value tip of the identifier under the mouse (see SetValueTipSource).
+    bool GetHintInfo(ui::Point p, ui::HintInfo& info) override;
     void MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
     void DblClick() override;
     void KeyDown(uint16_t& key, ui::ShiftState shift) override;

@@ -3,6 +3,7 @@
 // twcomp and run by JDK 17.
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "ClientFixture.h"
 
@@ -226,6 +227,26 @@ TEST_F(KernelSession, BreakpointSetBeforeTheStartBindsAtClassLoadAndStops) {
     EXPECT_NE(inspect->getFlags(), 0);
     inspect->deleteInspect();
     EXPECT_FALSE(main->evaluate(top, "noSuchName", modifiable, value, sizeof value, errorPos));
+    // The frame's scope of locals and its variables, by name and value; one
+    // that is not live yet has no value.
+    TDebugScopeList* scopes = main->getScopeList(top);
+    ASSERT_EQ(scopes->size(), 1u);
+    const TDebugScope scope = *scopes->front();
+    main->freeScopeList(scopes);
+    EXPECT_EQ(scope.kindBits, 1);
+    ASSERT_GE(scope.variableCount, 7);
+    std::map<std::string, std::string> locals;
+    for (int32_t i = 1; i <= scope.variableCount; ++i) {
+        TDebugVarInfo info;
+        ASSERT_TRUE(main->getVariableInfo(scope, frame, i, info)) << i;
+        locals[info.name] = info.value;
+        if (info.name == "line") EXPECT_EQ(info.typeName, "java.lang.String");
+    }
+    EXPECT_EQ(locals["line"], "\"1\"");
+    EXPECT_EQ(locals["value"], kUnknownValue);
+    EXPECT_TRUE(locals.count("this"));
+    TDebugVarInfo none;
+    EXPECT_FALSE(main->getVariableInfo(scope, frame, scope.variableCount + 1, none));
     // Step into: the parser's constructor, in its own file.
     main->traceInto();
     ASSERT_TRUE(runUntil([&] { return ide_.stops == 3 || ide_.gone; }));

@@ -444,3 +444,30 @@ TEST_F(EditControlTest, DoubleByteCharacterCutByTheLeftEdge) {
     ui::input::Click(e, second.x, second.y);
     EXPECT_EQ(e.CaretX(), 3);
 }
+
+TEST_F(EditControlTest, TheValueTipShowsTheSourcesTextForTheIdentifierUnderTheMouse) {
+    TEditControl& e = Open("Tip.java", "int count = 1;\n");
+    std::vector<std::string> asked;
+    SetValueTipSource([&](TEditControl&, const std::string& word) {
+        asked.push_back(word);
+        return word == "count" ? std::string("count = 7") : std::string();
+    });
+    // Over the middle of the identifier: its whole name is asked.
+    ui::Point over = At(7, 1);
+    ui::input::MouseMove(e, over.x, over.y);
+    ui::ProcessEvents();
+    EXPECT_EQ(ui::CurrentHint().text, "count = 7");
+    EXPECT_TRUE(ui::CurrentHint().visible);
+    EXPECT_EQ(asked.back(), "count");
+    // A word without a value and a blank show nothing.
+    ui::Point blank = At(4, 1);
+    ui::input::MouseMove(e, blank.x, blank.y);
+    ui::ProcessEvents();
+    EXPECT_FALSE(ui::CurrentHint().visible);
+    ui::Point other = At(2, 1);
+    ui::input::MouseMove(e, other.x, other.y);
+    ui::ProcessEvents();
+    EXPECT_FALSE(ui::CurrentHint().visible);
+    EXPECT_EQ(asked.back(), "int");
+    SetValueTipSource(nullptr);
+}

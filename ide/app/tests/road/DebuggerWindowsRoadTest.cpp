@@ -1,0 +1,265 @@
+// The debugger's windows as a user reaches them: stopped in Main.main at the
+// loop's print, View > Debugger Context Browser shows the thread, its frame
+// and the locals; Run > Add Watch... watches the loop index; an object row
+// opened with the keyboard stays open with its new values while F8 steps to
+// the next pass, and the watch follows; Run > Evaluate/Modify... shows the
+// index and changes it, and inspects the array; View > Loaded Classes lists
+// the sample's classes; View > Breakpoints disables, enables and removes the
+// breakpoint; the program then prints the line the index was set to.
+#include <gtest/gtest.h>
+
+#include "RoadHarness.h"
+
+using namespace road;
+
+namespace {
+
+constexpr int kBreakLine = 50;  // System.out.println("[" + ... + "] " + lines[i]);
+constexpr int kEnabledBreak = 2;
+
+int LineFlags(Session& s, int line) {
+    auto e = s.Editor("Main.java");
+    if (!e) return -1;
+    auto out = s.TestRequest(e->handle, 1024 + 103, {{"LineNum", std::to_string(line)}});
+    if (out["Result"] != "1") return -1;
+    return std::atoi(out["LineFlags"].c_str());
+}
+
+int LineWith(Session& s, int bits, int from = 1, int to = 120) {
+    for (int l = from; l <= to; ++l) {
+        int f = LineFlags(s, l);
+        if (f > 0 && (f & bits)) return l;
+    }
+    return 0;
+}
+
+SessionOptions Options() {
+    SessionOptions o;
+    o.prepare = [](const std::string& sample) {
+        std::string jpr = Session::ReadFile(sample + "/sample.jpr");
+        // Built with debug information, so that the frame's locals have names.
+        Session::WriteFile(sample + "/sample.jpr",
+                           jpr + "sys[0].CompileOnDebug=1\r\nsys[0].CompileOnRun=1\r\nsys[0].DebugInfo=1\r\n");
+    };
+    o.open = {"sample.jpr", "src/sample/calc/Main.java"};
+    o.options["Debugger"]["logOptions"] = std::to_string(98306 + 4 + 8);
+    if (std::string(TW_SANITIZER_PRELOAD).size()) o.env["LD_PRELOAD"] = TW_SANITIZER_PRELOAD;
+    return o;
+}
+
+// A gutter click on the line (the rows measured by two clicks taken away
+// again), then the speed bar's Debug; the program stops there.
+void BreakAndDebug(Session& s) {
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 30s));
+    ASSERT_TRUE(s.EditorGoTo(kBreakLine, 1, "Main.java"));
+    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
+    ASSERT_TRUE(editor);
+    const int gx = editor->x + 6;
+    auto clickRow = [&](int y) {
+        s.ClickAt(gx, y);
+        Session::WaitUntil([] { return false; }, 300ms);
+    };
+    const int yTop = editor->y + 4, yBottom = editor->y + editor->height - 30;
+    clickRow(yTop);
+    const int top = LineWith(s, kEnabledBreak);
+    clickRow(yTop);
+    clickRow(yBottom);
+    const int bottom = LineWith(s, kEnabledBreak);
+    clickRow(yBottom);
+    ASSERT_TRUE(top > 0 && bottom > top && kBreakLine >= top && kBreakLine <= bottom) << top << ".." << bottom;
+    clickRow(yTop + int((kBreakLine - top) * double(yBottom - yTop) / double(bottom - top) + 0.5));
+    ASSERT_EQ(LineWith(s, kEnabledBreak), kBreakLine);
+    ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Debug"}));
+    // The stop as the execution log reports it.
+    const bool stopped = Session::WaitUntil([&] {
+        auto page = s.Find({"Execution Log", "ui::Memo", "", "ExecutionLogPage"});
+        return page && page->text.find("Stopped at line 50 in file ") != std::string::npos;
+    }, 120s);
+    if (!stopped) s.Screenshot("debugger-windows-no-stop.png");
+    ASSERT_TRUE(stopped) << s.Stderr();
+}
+
+std::optional<Widget> Row(Session& s, const std::string& text, Millis timeout = 10s) {
+    std::optional<Widget> found;
+    Session::WaitUntil([&] {
+        for (const Widget& w : s.FindAll({"Debugger Context", "TreeItem"}))
+            if (w.text.rfind(text, 0) == 0) {
+                found = w;
+                return true;
+            }
+        return false;
+    }, timeout);
+    return found;
+}
+
+std::string Rows(Session& s) {
+    std::string all;
+    for (const Widget& w : s.FindAll({"Debugger Context", "TreeItem"})) all += w.text + "\n";
+    return all;
+}
+
+void FocusTheEditor(Session& s) {
+    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
+    ASSERT_TRUE(editor);
+    s.ClickAt(editor->x + 80, editor->y + editor->height - 12);
+    Session::WaitUntil([] { return false; }, 300ms);
+}
+
+}  // namespace
+
+TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
+    Session s(Options());
+    ASSERT_TRUE(s.Started()) << s.Error();
+    BreakAndDebug(s);
+    if (HasFatalFailure()) return;
+
+    // The context window: the thread at its breakpoint, the frame, the locals.
+    ASSERT_TRUE(s.ClickMenu("View", "Debugger Context Browser"));
+    ASSERT_TRUE(Row(s, "i: int = 0")) << Rows(s) << s.Stderr();
+    EXPECT_TRUE(Row(s, "* thread ")) << Rows(s);
+    EXPECT_TRUE(Row(s, "main() : 50, sample.calc.Main, Main.java")) << Rows(s);
+    auto calc = Row(s, "calc: sample.calc.Interpreter = ");
+    ASSERT_TRUE(calc) << Rows(s);
+
+    // A watch on the loop index, typed into "Add Watch".
+    FocusTheEditor(s);
+    ASSERT_TRUE(s.ClickMenu("Run", "Add Watch..."));
+    ASSERT_TRUE(s.WaitFor({"Add Watch", "ui::Edit"}));
+    s.Key("ctrl+a");
+    s.Type("i");
+    s.Key("Return");
+    ASSERT_TRUE(s.WaitGone({"Add Watch", "ui::Edit"}));
+    auto watch = Row(s, "i: int = 0");
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(s.FindAll({"Debugger Context", "TreeItem", "i: int = 0"}).size(), 2u) << Rows(s);
+
+    // The object row opened with the keyboard, the window brought forward again.
+    ASSERT_TRUE(s.ClickMenu("View", "Debugger Context Browser"));
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.ActiveWindowTitle().find("Debugger Context") != std::string::npos; }))
+        << s.ActiveWindowTitle();
+    calc = Row(s, "calc: sample.calc.Interpreter = ");
+    ASSERT_TRUE(calc);
+    s.Click(*calc);
+    Session::WaitUntil([] { return false; }, 400ms);
+    s.Key("Right");
+    const bool opened = Row(s, "errors: int = 0").has_value();
+    if (!opened) s.Screenshot("debugger-context-not-opened.png");
+    ASSERT_TRUE(opened) << Rows(s);
+    s.Screenshot("debugger-context-stopped.png");
+
+    // F8 in the editor to the next pass: the row stays open with new values.
+    for (int step = 0; step < 6 && !Row(s, "i: int = 1", 1s); ++step) {
+        FocusTheEditor(s);
+        s.Key("F8");
+        Session::WaitUntil([] { return false; }, 1s);
+    }
+    ASSERT_TRUE(Row(s, "i: int = 1")) << Rows(s);
+    EXPECT_EQ(s.FindAll({"Debugger Context", "TreeItem", "i: int = 1"}).size(), 2u) << Rows(s);
+    // The first line had no error: the open row shows its member again.
+    EXPECT_TRUE(Row(s, "errors: int = 0")) << Rows(s);
+    EXPECT_TRUE(Row(s, "statistics: sample.calc.Statistics = ")) << Rows(s);
+    ASSERT_TRUE(s.ClickMenu("View", "Debugger Context Browser"));  // forward again, over the editor
+    Session::WaitUntil([&] { return s.ActiveWindowTitle().find("Debugger Context") != std::string::npos; });
+    s.Screenshot("debugger-context-stepped.png");
+
+    // Evaluate/Modify: the index, then a new value for it.
+    FocusTheEditor(s);
+    ASSERT_TRUE(s.ClickMenu("Run", "Evaluate/Modify..."));
+    ASSERT_TRUE(s.WaitFor({"Evaluate/Modify", "ui::Memo"}));
+    s.Key("ctrl+a");
+    s.Type("i");
+    s.Key("Return");
+    std::optional<Widget> result;
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        result = s.Find({"Evaluate/Modify", "ui::Memo"});
+        return result && result->text == "1";
+    })) << (result ? result->text : "no result");
+    auto newValue = s.FindAll({"Evaluate/Modify", "ui::ComboBox"});
+    ASSERT_EQ(newValue.size(), 2u);
+    s.Click(newValue[0].y > newValue[1].y ? newValue[0] : newValue[1]);
+    s.Type("27");
+    ASSERT_TRUE(s.ClickOn({"Evaluate/Modify", "", "Modify", "", "", true}));
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        result = s.Find({"Evaluate/Modify", "ui::Memo"});
+        return result && result->text == "27";
+    })) << (result ? result->text : "no result");
+    s.Screenshot("debugger-evaluate-modify.png");
+    // An inspector on the array, from the dialog's "Inspect".
+    auto expression = s.FindAll({"Evaluate/Modify", "ui::ComboBox"});
+    s.Click(expression[0].y < expression[1].y ? expression[0] : expression[1]);
+    s.Key("ctrl+a");
+    s.Type("lines");
+    ASSERT_TRUE(s.ClickOn({"Evaluate/Modify", "", "Inspect", "", "", true}));
+    std::optional<Widget> element;
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        element = s.Find({"Inspecting lines", "TreeItem", "", "", "\"1 + 2 * 3\""});
+        return element.has_value();
+    })) << s.Stderr();
+    EXPECT_TRUE(s.Find({"Inspecting lines", "TreeItem", "", "", "lines: java.lang.String[28] = "}));
+    EXPECT_TRUE(s.Find({"Inspecting lines", "TreeItem", "", "", "\"x = 6 * 7\""}));
+    s.Screenshot("debugger-inspector.png");
+    ASSERT_TRUE(s.ClickOn({"Evaluate/Modify", "", "Close", "", "", true}));
+    ASSERT_TRUE(s.WaitGone({"Evaluate/Modify", "ui::Memo"}));
+    EXPECT_TRUE(Row(s, "i: int = 27")) << Rows(s);
+
+    // The loaded classes: the sample's classes below their packages.
+    ASSERT_TRUE(s.ClickMenu("View", "Loaded Classes..."));
+    auto first = s.WaitFor({"Loaded Classes", "TreeItem"});
+    ASSERT_TRUE(first);
+    // The library's packages come first (load order): typing a name goes to its row.
+    s.Click(*first);
+    s.Type("sample");
+    for (int i = 0; i < 4; ++i) s.Key("Down");  // the rows below it come into view
+    const bool listed =
+        Session::WaitUntil([&] { return s.Find({"Loaded Classes", "TreeItem", "sample.calc.Main"}).has_value(); });
+    if (!listed) s.Screenshot("debugger-loaded-classes-missing.png");
+    ASSERT_TRUE(listed) << [&] {
+        std::string all;
+        for (const Widget& w : s.FindAll({"Loaded Classes", "TreeItem"})) all += w.text + "\n";
+        return all;
+    }();
+    EXPECT_TRUE(s.Find({"Loaded Classes", "TreeItem", "sample.calc.Interpreter"}));
+    EXPECT_TRUE(s.Find({"Loaded Classes", "TreeItem", "sample.calc"}));
+    s.Screenshot("debugger-loaded-classes.png");
+
+    // The breakpoint list: the breakpoint, disabled and enabled again from its
+    // popup menu, then removed with Delete; the editor's gutter follows.
+    ASSERT_TRUE(s.ClickMenu("View", "Breakpoints"));
+    std::optional<Widget> bpRow;
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        bpRow = s.Find({"Breakpoints for Process Main", "TreeItem", "", "", "Main.java 50"});
+        return bpRow.has_value();
+    })) << s.Stderr();
+    s.Click(*bpRow, 3);
+    ASSERT_TRUE(s.ClickOn({"", "MenuItem", "Disable"}));
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        bpRow = s.Find({"Breakpoints for Process Main", "TreeItem", "", "", "Main.java 50"});
+        return bpRow && bpRow->text.find(" (Disabled)") != std::string::npos;
+    })) << (bpRow ? bpRow->text : "no row");
+    EXPECT_EQ(LineFlags(s, kBreakLine) & kEnabledBreak, 0);
+    s.Screenshot("debugger-breakpoints-disabled.png");
+    s.Click(*bpRow, 3);
+    ASSERT_TRUE(s.ClickOn({"", "MenuItem", "Enable"}));
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        bpRow = s.Find({"Breakpoints for Process Main", "TreeItem", "", "", "Main.java 50"});
+        return bpRow && bpRow->text.find(" (Disabled)") == std::string::npos;
+    })) << (bpRow ? bpRow->text : "no row");
+    EXPECT_EQ(LineFlags(s, kBreakLine) & kEnabledBreak, kEnabledBreak);
+    s.Click(*bpRow);
+    s.Key("Delete");
+    EXPECT_TRUE(s.WaitGone({"Breakpoints for Process Main", "TreeItem", "", "", "Main.java 50"})) << Rows(s);
+    EXPECT_TRUE(Session::WaitUntil([&] { return (LineFlags(s, kBreakLine) & kEnabledBreak) == 0; }));
+
+    // Run on: the program prints the line the index was set to, none between.
+    FocusTheEditor(s);
+    s.Key("F9");
+    std::optional<Widget> page;
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        page = s.Find({"Execution Log", "ui::Memo", "", "ExecutionLogPage"});
+        return page && page->text.find("exit code 0") != std::string::npos;
+    }, 90s)) << (page ? page->text : "no log page") << s.Stderr();
+    EXPECT_NE(page->text.find("[28] !0 + !x"), std::string::npos) << page->text;
+    EXPECT_EQ(page->text.find("[ 3] "), std::string::npos) << page->text;
+    // The rows of the ended run are gone.
+    EXPECT_TRUE(Session::WaitUntil([&] { return !Row(s, "i: int", 200ms); }, 10s)) << Rows(s);
+}

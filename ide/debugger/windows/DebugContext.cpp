@@ -1,0 +1,80 @@
+#include "ide/debugger/windows/DebugContext.h"
+
+#include <algorithm>
+
+#include "ui/AppEvents.h"
+#include "ui/Menus.h"
+
+namespace ide::debugger {
+
+namespace {
+// The default option words of the Debug tab's two trees and the Watch tab's.
+constexpr uint16_t kThreadsTree = 0x05C3, kDataTree = 0x0204, kWatchTree = kCtWatches;
+}  // namespace
+
+TFormDebugContext::TFormDebugContext() {
+    SetCaption("Debugger Context");
+    // At the right edge of the screen, beside the main window's editor.
+    const ui::Rect work = ui::ScreenWorkArea();
+    SetBounds(std::max(work.left, work.right - 580), work.top + 60, 560, 600);
+    ui::SetResizeHandler(*this, [this] { Layout(); });
+}
+
+TFormDebugContext::~TFormDebugContext() = default;
+
+void TFormDebugContext::Bind(TContextManager* manager, int32_t threadId) {
+    if (manager != manager_ || !threads_) {
+        std::vector<std::string> watches = watches_ ? watches_->GetWatchList() : std::vector<std::string>{};
+        threads_.reset();
+        data_.reset();
+        watches_.reset();
+        manager_ = manager;
+        threads_ = std::make_unique<TmvcContextTree>(this, manager, kThreadsTree, threadId);
+        data_ = std::make_unique<TmvcContextTree>(this, manager, kDataTree, threadId);
+        watches_ = std::make_unique<TmvcContextTree>(this, manager, kWatchTree, threadId);
+        for (const std::string& w : watches) watches_->AddWatch(w);
+        Layout();
+        threads_->Tree().Show();
+        data_->Tree().Show();
+        watches_->Tree().Show();
+        return;
+    }
+    if (threads_->GetThreadId() != threadId) {
+        threads_->SetThreadId(threadId);
+        data_->SetThreadId(threadId);
+        data_->ResetFrame();
+        watches_->SetThreadId(threadId);
+    }
+}
+
+void TFormDebugContext::Layout() {
+    if (!threads_) return;
+    const int w = ClientWidth(), h = ClientHeight();
+    const int top = h / 5, bottom = h / 5;
+    threads_->Tree().SetBounds(0, 0, w, top - 2);
+    data_->Tree().SetBounds(0, top, w, h - top - bottom - 2);
+    watches_->Tree().SetBounds(0, h - bottom, w, bottom);
+}
+
+void TFormDebugContext::Rebuild() {
+    if (!threads_) return;
+    threads_->Rebuild();
+    data_->Rebuild();
+    watches_->Rebuild();
+}
+
+void TFormDebugContext::SetStopped(bool stopped) {
+    if (!threads_) return;
+    threads_->SetStopped(stopped);
+    data_->SetStopped(stopped);
+    watches_->SetStopped(stopped);
+}
+
+void TFormDebugContext::SessionEnded() {
+    if (!threads_) return;
+    threads_->SessionEnded();
+    data_->SessionEnded();
+    watches_->SessionEnded();
+}
+
+}  // namespace ide::debugger

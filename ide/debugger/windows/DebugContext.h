@@ -1,0 +1,34 @@
+// The "Debugger Context" window: the threads of a stopped debuggee with their
+// frames, the data of the current frame, and the watches, one context tree
+// each, over the debug process's context manager.
+#pragma once
+
+#include <memory>
+
+#include "ide/debugger/windows/ContextTree.h"
+#include "ui/Form.h"
+
+namespace ide::debugger {
+
+class TFormDebugContext : public ui::Form {
+public:
+    TFormDebugContext();
+    ~TFormDebugContext() override;
+    // Shows the manager's records for the thread; the watch texts stay.
+    void Bind(TContextManager* manager, int32_t threadId);
+    TContextManager* Manager() const { return manager_; }
+    void Rebuild();
+    void SetStopped(bool stopped);
+    // The run ended: nothing of it is shown any more.
+    void SessionEnded();
+    TmvcContextTree& Threads() { return *threads_; }
+    TmvcContextTree& Data() { return *data_; }
+    TmvcContextTree& Watches() { return *watches_; }
+
+private:
+    void Layout();
+    TContextManager* manager_ = nullptr;
+    std::unique_ptr<TmvcContextTree> threads_, data_, watches_;
+};
+
+}  // namespace ide::debugger

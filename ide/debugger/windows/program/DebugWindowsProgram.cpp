@@ -1,0 +1,220 @@
+#include "ide/debugger/windows/program/DebugWindowsProgram.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "ide/debugger/windows/AddWatch.h"
+#include "ide/debugger/windows/BreakpointList.h"
+#include "ide/debugger/windows/ContextManager.h"
+#include "ide/debugger/windows/DebugContext.h"
+#include "ide/debugger/windows/EvalMod.h"
+#include "ide/debugger/windows/Inspector.h"
+#include "ide/debugger/windows/LoadedClasses.h"
+#include "platform/Dispatcher.h"
+#include "ide/editor/widgets/EditControl.h"
+#include "ui/StdCtrls.h"
+
+namespace ide::debugger {
+
+namespace {
+
+// What a context manager asks of a debug process.
+class TProcessContext : public IContextOwner {
+public:
+    explicit TProcessContext(TDebugProcess* p) : process_(p), manager(this) {}
+    TDebugThreadList* GetThreads() override {
+        return process_->BackEnd() ? process_->BackEnd()->getThreadIdList() : nullptr;
+    }
+    void FreeThreads(TDebugThreadList* list) override {
+        if (process_->BackEnd()) process_->BackEnd()->freeThreadList(list);
+    }
+    ITDebugThread* GetCurrentThread() override { return process_->GetCurrentThread(); }
+    TVarCache* VarCache() override { return &cache_; }
+    bool ShowHexValues() override { return false; }
+    bool AllThreads() override {
+        const auto& trees = process_->ContextTreeSettings();
+        return trees[0] ? (trees[0]->flags & kCtAllThreads) != 0 : true;
+    }
+
+private:
+    TDebugProcess* process_;
+    TVarCache cache_;
+
+public:
+    TContextManager manager;
+};
+
+class TDebugWindows : public IDebugWindowsSink, public IEvalModHost {
+public:
+    TDebugWindows() { SetDebugWindowsSink(this); }
+    ~TDebugWindows() override { SetDebugWindowsSink(nullptr); }
+
+    TProcessContext& Context(TDebugProcess* p) {
+        auto& c = contexts_[p];
+        if (!c) c = std::make_unique<TProcessContext>(p);
+        return *c;
+    }
+    // The stop is reported from inside the back end's callback, where the
+    // back end cannot answer yet: the windows read the stop afterwards.
+    void ProcessStopped(TDebugProcess* p) override {
+        if (platform::Dispatcher* d = platform::MainDispatcher()) d->Post([this, p] { ShowStop(p); });
+        else ShowStop(p);
+    }
+    void ShowStop(TDebugProcess* p) {
+        if (!global_ || !Known(p) || !p->IsActive() || !p->IsStopped()) return;
+        Context(p).manager.Refresh();
+        if (context_ && global_->GetCurrentDebugProcess() == p) ShowIn(p);
+        for (auto& i : inspectors_)
+            if (i->Manager() == &Context(p).manager) i->Rebuild();
+        if (classes_ && classes_->Visible()) classes_->AddNewClasses(p->LoadedClasses());
+        BreakpointsChanged();
+    }
+    bool Known(TDebugProcess* p) const {
+        const auto& all = global_->Processes();
+        return std::find(all.begin(), all.end(), p) != all.end();
+    }
+    void ProcessEnding(TDebugProcess* p) override {
+        if (context_ && context_->Manager() == &Context(p).manager) context_->SessionEnded();
+        for (auto& i : inspectors_)
+            if (i->Manager() == &Context(p).manager) i->SessionEnded();
+        Context(p).manager.Clear();
+        BreakpointsChanged();
+    }
+    void BreakpointsChanged() override {
+        if (breakpoints_ && breakpoints_->Visible()) breakpoints_->Refill();
+    }
+    void ShowIn(TDebugProcess* p) {
+        TProcessContext& c = Context(p);
+        if (!context_) context_ = std::make_unique<TFormDebugContext>();
+        int32_t id = p->LastStoppedThread();
+        if (ITDebugThread* t = p->GetCurrentThread()) id = t->getId();
+        if (p->IsActive() && p->IsStopped()) c.manager.Refresh();
+        context_->Bind(&c.manager, id);
+        context_->SetStopped(p->IsStopped());
+        context_->Rebuild();
+    }
+    TFormDebugContext& ContextWindow(TDebugProcess* p) {
+        if (!context_ || context_->Manager() != &Context(p).manager) ShowIn(p);
+        return *context_;
+    }
+
+    // The dialogs' view of the controller's active debug process.
+    ITDebugThread* FrontThread() override {
+        TDebugProcess* p = global_ ? global_->GetActiveProcess() : nullptr;
+        return p && p->IsStopped() ? p->GetCurrentThread() : nullptr;
+    }
+    void WriteLog(const std::string& line) override {
+        if (TDebugProcess* p = global_ ? global_->GetActiveProcess() : nullptr) p->WriteLog(line);
+    }
+    void AddWatch(const std::string& expression) override {
+        TDebugProcess* p = global_ ? global_->GetActiveProcess() : nullptr;
+        if (!p || expression.empty()) return;
+        TFormDebugContext& w = ContextWindow(p);
+        w.Watches().AddWatch(expression);
+        w.Show();
+    }
+    void Inspect(const std::string& expression) override {
+        TDebugProcess* p = global_ ? global_->GetActiveProcess() : nullptr;
+        ITDebugThread* t = FrontThread();
+        if (!p || !t || expression.empty()) return;
+        TProcessContext& c = Context(p);
+        c.manager.Refresh();
+        inspectors_.push_back(std::make_unique<TFormInspector>(&c.manager, t->getId(), expression));
+        inspectors_.back()->Show();
+        inspectors_.back()->Activate();
+    }
+
+    bool Command(TDebugGlobal& g, const std::string& c) {
+        global_ = &g;
+        TDebugProcess* p = g.GetActiveProcess();
+        if (c == "ShowContext") {
+            if (p) {
+                ContextWindow(p).Show();
+                ShowIn(p);
+                context_->Activate();
+            }
+            return true;
+        }
+        if (c == "ShowBreakpoints") {
+            if (!breakpoints_) breakpoints_ = std::make_unique<TFormBreakpoints>(g);
+            breakpoints_->Show();
+            breakpoints_->Refill();
+            breakpoints_->Activate();
+            return true;
+        }
+        if (c == "ShowLoadedClasses") {
+            if (!p) return true;
+            if (!classes_) classes_ = std::make_unique<TFormLoadedClasses>();
+            classes_->Setup(g.NoStepPackages());
+            classes_->Show();
+            classes_->AddNewClasses(p->LoadedClasses());
+            classes_->Activate();
+            return true;
+        }
+        if (c == "Inspect") {
+            if (p && p->IsStopped()) Inspect(g.GetCursorWord());
+            return true;
+        }
+        if (c == "EvaluateModify") {
+            if (!p || !p->IsStopped()) return true;
+            if (!evalMod_) evalMod_ = std::make_unique<TFormEvalMod>(this);
+            evalMod_->SetExpression(g.GetCursorWord());
+            ui::ShowModal(*evalMod_);
+            // A value may have changed: the views show the stop again.
+            if (TDebugProcess* still = g.GetActiveProcess()) ShowStop(still);
+            return true;
+        }
+        if (c == "AddWatch") {
+            if (!p) return true;
+            std::string text = g.GetCursorWord();
+            if (ShowAddWatchDialog(text)) AddWatch(text);
+            return true;
+        }
+        return false;
+    }
+    TFormDebugContext* Window() { return context_.get(); }
+    TFormBreakpoints* BreakpointWindow() { return breakpoints_.get(); }
+
+private:
+    TDebugGlobal* global_ = nullptr;
+    std::map<TDebugProcess*, std::unique_ptr<TProcessContext>> contexts_;
+    std::unique_ptr<TFormDebugContext> context_;
+    std::unique_ptr<TFormEvalMod> evalMod_;
+    std::unique_ptr<TFormBreakpoints> breakpoints_;
+    std::unique_ptr<TFormLoadedClasses> classes_;
+    std::vector<std::unique_ptr<TFormInspector>> inspectors_;
+};
+
+// Made on first use and kept to the end: its windows must not outlive the
+// application's event loop in a destructor at exit.
+TDebugWindows& Windows() {
+    static TDebugWindows* windows = new TDebugWindows;
+    return *windows;
+}
+
+}  // namespace
+
+bool DebugWindowCommand(TDebugGlobal& global, const std::string& command) { return Windows().Command(global, command); }
+
+std::string ValueTipText(TDebugGlobal& global, const std::string& word) {
+    TDebugProcess* p = global.GetActiveProcess();
+    if (!p || !p->IsStopped() || word.empty()) return {};
+    ITDebugThread* t = p->GetCurrentThread();
+    if (!t) return {};
+    const std::string value = EvaluateWithThread(t, t->getCodePos(), word);
+    return value.empty() ? std::string() : word + " = " + value;
+}
+
+void JoinDebugWindows(std::function<TDebugGlobal*()> controller) {
+    editor::SetValueTipSource([controller](editor::TEditControl&, const std::string& word) {
+        TDebugGlobal* g = controller ? controller() : nullptr;
+        return g ? ValueTipText(*g, word) : std::string();
+    });
+}
+
+TContextManager* ContextManagerOf(TDebugProcess* process) { return &Windows().Context(process).manager; }
+
+TFormDebugContext* DebugContextWindow() { return Windows().Window(); }
+
+}  // namespace ide::debugger

@@ -1,0 +1,31 @@
+// The debugger's windows joined to the controller: the main window's
+// commands that open them ("EvaluateModify", "AddWatch", "ShowContext"), a
+// context manager per debug process refreshed on every stop, and the end of
+// a run, after which the windows hold nothing of the back end.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ide/debugger/DebugGlobal.h"
+
+namespace ide::debugger {
+
+class TContextManager;
+class TFormDebugContext;
+
+// Joins the windows to the program: the editors' value tip asks the
+// controller (found through the function) for the value under the mouse.
+void JoinDebugWindows(std::function<TDebugGlobal*()> controller);
+// The value tip's text for an identifier: "name = value" while the active
+// debug process is stopped and the name has a value there, else empty.
+std::string ValueTipText(TDebugGlobal& global, const std::string& word);
+
+// Runs a window command of the main window; false for a command that is not one.
+bool DebugWindowCommand(TDebugGlobal& global, const std::string& command);
+// The context manager of a debug process (made on first use).
+TContextManager* ContextManagerOf(TDebugProcess* process);
+// The "Debugger Context" window, null until it was opened.
+TFormDebugContext* DebugContextWindow();
+
+}  // namespace ide::debugger

@@ -1,0 +1,125 @@
+// Context trees offscreen on the real kernel with the sample: the threads
+// tree with the frame, the data tree with the locals, an object opened with
+// the keyboard that stays open with its new values after steps, a watch tree
+// that follows the steps; rows of an ended run say "not available".
+#include <filesystem>
+
+#include "ide/debugger/windows/ContextTree.h"
+#include "ide/debugger/windows/tests/KernelRun.h"
+#include "ui/Application.h"
+#include "ui/Canvas.h"
+#include "ui/Form.h"
+
+using namespace wintest;
+
+namespace {
+
+std::string Shot(ui::Control& c, const std::string& name) {
+    std::filesystem::create_directories(TW_SHOTS_DIR);
+    const std::string path = std::string(TW_SHOTS_DIR) + "/" + name;
+    ui::ProcessEvents();
+    c.Grab().SavePng(path);
+    return path;
+}
+
+ui::TreeView::Row FindRow(ui::TreeView& t, ui::TreeView::Row under, const std::string& prefix) {
+    for (ui::TreeView::Row r : t.Children(under)) {
+        if (t.Text(r).rfind(prefix, 0) == 0) return r;
+        if (ui::TreeView::Row found = FindRow(t, r, prefix)) return found;
+    }
+    return nullptr;
+}
+
+std::string Lines(ui::TreeView& t) {
+    std::string all;
+    for (const auto& [level, text] : t.VisibleLines()) all += std::string(size_t(level) * 2, ' ') + text + "\n";
+    return all;
+}
+
+class ContextTreeOnKernel : public KernelRun {
+protected:
+    void SetUp() override {
+        KernelRun::SetUp();
+        ui::InitApplication();
+    }
+};
+
+TEST(ContextTreeCaptions, FramesAndFilters) {
+    const std::string text = "run() : 24, sample.calc.Interpreter, Interpreter.java";
+    EXPECT_EQ(TmvcContextTree::FrameCaption(text, kCtClassName), "run() : sample.calc.Interpreter");
+    EXPECT_EQ(TmvcContextTree::FrameCaption(text, kCtLineNumber | kCtClassName), "run() : 24, sample.calc.Interpreter");
+    EXPECT_EQ(TmvcContextTree::FrameCaption(text, kCtLineNumber | kCtClassName | kCtSourceFile),
+              "run() : 24, sample.calc.Interpreter, Interpreter.java");
+    EXPECT_EQ(TmvcContextTree::FrameCaption("no colon", kCtSourceFile), ":no colon");
+}
+
+TEST_F(ContextTreeOnKernel, ThreadsFramesLocalsAndAnOpenObjectAcrossSteps) {
+    ASSERT_TRUE(startAt("\"1 $ 2\" 3 4"));
+    TContextManager cm(&owner_);
+    cm.Refresh();
+    const int32_t id = owner_.current->getId();
+    ui::Form form;
+    form.SetCaption("Debugger");
+    form.SetBounds(100, 100, 560, 560);
+    TmvcContextTree threads(&form, &cm, 0x05C3, id);
+    TmvcContextTree data(&form, &cm, 0x0204, id);
+    TmvcContextTree watches(&form, &cm, kCtWatches, id);
+    threads.Tree().SetBounds(0, 0, 560, 90);
+    data.Tree().SetBounds(0, 92, 560, 370);
+    watches.Tree().SetBounds(0, 464, 560, 96);
+    form.Show();
+    for (TmvcContextTree* t : {&threads, &data, &watches}) t->SetStopped(true);
+    threads.Rebuild();
+    data.Rebuild();
+    watches.AddWatch("i");
+    watches.AddWatch("calc.errors");
+    // The threads tree: this thread, marked, at its breakpoint, with its frame.
+    const std::string shown = Lines(threads.Tree());
+    EXPECT_NE(shown.find("* thread \""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("stopped at breakpoint"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  main() : 50, sample.calc.Main, Main.java"), std::string::npos) << shown;
+    // The data tree: the frame's locals.
+    ui::TreeView& tree = data.Tree();
+    EXPECT_NE(FindRow(tree, nullptr, "Local"), nullptr) << Lines(tree);
+    EXPECT_NE(FindRow(tree, nullptr, "i: int = 0"), nullptr) << Lines(tree);
+    EXPECT_NE(FindRow(tree, nullptr, "lines: java.lang.String[3] = "), nullptr) << Lines(tree);
+    ui::TreeView::Row calc = FindRow(tree, nullptr, "calc: sample.calc.Interpreter = ");
+    ASSERT_NE(calc, nullptr) << Lines(tree);
+    EXPECT_FALSE(tree.Expanded(calc));
+    // Opened with the keyboard, as a user does.
+    tree.SetFocus();
+    tree.Select(calc);
+    ui::input::PressKey(tree, ui::keys::Right);
+    ui::ProcessEvents();
+    ASSERT_TRUE(tree.Expanded(calc));
+    EXPECT_NE(FindRow(tree, calc, "errors: int = 0"), nullptr) << Lines(tree);
+    EXPECT_NE(FindRow(watches.Tree(), nullptr, "i: int = 0"), nullptr) << Lines(watches.Tree());
+    Shot(form, "context-trees-stopped.png");
+
+    // Step on to the next pass: the object stays open with its new values.
+    for (int step = 0; step < 6; ++step) {
+        ASSERT_TRUE(stepOver());
+        cm.Refresh();
+        threads.Rebuild();
+        data.Rebuild();
+        watches.Rebuild();
+        if (FindRow(data.Tree(), nullptr, "i: int = 1")) break;
+    }
+    calc = FindRow(tree, nullptr, "calc: sample.calc.Interpreter = ");
+    ASSERT_NE(calc, nullptr) << Lines(tree);
+    EXPECT_TRUE(tree.Expanded(calc)) << Lines(tree);
+    EXPECT_NE(FindRow(tree, calc, "errors: int = 1"), nullptr) << Lines(tree);
+    EXPECT_NE(FindRow(watches.Tree(), nullptr, "i: int = 1"), nullptr) << Lines(watches.Tree());
+    EXPECT_NE(FindRow(watches.Tree(), nullptr, "errors: int = 1"), nullptr) << Lines(watches.Tree());
+    Shot(form, "context-trees-after-steps.png");
+
+    // The run ends: the trees let go of every record and show nothing stale.
+    ASSERT_TRUE(runToEnd());
+    owner_.current = nullptr;
+    for (TmvcContextTree* t : {&threads, &data, &watches}) t->SessionEnded();
+    cm.Refresh();
+    data.Rebuild();
+    EXPECT_TRUE(data.Tree().VisibleLines().empty()) << Lines(data.Tree());
+}
+
+}  // namespace
