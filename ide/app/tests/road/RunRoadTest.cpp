@@ -80,6 +80,10 @@ void ExpectTheSamplesRunInAConsole(Session& s, const std::string& screenshot) {
     Session::WaitUntil([] { return false; }, 1500ms);
     ASSERT_TRUE(s.Find(ConsoleOutput())) << "the console went by itself";
     ASSERT_TRUE(s.ClickOn(ConsoleOutput()));
+    // Alt+F4 goes to the active window: on a busy machine the window manager
+    // may take a moment to make the clicked console the active one.
+    EXPECT_TRUE(Session::WaitUntil([&] { return s.ActiveWindowTitle() == "sample.calc.Main"; }, 10s))
+        << s.ActiveWindowTitle();
     CloseActiveWindow(s);
     EXPECT_TRUE(s.WaitGone(ConsoleOutput())) << "the console did not close";
 }
