@@ -1,7 +1,8 @@
 // Replay driver for the fuzz targets in trees without libFuzzer: runs
 // LLVMFuzzerTestOneInput over every file of the directories (or files) named
-// on the command line, then over cut-off copies of each file and a fixed set
-// of seeded mutations of each. The mutations depend only on the file's bytes,
+// on the command line, then over cut-off copies of each file (TW_FUZZ_CUTS,
+// 7 by default) and a fixed set of seeded mutations of each
+// (TW_FUZZ_MUTATIONS, 32 by default). The mutations depend only on the file's bytes,
 // so a failure repeats on every run. An input that crashes, fails a sanitizer
 // check or hangs is written to ./replay-crash before the program ends.
 #include <algorithm>
@@ -155,8 +156,9 @@ int main(int argc, char** argv) {
     std::signal(SIGALRM, onAlarm);
     if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(keepInput);
 
-    int mutations = 32;
+    int mutations = 32, cuts = 7;
     if (const char* m = std::getenv("TW_FUZZ_MUTATIONS")) mutations = std::max(0, std::atoi(m));
+    if (const char* c = std::getenv("TW_FUZZ_CUTS")) cuts = std::clamp(std::atoi(c), 0, 7);
 
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; i++) collect(argv[i], files);
@@ -172,8 +174,8 @@ int main(int argc, char** argv) {
         std::string name = f.string();
         runOne(b, "corpus file");
         runs++;
-        for (int k = 1; k < 8 && b.size() > 1; k++) {
-            std::vector<uint8_t> cut(b.begin(), b.begin() + long(b.size() * size_t(k) / 8));
+        for (int k = 1; k <= cuts && b.size() > 1; k++) {
+            std::vector<uint8_t> cut(b.begin(), b.begin() + long(b.size() * size_t(k) / size_t(cuts + 1)));
             runOne(cut, "cut-off copy");
             runs++;
         }

@@ -126,7 +126,10 @@ bool ElfImage::parse(std::string& error) {
 void ElfImage::readSymbols(uint32_t symOff, uint32_t symSize, uint32_t entSize, uint32_t strOff, uint32_t strSize,
                            bool dynamic) {
     if (entSize < 16 || !range(symOff, symSize) || !range(strOff, strSize)) return;
-    for (uint32_t s = symOff + entSize; s + 16 <= symOff + symSize; s += entSize) {
+    // 64-bit positions: a huge entry size must end the walk, not wrap it
+    // around to an offset past the file.
+    const uint64_t end = uint64_t(symOff) + symSize;
+    for (uint64_t s = uint64_t(symOff) + entSize; s + 16 <= end; s += entSize) {
         Symbol sym;
         sym.name = text(strOff, strSize, u32(s));
         sym.value = u32(s + 4);

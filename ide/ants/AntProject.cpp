@@ -187,6 +187,13 @@ void TAnt_Project::LinkChildNodes(TTaggedPropertyGroup* group, TAnt_Container* c
     }
 }
 
+namespace {
+std::string TrimBlanks(const std::string& t) {
+    size_t b = t.find_first_not_of(" \t"), e = t.find_last_not_of(" \t");
+    return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+}
+}  // namespace
+
 void TAnt_Project::ReadOldFormat(const std::string& text) {
     loadedOldFormat_ = true;
     tree_->NewRoot(DisplayName(), 0, ntUrl);
@@ -196,9 +203,7 @@ void TAnt_Project::ReadOldFormat(const std::string& text) {
         for (size_t i = 0; i <= text.size(); ++i) {
             char c = i < text.size() ? text[i] : '\n';
             if (c == '\r' || c == '\n') {
-                std::string t = cur;
-                size_t b = t.find_first_not_of(" \t"), e = t.find_last_not_of(" \t");
-                t = b == std::string::npos ? "" : t.substr(b, e - b + 1);
+                std::string t = TrimBlanks(cur);
                 if (!t.empty() && t[0] != ';') lines.push_back(t);
                 cur.clear();
                 if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
@@ -242,8 +247,10 @@ void TAnt_Project::ImportOldSection(const std::string& section, const std::vecto
         std::string outPath, sourcePath, compilerSourcePath, classPath;
         for (const std::string& l : lines) {
             size_t eq = l.find('=');
-            std::string keyText = eq == std::string::npos ? l : l.substr(0, eq);
-            std::string value = eq == std::string::npos ? "" : l.substr(eq + 1);
+            // Keys and values lose their blanks, as in every INI file (and as
+            // the new format reads them, so an imported value saves and reads back).
+            std::string keyText = TrimBlanks(eq == std::string::npos ? l : l.substr(0, eq));
+            std::string value = TrimBlanks(eq == std::string::npos ? "" : l.substr(eq + 1));
             std::string key = GetSettingKeyName(LookupSettingKey(keyText));
             // The lookup is exact; old files spell keys in any case.
             for (int k = 0; k < 83; ++k)

@@ -17,6 +17,8 @@
 #include "compiler/util/Report.h"
 #include "platform/FileTime.h"
 
+#include <cstdint>
+
 namespace compiler {
 
 namespace {
@@ -26,6 +28,14 @@ class DamagedFile : public std::exception {
 public:
     const char* what() const noexcept override { return ""; }
 };
+
+// A stamp of the file moved by its date offset. A sum beyond 64 bits comes
+// only from damage (no real stamp is near the ends of the range).
+int64_t shifted(int64_t stamp, int64_t offset) {
+    int64_t r = 0;
+    if (__builtin_add_overflow(stamp, offset, &r)) throw DamagedFile();
+    return r;
+}
 
 // The stamp of a modification time, as a plain file's modDate gives it.
 int64_t stampOf(int64_t seconds, int64_t nanoseconds) {
@@ -215,11 +225,11 @@ ClassNode* JavaMaker::readClassInfo(PackageNode* p) {
     loadedNodes_.push_back(c);
     c->state = 0;
     int64_t d = readLong();
-    c->date = d != 0 ? d + p->dateOffset : 0;
+    c->date = d != 0 ? shifted(d, p->dateOffset) : 0;
     c->fprint = readInt();
     c->sourceName = readNameUTF();
     d = readLong();
-    c->sourceDate = d != 0 ? d + p->dateOffset : 0;
+    c->sourceDate = d != 0 ? shifted(d, p->dateOffset) : 0;
     c->defsCached = false;
     c->vardefs.reset();
     c->fundefs.reset();
@@ -239,7 +249,7 @@ ClassNode* JavaMaker::readClassInfo(PackageNode* p) {
         for (int32_t k = 0; k < n; k++) {
             Imp* i = readImpInfo(c, withRefs);
             if (i->name == nullptr) throw DamagedFile();
-            if (i->date != 0) i->date += p->dateOffset;
+            if (i->date != 0) i->date = shifted(i->date, p->dateOffset);
             c->imps->put(i->name, i);
         }
         if (!c->refsCached) {
@@ -317,7 +327,13 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
         p->impsCached = !p->stable || !sw()->noCheckStable;
         p->refsCached = !p->stable;
         int64_t written = readLong();
-        p->dateOffset = Host::timeStampOffset((plain != nullptr ? fileDate : file->modDate()) - written);
+        // The moment of writing against the file's own date; a distance
+        // beyond half the range is damage, not time.
+        int64_t apart = 0;
+        if (__builtin_sub_overflow(plain != nullptr ? fileDate : file->modDate(), written, &apart) ||
+            apart > INT64_MAX / 2 || apart < INT64_MIN / 2)
+            throw DamagedFile();
+        p->dateOffset = Host::timeStampOffset(apart);
         int32_t k = readChar();
         for (int32_t i = 0; i < k; i++) readSourceInfo(p);
         k = readChar();

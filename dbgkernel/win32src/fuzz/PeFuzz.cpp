@@ -31,7 +31,7 @@ std::vector<uint8_t> layout(const uint8_t* f, size_t n) {
     const uint32_t sizeOfHeaders = rd32(f, n, size_t(nt) + 24 + 60);
     if (sizeOfImage < n && sizeOfImage < 4096) sizeOfImage = uint32_t(std::min<size_t>(n, kMaxImage));
     std::vector<uint8_t> img(sizeOfImage);
-    std::memcpy(img.data(), f, std::min<size_t>({sizeOfHeaders, n, img.size()}));
+    if (!img.empty()) std::memcpy(img.data(), f, std::min<size_t>({sizeOfHeaders, n, img.size()}));
     const uint16_t sections = rd16(f, n, size_t(nt) + 6);
     const uint16_t optSize = rd16(f, n, size_t(nt) + 20);
     for (uint32_t i = 0; i < sections && i < 96; ++i) {

@@ -5,6 +5,7 @@
 
 #include "Debuggees.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -93,6 +94,29 @@ TEST(ElfImageTest, RefusedAndDamagedFiles) {
     auto bad2 = bytes;
     for (size_t i = 0x100; i < bad2.size(); i += 7) bad2[i] = 0xFF;
     EXPECT_NO_FATAL_FAILURE(ElfImage::Parse(bad2, err));
+
+    // A symbol table whose entry size carries the walk past 32 bits lists
+    // nothing from it, instead of reading at a wrapped-around offset.
+    auto rd = [](const std::vector<uint8_t>& b, size_t at) {
+        uint32_t v;
+        std::memcpy(&v, &b[at], 4);
+        return v;
+    };
+    auto wide = bytes;
+    const uint32_t shoff = rd(wide, 32), shentsize = uint16_t(wide[46] | wide[47] << 8),
+                   shnum = uint16_t(wide[48] | wide[49] << 8);
+    bool patched = false;
+    for (uint32_t i = 0; i < shnum; ++i) {
+        const size_t h = shoff + size_t(i) * shentsize;
+        if (rd(wide, h + 4) != 11) continue;  // SHT_DYNSYM
+        const uint32_t entsize = 0xFFFFFFF2u - rd(wide, h + 16);  // first entry + 16 wraps, + 12 does not
+        std::memcpy(&wide[h + 36], &entsize, 4);
+        patched = true;
+    }
+    ASSERT_TRUE(patched);
+    auto wrapped = ElfImage::Parse(wide, err);
+    ASSERT_TRUE(wrapped);
+    for (const auto& sym : wrapped->symbols()) EXPECT_FALSE(sym.dynamic) << sym.name;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and what was saved must open again and save to the same bytes; one that
 // cannot be read is refused with an EAntError, never a crash.
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,11 @@ std::string in(const std::string& rel) { return ide::ToInternalPath(dir().string
 std::string readAll(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+[[noreturn]] void fail(const char* what, const std::string& first, const std::string& second) {
+    std::fprintf(stderr, "%s\n--- saved:\n%s\n--- saved again:\n%s\n", what, first.c_str(), second.c_str());
+    std::abort();
 }
 
 // Opens f.jpr in a fresh model and saves it; false when it does not open.
@@ -69,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string first, second;
     if (!openAndSave(first)) return 0;
-    if (!openAndSave(second)) std::abort();  // the saved file does not open again
-    if (second != first) std::abort();      // a saved file saves to itself
+    if (!openAndSave(second)) fail("the saved file does not open again", first, "");
+    if (second != first) fail("the saved file does not save to itself", first, second);
     return 0;
 }

@@ -166,6 +166,23 @@ TEST_F(ProjectTest, OlderFormatIsImportedAndBackedUpOnSave) {
     again->DecUsage();
 }
 
+TEST_F(ProjectTest, OlderFormatValuesLoseTheirBlanksAndReadBackAfterTheSave) {
+    WriteFile(dir / "Blanks.jpr", ";Tarnwick -- PROJECT FILE VERSION {1.00} - do not alter this line!\r\n"
+                                  "[Project]\r\nName = Spaced \r\nParameters= -big \r\n");
+    TAnt_Project* p = Open("Blanks.jpr");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->DisplayName(), "Spaced");
+    EXPECT_EQ(p->GetSetting("RunParameters"), "-big");
+    p->Save();
+    std::string saved = ReadFile(dir / "Blanks.jpr");
+    p->DecUsage();
+    TAnt_Project* again = Open("Blanks.jpr");
+    EXPECT_EQ(again->GetSetting("RunParameters"), "-big");
+    again->Save();
+    EXPECT_EQ(ReadFile(dir / "Blanks.jpr"), saved);
+    again->DecUsage();
+}
+
 TEST_F(ProjectTest, BareHeaderOpensAsAnEmptyProjectThatOpensAgainAfterItsSave) {
     // A file cut off after its header line: no node lines at all.
     WriteFile(dir / "Bare.jpr", std::string(kProjectFileHeader) + "\r\n");

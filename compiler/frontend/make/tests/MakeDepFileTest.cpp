@@ -228,6 +228,34 @@ TEST_F(DepFile, ShiftedFileShiftsClassAndImportStampsButNotSourceStamps) {
     EXPECT_EQ(p->sources.get(Name::fromString("A.java"))->date, 6611170000);
 }
 
+// Stamps far outside any real time, which shifting would carry past 64
+// bits: damage, warning 903 (no arithmetic overflow on the way).
+TEST_F(DepFile, StampsBeyondTheRangeAreDamage) {
+    for (int64_t written : {INT64_MIN + 7, INT64_MAX - 7}) {
+        SCOPED_TRACE(written);
+        put(golden(written));
+        log.messages.clear();
+        PackageNode* p = nullptr;
+        EXPECT_FALSE(load(p));
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_EQ(log.messages[0].number, 903);
+    }
+    // A moment of writing just before the file's date, with a class stamp
+    // near the end of the range: the shift would overflow.
+    int64_t stamp = put(golden(kWritten));
+    std::string bytes = golden(stamp - 900);
+    std::string near = Bytes().u8(INT64_MAX - 100).b;
+    size_t at = bytes.find(Bytes().u8(6611172000).b);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, near);
+    put(bytes);
+    log.messages.clear();
+    PackageNode* p = nullptr;
+    EXPECT_FALSE(load(p));
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0].number, 903);
+}
+
 // A file that holds the record already, written stamp aside, is left as it
 // is (a make with nothing to do rewrites nothing); a changed record, or one
 // whose stamps the load shifted, is written.
