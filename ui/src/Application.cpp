@@ -1,5 +1,7 @@
 #include "ui/Application.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -68,8 +70,30 @@ struct QtDispatcher::Impl {
 QtDispatcher::QtDispatcher() : impl_(new Impl) {}
 QtDispatcher::~QtDispatcher() = default;
 
+// Qt's event queue hands a posted call over under a lock ThreadSanitizer
+// cannot see (Qt is not built for it): in such a build the hand-off is
+// announced to it, so that what the poster wrote before posting is seen as
+// written before the call runs.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+static void HandedOver(void* p) { __tsan_release(p); }
+static void TakenOver(void* p) { __tsan_acquire(p); }
+#else
+static void HandedOver(void*) {}
+static void TakenOver(void*) {}
+#endif
+
 void QtDispatcher::Post(std::function<void()> fn) {
-    QMetaObject::invokeMethod(&impl_->receiver, [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
+    auto call = std::make_shared<std::function<void()>>(std::move(fn));
+    HandedOver(call.get());
+    QMetaObject::invokeMethod(
+        &impl_->receiver,
+        [call] {
+            TakenOver(call.get());
+            (*call)();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtDispatcher::WakeForSent() {
