@@ -321,6 +321,22 @@ void TAnt_JavaFile::scheduleParse(bool schedule, uint64_t delayMs) {
 }
 
 // Printing is the viewer's: the file prints as its browser pane shows it.
+std::function<bool(TAnt_JavaFile&)>& JavaSourcePropertiesHook() {
+    static std::function<bool(TAnt_JavaFile&)> hook;
+    return hook;
+}
+
+bool TAnt_JavaFile::buildContextMenu(TAntMenu& menu, bool withCommands, TAnt* tagNode) {
+    bool added = TAnt_TextFile::buildContextMenu(menu, withCommands, tagNode);
+    auto& browser = Hill()->Hooks().BrowserProject;
+    TAnt_Project* project = browser ? browser() : nullptr;
+    if (!withCommands || !project || isGenerated() || classFile_ || !JavaSourcePropertiesHook()) return added;
+    const bool compiling = Hill()->Hooks().IsCompiling && Hill()->Hooks().IsCompiling();
+    if (added) menu.Add("-", {}, 999);
+    menu.Add("Java Source &Properties...", [this] { JavaSourcePropertiesHook()(*this); }, 999).Enabled = !compiling;
+    return true;
+}
+
 void TAnt_JavaFile::print() {
     if (!Hill()->ViewList().PrintNode(this)) throw EAntError("Show the file in a browser to print it");
 }

@@ -4,6 +4,7 @@
 // nodes of that structure.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -103,6 +104,9 @@ public:
     bool isRunnable() override { return !classFile_ && runnable_; }
     bool isBuildable() override { return !classFile_; }
     void print() override;
+    // The file's entries, then "Java Source &Properties..." when the browser
+    // shows a project and the source was not generated.
+    bool buildContextMenu(TAntMenu& menu, bool withCommands, TAnt* tagNode) override;
     bool IsClassFile() const { return classFile_; }
 
     // Set by every edit of a Java source; the debugger front end clears it.
@@ -118,5 +122,9 @@ private:
 // Registers the text, Java, HTML, image and deployable node classes with the
 // node makers and the worker's parse requests.
 void RegisterFileNodes();
+
+// The Java source properties dialog of a file (true after OK); set by the
+// program (empty: the menu entry is not offered).
+std::function<bool(TAnt_JavaFile&)>& JavaSourcePropertiesHook();
 
 }  // namespace ide::ants

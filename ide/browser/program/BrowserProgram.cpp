@@ -14,6 +14,7 @@
 #include "ide/ants/Url.h"
 #include "ide/controls/dialogs/FileGrep.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
+#include "ide/ants/filenodes/dialogs/JavaSourceProperties.h"
 #include "ide/util/Worker.h"
 #include "ide/app/BrowseGoto.h"
 #include "ide/app/EnvOpts.h"
@@ -67,10 +68,20 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
     // Class, package and hierarchy lookups of the model go through the editor's resolver.
     if (auto* hill = ants::TAntHill::Instance(); hill && !hill->Hooks().ResolveClassInSource)
         ide::app::JoinSymbolResolution(*hill);
+    // Node menus ask which project the current browser shows and whether a make runs.
+    if (auto* hill = ants::TAntHill::Instance(); hill && !hill->Hooks().BrowserProject) {
+        hill->Hooks().BrowserProject = []() -> ants::TAnt_Project* {
+            ide::app::TMainFrame* f = ide::app::MainWindow() ? ide::app::MainWindow()->Frame() : nullptr;
+            auto* form = f ? dynamic_cast<TBrowseForm*>(f->CurrentBrowser()) : nullptr;
+            return form ? form->GetProject() : nullptr;
+        };
+        hill->Hooks().IsCompiling = [] { return ide::app::MainWindow() && ide::app::MainWindow()->IsCompiling(); };
+    }
     static bool nodesRegistered = false;
     if (!nodesRegistered) {
         // Text and Java sources get their own nodes; their parses run on the worker.
         ants::RegisterFileNodes();
+        ants::JavaSourcePropertiesHook() = [](ants::TAnt_JavaFile& file) { return ants::ShowJavaSourceProperties(file); };
         ide::WorkerEndUpdate();
         // Coming back to the program, open files changed on disk are taken or offered.
         ide::app::ExternalChangeCheckHook() = [] {

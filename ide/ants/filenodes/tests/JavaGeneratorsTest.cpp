@@ -8,9 +8,11 @@
 #include "ide/ants/Directory.h"
 #include "ide/ants/TaggedProperty.h"
 #include "ide/ants/filenodes/JavaGenerators.h"
+#include "ide/ants/filenodes/dialogs/JavaSourceProperties.h"
 #include "ide/ants/tests/TreeFixture.h"
 #include "ide/editor/EdKernel.h"
 #include "ide/editor/EditBuffer.h"
+#include "ui/Application.h"
 
 using namespace ide::ants;
 
@@ -112,3 +114,71 @@ TEST_F(JavaGenerators, ToolsJdk17NoLongerShipsAreReportedMissing) {
 }
 
 }  // namespace
+
+// The properties dialog with real widgets on the file of the active project:
+// only the comments are asked for at first, and stay disabled until IIOP is
+// chosen; everything turned off leaves one setting; the entry sits on the
+// node's menu while the browser shows a project.
+TEST_F(JavaGenerators, PropertiesDialogShowsAndStoresTheChoices) {
+    ui::InitApplication();
+    hill->ProjectList().SetActiveProjectQuietly(project);
+    struct Seen {
+        bool comment = false, commentEnabled = true, commentEnabledWithIiop = false, others = true;
+    } seen;
+    ide::controls::TSizeableDialog::SetShownHandler([&](ide::controls::TSizeableDialog& dlg) {
+        auto& d = static_cast<TAnt_JavaFile_properties&>(dlg);
+        seen.comment = d.CheckBoxGenerateComment.Checked();
+        seen.commentEnabled = d.CheckBoxGenerateComment.Enabled();
+        seen.others = d.CheckBoxGenerateIDL.Checked() || d.CheckBoxGenerateIIOP.Checked() ||
+                      d.CheckBoxGenerateRMI.Checked() || d.CheckBoxGenerateJNI.Checked();
+        d.CheckBoxGenerateIIOP.Click();
+        seen.commentEnabledWithIiop = d.CheckBoxGenerateComment.Enabled() && d.CheckBoxStrict.Enabled();
+        d.Grab().SavePng(TW_FILENODES_DOCS "/java-source-properties.png");
+        d.CheckBoxGenerateIIOP.Click();
+        d.CheckBoxGenerateComment.SetChecked(false);
+        d.ButtonOK.Click();
+    });
+    EXPECT_TRUE(ShowJavaSourceProperties(*file));
+    EXPECT_TRUE(seen.comment);
+    EXPECT_FALSE(seen.commentEnabled);
+    EXPECT_FALSE(seen.others);
+    EXPECT_TRUE(seen.commentEnabledWithIiop);
+    EXPECT_EQ(Stored(), std::vector<std::string>{"GenerateComment=false"});
+    EXPECT_TRUE(file->isModified());
+
+    // Cancel keeps what is stored.
+    ide::controls::TSizeableDialog::SetShownHandler([](ide::controls::TSizeableDialog& dlg) {
+        auto& d = static_cast<TAnt_JavaFile_properties&>(dlg);
+        d.CheckBoxGenerateRMI.Click();
+        d.ButtonCancel.Click();
+    });
+    EXPECT_FALSE(ShowJavaSourceProperties(*file));
+    EXPECT_EQ(Stored(), std::vector<std::string>{"GenerateComment=false"});
+    ide::controls::TSizeableDialog::SetShownHandler(nullptr);
+
+    // The menu entry: offered while the browser shows a project, disabled
+    // while a compile runs, absent without a project.
+    JavaSourcePropertiesHook() = [](TAnt_JavaFile& f) { return ShowJavaSourceProperties(f); };
+    bool compiling = false;
+    TAnt_Project* shown = project;
+    hill->Hooks().BrowserProject = [&] { return shown; };
+    hill->Hooks().IsCompiling = [&] { return compiling; };
+    TAntMenu menu;
+    file->buildContextMenu(menu, true, file);
+    const TAntMenuItem* item = menu.Find("Java Source &Properties...");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->Enabled);
+    EXPECT_EQ(item->Tag, 999);
+    compiling = true;
+    TAntMenu busy;
+    file->buildContextMenu(busy, true, file);
+    ASSERT_NE(busy.Find("Java Source &Properties..."), nullptr);
+    EXPECT_FALSE(busy.Find("Java Source &Properties...")->Enabled);
+    shown = nullptr;
+    TAntMenu none;
+    file->buildContextMenu(none, true, file);
+    EXPECT_EQ(none.Find("Java Source &Properties..."), nullptr);
+    JavaSourcePropertiesHook() = {};
+    hill->Hooks().BrowserProject = {};
+    hill->Hooks().IsCompiling = {};
+}

@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "RoadHarness.h"
+#include "TreeRows.h"
 
 using namespace road;
 
 namespace {
 
 const char* const kMain = "src/sample/calc/Main.java";
-constexpr int kFindRow = 1024 + 151, kCountRows = 1024 + 152, kDescribeRow = 1024 + 153;
 
 // The sample's main method starts with a library class of its own.
 void UseArrayList(const std::string& sample) {
@@ -38,48 +38,11 @@ std::pair<int, int> Where(Session& s, const std::string& text, int into = 0) {
     return {-1, -1};
 }
 
-// The rows of the shown trees of the browser (not the message pane's).
-std::vector<std::string> TreeRows(Session& s) {
-    std::vector<std::string> rows;
-    std::vector<std::string> shown;
-    for (const Widget& w : s.Widgets())
-        if (w.kind.find("Tree") != std::string::npos) shown.push_back(w.name);
-    for (const Session::Target& t : s.Targets()) {
-        if (t.cls.find("Tree") == std::string::npos || t.name != "NavigationTree") continue;
-        auto count = s.TestRequest(t.handle, kCountRows, {});
-        if (count["Result"] != "1") continue;
-        int n = std::atoi(count["ItemCount"].c_str());
-        for (int i = 0; i < n; ++i) {
-            auto row = s.TestRequest(t.handle, kDescribeRow, {{"ItemIndex", std::to_string(i)}});
-            if (row["Result"] == "1") rows.push_back(row["ItemText"]);
-        }
-    }
-    return rows;
-}
-
 bool HasRow(Session& s, const std::string& text, Millis timeout = 10s) {
     return Session::WaitUntil([&] {
         auto rows = TreeRows(s);
         return std::find(rows.begin(), rows.end(), text) != rows.end();
     }, timeout);
-}
-
-// A navigation tree row by its text, as a point on the screen; none when no
-// shown tree has it.
-std::optional<std::pair<int, int>> RowPoint(Session& s, const std::string& text) {
-    for (const Session::Target& t : s.Targets()) {
-        if (t.name != "NavigationTree") continue;
-        auto found = s.TestRequest(t.handle, kFindRow, {{"ItemText", text}});
-        if (found["Result"] != "1") continue;
-        auto row = s.TestRequest(t.handle, kDescribeRow, {{"ItemIndex", found["ItemIndex"]}});
-        int l = 0, top = 0, r = 0, b = 0;
-        if (sscanf(row["ItemRect"].c_str(), "%d,%d,%d,%d", &l, &top, &r, &b) != 4) continue;
-        int indent = row.count("ItemIndent") ? std::atoi(row["ItemIndent"].c_str()) : 0;
-        for (const Widget& w : s.Widgets())
-            if (w.name == "NavigationTree" && w.kind.find("Tree") != std::string::npos && w.width > 0)
-                return std::make_pair(w.x + 1 + l + 20 * (indent + 1) + 20, w.y + 1 + (top + b) / 2);
-    }
-    return std::nullopt;
 }
 
 // Search | Browse Symbol with the caret at the place: what the dialog offers;
