@@ -202,6 +202,18 @@ void TShellCommands::CompileTarget(bool project, bool rebuild, TCompileKind kind
     compiler_->CompileTarget(project, rebuild, kind);
 }
 
+bool TShellCommands::CompileRequest(uintptr_t address, intptr_t mode) {
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (!hill || !address || frame_.IsCompiling()) return false;
+    ants::TAnt* node = nullptr;
+    for (ants::TAnt* a : hill->Factory().ListAnts(false, false))
+        if (reinterpret_cast<uintptr_t>(a) == address) node = a;
+    if (!node) return false;
+    EnsureCompiler();
+    compiler_->SetRunTarget(nullptr);
+    return compiler_->CompileNode(node, TCompileKind::Build, mode == 1);
+}
+
 // ---- Run -----------------------------------------------------------------------------------
 
 ants::TAnt* TShellCommands::RunnableNode() {
