@@ -407,9 +407,9 @@ void TCommandLineWindow::RunCommand(const std::string& typed) {
 
 // ---- the hidden commands ----------------------------------------------------------------------
 
-std::string TCommandLineWindow::VuvozCommand() { return Reversed("zovuv teem"); }
+std::string TCommandLineWindow::VuvozCommand() { return Reversed("zovuv-teem"); }
 
-std::string TCommandLineWindow::HitCommand() { return Reversed("em tih"); }
+std::string TCommandLineWindow::HitCommand() { return Reversed("em-tih"); }
 
 int32_t TCommandLineWindow::VuvozSeed() {
     std::string text = Reversed("kciwnraT");

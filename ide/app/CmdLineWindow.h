@@ -61,8 +61,9 @@ public:
 
     static constexpr const char* kNoPackageDirectory = "Cannot start browser with a directory that is not a Java package";
 
-    // The hidden commands' texts and the number handed to the hidden class,
-    // built at run time from texts stored reversed.
+    // The hidden commands' texts (without blanks: a blank typed into the field
+    // completes file names) and the number handed to the hidden class, built
+    // at run time from texts stored reversed.
     static std::string VuvozCommand();
     static std::string HitCommand();
     static int32_t VuvozSeed();
