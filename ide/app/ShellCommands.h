@@ -63,7 +63,9 @@ public:
     void RunNode(ants::TAnt* node);
     // Debug asks the debugger controller; without one it says so and starts nothing.
     void Debug();
-    void DebugNode(ants::TAnt* node);
+    // The session's class map: the run map of the build before it (when one
+    // ran), then the classes of every source of the active project.
+    void DebugNode(ants::TAnt* node, std::vector<std::string> runMap = {});
     // The programs run without the debugger: whether one goes on; Program
     // Reset ends them (each by the id of the process the IDE started).
     bool ProgramRunning() const { return !running_.empty(); }
