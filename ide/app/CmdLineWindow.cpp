@@ -420,14 +420,16 @@ int32_t TCommandLineWindow::VuvozSeed() {
 
 void TCommandLineWindow::StartVuvoz() {
     IJavaVm* vm = shell_.MainVm();
-    if (!vm) return;
-    JoinVuvoz();  // one at a time
+    if (!vm || vuvozRunning_) return;  // one at a time; the main thread never waits for it
+    JoinVuvoz();                       // the last one has ended
+    vuvozRunning_ = true;
     // Only the VM is called; a missing class or constructor ends it quietly.
-    vuvoz_ = std::thread([vm] {
+    vuvoz_ = std::thread([this, vm] {
         try {
             vm->ConstructWithInt("com/corvane/tarnwick/ide/Vuvoz", VuvozSeed());
         } catch (const std::exception&) {
         }
+        vuvozRunning_ = false;
     });
 }
 

@@ -19,6 +19,7 @@
 // the IDE; nothing happens without it), the other answers "hit".
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,6 +102,7 @@ private:
     size_t nextCandidate_ = 0;
     // The hidden command's thread; joined when the window goes, before the VM does.
     std::thread vuvoz_;
+    std::atomic<bool> vuvozRunning_{false};
 };
 
 }  // namespace ide::app
