@@ -49,6 +49,11 @@ std::string WithSlash(std::string s) {
     return s;
 }
 
+std::string Reversed(const char* stored) {
+    std::string s(stored);
+    return std::string(s.rbegin(), s.rend());
+}
+
 bool IsPackageText(const std::string& t) {
     return std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '.'; });
 }
@@ -75,6 +80,7 @@ TCommandLineWindow::TCommandLineWindow(ui::Edit& edit, TMainFrame& frame, TShell
 }
 
 TCommandLineWindow::~TCommandLineWindow() {
+    JoinVuvoz();
     frame_.CommandLineHistoryButton().OnClick = nullptr;
     edit_.OnKeyDown = nullptr;
     edit_.OnKeyUp = nullptr;
@@ -314,7 +320,16 @@ void TCommandLineWindow::ShowUrl(const std::string& url) {
 void TCommandLineWindow::RunCommand(const std::string& typed) {
     std::string text = Trim(typed);
     if (text.empty()) return;
+    if (text == VuvozCommand()) {
+        StartVuvoz();
+        frame_.ShowStatusText("", "");
+        return;  // not kept in the history
+    }
     AddHistoryItem(hiCommandLine, text);
+    if (text == HitCommand()) {
+        ui::ShowErrorMessage("hit");
+        return;
+    }
     ants::TAntHill* hill = ants::TAntHill::Instance();
     std::error_code ec;
     if (text.find('.') != std::string::npos && text.find("://") == std::string::npos) {
@@ -388,6 +403,38 @@ void TCommandLineWindow::RunCommand(const std::string& typed) {
         }
     }
     shell_.Symbols().BrowseSymbol(text, {}, text);
+}
+
+// ---- the hidden commands ----------------------------------------------------------------------
+
+std::string TCommandLineWindow::VuvozCommand() { return Reversed("zovuv-teem"); }
+
+std::string TCommandLineWindow::HitCommand() { return Reversed("em-tih"); }
+
+int32_t TCommandLineWindow::VuvozSeed() {
+    std::string text = Reversed("kciwnraT");
+    int32_t seed = 0;
+    for (size_t i = 0; i < text.size(); ++i) seed += static_cast<int32_t>(i + 1) * static_cast<unsigned char>(text[i]);
+    return seed;
+}
+
+void TCommandLineWindow::StartVuvoz() {
+    IJavaVm* vm = shell_.MainVm();
+    if (!vm || vuvozRunning_) return;  // one at a time; the main thread never waits for it
+    JoinVuvoz();                       // the last one has ended
+    vuvozRunning_ = true;
+    // Only the VM is called; a missing class or constructor ends it quietly.
+    vuvoz_ = std::thread([this, vm] {
+        try {
+            vm->ConstructWithInt("com/corvane/tarnwick/ide/Vuvoz", VuvozSeed());
+        } catch (const std::exception&) {
+        }
+        vuvozRunning_ = false;
+    });
+}
+
+void TCommandLineWindow::JoinVuvoz() {
+    if (vuvoz_.joinable()) vuvoz_.join();
 }
 
 }  // namespace ide::app

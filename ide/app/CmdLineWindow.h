@@ -13,11 +13,17 @@
 // "myprojects" folder beside the program's root); it never means the home
 // folder, whose path is typed as it is. The button at the right end drops
 // the history down.
+//
+// Two texts are hidden commands: one starts a thread that makes an object of
+// the main VM's class com.corvane.tarnwick.ide.Vuvoz (the class lies outside
+// the IDE; nothing happens without it), the other answers "hit".
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ui {
@@ -56,6 +62,15 @@ public:
 
     static constexpr const char* kNoPackageDirectory = "Cannot start browser with a directory that is not a Java package";
 
+    // The hidden commands' texts (without blanks: a blank typed into the field
+    // completes file names) and the number handed to the hidden class, built
+    // at run time from texts stored reversed.
+    static std::string VuvozCommand();
+    static std::string HitCommand();
+    static int32_t VuvozSeed();
+    // Waits for the hidden command's thread (it is never waited for otherwise).
+    void JoinVuvoz();
+
 private:
     void KeyDown(uint16_t& key);
     void KeyUp(uint16_t& key);
@@ -67,6 +82,7 @@ private:
     std::string NextFileMatch();
     bool Acceptable(const std::string& name, bool isDirectory) const;
     void ShowUrl(const std::string& url);
+    void StartVuvoz();
 
     ui::Edit& edit_;
     TMainFrame& frame_;
@@ -84,6 +100,9 @@ private:
     std::string prefix_;
     std::vector<std::string> candidates_;
     size_t nextCandidate_ = 0;
+    // The hidden command's thread; joined when the window goes, before the VM does.
+    std::thread vuvoz_;
+    std::atomic<bool> vuvozRunning_{false};
 };
 
 }  // namespace ide::app

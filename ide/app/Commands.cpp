@@ -7,6 +7,7 @@
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/TextConv.h"
 #include "ui/Application.h"
+#include "ui/Printer.h"
 
 namespace ide::app {
 
@@ -567,7 +568,7 @@ void TCommands::Bind() {
     Do("FileSaveProject", [=, this] { host_.SaveActiveProject(); });
     Do("FileExit", [=, this] { host_.Exit(); });
     Do("FilePrint", [=, this] { browser()->Print(); });
-    Do("FilePrintSetup", [] {});
+    Do("FilePrintSetup", [] { ui::PrinterSetupDialog(); });  // the printer every later job uses
     Do("ProjectProperties", [=, this] { host_.ProjectProperties(-1); });
     Do("SearchFileFind", [=, this] { host_.FindInFiles(); });
     Do("RunParameters", [=, this] { host_.ProjectProperties(2); });

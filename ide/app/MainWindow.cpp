@@ -179,6 +179,7 @@ void TTarnwick::CreationHandler() {
     TShellCommandSeams shellSeams;
     shellSeams.openProjects = [this](const std::vector<std::string>& files) { ctx_.seams.desktop->OpenFiles(files); };
     shellSeams.makeBuildService = ctx_.seams.makeBuildService;
+    shellSeams.mainVm = [this] { return mainVm_.get(); };
     shellSeams.stubArchive = ants::JdkStubArchive().empty()
                                  ? ToNativePath(options.ProgramDirectory + "..\\lib\\jdkstubs.jar")
                                  : ToNativePath(ants::JdkStubArchive());
@@ -273,7 +274,8 @@ bool TTarnwick::HandleMessage(ui::Message& m) {
             if (ctx_.seams.debugger) ctx_.seams.debugger->Reset();
             return true;
         case WM_COMPILE_NODE:
-            return true;  // the make driver joins here
+            m.result = shell_ && shell_->CompileRequest(m.wParam, m.lParam) ? 1 : 0;
+            return true;
         case WM_RESTORE_WINDOW:
             if (ui::IsMinimized(*this))
                 ui::ShowNormal(*this);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "editkernel/EkKernel.h"
@@ -13,8 +14,10 @@
 #include "ide/ants/JavaSettings.h"
 #include "ide/ants/RunEnv.h"
 #include "ide/ants/Url.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/app/BrowserSeam.h"
 #include "ide/editor/EditBuffer.h"
+#include "ide/editor/completion/ClassResolver.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/PathList.h"
 #include "platform/Dispatcher.h"
@@ -150,7 +153,29 @@ TBuildRequestLists CollectBuildLists(ants::TAnt* target, ants::TAnt* runTarget, 
     }
     std::sort(l.projectSources.begin(), l.projectSources.end());
     l.projectSources.erase(std::unique(l.projectSources.begin(), l.projectSources.end()), l.projectSources.end());
+    if (kind == TCompileKind::Debug)
+        if (ants::TAntHill* hill = ants::TAntHill::Instance())
+            for (const std::string& file : l.projectSources)
+                if (ants::TAnt* n = hill->Factory().FindFileAnt(ToInternalPath(file))) AddClassesToMap(n, l.runMap);
     return l;
+}
+
+void AddClassesToMap(ants::TAnt* javaSource, std::vector<std::string>& map) {
+    namespace cc = editor::completion;
+    auto* java = dynamic_cast<ants::TAnt_JavaFile*>(javaSource);
+    if (!java || java->IsClassFile()) return;
+    std::string file = ToNativePath(java->ParsedURL()->GetLastTokenValue());
+    cc::TUnitRef unit = java->GetCompilationUnit(cc::levelMembers);
+    if (!unit) return;
+    std::function<void(const cc::TType&, const std::string&)> add = [&](const cc::TType& t, const std::string& name) {
+        map.push_back(name + "=" + file);
+        for (int i = 0; i < t.Members.Count(); ++i)
+            if (t.Members[i]->Kind == cc::kindType)
+                add(static_cast<const cc::TType&>(*t.Members[i]), name + "$" + t.Members[i]->ElementName);
+    };
+    const std::string& package = unit->PackageName;
+    for (int i = 0; i < unit->MemberCount(); ++i)
+        if (const cc::TType* t = unit->GetMember(i)) add(*t, package.empty() ? t->ElementName : package + "." + t->ElementName);
 }
 
 // ---- the nodes' build hooks over the project model ----------------------------------------
@@ -311,11 +336,13 @@ bool TMakeDriver::CompileNode(ants::TAnt* node, TCompileKind kind, bool rebuild,
     statusLine_->SetCaption("Preparing:");
 
     TBuildRequestLists lists = CollectBuildLists(node, runTarget_, kind, paths.sourcePath);
+    runMap_ = std::move(lists.runMap);  // kept until the build's end says whether it stays
     for (const std::string& p : extraPackages)
         if (std::find(lists.rootPackages.begin(), lists.rootPackages.end(), p) == lists.rootPackages.end())
             lists.rootPackages.push_back(p);
     if (lists.rootSources.empty() && lists.rootPackages.empty()) {
         ui::ShowErrorMessage("No Public or Package local classes found to build!");
+        runMap_.clear();
         SetCurrentCompileStatus(nullptr);
         status_.reset();
         statusLine_->Reset();
@@ -422,6 +449,7 @@ void TMakeDriver::CompileDone(TJavaCompile::End) {
     if (outcome.hideMessages) host_.HideMessagePanes();
     TCompileKind kind = kind_;
     kind_ = TCompileKind::Build;
+    if (!success) runMap_.clear();  // no debug session follows a failed build
     host_.CompileEnded(success, kind);
 }
 

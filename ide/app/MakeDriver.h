@@ -54,7 +54,13 @@ struct TBuildRequestLists {
     std::vector<std::string> rootPackages, projectPackages;
     std::vector<std::string> rootSources;     // URLs of the buildable nodes
     std::vector<std::string> projectSources;  // files passed through to make
+    // Kind Debug only: "class=source file" for every class of the project
+    // sources, nested classes as "Outer$Inner".
+    std::vector<std::string> runMap;
 };
+// Adds "class=source file" for each class of a Java source node (its
+// structure read when not yet known), nested classes with "$".
+void AddClassesToMap(ants::TAnt* javaSource, std::vector<std::string>& map);
 // The target's lists: its package nodes (one level deep, children first), its
 // buildable Java nodes (and, for a run or debug, those of the run target), the
 // sources outside every source path entry and the modified open Java sources.
@@ -117,6 +123,8 @@ public:
     // The status line's Cancel: the build stops at its next file.
     void Cancel() { statusLine_->Cancel(); }
     TCompilerStatusLine& StatusLine() { return *statusLine_; }
+    // The run map of the last build with kind Debug, kept only when it succeeded.
+    const std::vector<std::string>& RunMap() const { return runMap_; }
     // How many makes the last build's thread ran.
     int LastMakes() const { return lastMakes_; }
 
@@ -142,6 +150,7 @@ private:
     int errors_ = 0, warnings_ = 0, lastMakes_ = 0;
     std::vector<TBuildMessage> messages_;
     ants::TAnt* runTarget_ = nullptr;
+    std::vector<std::string> runMap_;
     std::string lastProject_;
     bool firstBuild_ = true;
     // Calls posted to the main thread run only while the driver lives.

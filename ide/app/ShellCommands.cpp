@@ -176,7 +176,7 @@ public:
         shell_.runTarget_ = nullptr;
         shell_.compiler_->SetRunTarget(nullptr);
         if (success && kind == TCompileKind::Run && target) shell_.RunNode(target);
-        if (success && kind == TCompileKind::Debug && target) shell_.DebugNode(target);
+        if (success && kind == TCompileKind::Debug && target) shell_.DebugNode(target, shell_.compiler_->RunMap());
         if (target) target->DecUsage();
     }
 
@@ -200,6 +200,18 @@ void TShellCommands::CompileTarget(bool project, bool rebuild, TCompileKind kind
     EnsureCompiler();
     compiler_->SetRunTarget(kind == TCompileKind::Build ? nullptr : runTarget_);
     compiler_->CompileTarget(project, rebuild, kind);
+}
+
+bool TShellCommands::CompileRequest(uintptr_t address, intptr_t mode) {
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (!hill || !address || frame_.IsCompiling()) return false;
+    ants::TAnt* node = nullptr;
+    for (ants::TAnt* a : hill->Factory().ListAnts(false, false))
+        if (reinterpret_cast<uintptr_t>(a) == address) node = a;
+    if (!node) return false;
+    EnsureCompiler();
+    compiler_->SetRunTarget(nullptr);
+    return compiler_->CompileNode(node, TCompileKind::Build, mode == 1);
 }
 
 // ---- Run -----------------------------------------------------------------------------------
@@ -356,7 +368,7 @@ void TShellCommands::Debug() {
     }
 }
 
-void TShellCommands::DebugNode(ants::TAnt* node) {
+void TShellCommands::DebugNode(ants::TAnt* node, std::vector<std::string> runMap) {
     ants::TAntHill* hill = ants::TAntHill::Instance();
     if (!hill || !node) return;
     if (!ants::DebugController()) {
@@ -364,8 +376,10 @@ void TShellCommands::DebugNode(ants::TAnt* node) {
         return;
     }
     RefreshClassFolder(*hill, node);
+    // The debugger takes a class's first line: the run map's come first.
     std::vector<std::string> classMap = CollectClassMap(*hill);
-    hill->RunEnvs().StartRunEnv(node, std::move(classMap));
+    runMap.insert(runMap.end(), classMap.begin(), classMap.end());
+    hill->RunEnvs().StartRunEnv(node, std::move(runMap));
 }
 
 std::vector<std::string> TShellCommands::CollectClassMap(ants::TAntHill& hill) {
@@ -376,26 +390,7 @@ std::vector<std::string> TShellCommands::CollectClassMap(ants::TAntHill& hill) {
     if (!project) return map;
     std::vector<ants::TAnt*> sources;
     editor::completion::CollectSourceNodes(project, sources, false, 0, 999);
-    for (ants::TAnt* n : sources) {
-        auto* java = dynamic_cast<ants::TAnt_JavaFile*>(n);
-        if (!java || java->IsClassFile()) continue;
-        std::string file = java->ParsedURL()->GetLastTokenValue();
-        editor::completion::TUnitRef unit = java->GetCompilationUnit(editor::completion::levelMembers);
-        if (!unit) continue;
-        std::string package = unit->PackageName;
-        std::function<void(const editor::completion::TType&, const std::string&)> add =
-            [&](const editor::completion::TType& t, const std::string& name) {
-                map.push_back(name + "=" + ToNativePath(file));
-                for (int i = 0; i < t.Members.Count(); ++i)
-                    if (t.Members[i]->Kind == editor::completion::kindType)
-                        add(static_cast<const editor::completion::TType&>(*t.Members[i]),
-                            name + "$" + t.Members[i]->ElementName);
-            };
-        for (int i = 0; i < unit->MemberCount(); ++i) {
-            const editor::completion::TType* t = unit->GetMember(i);
-            if (t) add(*t, package.empty() ? t->ElementName : package + "." + t->ElementName);
-        }
-    }
+    for (ants::TAnt* n : sources) AddClassesToMap(n, map);
     return map;
 }
 

@@ -13,6 +13,7 @@
 #include "ide/app/MakeDriver.h"
 #include "ide/app/FileCommands.h"
 #include "ide/app/MainFrame.h"
+#include "ide/app/ShellSeams.h"
 #include "ide/app/Symbols.h"
 
 namespace ide::ants {
@@ -29,6 +30,8 @@ struct TShellCommandSeams {
     std::function<std::unique_ptr<IBuildService>(std::string& error)> makeBuildService;
     // The compiler's class library (native path), put on the class path.
     std::string stubArchive;
+    // The IDE's main Java VM; null (or answering null) without one.
+    std::function<IJavaVm*()> mainVm;
 };
 
 // Where a make's messages go besides the status line (the browsers' message
@@ -52,11 +55,17 @@ public:
     void SaveAll();
     // Make or rebuild of the current file (project false) or the project.
     void CompileTarget(bool project, bool rebuild, TCompileKind kind = TCompileKind::Build);
+    // The add-in host's compile request (WM_USER+0x104): a make of the node,
+    // or a rebuild with mode 1, with nothing run after it. The node's address
+    // is used only when the model holds a node there. False when nothing started.
+    bool CompileRequest(uintptr_t node, intptr_t mode);
     void Run();
     void RunNode(ants::TAnt* node);
     // Debug asks the debugger controller; without one it says so and starts nothing.
     void Debug();
-    void DebugNode(ants::TAnt* node);
+    // The session's class map: the run map of the build before it (when one
+    // ran), then the classes of every source of the active project.
+    void DebugNode(ants::TAnt* node, std::vector<std::string> runMap = {});
     // The programs run without the debugger: whether one goes on; Program
     // Reset ends them (each by the id of the process the IDE started).
     bool ProgramRunning() const { return !running_.empty(); }
@@ -68,6 +77,7 @@ public:
     TCommandLineWindow& CommandLine() { return *commandLine_; }
     // The compiler's class library (native path), empty when none was given.
     const std::string& StubArchive() const { return seams_.stubArchive; }
+    IJavaVm* MainVm() const { return seams_.mainVm ? seams_.mainVm() : nullptr; }
     // Class Hierarchy of the current browser's node.
     void ShowClassHierarchy();
     TMakeDriver* Compiler() { return compiler_.get(); }

@@ -5,6 +5,7 @@
 // (a default either does nothing or reports its step as not available).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,10 @@ public:
     virtual bool CreateObject(const std::string& className, std::string& error) = 0;
     // Charset.isSupported(name) in this VM.
     virtual bool IsCharsetSupported(const std::string& name) = 0;
+    // Makes one object of the class (JNI name, "a/b/C") through its (int)
+    // constructor on the calling thread, attached for the call when it was
+    // not; false when the class or the constructor is missing.
+    virtual bool ConstructWithInt(const std::string&, int32_t) { return false; }
     virtual void ShutdownPortal() = 0;
 };
 

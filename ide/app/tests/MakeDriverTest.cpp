@@ -7,6 +7,8 @@
 
 #include "FakeBrowser.h"
 #include "TestSupport.h"
+#include "ide/editor/EdKernel.h"
+#include "ide/editor/EditBuffer.h"
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
@@ -24,6 +26,7 @@ namespace fs = std::filesystem;
 struct RecordingService : IBuildService {
     std::vector<std::string> calls;
     std::vector<std::vector<std::string>> classPaths, sourcePaths, made, projectSources, packages;
+    bool fail = false;  // each make reports one error
     void DoStart() override { calls.push_back("doStart"); }
     void DoEnd() override { calls.push_back("doEnd"); }
     void SetClassPath(const std::vector<std::string>& p) override {
@@ -36,9 +39,10 @@ struct RecordingService : IBuildService {
     }
     void SetParameter(const std::string& k, const std::string& v) override { calls.push_back(k + "=" + v); }
     void Make(const std::vector<std::string>& s, const std::vector<std::string>& p,
-              const std::vector<std::string>& ps, const std::vector<std::string>&, const std::string&, IBuildLog&,
+              const std::vector<std::string>& ps, const std::vector<std::string>&, const std::string&, IBuildLog& log,
               bool) override {
         calls.push_back("make");
+        if (fail) log.Message({s.empty() ? "" : s.front(), 1, 1, 0, "broken", false});
         made.push_back(s);
         packages.push_back(p);
         projectSources.push_back(ps);
@@ -180,6 +184,41 @@ TEST_F(MakeDriverTest, TheBuildSequenceThePathsAndTheResetOfAnotherProject) {
     EXPECT_TRUE(service->projectSources.back().empty());
     ASSERT_TRUE(Make());
     EXPECT_EQ(Count("RESET=1"), 2);
+}
+
+// A build before debugging keeps the run map of the sources passed through
+// (those outside the source path): every class, nested ones with "$"; only a
+// build that succeeded keeps it.
+TEST_F(MakeDriverTest, ABuildBeforeDebuggingKeepsTheRunMapOnlyWhenItSucceeds) {
+    // The classes of a source come from its structure, which the editor kernel reads.
+    editor::EdSetLibraryDirectory(TWEDIT_DIR);
+    editor::EditorsAddRef();
+    struct Release {
+        ~Release() { editor::EditorsRelease(); }
+    } release;
+    Write("src/a/A.java", "package a; public class A {}\n");
+    std::string b = Write("other/B.java", "public class B { static class In { class Deep {} } }\nclass C {}\n");
+    auto* p = Project("P.jpr", {"src/a/A.java", "other/B.java"}, "");
+    Activate(p);
+    auto debugBuild = [&] {
+        host.ended = false;
+        driver->SetRunTarget(held[0]);
+        ASSERT_TRUE(driver->CompileTarget(true, false, TCompileKind::Debug)) << ::testing::PrintToString(shown);
+        EXPECT_TRUE(ui::RunUntil([&] { return host.ended; }, 10000));
+        driver->Join();
+    };
+    debugBuild();
+    EXPECT_TRUE(host.success);
+    EXPECT_EQ(driver->RunMap(), (std::vector<std::string>{"B=" + b, "B$In=" + b, "B$In$Deep=" + b, "C=" + b}));
+    // A plain make makes none; a debug build with errors keeps none.
+    ASSERT_TRUE(Make());
+    EXPECT_TRUE(driver->RunMap().empty());
+    service->fail = true;
+    debugBuild();
+    EXPECT_FALSE(host.success);
+    EXPECT_TRUE(driver->RunMap().empty());
+    EXPECT_EQ(CollectBuildLists(p, nullptr, TCompileKind::Debug, {(dir.path() / "src").string()}).runMap.size(), 4u);
+    EXPECT_TRUE(CollectBuildLists(p, nullptr, TCompileKind::Run, {(dir.path() / "src").string()}).runMap.empty());
 }
 
 TEST_F(MakeDriverTest, TheJdksSourcesAreNotSentAndAnEmptyListIsThePlaceholder) {

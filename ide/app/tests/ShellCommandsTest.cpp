@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 
@@ -427,6 +428,41 @@ TEST_F(ShellCommandsTest, AMakeThatCouldNotRunIsNoSuccessAndStartsNoRun) {
         EXPECT_EQ(frame->StatusTextShown(), "Compiler:  Failed, with errors.");
         EXPECT_EQ(hill->RunEnvs().LastRunner(), nullptr) << "a failed make started a run";
     }
+}
+
+// The add-in host's compile request names a node by its address: a make of
+// it, a rebuild with mode 1, nothing for an address the model does not hold.
+TEST_F(ShellCommandsTest, ACompileRequestMakesOrRebuildsTheNodeItNames) {
+    Write("src/app/Main.java", kMainSource);
+    Write("src/app/Greeting.java", kGreetingGood);
+    FakeBrowser* b = OpenProject({"src/app/Main.java", "src/app/Greeting.java"});
+    SelectNode(b, nodes[0], true);
+    fs::path greeting = dir.path() / "out/app/Greeting.class";
+    // Whether the request wrote Greeting.class.
+    auto compiled = [&](uintptr_t address, intptr_t mode) {
+        fs::file_time_type before = fs::exists(greeting) ? fs::last_write_time(greeting) : fs::file_time_type::min();
+        bool started = shell->CompileRequest(address, mode);
+        if (started) WaitForCompile();
+        return started && fs::exists(greeting) && fs::last_write_time(greeting) != before;
+    };
+    EXPECT_FALSE(shell->CompileRequest(reinterpret_cast<uintptr_t>(&greeting), 0));
+    EXPECT_FALSE(shell->CompileRequest(0, 0));
+    EXPECT_FALSE(frame->IsCompiling());
+    // The file node: that file is built, not the rest of the project.
+    EXPECT_TRUE(compiled(reinterpret_cast<uintptr_t>(nodes[1]), 0));
+    EXPECT_EQ(shell->Compiler()->ErrorCount(), 0);
+    EXPECT_FALSE(fs::exists(dir.path() / "out/app/Main.class"));
+    // The project: a make builds what is missing, then finds it up to date;
+    // a rebuild writes everything again.
+    auto address = reinterpret_cast<uintptr_t>(static_cast<ants::TAnt*>(project));
+    ASSERT_TRUE(shell->CompileRequest(address, 0));
+    WaitForCompile();
+    EXPECT_TRUE(fs::exists(dir.path() / "out/app/Main.class"));
+    EXPECT_FALSE(compiled(address, 0));
+    EXPECT_TRUE(compiled(address, 1));
+    EXPECT_EQ(frame->StatusTextShown(), "Compiler:  Successful, with no errors.");
+    EXPECT_EQ(hill->RunEnvs().LastRunner(), nullptr) << "a compile request started a run";
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 TEST_F(ShellCommandsTest, RunBuildsFirstAndStartsJavaWhoseOutputReachesTheLog) {

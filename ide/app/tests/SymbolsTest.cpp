@@ -462,5 +462,32 @@ TEST_F(SymbolsTest, TheCommandLineOpensProjectsFoldersFilesAndSymbolsAndSaysWhat
     cl.HistoryMenu().Hide();
 }
 
+// The hidden commands: without the main VM the first does nothing and says
+// nothing (tests/vm has it with the VM); the second answers "hit".
+TEST_F(SymbolsTest, TheHiddenCommandsMakeTheHiddenClassOrAnswerHit) {
+    ui::Edit& e = OpenCommandLine(*frame);
+    auto run = [&](const std::string& text) {
+        e.SetText(text);
+        Enter(e);
+        ui::ProcessEvents();
+        shell->CommandLine().JoinVuvoz();
+    };
+    StringList& history = GetHistoryList(hiCommandLine);
+    frame->ShowStatusText("Compiler:", "busy");
+    run(" " + TCommandLineWindow::VuvozCommand() + " ");
+    EXPECT_EQ(frame->StatusTextShown(), "");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(history.IndexOf(TCommandLineWindow::VuvozCommand()), -1);  // never kept
+
+    // The second one answers with an error box, and stays in the history.
+    run(TCommandLineWindow::HitCommand());
+    EXPECT_EQ(messages, std::vector<std::string>{"hit"});
+    EXPECT_EQ(history.Get(0), TCommandLineWindow::HitCommand());
+    // Only the whole text is a command.
+    messages.clear();
+    run(TCommandLineWindow::HitCommand() + " again");
+    EXPECT_EQ(messages, std::vector<std::string>{"Java Symbol Not Found: " + TCommandLineWindow::HitCommand() + " again"});
+}
+
 }  // namespace
 }  // namespace ide::app

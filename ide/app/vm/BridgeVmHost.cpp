@@ -48,6 +48,25 @@ public:
         return supported;
     }
 
+    bool ConstructWithInt(const std::string& jniClassName, int32_t value) override {
+        JNIEnv* env = nullptr;
+        bool attached = vm_->EnsureAttached(env);
+        bool made = false;
+        if (jclass cls = env->FindClass(jniClassName.c_str())) {
+            if (jmethodID init = env->GetMethodID(cls, "<init>", "(I)V")) {
+                if (jobject o = env->NewObject(cls, init, static_cast<jint>(value))) {
+                    env->DeleteLocalRef(o);
+                    made = true;
+                }
+            }
+            env->DeleteLocalRef(cls);
+        }
+        // A missing class or constructor leaves a pending exception: nothing to report.
+        if (env->ExceptionCheck()) env->ExceptionClear();
+        if (!attached) vm_->DetachThread();
+        return made;
+    }
+
     void ShutdownPortal() override { vm_->ShutdownPortal(); }
 
 private:

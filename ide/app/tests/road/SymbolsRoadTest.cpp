@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "RoadHarness.h"
 #include "TreeRows.h"
@@ -212,4 +213,42 @@ TEST(SymbolsRoad, TheCommandLineCompletesWhatIsTypedAndBrowsesIt) {
     EXPECT_TRUE(box);
     s.Key("Return");
     EXPECT_TRUE(s.WaitGone({"Goto Symbol"}, 5s));
+}
+
+// The hidden commands typed as a user types them: one answers "hit" in an
+// error box; the other, without its class in the VM, does nothing at all.
+TEST(SymbolsRoad, TheCommandLinesHiddenCommands) {
+    Session s;
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Project sample.jpr", "Window"}, 20s));
+    for (int i = 0; i < 5 && !s.Find({"", "", "", "CommandLine"}); ++i) ASSERT_TRUE(s.ClickMenu("View", "Command Line"));
+    auto field = s.WaitFor({"", "", "", "CommandLine"}, 5s);
+    ASSERT_TRUE(field);
+    s.Click(*field);
+    s.Type("hit-me");
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        auto w = s.Find({"", "", "", "CommandLine"});
+        return w && w->text == "hit-me";
+    }, 5s));
+    s.Key("Return");
+    auto box = s.WaitFor({"", "", "", "", "hit"}, 5s);
+    ASSERT_TRUE(box) << "no \"hit\" box";
+    s.Screenshot("command-line-hit.png");
+    s.Key("Return");
+    ASSERT_TRUE(s.WaitGone({"", "", "", "", "hit"}, 5s));
+
+    field = s.Find({"", "", "", "CommandLine"});
+    if (!field) {
+        ASSERT_TRUE(s.ClickMenu("View", "Command Line"));
+        field = s.WaitFor({"", "", "", "CommandLine"}, 5s);
+        ASSERT_TRUE(field);
+    }
+    s.Click(*field);
+    s.Key("ctrl+a");
+    s.Key("BackSpace");
+    s.Type("meet-vuvoz");
+    s.Key("Return");
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(s.IdeRunning());
+    for (const Widget& w : s.Widgets()) EXPECT_FALSE(w.kind == "Window" && w.modal) << "a box: " << w.text;
 }

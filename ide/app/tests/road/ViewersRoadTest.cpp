@@ -1,10 +1,13 @@
 // The viewers as a user reaches them: the sample's HTML page opens in the
 // browser's page view, the tab row switches it to its source and back, a
 // link followed from the keyboard opens the project's source in the editor,
-// and File | Print of that source writes the print job (to a PDF here).
+// and File | Print of that source writes the print job (to a PDF here) on
+// the page chosen in File | Printer Setup.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include <unistd.h>
 
@@ -84,6 +87,64 @@ TEST(ViewersRoad, PrintingTheSourceFromTheMenuWritesThePages) {
     s.Click(*ok);
     EXPECT_TRUE(Session::WaitUntil([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 1000; }, 20s));
     std::string text;
+    EXPECT_EQ(s.RunTool({"pdftotext", "-layout", pdf, "-"}, &text), 0);
+    EXPECT_NE(text.find("package sample.calc;"), std::string::npos) << text.substr(0, 400);
+    std::filesystem::remove(pdf);
+}
+
+// File | Printer Setup runs the printer dialog; the page chosen there is the
+// page of the next print.
+TEST(ViewersRoad, PrinterSetupChoosesThePageOfTheNextPrint) {
+    SessionOptions o;
+    o.open = {"sample.jpr", "src/sample/calc/Main.java"};
+    std::string pdf = (std::filesystem::temp_directory_path() / ("tw-road-setup-" + std::to_string(::getpid()) + ".pdf")).string();
+    std::filesystem::remove(pdf);
+    o.env["TW_PRINT_TO_FILE"] = pdf;
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 20s));
+    auto named = [](const std::string& window, const std::string& kind, const std::string& name, const std::string& text = "") {
+        Query q;
+        q.window = window;
+        q.kind = kind;
+        q.name = name;
+        q.text = text;
+        return q;
+    };
+    ASSERT_TRUE(s.ClickMenu("File", "Printer Setup...")) << "no File | Printer Setup...";
+    ASSERT_TRUE(s.WaitFor(named("", "Window", "QPrintDialog"))) << "no printer setup dialog";
+    s.Screenshot("printer-setup.png");
+    // The printer's properties: landscape.
+    ASSERT_TRUE(s.ClickOn(named("Print", "QPushButton", "properties")));
+    ASSERT_TRUE(s.WaitFor(named("", "Window", "QPrintPropertiesDialog")));
+    // A radio button takes clicks on its circle and its text only.
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        auto r = s.Find(named("Printer Properties", "QRadioButton", "landscape"));
+        if (r && !r->checked) s.ClickAt(r->x + 8, r->CenterY());
+        std::this_thread::sleep_for(300ms);
+        r = s.Find(named("Printer Properties", "QRadioButton", "landscape"));
+        return r && r->checked;
+    })) << "landscape not chosen";
+    s.Screenshot("printer-setup-landscape.png");
+    ASSERT_TRUE(s.ClickOn(named("Printer Properties", "QPushButton", "", "OK")));
+    ASSERT_TRUE(s.WaitGone(named("", "Window", "QPrintPropertiesDialog")));
+    ASSERT_TRUE(s.ClickOn(named("Print", "QPushButton", "", "Print")));
+    ASSERT_TRUE(s.WaitGone(named("", "Window", "QPrintDialog")));
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "the setup printed";
+
+    auto editor = s.Find(Kind("ide::editor::TEditControl"));
+    ASSERT_TRUE(editor);
+    s.ClickAt(editor->x + 200, editor->y + 20);
+    ASSERT_TRUE(s.ClickMenu("File", "Print..."));
+    ASSERT_TRUE(s.ClickOn(named("Print Selection", "ui::Button", "", "OK"))) << "no Print Selection dialog";
+    ASSERT_TRUE(Session::WaitUntil([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 1000; }, 20s));
+    std::string info, text;
+    ASSERT_EQ(s.RunTool({"pdfinfo", pdf}, &info), 0);
+    double w = 0, h = 0;
+    size_t at = info.find("Page size:");
+    ASSERT_NE(at, std::string::npos) << info;
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h), 2) << info;
+    EXPECT_GT(w, h) << "not landscape: " << info;
     EXPECT_EQ(s.RunTool({"pdftotext", "-layout", pdf, "-"}, &text), 0);
     EXPECT_NE(text.find("package sample.calc;"), std::string::npos) << text.substr(0, 400);
     std::filesystem::remove(pdf);
