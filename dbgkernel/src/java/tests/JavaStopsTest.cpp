@@ -415,5 +415,69 @@ TEST_P(JavaStops, TheIdeStopsTheRunningProgramWithItsThreadsHeld) {
     EXPECT_EQ(pass.refs, 1u);
 }
 
+// A step over a call that throws stops at the next line, whether the callee
+// catches its own exception or the stepped method does; the thread tells its
+// name and group; every position the IDE is given names the link unit by the
+// same id, and the IDE's position lists the file's lines.
+TEST_P(JavaStops, StepsOverThrowingCallsStopAtTheNextLine) {
+    ASSERT_NO_FATAL_FAILURE(start("", "Guarded"));
+    dbktest::SrcBkPtOps at(ide.log, "run");
+    dbk::IDbkSrcBkPt* bp = breakpoint(at, "Guarded.java", markerLine("Guarded.java", "RUN"));
+    JavaThread12* main = nextStop();
+    ASSERT_TRUE(main) << ::testing::PrintToString(ide.log.entries());
+    JavaThread12* worker = run();
+    ASSERT_TRUE(worker);
+    ASSERT_NE(worker, main);
+    EXPECT_EQ(stopLine(), markerLine("Guarded.java", "RUN"));
+
+    dbk::DbkThreadOsInfo info;
+    dbk::DbkRc rc;
+    worker->threadOsInfo(&info, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_STREQ(info.threadName, "guard worker");
+    EXPECT_STREQ(info.groupName, "workers");
+    EXPECT_EQ(info.osThreadId, worker->osThreadId());
+    EXPECT_EQ(info.javaThread, 1u);
+    main->threadOsInfo(&info, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_STREQ(info.threadName, "main");
+    EXPECT_STREQ(info.groupName, "main");
+
+    // The caught exceptions are reported to the kernel and run on; the step
+    // goes on to its line.
+    for (const char* marker : {"GUARDED", "AFTER", "THROWS", "HANDLER", "RETURN"}) {
+        ASSERT_EQ(step(worker, false), worker) << marker << ::testing::PrintToString(ide.log.entries());
+        EXPECT_EQ(stopLine(), markerLine("Guarded.java", marker)) << marker;
+        EXPECT_TRUE(worker->whyStopped & dbk::DbkTStop_STEP_DONE) << marker;
+    }
+
+    // The stop's position, the top frame's and the listing agree on the
+    // link unit's id.
+    uint32_t linkUnitId = 0;
+    proc->javaEvaluator()->linkUnit()->linkunitId(&linkUnitId);
+    EXPECT_EQ(linkUnitId, 0x80000001u);
+    dbk::CodePos stopPos;
+    proc->findSourceLine(proc->stopAddress(), 0, 0, &stopPos);
+    uint32_t start[3] = {}, end[3] = {}, recursion = 9;
+    dbk::CodePos framePos;
+    worker->getCallPos(1, start, end, &recursion, &framePos);
+    EXPECT_EQ(stopPos.s, linkUnitId);
+    EXPECT_EQ(framePos.s, linkUnitId);
+    EXPECT_EQ(framePos.f, stopPos.f);
+    EXPECT_EQ(framePos.l, markerLine("Guarded.java", "RETURN"));
+    EXPECT_EQ(start[2], linkUnitId);
+    uint32_t listed = 0;
+    proc->getSrcLines(stopPos.f, 1, stopPos.s, 7, &listed);
+    EXPECT_GT(listed, 0u);
+    EXPECT_TRUE(ide.log.has(fmt("getSrcLinesIter(%u,7)", markerLine("Guarded.java", "RETURN"))))
+        << ::testing::PrintToString(ide.log.entries());
+
+    proc->run(&rc);
+    ASSERT_TRUE(pumpUntil([&] { return ide.log.has("ntfyProcGone"); }));
+    EXPECT_EQ(proc->exitCode(), 3);
+    proc->delBkPt(bp);
+    bp->Release();
+}
+
 INSTANTIATE_TEST_SUITE_P(Compilers, JavaStops, ::testing::ValuesIn(builds()),
                          [](const ::testing::TestParamInfo<Build>& i) { return std::string(i.param.name); });
