@@ -1,11 +1,12 @@
 package stops;
 
 // Steps over calls that throw: a callee that catches its own exception, and
-// one whose exception the stepped method catches. The thread is named by the
-// program and runs in a group of its own.
+// one whose exception the stepped method catches; one more caught exception
+// once the worker is done. The worker thread is named by the program and runs
+// in a group of its own.
 public class Guarded {
     static int thrower(int n) {
-        if (n > 0) throw new ArithmeticException("overflow");
+        if (n > 0) throw new ArithmeticException("overflow"); // THROW
         return n;
     }
 
@@ -32,7 +33,8 @@ public class Guarded {
         GuardWorker worker = new GuardWorker(group);
         worker.start();
         worker.join();
-        System.out.println("v=" + worker.result); // PRINT
+        int extra = guarded(5); // EXTRA
+        System.out.println("v=" + worker.result + extra); // PRINT
         System.exit(3);
     }
 }
