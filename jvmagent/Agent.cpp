@@ -801,6 +801,7 @@ void JNICALL onExceptionCatch(jvmtiEnv*, JNIEnv* jni, jthread thread, jmethodID 
         // single steps go on until user code or a new line.
         t.waitPop = false;
         a->singleStep(t, true);
+        a->methodEntry(t, true);
         return;
     }
     a->stepEndCleanup(t);
