@@ -55,7 +55,7 @@ struct JSThread {
     // begins; a call is run at full speed until its frame pops (step over, or
     // library code during a step into).
     bool stepInProgress = false, stepInto = false;
-    bool singleStepOn = false, methodEntryOn = false;
+    bool singleStepOn = false, methodEntryOn = false, catchOn = false;
     bool waitPop = false;  // a callee of the start frame runs; single step is off
     uint32_t startClass = 0;
     jmethodID startMethod = nullptr;
@@ -330,10 +330,12 @@ public:
     }
     void singleStep(JSThread& t, bool on) { switchEvent(t, JVMTI_EVENT_SINGLE_STEP, t.singleStepOn, on); }
     void methodEntry(JSThread& t, bool on) { switchEvent(t, JVMTI_EVENT_METHOD_ENTRY, t.methodEntryOn, on); }
+    void exceptionCatch(JSThread& t, bool on) { switchEvent(t, JVMTI_EVENT_EXCEPTION_CATCH, t.catchOn, on); }
 
     void stepEndCleanup(JSThread& t) {
         singleStep(t, false);
         methodEntry(t, false);
+        exceptionCatch(t, false);
         t.waitPop = false;
         t.stepInProgress = false;
         t.startLines.clear();
@@ -370,6 +372,7 @@ public:
         t->stepInProgress = true;
         singleStep(*t, true);
         methodEntry(*t, true);
+        exceptionCatch(*t, true);
         return 1;
     }
 
@@ -776,6 +779,36 @@ void JNICALL onFramePop(jvmtiEnv*, JNIEnv* jni, jthread thread, jmethodID, jbool
     a->methodEntry(t, true);
 }
 
+// An exception caught in the start frame on another line (or at a line's
+// first instruction), or in user code further out, ends a step at its
+// handler: the VM need not single-step the handler's first instruction. A
+// callee that catches its own runs on.
+void JNICALL onExceptionCatch(jvmtiEnv*, JNIEnv* jni, jthread thread, jmethodID method, jlocation location,
+                              jobject) {
+    JVMDIWrapper* a = gAgent;
+    platform::CriticalSectionLocker l(a->lock);
+    a->env = jni;
+    JSThread& t = a->threadRecord(platform::CurrentThreadId());
+    if (!t.stepInProgress) return;
+    int depth = 0;
+    if (a->di->GetFrameCount(thread, &depth) != JVMDI_ERROR_NONE || depth > t.startDepth) return;
+    uint32_t cid = a->methodClassId(method);
+    const bool inStart = method == t.startMethod && depth == t.startDepth;
+    bool starts = false;
+    const int line = inStart ? JVMDIWrapper::lineAt(t.startLines, location, &starts) : -1;
+    if ((!inStart && !a->isUserClassId(cid)) || (inStart && !starts && line == t.startLine)) {
+        // Library code catches, or the handler is still on the start line:
+        // single steps go on until user code or a new line.
+        t.waitPop = false;
+        a->singleStep(t, true);
+        a->methodEntry(t, true);
+        return;
+    }
+    a->stepEndCleanup(t);
+    if (a->userBreakpoints.count({method, location})) return;
+    a->reportStop(t, inStart ? EV_STEP_COMPLETED : EV_BREAK, cid, method, location);
+}
+
 void JNICALL onException(jvmtiEnv*, JNIEnv* jni, jthread thread, jmethodID method, jlocation location,
                          jobject exception, jmethodID catchMethod, jlocation catchLocation) {
     JVMDIWrapper* a = gAgent;
@@ -798,7 +831,10 @@ void JNICALL onException(jvmtiEnv*, JNIEnv* jni, jthread thread, jmethodID metho
     a->classesFirst();
     uint32_t cid = a->methodClassId(method);
     uint32_t catchCid = catchMethod ? a->methodClassId(catchMethod) : 0;
-    if (t.stepInProgress) a->stepEndCleanup(t);
+    // An uncaught exception stops the thread and ends its step. A caught one
+    // is only told: the step goes on (its frame pops, or its handler is
+    // stepped into), and a kernel that stops there clears it by command.
+    if (t.stepInProgress && !catchMethod) a->stepEndCleanup(t);
     std::vector<jthread> held = a->suspendOthers(t);
     a->mbx.reportException(t.id, cid, a->methodId(method), static_cast<uint64_t>(location), text.c_str(), catchCid,
                            catchMethod ? a->methodId(catchMethod) : 0,
@@ -850,6 +886,7 @@ jint onLoad(JavaVM* vm, char* options, bool jvmti) {
         cb.MethodEntry = onMethodEntry;
         cb.FramePop = onFramePop;
         cb.Exception = onException;
+        cb.ExceptionCatch = onExceptionCatch;
         if (a->di->init(cb) == JVMDI_ERROR_NONE) {
             // Single step and method entry are switched on per thread while a
             // step needs them; frame pops come only for the frames asked for.

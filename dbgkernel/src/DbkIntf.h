@@ -129,6 +129,15 @@ struct IDbkSrcBkPt : IDbkBkPt {
     virtual HRESULT getLocs(uint32_t* addrs, int32_t capacity, int32_t* count) = 0;           // 9
 };
 
+// The process's one exception-event breakpoint. occurInfo fills the record
+// of the exception the thread stopped for: a 32-bit kind (9 a Java exception
+// without a catch, 10 with one, 0 none), for Java the dotted class name at
+// offset 4 (256 bytes, zero-terminated); at least 268 bytes.
+struct IDbkXEvBkPt : IDbkBkPt {
+    static constexpr Guid IID = {0x77388FB6, 0x4DCA, 0x11D2, {0x88, 0x00, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
+    virtual HRESULT occurInfo(IDbkThread* thread, void* record, DbkRc* rc) = 0;              // 8
+};
+
 struct IDbkProc : IInterface {
     static constexpr Guid IID = {0xF707F61E, 0x8493, 0x11D2, {0x88, 0x35, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
     virtual HRESULT procType(uint32_t* type, uint32_t* how) = 0;                             // 3

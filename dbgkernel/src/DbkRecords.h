@@ -158,6 +158,19 @@ struct DbkLogEvent {
 static_assert(sizeof(DbkLogEvent) == 280);
 static_assert(offsetof(DbkLogEvent, body) == 16);
 
+// The record threadOsInfo of a VM's thread fills, six pointer-sized words:
+// the host thread gives its handle (0: none here) and OS thread id; a Java
+// thread adds its name and its group's name and sets the last word to 1.
+struct DbkThreadOsInfo {
+    uintptr_t handle = 0;
+    uintptr_t osThreadId = 0;
+    const char* threadName = nullptr;
+    const char* groupName = nullptr;
+    const void* exceptionInfo = nullptr;
+    uintptr_t javaThread = 0;
+};
+static_assert(sizeof(DbkThreadOsInfo) == 6 * sizeof(void*));
+
 // Size checks of records that cross the interface.
 inline bool dbkSizeOk(uint32_t sizeWord, size_t expected) { return sizeWord == expected; }
 // Option record check: a wrong size is error 9 for the session's setOpt,

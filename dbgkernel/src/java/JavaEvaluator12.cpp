@@ -269,6 +269,21 @@ dbk::HRESULT JavaThread12::returnFromFunction(dbk::DbkRc* rc) {
     return notByThread(this, "JavaThread12::returnFromFunction", rc);
 }
 
+dbk::HRESULT JavaThread12::threadOsInfo(void* record, dbk::DbkRc* rc) {
+    dbk::DbkApiGuard g(proc->session, "JavaThread12::threadOsInfo");
+    JavaHostThread* host = hostThread();
+    if (!host || !record) {
+        *rc = dbk::DbkRc::error(dbk::DBKERR_OS_CALL);
+        return 0;
+    }
+    host->threadOsInfo(record, rc);
+    auto* info = static_cast<dbk::DbkThreadOsInfo*>(record);
+    info->threadName = name.c_str();
+    info->groupName = group.c_str();
+    info->javaThread = 1;
+    return 0;
+}
+
 dbk::HRESULT JavaThread12::stmtStep(uint32_t, dbk::DbkRc* rc) { return startStep(this, true, rc); }
 dbk::HRESULT JavaThread12::stmtStepOver(uint32_t, dbk::DbkRc* rc) { return startStep(this, false, rc); }
 

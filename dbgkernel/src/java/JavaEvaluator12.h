@@ -47,6 +47,9 @@ public:
     uint32_t threadRef;
     std::string name, group;
     bool daemon;
+    // The host thread's DbkThreadOsInfo with the thread's and its group's
+    // names; error 5 without a host thread.
+    dbk::HRESULT threadOsInfo(void* record, dbk::DbkRc* rc) override;
     // Statement steps go through the process to the agent.
     dbk::HRESULT stmtStep(uint32_t, dbk::DbkRc* rc) override;
     dbk::HRESULT stmtStepOver(uint32_t, dbk::DbkRc* rc) override;

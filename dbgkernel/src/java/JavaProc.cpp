@@ -65,6 +65,19 @@ void JvmThread::setInterp(JavaThread* t) {
     interp_ = t;
 }
 
+dbk::HRESULT JvmThread::threadOsInfo(void* record, DbkRc* rc) {
+    dbk::DbkApiGuard g(session, "JvmThread::threadOsInfo");
+    if (!record) {
+        *rc = DbkRc::error(dbk::DBKERR_OS_CALL);
+        return 0;
+    }
+    auto* info = static_cast<dbk::DbkThreadOsInfo*>(record);
+    *info = dbk::DbkThreadOsInfo{};
+    info->osThreadId = osTid_;
+    *rc = DbkRc::ok();
+    return 0;
+}
+
 void JvmThread::DbkRelease() {
     setInterp(nullptr);
     IThread::DbkRelease();
@@ -336,17 +349,35 @@ void JavaProc::handleReport() {
             std::snprintf(t->exception.className, sizeof t->exception.className, "%s", name.c_str());
             t->exception.codeAddress = addr;
             t->exception.caught = getU32(m, mb::ExcCatchClass) != 0;
-            // Without an exception breakpoint a caught exception never stops.
-            if (t->exception.caught) {
-                seg->answer(CMD_NONE_ANSWER);
-                break;
+            if (!xev_ || !xev_->verified || !xev_->enabled) {
+                if (xev_ && xev_->enabled) DBK_ASSERT_TEXT("( xEvBkPt->bkPtIsVerified() )");
+                // Without an exception breakpoint a caught exception never stops.
+                if (t->exception.caught) {
+                    seg->answer(CMD_NONE_ANSWER);
+                    break;
+                }
+                serve();
+            } else {
+                // The IDE decides; a caught exception thrown outside the
+                // user's classes is offered as one to pass.
+                serve();
+                const bool user = cls && cls->debuggable != 0;
+                uint32_t answer = t->exception.caught && !user ? 0 : 1;
+                if (dbk::IThread* h = t->hostThread()) h->changeWhyStopped(h->whyStopped | dbk::DbkTStop_INTERP_EVENT);
+                t->changeWhyStopped(dbk::DbkTStop_XEV);
+                if (clntOps && xev_->callbacks) xev_->callbacks->whenOccurs(addr, t, &answer);
+                DBK_LOG("xEvBkPt whenOccurs shouldStop %d isUserClass %d catch %0x%x", int(answer), int(user),
+                        getU32(m, mb::ExcCatchClass));
+                session->noteCallbackMade();
+                stop = answer == 1;
             }
-            if (stepping_ == t) {
+            if (stop && stepping_ == t) {
+                // The agent ends its step at an uncaught exception itself.
                 DBK_LOG("canceling step of thread 0x%x", t->osThreadId());
+                api->clearThreadStep(t->osThreadId());
                 stepping_ = nullptr;
             }
             why = dbk::DbkTStop_XEV;
-            serve();
         } else if (kind == EV_STEP_COMPLETED) {
             why = dbk::DbkTStop_STEP_DONE;
             serve();
@@ -632,11 +663,17 @@ HRESULT JavaProc::findLineCodes(uint32_t, uint32_t, uint32_t, uint32_t* r) {
 HRESULT JavaProc::findSourceLine(uint32_t addr, uint32_t, uint32_t, dbk::CodePos* p) {
     dbk::DbkApiGuard g(session, "JavaProc::findSourceLine");
     *p = eval_ && isJavaCodeAddress(addr) ? eval_->findSourceLine(addr) : dbk::CodePos{};
+    // The IDE numbers the link unit as every other position it gets does.
+    if (eval_ && isJavaCodeAddress(addr)) codePosMap.exportCodePos(eval_, p);
     return 0;
 }
-HRESULT JavaProc::getSrcLines(uint32_t f, uint32_t, uint32_t symtab, uint32_t cookie, uint32_t* r) {
+HRESULT JavaProc::getSrcLines(uint32_t f, uint32_t l, uint32_t symtab, uint32_t cookie, uint32_t* r) {
     dbk::DbkApiGuard g(session, "JavaProc::getSrcLines");
-    *r = !eval_ ? 0 : eval_->getSrcLines(f, symtab, [&](uint32_t line) {
+    DBK_LOG("JavaProc::getSrcLines, file=%u, line=%u, symtab=%u", f, l, symtab);
+    *r = 0;
+    dbk::CodePos pos{f, l, symtab};
+    if (!eval_ || codePosMap.importCodePos(&pos) != eval_) return 0;
+    *r = eval_->getSrcLines(pos.f, pos.s, [&](uint32_t line) {
         uint32_t cont = 0;
         if (clntOps) clntOps->getSrcLinesIter(line, cookie, &cont);
         return cont != 0;
@@ -679,8 +716,43 @@ HRESULT JavaProc::newSrcBkPt(dbk::IDbkSrcBkPtClntOps* ops, uint32_t createDisabl
     *b = createSrcBkPt(ops, createDisabled != 0);
     return 0;
 }
-HRESULT JavaProc::setXEvBkPt(dbk::IDbkBkPtClntOps*, dbk::IDbkXEvBkPt** b) {
-    return dbk::guardedAnswer(session, "JavaProc::setXEvBkPt", b, nullptr);
+HRESULT JavaProc::setXEvBkPt(dbk::IDbkBkPtClntOps* ops, dbk::IDbkXEvBkPt** b) {
+    dbk::DbkApiGuard g(session, "JavaProc::setXEvBkPt");
+    if (!b) return 0;
+    // One per process; the callbacks of later calls are not used.
+    if (!xev_) {
+        xev_ = new JavaXEvBkPt12(this, this, ops);
+        unverifiedList.append(xev_);
+        if (alive) verifyBkPts();
+        xevOptionsChanged();
+    }
+    xev_->AddRef();
+    *b = xev_;
+    return 0;
+}
+
+void JavaProc::xevOptionsChanged() {
+    if (eval_) eval_->setReportCaught(!xev_ || xev_->reportsCaught());
+}
+
+void JavaProc::xevGone(JavaXEvBkPt12* bp) {
+    if (xev_ != bp) return;
+    xev_ = nullptr;
+    xevOptionsChanged();
+}
+
+bool JavaProc::xevOccurrence(dbk::IDbkThread* thread, void* record) {
+    auto* it = static_cast<dbk::IThread*>(thread);
+    auto* t = dynamic_cast<JavaThread12*>(it);
+    if (!t && it) t = dynamic_cast<JavaThread12*>(it->interpThread());
+    if (!t || !eval_) return false;
+    JavaExceptionInfo info;
+    eval_->exceptionInfo(t, &info);
+    if (info.kind == 0) return false;
+    auto* out = static_cast<uint8_t*>(record);
+    std::memcpy(out, &info.kind, 4);
+    std::memcpy(out + 4, info.text, sizeof info.text);
+    return true;
 }
 HRESULT JavaProc::setOrbEvBkPt(dbk::IDbkBkPtClntOps*, dbk::IDbkOrbEvBkPt** b) {
     return dbk::guardedAnswer(session, "JavaProc::setOrbEvBkPt", b, nullptr);

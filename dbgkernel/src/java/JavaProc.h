@@ -13,6 +13,7 @@
 #include "IDbk.h"
 #include "IProc.h"
 #include "JavaEvaluator12.h"
+#include "JavaXEvBkPt12.h"
 
 namespace jvmdbk {
 
@@ -34,6 +35,8 @@ class JvmThread : public VmThread {
 public:
     JvmThread(dbk::IProc* proc, uint32_t osTid) : VmThread(proc, dbk::DbkTType_WIN32), osTid_(osTid) {}
     uint32_t osThreadId() override { return osTid_; }
+    // Fills a DbkThreadOsInfo with the thread's OS id.
+    dbk::HRESULT threadOsInfo(void* record, dbk::DbkRc* rc) override;
     dbk::IThread* interpThread() override { return interp_; }
     void setInterp(JavaThread* t);
     void DbkRelease() override;
@@ -43,7 +46,7 @@ private:
     JavaThread* interp_ = nullptr;
 };
 
-class JavaProc : public dbk::IProc, public JavaHostProcess {
+class JavaProc : public dbk::IProc, public JavaHostProcess, public JavaXEvHost {
 public:
     JavaProc(dbk::IDbk* session, dbk::DbkProcId_t id, dbk::IDbkProcClntOps* ops);
     ~JavaProc() override;
@@ -72,6 +75,12 @@ public:
     void handleVmGone();
 
     JavaEvaluator12* javaEvaluator() { return eval_; }
+    // The exception breakpoint (null when the IDE set none).
+    JavaXEvBkPt12* xevBkPt() const { return xev_; }
+    void xevOptionsChanged() override;
+    void xevGone(JavaXEvBkPt12* bp) override;
+    bool xevOccurrence(dbk::IDbkThread* thread, void* record) override;
+    bool hasJavaEvaluator() const override { return eval_ != nullptr; }
     AgentSegment::Wait waitReport(uint32_t ms);
     const std::string& createErrorText() const { return createErrorText_; }
     int exitCode() const { return exitCode_; }
@@ -134,6 +143,7 @@ private:
     JavaThread12* threadToStopIn(JSFrameData& top);
     JavaThread12* stopped_ = nullptr;
     JavaThread12* stepping_ = nullptr;  // the thread whose statement step runs
+    JavaXEvBkPt12* xev_ = nullptr;      // the process's one exception breakpoint
     uint32_t stopAddr_ = 0;
     bool stopAsked_ = false;  // the IDE asked the running program to stop
 };

@@ -182,14 +182,6 @@ public:
     TMyDbkProcess* process;  // null once the process let it go
 };
 
-// The kernel's exception-event breakpoint face, beyond the breakpoint
-// family's common slots.
-struct IDbkXEvBkPtFace : dbk::IDbkBkPt {
-    static constexpr dbk::Guid IID = {0x77388FB6, 0x4DCA, 0x11D2, {0x88, 0x00, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
-    // Record: event code, then the occurrence's text.
-    virtual dbk::HRESULT occurInfo(dbk::IDbkThread* thread, void* record, DbkRc* rc) = 0;  // 8
-};
-
 class TExceptionClntOps : public TDbkCallback<dbk::IDbkBkPtClntOps> {
 public:
     TExceptionClntOps(TMyDbkProcess* process, int32_t count);

@@ -219,11 +219,9 @@ std::string TMyDbkProcess::getSourceName(const TDebugCodePos& pos) {
 TDebugLineList* TMyDbkProcess::getSourceLines(const std::string& className) {
     auto it = classNames.find(className);
     if (it == classNames.end() || !linkUnit || !kernel) return nullptr;
-    uint32_t id = 0;
-    linkUnit->linkunitId(&id);
-    // The kernel marks its link-unit ids with bit 31; the rest is the
-    // number its positions carry as their module.
-    const uint32_t module = id & 0x7FFFFFFFu;
+    // Positions name their module by the link unit's id.
+    uint32_t module = 0;
+    linkUnit->linkunitId(&module);
     auto* list = new TDebugLineList;
     pendingLines = list;
     pendingLinesCookie = nextCookie++;

@@ -430,8 +430,7 @@ dbk::HRESULT TMyDbkProcClntOps::getSrcLinesIter(uint32_t line, uint32_t cookie, 
 TExceptionClntOps::TExceptionClntOps(TMyDbkProcess* process, int32_t count) : count(count), process_(process) {
     dbk::IDbkXEvBkPt* bp = nullptr;
     process->kernel->setXEvBkPt(this, &bp);
-    // Any interface pointer of a COM object is its IUnknown.
-    breakpoint_ = reinterpret_cast<dbk::IInterface*>(bp);
+    breakpoint_ = bp;
     SetOpt();
 }
 
@@ -467,11 +466,11 @@ dbk::HRESULT TExceptionClntOps::whenOccurs(uint32_t addr, dbk::IDbkThread* kt, u
         return 0;
     }
     void* face = nullptr;
-    if (platform::FAILED(breakpoint_->QueryInterface(IDbkXEvBkPtFace::IID, &face)) || !face) {
+    if (platform::FAILED(breakpoint_->QueryInterface(dbk::IDbkXEvBkPt::IID, &face)) || !face) {
         *stop = 0;
         return 0;
     }
-    auto* xev = static_cast<IDbkXEvBkPtFace*>(face);
+    auto* xev = static_cast<dbk::IDbkXEvBkPt*>(face);
     uint32_t record[72] = {};
     DbkRc rc;
     xev->occurInfo(kt, record, &rc);

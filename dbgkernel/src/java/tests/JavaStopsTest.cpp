@@ -415,5 +415,167 @@ TEST_P(JavaStops, TheIdeStopsTheRunningProgramWithItsThreadsHeld) {
     EXPECT_EQ(pass.refs, 1u);
 }
 
+// A step over a call that throws stops at the next line, whether the callee
+// catches its own exception or the stepped method does; the thread tells its
+// name and group; every position the IDE is given names the link unit by the
+// same id, and the IDE's position lists the file's lines.
+TEST_P(JavaStops, StepsOverThrowingCallsStopAtTheNextLine) {
+    ASSERT_NO_FATAL_FAILURE(start("", "Guarded"));
+    dbktest::SrcBkPtOps at(ide.log, "run");
+    dbk::IDbkSrcBkPt* bp = breakpoint(at, "Guarded.java", markerLine("Guarded.java", "RUN"));
+    JavaThread12* main = nextStop();
+    ASSERT_TRUE(main) << ::testing::PrintToString(ide.log.entries());
+    JavaThread12* worker = run();
+    ASSERT_TRUE(worker);
+    ASSERT_NE(worker, main);
+    EXPECT_EQ(stopLine(), markerLine("Guarded.java", "RUN"));
+
+    dbk::DbkThreadOsInfo info;
+    dbk::DbkRc rc;
+    worker->threadOsInfo(&info, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_STREQ(info.threadName, "guard worker");
+    EXPECT_STREQ(info.groupName, "workers");
+    EXPECT_EQ(info.osThreadId, worker->osThreadId());
+    EXPECT_EQ(info.javaThread, 1u);
+    main->threadOsInfo(&info, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_STREQ(info.threadName, "main");
+    EXPECT_STREQ(info.groupName, "main");
+
+    // The caught exceptions are reported to the kernel and run on; the step
+    // goes on to its line.
+    for (const char* marker : {"GUARDED", "AFTER", "THROWS", "HANDLER", "RETURN"}) {
+        ASSERT_EQ(step(worker, false), worker) << marker << ::testing::PrintToString(ide.log.entries());
+        EXPECT_EQ(stopLine(), markerLine("Guarded.java", marker)) << marker;
+        EXPECT_TRUE(worker->whyStopped & dbk::DbkTStop_STEP_DONE) << marker;
+    }
+
+    // The stop's position, the top frame's and the listing agree on the
+    // link unit's id.
+    uint32_t linkUnitId = 0;
+    proc->javaEvaluator()->linkUnit()->linkunitId(&linkUnitId);
+    EXPECT_EQ(linkUnitId, 0x80000001u);
+    dbk::CodePos stopPos;
+    proc->findSourceLine(proc->stopAddress(), 0, 0, &stopPos);
+    uint32_t start[3] = {}, end[3] = {}, recursion = 9;
+    dbk::CodePos framePos;
+    worker->getCallPos(1, start, end, &recursion, &framePos);
+    EXPECT_EQ(stopPos.s, linkUnitId);
+    EXPECT_EQ(framePos.s, linkUnitId);
+    EXPECT_EQ(framePos.f, stopPos.f);
+    EXPECT_EQ(framePos.l, markerLine("Guarded.java", "RETURN"));
+    EXPECT_EQ(start[2], linkUnitId);
+    uint32_t listed = 0;
+    proc->getSrcLines(stopPos.f, 1, stopPos.s, 7, &listed);
+    EXPECT_GT(listed, 0u);
+    EXPECT_TRUE(ide.log.has(fmt("getSrcLinesIter(%u,7)", markerLine("Guarded.java", "RETURN"))))
+        << ::testing::PrintToString(ide.log.entries());
+
+    proc->run(&rc);
+    ASSERT_TRUE(pumpUntil([&] { return ide.log.has("ntfyProcGone"); }));
+    EXPECT_EQ(proc->exitCode(), 3);
+    proc->delBkPt(bp);
+    bp->Release();
+}
+
+namespace {
+// The IDE's side of the exception breakpoint: logs each question about the
+// program's own file with the kernel's suggestion and answers from its list
+// (then 0); exceptions the VM's library throws and catches pass.
+struct XEvOps : dbktest::Counted<dbk::IDbkBkPtClntOps> {
+    explicit XEvOps(dbktest::IdeLog& log) : log(log) {}
+    dbk::HRESULT whenOccurs(uint32_t addr, dbk::IDbkThread*, uint32_t* stop) override {
+        const char* file = eval ? eval->getFileName(javaAddressFile(addr)) : nullptr;
+        if (!file || std::string(file) != "stops\\Guarded.java") {
+            *stop = 0;
+            return 0;
+        }
+        log.add(fmt("xev.whenOccurs(0x%x,%u)", addr, *stop));
+        *stop = answers.empty() ? 0 : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return 0;
+    }
+    dbk::HRESULT onVerified(uint32_t v, uint32_t i) override {
+        log.add(fmt("xev.onVerified(%u,%u)", v, i));
+        return 0;
+    }
+    dbktest::IdeLog& log;
+    JavaEvaluator12* eval = nullptr;
+    std::vector<uint32_t> answers;
+};
+}  // namespace
+
+// With an exception breakpoint every exception asks the IDE, caught ones
+// too; the IDE's answer decides, a stop ends a step on its way, occurInfo
+// names the exception, and option 0x2 keeps caught exceptions from being
+// reported at all.
+TEST_P(JavaStops, TheExceptionBreakpointAsksTheIdeAtEachException) {
+    ASSERT_NO_FATAL_FAILURE(start("", "Guarded"));
+    XEvOps ops(ide.log);
+    ops.eval = proc->javaEvaluator();
+    dbk::IDbkXEvBkPt* xev = nullptr;
+    proc->setXEvBkPt(&ops, &xev);
+    ASSERT_TRUE(xev);
+    dbk::IDbkXEvBkPt* again = nullptr;
+    proc->setXEvBkPt(nullptr, &again);
+    EXPECT_EQ(again, xev) << "one per process";
+    again->Release();
+    uint32_t v = 0;
+    xev->isVerified(&v);
+    EXPECT_EQ(v, 1u);
+    dbktest::SrcBkPtOps after(ide.log, "after");
+    dbk::IDbkSrcBkPt* bp = breakpoint(after, "Guarded.java", markerLine("Guarded.java", "AFTER"));
+    JavaThread12* main = nextStop();
+    ASSERT_TRUE(main);
+
+    // The first exception, caught in the user's own class: suggested and
+    // answered as a stop.
+    ops.answers = {1, 1};
+    JavaThread12* worker = run();
+    ASSERT_TRUE(worker);
+    ASSERT_NE(worker, main);
+    EXPECT_TRUE(worker->whyStopped & dbk::DbkTStop_XEV);
+    EXPECT_EQ(stopLine(), markerLine("Guarded.java", "THROW"));
+    EXPECT_EQ(ide.log.count("xev.whenOccurs("), 1u);
+    EXPECT_TRUE(ide.log.has(fmt("xev.whenOccurs(0x%x,1)", proc->stopAddress())));
+    uint32_t record[72] = {};
+    dbk::DbkRc rc;
+    xev->occurInfo(worker, record, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_EQ(record[0], 10u) << "caught";
+    EXPECT_STREQ(reinterpret_cast<const char*>(&record[1]), "java.lang.ArithmeticException");
+    xev->occurInfo(main, record, &rc);
+    EXPECT_FALSE(rc.isOk()) << "main did not stop for an exception";
+    EXPECT_EQ(record[0], 0u);
+
+    // On to the breakpoint, over a line without exceptions, then over one
+    // whose exception the IDE stops at: the step ends there.
+    ASSERT_EQ(run(), worker);
+    EXPECT_EQ(stopLine(), markerLine("Guarded.java", "AFTER"));
+    ASSERT_EQ(step(worker, false), worker);
+    EXPECT_EQ(stopLine(), markerLine("Guarded.java", "THROWS"));
+    ASSERT_EQ(step(worker, false), worker);
+    EXPECT_EQ(stopLine(), markerLine("Guarded.java", "THROW"));
+    EXPECT_TRUE(worker->whyStopped & dbk::DbkTStop_XEV);
+    EXPECT_FALSE(worker->whyStopped & dbk::DbkTStop_STEP_DONE);
+    EXPECT_EQ(ide.log.count("xev.whenOccurs("), 2u);
+
+    // Caught exceptions are no longer reported: main's last one runs on, and
+    // the step that was cancelled does not come back.
+    xev->setOpt(JavaXEvBkPt12::kNoCaught, &rc);
+    const size_t stops = ide.log.count("ntfyThread(2)");
+    proc->run(&rc);
+    ASSERT_TRUE(pumpUntil([&] { return ide.log.has("ntfyProcGone"); }));
+    EXPECT_EQ(ide.log.count("ntfyThread(2)"), stops);
+    EXPECT_EQ(ide.log.count("xev.whenOccurs("), 2u);
+    EXPECT_EQ(proc->exitCode(), 3);
+    proc->delBkPt(xev);
+    xev->Release();
+    proc->delBkPt(bp);
+    bp->Release();
+    EXPECT_EQ(ops.refs, 1u) << "the kernel gave its callbacks back";
+}
+
 INSTANTIATE_TEST_SUITE_P(Compilers, JavaStops, ::testing::ValuesIn(builds()),
                          [](const ::testing::TestParamInfo<Build>& i) { return std::string(i.param.name); });

@@ -98,6 +98,12 @@ TEST_F(KernelSession, StaysAtStartStepsOverAndIntoThenRunsToTheEnd) {
     EXPECT_EQ(p->getThreadById(main->getId()), main);
     const TDebugThreadInfo info = main->getInfo();
     EXPECT_EQ(info.state, kThreadAtBreakpoint);
+    // The kernel names the Java thread and its group.
+    ASSERT_NE(info.threadName, nullptr);
+    ASSERT_NE(info.groupName, nullptr);
+    EXPECT_STREQ(info.threadName, "main");
+    EXPECT_STREQ(info.groupName, "main");
+    EXPECT_EQ(info.detailState, kDetailSuspended);
     // Each step ends in a stop of the same thread.
     for (int i = 0; i < 3; ++i) {
         const int before = ide_.stops;
