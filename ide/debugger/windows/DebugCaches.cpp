@@ -45,9 +45,12 @@ void TMemStorage::close() {
     readPos_ = 0;
 }
 
-TExprCache::~TExprCache() {
+TExprCache::~TExprCache() { Clear(); }
+
+void TExprCache::Clear() {
     for (auto& e : entries_)
         if (e.storage) e.storage->close();
+    entries_.clear();
 }
 
 TMemStorage* TExprCache::Find(const std::string& expression, intptr_t key, const TDebugCodePos& location) const {

@@ -68,6 +68,8 @@ public:
     void Add(const std::string& expression, intptr_t key, const TDebugCodePos& location,
              std::shared_ptr<TMemStorage> storage);
     size_t Count() const { return entries_.size(); }
+    // Closes every entry's storage and forgets the entries.
+    void Clear();
 
 private:
     std::vector<TExprCacheEntry> entries_;
