@@ -219,8 +219,12 @@ std::string CompileDebuggerExpression(IBuildService& service, const TBuildPaths&
                                       const std::string& packageName, const std::string& className,
                                       bridge::ComStorage* target, int32_t line, const std::string& sourceFile,
                                       const std::string& expression) {
+    // The program's own classes (the make's output) are part of the scope of the line.
     std::vector<std::string> classPath = paths.classPath;
-    for (const std::string& e : extraClassPath)
+    std::vector<std::string> more;
+    if (!paths.outDir.empty()) more.push_back(paths.outDir);
+    more.insert(more.end(), extraClassPath.begin(), extraClassPath.end());
+    for (const std::string& e : more)
         if (!e.empty() && std::find(classPath.begin(), classPath.end(), e) == classPath.end()) classPath.push_back(e);
     std::string answer;
     bool started = false;

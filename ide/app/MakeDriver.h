@@ -51,7 +51,7 @@ void SetBuildSystemPaths(IBuildService& service, std::vector<std::string> source
 
 // A debugger expression compiled by the service as the make's paths and the
 // project's settings say (debug information and checks off, no warnings):
-// doStart, the paths (the class path followed by extraClassPath, the IDE's
+// doStart, the paths (the class path, then the output directory and extraClassPath, the IDE's
 // own class path where the evaluator's support classes lie), the parameters,
 // compileExpression, doEnd. Answers the error text, empty on success.
 std::string CompileDebuggerExpression(IBuildService& service, const TBuildPaths& paths,

@@ -193,13 +193,15 @@ TEST_F(EvalOnKernel, TheDialogShowsTheValueAndTheCompilersError) {
     const std::string error = dialog.Result().Text();
     EXPECT_EQ(error.rfind("Unable to evaluate\n", 0), 0u) << error;
     EXPECT_NE(error.find("nosuch"), std::string::npos) << error;
+    ui::ProcessEvents();
+    std::filesystem::create_directories(TW_SHOTS_DIR);
+    dialog.Grab().SavePng(std::string(TW_SHOTS_DIR) + "/evaluate-expression-error.png");
     Type(dialog.Expression(), "i * 2 + 1");
     dialog.EvaluateButton().Click();
     EXPECT_EQ(dialog.Result().Text(), "1");
     // An expression's value cannot be modified.
     EXPECT_FALSE(dialog.NewValue().Enabled());
     ui::ProcessEvents();
-    std::filesystem::create_directories(TW_SHOTS_DIR);
     dialog.Grab().SavePng(std::string(TW_SHOTS_DIR) + "/evaluate-expression.png");
     dialog.Close();
     ASSERT_TRUE(runToEnd());
