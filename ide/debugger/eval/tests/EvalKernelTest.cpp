@@ -182,6 +182,29 @@ TEST_F(EvalOnKernel, AWatchOnAnExpressionFollowsEveryStep) {
     ASSERT_TRUE(runToEnd());
 }
 
+TEST_F(EvalOnKernel, ABreakpointConditionIsEvaluatedAtEachHit) {
+    // The first hit stops (the debuggee's first stop); from then on the
+    // condition decides each pass at the loop's print.
+    ASSERT_TRUE(start("a b c d e"));
+    ASSERT_EQ(index(), 0);
+    EXPECT_TRUE(owner_.current->evalCondition("i == 0"));
+    EXPECT_FALSE(owner_.current->evalCondition("i * 2 + 1 == 7"));
+    std::vector<bool> verdicts;
+    ide_.onHit = [&](ITDebugThread* t) {
+        const bool holds = t && t->evalCondition("i * 2 + 1 == 7");
+        verdicts.push_back(holds);
+        return holds;
+    };
+    const int stops = ide_.stops;
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.stops > stops || ide_.gone; }) && !ide_.gone);
+    owner_.current = ide_.lastStopped;
+    EXPECT_EQ(verdicts, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(eval("i"), std::make_pair(true, std::string("3")));
+    ide_.onHit = nullptr;
+    ASSERT_TRUE(runToEnd());
+}
+
 TEST_F(EvalOnKernel, TheDialogShowsTheValueAndTheCompilersError) {
     ASSERT_TRUE(start("a b c"));
     Host host;

@@ -60,9 +60,9 @@ public:
         log.push_back("onExceptionRaised(" + std::to_string(kind) + ")");
         return stop;
     }
-    bool onBkptHit(TBreakpointTag tag, const TDebugCodePos& pos, ITDebugThread*) override {
+    bool onBkptHit(TBreakpointTag tag, const TDebugCodePos& pos, ITDebugThread* thread) override {
         hits.push_back({tag, pos});
-        return hitAnswer;
+        return onHit ? onHit(thread) : hitAnswer;
     }
     void onBkptVerify(TBreakpointTag tag, bool invalid) override { verdicts.push_back({tag, invalid}); }
     int32_t evaluateExpr(const char* expr, ITDebugThread* t, const TDebugCodePos& pos, char* buf,
@@ -86,6 +86,8 @@ public:
     std::function<std::string(const std::string&)> sourceFor = [](const std::string&) { return std::string(); };
     std::function<void()> onGone;
     std::function<void(ITDebugThread*)> onStop;
+    // Decides a breakpoint hit (none: hitAnswer).
+    std::function<bool(ITDebugThread*)> onHit;
     // The IDE's evaluator of expressions the kernel hands on (none: no value).
     std::function<int32_t(const char*, ITDebugThread*, const TDebugCodePos&, char*, int32_t)> onEvaluate;
     ITDebugThread* lastStopped = nullptr;
