@@ -189,6 +189,8 @@ TEST_F(EvalOnKernel, ABreakpointConditionIsEvaluatedAtEachHit) {
     ASSERT_EQ(index(), 0);
     EXPECT_TRUE(owner_.current->evalCondition("i == 0"));
     EXPECT_FALSE(owner_.current->evalCondition("i * 2 + 1 == 7"));
+    // A condition that cannot be evaluated (here at run time) does not hold.
+    EXPECT_FALSE(owner_.current->evalCondition("1 / (i - i) == 0"));
     std::vector<bool> verdicts;
     ide_.onHit = [&](ITDebugThread* t) {
         const bool holds = t && t->evalCondition("i * 2 + 1 == 7");

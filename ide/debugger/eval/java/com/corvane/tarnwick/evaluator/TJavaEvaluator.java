@@ -15,7 +15,7 @@ import java.util.Hashtable;
 // next, so every stop is read afresh.
 public class TJavaEvaluator implements IJavaEvaluator {
     // The prefix under which the debugger takes a text as a failure.
-    static final String FAILED = "error in expression (column = 0): ";
+    static final String FAILED = "error in expression (column = 1): ";
 
     private IVariableFetcher fetcher;
 
