@@ -115,30 +115,24 @@ bool TExpressionEvaluator::EvaluateExpr(IEvalProcess& process, const std::string
     // fetcher evaluates with.
     const intptr_t key = reinterpret_cast<intptr_t>(thread);
     TExprCache& cache = process.ExpressionCache();
-    TMemStorage* found = cache.Find(expr, key, pos);
-    std::shared_ptr<TMemStorage> storage;
-    if (!found) {
+    std::shared_ptr<TMemStorage> storage = cache.FindShared(expr, key, pos);
+    if (!storage) {
         storage = std::make_shared<TMemStorage>();
         bridge::ComPtr<TComMemStorage> target(new TComMemStorage(storage));
         ++compiles_;
         std::string error = compile_ ? compile_(kEvalPackage, kEvalClass, target.Get(), pos.line, source, expr)
                                      : std::string("No build service to compile the expression.");
         if (!error.empty()) {
+            // Nothing is cached for an expression that did not compile.
             storage->close();
             CopyResult(error, result, size);
             return false;
         }
         cache.Add(expr, key, pos, storage);
     }
-    TMemStorage* mem = found ? found : storage.get();
     // Each evaluation loads the class anew, from its first byte.
-    mem->Rewind();
-    std::shared_ptr<TMemStorage> shared = storage;
-    if (!shared) {
-        // The cache holds the storage; the bridge object borrows it for this call.
-        shared = std::shared_ptr<TMemStorage>(mem, [](TMemStorage*) {});
-    }
-    bridge::ComPtr<TComMemStorage> classFile(new TComMemStorage(shared));
+    storage->Rewind();
+    bridge::ComPtr<TComMemStorage> classFile(new TComMemStorage(storage));
 
     const TEvaluationTable::Entry entry = table_.Open(thread, pos);
     std::string value;
