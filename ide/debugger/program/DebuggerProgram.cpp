@@ -335,7 +335,8 @@ void JoinDebuggerToProgram(app::ShellSeams& seams) {
                                int32_t line, const std::string& source, const std::string& expr) -> std::string {
         app::TTarnwick* w = app::MainWindow();
         if (!w || !w->Shell()) return "No build service is running.";
-        std::vector<std::string> extra = w->Options().ClassPathList;
+        std::vector<std::string> extra;
+        for (const std::string& e : w->Options().ClassPathList) extra.push_back(ToNativePath(e));
         extra.push_back(EvaluatorJarPath());
         return w->Shell()->CompileExpression(package, cls, storage, line, ToNativePath(source), expr, extra);
     });
