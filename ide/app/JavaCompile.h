@@ -18,6 +18,9 @@
 namespace platform {
 class Dispatcher;
 }
+namespace bridge {
+struct ComStorage;
+}
 
 namespace ide::app {
 
@@ -51,6 +54,15 @@ public:
                       const std::vector<std::string>& projectSources,
                       const std::vector<std::string>& projectPackages, const std::string& outDir, IBuildLog& log,
                       bool rebuild) = 0;
+    // A debugger expression in the scope of a line of a source (its file),
+    // compiled into a class written to target; answers the error text, empty
+    // on success.
+    virtual std::string CompileExpression(const std::string& packageName, const std::string& className,
+                                          const std::string& expression, const std::string& sourceFile, int32_t line,
+                                          bridge::ComStorage* target) {
+        (void)packageName, (void)className, (void)expression, (void)sourceFile, (void)line, (void)target;
+        return "The build service cannot compile expressions.";
+    }
 };
 
 // The state byte of the nodes' build hooks.

@@ -238,6 +238,62 @@ void TMakeDriver::SetRunTarget(ants::TAnt* node) {
     runTarget_ = node;
 }
 
+std::string CompileDebuggerExpression(IBuildService& service, const TBuildPaths& paths,
+                                      const std::vector<std::string>& extraClassPath, const std::string& excludeClass,
+                                      const std::string& encoding, const std::string& programDir,
+                                      const std::string& packageName, const std::string& className,
+                                      bridge::ComStorage* target, int32_t line, const std::string& sourceFile,
+                                      const std::string& expression) {
+    // The program's own classes (the make's output) are part of the scope of the line.
+    std::vector<std::string> classPath = paths.classPath;
+    std::vector<std::string> more;
+    if (!paths.outDir.empty()) more.push_back(paths.outDir);
+    more.insert(more.end(), extraClassPath.begin(), extraClassPath.end());
+    for (const std::string& e : more)
+        if (!e.empty() && std::find(classPath.begin(), classPath.end(), e) == classPath.end()) classPath.push_back(e);
+    std::string answer;
+    bool started = false;
+    try {
+        service.DoStart();
+        started = true;
+        SetBuildSystemPaths(service, paths.sourcePath, classPath, programDir);
+        std::pair<const char*, std::string> parameters[] = {
+            {"DebugInfo", "0"}, {"NoCheckStable", "1"}, {"NoMakeStable", "1"}, {"Obfuscate", "0"},
+            {"NotifyUpToDate", "0"}, {"Warnings", "0"}, {"ExcludeClass", excludeClass}, {"Encoding", encoding}};
+        for (const auto& [key, value] : parameters) service.SetParameter(key, value);
+        answer = service.CompileExpression(packageName, className, expression, sourceFile, line, target);
+    } catch (const std::exception& e) {
+        answer = e.what();
+        if (answer.empty()) answer = "The expression could not be compiled.";
+    }
+    if (started) {
+        try {
+            service.DoEnd();
+        } catch (const std::exception&) {
+            // The answer stands.
+        }
+    }
+    return answer;
+}
+
+std::string TMakeDriver::CompileExpression(const std::string& packageName, const std::string& className,
+                                           bridge::ComStorage* target, int32_t line, const std::string& sourceFile,
+                                           const std::string& expression,
+                                           const std::vector<std::string>& extraClassPath) {
+    // One request at a time: the service is busy with the make.
+    if (compiling_ || thread_) return "A make is running: the expression cannot be compiled now.";
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (!hill) return "No project is open.";
+    std::string error;
+    IBuildService* service = EnsureService(error);
+    if (!service) return error;
+    TBuildPaths paths = GetBuildPaths(*hill, stubArchive_);
+    auto settings = ants::TJavaSettings::CreateForProject(*hill, hill->ProjectList().ActiveProject());
+    return CompileDebuggerExpression(*service, paths, extraClassPath, settings->GetExcludeClass(),
+                                     settings->GetEncoding(), hill->ProgramDirectory(), packageName, className,
+                                     target, line, sourceFile, expression);
+}
+
 IBuildService* TMakeDriver::EnsureService(std::string& error) {
     if (service_) return service_.get();
     if (!makeService_) {

@@ -49,6 +49,18 @@ TBuildPaths GetBuildPaths(ants::TAntHill& hill, const std::string& stubArchive);
 void SetBuildSystemPaths(IBuildService& service, std::vector<std::string> sourcePath,
                          std::vector<std::string> classPath, const std::string& programDir);
 
+// A debugger expression compiled by the service as the make's paths and the
+// project's settings say (debug information and checks off, no warnings):
+// doStart, the paths (the class path, then the output directory and extraClassPath, the IDE's
+// own class path where the evaluator's support classes lie), the parameters,
+// compileExpression, doEnd. Answers the error text, empty on success.
+std::string CompileDebuggerExpression(IBuildService& service, const TBuildPaths& paths,
+                                      const std::vector<std::string>& extraClassPath, const std::string& excludeClass,
+                                      const std::string& encoding, const std::string& programDir,
+                                      const std::string& packageName, const std::string& className,
+                                      bridge::ComStorage* target, int32_t line, const std::string& sourceFile,
+                                      const std::string& expression);
+
 // The lists of one request (paths native, node lists as URLs).
 struct TBuildRequestLists {
     std::vector<std::string> rootPackages, projectPackages;
@@ -115,6 +127,11 @@ public:
     ants::TAnt* RunTarget() const { return runTarget_; }
 
     bool IsCompiling() const { return compiling_; }
+    // The debugger's compile of an expression with the active project's
+    // paths and settings; refused while a make runs. Answers the error text.
+    std::string CompileExpression(const std::string& packageName, const std::string& className,
+                                  bridge::ComStorage* target, int32_t line, const std::string& sourceFile,
+                                  const std::string& expression, const std::vector<std::string>& extraClassPath);
     int ErrorCount() const { return errors_; }
     int WarningCount() const { return warnings_; }
     const std::vector<TBuildMessage>& Messages() const { return messages_; }

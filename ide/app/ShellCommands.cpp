@@ -195,6 +195,15 @@ bool TShellCommands::EnsureCompiler() {
     return true;
 }
 
+std::string TShellCommands::CompileExpression(const std::string& packageName, const std::string& className,
+                                             bridge::ComStorage* target, int32_t line, const std::string& sourceFile,
+                                             const std::string& expression,
+                                             const std::vector<std::string>& extraClassPath) {
+    if (frame_.IsCompiling()) return "A make is running: the expression cannot be compiled now.";
+    EnsureCompiler();
+    return compiler_->CompileExpression(packageName, className, target, line, sourceFile, expression, extraClassPath);
+}
+
 void TShellCommands::CompileTarget(bool project, bool rebuild, TCompileKind kind) {
     if (frame_.IsCompiling()) return;
     EnsureCompiler();

@@ -81,6 +81,10 @@ public:
     // Class Hierarchy of the current browser's node.
     void ShowClassHierarchy();
     TMakeDriver* Compiler() { return compiler_.get(); }
+    // The debugger's compile of an expression through the one make driver.
+    std::string CompileExpression(const std::string& packageName, const std::string& className,
+                                  bridge::ComStorage* target, int32_t line, const std::string& sourceFile,
+                                  const std::string& expression, const std::vector<std::string>& extraClassPath);
     // Waits for a running compile's thread (at close and in tests).
     void JoinCompile();
 

@@ -212,13 +212,18 @@ IJniVM* StartMainVM(const MainVmOptions& options) {
         if (library.empty()) throw BridgeError("Unable to start a Java VM for Tarnwick:\n\r\n\r" + error);
     }
     VmProperties props = options.properties;
+    // The IDE's own jars: the bridge's, and the debugger's evaluator beside it when built.
+    std::string ideJars = BridgeJarPath();
+    std::error_code ec;
+    const fs::path evaluator = fs::path(BridgeJarPath()).parent_path() / "tarnwick-evaluator.jar";
+    if (fs::exists(evaluator, ec)) ideJars += ":" + evaluator.string();
     bool hasClassPath = false;
     for (auto& [name, value] : props)
         if (name == "Djava.class.path") {
-            value = value.empty() ? BridgeJarPath() : value + ":" + BridgeJarPath();
+            value = value.empty() ? ideJars : value + ":" + ideJars;
             hasClassPath = true;
         }
-    if (!hasClassPath) props.push_back({"Djava.class.path", BridgeJarPath()});
+    if (!hasClassPath) props.push_back({"Djava.class.path", ideJars});
     RegisterAllBridges();
     g_mainVm = TJniVM::CreateMain(library, props).Detach();
     return g_mainVm;

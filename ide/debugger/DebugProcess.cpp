@@ -22,6 +22,7 @@ namespace ide::debugger {
 namespace {
 
 IDebugWindowsSink* g_windowsSink = nullptr;
+IExpressionEvaluator* g_evaluator = nullptr;
 bool gSourceModified = false;
 
 bool SameText(const std::string& a, const std::string& b) {
@@ -177,6 +178,7 @@ TDebugProcess::TDebugProcess(TDebugGlobal& global, const TDebugStartupInfo& info
 
 TDebugProcess::~TDebugProcess() {
     if (backEnd_) Cleanup();
+    if (g_evaluator) g_evaluator->ProcessEnded(*this);
     DropRetiredBackEnd();
     if (global_.Hill())
         RemoveAllBreakpoints(false, false);
@@ -379,6 +381,8 @@ bool TDebugProcess::Start(const std::string& program, const std::vector<std::str
 
 void SetDebugWindowsSink(IDebugWindowsSink* sink) { g_windowsSink = sink; }
 
+void SetExpressionEvaluator(IExpressionEvaluator* evaluator) { g_evaluator = evaluator; }
+
 void NotifyBreakpointsChanged() {
     if (g_windowsSink) g_windowsSink->BreakpointsChanged();
 }
@@ -427,6 +431,7 @@ void TDebugProcess::Cleanup() {
     stopPositions_.clear();
     for (MyBreakpoint* b : breakpoints_) b->handle = nullptr;
     if (g_windowsSink) g_windowsSink->ProcessEnding(this);
+    if (g_evaluator) g_evaluator->ProcessEnded(*this);
     retired_ = std::move(backEnd_);
 }
 
@@ -1078,9 +1083,11 @@ void TDebugProcCallback::onBkptVerify(TBreakpointTag tag, bool invalid) {
     if (std::find(d_->breakpoints_.begin(), d_->breakpoints_.end(), b) != d_->breakpoints_.end()) b->Verify(invalid);
 }
 
-int32_t TDebugProcCallback::evaluateExpr(const char*, ITDebugThread*, const TDebugCodePos&, char* result, int32_t size) {
+int32_t TDebugProcCallback::evaluateExpr(const char* expr, ITDebugThread* thread, const TDebugCodePos& pos,
+                                         char* result, int32_t size) {
     if (result && size > 0) result[0] = 0;
-    return 0;
+    if (!g_evaluator || !expr || !result || size <= 0) return 0;
+    return g_evaluator->EvaluateExpr(*d_, expr, thread, pos, result, size) ? 1 : 0;
 }
 
 std::string TDebugProcCallback::formFullName(const std::string& className, const std::string& fileName) {

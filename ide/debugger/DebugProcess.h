@@ -100,6 +100,21 @@ public:
 void SetDebugWindowsSink(IDebugWindowsSink* sink);
 void NotifyBreakpointsChanged();
 
+// The IDE's evaluator of the Java expressions a back end cannot evaluate
+// itself (compiled by the build service, run in the IDE's VM). Without one
+// such an expression has no value.
+class IExpressionEvaluator {
+public:
+    virtual ~IExpressionEvaluator() = default;
+    // True when result holds a value; result always receives the text (a
+    // value or an error), cut to size.
+    virtual bool EvaluateExpr(TDebugProcess& process, const char* expr, ITDebugThread* thread,
+                              const TDebugCodePos& pos, char* result, int32_t size) = 0;
+    // The run of the process ended (or the process goes): what was compiled for it goes.
+    virtual void ProcessEnded(TDebugProcess& process) = 0;
+};
+void SetExpressionEvaluator(IExpressionEvaluator* evaluator);
+
 // The source-modified flag: every Java source edit sets it, every start clears it.
 void SetSourceModified(bool modified);
 bool SourceModified();

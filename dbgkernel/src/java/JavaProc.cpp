@@ -438,6 +438,9 @@ bool JavaProc::breakStops(JavaThread12* t, uint32_t cls, uint32_t method, uint64
             continue;
         }
         uint32_t answer = 0;
+        // The agent holds the thread while the IDE decides: a condition reads
+        // its values as at a stop (a refused hit resumes it again).
+        t->setSuspendSetting(dbk::TSUSP_BLOCKED);
         if (clntOps && bp->clnt) bp->clnt->whenOccurs(addr, t, &answer);
         stop = answer == 1;
     }

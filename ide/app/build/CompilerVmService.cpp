@@ -30,7 +30,7 @@ namespace {
 using bridge::ComPtr;
 constexpr const char* kServiceClass = "com/corvane/tarnwick/jipctwmake/IdeBuildSystem_impl";
 enum Method { kInit = 1, kDoStart = 2, kDoEnd = 3, kSetClassPath = 4, kSetSourcePath = 5, kSetParameter = 12,
-              kMake = 13 };
+              kMake = 13, kCompileExpression = 17 };
 
 int64_t FileSeconds(const std::string& path) {
     std::error_code ec;
@@ -201,18 +201,22 @@ struct CompilerVmService::Impl {
     uint32_t object = 0;
     ComPtr<TComIdeEnv> env;
 
-    void Call(int32_t method, const std::function<void(bridge::TJavaCallStack&)>& push = {}) {
+    // The results of the call, on a stack of their own.
+    ComPtr<bridge::TJavaCallStack> Call(int32_t method,
+                                        const std::function<void(bridge::TJavaCallStack&)>& push = {}) {
         auto s = bridge::TJavaCallStack::Create(nullptr);
         if (push) push(*s.Get());
         auto r = host->Invoke(object, method, *s.Get());
         const std::vector<uint8_t>& out = r.bytes;
         if (r.rc != TW_VM_OK) throw std::runtime_error(r.Text());
+        auto results = bridge::TJavaCallStack::Create(nullptr);
         if (!out.empty() && out[0] == 7) {
             // A failed call: the mark, then the failure text.
-            auto r = bridge::TJavaCallStack::Create(nullptr);
-            r->WriteRaw(out.data() + 1, out.size() - 1);
-            throw std::runtime_error(r->PopString());
+            results->WriteRaw(out.data() + 1, out.size() - 1);
+            throw std::runtime_error(results->PopString());
         }
+        if (!out.empty()) results->WriteRaw(out.data(), out.size());
+        return results;
     }
 };
 
@@ -270,6 +274,21 @@ void CompilerVmService::Make(const std::vector<std::string>& rootSources, const 
         s.PushInterface(static_cast<bridge::ComLog*>(l.Get()), bridge::ComLog::IID);
         s.PushInt(rebuild ? 1 : 0);
     });
+}
+
+std::string CompilerVmService::CompileExpression(const std::string& packageName, const std::string& className,
+                                                const std::string& expression, const std::string& sourceFile,
+                                                int32_t line, bridge::ComStorage* target) {
+    auto results = impl_->Call(kCompileExpression, [&](bridge::TJavaCallStack& s) {
+        s.PushString(packageName.c_str());
+        s.PushString(className.c_str());
+        s.PushString(expression.c_str());
+        s.PushString(sourceFile.c_str());
+        s.PushInt(line);
+        s.PushInterface(target, bridge::ComStorage::IID);
+    });
+    // An absent or empty answer is success.
+    return results->PopString();
 }
 
 }  // namespace ide::app

@@ -30,6 +30,9 @@ public:
     void Make(const std::vector<std::string>& rootSources, const std::vector<std::string>& rootPackages,
               const std::vector<std::string>& projectSources, const std::vector<std::string>& projectPackages,
               const std::string& outDir, IBuildLog& log, bool rebuild) override;
+    std::string CompileExpression(const std::string& packageName, const std::string& className,
+                                  const std::string& expression, const std::string& sourceFile, int32_t line,
+                                  bridge::ComStorage* target) override;
 
     struct Impl;
 

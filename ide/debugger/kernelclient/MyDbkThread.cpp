@@ -297,7 +297,20 @@ dbk::HRESULT TMyDbkThreadClntOps::javaEvaluateFcn(const char* expr, dbk::IDbkThr
     TMyDbkThread* t = p->GetThreadObject(kt);
     t->inJavaEvaluation = true;
     const TDebugCodePos where = pos ? FromKernel(*pos) : TDebugCodePos{};
-    if (p->callback->evaluateExpr(expr, t, where, buf, int32_t(size)) != 0) *done = 1;
+    if (p->callback->evaluateExpr(expr, t, where, buf, int32_t(size)) != 0) {
+        *done = 1;
+    } else if (buf && size > 0) {
+        // The kernel takes every text but its error form as a value: a failed
+        // evaluation (no source, no class, no evaluator) goes as an error (at
+        // column 1, the kernel's own default).
+        static const char kError[] = "error in expression (column = ";
+        if (std::strncmp(buf, kError, sizeof kError - 1) != 0) {
+            std::string text = std::string(kError) + "1): " + std::string(buf, strnlen(buf, size));
+            const size_t n = std::min(text.size(), size_t(size) - 1);
+            std::memcpy(buf, text.data(), n);
+            buf[n] = 0;
+        }
+    }
     t->inJavaEvaluation = false;
     t->Release();
     return 0;

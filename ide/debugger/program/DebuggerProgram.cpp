@@ -23,6 +23,9 @@
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/PathForm.h"
 #include "ide/debugger/windows/program/DebugWindowsProgram.h"
+#ifdef TW_HAS_EVALUATOR
+#include "ide/debugger/eval/ExprEvaluator.h"
+#endif
 #include "ide/views/StockEditor.h"
 #include "platform/Dispatcher.h"
 #include "ui/Application.h"
@@ -324,6 +327,20 @@ void JoinDebuggerToProgram(app::ShellSeams& seams) {
     seams.debugger = &frontEnd;
     JoinEditorHooks();
     JoinDebugWindows([] { return ProgramDebugger(); });
+#ifdef TW_HAS_EVALUATOR
+    // Expressions are compiled by the main window's build service, with the
+    // IDE's own class path (where the evaluator's support classes lie) after
+    // the project's.
+    JoinExpressionEvaluator([](const std::string& package, const std::string& cls, bridge::ComStorage* storage,
+                               int32_t line, const std::string& source, const std::string& expr) -> std::string {
+        app::TTarnwick* w = app::MainWindow();
+        if (!w || !w->Shell()) return "No build service is running.";
+        std::vector<std::string> extra;
+        for (const std::string& e : w->Options().ClassPathList) extra.push_back(ToNativePath(e));
+        extra.push_back(EvaluatorJarPath());
+        return w->Shell()->CompileExpression(package, cls, storage, line, ToNativePath(source), expr, extra);
+    });
+#endif
 }
 
 TDebugGlobal* ProgramDebugger() { return gFrontEnd ? gFrontEnd->Global() : nullptr; }

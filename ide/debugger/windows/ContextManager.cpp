@@ -1,4 +1,5 @@
 #include "ide/debugger/windows/ContextManager.h"
+#include "ide/debugger/windows/EvalMod.h"
 
 #include <algorithm>
 #include <cstring>
@@ -195,6 +196,7 @@ void TcmgrWatch::Refresh() {
         inspector_->deleteInspect();
         inspector_ = nullptr;
     }
+    std::string text;  // the value of an expression that has no inspector
     if (!inspector_) {
         if (bound_) {
             bound_->Refresh();
@@ -204,6 +206,8 @@ void TcmgrWatch::Refresh() {
             int32_t handle = 0;
             TDebugCodePos pos = thread_->getCallPos(1, nullptr, nullptr, handle);
             inspector_ = thread_->newInspect(expression_.c_str(), pos, 0);
+            // An expression with operators has no inspector: its value is evaluated as text.
+            if (!inspector_) text = EvaluateWithThread(thread_, pos, expression_);
         }
     } else if (inspector_->isValid()) {
         inspector_->refresh();
@@ -212,6 +216,10 @@ void TcmgrWatch::Refresh() {
         flags_ = inspector_->getFlags();
         ReadInspector(false);
         attributes_ = 0x01FF;
+    } else if (!text.empty()) {
+        typeName_.clear();
+        value_ = text;
+        ClearMembers();
     } else {
         typeName_ = kUnknownValue;
         value_ = kUnknownValue;

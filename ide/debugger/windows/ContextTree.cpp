@@ -25,6 +25,8 @@ std::string Before(std::string& rest, char sep) {
 
 std::string VariableText(TcmgrVar* v) {
     if (v->Orphaned()) return v->GetName() + ": not available";
+    // A watch on an expression has a value but no type.
+    if (v->GetTypeName().empty()) return v->GetName() + " = " + v->GetValue();
     return v->GetName() + ": " + v->GetTypeName() + " = " + v->GetValue();
 }
 

@@ -45,14 +45,22 @@ void TMemStorage::close() {
     readPos_ = 0;
 }
 
-TExprCache::~TExprCache() {
+TExprCache::~TExprCache() { Clear(); }
+
+void TExprCache::Clear() {
     for (auto& e : entries_)
         if (e.storage) e.storage->close();
+    entries_.clear();
 }
 
 TMemStorage* TExprCache::Find(const std::string& expression, intptr_t key, const TDebugCodePos& location) const {
+    return FindShared(expression, key, location).get();
+}
+
+std::shared_ptr<TMemStorage> TExprCache::FindShared(const std::string& expression, intptr_t key,
+                                                    const TDebugCodePos& location) const {
     for (const auto& e : entries_)
-        if (e.expression == expression && e.key == key && e.location == location) return e.storage.get();
+        if (e.expression == expression && e.key == key && e.location == location) return e.storage;
     return nullptr;
 }
 

@@ -65,9 +65,14 @@ class TExprCache {
 public:
     ~TExprCache();
     TMemStorage* Find(const std::string& expression, intptr_t key, const TDebugCodePos& location) const;
+    // The entry's storage itself (shared with the cache), or null.
+    std::shared_ptr<TMemStorage> FindShared(const std::string& expression, intptr_t key,
+                                            const TDebugCodePos& location) const;
     void Add(const std::string& expression, intptr_t key, const TDebugCodePos& location,
              std::shared_ptr<TMemStorage> storage);
     size_t Count() const { return entries_.size(); }
+    // Closes every entry's storage and forgets the entries.
+    void Clear();
 
 private:
     std::vector<TExprCacheEntry> entries_;

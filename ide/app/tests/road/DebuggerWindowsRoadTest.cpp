@@ -263,3 +263,61 @@ TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
     // The rows of the ended run are gone.
     EXPECT_TRUE(Session::WaitUntil([&] { return !Row(s, "i: int", 200ms); }, 10s)) << Rows(s);
 }
+
+// An expression typed into Run > Evaluate/Modify... is compiled by the IDE's
+// build service and evaluated at the stop: its value; a name the line does
+// not know gives the compiler's error; a watch on an expression follows F8.
+TEST(DebuggerWindowsRoad, EvaluateAndWatchAnExpression) {
+    Session s(Options());
+    ASSERT_TRUE(s.Started()) << s.Error();
+    BreakAndDebug(s);
+    if (HasFatalFailure()) return;
+
+    FocusTheEditor(s);
+    ASSERT_TRUE(s.ClickMenu("Run", "Evaluate/Modify..."));
+    ASSERT_TRUE(s.WaitFor({"Evaluate/Modify", "ui::Memo"}));
+    s.Key("ctrl+a");
+    s.Type("nosuch * 2");
+    s.Key("Return");
+    std::optional<Widget> result;
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        result = s.Find({"Evaluate/Modify", "ui::Memo"});
+        return result && result->text.rfind("Unable to evaluate", 0) == 0;
+    }, 30s)) << (result ? result->text : "no result") << s.Stderr();
+    EXPECT_NE(result->text.find("nosuch"), std::string::npos) << result->text;
+    auto expression = s.FindAll({"Evaluate/Modify", "ui::ComboBox"});
+    ASSERT_EQ(expression.size(), 2u);
+    s.Click(expression[0].y < expression[1].y ? expression[0] : expression[1]);
+    s.Key("ctrl+a");
+    s.Type("i * 2 + 1");
+    s.Key("Return");
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        result = s.Find({"Evaluate/Modify", "ui::Memo"});
+        return result && result->text == "1";
+    }, 30s)) << (result ? result->text : "no result") << s.Stderr();
+    s.Screenshot("debugger-evaluate-expression.png");
+    ASSERT_TRUE(s.ClickOn({"Evaluate/Modify", "", "Close", "", "", true}));
+    ASSERT_TRUE(s.WaitGone({"Evaluate/Modify", "ui::Memo"}));
+
+    // A watch on the expression, then F8 to the next pass.
+    FocusTheEditor(s);
+    ASSERT_TRUE(s.ClickMenu("Run", "Add Watch..."));
+    ASSERT_TRUE(s.WaitFor({"Add Watch", "ui::Edit"}));
+    s.Key("ctrl+a");
+    s.Type("i * 2 + 1");
+    s.Key("Return");
+    ASSERT_TRUE(s.WaitGone({"Add Watch", "ui::Edit"}));
+    ASSERT_TRUE(Row(s, "i * 2 + 1 = 1", 30s)) << Rows(s) << s.Stderr();
+    for (int step = 0; step < 6 && !Row(s, "i * 2 + 1 = 3", 1s); ++step) {
+        FocusTheEditor(s);
+        s.Key("F8");
+        Session::WaitUntil([] { return false; }, 1s);
+    }
+    EXPECT_TRUE(Row(s, "i * 2 + 1 = 3", 30s)) << Rows(s);
+    ASSERT_TRUE(s.ClickMenu("View", "Debugger Context Browser"));  // forward, over the editor
+    Session::WaitUntil([&] { return s.ActiveWindowTitle().find("Debugger Context") != std::string::npos; });
+    s.Screenshot("debugger-watch-expression.png");
+    // The run ends: the watch has nothing more to show.
+    ASSERT_TRUE(s.ClickMenu("Run", "Program Reset"));
+    EXPECT_TRUE(Session::WaitUntil([&] { return !Row(s, "i * 2 + 1 = ", 200ms); }, 20s)) << Rows(s);
+}

@@ -60,12 +60,15 @@ public:
         log.push_back("onExceptionRaised(" + std::to_string(kind) + ")");
         return stop;
     }
-    bool onBkptHit(TBreakpointTag tag, const TDebugCodePos& pos, ITDebugThread*) override {
+    bool onBkptHit(TBreakpointTag tag, const TDebugCodePos& pos, ITDebugThread* thread) override {
         hits.push_back({tag, pos});
-        return hitAnswer;
+        return onHit ? onHit(thread) : hitAnswer;
     }
     void onBkptVerify(TBreakpointTag tag, bool invalid) override { verdicts.push_back({tag, invalid}); }
-    int32_t evaluateExpr(const char*, ITDebugThread*, const TDebugCodePos&, char*, int32_t) override { return 0; }
+    int32_t evaluateExpr(const char* expr, ITDebugThread* t, const TDebugCodePos& pos, char* buf,
+                         int32_t size) override {
+        return onEvaluate ? onEvaluate(expr, t, pos, buf, size) : 0;
+    }
     std::string formFullName(const std::string& className, const std::string& file) override {
         return "/src/" + className + "/" + file;
     }
@@ -83,6 +86,10 @@ public:
     std::function<std::string(const std::string&)> sourceFor = [](const std::string&) { return std::string(); };
     std::function<void()> onGone;
     std::function<void(ITDebugThread*)> onStop;
+    // Decides a breakpoint hit (none: hitAnswer).
+    std::function<bool(ITDebugThread*)> onHit;
+    // The IDE's evaluator of expressions the kernel hands on (none: no value).
+    std::function<int32_t(const char*, ITDebugThread*, const TDebugCodePos&, char*, int32_t)> onEvaluate;
     ITDebugThread* lastStopped = nullptr;
     uint8_t lastState = 0;
     int stops = 0;
