@@ -45,6 +45,8 @@ TTWOpenDialogForm::TTWOpenDialogForm()
     FileView1->OnCancel = [this](ui::FileView&) { cancel.Click(); };
     TabControl1.OnChange = [this](ui::TabControl&) { TabChanged(); };
     PackageTree->OnChange = [this](TMVCTree&, int, ITreeNodeState* state) { TreeChanged(state); };
+    // A click on the row the tree already selected names it too.
+    PackageTree->OnReselect = PackageTree->OnChange;
     PackageTree->OnDblClick = [this](ui::Control&) {
         if (!ClassEdit->Text().empty()) ok.Click();
     };
@@ -59,6 +61,7 @@ TTWOpenDialogForm::TTWOpenDialogForm()
 TTWOpenDialogForm::~TTWOpenDialogForm() {
     TabControl1.OnChange = nullptr;
     PackageTree->OnChange = nullptr;
+    PackageTree->OnReselect = nullptr;
     Done();
 }
 
@@ -113,7 +116,9 @@ void TTWOpenDialogForm::TabChanged() {
 }
 
 void TTWOpenDialogForm::TreeChanged(ITreeNodeState* state) {
-    if (!state) return;
+    // Only the user's choice names a package: the row the tree selects by
+    // itself when it is attached leaves the box as it was.
+    if (!state || !PackageTree->Focused()) return;
     ComPtr<ITreeNode> node = state->GetNode();
     if (!node) return;
     auto* p = static_cast<ants::TPackTreeNode*>(const_cast<void*>(node->GetObject()));
