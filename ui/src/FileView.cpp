@@ -1,6 +1,7 @@
 #include "ui/FileView.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QSignalBlocker>
 #include <QDir>
@@ -28,6 +29,9 @@ public:
         setAcceptMode(QFileDialog::AcceptOpen);
         setSizeGripEnabled(false);
         if (auto* box = findChild<QDialogButtonBox*>("buttonBox")) box->hide();
+        // The name box takes every key it is given, Ctrl+Tab too: that one
+        // belongs to the tabs the view sits on.
+        for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     }
     std::function<void()> accepted, rejected;
 
@@ -39,6 +43,17 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && parentWidget()) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (k->modifiers() & Qt::ControlModifier)) {
+                QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
+                QApplication::sendEvent(parentWidget(), &copy);
+                return true;
+            }
+        }
+        return QFileDialog::eventFilter(watched, event);
+    }
     void keyPressEvent(QKeyEvent* e) override {
         bool plain = !(e->modifiers() & ~Qt::KeypadModifier);
         if (plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {

@@ -2,7 +2,7 @@
 // "Files" tab's name box (completed with ".java"), Return; then the
 // "Packages" tab clicked, a class name typed, Return; a package picked in
 // the tree and double-clicked; Project > Add to Project opens the same
-// dialog with its box ticked.
+// dialog with its box ticked; Ctrl+Tab switches the tabs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -108,9 +108,16 @@ TEST(OpenDialogRoad, AddToProjectOpensTheDialogWithItsBoxTicked) {
     ASSERT_TRUE(add);
     EXPECT_TRUE(add->enabled);
     EXPECT_TRUE(add->checked);
+    // Ctrl+Tab from the name box goes to "Packages", Ctrl+Shift+Tab back;
     // Escape in the file view cancels.
     auto name = s.WaitFor(Q("Open", "QLineEdit", "", "fileNameEdit"));
     ASSERT_TRUE(name);
+    s.Click(*name);
+    s.Key("ctrl+Tab");
+    EXPECT_TRUE(s.WaitFor(Q("Open", "", "", "ClassEdit"), 5s)) << "Ctrl+Tab did not show the Packages tab";
+    s.Key("ctrl+shift+Tab");
+    name = s.WaitFor(Q("Open", "QLineEdit", "", "fileNameEdit"), 5s);
+    ASSERT_TRUE(name) << "Ctrl+Shift+Tab did not show the Files tab";
     s.Click(*name);
     s.Key("Escape");
     EXPECT_TRUE(s.WaitGone(kOpenWindow, 5s));
