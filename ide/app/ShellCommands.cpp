@@ -1,5 +1,6 @@
 #include "ide/app/ShellCommands.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <filesystem>
@@ -124,7 +125,9 @@ void TShellCommands::OpenFiles(const std::vector<std::string>& files, bool addTo
         ui::ShowErrorMessage("Error, no current project.");
         return;
     }
-    for (const std::string& typed : files) {
+    // From the last to the first: the first file's window ends up on top.
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        const std::string& typed = *it;
         std::string f = CompleteOpenName(typed, addToProject);
         if (IsProjectFile(f) && seams_.openProjects) {
             if (addToProject && !ui::AskYesNo("Confirm", "You cannot add a project to another project. Would "
@@ -144,6 +147,7 @@ void TShellCommands::OpenFiles(const std::vector<std::string>& files, bool addTo
             ui::ShowErrorMessage(e.what());
         }
     }
+    std::reverse(projects.begin(), projects.end());
     if (!projects.empty()) seams_.openProjects(projects);
 }
 

@@ -211,7 +211,8 @@ TEST_F(ShellCommandsTest, FileOpenShowsTheDialogAndOpensTheChosenFilesInEditors)
     EXPECT_TRUE(shot.SavePng(std::string(TW_SCREENSHOT_DIR) + "/mainwindow-editor.png"));
 
     // Cancelled: nothing opens. Several files at once, a project among them:
-    // the sources open in editors, the project goes to a browser.
+    // the sources open in editors (the first one last, so it is on top), the
+    // project goes to a browser.
     SetOpenDialogShownHandler([](TTWOpenDialogForm& d) { d.cancel.Click(); });
     frame->Commands().Execute("FileOpen");
     EXPECT_EQ(shell->Editors().Windows().size(), 1u);
@@ -222,7 +223,8 @@ TEST_F(ShellCommandsTest, FileOpenShowsTheDialogAndOpensTheChosenFilesInEditors)
         d.ok.Click();
     });
     frame->Commands().Execute("FileOpen");
-    EXPECT_EQ(shell->Editors().Windows().size(), 3u);
+    ASSERT_EQ(shell->Editors().Windows().size(), 3u);
+    EXPECT_EQ(shell->Editors().Windows().back()->Buffer()->FileName(), a);
     EXPECT_EQ(projectsOpened, std::vector<std::string>{p});
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
