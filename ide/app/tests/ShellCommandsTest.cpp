@@ -271,8 +271,8 @@ TEST_F(ShellCommandsTest, FileOpenCompletesATypedNameAndAddingAProjectAsksToOpen
     std::string main = Write("src/app/Main.java", kMainSource);
     std::string other = Write("Other.jpr", "");
     OpenProject({});
-    // "Main" handed over without ".java" (the dialog itself takes only
-    // existing files): the source opens and is added.
+    // "Main" handed over without ".java", as typed into the dialog's name
+    // box: the source opens and is added.
     shell->OpenFiles({main.substr(0, main.size() - 5)}, true);
     ASSERT_EQ(shell->Editors().Windows().size(), 1u);
     ASSERT_NE(project->getChildren(), nullptr);
