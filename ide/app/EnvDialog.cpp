@@ -108,55 +108,8 @@ int FirstPageToShow(uint16_t mask, int remembered) {
     return 0;
 }
 
-template <class T>
-T& TEnvDialog::Make(ui::Control& parent, int x, int y, int w, int h) {
-    auto c = std::make_unique<T>(&parent);
-    c->SetBounds(x, y, w, h);
-    T& ref = *c;
-    owned_.push_back(std::move(c));
-    return ref;
-}
-
-ui::CheckBox& TEnvDialog::AddCheck(ui::Control& page, const std::string& caption, int x, int y, int w) {
-    auto& c = Make<ui::CheckBox>(page, x, y, w, 22);
-    c.SetCaption(caption);
-    checks_.emplace_back(caption, &c);
-    return c;
-}
-ui::RadioButton& TEnvDialog::AddRadio(ui::Control& page, const std::string& caption, int x, int y, int w) {
-    auto& c = Make<ui::RadioButton>(page, x, y, w, 22);
-    c.SetCaption(caption);
-    radios_.emplace_back(caption, &c);
-    return c;
-}
-ui::Label& TEnvDialog::AddLabel(ui::Control& page, const std::string& caption, int x, int y, int w) {
-    auto& l = Make<ui::Label>(page, x, y, w, 22);
-    l.SetCaption(caption);
-    return l;
-}
-ui::ComboBox& TEnvDialog::AddCombo(ui::Control& page, const std::string& caption, int x, int y, int w,
-                                   int labelWidth) {
-    ui::Label& l = AddLabel(page, caption, x, y + 2, labelWidth);
-    auto& c = Make<ui::ComboBox>(page, x + labelWidth, y, w, 24);
-    l.SetFocusControl(&c);
-    return c;
-}
-ui::Button& TEnvDialog::AddButton(ui::Control& page, const std::string& caption, int x, int y, int w) {
-    auto& b = Make<ui::Button>(page, x, y, w, 26);
-    b.SetCaption(caption);
-    return b;
-}
-
-ui::CheckBox* TEnvDialog::Check(const std::string& caption) {
-    for (auto& [c, box] : checks_)
-        if (c == caption) return box;
-    return nullptr;
-}
-ui::RadioButton* TEnvDialog::Radio(const std::string& caption) {
-    for (auto& [c, r] : radios_)
-        if (c == caption) return r;
-    return nullptr;
-}
+ui::CheckBox* TEnvDialog::Check(const std::string& caption) { return build_.Check(caption); }
+ui::RadioButton* TEnvDialog::Radio(const std::string& caption) { return build_.Radio(caption); }
 
 TEnvDialog::TEnvDialog(TEnvDialogContext context)
     : TSizeableDialog(520, 470), ok(this), cancel(this), help(this), ctx_(std::move(context)), pages_(this) {
@@ -197,16 +150,16 @@ TEnvDialog::TEnvDialog(TEnvDialogContext context)
 TEnvDialog::~TEnvDialog() {
     pages_.OnChange = nullptr;
     // The controls go before the pages that hold them.
-    while (!owned_.empty()) owned_.pop_back();
+    build_.Clear();
 }
 
 // ---- building the pages -------------------------------------------------------------------
 
 void TEnvDialog::BuildPaths() {
     ui::Control& p = pages_.Page(PathsPage);
-    ComboBoxJDK = &AddCombo(p, "Target &JDK:", 10, 10, 240, 110);
+    ComboBoxJDK = &build_.AddCombo(p, "Target &JDK:", 10, 10, 240, 110);
     ComboBoxJDK->SetDropDownList(true);
-    ui::Button& define = AddButton(p, "&Define...", 370, 9);
+    ui::Button& define = build_.AddButton(p, "&Define...", 370, 9);
     define.OnClick = [this](ui::Button&) {
         if (!ctx_.libraryDialog) return;
         std::string name = ComboBoxJDK->Text();
@@ -216,25 +169,25 @@ void TEnvDialog::BuildPaths() {
         ComboBoxJDK->SetItems(names);
         ComboBoxJDK->SetText(name);
     };
-    AddLabel(p, " Root directories ", 10, 44, 200);
-    AddLabel(p, "&Source:", 20, 70, 60);
-    EditSourcePath = &Make<ui::Edit>(p, 90, 68, 320, 24);
-    ui::Button& src = AddButton(p, "...", 416, 67, 30);
+    build_.AddLabel(p, " Root directories ", 10, 44, 200);
+    build_.AddLabel(p, "&Source:", 20, 70, 60);
+    EditSourcePath = &build_.Make<ui::Edit>(p, 90, 68, 320, 24);
+    ui::Button& src = build_.AddButton(p, "...", 416, 67, 30);
     src.OnClick = [this](ui::Button&) {
         controls::TEditPathForm f;
         f.Setup("Default Project Source Path", ToNativePath(ctx_.options ? ctx_.options->RootDirectory : ""),
                 EditSourcePath->Text());
         if (f.Execute() == mrOK) EditSourcePath->SetText(f.GetPath(false));
     };
-    AddLabel(p, "&Output:", 20, 100, 60);
-    EditOutputPath = &Make<ui::Edit>(p, 90, 98, 320, 24);
-    ui::Button& out = AddButton(p, "...", 416, 97, 30);
+    build_.AddLabel(p, "&Output:", 20, 100, 60);
+    EditOutputPath = &build_.Make<ui::Edit>(p, 90, 98, 320, 24);
+    ui::Button& out = build_.AddButton(p, "...", 416, 97, 30);
     out.OnClick = [this](ui::Button&) {
         std::string f = controls::SelectFolder("Select the output directory root for your project", EditOutputPath->Text());
         if (!f.empty()) EditOutputPath->SetText(f);
     };
-    ui::Label& libraries = AddLabel(p, " Java li&braries ", 10, 134, 200);
-    ListBox = &Make<ui::ListBox>(p, 20, 160, 300, 200);
+    ui::Label& libraries = build_.AddLabel(p, " Java li&braries ", 10, 134, 200);
+    ListBox = &build_.Make<ui::ListBox>(p, 20, 160, 300, 200);
     libraries.SetFocusControl(ListBox);
     ListBox->name = "ListBox";
     ListBox->OnSelect = [this](ui::ListBox& l) { RemoveLibrary->SetEnabled(l.ItemIndex() >= 0); };
@@ -244,7 +197,7 @@ void TEnvDialog::BuildPaths() {
         if (to != from) l.MoveItem(from, to);
         l.SetItemIndex(to);
     });
-    ui::Button& add = AddButton(p, "&Add...", 330, 160, 100);
+    ui::Button& add = build_.AddButton(p, "&Add...", 330, 160, 100);
     add.OnClick = [this](ui::Button&) {
         std::string name;
         if (!ctx_.libraryDialog || !ctx_.libraryDialog(2, name) || name.empty()) return;
@@ -253,7 +206,7 @@ void TEnvDialog::BuildPaths() {
         ListBox->AddItem(name);
         ListBox->SetItemIndex(ListBox->Count() - 1);
     };
-    RemoveLibrary = &AddButton(p, "&Remove", 330, 192, 100);
+    RemoveLibrary = &build_.AddButton(p, "&Remove", 330, 192, 100);
     RemoveLibrary->OnClick = [this](ui::Button&) {
         int i = ListBox->ItemIndex();
         if (i < 0) return;
@@ -262,7 +215,7 @@ void TEnvDialog::BuildPaths() {
         ListBox->SetItemIndex(i < n ? i : n - 1);
         RemoveLibrary->SetEnabled(ListBox->ItemIndex() >= 0);
     };
-    ui::Button& libs = AddButton(p, "&Libraries...", 330, 224, 100);
+    ui::Button& libs = build_.AddButton(p, "&Libraries...", 330, 224, 100);
     auto showLibraries = [this] {
         if (!ctx_.libraryDialog) return;
         int i = ListBox->ItemIndex();
@@ -277,43 +230,43 @@ void TEnvDialog::BuildPaths() {
 
 void TEnvDialog::BuildCompiler() {
     ui::Control& p = pages_.Page(CompilerPage);
-    AddCheck(p, "&Autosave all files before compiling", 10, 10, 300);
-    AddLabel(p, " Default compiler options ", 10, 40, 250);
+    build_.AddCheck(p, "&Autosave all files before compiling", 10, 10, 300);
+    build_.AddLabel(p, " Default compiler options ", 10, 40, 250);
     int y = 64;
     for (const char* c : {"&Include Debug Information", "&Show Warnings", "C&heck Stable Packages", "Show &Deprecations",
                           "&Make Packages Stable", "&Obfuscate", "S&ynchronize output directory"}) {
-        AddCheck(p, c, 20, y, 260);
+        build_.AddCheck(p, c, 20, y, 260);
         y += 24;
     }
-    eExcludeClass = &AddCombo(p, "E&xclude Class:", 20, y + 6, 240, 110);
-    cEncoding = &AddCombo(p, "&Encoding:", 20, y + 38, 240, 110);
+    eExcludeClass = &build_.AddCombo(p, "E&xclude Class:", 20, y + 6, 240, 110);
+    cEncoding = &build_.AddCombo(p, "&Encoding:", 20, y + 38, 240, 110);
     cEncoding->SetDropDownList(true);
 }
 
 void TEnvDialog::BuildRunDebug() {
     ui::Control& p = pages_.Page(RunDebugSheet);
-    vmParameters_ = &AddCombo(p, "Java &VM parameters:", 10, 10, 300, 150);
-    AddLabel(p, " Console I/O ", 10, 46, 200);
-    AddRadio(p, "&Execution Log", 20, 70);
-    AddRadio(p, "&Console Window", 20, 94);
-    AddCheck(p, "Close Console Window on e&xit", 40, 118, 260);
+    vmParameters_ = &build_.AddCombo(p, "Java &VM parameters:", 10, 10, 300, 150);
+    build_.AddLabel(p, " Console I/O ", 10, 46, 200);
+    build_.AddRadio(p, "&Execution Log", 20, 70);
+    build_.AddRadio(p, "&Console Window", 20, 94);
+    build_.AddCheck(p, "Close Console Window on e&xit", 40, 118, 260);
     for (const char* r : {"&Execution Log", "&Console Window"})
         Radio(r)->OnClick = [this](ui::Control&) {
             Check("Close Console Window on e&xit")->SetEnabled(Radio("&Console Window")->Checked());
         };
-    AddLabel(p, " Compile project before ", 10, 150, 200);
-    AddCheck(p, "R&unning", 20, 174);
-    AddCheck(p, "De&bugging", 20, 198);
+    build_.AddLabel(p, " Compile project before ", 10, 150, 200);
+    build_.AddCheck(p, "R&unning", 20, 174);
+    build_.AddCheck(p, "De&bugging", 20, 198);
 }
 
 void TEnvDialog::BuildRemote() {
     ui::Control& p = pages_.Page(RemoteDebugSheet);
-    AddCheck(p, "&Remote debugging", 10, 10);
-    AddRadio(p, "C&ORBA", 30, 36);
-    AddRadio(p, "&Non CORBA", 30, 60);
-    remoteHost_ = &AddCombo(p, "Remote &host:", 30, 92, 260, 130);
-    remoteClassPath_ = &AddCombo(p, "Remote &classpath:", 30, 124, 260, 130);
-    ui::Button& cp = AddButton(p, "...", 426, 123, 30);
+    build_.AddCheck(p, "&Remote debugging", 10, 10);
+    build_.AddRadio(p, "C&ORBA", 30, 36);
+    build_.AddRadio(p, "&Non CORBA", 30, 60);
+    remoteHost_ = &build_.AddCombo(p, "Remote &host:", 30, 92, 260, 130);
+    remoteClassPath_ = &build_.AddCombo(p, "Remote &classpath:", 30, 124, 260, 130);
+    ui::Button& cp = build_.AddButton(p, "...", 426, 123, 30);
     cp.OnClick = [this](ui::Button&) {
         controls::TEditPathForm f;
         f.Setup("Default Remote Class Path", "", remoteClassPath_->Text());
@@ -346,18 +299,18 @@ void TEnvDialog::BuildEditor() {
     int shown = 0;
     for (size_t k = 0; k < 16; ++k) {
         if (kModeBoxes[k].page != EditorPage) continue;
-        modeChecks_[k] = &AddCheck(p, kModeBoxes[k].caption, 10 + (shown / 7) * 240, 10 + (shown % 7) * 24, 230);
+        modeChecks_[k] = &build_.AddCheck(p, kModeBoxes[k].caption, 10 + (shown / 7) * 240, 10 + (shown % 7) * 24, 230);
         ++shown;
     }
-    AddCheck(p, "&Double click line", 10, 190);
-    AddCheck(p, "Find te&xt at cursor", 250, 190);
-    AddCheck(p, "&TERZO regular expressions", 10, 214);
-    AddCheck(p, "&Force cut and copy enabled", 250, 214);
-    eoBlockIndent = &AddCombo(p, "Block i&ndent:", 10, 246, 80, 100);
-    eoUndoLimit = &AddCombo(p, "Undo &limit:", 250, 246, 80, 100);
-    eoTabRack = &AddCombo(p, "&Tab stops:", 10, 278, 130, 100);
-    eoHighlightExts = &AddCombo(p, "S&yntax extensions:", 10, 310, 240, 130);
-    SpeedSetting = &AddCombo(p, "Editor SpeedSetting:", 10, 346, 200, 150);
+    build_.AddCheck(p, "&Double click line", 10, 190);
+    build_.AddCheck(p, "Find te&xt at cursor", 250, 190);
+    build_.AddCheck(p, "&TERZO regular expressions", 10, 214);
+    build_.AddCheck(p, "&Force cut and copy enabled", 250, 214);
+    eoBlockIndent = &build_.AddCombo(p, "Block i&ndent:", 10, 246, 80, 100);
+    eoUndoLimit = &build_.AddCombo(p, "Undo &limit:", 250, 246, 80, 100);
+    eoTabRack = &build_.AddCombo(p, "&Tab stops:", 10, 278, 130, 100);
+    eoHighlightExts = &build_.AddCombo(p, "S&yntax extensions:", 10, 310, 240, 130);
+    SpeedSetting = &build_.AddCombo(p, "Editor SpeedSetting:", 10, 346, 200, 150);
     SpeedSetting->SetDropDownList(true);
     SpeedSetting->SetItems({"Default keymapping", "IDE classic", "TERZO emulation", "Epsilon emulation"});
     // Digits only (and backspace); the tab stops also take blanks and commas.
@@ -374,18 +327,18 @@ void TEnvDialog::BuildEditor() {
 
 void TEnvDialog::BuildDisplay() {
     ui::Control& p = pages_.Page(EdDispPage);
-    FontName = &AddCombo(p, "Editor &font:", 10, 10, 220, 100);
+    FontName = &build_.AddCombo(p, "Editor &font:", 10, 10, 220, 100);
     FontName->SetDropDownList(true);
-    FontSize = &AddCombo(p, "&Size:", 340, 10, 60, 40);
+    FontSize = &build_.AddCombo(p, "&Size:", 340, 10, 60, 40);
     FontSize->name = "FontSize";
     FontName->name = "FontName";
-    FontSample = &AddLabel(p, "AbBbXxZz", 110, 44, 300);
+    FontSample = &build_.AddLabel(p, "AbBbXxZz", 110, 44, 300);
     FontSample->name = "FontSample";
     FontSample->SetBounds(110, 44, 300, 50);
     FontName->OnChange = [this](ui::ComboBox&) { UpdateSample(); };
     FontSize->OnChange = [this](ui::ComboBox&) { UpdateSample(); };
-    ui::CheckBox& margin = AddCheck(p, "&Visible right margin", 10, 110);
-    eoRightMargin = &AddCombo(p, "Right &margin:", 250, 110, 80, 100);
+    ui::CheckBox& margin = build_.AddCheck(p, "&Visible right margin", 10, 110);
+    eoRightMargin = &build_.AddCombo(p, "Right &margin:", 250, 110, 80, 100);
     eoRightMargin->OnKeyPress = [](ui::Control&, char& key) {
         if (key >= 32 && !std::isdigit(static_cast<unsigned char>(key))) key = 0;
     };
@@ -393,13 +346,13 @@ void TEnvDialog::BuildDisplay() {
         eoRightMargin->SetEnabled(margin.Checked());
     };
     // Never shown; it keeps the gutter width of the options.
-    eoGutterWidth = &Make<ui::ComboBox>(p, 0, 0, 10, 10);
+    eoGutterWidth = &build_.Make<ui::ComboBox>(p, 0, 0, 10, 10);
     eoGutterWidth->Hide();
-    AddCheck(p, "TERZO &cursor shapes", 10, 140);
-    AddCheck(p, "Create &backup file", 10, 164);
-    AddCheck(p, "&Preserve line ends", 10, 188);
-    AddCheck(p, "&Zoom to full screen", 10, 212);
-    eoBindingList = &AddCombo(p, "&Keystroke mapping:", 10, 246, 160, 140);
+    build_.AddCheck(p, "TERZO &cursor shapes", 10, 140);
+    build_.AddCheck(p, "Create &backup file", 10, 164);
+    build_.AddCheck(p, "&Preserve line ends", 10, 188);
+    build_.AddCheck(p, "&Zoom to full screen", 10, 212);
+    eoBindingList = &build_.AddCombo(p, "&Keystroke mapping:", 10, 246, 160, 140);
     eoBindingList->SetDropDownList(true);
     eoBindingList->name = "eoBindingList";
     eoBindingList->SetItems({"Default", "Classic", "Terzo", "Epsilon"});
@@ -418,31 +371,31 @@ void TEnvDialog::UpdateSample() {
 
 void TEnvDialog::BuildColors() {
     ui::Control& p = pages_.Page(EdColorPage);
-    ColorSpeedSetting = &AddCombo(p, "Color &SpeedSetting:", 10, 10, 160, 140);
+    ColorSpeedSetting = &build_.AddCombo(p, "Color &SpeedSetting:", 10, 10, 160, 140);
     ColorSpeedSetting->SetDropDownList(true);
     ColorSpeedSetting->SetItems({"Defaults", "Classic", "Twilight", "Ocean"});
     ColorSpeedSetting->OnChange = [this](ui::ComboBox& c) {
         if (!loading_ && c.ItemIndex() >= 0) ApplyColorPreset(c.ItemIndex());
     };
-    ui::Label& elements = AddLabel(p, " &Element ", 10, 44, 100);
-    ElementList = &Make<ui::ListBox>(p, 10, 68, 180, 300);
+    ui::Label& elements = build_.AddLabel(p, " &Element ", 10, 44, 100);
+    ElementList = &build_.Make<ui::ListBox>(p, 10, 68, 180, 300);
     elements.SetFocusControl(ElementList);
     ElementList->name = "ElementList";
     for (const auto& e : editor::kColourElements) ElementList->AddItem(e.name);
     ElementList->OnSelect = [this](ui::ListBox& l) {
         if (!loading_) ShowElement(l.ItemIndex());
     };
-    AddCheck(p, "&Bold", 210, 68, 100);
-    AddCheck(p, "&Italic", 210, 92, 100);
-    AddCheck(p, "&Underline", 210, 116, 100);
-    AddLabel(p, " Use defaults for ", 330, 68, 150);
-    AddCheck(p, "&Foreground", 340, 92, 140);
-    AddCheck(p, "Back&ground", 340, 116, 140);
-    ui::Label& colourLabel = AddLabel(p, " &Color: ", 210, 150, 100);
+    build_.AddCheck(p, "&Bold", 210, 68, 100);
+    build_.AddCheck(p, "&Italic", 210, 92, 100);
+    build_.AddCheck(p, "&Underline", 210, 116, 100);
+    build_.AddLabel(p, " Use defaults for ", 330, 68, 150);
+    build_.AddCheck(p, "&Foreground", 340, 92, 140);
+    build_.AddCheck(p, "Back&ground", 340, 116, 140);
+    ui::Label& colourLabel = build_.AddLabel(p, " &Color: ", 210, 150, 100);
     std::vector<std::string> names(std::begin(kColourNames), std::end(kColourNames));
-    Foreground = &AddCombo(p, "FG", 210, 176, 140, 30);
+    Foreground = &build_.AddCombo(p, "FG", 210, 176, 140, 30);
     colourLabel.SetFocusControl(Foreground);
-    Background = &AddCombo(p, "BG", 210, 208, 140, 30);
+    Background = &build_.AddCombo(p, "BG", 210, 208, 140, 30);
     for (ui::ComboBox* c : {Foreground, Background}) {
         c->SetDropDownList(true);
         c->SetItems(names);
@@ -503,24 +456,24 @@ void TEnvDialog::ApplyColorPreset(int preset) {
 
 void TEnvDialog::BuildBrowser() {
     ui::Control& p = pages_.Page(BrowPage);
-    AddCheck(p, "&Group by Accessibility (Private/Protected/Public/Package)", 10, 10, 440);
-    AddCheck(p, "&Separate Data Members and Methods", 10, 34, 440);
-    ui::Label& access = AddLabel(p, " &Accessor sorting ", 10, 64, 160);
-    ListBox1 = &Make<ui::ListBox>(p, 10, 88, 160, 110);
+    build_.AddCheck(p, "&Group by Accessibility (Private/Protected/Public/Package)", 10, 10, 440);
+    build_.AddCheck(p, "&Separate Data Members and Methods", 10, 34, 440);
+    ui::Label& access = build_.AddLabel(p, " &Accessor sorting ", 10, 64, 160);
+    ListBox1 = &build_.Make<ui::ListBox>(p, 10, 88, 160, 110);
     access.SetFocusControl(ListBox1);
     ListBox1->name = "ListBox1";
-    AddButton(p, "&Up", 180, 88, 60).OnClick = [this](ui::Button&) { MoveInList(*ListBox1, -1); };
-    AddButton(p, "&Down", 180, 120, 60).OnClick = [this](ui::Button&) { MoveInList(*ListBox1, 1); };
-    ui::Label& structure = AddLabel(p, " Str&ucture sorting ", 260, 64, 160);
-    ListBox2 = &Make<ui::ListBox>(p, 260, 88, 160, 110);
+    build_.AddButton(p, "&Up", 180, 88, 60).OnClick = [this](ui::Button&) { MoveInList(*ListBox1, -1); };
+    build_.AddButton(p, "&Down", 180, 120, 60).OnClick = [this](ui::Button&) { MoveInList(*ListBox1, 1); };
+    ui::Label& structure = build_.AddLabel(p, " Str&ucture sorting ", 260, 64, 160);
+    ListBox2 = &build_.Make<ui::ListBox>(p, 260, 88, 160, 110);
     structure.SetFocusControl(ListBox2);
     ListBox2->name = "ListBox2";
-    AddButton(p, "U&p", 430, 88, 60).OnClick = [this](ui::Button&) { MoveInList(*ListBox2, -1); };
-    AddButton(p, "D&own", 430, 120, 60).OnClick = [this](ui::Button&) { MoveInList(*ListBox2, 1); };
-    AddLabel(p, " Inspector ", 10, 210, 100);
-    AddRadio(p, "&Floating", 20, 234);
-    AddRadio(p, "&Embedded in Wayfinder", 20, 258);
-    AddCheck(p, "P&reserve items in Opened list", 10, 290, 300);
+    build_.AddButton(p, "U&p", 430, 88, 60).OnClick = [this](ui::Button&) { MoveInList(*ListBox2, -1); };
+    build_.AddButton(p, "D&own", 430, 120, 60).OnClick = [this](ui::Button&) { MoveInList(*ListBox2, 1); };
+    build_.AddLabel(p, " Inspector ", 10, 210, 100);
+    build_.AddRadio(p, "&Floating", 20, 234);
+    build_.AddRadio(p, "&Embedded in Wayfinder", 20, 258);
+    build_.AddCheck(p, "P&reserve items in Opened list", 10, 290, 300);
 }
 
 void TEnvDialog::MoveInList(ui::ListBox& list, int delta) {
@@ -533,20 +486,20 @@ void TEnvDialog::MoveInList(ui::ListBox& list, int delta) {
 void TEnvDialog::BuildCodeStyle() {
     ui::Control& p = pages_.Page(CodeStyleSheet);
     // Each group box holds its own pair of radio buttons.
-    auto& braces = Make<ui::GroupBox>(p, 10, 10, 470, 110);
+    auto& braces = build_.Make<ui::GroupBox>(p, 10, 10, 470, 110);
     braces.SetCaption(" Braces ");
-    AddRadio(braces, "&End of line", 10, 24);
-    AddRadio(braces, "&Next line", 10, 48);
-    BraceExample = &Make<ui::Memo>(braces, 220, 20, 240, 80);
+    build_.AddRadio(braces, "&End of line", 10, 24);
+    build_.AddRadio(braces, "&Next line", 10, 48);
+    BraceExample = &build_.Make<ui::Memo>(braces, 220, 20, 240, 80);
     BraceExample->SetReadOnly(true);
-    auto& events = Make<ui::GroupBox>(p, 10, 130, 470, 180);
+    auto& events = build_.Make<ui::GroupBox>(p, 10, 130, 470, 180);
     events.SetCaption(" Event Handling ");
-    AddRadio(events, "&Standard adapter", 10, 24);
-    AddRadio(events, "&Anonymous adapter", 10, 48);
-    AddCheck(events, "&Match existing code", 10, 80, 200);
-    EventExample = &Make<ui::Memo>(events, 220, 20, 240, 150);
+    build_.AddRadio(events, "&Standard adapter", 10, 24);
+    build_.AddRadio(events, "&Anonymous adapter", 10, 48);
+    build_.AddCheck(events, "&Match existing code", 10, 80, 200);
+    EventExample = &build_.Make<ui::Memo>(events, 220, 20, 240, 150);
     EventExample->SetReadOnly(true);
-    AddCheck(p, "Use &Beans.instantiate", 20, 320);
+    build_.AddCheck(p, "Use &Beans.instantiate", 20, 320);
     auto brace = [this](int style) { BraceExample->SetText(kBraceExamples[style]); };
     auto event = [this](int style) { EventExample->SetText(kEventExamples[style]); };
     Radio("&End of line")->OnClick = [brace](ui::Control&) { brace(0); };
@@ -558,29 +511,29 @@ void TEnvDialog::BuildCodeStyle() {
 void TEnvDialog::BuildKenwise() {
     ui::Control& p = pages_.Page(CodeKenwiseSheet);
     auto slider = [this, &p](int y) {
-        auto& s = Make<ui::Slider>(p, 200, y, 220, 30);
+        auto& s = build_.Make<ui::Slider>(p, 200, y, 220, 30);
         s.SetRange(100, 5000);
         s.SetTickFrequency(500);
         s.SetPageSize(500);
         return &s;
     };
-    AddCheck(p, "Auto &Completion", 10, 10, 180);
+    build_.AddCheck(p, "Auto &Completion", 10, 10, 180);
     TrackDropDownDelay = slider(8);
-    dropDownTime_ = &AddLabel(p, "", 430, 12, 60);
-    AddCheck(p, "Auto &Parameter-list:", 10, 46, 180);
+    dropDownTime_ = &build_.AddLabel(p, "", 430, 12, 60);
+    build_.AddCheck(p, "Auto &Parameter-list:", 10, 46, 180);
     TrackParamListDelay = slider(44);
-    paramListTime_ = &AddLabel(p, "", 430, 48, 60);
+    paramListTime_ = &build_.AddLabel(p, "", 430, 48, 60);
     // The member list's and the parameter list's sliders are not shown; they
     // keep their values.
     for (ui::Control* c : {static_cast<ui::Control*>(TrackDropDownDelay), static_cast<ui::Control*>(dropDownTime_),
                            static_cast<ui::Control*>(TrackParamListDelay), static_cast<ui::Control*>(paramListTime_)})
         c->Hide();
-    AddCheck(p, "&Background Research", 10, 90, 240);
-    AddCheck(p, "Syntax &Highlight Declaration Errors", 10, 114, 300);
-    AddLabel(p, "Parse &Delay:", 10, 150, 100);
+    build_.AddCheck(p, "&Background Research", 10, 90, 240);
+    build_.AddCheck(p, "Syntax &Highlight Declaration Errors", 10, 114, 300);
+    build_.AddLabel(p, "Parse &Delay:", 10, 150, 100);
     trackParseDelay = slider(146);
     trackParseDelay->SetLineSize(100);
-    ParseDelayText = &AddLabel(p, "", 430, 150, 80);
+    ParseDelayText = &build_.AddLabel(p, "", 430, 150, 80);
     trackParseDelay->OnChange = [this](ui::Slider& s) { ParseDelayText->SetCaption(Seconds(s.Position()) + " sec"); };
     TrackDropDownDelay->OnChange = [this](ui::Slider& s) { dropDownTime_->SetCaption(Seconds(s.Position())); };
     TrackParamListDelay->OnChange = [this](ui::Slider& s) { paramListTime_->SetCaption(Seconds(s.Position())); };
@@ -588,11 +541,11 @@ void TEnvDialog::BuildKenwise() {
 
 void TEnvDialog::BuildServlets() {
     ui::Control& p = pages_.Page(ServletsSheet);
-    AddLabel(p, " Directories ", 10, 10, 120);
+    build_.AddLabel(p, " Directories ", 10, 10, 120);
     auto row = [this, &p](const char* caption, int y) {
-        AddLabel(p, caption, 20, y + 2, 110);
-        ui::Edit& e = Make<ui::Edit>(p, 130, y, 290, 24);
-        AddButton(p, "...", 426, y - 1, 30).OnClick = [&e](ui::Button&) {
+        build_.AddLabel(p, caption, 20, y + 2, 110);
+        ui::Edit& e = build_.Make<ui::Edit>(p, 130, y, 290, 24);
+        build_.AddButton(p, "...", 426, y - 1, 30).OnClick = [&e](ui::Button&) {
             std::string f = controls::SelectFolder("Select the output directory root for your project", e.Text());
             if (!f.empty()) e.SetText(f);
         };
@@ -605,40 +558,40 @@ void TEnvDialog::BuildServlets() {
 
 void TEnvDialog::BuildIdl() {
     ui::Control& p = pages_.Page(IDLSheet);
-    AddCheck(p, "Pro&cess IDL files", 10, 10);
-    AddLabel(p, " IDL Compiler ", 10, 40, 120);
-    AddRadio(p, "&Meridane", 20, 64, 120);
-    AddRadio(p, "&Orbix", 150, 64, 120);
-    AddLabel(p, "IDL.EXE pat&h:", 20, 94, 110);
-    OrbixPathEdit = &Make<ui::Edit>(p, 130, 92, 290, 24);
-    AddButton(p, "...", 426, 91, 30).OnClick = [this](ui::Button&) {
+    build_.AddCheck(p, "Pro&cess IDL files", 10, 10);
+    build_.AddLabel(p, " IDL Compiler ", 10, 40, 120);
+    build_.AddRadio(p, "&Meridane", 20, 64, 120);
+    build_.AddRadio(p, "&Orbix", 150, 64, 120);
+    build_.AddLabel(p, "IDL.EXE pat&h:", 20, 94, 110);
+    OrbixPathEdit = &build_.Make<ui::Edit>(p, 130, 92, 290, 24);
+    build_.AddButton(p, "...", 426, 91, 30).OnClick = [this](ui::Button&) {
         ui::OpenFileRequest r{"Select IDL compiler", "", "exe", ""};
         std::string path;
         if (ui::PromptForOpenFile(r, path)) OrbixPathEdit->SetText(path);
     };
-    AddLabel(p, " Generated code options ", 10, 126, 200);
-    AddLabel(p, "&Include path:", 20, 152, 110);
-    idlInclude_ = &Make<ui::Edit>(p, 130, 150, 290, 24);
-    AddButton(p, "...", 426, 149, 30).OnClick = [this](ui::Button&) {
+    build_.AddLabel(p, " Generated code options ", 10, 126, 200);
+    build_.AddLabel(p, "&Include path:", 20, 152, 110);
+    idlInclude_ = &build_.Make<ui::Edit>(p, 130, 150, 290, 24);
+    build_.AddButton(p, "...", 426, 149, 30).OnClick = [this](ui::Button&) {
         std::string f = controls::SelectFolder("Select the IDL include directory", idlInclude_->Text());
         if (!f.empty()) idlInclude_->SetText(f);
     };
-    AddLabel(p, "&Package:", 20, 184, 110);
-    idlPackage_ = &Make<ui::Edit>(p, 130, 182, 290, 24);
-    AddLabel(p, "&Additional options:", 20, 216, 110);
-    idlAdditional_ = &Make<ui::Edit>(p, 130, 214, 290, 24);
-    ui::Label& symbols = AddLabel(p, " &Define symbols ", 10, 248, 150);
-    AddLabel(p, "Symbols defined for conditional IDL compilation:", 20, 270, 360);
-    ListBoxSymbols = &Make<ui::ListBox>(p, 20, 294, 300, 80);
+    build_.AddLabel(p, "&Package:", 20, 184, 110);
+    idlPackage_ = &build_.Make<ui::Edit>(p, 130, 182, 290, 24);
+    build_.AddLabel(p, "&Additional options:", 20, 216, 110);
+    idlAdditional_ = &build_.Make<ui::Edit>(p, 130, 214, 290, 24);
+    ui::Label& symbols = build_.AddLabel(p, " &Define symbols ", 10, 248, 150);
+    build_.AddLabel(p, "Symbols defined for conditional IDL compilation:", 20, 270, 360);
+    ListBoxSymbols = &build_.Make<ui::ListBox>(p, 20, 294, 300, 80);
     symbols.SetFocusControl(ListBoxSymbols);
     ListBoxSymbols->OnSelect = [this](ui::ListBox&) { UpdateIdl(); };
-    AddButton(p, "&New...", 330, 294).OnClick = [this](ui::Button&) {
+    build_.AddButton(p, "&New...", 330, 294).OnClick = [this](ui::Button&) {
         std::string name;
         if (!ui::InputQuery("Define symbol", "Symbol name:", name) || name.empty()) return;
         auto items = ListBoxSymbols->Items();
         if (std::find(items.begin(), items.end(), name) == items.end()) ListBoxSymbols->AddItem(name);
     };
-    AddButton(p, "&Delete", 330, 326).OnClick = [this](ui::Button&) {
+    build_.AddButton(p, "&Delete", 330, 326).OnClick = [this](ui::Button&) {
         int i = ListBoxSymbols->ItemIndex();
         if (i < 0) return;
         ListBoxSymbols->DeleteItem(i);

@@ -6,12 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ide/controls/PageBuilder.h"
 #include "ide/controls/SizeableDialog.h"
 #include "ide/editor/EditorOptions.h"
 #include "ui/Choices.h"
@@ -130,13 +130,6 @@ public:
     void UpdateIdl();
 
 private:
-    template <class T>
-    T& Make(ui::Control& parent, int x, int y, int w, int h);
-    ui::CheckBox& AddCheck(ui::Control& page, const std::string& caption, int x, int y, int w = 220);
-    ui::RadioButton& AddRadio(ui::Control& page, const std::string& caption, int x, int y, int w = 200);
-    ui::Label& AddLabel(ui::Control& page, const std::string& caption, int x, int y, int w = 140);
-    ui::ComboBox& AddCombo(ui::Control& page, const std::string& caption, int x, int y, int w, int labelWidth = 140);
-    ui::Button& AddButton(ui::Control& page, const std::string& caption, int x, int y, int w = 80);
     void BuildPaths(), BuildCompiler(), BuildRunDebug(), BuildRemote(), BuildEditor(), BuildDisplay(),
         BuildColors(), BuildBrowser(), BuildCodeStyle(), BuildKenwise(), BuildServlets(), BuildIdl();
     void PageChanged();
@@ -146,9 +139,8 @@ private:
 
     TEnvDialogContext ctx_;
     ui::TabControl pages_;
-    std::deque<std::unique_ptr<ui::Control>> owned_;
-    std::vector<std::pair<std::string, ui::CheckBox*>> checks_;
-    std::vector<std::pair<std::string, ui::RadioButton*>> radios_;
+    // Declared after the pages: their controls go first.
+    controls::TPageBuilder build_{220};
     std::vector<ui::CheckBox*> modeChecks_;  // in kModeBoxes order
     ui::Edit* servletDir_ = nullptr;
     ui::Edit* htmlDir_ = nullptr;

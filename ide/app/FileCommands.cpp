@@ -8,7 +8,7 @@
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/widgets/EditWindow.h"
 #include "ide/util/History.h"
-#include "ui/FileDialogs.h"
+#include "ide/controls/dialogs/OpenDialog.h"
 
 namespace ide::app {
 
@@ -26,18 +26,26 @@ const std::string& OpenFileFilter() {
     return filter;
 }
 
-bool ShowOpenFileDialog(const TOpenRequest& request,
-                        const std::function<void(const std::vector<std::string>&, bool add)>& open) {
-    ui::OpenDialog dialog;
-    dialog.Title = "Open";
-    dialog.Filter = OpenFileFilter();
-    dialog.FilterIndex = 1;
-    dialog.InitialDir = request.initialDir;
-    dialog.CheckCaption = "&Add to Project";
-    dialog.CheckEnabled = request.addEnabled;
-    dialog.Checked = request.addEnabled && request.addChecked;
-    if (!dialog.Execute()) return false;
-    if (open) open(dialog.Files(), dialog.Checked && request.addEnabled);
+bool ShowOpenFileDialog(const TOpenRequest& request, const TOpenChosen& open) {
+    controls::TOpenDialogSetup setup;
+    setup.title = "Open";
+    setup.filter = OpenFileFilter();
+    setup.filterIndex = 1;
+    setup.initialDir = request.initialDir;
+    setup.enableAddToProject = request.addEnabled;
+    setup.addToProject = request.addChecked;
+    setup.help = request.help;
+    std::vector<std::string> files;
+    bool add = false, byName = false;
+    {
+        controls::TTWOpenDialogForm dialog;
+        if (!dialog.Execute(setup)) return false;
+        files = dialog.Files();
+        add = dialog.AddToProject() && request.addEnabled;
+        byName = dialog.ClosedByOverride();
+    }
+    // The dialog is gone before what was chosen opens.
+    if (open) open(files, add, byName);
     return true;
 }
 

@@ -22,12 +22,15 @@ struct TOpenRequest {
     std::string initialDir;
     bool addEnabled = false;  // the current browser shows a project
     bool addChecked = false;
+    std::function<void(int helpContext)> help;
 };
 
-// Shows the open dialog; on OK calls open with the chosen files and the state
-// of the "&Add to Project" box. Answers whether OK was pressed.
-bool ShowOpenFileDialog(const TOpenRequest& request,
-                        const std::function<void(const std::vector<std::string>&, bool add)>& open);
+// Shows the IDE's open dialog (Files and Packages tabs); on OK calls open
+// with the chosen files, or with the one dotted name typed or picked on the
+// "Packages" tab (byName), and the state of the "&Add to Project" box.
+// Answers whether OK was pressed.
+using TOpenChosen = std::function<void(const std::vector<std::string>&, bool add, bool byName)>;
+bool ShowOpenFileDialog(const TOpenRequest& request, const TOpenChosen& open);
 
 // A name typed without an extension that names no file: opening tries
 // name + ".jpr", then name + ".java"; adding to a project only ".java".

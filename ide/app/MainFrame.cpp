@@ -520,8 +520,9 @@ void TMainFrame::OpenNewBrowser(const std::string& url) {
         b->ShowUrl(url);
     }
 }
-void TMainFrame::OpenFileDialog() {
-    if (hooks_.openFileDialog) hooks_.openFileDialog();
+void TMainFrame::OpenFileDialog() { OpenFileDialog(false); }
+void TMainFrame::OpenFileDialog(bool addToProject) {
+    if (hooks_.openFileDialog) hooks_.openFileDialog(addToProject);
 }
 void TMainFrame::SaveAll() {
     if (hooks_.saveAll) hooks_.saveAll();

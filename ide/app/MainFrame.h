@@ -24,7 +24,8 @@ class TEnvOpts;
 
 // What the frame asks of the rest of the IDE; each hook may be empty.
 struct TFrameHooks {
-    std::function<void()> exit, postReset, about, openFileDialog, saveAll, saveActiveProject;
+    std::function<void()> exit, postReset, about, saveAll, saveActiveProject;
+    std::function<void(bool addToProject)> openFileDialog;
     std::function<void(int)> help, projectProperties;
     std::function<void(const std::string&, int)> options;
     std::function<void()> findInFiles;
@@ -132,6 +133,8 @@ public:
     }
     void OpenNewBrowser(const std::string& url) override;
     void OpenFileDialog() override;
+    // The open dialog with its "&Add to Project" box ticked or not.
+    void OpenFileDialog(bool addToProject);
     void SaveAll() override;
     void SaveActiveProject() override;
     void ProjectProperties(int page) override;

@@ -1,5 +1,6 @@
 #include "ide/app/ShellCommands.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/HostEnvironment.h"
 #include "platform/Process.h"
 #include "ide/ants/Url.h"
+#include "ide/util/History.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/PathList.h"
 #include "ide/app/MainLayout.h"
@@ -44,8 +46,8 @@ TShellCommands::~TShellCommands() {
 }
 
 void TShellCommands::BindHooks(TFrameHooks& hooks, const std::function<TShellCommands*()>& commands) {
-    hooks.openFileDialog = [commands] {
-        if (auto* c = commands()) c->OpenFileDialog();
+    hooks.openFileDialog = [commands](bool addToProject) {
+        if (auto* c = commands()) c->OpenFileDialog(addToProject);
     };
     hooks.saveAll = [commands] {
         if (auto* c = commands()) c->SaveAll();
@@ -95,7 +97,24 @@ void TShellCommands::OpenFileDialog(bool withoutSender) {
     request.initialDir = frame_.DefaultProjectDir();
     request.addEnabled = b && b->HasProject();
     request.addChecked = withoutSender;
-    ShowOpenFileDialog(request, [this](const std::vector<std::string>& files, bool add) { OpenFiles(files, add); });
+    request.help = [this](int context) { frame_.ShowHelpContext(context); };
+    ShowOpenFileDialog(request, [this](const std::vector<std::string>& files, bool add, bool byName) {
+        if (byName)
+            for (auto it = files.rbegin(); it != files.rend(); ++it) OpenByName(*it, add);
+        else
+            OpenFiles(files, add);
+    });
+}
+
+void TShellCommands::OpenByName(const std::string& typed, bool addToProject) {
+    std::string name = typed;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    bool package = name.size() > 2 && name.compare(name.size() - 2, 2, ".*") == 0;
+    if (package) name.erase(name.size() - 2);
+    TBrowseSymbolFlags flags;
+    flags.addToProject = addToProject;
+    if (symbols_.BrowseSymbol(name, flags, typed)) AddHistoryItem(package ? hiOpenPackages : hiOpenClasses, typed);
 }
 
 void TShellCommands::OpenFiles(const std::vector<std::string>& files, bool addToProject) {
@@ -106,7 +125,9 @@ void TShellCommands::OpenFiles(const std::vector<std::string>& files, bool addTo
         ui::ShowErrorMessage("Error, no current project.");
         return;
     }
-    for (const std::string& typed : files) {
+    // From the last to the first: the first file's window ends up on top.
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        const std::string& typed = *it;
         std::string f = CompleteOpenName(typed, addToProject);
         if (IsProjectFile(f) && seams_.openProjects) {
             if (addToProject && !ui::AskYesNo("Confirm", "You cannot add a project to another project. Would "
@@ -126,6 +147,7 @@ void TShellCommands::OpenFiles(const std::vector<std::string>& files, bool addTo
             ui::ShowErrorMessage(e.what());
         }
     }
+    std::reverse(projects.begin(), projects.end());
     if (!projects.empty()) seams_.openProjects(projects);
 }
 

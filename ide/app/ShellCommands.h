@@ -52,6 +52,9 @@ public:
 
     void OpenFileDialog(bool withoutSender = false);
     void OpenFiles(const std::vector<std::string>& files, bool addToProject);
+    // A package ("java.util.*") or class ("java.util.Vector") named on the
+    // open dialog's "Packages" tab: browsed to, or added to the active project.
+    void OpenByName(const std::string& name, bool addToProject);
     void SaveAll();
     // Make or rebuild of the current file (project false) or the project.
     void CompileTarget(bool project, bool rebuild, TCompileKind kind = TCompileKind::Build);

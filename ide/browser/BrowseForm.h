@@ -14,46 +14,17 @@
 #include "ide/browser/BrowserTab.h"
 #include "ide/browser/MessageNodes.h"
 #include "ide/controls/MvcTree.h"
+#include "ide/controls/Splitter.h"
+#include "ide/controls/TabStrip.h"
 #include "ui/Form.h"
 #include "ui/Message.h"
 #include "ui/StdCtrls.h"
 
 namespace ide::browser {
 
-// A strip of tabs drawn along the bottom of its panel.
-class TTabStrip : public ui::Control {
-public:
-    explicit TTabStrip(ui::Control* parent);
-    std::vector<std::string> texts;
-    int tabIndex = -1;
-    int flag = 0;  // 1: labels without images
-    std::function<void(int newIndex)> onChange;
-    // Asked before a click moves the selection; false keeps the old tab.
-    std::function<bool(int newIndex)> onChanging;
-    void SetTabIndex(int index);
-    int TabAt(int x) const;
-    ui::Rect TabRect(int index) const;
-    void Paint(ui::Canvas& canvas, const ui::Rect& dirty) override;
-    void MouseDown(ui::MouseButton b, ui::ShiftState s, int x, int y) override;
-    // The tab texts in their order, " | " between them.
-    std::string ShownText() const override;
-};
-
-// A splitter bar: dragging it reports how far the mouse moved (in screen
-// pixels, across the bar) and the release.
-class TSplitter : public ui::Control {
-public:
-    TSplitter(ui::Control* parent, bool westEast);
-    std::function<void(int delta)> onMoved;
-    std::function<void()> onReleased;
-    void MouseDown(ui::MouseButton b, ui::ShiftState s, int x, int y) override;
-    void MouseMove(ui::ShiftState s, int x, int y) override;
-    void MouseUp(ui::MouseButton b, ui::ShiftState s, int x, int y) override;
-
-private:
-    bool westEast_, dragging_ = false;
-    int last_ = 0;
-};
+// The tab strip and the splitter bar are the IDE's own controls.
+using controls::TTabStrip;
+using TSplitter = controls::TTWSplitter;
 
 class TBrowseFormIntf : public platform::ComObject<IBrowserWindow> {
 public:

@@ -72,58 +72,18 @@ std::string JoinNative(const std::vector<std::string>& entries) {
 
 }  // namespace
 
-template <class T>
-T& TAnt_Container_properties::Make(ui::Control& parent, int x, int y, int w, int h) {
-    auto c = std::make_unique<T>(&parent);
-    c->SetBounds(x, y, w, h);
-    T& ref = *c;
-    owned_.push_back(std::move(c));
-    return ref;
-}
-ui::CheckBox& TAnt_Container_properties::AddCheck(ui::Control& p, const std::string& caption, int x, int y, int w) {
-    auto& c = Make<ui::CheckBox>(p, x, y, w, 22);
-    c.SetCaption(caption);
-    checks_.emplace_back(caption, &c);
-    return c;
-}
-ui::RadioButton& TAnt_Container_properties::AddRadio(ui::Control& p, const std::string& caption, int x, int y, int w) {
-    auto& c = Make<ui::RadioButton>(p, x, y, w, 22);
-    c.SetCaption(caption);
-    radios_.emplace_back(caption, &c);
-    return c;
-}
-ui::Label& TAnt_Container_properties::AddLabel(ui::Control& p, const std::string& caption, int x, int y, int w) {
-    auto& l = Make<ui::Label>(p, x, y, w, 22);
-    l.SetCaption(caption);
-    return l;
-}
-ui::ComboBox& TAnt_Container_properties::AddCombo(ui::Control& p, const std::string& caption, int x, int y, int w,
-                                                  int labelWidth) {
-    ui::Label& l = AddLabel(p, caption, x, y + 2, labelWidth);
-    auto& c = Make<ui::ComboBox>(p, x + labelWidth, y, w, 24);
-    l.SetFocusControl(&c);
-    return c;
-}
 ui::Edit& TAnt_Container_properties::AddPathEdit(ui::Control& p, const std::string& caption, int x, int y,
                                                  std::function<void(ui::Edit&)> browse) {
-    ui::Label& l = AddLabel(p, caption, x, y + 2, 100);
-    auto& e = Make<ui::Edit>(p, x + 100, y, 300, 24);
+    ui::Label& l = build_.AddLabel(p, caption, x, y + 2, 100);
+    auto& e = build_.Make<ui::Edit>(p, x + 100, y, 300, 24);
     l.SetFocusControl(&e);
-    auto& b = Make<ui::Button>(p, x + 406, y - 1, 30, 26);
+    auto& b = build_.Make<ui::Button>(p, x + 406, y - 1, 30, 26);
     b.SetCaption("...");
     b.OnClick = [&e, browse](ui::Button&) { browse(e); };
     return e;
 }
-ui::CheckBox* TAnt_Container_properties::Check(const std::string& caption) {
-    for (auto& [c, b] : checks_)
-        if (c == caption) return b;
-    return nullptr;
-}
-ui::RadioButton* TAnt_Container_properties::Radio(const std::string& caption) {
-    for (auto& [c, r] : radios_)
-        if (c == caption) return r;
-    return nullptr;
-}
+ui::CheckBox* TAnt_Container_properties::Check(const std::string& caption) { return build_.Check(caption); }
+ui::RadioButton* TAnt_Container_properties::Radio(const std::string& caption) { return build_.Radio(caption); }
 
 TAnt_Container_properties::TAnt_Container_properties()
     : TSizeableDialog(520, 440), ok(this), cancel(this), help(this), defaultButton(this), pages_(this) {
@@ -152,7 +112,7 @@ TAnt_Container_properties::TAnt_Container_properties()
 }
 
 TAnt_Container_properties::~TAnt_Container_properties() {
-    while (!owned_.empty()) owned_.pop_back();
+    build_.Clear();
 }
 
 int TAnt_Container_properties::HelpContext() const {
@@ -163,9 +123,9 @@ int TAnt_Container_properties::HelpContext() const {
 void TAnt_Container_properties::Build() {
     // Paths.
     ui::Control& paths = pages_.Page(ppPaths);
-    ComboBoxJDK = &AddCombo(paths, "Target &JDK:", 10, 10, 240, 110);
+    ComboBoxJDK = &build_.AddCombo(paths, "Target &JDK:", 10, 10, 240, 110);
     ComboBoxJDK->SetDropDownList(true);
-    auto& define = Make<ui::Button>(paths, 370, 9, 80, 26);
+    auto& define = build_.Make<ui::Button>(paths, 370, 9, 80, 26);
     define.SetCaption("&Define...");
     define.OnClick = [this](ui::Button&) {
         std::string name = ComboBoxJDK->Text();
@@ -175,7 +135,7 @@ void TAnt_Container_properties::Build() {
         ComboBoxJDK->SetItems(names);
         ComboBoxJDK->SetText(name);
     };
-    AddLabel(paths, " Root directories ", 10, 44, 200);
+    build_.AddLabel(paths, " Root directories ", 10, 44, 200);
     EditSource = &AddPathEdit(paths, "&Source:", 20, 68, [this](ui::Edit& e) {
         controls::TEditPathForm f;
         f.Setup("Project Source Path", project_ ? ToNativePath(project_->ProjectDir()) : "", e.Text());
@@ -185,8 +145,8 @@ void TAnt_Container_properties::Build() {
         std::string f = controls::SelectFolder("Select the output directory root for your project", e.Text());
         if (!f.empty()) e.SetText(f);
     });
-    ui::Label& libraries = AddLabel(paths, " Java li&braries ", 10, 132, 200);
-    ListBox = &Make<ui::ListBox>(paths, 20, 156, 300, 200);
+    ui::Label& libraries = build_.AddLabel(paths, " Java li&braries ", 10, 132, 200);
+    ListBox = &build_.Make<ui::ListBox>(paths, 20, 156, 300, 200);
     libraries.SetFocusControl(ListBox);
     ListBox->name = "ListBox";
     ListBox->OnSelect = [this](ui::ListBox& l) { ButtonRemoveLibrary->SetEnabled(l.ItemIndex() >= 0); };
@@ -196,7 +156,7 @@ void TAnt_Container_properties::Build() {
         if (to != from) l.MoveItem(from, to);
         l.SetItemIndex(to);
     });
-    auto& add = Make<ui::Button>(paths, 330, 156, 100, 26);
+    auto& add = build_.Make<ui::Button>(paths, 330, 156, 100, 26);
     add.SetCaption("&Add...");
     add.OnClick = [this](ui::Button&) {
         std::string name;
@@ -207,10 +167,10 @@ void TAnt_Container_properties::Build() {
         ListBox->SetItemIndex(static_cast<int>(std::find(now.begin(), now.end(), name) - now.begin()));
         UpdateLibraryStyles();
     };
-    ButtonRemoveLibrary = &Make<ui::Button>(paths, 330, 188, 100, 26);
+    ButtonRemoveLibrary = &build_.Make<ui::Button>(paths, 330, 188, 100, 26);
     ButtonRemoveLibrary->SetCaption("&Remove");
     ButtonRemoveLibrary->OnClick = [this](ui::Button&) { ButtonRemoveLibraryClick(); };
-    auto& libs = Make<ui::Button>(paths, 330, 220, 100, 26);
+    auto& libs = build_.Make<ui::Button>(paths, 330, 220, 100, 26);
     libs.SetCaption("&Libraries...");
     auto defineLibrary = [this] {
         int i = ListBox->ItemIndex();
@@ -223,40 +183,40 @@ void TAnt_Container_properties::Build() {
 
     // Compiler.
     ui::Control& comp = pages_.Page(ppCompiler);
-    AddCheck(comp, "&Autosave all files before compiling", 10, 10, 300);
-    AddLabel(comp, " Default compiler options ", 10, 40, 250);
+    build_.AddCheck(comp, "&Autosave all files before compiling", 10, 10, 300);
+    build_.AddLabel(comp, " Default compiler options ", 10, 40, 250);
     int y = 64;
     for (auto [caption, key] : kCompilerFlags) {
-        AddCheck(comp, caption, 20, y, 260);
+        build_.AddCheck(comp, caption, 20, y, 260);
         y += 24;
     }
-    ComboEncoding = &AddCombo(comp, "&Encoding:", 20, y + 6, 240, 110);
+    ComboEncoding = &build_.AddCombo(comp, "&Encoding:", 20, y + 6, 240, 110);
     ComboEncoding->SetDropDownList(true);
-    EditExcludeClass = &AddCombo(comp, "E&xclude class:", 20, y + 38, 240, 110);
-    AddCheck(comp, "&Generate source to output path", 10, y + 74, 300);
+    EditExcludeClass = &build_.AddCombo(comp, "E&xclude class:", 20, y + 38, 240, 110);
+    build_.AddCheck(comp, "&Generate source to output path", 10, y + 74, 300);
 
     // Run/Debug.
     ui::Control& run = pages_.Page(ppRunDebug);
-    eDefaultRunnable = &AddCombo(run, "&Default run/debug file:", 10, 10, 280, 160);
+    eDefaultRunnable = &build_.AddCombo(run, "&Default run/debug file:", 10, 10, 280, 160);
     eDefaultRunnable->SetDropDownList(true);
     eDefaultRunnable->name = "eDefaultRunnable";
 
-    auto& console = Make<ui::GroupBox>(run, 10, 44, 470, 96);
+    auto& console = build_.Make<ui::GroupBox>(run, 10, 44, 470, 96);
     console.SetCaption(" Console I/O ");
-    AddRadio(console, "&Execution Log", 10, 22);
-    AddRadio(console, "&Console Window", 10, 44);
-    AddCheck(console, "Close Console Window on e&xit", 30, 66, 260);
+    build_.AddRadio(console, "&Execution Log", 10, 22);
+    build_.AddRadio(console, "&Console Window", 10, 44);
+    build_.AddCheck(console, "Close Console Window on e&xit", 30, 66, 260);
     for (const char* r : {"&Execution Log", "&Console Window"})
         Radio(r)->OnClick = [this](ui::Control&) {
             Check("Close Console Window on e&xit")->SetEnabled(Radio("&Console Window")->Checked());
         };
-    AddLabel(run, " Runnable file settings ", 10, 148, 200);
-    eRunnableSettings = &AddCombo(run, "&Runnable file:", 20, 170, 300, 150);
+    build_.AddLabel(run, " Runnable file settings ", 10, 148, 200);
+    eRunnableSettings = &build_.AddCombo(run, "&Runnable file:", 20, 170, 300, 150);
     eRunnableSettings->SetDropDownList(true);
     eRunnableSettings->name = "eRunnableSettings";
     eRunnableSettings->OnChange = [this](ui::ComboBox&) { ShowRunnable(); };
-    EditParameters = &AddCombo(run, "&Parameters:", 20, 200, 300, 150);
-    EditJavaVMParameters = &AddCombo(run, "Java &VM parameters:", 20, 230, 300, 150);
+    EditParameters = &build_.AddCombo(run, "&Parameters:", 20, 200, 300, 150);
+    EditJavaVMParameters = &build_.AddCombo(run, "Java &VM parameters:", 20, 230, 300, 150);
     // The text goes into the chosen runnable entry.
     EditParameters->OnChange = [this](ui::ComboBox& c) {
         int i = eRunnableSettings->ItemIndex();
@@ -266,18 +226,18 @@ void TAnt_Container_properties::Build() {
         int i = eRunnableSettings->ItemIndex();
         if (!showingRunnable_ && i >= 0 && i < static_cast<int>(runnables_.size())) runnables_[i].vm = c.Text();
     };
-    AddLabel(run, " Compile project before ", 10, 262, 200);
-    AddCheck(run, "R&unning", 20, 284);
-    AddCheck(run, "De&bugging", 20, 306);
+    build_.AddLabel(run, " Compile project before ", 10, 262, 200);
+    build_.AddCheck(run, "R&unning", 20, 284);
+    build_.AddCheck(run, "De&bugging", 20, 306);
 
     // Remote debugging.
     ui::Control& remote = pages_.Page(ppRemote);
-    AddCheck(remote, "&Remote debugging", 10, 10);
-    AddRadio(remote, "C&ORBA", 30, 36);
-    AddRadio(remote, "&Non CORBA", 30, 60);
-    RemoteHost = &AddCombo(remote, "Remote &host:", 30, 92, 260, 130);
-    RemoteClassPath = &AddCombo(remote, "Remote &classpath:", 30, 124, 260, 130);
-    auto& cp = Make<ui::Button>(remote, 426, 123, 30, 26);
+    build_.AddCheck(remote, "&Remote debugging", 10, 10);
+    build_.AddRadio(remote, "C&ORBA", 30, 36);
+    build_.AddRadio(remote, "&Non CORBA", 30, 60);
+    RemoteHost = &build_.AddCombo(remote, "Remote &host:", 30, 92, 260, 130);
+    RemoteClassPath = &build_.AddCombo(remote, "Remote &classpath:", 30, 124, 260, 130);
+    auto& cp = build_.Make<ui::Button>(remote, 426, 123, 30, 26);
     cp.SetCaption("...");
     cp.OnClick = [this](ui::Button&) {
         controls::TEditPathForm f;
@@ -290,20 +250,20 @@ void TAnt_Container_properties::Build() {
 
     // Code style: each group box holds its own radio buttons.
     ui::Control& style = pages_.Page(ppCodeStyle);
-    auto& braces = Make<ui::GroupBox>(style, 10, 10, 470, 110);
+    auto& braces = build_.Make<ui::GroupBox>(style, 10, 10, 470, 110);
     braces.SetCaption(" Braces ");
-    AddRadio(braces, "&End of line", 10, 24);
-    AddRadio(braces, "&Next line", 10, 48);
-    BraceExample = &Make<ui::Memo>(braces, 220, 20, 240, 80);
+    build_.AddRadio(braces, "&End of line", 10, 24);
+    build_.AddRadio(braces, "&Next line", 10, 48);
+    BraceExample = &build_.Make<ui::Memo>(braces, 220, 20, 240, 80);
     BraceExample->SetReadOnly(true);
-    auto& events = Make<ui::GroupBox>(style, 10, 130, 470, 180);
+    auto& events = build_.Make<ui::GroupBox>(style, 10, 130, 470, 180);
     events.SetCaption(" Event Handling ");
-    AddRadio(events, "&Standard adapter", 10, 24);
-    AddRadio(events, "&Anonymous adapter", 10, 48);
-    AddCheck(events, "&Match existing code", 10, 80, 200);
-    EventExample = &Make<ui::Memo>(events, 220, 20, 240, 150);
+    build_.AddRadio(events, "&Standard adapter", 10, 24);
+    build_.AddRadio(events, "&Anonymous adapter", 10, 48);
+    build_.AddCheck(events, "&Match existing code", 10, 80, 200);
+    EventExample = &build_.Make<ui::Memo>(events, 220, 20, 240, 150);
     EventExample->SetReadOnly(true);
-    AddCheck(style, "Use &Beans.instantiate", 20, 320);
+    build_.AddCheck(style, "Use &Beans.instantiate", 20, 320);
     Radio("&End of line")->OnClick = [this](ui::Control&) { BraceClick(0); };
     Radio("&Next line")->OnClick = [this](ui::Control&) { BraceClick(1); };
     Radio("&Standard adapter")->OnClick = [this](ui::Control&) { EventClick(0); };
@@ -311,7 +271,7 @@ void TAnt_Container_properties::Build() {
 
     // Servlets.
     ui::Control& servlets = pages_.Page(ppServlets);
-    AddLabel(servlets, " Directories ", 10, 10, 120);
+    build_.AddLabel(servlets, " Directories ", 10, 10, 120);
     auto folder = [](ui::Edit& e) {
         std::string f = controls::SelectFolder("Select the output directory root for your project", e.Text());
         if (!f.empty()) e.SetText(f);
@@ -322,10 +282,10 @@ void TAnt_Container_properties::Build() {
 
     // IDL: the page and its controls; the IDE's IDL settings fill it.
     ui::Control& idl = pages_.Page(ppIdl);
-    AddLabel(idl, " IDL Compiler ", 10, 10, 120);
-    AddRadio(idl, "&Meridane", 20, 34, 120);
-    AddRadio(idl, "&Orbix", 150, 34, 120);
-    AddCheck(idl, "Pro&cess IDL files", 10, 300);
+    build_.AddLabel(idl, " IDL Compiler ", 10, 10, 120);
+    build_.AddRadio(idl, "&Meridane", 20, 34, 120);
+    build_.AddRadio(idl, "&Orbix", 150, 34, 120);
+    build_.AddCheck(idl, "Pro&cess IDL files", 10, 300);
 }
 
 void TAnt_Container_properties::BraceClick(int style) { BraceExample->SetText(kBraceExamples[style]); }

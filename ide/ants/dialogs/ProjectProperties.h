@@ -5,12 +5,12 @@
 // events, when the dialog ended with OK.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ide/controls/PageBuilder.h"
 #include "ide/controls/SizeableDialog.h"
 #include "ui/Choices.h"
 #include "ui/Menus.h"
@@ -71,12 +71,6 @@ public:
     void UpdateLibraryStyles();
 
 private:
-    template <class T>
-    T& Make(ui::Control& parent, int x, int y, int w, int h);
-    ui::CheckBox& AddCheck(ui::Control& page, const std::string& caption, int x, int y, int w = 240);
-    ui::RadioButton& AddRadio(ui::Control& page, const std::string& caption, int x, int y, int w = 200);
-    ui::Label& AddLabel(ui::Control& page, const std::string& caption, int x, int y, int w = 140);
-    ui::ComboBox& AddCombo(ui::Control& page, const std::string& caption, int x, int y, int w, int labelWidth = 140);
     ui::Edit& AddPathEdit(ui::Control& page, const std::string& caption, int x, int y, std::function<void(ui::Edit&)> browse);
     void Build();
     void BraceClick(int style);
@@ -84,9 +78,8 @@ private:
 
     TAnt_Project* project_ = nullptr;
     ui::TabControl pages_;
-    std::deque<std::unique_ptr<ui::Control>> owned_;
-    std::vector<std::pair<std::string, ui::CheckBox*>> checks_;
-    std::vector<std::pair<std::string, ui::RadioButton*>> radios_;
+    // Declared after the pages: their controls go first.
+    controls::TPageBuilder build_{240};
     std::vector<std::string> encodings_;
     std::vector<TRunnableSettings> runnables_;
     bool showingRunnable_ = false;

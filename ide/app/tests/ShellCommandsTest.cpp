@@ -36,7 +36,7 @@
 #include "ide/util/PathForm.h"
 #include "ide/util/TextConv.h"
 #include "ui/Canvas.h"
-#include "ui/FileDialogs.h"
+#include "ide/controls/dialogs/OpenDialog.h"
 #include "ui/StdCtrls.h"
 #include "ide/app/FileCommands.h"
 
@@ -47,6 +47,14 @@ namespace fs = std::filesystem;
 using testing::FakeBrowser;
 
 using testing::ExecutionLog;
+using controls::TTWOpenDialogForm;
+
+// Answers the open dialog from inside its modal loop, as a user would.
+void SetOpenDialogShownHandler(std::function<void(TTWOpenDialogForm&)> handler) {
+    controls::TSizeableDialog::SetShownHandler([handler](controls::TSizeableDialog& d) {
+        if (auto* o = dynamic_cast<TTWOpenDialogForm*>(&d)) handler(*o);
+    });
+}
 
 class ShellCommandsTest : public ::testing::Test {
 protected:
@@ -77,7 +85,7 @@ protected:
         ui::SetMessageHandler([this](const std::string& text) { messages.push_back(text); });
     }
     void TearDown() override {
-        ui::SetOpenDialogShownHandler({});
+        controls::TSizeableDialog::SetShownHandler({});
         ui::SetMessageHandler({});
         SetDebuggerServices(nullptr);
         shell.reset();
@@ -175,12 +183,11 @@ TEST_F(ShellCommandsTest, FileOpenShowsTheDialogAndOpensTheChosenFilesInEditors)
     // disabled without a project; the user picks the sample's main class.
     std::vector<std::string> filters;
     bool addEnabled = true;
-    ui::SetOpenDialogShownHandler([&](ui::OpenDialog& d) {
-        filters = d.FilterNames();
-        addEnabled = d.CheckBoxEnabled();
-        EXPECT_EQ(d.Title, "Open");
-        d.SelectFiles({kSampleMain});
-        d.Accept();
+    SetOpenDialogShownHandler([&](TTWOpenDialogForm& d) {
+        filters = d.FileView1->FilterNames();
+        addEnabled = d.AddToProjectCheck.Enabled();
+        d.FileView1->SelectFiles({kSampleMain});
+        d.ok.Click();
     });
     ASSERT_TRUE(frame->Commands().Execute("FileOpen"));
     ASSERT_FALSE(filters.empty());
@@ -205,18 +212,20 @@ TEST_F(ShellCommandsTest, FileOpenShowsTheDialogAndOpensTheChosenFilesInEditors)
     EXPECT_TRUE(shot.SavePng(std::string(TW_SCREENSHOT_DIR) + "/mainwindow-editor.png"));
 
     // Cancelled: nothing opens. Several files at once, a project among them:
-    // the sources open in editors, the project goes to a browser.
-    ui::SetOpenDialogShownHandler([](ui::OpenDialog& d) { d.Cancel(); });
+    // the sources open in editors (the first one last, so it is on top), the
+    // project goes to a browser.
+    SetOpenDialogShownHandler([](TTWOpenDialogForm& d) { d.cancel.Click(); });
     frame->Commands().Execute("FileOpen");
     EXPECT_EQ(shell->Editors().Windows().size(), 1u);
     std::string a = Write("more/A.java", "class A {}\n"), t = Write("more/notes.txt", "notes\n"),
                 p = Write("more/Q.jpr", "");
-    ui::SetOpenDialogShownHandler([&](ui::OpenDialog& d) {
-        d.SelectFiles({a, t, p});
-        d.Accept();
+    SetOpenDialogShownHandler([&](TTWOpenDialogForm& d) {
+        d.FileView1->SelectFiles({a, t, p});
+        d.ok.Click();
     });
     frame->Commands().Execute("FileOpen");
-    EXPECT_EQ(shell->Editors().Windows().size(), 3u);
+    ASSERT_EQ(shell->Editors().Windows().size(), 3u);
+    EXPECT_EQ(shell->Editors().Windows().back()->Buffer()->FileName(), a);
     EXPECT_EQ(projectsOpened, std::vector<std::string>{p});
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
@@ -225,11 +234,11 @@ TEST_F(ShellCommandsTest, FileOpenWithTheAddBoxAddsTheFilesToTheActiveProject) {
     std::string main = Write("src/app/Main.java", kMainSource);
     OpenProject({});
     bool enabled = false;
-    ui::SetOpenDialogShownHandler([&](ui::OpenDialog& d) {
-        enabled = d.CheckBoxEnabled();
-        d.SelectFiles({main});
-        d.SetCheck(true);
-        d.Accept();
+    SetOpenDialogShownHandler([&](TTWOpenDialogForm& d) {
+        enabled = d.AddToProjectCheck.Enabled();
+        d.FileView1->SelectFiles({main});
+        d.AddToProjectCheck.SetChecked(true);
+        d.ok.Click();
     });
     frame->Commands().Execute("FileOpen");
     EXPECT_TRUE(enabled);
@@ -263,8 +272,8 @@ TEST_F(ShellCommandsTest, FileOpenCompletesATypedNameAndAddingAProjectAsksToOpen
     std::string main = Write("src/app/Main.java", kMainSource);
     std::string other = Write("Other.jpr", "");
     OpenProject({});
-    // "Main" handed over without ".java" (the dialog itself takes only
-    // existing files): the source opens and is added.
+    // "Main" handed over without ".java", as typed into the dialog's name
+    // box: the source opens and is added.
     shell->OpenFiles({main.substr(0, main.size() - 5)}, true);
     ASSERT_EQ(shell->Editors().Windows().size(), 1u);
     ASSERT_NE(project->getChildren(), nullptr);
@@ -276,10 +285,10 @@ TEST_F(ShellCommandsTest, FileOpenCompletesATypedNameAndAddingAProjectAsksToOpen
         asked.push_back(text);
         return answer;
     });
-    ui::SetOpenDialogShownHandler([&](ui::OpenDialog& d) {
-        d.SelectFiles({other});
-        d.SetCheck(true);
-        d.Accept();
+    SetOpenDialogShownHandler([&](TTWOpenDialogForm& d) {
+        d.FileView1->SelectFiles({other});
+        d.AddToProjectCheck.SetChecked(true);
+        d.ok.Click();
     });
     frame->Commands().Execute("FileOpen");
     ASSERT_EQ(asked.size(), 1u);
@@ -298,10 +307,10 @@ TEST_F(ShellCommandsTest, AddingWithNoActiveProjectSaysSoAndOpensNothing) {
     std::string main = Write("src/app/Main.java", kMainSource);
     OpenProject({});
     hill->ProjectList().SetActiveProjectQuietly(nullptr);
-    ui::SetOpenDialogShownHandler([&](ui::OpenDialog& d) {
-        d.SelectFiles({main});
-        d.SetCheck(true);
-        d.Accept();
+    SetOpenDialogShownHandler([&](TTWOpenDialogForm& d) {
+        d.FileView1->SelectFiles({main});
+        d.AddToProjectCheck.SetChecked(true);
+        d.ok.Click();
     });
     frame->Commands().Execute("FileOpen");
     EXPECT_EQ(messages, std::vector<std::string>{"Error, no current project."});

@@ -22,6 +22,7 @@
 #include "ide/browser/BrowserHost.h"
 #include "ide/browser/BrowserTab.h"
 #include "ide/browser/program/BrowserProgram.h"
+#include "ide/controls/dialogs/OpenDialog.h"
 #include "ide/editor/EdKernel.h"
 #include "ide/views/StockEditor.h"
 #include "ide/editor/EditBuffer.h"
@@ -29,6 +30,7 @@
 #include "ide/util/History.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/ProcessUtil.h"
+#include "ui/Application.h"
 #include "ui/Canvas.h"
 
 namespace ide::app {
@@ -240,6 +242,61 @@ TEST_F(SymbolsTest, BrowseSymbolFindsPackagesAndClassesInTheSourcesAndTheStubArc
     ASSERT_TRUE(s.BrowseSymbol("sample.shapes.B", add, "sample.shapes.B"));
     ants::TAnt_Project* p = hill->ProjectList().ActiveProject();
     EXPECT_TRUE(p->HasChild(JavaUrl("shapes/B.java")));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(SymbolsTest, TheOpenDialogsPackagesTabBrowsesToWhatIsNamedOrAddsIt) {
+    using controls::TTWOpenDialogForm;
+    // Each File Open: the user's steps on the "Packages" tab.
+    std::function<void(TTWOpenDialogForm&)> user;
+    controls::TSizeableDialog::SetShownHandler([&](controls::TSizeableDialog& s) {
+        if (auto* d = dynamic_cast<TTWOpenDialogForm*>(&s)) user(*d);
+    });
+    auto name = [&](const std::string& text, bool add) {
+        user = [&, text, add](TTWOpenDialogForm& d) {
+            d.SelectTab(TTWOpenDialogForm::tabPackages);
+            d.AddToProjectCheck.SetChecked(add);
+            d.ClassEdit->SetText(text);
+            d.ok.Click();
+        };
+        frame->Commands().Execute("FileOpen");
+    };
+    ClearHistoryTable();
+    // A class: its source is shown; a package: the package.
+    name("sample.calc.Statistics", false);
+    EXPECT_EQ(CurrentUrl(), JavaUrl("calc/Statistics.java"));
+    name("sample.lang.*", false);
+    EXPECT_EQ(hill->GetURL(CurrentUrl())->GetToken(ants::tkPackage), "sample.lang") << CurrentUrl();
+    EXPECT_EQ(GetHistoryList(hiOpenClasses).Get(0), "sample.calc.Statistics");
+    EXPECT_EQ(GetHistoryList(hiOpenPackages).Get(0), "sample.lang.*");
+    // Not found: the error names what was typed, and nothing enters the history.
+    name("sample.nowhere.X", false);
+    EXPECT_EQ(messages, std::vector<std::string>{"Java Symbol Not Found: sample.nowhere.X"});
+    EXPECT_EQ(GetHistoryList(hiOpenClasses).Count(), 1);
+    messages.clear();
+    // With the add box: the class's source joins the project.
+    name("sample.shapes.C", true);
+    EXPECT_TRUE(hill->ProjectList().ActiveProject()->HasChild(JavaUrl("shapes/C.java")));
+
+    // The tree lists the sample's packages; the row the user clicks names its
+    // package, and a double click opens it.
+    std::string picked;
+    user = [&](TTWOpenDialogForm& d) {
+        d.SetBounds(0, 0, 560, 420);
+        d.SelectTab(TTWOpenDialogForm::tabPackages);
+        ui::ProcessEvents();
+        EXPECT_EQ(d.ClassEdit->Text(), "") << "the tree's own first row names nothing";
+        int row = d.PackageTree->DefaultRowHeight();
+        ui::input::Click(*d.PackageTree, 40, row / 2);
+        ui::ProcessEvents();
+        picked = d.ClassEdit->Text();
+        EXPECT_TRUE(d.Grab().SavePng(std::string(TW_APP_DOCS) + "/open-dialog-packages.png"));
+        ui::input::DoubleClick(*d.PackageTree, 40, row / 2);
+    };
+    frame->Commands().Execute("FileOpen");
+    EXPECT_EQ(picked, "sample.*");
+    EXPECT_EQ(hill->GetURL(CurrentUrl())->GetToken(ants::tkPackage), "sample") << CurrentUrl();
+    controls::TSizeableDialog::SetShownHandler({});
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

@@ -162,6 +162,9 @@ BrowserFactory MakeBrowserFactory(TBrowserProgramContext ctx) {
     h.executeAction = [frame](const std::string& action) {
         if (auto* f = frame()) f->Commands().Execute(action);
     };
+    h.openFileDialog = [frame](bool addToProject) {
+        if (auto* f = frame()) f->OpenFileDialog(addToProject);
+    };
     h.chooseFilesToSave = ChooseFilesToSave;
     h.showError = [](const std::string& text) { ui::ShowErrorMessage(text); };
     h.editHandlers = [frame](const void* owner, const ide::editor::TEditCommandHandlers* handlers) {

@@ -168,7 +168,7 @@ TEST(ShellRoad, ClickOnAMessageShowsItsLineAndDoubleClickOpensIt) {
     s.Screenshot("shell-message-click.png");
 
     // Another file in the content pane: a click on a message leaves it there.
-    auto tabs = s.Find({"", "ide::browser::TTabStrip"});
+    auto tabs = s.Find({"", "ide::controls::TTabStrip"});
     ASSERT_TRUE(tabs);
     s.ClickAt(tabs->x + 20, tabs->CenterY());  // the first tab, Project
     ASSERT_TRUE(Session::WaitUntil([&] { return FindRow(s, "Parser.java", "NavigationTree").has_value(); }));

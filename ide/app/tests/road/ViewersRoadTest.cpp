@@ -37,7 +37,7 @@ TEST(ViewersRoad, ThePageSwitchesToItsSourceAndALinkOpensTheSource) {
     ASSERT_TRUE(s.Started()) << s.Error();
     auto page = s.WaitFor(Kind("ui::HtmlView"), 20s);
     ASSERT_TRUE(page) << "the page is not shown";
-    auto strip = s.WaitFor(Kind("ide::browser::TTabStrip", "View | Source"));
+    auto strip = s.WaitFor(Kind("ide::controls::TTabStrip", "View | Source"));
     ASSERT_TRUE(strip) << "no View and Source tabs";
     s.Screenshot("viewers-page.png");
 
