@@ -46,6 +46,10 @@ public:
     TTokenWindow* ParamWindow() const { return params_ && params_->Visible() ? params_.get() : nullptr; }
     void CloseMemberPopup();
     void HideParamWindow();
+    // Imports the dotted class in the control's file unless an import or
+    // the class's package covers it (java.lang needs none); true when a line
+    // was added.
+    bool AddImport(TEditControl& control, const std::string& className);
     TCompletionOptions options;
     // Shows a declaration's source file (its node address) in the current
     // browser window; set by the main window.
@@ -57,7 +61,10 @@ public:
     static ants::TAnt_JavaFile* FileOfControl(TEditControl& control);
 
 private:
-    void ShowMemberList(TEditControl& control);
+    // The member list at the caret, or the class browser in a type's header
+    // (or when asked for).
+    void ShowMemberListOrBrowser(TEditControl& control, bool browserMode);
+    void ShowClassBrowser(TEditControl& control, const std::string& qualifier);
     void GoToDeclaration(TEditControl& control);
     void ContextHelp(TEditControl& control);
     // The expression before the caret and the rest of the word under it.
