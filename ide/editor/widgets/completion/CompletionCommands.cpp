@@ -48,6 +48,11 @@ void TCompletionCommands::Install() {
     if (installed_) return;
     installed_ = true;
     EditActionHooks().completion = [this](TEditControl& control, int kind, int trigger) { Invoke(control, kind, trigger); };
+    // The engine follows the Java file of the editor the user works in.
+    EditActionHooks().entered = [](TEditControl& control) {
+        ants::TAnt_JavaFile* file = FileOfControl(control);
+        if (file && !file->IsClassFile()) cp::GetKenwiseful().SetCurrentFile(file);
+    };
     cp::GetKenwiseful().OnRePop = [this](int kind) {
         TEditControl* c = control_;
         if (!ControlAlive(c)) return;
@@ -57,15 +62,51 @@ void TCompletionCommands::Install() {
         } catch (const std::exception&) {
         }
     };
+    cp::GetKenwiseful().OnRefreshList = [this] { RefreshKenwiseList(); };
+}
+
+TKenwiseListForm* TCompletionCommands::ShowListForm(const ui::Rect& bounds) {
+    if (!options.KenwiseList) return nullptr;
+    if (!listForm_) listForm_ = std::make_unique<TKenwiseListForm>();
+    listForm_->SetBounds(bounds.left, bounds.top, bounds.Width(), bounds.Height());
+    listForm_->Show();
+    RefreshKenwiseList();
+    return listForm_.get();
+}
+
+void TCompletionCommands::RefreshKenwiseList() {
+    if (!listForm_ || !options.KenwiseList) return;
+    cp::TKenwiseful& engine = cp::GetKenwiseful();
+    // An editor that shows the current file: the one the popups serve, else
+    // the first view of the file's buffer.
+    TEditControl* c = ControlAlive(control_) ? control_ : nullptr;
+    if (ants::TAnt_JavaFile* file = engine.CurrentFile(); !c && file && file->Buffer())
+        for (IEditView* v : file->Buffer()->Views())
+            if (auto* view = dynamic_cast<TEditView*>(v); view && view->Control()) {
+                c = view->Control();
+                break;
+            }
+    if (!c) return;
+    try {
+        int line = c->CaretY(), column = c->CaretX();
+        std::string text = c->LineText();
+        std::unique_ptr<cp::TMemberList> list = engine.BuildMemberList(line, column, nullptr, true, "", text);
+        listForm_->ShowKenwiseData(engine.CurrentPath(), line, list.get(), text, column);
+    } catch (const std::exception&) {
+        // The form keeps what it showed.
+    }
 }
 
 void TCompletionCommands::Uninstall() {
     if (!installed_) return;
     installed_ = false;
+    cp::GetKenwiseful().OnRefreshList = nullptr;
+    listForm_.reset();
     CloseMemberPopup();
     HideParamWindow();
     params_.reset();
     EditActionHooks().completion = nullptr;
+    EditActionHooks().entered = nullptr;
     SetControl(nullptr);
     cp::ReleaseKenwiseful();
 }

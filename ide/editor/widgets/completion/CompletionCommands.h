@@ -13,6 +13,7 @@
 #include "ide/editor/completion/engine/Kenwiseful.h"
 #include "ide/editor/widgets/PopupListBox.h"
 #include "ide/editor/widgets/TokenWindow.h"
+#include "ide/editor/widgets/completion/KenwiseListForm.h"
 
 namespace ide::ants {
 class TAnt_JavaFile;
@@ -25,6 +26,7 @@ class TEditControl;
 struct TCompletionOptions {
     bool DropDownEnabled = true;
     bool ParamListEnabled = true;
+    bool KenwiseList = false;  // the list form exists
 };
 
 class TCompletionCommands {
@@ -51,6 +53,12 @@ public:
     // was added.
     bool AddImport(TEditControl& control, const std::string& className);
     TCompletionOptions options;
+    // The list form (with the option KenwiseList): made and shown at the
+    // bounds given; null without the option.
+    TKenwiseListForm* ShowListForm(const ui::Rect& bounds);
+    TKenwiseListForm* ListForm() const { return listForm_.get(); }
+    // The data at the caret of an editor of the current file, into the list form.
+    void RefreshKenwiseList();
     // Shows a declaration's source file (its node address) in the current
     // browser window; set by the main window.
     std::function<void(const std::string& fileUrl)> selectDeclaration;
@@ -85,6 +93,7 @@ private:
 
     std::unique_ptr<TPopupListBox> popup_;
     std::unique_ptr<TTokenWindow> params_;
+    std::unique_ptr<TKenwiseListForm> listForm_;
     TEditControl* control_ = nullptr;  // the control the popups serve
     std::string lastLine_;
     bool installed_ = false;

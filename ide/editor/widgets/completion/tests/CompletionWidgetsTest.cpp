@@ -443,3 +443,49 @@ TEST_F(CompletionWidgets, AddImportRules) {
     EXPECT_EQ(control->GetLine(10), "import java.awt.event.*;");
     EXPECT_FALSE(c.AddImport(*control, "java.awt.event.KeyEvent"));
 }
+
+TEST_F(CompletionWidgets, ListFormShowsTheObjectsInScopeAndTheMembersOfTheChosenOne) {
+    EXPECT_FALSE(commands().ShowListForm({600, 100, 800, 500}));  // not without the option
+    commands().options.KenwiseList = true;
+    TKenwiseListForm* form = commands().ShowListForm({600, 100, 800, 500});
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->Visible());
+    // In printVariables(), after "SortedList names = ...": a research pass ends with
+    // the list refreshed (what the file node asks after a parse).
+    NewLineAfter(74, "        ;");
+    completion::GetKenwiseful().FileChanged(node, true);
+    ui::ProcessEvents();
+    std::vector<std::string> upper = form->UpperLB.Items();
+    ASSERT_FALSE(upper.empty());
+    EXPECT_EQ(upper[0], "this");
+    auto has = [](const std::vector<std::string>& v, const char* x) { return std::find(v.begin(), v.end(), x) != v.end(); };
+    EXPECT_TRUE(has(upper, "names"));    // a local of a sample class
+    EXPECT_TRUE(has(upper, "SESSION"));  // a field of an array type
+    EXPECT_TRUE(has(upper, "globals"));  // a parameter
+    for (const std::string& u : upper) EXPECT_NE(u, "main");  // no methods
+    EXPECT_TRUE(form->LowerLB.Items().empty());
+    // Choosing "names" lists SortedList's members.
+    int at = static_cast<int>(std::find(upper.begin(), upper.end(), "names") - upper.begin());
+    form->UpperLB.SetItemIndex(at);
+    ui::ProcessEvents();
+    std::vector<std::string> lower = form->LowerLB.Items();
+    EXPECT_TRUE(has(lower, "add"));
+    EXPECT_TRUE(has(lower, "reversed"));
+    EXPECT_FALSE(has(lower, "items"));  // private to SortedList
+    ShotOf("completion-list-form", *form);
+    // The next refresh keeps both selections where their texts are listed again.
+    form->LowerLB.SetItemIndex(static_cast<int>(std::find(lower.begin(), lower.end(), "reversed") - lower.begin()));
+    Type("int k = 0;");
+    completion::GetKenwiseful().FileChanged(node, true);
+    ui::ProcessEvents();
+    ASSERT_GE(form->UpperLB.ItemIndex(), 0);
+    EXPECT_EQ(form->UpperLB.Item(form->UpperLB.ItemIndex()), "names");
+    ASSERT_GE(form->LowerLB.ItemIndex(), 0);
+    EXPECT_EQ(form->LowerLB.Item(form->LowerLB.ItemIndex()), "reversed");
+    EXPECT_FALSE(has(form->UpperLB.Items(), "k"));  // a primitive local
+    // The title bar's close leaves it shown.
+    form->Close();
+    ui::ProcessEvents();
+    EXPECT_TRUE(form->Visible());
+    commands().options.KenwiseList = false;
+}
