@@ -57,7 +57,16 @@ TKenwiseListForm::TKenwiseListForm() : Panel1(this), Panel2(this), UpperLB(&Pane
     Panel2.name = "Panel2";
     UpperLB.name = "UpperLB";
     LowerLB.name = "LowerLB";
-    UpperLB.OnSelect = [this](ui::ListBox&) { UpperLBClick(true); };
+    // The list tells of a new row before it selects it: the members follow
+    // once the click or key is done.
+    UpperLB.OnSelect = [this](ui::ListBox&) {
+        if (platform::Dispatcher* d = platform::MainDispatcher())
+            d->Post([this, alive = alive_] {
+                if (*alive) UpperLBClick(true);
+            });
+        else
+            UpperLBClick(true);
+    };
     // The form stays while the option is on: a close from the title bar
     // shows it again.
     OnClose = [this](ui::Form&) {
