@@ -418,12 +418,20 @@ TEST_F(CompletionWidgets, ClassBrowserInATypeHeaderWritesTheClassAndImportsIt) {
     Key(ui::keys::Space, ui::ssCtrl);
     EXPECT_EQ(control->GetLine(16), "interface Inner extends Map.Entry, Vector {}");
     EXPECT_EQ(control->GetLine(10), "");
-    // Cancel writes nothing.
+    // A nested class of another package: its top-level class is imported.
     control->GotoPos(16, 42);
+    Type(", ");
+    choose = {"java", "text", "Normalizer$Form"};
+    Key(ui::keys::Space, ui::ssCtrl);
+    EXPECT_EQ(control->GetLine(17), "interface Inner extends Map.Entry, Vector, Normalizer.Form {}");
+    EXPECT_EQ(control->GetLine(10), "import java.text.Normalizer;");
+    EXPECT_EQ(control->GetLine(11), "");
+    // Cancel writes nothing.
+    control->GotoPos(17, 59);
     Type(", ");
     choose = {};
     Key(ui::keys::Space, ui::ssCtrl);
-    EXPECT_EQ(control->GetLine(16), "interface Inner extends Map.Entry, Vector,  {}");
+    EXPECT_EQ(control->GetLine(17), "interface Inner extends Map.Entry, Vector, Normalizer.Form,  {}");
     ide::controls::TSizeableDialog::SetShownHandler(nullptr);
     ide::ants::FreePackageTree();
     ide::ants::FreeLibraryDefinitions();
