@@ -255,6 +255,11 @@ void TCompletionCommands::ShowClassBrowser(TEditControl& control, const std::str
     if (!v) return;
     int column = control.CaretX();
     std::string typed = cp::TextBeforeCaret(control.LineText(), column, 2);
+    // Right after the keyword itself the keyword stays and the name follows it.
+    if (typed == "extends" || typed == "implements") {
+        typed.clear();
+        classPart = " " + classPart;
+    }
     EkBeginUndoGroup(v);
     control.ReplaceColumns(classPart, column - static_cast<int>(typed.size()), false, column);
     AddImport(control, imported);

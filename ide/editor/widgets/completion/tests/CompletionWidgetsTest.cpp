@@ -426,6 +426,14 @@ TEST_F(CompletionWidgets, ClassBrowserInATypeHeaderWritesTheClassAndImportsIt) {
     EXPECT_EQ(control->GetLine(17), "interface Inner extends Map.Entry, Vector, Normalizer.Form {}");
     EXPECT_EQ(control->GetLine(10), "import java.text.Normalizer;");
     EXPECT_EQ(control->GetLine(11), "");
+    // Right after the keyword the keyword stays.
+    NewLineAfter(17, "interface Other extends {}");
+    control->GotoPos(18, 24);
+    choose = {"sample", "eval", "Function"};
+    Key(ui::keys::Space, ui::ssCtrl);
+    EXPECT_EQ(control->GetLine(19), "interface Other extends Function {}");
+    EXPECT_EQ(control->GetLine(11), "import sample.eval.Function;");
+    Key('Z', ui::ssCtrl);
     // Cancel writes nothing.
     control->GotoPos(17, 59);
     Type(", ");
