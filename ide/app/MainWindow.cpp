@@ -187,7 +187,8 @@ void TTarnwick::CreationHandler() {
     editor::completion::GetKenwiseful().FallbackArchive = ToInternalPath(shellSeams.stubArchive);
     // The code-completion options as the options file gives them.
     editor::completion::GetKenwiseful().PreResearch = options.PreResearch;
-    editor::TCompletionCommands::Instance().options = {options.DropDownEnabled, options.ParamListEnabled};
+    editor::TCompletionCommands::Instance().options = {options.DropDownEnabled, options.ParamListEnabled,
+                                                       options.KenwiseList};
     shell_ = std::make_unique<TShellCommands>(*frame_, *dispatcher_, std::move(shellSeams));
     placement_ = std::make_unique<TDesktopForm>(*this, "MainWindow");
     frame_->OnPlacementChanged = [this] { placement_->PlacementChanged(); };
@@ -316,6 +317,13 @@ void TTarnwick::StartupStep() {
 }
 
 void TTarnwick::ShowAndLoadAddins() {
+    // The code-completion list form: 200 pixels wide at the screen's right
+    // edge, its top at the main window's bottom.
+    if (ctx_.options->KenwiseList) {
+        ui::Rect work = ui::ScreenWorkArea();
+        int top = std::min(BoundsRect().bottom, work.bottom - 200);
+        editor::TCompletionCommands::Instance().ShowListForm({work.right - 200, top, work.right, work.bottom});
+    }
     Show();
     if (switches_.noAddins) {
         OpenDesktop();

@@ -823,6 +823,7 @@ void TEditControl::DoEnter() {
     UpdateStatus();
     Invalidate();
     ui::ScrollingControl::DoEnter();
+    if (auto& entered = EditActionHooks().entered) entered(*this);
 }
 
 void TEditControl::DoExit() {

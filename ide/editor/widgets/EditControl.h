@@ -66,6 +66,8 @@ struct TEditActionHooks {
     std::function<void()> helpTopics, save, print;
     // A code-completion request: kind (1-6), trigger character.
     std::function<void(TEditControl&, int kind, int trigger)> completion;
+    // An editor took the keyboard: code completion follows its file.
+    std::function<void(TEditControl&)> entered;
     // Files dropped on an editor: the IDE opens them.
     std::function<void(const std::vector<std::string>& paths)> openFiles;
 };

@@ -135,3 +135,101 @@ TEST(CompletionRoad, StringLiteralMembersFilterEnterAndUndo) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string LineOf(Session& s, int line) { return s.EditorLine(line, "Main.java").value_or("?"); }
+
+}  // namespace
+
+// "." after a local of a sample class lists that class's members; "." after a
+// package name lists its classes and subpackages.
+TEST(CompletionRoad, LocalOfASampleClassAndAPackage) {
+    SessionOptions o;
+    o.open = {"sample.jpr", kMain};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }));
+    // In printVariables(), after "SortedList names = globals.names();".
+    ASSERT_TRUE(s.EditorGoTo(74, 200, "Main.java"));
+    s.Key("End");
+    s.Key("Return");
+    s.Type("names.");
+    ASSERT_TRUE(Session::WaitUntil([&] { return Popup(s).has_value(); }, 10s)) << LineOf(s, 75);
+    std::set<std::string> shown = Words(Popup(s)->text);
+    for (const char* m : {"add", "contains", "elements", "reversed", "size"}) EXPECT_TRUE(shown.count(m)) << m;
+    EXPECT_FALSE(shown.count("items"));  // private to SortedList
+    s.Screenshot("completion-local-members.png");
+    s.Key("Escape");
+    EXPECT_TRUE(s.WaitGone(PopupQuery()));
+    s.Key("Return");
+    s.Type("java.util.");
+    ASSERT_TRUE(Session::WaitUntil([&] { return Popup(s).has_value(); }, 10s)) << LineOf(s, 76);
+    shown = Words(Popup(s)->text);
+    for (const char* c : {"ArrayList", "Hashtable", "Vector", "concurrent", "zip"}) EXPECT_TRUE(shown.count(c)) << c;
+    s.Screenshot("completion-package-classes.png");
+    // Letters filter the classes too; Enter writes the chosen one.
+    s.Type("Vec");
+    s.Key("Return");
+    EXPECT_TRUE(Session::WaitUntil([&] { return LineOf(s, 76).ends_with("java.util.Vector"); })) << LineOf(s, 76);
+}
+
+// Ctrl+Space in an extends clause opens the package browser; the class chosen
+// with the keys is written and imported.
+TEST(CompletionRoad, ClassBrowserWritesAndImportsTheClass) {
+    SessionOptions o;
+    o.open = {"sample.jpr", kMain};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }));
+    ASSERT_EQ(LineOf(s, 14), "public class Main {");
+    ASSERT_TRUE(s.EditorGoTo(14, 19, "Main.java"));
+    s.Type("extends  ");
+    s.Key("Left");
+    s.Key("ctrl+space");
+    Query dialog;
+    dialog.kind = "Window";
+    dialog.text = "Package Browser";
+    ASSERT_TRUE(s.WaitFor(dialog, 10s)) << "no package browser; line 14: " << LineOf(s, 14);
+    // The tree's type-ahead finds a row; Right opens a package.
+    for (const char* step : {"sample", "tree", "Node"}) {
+        s.Type(step);
+        s.Key("Return");  // closes the search
+        if (std::string(step) != "Node") s.Key("Right");
+    }
+    s.Screenshot("completion-class-browser.png");
+    s.Key("Return");
+    EXPECT_TRUE(s.WaitGone(dialog));
+    EXPECT_TRUE(Session::WaitUntil([&] { return LineOf(s, 15) == "public class Main extends Node {"; }))
+        << LineOf(s, 14) << " / " << LineOf(s, 15);
+    EXPECT_EQ(LineOf(s, 9), "import sample.tree.Node;");
+    EXPECT_EQ(LineOf(s, 10), "");
+    s.Screenshot("completion-class-imported.png");
+}
+
+// With the option KenwiseList the list form shows the objects in scope at the
+// caret; a click on one lists its members.
+TEST(CompletionRoad, ListFormShowsScopeAndMembers) {
+    SessionOptions o;
+    o.open = {"sample.jpr", kMain};
+    o.options["CodeKenwises"]["KenwiseList"] = "1";
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    Query form;
+    form.kind = "Window";
+    form.text = "Code InKenwiseLists";
+    ASSERT_TRUE(s.WaitFor(form, 20s)) << "no list form";
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }));
+    // An edit in printVariables(): the parse and research after it refresh the form.
+    ASSERT_TRUE(s.EditorGoTo(74, 200, "Main.java"));
+    s.Key("End");
+    s.Key("Return");
+    s.Type(";");
+    Query names{"Code InKenwiseLists", "ListItem", "names"};
+    ASSERT_TRUE(s.WaitFor(names, 15s)) << "the form does not list names";
+    EXPECT_TRUE(s.Find({"Code InKenwiseLists", "ListItem", "this"}));
+    EXPECT_TRUE(s.Find({"Code InKenwiseLists", "ListItem", "globals"}));
+    EXPECT_TRUE(s.ClickOn(names));
+    EXPECT_TRUE(s.WaitFor({"Code InKenwiseLists", "ListItem", "reversed"}, 10s)) << "no members of names";
+    s.Screenshot("completion-list-form.png");
+}

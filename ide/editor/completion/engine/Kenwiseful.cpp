@@ -163,10 +163,12 @@ void TKenwiseful::StartResearch(bool) {
         MemberListPending = false;
         ParamListPending = false;
         PurgeUnresolved();
+        RefreshKenwiseList();
         return;
     }
     if (!PreResearch) {
         PurgeUnresolved();
+        RefreshKenwiseList();
         return;
     }
     // The worker resolves every type name the file uses.
@@ -200,7 +202,12 @@ void TKenwiseful::StartResearch(bool) {
     WorkerPost(new ants::TWorkerKenwise(std::move(kw), current_, false), kQueue1Front, false);
 }
 
+void TKenwiseful::RefreshKenwiseList() {
+    if (OnRefreshList) OnRefreshList();
+}
+
 void TKenwiseful::RePopPending() {
+    if (listPending_.exchange(false)) RefreshKenwiseList();
     if (ParamListPending.exchange(false) && OnRePop) OnRePop(2);
     if (MemberListPending.exchange(false) && OnRePop) OnRePop(1);
 }

@@ -111,6 +111,10 @@ public:
     // 1 members, 2 parameters). Set by the widgets.
     std::function<void(int kind)> OnRePop;
     void RePopPending();
+    // Main thread: the list form shows the data at the caret again (set by
+    // the widgets; nothing without the form).
+    std::function<void()> OnRefreshList;
+    void RefreshKenwiseList();
 
     // ---- resolution ----
     // The current file's unit at a level; a parse when the text changed since.
@@ -156,7 +160,9 @@ public:
     void AddPackage(const std::string& name, bool resolved, const std::string& url) override;
     void DropStale() override;
     void RefreshEnded() override;
-    void UpdateListView() override {}
+    // The worker's research ended: the list form is refreshed on the main
+    // thread, before the pending lists.
+    void UpdateListView() override { listPending_ = true; }
     void UpdateListViewForLine() override {}
     void PopupCheck() override { RePopPending(); }
     void ParseScheduled(ants::TAnt* node) override { ParseScheduled(node, false); }
@@ -179,7 +185,8 @@ private:
     std::map<std::string, TUnitRef> classUnits_;
     TMethodCallParams slots_;
     ants::TAnt_JavaFile* current_ = nullptr;
-    uint64_t parsedForDue_ = 0;  // the due time of the edit the last forced parse saw
+    uint64_t parsedForDue_ = 0;
+    std::atomic<bool> listPending_{false};  // the due time of the edit the last forced parse saw
 };
 
 // The one engine of the program (made on first use, registered with the

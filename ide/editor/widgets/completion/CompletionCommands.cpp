@@ -5,6 +5,7 @@
 
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
+#include "ide/ants/packtree/ClassTree.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/editor/EkCommands.h"
 #include "ide/editor/widgets/EditControl.h"
@@ -47,24 +48,65 @@ void TCompletionCommands::Install() {
     if (installed_) return;
     installed_ = true;
     EditActionHooks().completion = [this](TEditControl& control, int kind, int trigger) { Invoke(control, kind, trigger); };
+    // The engine follows the Java file of the editor the user works in.
+    EditActionHooks().entered = [](TEditControl& control) {
+        ants::TAnt_JavaFile* file = FileOfControl(control);
+        if (file && !file->IsClassFile()) cp::GetKenwiseful().SetCurrentFile(file);
+    };
     cp::GetKenwiseful().OnRePop = [this](int kind) {
         TEditControl* c = control_;
         if (!ControlAlive(c)) return;
         try {
             if (kind == 2) ShowParamList(*c);
-            else ShowMemberList(*c);
+            else ShowMemberListOrBrowser(*c, false);
         } catch (const std::exception&) {
         }
     };
+    cp::GetKenwiseful().OnRefreshList = [this] { RefreshKenwiseList(); };
+}
+
+TKenwiseListForm* TCompletionCommands::ShowListForm(const ui::Rect& bounds) {
+    if (!options.KenwiseList) return nullptr;
+    if (!listForm_) listForm_ = std::make_unique<TKenwiseListForm>();
+    listForm_->SetBounds(bounds.left, bounds.top, bounds.Width(), bounds.Height());
+    listForm_->Show();
+    RefreshKenwiseList();
+    return listForm_.get();
+}
+
+void TCompletionCommands::RefreshKenwiseList() {
+    if (!listForm_ || !options.KenwiseList) return;
+    cp::TKenwiseful& engine = cp::GetKenwiseful();
+    // An editor that shows the current file: the one the popups serve, else
+    // the first view of the file's buffer.
+    TEditControl* c = ControlAlive(control_) ? control_ : nullptr;
+    if (ants::TAnt_JavaFile* file = engine.CurrentFile(); !c && file && file->Buffer())
+        for (IEditView* v : file->Buffer()->Views())
+            if (auto* view = dynamic_cast<TEditView*>(v); view && view->Control()) {
+                c = view->Control();
+                break;
+            }
+    if (!c) return;
+    try {
+        int line = c->CaretY(), column = c->CaretX();
+        std::string text = c->LineText();
+        std::unique_ptr<cp::TMemberList> list = engine.BuildMemberList(line, column, nullptr, true, "", text);
+        listForm_->ShowKenwiseData(engine.CurrentPath(), line, list.get(), text, column);
+    } catch (const std::exception&) {
+        // The form keeps what it showed.
+    }
 }
 
 void TCompletionCommands::Uninstall() {
     if (!installed_) return;
     installed_ = false;
+    cp::GetKenwiseful().OnRefreshList = nullptr;
+    listForm_.reset();
     CloseMemberPopup();
     HideParamWindow();
     params_.reset();
     EditActionHooks().completion = nullptr;
+    EditActionHooks().entered = nullptr;
     SetControl(nullptr);
     cp::ReleaseKenwiseful();
 }
@@ -127,7 +169,8 @@ void TCompletionCommands::InvokeNow(TEditControl& control, int kind, int trigger
     SetControl(&control);
     switch (kind) {
         case 0: GoToDeclaration(control); break;
-        case 1: ShowMemberList(control); break;
+        case 1: ShowMemberListOrBrowser(control, false); break;
+        case 6: ShowMemberListOrBrowser(control, true); break;
         case 2: ShowParamList(control); break;
         case 5: ContextHelp(control); break;
         case 3:
@@ -152,7 +195,7 @@ void TCompletionCommands::InvokeNow(TEditControl& control, int kind, int trigger
     }
 }
 
-void TCompletionCommands::ShowMemberList(TEditControl& control) {
+void TCompletionCommands::ShowMemberListOrBrowser(TEditControl& control, bool browserMode) {
     cp::TKenwiseful& engine = cp::GetKenwiseful();
     engine.MemberListPending = false;
     int line = control.CaretY(), column = control.CaretX();
@@ -161,6 +204,16 @@ void TCompletionCommands::ShowMemberList(TEditControl& control) {
     std::string qualifier, partial;
     cp::SplitQualifier(expression, qualifier, partial);
     int start = column - static_cast<int>(partial.size());
+    // In a type's header (its extends and implements clauses) the class
+    // browser chooses the type.
+    if (!browserMode) {
+        cp::TUnitRef unit = engine.CurrentUnit(cp::levelLocals);
+        browserMode = unit && unit->IsInTypeHeader(line, column);
+    }
+    if (browserMode) {
+        ShowClassBrowser(control, qualifier);
+        return;
+    }
     std::string whole = cp::TextBeforeCaret(text, column, 1);
     size_t before = static_cast<size_t>(std::max(0, column - 1 - static_cast<int>(whole.size())));
     std::unique_ptr<cp::TMemberList> list;
@@ -176,6 +229,75 @@ void TCompletionCommands::ShowMemberList(TEditControl& control) {
         list = engine.BuildMemberList(line, column, &type, false, qualifier, text);
     }
     if (list && !list->empty()) ShowMemberPopup(control, *list, type, start, column + 1, partial);
+}
+
+void TCompletionCommands::ShowClassBrowser(TEditControl& control, const std::string& qualifier) {
+    if (qualifier == "implements" || qualifier == "extends" || qualifier == ",") return;
+    std::string name;
+    {
+        ants::TClassTree dialog;
+        dialog.SetClassesOnly(true);
+        if (dialog.Execute() != controls::mrOK || dialog.IsPackageSelected()) return;
+        name = dialog.GetSelectedName();
+    }
+    if (name.empty() || !ControlAlive(&control)) return;
+    // A nested class is written as Outer.Inner and its top-level class imported.
+    size_t dot = name.rfind('.');
+    std::string prefix = dot == std::string::npos ? std::string() : name.substr(0, dot + 1);
+    std::string classPart = name.substr(prefix.size());
+    std::string imported = name;
+    if (size_t dollar = classPart.find('$'); dollar != std::string::npos) {
+        imported = prefix + classPart.substr(0, dollar);
+        std::replace(classPart.begin(), classPart.end(), '$', '.');
+    }
+    // The name and its import are one undo step.
+    EkView* v = control.KernelView();
+    if (!v) return;
+    int column = control.CaretX();
+    std::string typed = cp::TextBeforeCaret(control.LineText(), column, 2);
+    // Right after the keyword itself the keyword stays and the name follows it.
+    if (typed == "extends" || typed == "implements") {
+        typed.clear();
+        classPart = " " + classPart;
+    }
+    EkBeginUndoGroup(v);
+    control.ReplaceColumns(classPart, column - static_cast<int>(typed.size()), false, column);
+    AddImport(control, imported);
+    EkEndUndoGroup(v);
+    control.UpdateScreen(false);
+}
+
+bool TCompletionCommands::AddImport(TEditControl& control, const std::string& className) {
+    size_t dot = className.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string package = className.substr(0, dot);
+    if (package == "java.lang") return false;
+    cp::TKenwiseful& engine = cp::GetKenwiseful();
+    ants::TAnt_JavaFile* file = FileOfControl(control);
+    if (!file) return false;
+    engine.SetCurrentFile(file);
+    engine.Reparse();  // the text as it stands now
+    cp::TUnitRef unit = engine.CurrentUnit(cp::levelImports);
+    if (!unit) return false;
+    int32_t after = unit->PackageLine;
+    for (const cp::TImport& i : unit->Imports) {
+        if (i.Name == package + ".*" || i.Name == className) return false;
+        after = std::max(after, i.Line);
+    }
+    static const char* const kOnDemand[] = {"java.awt.", "java.util.", "java.applet.", "sun.",
+                                            "com.corvane.twcl.control.", "com.corvane.twcl.view.",
+                                            "com.corvane.twcl.layout."};
+    bool onDemand = std::any_of(std::begin(kOnDemand), std::end(kOnDemand),
+                                [&](const char* p) { return (package + ".").rfind(p, 0) == 0; });
+    std::string text = "import " + (onDemand ? package + ".*" : className) + ";\n";
+    int shift = 1;
+    if (unit->Imports.empty()) {
+        // A blank line between the package clause and the first import.
+        text = "\n" + text;
+        shift = 2;
+    }
+    control.InsertAtLine(text, after + 1, false, shift);
+    return true;
 }
 
 std::string TCompletionCommands::ExpressionAtCaret(TEditControl& control) {

@@ -13,6 +13,7 @@
 #include "ide/editor/completion/engine/Kenwiseful.h"
 #include "ide/editor/widgets/PopupListBox.h"
 #include "ide/editor/widgets/TokenWindow.h"
+#include "ide/editor/widgets/completion/KenwiseListForm.h"
 
 namespace ide::ants {
 class TAnt_JavaFile;
@@ -25,6 +26,7 @@ class TEditControl;
 struct TCompletionOptions {
     bool DropDownEnabled = true;
     bool ParamListEnabled = true;
+    bool KenwiseList = false;  // the list form exists
 };
 
 class TCompletionCommands {
@@ -46,7 +48,17 @@ public:
     TTokenWindow* ParamWindow() const { return params_ && params_->Visible() ? params_.get() : nullptr; }
     void CloseMemberPopup();
     void HideParamWindow();
+    // Imports the dotted class in the control's file unless an import or
+    // the class's package covers it (java.lang needs none); true when a line
+    // was added.
+    bool AddImport(TEditControl& control, const std::string& className);
     TCompletionOptions options;
+    // The list form (with the option KenwiseList): made and shown at the
+    // bounds given; null without the option.
+    TKenwiseListForm* ShowListForm(const ui::Rect& bounds);
+    TKenwiseListForm* ListForm() const { return listForm_.get(); }
+    // The data at the caret of an editor of the current file, into the list form.
+    void RefreshKenwiseList();
     // Shows a declaration's source file (its node address) in the current
     // browser window; set by the main window.
     std::function<void(const std::string& fileUrl)> selectDeclaration;
@@ -57,7 +69,10 @@ public:
     static ants::TAnt_JavaFile* FileOfControl(TEditControl& control);
 
 private:
-    void ShowMemberList(TEditControl& control);
+    // The member list at the caret, or the class browser in a type's header
+    // (or when asked for).
+    void ShowMemberListOrBrowser(TEditControl& control, bool browserMode);
+    void ShowClassBrowser(TEditControl& control, const std::string& qualifier);
     void GoToDeclaration(TEditControl& control);
     void ContextHelp(TEditControl& control);
     // The expression before the caret and the rest of the word under it.
@@ -78,6 +93,7 @@ private:
 
     std::unique_ptr<TPopupListBox> popup_;
     std::unique_ptr<TTokenWindow> params_;
+    std::unique_ptr<TKenwiseListForm> listForm_;
     TEditControl* control_ = nullptr;  // the control the popups serve
     std::string lastLine_;
     bool installed_ = false;

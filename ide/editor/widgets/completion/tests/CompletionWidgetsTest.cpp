@@ -12,7 +12,10 @@
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
 #include "ide/ants/Directory.h"
+#include "ide/ants/JavaLibrary.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
+#include "ide/ants/packtree/ClassTree.h"
+#include "ide/ants/packtree/PackTree.h"
 #include "ide/ants/tests/TreeFixture.h"
 #include "ide/editor/EdKernel.h"
 #include "ide/editor/EditBuffer.h"
@@ -115,6 +118,14 @@ protected:
         fs::create_directories(TW_SHOT_DIR);
         all.SavePng(std::string(TW_SHOT_DIR) + "/" + name + ".png");
         if (std::getenv("TW_UPDATE_DOCS")) all.SavePng(std::string(TW_DOCS_DIR) + "/" + name + ".png");
+    }
+
+    // A top-level window alone, as the screen shows it.
+    void ShotOf(const std::string& name, ui::Control& window) {
+        ui::Bitmap b = window.Grab();
+        fs::create_directories(TW_SHOT_DIR);
+        b.SavePng(std::string(TW_SHOT_DIR) + "/" + name + ".png");
+        if (std::getenv("TW_UPDATE_DOCS")) b.SavePng(std::string(TW_DOCS_DIR) + "/" + name + ".png");
     }
 
     treefixture::Tree tree{"tw_kenwise_ui"};
@@ -324,4 +335,173 @@ TEST_F(CompletionWidgets, AControlThatGoesTakesItsPopupsAlong) {
     ASSERT_TRUE(Popup());
     Key(ui::keys::Escape);
     EXPECT_FALSE(Popup());
+}
+
+namespace {
+
+// Opens the rows of a dotted path in the package browser with the keys and
+// chooses the last one with Enter.
+void ChooseInBrowser(ide::ants::TClassTree& d, const std::vector<std::string>& path) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        auto rows = d.ClassTree.GetProvider()->GetStates();
+        int row = -1;
+        for (int r = 0; rows && r < rows->GetCount(); ++r)
+            if (rows->Get(r)->GetNode()->GetText() == path[i] && rows->Get(r)->GetLevel() == static_cast<int>(i) + 1) row = r;
+        ASSERT_GE(row, 0) << path[i];
+        for (int guard = 0; d.ClassTree.Row() != row && guard < 2000; ++guard)
+            ui::input::PressKey(d.ClassTree, d.ClassTree.Row() < row ? ui::keys::Down : ui::keys::Up);
+        ASSERT_EQ(d.ClassTree.Row(), row);
+        ui::RunFor(d.ClassTree.ChangeDelay() + 20);  // the tree tells of its new row after its delay
+        if (i + 1 < path.size()) ui::input::PressKey(d.ClassTree, ui::keys::Right);
+    }
+    ui::input::PressKey(d.ClassTree, ui::keys::Return);
+}
+
+}  // namespace
+
+TEST_F(CompletionWidgets, ClassBrowserInATypeHeaderWritesTheClassAndImportsIt) {
+    auto jdk = std::make_unique<ide::ants::TJdk>();
+    jdk->Name = "JDK";
+    jdk->ClassEntries = {ide::ToInternalPath(TW_JDK_STUBS)};
+    ide::ants::Jdks().push_back(std::move(jdk));
+    hill->DefaultPaths().SetJdk("JDK");
+    hill->DefaultPaths().SetSourceEntries({tree.Internal("src")});
+    const std::string header = control->GetLine(14);
+    ASSERT_EQ(header, "public class Main {");
+    std::vector<std::string> choose;
+    bool shot = false;
+    ide::controls::TSizeableDialog::SetShownHandler([&](ide::controls::TSizeableDialog& dlg) {
+        auto& d = static_cast<ide::ants::TClassTree&>(dlg);
+        EXPECT_TRUE(d.ClassesOnly());
+        if (choose.empty()) {
+            d.Button2.Click();
+            return;
+        }
+        ChooseInBrowser(d, choose);
+        if (!shot) {
+            shot = true;
+            ShotOf("completion-class-browser", d);
+        }
+        if (d.Visible()) d.Button2.Click();  // nothing was chosen
+    });
+    // Ctrl+Space after "extends": a class of another package of the sample,
+    // written by its name and imported by a single-type import after the
+    // last import.
+    control->GotoPos(14, 19);
+    Type("extends  ");
+    Key(ui::keys::Left);
+    choose = {"sample", "tree", "Node"};
+    Key(ui::keys::Space, ui::ssCtrl);
+    EXPECT_TRUE(shot);
+    EXPECT_FALSE(Popup());
+    EXPECT_EQ(control->GetLine(15), "public class Main extends Node {");
+    EXPECT_EQ(control->GetLine(9), "import sample.tree.Node;");
+    EXPECT_EQ(control->GetLine(10), "");
+    // One undo step takes the name and the import back.
+    Key('Z', ui::ssCtrl);
+    EXPECT_EQ(control->GetLine(14), "public class Main extends  {");
+    EXPECT_EQ(control->GetLine(9), "");
+    for (int i = 0; i < 20 && control->GetLine(14) != header; ++i) Key('Z', ui::ssCtrl);
+    ASSERT_EQ(control->GetLine(14), header);
+    // A nested class of java.util in a member interface: Outer.Inner, and
+    // the package on demand.
+    NewLineAfter(14, "interface Inner extends  {}");
+    control->GotoPos(15, 25);
+    choose = {"java", "util", "Map$Entry"};
+    Key(ui::keys::Space, ui::ssCtrl);
+    EXPECT_EQ(control->GetLine(16), "interface Inner extends Map.Entry {}");
+    EXPECT_EQ(control->GetLine(9), "import java.util.*;");
+    // With the package imported, another class of it adds no import.
+    control->GotoPos(16, 34);
+    Type(", ");
+    choose = {"java", "util", "Vector"};
+    Key(ui::keys::Space, ui::ssCtrl);
+    EXPECT_EQ(control->GetLine(16), "interface Inner extends Map.Entry, Vector {}");
+    EXPECT_EQ(control->GetLine(10), "");
+    // A nested class of another package: its top-level class is imported.
+    control->GotoPos(16, 42);
+    Type(", ");
+    choose = {"java", "text", "Normalizer$Form"};
+    Key(ui::keys::Space, ui::ssCtrl);
+    EXPECT_EQ(control->GetLine(17), "interface Inner extends Map.Entry, Vector, Normalizer.Form {}");
+    EXPECT_EQ(control->GetLine(10), "import java.text.Normalizer;");
+    EXPECT_EQ(control->GetLine(11), "");
+    // Right after the keyword the keyword stays.
+    NewLineAfter(17, "interface Other extends {}");
+    control->GotoPos(18, 24);
+    choose = {"sample", "eval", "Function"};
+    Key(ui::keys::Space, ui::ssCtrl);
+    EXPECT_EQ(control->GetLine(19), "interface Other extends Function {}");
+    EXPECT_EQ(control->GetLine(11), "import sample.eval.Function;");
+    Key('Z', ui::ssCtrl);
+    // Cancel writes nothing.
+    control->GotoPos(17, 59);
+    Type(", ");
+    choose = {};
+    Key(ui::keys::Space, ui::ssCtrl);
+    EXPECT_EQ(control->GetLine(17), "interface Inner extends Map.Entry, Vector, Normalizer.Form,  {}");
+    ide::controls::TSizeableDialog::SetShownHandler(nullptr);
+    ide::ants::FreePackageTree();
+    ide::ants::FreeLibraryDefinitions();
+}
+
+TEST_F(CompletionWidgets, AddImportRules) {
+    TCompletionCommands& c = commands();
+    // java.lang and a class without a package need none; an imported class none again.
+    EXPECT_FALSE(c.AddImport(*control, "java.lang.StringBuilder"));
+    EXPECT_FALSE(c.AddImport(*control, "Naked"));
+    EXPECT_FALSE(c.AddImport(*control, "java.util.Enumeration"));
+    EXPECT_FALSE(c.AddImport(*control, "sample.util.SortedList"));
+    // java.lang's subpackages are no part of it; java.awt. and sun. come on demand.
+    EXPECT_TRUE(c.AddImport(*control, "java.lang.reflect.Method"));
+    EXPECT_EQ(control->GetLine(9), "import java.lang.reflect.Method;");
+    EXPECT_TRUE(c.AddImport(*control, "java.awt.event.ActionEvent"));
+    EXPECT_EQ(control->GetLine(10), "import java.awt.event.*;");
+    EXPECT_FALSE(c.AddImport(*control, "java.awt.event.KeyEvent"));
+}
+
+TEST_F(CompletionWidgets, ListFormShowsTheObjectsInScopeAndTheMembersOfTheChosenOne) {
+    EXPECT_FALSE(commands().ShowListForm({600, 100, 800, 500}));  // not without the option
+    commands().options.KenwiseList = true;
+    TKenwiseListForm* form = commands().ShowListForm({600, 100, 800, 500});
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->Visible());
+    // In printVariables(), after "SortedList names = ...": a research pass ends with
+    // the list refreshed (what the file node asks after a parse).
+    NewLineAfter(74, "        ;");
+    completion::GetKenwiseful().FileChanged(node, true);
+    ui::ProcessEvents();
+    std::vector<std::string> upper = form->UpperLB.Items();
+    ASSERT_FALSE(upper.empty());
+    EXPECT_EQ(upper[0], "this");
+    auto has = [](const std::vector<std::string>& v, const char* x) { return std::find(v.begin(), v.end(), x) != v.end(); };
+    EXPECT_TRUE(has(upper, "names"));    // a local of a sample class
+    EXPECT_TRUE(has(upper, "SESSION"));  // a field of an array type
+    EXPECT_TRUE(has(upper, "globals"));  // a parameter
+    for (const std::string& u : upper) EXPECT_NE(u, "main");  // no methods
+    EXPECT_TRUE(form->LowerLB.Items().empty());
+    // Choosing "names" lists SortedList's members.
+    int at = static_cast<int>(std::find(upper.begin(), upper.end(), "names") - upper.begin());
+    form->UpperLB.SetItemIndex(at);
+    ui::ProcessEvents();
+    std::vector<std::string> lower = form->LowerLB.Items();
+    EXPECT_TRUE(has(lower, "add"));
+    EXPECT_TRUE(has(lower, "reversed"));
+    EXPECT_FALSE(has(lower, "items"));  // private to SortedList
+    ShotOf("completion-list-form", *form);
+    // The next refresh keeps both selections where their texts are listed again.
+    form->LowerLB.SetItemIndex(static_cast<int>(std::find(lower.begin(), lower.end(), "reversed") - lower.begin()));
+    Type("int k = 0;");
+    completion::GetKenwiseful().FileChanged(node, true);
+    ui::ProcessEvents();
+    ASSERT_GE(form->UpperLB.ItemIndex(), 0);
+    EXPECT_EQ(form->UpperLB.Item(form->UpperLB.ItemIndex()), "names");
+    ASSERT_GE(form->LowerLB.ItemIndex(), 0);
+    EXPECT_EQ(form->LowerLB.Item(form->LowerLB.ItemIndex()), "reversed");
+    EXPECT_FALSE(has(form->UpperLB.Items(), "k"));  // a primitive local
+    // The title bar's close leaves it shown.
+    form->Close();
+    ui::ProcessEvents();
+    EXPECT_TRUE(form->Visible());
+    commands().options.KenwiseList = false;
 }
