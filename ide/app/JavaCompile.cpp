@@ -117,6 +117,7 @@ TJavaCompile::End TJavaCompile::Execute() {
             state = Pass(lists_.prepare, false);
         } while (state == bsPrepareAgain);
         if (state == bsStartOver) continue;
+        if (state == bsStop) return End::Stopped;  // a generator that failed fails the build
         if (state == bsCancelled) return End::Cancelled;
         return End::Done;
     }

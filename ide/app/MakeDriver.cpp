@@ -14,7 +14,9 @@
 #include "ide/ants/JavaSettings.h"
 #include "ide/ants/RunEnv.h"
 #include "ide/ants/Url.h"
+#include "ide/ants/filenodes/HtmlNodes.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
+#include "ide/ants/filenodes/JavaGenerators.h"
 #include "ide/app/BrowserSeam.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/completion/ClassResolver.h"
@@ -198,8 +200,27 @@ public:
         if (!file.empty()) lists.sources.push_back(file);
         state = bsGoOn;
     }
-    void PrepareBuild(const std::string&, const std::string&, bool, TBuildLists&, uint8_t& state) override {
-        state = bsGoOn;
+    // After the compile: a Java source runs the code generators its properties
+    // ask for (their sources join the next round), a deployable file is copied.
+    void PrepareBuild(const std::string& url, const std::string& projectUrl, bool, TBuildLists& lists,
+                      uint8_t& state) override {
+        int result = bsGoOn;
+        std::vector<std::string> generated;
+        main_.Send([&] {
+            ants::TAntHill* hill = ants::TAntHill::Instance();
+            ants::TAnt* node = hill ? hill->Factory().GetAnt(url) : nullptr;
+            if (!node) return;
+            node->IncUsage();
+            auto* project = projectUrl.empty() ? hill->ProjectList().ActiveProject()
+                                               : dynamic_cast<ants::TAnt_Project*>(hill->Factory().GetAnt(projectUrl));
+            if (auto* java = dynamic_cast<ants::TAnt_JavaFile*>(node); java && java->isBuildable())
+                result = ants::RunGenerators(java, project, generated);
+            else if (auto* deploy = dynamic_cast<ants::TAnt_DeployableFile*>(node); deploy && project)
+                result = deploy->prepareBuild(project);
+            node->DecUsage();
+        });
+        lists.sources.insert(lists.sources.end(), generated.begin(), generated.end());
+        state = static_cast<uint8_t>(result);
     }
 
 private:
@@ -386,6 +407,15 @@ bool TMakeDriver::CompileNode(ants::TAnt* node, TCompileKind kind, bool rebuild,
         host_.AddMessage(b, first);
     };
     SetCurrentCompileStatus(status_);
+    // What the nodes report during their build steps (a code generator that
+    // cannot run, a file that cannot be deployed) counts as the build's error.
+    if (!hill->Hooks().CompileStatusError)
+        hill->Hooks().CompileStatusError = [](const std::string& text, const std::string& file) {
+            if (std::shared_ptr<TCompileStatus> s = CurrentCompileStatus())
+                s->AddError(text, 0, file, 0);
+            else if (ants::TAntHill* h = ants::TAntHill::Instance(); h && h->Hooks().CompileStatusLine)
+                h->Hooks().CompileStatusLine(text);  // outside a build, as before
+        };
     host_.ClearMessages();
     editor::RestartLineTrackingAll();
     hill->BreakPoints().RefreshAll();

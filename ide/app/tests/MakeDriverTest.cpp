@@ -13,6 +13,7 @@
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
 #include "ide/ants/Directory.h"
+#include "ide/ants/TaggedProperty.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/app/MakeDriver.h"
 #include "ide/util/PathForm.h"
@@ -61,7 +62,8 @@ struct Host final : IMakeHost {
     void ShowCompilerStatus(const TCompilerStatusLine::Shown&) override {}
     void SetCompiling(bool) override {}
     void ClearMessages() override {}
-    void AddMessage(const TBuildMessage&, bool) override {}
+    std::vector<std::string> messages;
+    void AddMessage(const TBuildMessage& m, bool) override { messages.push_back(m.text); }
     void ViewNextError() override {}
     void SaveAll() override {}
     void CompileEnded(bool ok, TCompileKind) override {
@@ -184,6 +186,30 @@ TEST_F(MakeDriverTest, TheBuildSequenceThePathsAndTheResetOfAnotherProject) {
     EXPECT_TRUE(service->projectSources.back().empty());
     ASSERT_TRUE(Make());
     EXPECT_EQ(Count("RESET=1"), 2);
+}
+
+// After the compile a Java source runs the generators its properties ask for:
+// JDK 17 ships no rmic, so a source asking for RMI stubs fails the build with
+// the reason, where the same source without the choice builds.
+TEST_F(MakeDriverTest, ASourceAskingForAToolTheJdkLacksFailsTheBuildAfterTheCompile) {
+    // The generators read the source's classes from its structure (the editor kernel).
+    editor::EdSetLibraryDirectory(TWEDIT_DIR);
+    editor::EditorsAddRef();
+    struct Release {
+        ~Release() { editor::EditorsRelease(); }
+    } release;
+    Write("src/a/R.java", "package a; public class R {}\n");
+    auto* p = Project("P.jpr", {"src/a/R.java"}, "");
+    Activate(p);
+    ASSERT_TRUE(Make());
+    EXPECT_TRUE(host.success) << host.status;
+    ants::TAnt* r = hill->Factory().GetFileAnt(Internal("src/a/R.java"));
+    p->WriteNodeSetting(r->URL(), ants::catIdl, "true", ants::LookupSettingKey("GenerateRMI"));
+    host.messages.clear();
+    ASSERT_TRUE(Make());
+    EXPECT_FALSE(host.success) << host.status;
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages.front().find("Cannot find \"rmic\""), std::string::npos) << host.messages.front();
 }
 
 // A build before debugging keeps the run map of the sources passed through
