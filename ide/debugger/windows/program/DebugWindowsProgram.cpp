@@ -6,6 +6,7 @@
 
 #include "ide/debugger/windows/AddWatch.h"
 #include "ide/debugger/windows/BreakpointList.h"
+#include "ide/debugger/windows/BreakpointOptions.h"
 #include "ide/debugger/windows/ContextManager.h"
 #include "ide/debugger/windows/DebugContext.h"
 #include "ide/debugger/windows/EvalMod.h"
@@ -84,6 +85,7 @@ public:
     void BreakpointsChanged() override {
         if (breakpoints_ && breakpoints_->Visible()) breakpoints_->Refill();
     }
+    bool EditBreakpointOptions(TDebugProcess* p, MyBreakpoint& bp) override { return ShowBreakpointOptions(bp, p); }
     void ShowIn(TDebugProcess* p) {
         TProcessContext& c = Context(p);
         if (!context_) context_ = std::make_unique<TFormDebugContext>();
