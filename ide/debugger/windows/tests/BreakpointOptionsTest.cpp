@@ -20,6 +20,11 @@ namespace {
 
 std::vector<std::string> gMessages;
 
+void Shot(ui::Control& c, const std::string& name) {
+    std::filesystem::create_directories(TW_SHOTS_DIR);
+    c.Grab().SavePng(std::string(TW_SHOTS_DIR) + "/" + name);
+}
+
 // What the windows of the program do on a breakpoint change and for the
 // options dialog; a test fills the dialog as a user would.
 class TestSink : public IDebugWindowsSink {
@@ -120,6 +125,11 @@ TEST_F(BreakpointOptions, FilledFromASourceBreakpointAndWrittenBack) {
     // The list of names holds the one being edited.
     EXPECT_EQ(d.ComboBoxEnableBkPt->Items(), std::vector<std::string>{"first"});
     d.ComboBoxEnableBkPt->SetText("other");
+    d.Show();
+    d.Pages->SetPageIndex(1);
+    Shot(d, "breakpoint-options-action.png");
+    d.Pages->SetPageIndex(0);
+    Shot(d, "breakpoint-options-definition.png");
     d.ButtonOk->Click();
     EXPECT_TRUE(d.accepted);
     EXPECT_EQ(bp.condition, "i == 3");
@@ -328,6 +338,8 @@ TEST_F(BreakpointListRun, TheMenusItemsForRowsGroupsAndEmptySpace) {
     EXPECT_EQ(Captions(*list, true), (std::vector<std::string>{"Disable Group", "Enable Group", "Remove Group",
                                                                "Add Breakpoint...", "Disable All", "Enable All",
                                                                "Remove All", "Expand All", "Collapse All"}));
+    list->Show();
+    Shot(*list, "breakpoint-list-group.png");
     ASSERT_TRUE(Click(*list, "Disable Group"));
     EXPECT_FALSE(At(50)->enabled);
     EXPECT_TRUE(At(51)->enabled);
