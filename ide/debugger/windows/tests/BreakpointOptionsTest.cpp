@@ -380,8 +380,35 @@ TEST_F(BreakpointListRun, APassCountSetInTheOptionsStopsOnTheFourthPass) {
     ITDebugThread* t = p->GetCurrentThread();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(EvaluateWithThread(t, t->getCodePos(), "i"), "3");
-    EXPECT_NE(Output().find("[ 3] x = 6 * 7"), std::string::npos) << Output();
+    // What the program printed before the stop reaches the log soon after it.
+    EXPECT_TRUE(RunUntil([&] { return Output().find("[ 3] x = 6 * 7") != std::string::npos; }, 10000)) << Output();
     EXPECT_EQ(Output().find("[ 4] "), std::string::npos) << Output();
+}
+
+// A condition is read at the hit, while the thread waits at the breakpoint:
+// "true" (which the kernel evaluates itself, in the thread's top frame) holds
+// at every pass, so a pass count of 3 stops on the third; "false" never.
+TEST_F(BreakpointListRun, AConditionIsReadAtTheHitInTheStoppedThreadsFrame) {
+    auto* main = Source("sample/calc/Main.java");
+    global->SyncBreakpoint(main, 50, true);
+    global->SyncBreakpoint(main, 51, true);
+    Options(At(50), [](TFormBPOptions& d) {
+        TypeInto(*d.EditCondition, "true");
+        TypeInto(*d.EditPassCount, "3");
+        d.ButtonOk->Click();
+    });
+    Options(At(51), [](TFormBPOptions& d) {
+        TypeInto(*d.EditCondition, "false");
+        d.ButtonOk->Click();
+    });
+    TDebugProcess* p = Start();
+    ASSERT_NE(p, nullptr) << testing::PrintToString(host.errors);
+    ASSERT_TRUE(RunUntil([&] { return (p->IsStopped() && Mark(main) > 0) || ended; })) << Output();
+    ASSERT_FALSE(ended) << Output();
+    EXPECT_EQ(Mark(main), 50);
+    ITDebugThread* t = p->GetCurrentThread();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(EvaluateWithThread(t, t->getCodePos(), "i"), "2");
 }
 
 // The condition "i == 3" typed into the options holds only on the fourth
@@ -397,7 +424,7 @@ TEST_F(BreakpointListRun, AConditionSetInTheOptionsHoldsOnlyOnTheFourthPass) {
     ASSERT_FALSE(ended);
     ITDebugThread* t = p->GetCurrentThread();
     ASSERT_NE(t, nullptr);
-    if (EvaluateWithThread(t, t->getCodePos(), "args.length == 0") != "true")
+    if (EvaluateWithThread(t, t->getCodePos(), "6 * 7") != "42")
         GTEST_SKIP() << "the back end does not evaluate expressions with operators here";
     global->SyncBreakpoint(main, 47, false);
     global->SyncBreakpoint(main, 50, true);
