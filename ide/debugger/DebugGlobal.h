@@ -103,6 +103,8 @@ public:
     void RefreshBreakpoints() { NotifyBreakpointsChanged(); }
     void SetLogOptions(uint16_t options);
     uint16_t LogOptions() const { return logOptions_; }
+    bool LogWordWrap() const { return logWordWrap_; }
+    void SetLogWordWrap(bool wrap) { logWordWrap_ = wrap; }
     bool HasLogOption(int bit, const uint16_t* set = nullptr) const;
     const std::vector<std::string>& NoStepPackages() const { return noStep_; }
     bool ClassesVisible() const { return classesVisible_; }

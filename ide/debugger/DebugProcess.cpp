@@ -731,13 +731,24 @@ void TDebugProcess::FileClosed(ants::TAnt* node) {
 }
 
 bool TDebugProcess::AddBreakpoint(MyBreakpoint* bp, MyBreakpoint* edited, bool quiet, bool enabled, bool notify) {
-    // The options dialog belongs to the breakpoint windows; without it a
-    // breakpoint is added as given.
-    if (!quiet && edited) {
-        if (edited->UpdateFrom(*bp)) return false;
-        int i = -1;
-        if (edited->IsSource() && FindBreakpoint(edited->FileName(), edited->Line(), 0, i))
-            RemoveBreakpointIndex(size_t(i), false, true, false);
+    if (!quiet) {
+        // Without the debugger's windows (a program without them) the
+        // breakpoint is added as given.
+        if (g_windowsSink && !g_windowsSink->EditBreakpointOptions(this, *bp)) return false;
+        if (edited) {
+            if (edited->UpdateFrom(*bp)) {
+                BreakpointsChanged();
+                return false;
+            }
+            int i = -1;
+            if (edited->IsSource()) {
+                FindBreakpoint(edited->FileName(), edited->Line(), 0, i);
+            } else {
+                auto it = std::find(breakpoints_.begin(), breakpoints_.end(), edited);
+                if (it != breakpoints_.end()) i = int(it - breakpoints_.begin());
+            }
+            if (i >= 0) RemoveBreakpointIndex(size_t(i), false, true, false);
+        }
     }
     breakpoints_.push_back(bp);
     if (notify) {

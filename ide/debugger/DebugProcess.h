@@ -96,6 +96,9 @@ public:
     virtual void ProcessEnding(TDebugProcess* process) = 0;
     // A breakpoint was added, changed or removed.
     virtual void BreakpointsChanged() = 0;
+    // The options dialog for a breakpoint about to be added or changed: true
+    // for OK, after which bp holds what the user chose.
+    virtual bool EditBreakpointOptions(TDebugProcess* process, MyBreakpoint& bp) = 0;
 };
 void SetDebugWindowsSink(IDebugWindowsSink* sink);
 void NotifyBreakpointsChanged();

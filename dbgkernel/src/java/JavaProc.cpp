@@ -438,10 +438,14 @@ bool JavaProc::breakStops(JavaThread12* t, uint32_t cls, uint32_t method, uint64
             continue;
         }
         uint32_t answer = 0;
-        // The agent holds the thread while the IDE decides: a condition reads
-        // its values as at a stop (a refused hit resumes it again).
-        t->setSuspendSetting(dbk::TSUSP_BLOCKED);
-        if (clntOps && bp->clnt) bp->clnt->whenOccurs(addr, t, &answer);
+        if (clntOps && bp->clnt) {
+            // The thread is held at the breakpoint while the IDE decides: a
+            // condition reads its frames (the resume drops what was read).
+            const uint32_t was = t->whySuspend;
+            t->setSuspendSetting(dbk::TSUSP_BLOCKED);
+            bp->clnt->whenOccurs(addr, t, &answer);
+            t->setSuspendSetting(was);
+        }
         stop = answer == 1;
     }
     return stop;

@@ -30,6 +30,8 @@
 #include "platform/Dispatcher.h"
 #include "ui/Application.h"
 #include "ui/Dialog.h"
+#include "ui/Menus.h"
+#include "ui/StdCtrls.h"
 
 namespace ide::debugger {
 
@@ -118,6 +120,12 @@ public:
         if (app::TFormLog* log = app::ExecutionLogWindow()) log->AppendLine(program, line);
     }
     void ShowError(const std::string& text) override { ui::ShowErrorBox("Error", text); }
+    bool AskYesNo(const std::string& text) override { return ui::AskYesNo("Confirm", text); }
+    // The debuggee is reset and the program debugged again (compiled first,
+    // as Debug does), once the call that asked has returned.
+    void PostRecompile(const std::string&) override {
+        if (platform::Dispatcher* d = platform::MainDispatcher()) d->Post([this] { Restart(); });
+    }
     void ShowStatus(const std::string& label, const std::string& text) override {
         if (ants::TAntHill* h = Hill()) h->ShowStatus(label, text);
     }
@@ -135,7 +143,26 @@ public:
     std::string WorkingDirectory() override { return DebugWorkingDirectory(*this); }
 
 private:
+    void Restart() {
+        if (TDebugGlobal* g = ProgramDebugger()) g->Reset();
+        // The run ends in its own time: Debug once the debuggee is gone.
+        restartTries_ = 0;
+        // Made on first use and kept to the end (never freed after the event loop).
+        if (!restart_) restart_ = new ui::Timer;
+        restart_->SetInterval(100);
+        restart_->OnTimer = [this] {
+            TDebugGlobal* g = ProgramDebugger();
+            if (g && g->GetActiveProcess() && ++restartTries_ < 100) return;
+            restart_->SetEnabled(false);
+            app::TTarnwick* w = app::MainWindow();
+            if (ui::Action* debug = w && w->Frame() ? w->Frame()->Commands().Find("RunDebug") : nullptr)
+                debug->Execute();
+        };
+        restart_->SetEnabled(true);
+    }
     TCurrentBrowser browser_;
+    ui::Timer* restart_ = nullptr;
+    int restartTries_ = 0;
 };
 
 // The foundation's runners' view of the front end: log lines go on to the

@@ -28,7 +28,18 @@ TFormBreakpoints::TFormBreakpoints(TDebugGlobal& global) : global_(global) {
         if (key == ui::keys::Delete) {
             RemoveSelected();
             key = 0;
+        } else if (key == ui::keys::Return) {
+            GotoSelected();
+            key = 0;
+        } else if (key == ui::keys::Insert) {
+            AddBreakpoint();
+            key = 0;
         }
+    };
+    tree_->OnDoubleClick = [this](ui::TreeView& t, ui::TreeView::Row row) {
+        if (!row) return;
+        if (!t.Children(row).empty()) t.SetExpanded(row, !t.Expanded(row));
+        if (BreakpointOf(row)) GotoSelected();
     };
     menu_ = std::make_unique<ui::PopupMenu>();
 }
@@ -108,25 +119,111 @@ void TFormBreakpoints::RemoveSelected() {
     Refill();
 }
 
-void TFormBreakpoints::ShowPopup(ui::TreeView::Row row, ui::Point at) {
-    menu_ = std::make_unique<ui::PopupMenu>();
-    if (MyBreakpoint* bp = BreakpointOf(row)) {
-        if (!bp->enabled) menu_->AddItem("Enable", [this] { EnableSelected(true); });
-        else if (bp->valid) menu_->AddItem("Disable", [this] { EnableSelected(false); });
-        if (!bp->builtIn) menu_->AddItem("Remove", [this] { RemoveSelected(); });
+void TFormBreakpoints::GotoBreakpoint(TDebugGlobal& global, const MyBreakpoint& bp) {
+    if (!bp.IsSource()) return;
+    if (TDebugProcess* p = global.GetActiveProcess()) {
+        TDebugView* v = p->GetCurrentView();
+        IDebugBrowser* b = v ? v->Browser() : nullptr;
+        if (!b && v) b = global.Host().ActiveBrowser();
+        if (b) b->ShowSourceLine(bp.FileName(), bp.Line());
+        return;
     }
-    TDebugProcess* p = global_.GetCurrentDebugProcess();
-    if (p && p->GetBreakpoints().size() > 1) {
-        menu_->AddItem("Disable All", [this, p] {
-            p->EnableAllBreakpoints(false);
-            Refill();
-        });
-        menu_->AddItem("Enable All", [this, p] {
-            p->EnableAllBreakpoints(true);
-            Refill();
-        });
-    }
-    menu_->Popup(at);
+    if (IDebugBrowser* b = global.Host().ActiveBrowser()) b->ShowSourceLine(bp.FileName(), bp.Line());
 }
+
+void TFormBreakpoints::GotoSelected() {
+    if (MyBreakpoint* bp = BreakpointOf(tree_->Selected())) GotoBreakpoint(global_, *bp);
+}
+
+void TFormBreakpoints::OptionsOfSelected() {
+    MyBreakpoint* bp = BreakpointOf(tree_->Selected());
+    if (!bp || !bp->owner) return;
+    // The dialog edits a copy; OK puts it in place of the listed one.
+    MyBreakpoint* copy = bp->Copy();
+    if (!bp->owner->AddBreakpoint(copy, bp, false, bp->enabled, true)) delete copy;
+    Refill();
+}
+
+void TFormBreakpoints::AddBreakpoint() {
+    updating_ = true;
+    global_.AddBreakpoint();
+    updating_ = false;
+    Refill();
+}
+
+void TFormBreakpoints::EnableGroup(const std::string& group, bool enable) {
+    if (TDebugProcess* p = global_.GetCurrentDebugProcess()) p->EnableGroup(group, enable);
+    Refill();
+}
+
+void TFormBreakpoints::RemoveGroup(const std::string& group) {
+    TDebugProcess* p = global_.GetCurrentDebugProcess();
+    if (!p) return;
+    updating_ = true;
+    const std::vector<MyBreakpoint*> all = p->GetBreakpoints();
+    for (size_t i = all.size(); i-- > 0;)
+        if (all[i]->group == group && all[i]->owner) all[i]->owner->RemoveBreakpoint(all[i]);
+    updating_ = false;
+    Refill();
+}
+
+void TFormBreakpoints::Item(const std::string& caption, bool enabled, std::function<void()> run) {
+    if (caption == "-") {
+        menu_->Items().AddSeparator();
+        return;
+    }
+    auto a = std::make_unique<ui::Action>();
+    a->SetCaption(caption);
+    a->SetEnabled(enabled && run);
+    a->OnExecute = [run = std::move(run)](ui::Action&) {
+        if (run) run();
+    };
+    menu_->Items().AddAction(*a);
+    items_.push_back(std::move(a));
+}
+
+ui::PopupMenu& TFormBreakpoints::BuildPopup(ui::TreeView::Row row) {
+    // Rebuilt every time it opens (never from one of its own items).
+    menu_ = std::make_unique<ui::PopupMenu>();
+    items_.clear();
+    TDebugProcess* p = global_.GetCurrentDebugProcess();
+    if (MyBreakpoint* bp = BreakpointOf(row)) {
+        if (bp->IsSource() && global_.GetActiveProcess()) Item("Goto Breakpoint", true, [this] { GotoSelected(); });
+        if (!bp->enabled)
+            Item("Enable", true, [this] { EnableSelected(true); });
+        else
+            Item("Disable", bp->valid, [this] { EnableSelected(false); });
+        Item("Remove", !bp->builtIn, [this] { RemoveSelected(); });
+        Item("Options...", true, [this] { OptionsOfSelected(); });
+    } else if (row) {
+        const std::string group = tree_->Text(row);
+        Item("Disable Group", true, [this, group] { EnableGroup(group, false); });
+        Item("Enable Group", true, [this, group] { EnableGroup(group, true); });
+        Item("Remove Group", true, [this, group] { RemoveGroup(group); });
+    }
+    if (row) Item("-", true, nullptr);
+    Item("Add Breakpoint...", true, [this] { AddBreakpoint(); });
+    const bool many = p && p->GetBreakpoints().size() > 1;
+    Item("Disable All", many, [this] {
+        if (TDebugProcess* q = global_.GetCurrentDebugProcess()) q->EnableAllBreakpoints(false);
+        Refill();
+    });
+    Item("Enable All", many, [this] {
+        if (TDebugProcess* q = global_.GetCurrentDebugProcess()) q->EnableAllBreakpoints(true);
+        Refill();
+    });
+    Item("Remove All", many, [this] {
+        if (TDebugProcess* q = global_.GetCurrentDebugProcess()) q->RemoveAllBreakpoints(true, true);
+        Refill();
+    });
+    Item("Expand All", many, [this] {
+        for (const auto& [r, bp] : rows_)
+            if (!bp) tree_->SetExpanded(r, true);
+    });
+    Item("Collapse All", many, [this] { tree_->CollapseAll(); });
+    return *menu_;
+}
+
+void TFormBreakpoints::ShowPopup(ui::TreeView::Row row, ui::Point at) { BuildPopup(row).Popup(at); }
 
 }  // namespace ide::debugger

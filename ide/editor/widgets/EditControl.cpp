@@ -196,7 +196,7 @@ TEditControl::TEditControl(ui::Control* parent) : ui::ScrollingControl(parent), 
     // The options dialog changes the font of every open editor at once.
     fontSubscribed_ = &Options().GetFont();
     fontSubscribed_->OnChange().Add<&TEditControl::FontChangedEvent>(this);
-    showHint = true;  // the value tip; no source, no tip
+    if (auto attach = ValueTip().attach) attach(*this);
 }
 
 void TEditControl::FontChangedEvent(void*) {
@@ -218,28 +218,27 @@ bool IsIdentifierChar(char c) {
 
 void SetValueTipSource(ValueTipSource source) { TipSource() = std::move(source); }
 
-bool TEditControl::GetHintInfo(ui::Point p, ui::HintInfo& info) {
-    if (!TipSource() || !kview_ || p.x < origin_) return false;
+ValueTipHooks& ValueTip() {
+    static ValueTipHooks hooks;
+    return hooks;
+}
+
+std::string TEditControl::ValueTipAt(ui::Point p) {
+    if (!TipSource() || !kview_ || p.x < origin_) return {};
     const int column = kview_->leftColumn + (p.x - origin_) / cellWidth_;
     const int32_t line = YToLine(p.y);
     const std::string text = GetLine(line);
     const size_t at = size_t(column - 1);
-    if (at >= text.size() || !IsIdentifierChar(text[at])) return false;
+    if (at >= text.size() || !IsIdentifierChar(text[at])) return {};
     size_t a = at, b = at + 1;
     while (a > 0 && IsIdentifierChar(text[a - 1])) --a;
     while (b < text.size() && IsIdentifierChar(text[b])) ++b;
-    if (text[a] >= '0' && text[a] <= '9') return false;
-    info.text = TipSource()(*this, text.substr(a, b - a));
-    if (info.text.empty()) return false;
-    const int left = origin_ + (int(a) + 1 - kview_->leftColumn) * cellWidth_;
-    const int top = (line - kview_->topLine) * cellHeight_;
-    info.cursorRect = ui::Rect{left, top, left + int(b - a) * cellWidth_, top + cellHeight_};
-    const ui::Point below = ClientToScreen(ui::Point{p.x, top + cellHeight_ + 2});
-    info.position = below;
-    return true;
+    if (text[a] >= '0' && text[a] <= '9') return {};
+    return TipSource()(*this, text.substr(a, b - a));
 }
 
 TEditControl::~TEditControl() {
+    if (auto detach = ValueTip().detach) detach(*this);
     if (auto destroyed = popupHooks.destroyed) destroyed();
     UnregisterTestTarget(testHandle_);
     if (fontSubscribed_ && Binding().editorOptions && &Binding().editorOptions->GetFont() == fontSubscribed_)
@@ -742,6 +741,7 @@ void TEditControl::UpdateCursor() {
 // ---- keys ----
 
 void TEditControl::KeyDown(uint16_t& key, ui::ShiftState shift) {
+    if (auto hide = ValueTip().hide) hide(*this);
     mods_ = shift;
     ui::ScrollingControl::KeyDown(key, shift);
     if (!key || !kview_ || !KbdFrame()) return;
@@ -827,6 +827,7 @@ void TEditControl::DoEnter() {
 }
 
 void TEditControl::DoExit() {
+    if (auto hide = ValueTip().hide) hide(*this);
     focused_ = false;
     if (auto lost = popupHooks.focusLost) lost();
     DropHover();
@@ -844,6 +845,7 @@ void TEditControl::DoExit() {
 // ---- mouse ----
 
 void TEditControl::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x, int y) {
+    if (auto hide = ValueTip().hide) hide(*this);
     ui::ScrollingControl::MouseDown(button, shift, x, y);
     if (!kview_) return;
     mods_ = shift;
@@ -931,6 +933,7 @@ void TEditControl::MouseDown(ui::MouseButton button, ui::ShiftState shift, int x
 }
 
 void TEditControl::MouseMove(ui::ShiftState shift, int x, int y) {
+    if (auto moved = ValueTip().mouseMoved) moved(*this, ui::Point{x, y});
     ui::ScrollingControl::MouseMove(shift, x, y);
     if (!kview_) return;
     mods_ = shift;

@@ -94,6 +94,14 @@ extern const char* const kBlockTypeMime;
 // under the mouse (empty: no tip), e.g. its value while a debuggee is stopped.
 using ValueTipSource = std::function<std::string(TEditControl& control, const std::string& word)>;
 void SetValueTipSource(ValueTipSource source);
+// The value tip's window follows these: every edit control is attached when
+// made and detached when freed; the mouse moving over it is reported, and
+// so is what hides a tip (a key, a button press, the focus leaving).
+struct ValueTipHooks {
+    std::function<void(TEditControl&)> attach, detach, hide;
+    std::function<void(TEditControl&, ui::Point client)> mouseMoved;
+};
+ValueTipHooks& ValueTip();
 
 class TEditControl : public ui::ScrollingControl, public IKeyControl, public ITestMessageTarget {
 public:
@@ -228,8 +236,9 @@ public:
     void Paint(ui::Canvas& canvas, const ui::Rect& dirty) override;
     void MouseDown(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
     void MouseMove(ui::ShiftState shift, int x, int y) override;
-    // The value tip of the identifier under the mouse (see SetValueTipSource).
-    bool GetHintInfo(ui::Point p, ui::HintInfo& info) override;
+    // The value tip's text for the identifier at a client point (see
+    // SetValueTipSource); empty when there is none.
+    std::string ValueTipAt(ui::Point p);
     void MouseUp(ui::MouseButton button, ui::ShiftState shift, int x, int y) override;
     void DblClick() override;
     void KeyDown(uint16_t& key, ui::ShiftState shift) override;

@@ -139,3 +139,38 @@ TEST(DebuggerRoad, StepOverMovesTheExecutionMark) {
     EXPECT_EQ(next, kBreakLine + 1);
     s.Screenshot("debugger-stepped.png");
 }
+
+// A source edited while the program is stopped: the next step asks "Source
+// has been modified. Recompile?". No steps on; Yes ends the debuggee and
+// debugs the program again (built first), which stops at the breakpoint anew.
+TEST(DebuggerRoad, AnEditedSourceAsksWhetherToRecompile) {
+    Session s(DebugOptions());
+    ASSERT_TRUE(s.Started()) << s.Error();
+    BreakInTheGutterAndDebug(s);
+    if (HasFatalFailure()) return;
+    // A blank typed at the start of a line below: the code stays as it was.
+    auto edit = [&] {
+        FocusTheEditor(s);
+        ASSERT_TRUE(s.EditorGoTo(53, 1, "Main.java"));
+        s.Key("space");
+        Session::WaitUntil([] { return false; }, 300ms);
+        s.Key("F8");
+    };
+    edit();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(s.WaitFor({"Confirm", "", "", "", "Source has been modified. Recompile?"}, 20s)) << s.Stderr();
+    s.Screenshot("debugger-recompile-question.png");
+    ASSERT_TRUE(s.ClickOn({"Confirm", "", "No", "", "", true}));
+    int next = 0;
+    Session::WaitUntil([&] { return (next = LineWith(s, kExecMark, kBreakLine, kBreakLine + 5)) > kBreakLine; }, 20s);
+    ASSERT_EQ(next, kBreakLine + 1) << LogText(s);
+
+    edit();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(s.WaitFor({"Confirm", "", "", "", "Source has been modified. Recompile?"}, 20s)) << s.Stderr();
+    ASSERT_TRUE(s.ClickOn({"Confirm", "", "Yes", "", "", true}));
+    // Ended and debugged again: the mark is back at the breakpoint.
+    EXPECT_TRUE(Session::WaitUntil([&] { return (LineFlags(s, kBreakLine) & kExecMark) != 0; }, 120s))
+        << LogText(s) << s.Stderr();
+    EXPECT_EQ(LineFlags(s, kBreakLine + 1) & kExecMark, 0);
+}

@@ -321,3 +321,83 @@ TEST(DebuggerWindowsRoad, EvaluateAndWatchAnExpression) {
     ASSERT_TRUE(s.ClickMenu("Run", "Program Reset"));
     EXPECT_TRUE(Session::WaitUntil([&] { return !Row(s, "i * 2 + 1 = ", 200ms); }, 20s)) << Rows(s);
 }
+
+namespace {
+
+// Where a click in the editor puts the caret, as its status line shows it.
+std::pair<int, int> CaretAfterClick(Session& s, int x, int y) {
+    // Apart from the last click by more than a double click's time.
+    Session::WaitUntil([] { return false; }, 450ms);
+    s.ClickAt(x, y);
+    std::optional<std::pair<int, int>> caret;
+    Session::WaitUntil([&] {
+        Session::WaitUntil([] { return false; }, 100ms);
+        caret = s.ShownCaret("Main.java");
+        return caret.has_value();
+    }, 3s);
+    return caret.value_or(std::make_pair(0, 0));
+}
+
+}  // namespace
+
+// The value tip: stopped in Main.main, the mouse rests over the local
+// "lines" in the loop's header; after the pause the tip shows its value
+// below the mouse, and a key press takes it away.
+TEST(DebuggerWindowsRoad, TheValueTipShowsALocalsValueUnderTheMouse) {
+    Session s(Options());
+    ASSERT_TRUE(s.Started()) << s.Error();
+    BreakAndDebug(s);
+    if (HasFatalFailure()) return;
+    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
+    ASSERT_TRUE(editor);
+    // The text's rows and columns, from where clicks put the caret: a row's
+    // and a column's edges found by moving the click a pixel at a time.
+    const int x0 = editor->x + 160, y0 = editor->y + 60;
+    const auto first = CaretAfterClick(s, x0, y0);
+    ASSERT_GT(first.first, 0);
+    int rowEdge = 0, rowHeight = 0, edgeLine = 0;
+    for (int y = y0 + 1, last = first.first; y < y0 + 80 && !rowHeight; ++y) {
+        const int line = CaretAfterClick(s, x0, y).first;
+        if (line == last) continue;
+        if (!rowEdge) {
+            rowEdge = y;
+            edgeLine = line;
+            y += 4;
+        } else {
+            rowHeight = (y - rowEdge) / (line - edgeLine);
+        }
+        last = line;
+    }
+    ASSERT_GT(rowHeight, 0);
+    const int y = rowEdge + (49 - edgeLine) * rowHeight + rowHeight / 2;
+    int colEdge = 0, colWidth = 0, edgeCol = 0;
+    for (int x = x0 + 1, last = CaretAfterClick(s, x0, y).second; x < x0 + 60 && !colWidth; ++x) {
+        const int col = CaretAfterClick(s, x, y).second;
+        if (col == last) continue;
+        if (!colEdge) {
+            colEdge = x;
+            edgeCol = col;
+            x += 2;
+        } else {
+            colWidth = (x - colEdge) / (col - edgeCol);
+        }
+        last = col;
+    }
+    ASSERT_GT(colWidth, 0);
+    // "        for (int i = 0; i < lines.length; i++) {": "lines" in columns 29 to 33.
+    const int x = colEdge + (31 - edgeCol) * colWidth;
+    ASSERT_EQ(CaretAfterClick(s, x, y).first, 49);
+    s.MoveTo(x + 1, y);
+    s.MoveTo(x, y);
+    auto tip = s.WaitFor({"", "ui::Label", "", "", "lines = "}, 5s);
+    if (!tip) s.Screenshot("debugger-value-tip-missing.png");
+    ASSERT_TRUE(tip) << s.Stderr();
+    // The array's value as the back end writes it.
+    EXPECT_EQ(tip->text, "lines = {...}");
+    // Shown below the mouse.
+    EXPECT_GT(tip->y, y);
+    EXPECT_LT(std::abs(tip->x - x), 8);
+    s.Screenshot("debugger-value-tip.png");
+    s.Key("shift");
+    EXPECT_TRUE(s.WaitGone({"", "ui::Label", "", "", "lines = "}, 5s));
+}

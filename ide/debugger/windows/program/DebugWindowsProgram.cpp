@@ -6,13 +6,16 @@
 
 #include "ide/debugger/windows/AddWatch.h"
 #include "ide/debugger/windows/BreakpointList.h"
+#include "ide/debugger/windows/BreakpointOptions.h"
 #include "ide/debugger/windows/ContextManager.h"
 #include "ide/debugger/windows/DebugContext.h"
 #include "ide/debugger/windows/EvalMod.h"
 #include "ide/debugger/windows/Inspector.h"
 #include "ide/debugger/windows/LoadedClasses.h"
+#include "ide/debugger/windows/ValueTip.h"
 #include "platform/Dispatcher.h"
 #include "ide/editor/widgets/EditControl.h"
+#include "ide/editor/widgets/EditWindow.h"
 #include "ui/StdCtrls.h"
 
 namespace ide::debugger {
@@ -84,6 +87,7 @@ public:
     void BreakpointsChanged() override {
         if (breakpoints_ && breakpoints_->Visible()) breakpoints_->Refill();
     }
+    bool EditBreakpointOptions(TDebugProcess* p, MyBreakpoint& bp) override { return ShowBreakpointOptions(bp, p); }
     void ShowIn(TDebugProcess* p) {
         TProcessContext& c = Context(p);
         if (!context_) context_ = std::make_unique<TFormDebugContext>();
@@ -211,6 +215,23 @@ void JoinDebugWindows(std::function<TDebugGlobal*()> controller) {
         TDebugGlobal* g = controller ? controller() : nullptr;
         return g ? ValueTipText(*g, word) : std::string();
     });
+    // Every edit control is hooked to the one value tip.
+    TFlyOver& tip = TFlyOver::Instance();
+    tip.active = [controller] {
+        TDebugGlobal* g = controller ? controller() : nullptr;
+        return !g || g->GetActiveProcess() != nullptr;
+    };
+    editor::ValueTipHooks& hooks = editor::ValueTip();
+    hooks.attach = [](editor::TEditControl& c) {
+        TFlyOver::Instance().Attach(c, [](ui::Control& control, ui::Point p) {
+            return static_cast<editor::TEditControl&>(control).ValueTipAt(p);
+        });
+    };
+    hooks.detach = [](editor::TEditControl& c) { TFlyOver::Instance().Detach(c); };
+    hooks.hide = [](editor::TEditControl&) { TFlyOver::Instance().Hide(); };
+    hooks.mouseMoved = [](editor::TEditControl& c, ui::Point p) { TFlyOver::Instance().MouseMoved(c, p); };
+    // The edit windows hide it when their local menu opens.
+    editor::EditWindowHooks().hideValueTip = [] { TFlyOver::Instance().Hide(); };
 }
 
 TContextManager* ContextManagerOf(TDebugProcess* process) { return &Windows().Context(process).manager; }

@@ -3,6 +3,8 @@
 // a screenshot of the widget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -445,29 +447,31 @@ TEST_F(EditControlTest, DoubleByteCharacterCutByTheLeftEdge) {
     EXPECT_EQ(e.CaretX(), 3);
 }
 
-TEST_F(EditControlTest, TheValueTipShowsTheSourcesTextForTheIdentifierUnderTheMouse) {
-    TEditControl& e = Open("Tip.java", "int count = 1;\n");
-    std::vector<std::string> asked;
+TEST_F(EditControlTest, TheValueTipAsksTheSourceForTheIdentifierUnderTheMouse) {
+    std::vector<std::string> asked, events;
     SetValueTipSource([&](TEditControl&, const std::string& word) {
         asked.push_back(word);
         return word == "count" ? std::string("count = 7") : std::string();
     });
+    ValueTip().attach = [&](TEditControl&) { events.push_back("attach"); };
+    ValueTip().hide = [&](TEditControl&) { events.push_back("hide"); };
+    ValueTip().mouseMoved = [&](TEditControl&, ui::Point) { events.push_back("move"); };
+    TEditControl& e = Open("Tip.java", "int count = 1;\n");
     // Over the middle of the identifier: its whole name is asked.
+    EXPECT_EQ(e.ValueTipAt(At(7, 1)), "count = 7");
+    EXPECT_EQ(asked.back(), "count");
+    // A word without a value and a blank give nothing.
+    EXPECT_EQ(e.ValueTipAt(At(4, 1)), "");
+    EXPECT_EQ(e.ValueTipAt(At(2, 1)), "");
+    EXPECT_EQ(asked.back(), "int");
+    // The tip's window hears of the moves and of what hides it.
+    events.erase(std::remove(events.begin(), events.end(), std::string("attach")), events.end());
     ui::Point over = At(7, 1);
     ui::input::MouseMove(e, over.x, over.y);
-    ui::ProcessEvents();
-    EXPECT_EQ(ui::CurrentHint().text, "count = 7");
-    EXPECT_TRUE(ui::CurrentHint().visible);
-    EXPECT_EQ(asked.back(), "count");
-    // A word without a value and a blank show nothing.
-    ui::Point blank = At(4, 1);
-    ui::input::MouseMove(e, blank.x, blank.y);
-    ui::ProcessEvents();
-    EXPECT_FALSE(ui::CurrentHint().visible);
-    ui::Point other = At(2, 1);
-    ui::input::MouseMove(e, other.x, other.y);
-    ui::ProcessEvents();
-    EXPECT_FALSE(ui::CurrentHint().visible);
-    EXPECT_EQ(asked.back(), "int");
+    ui::input::PressKey(e, 'A');
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.front(), "move");
+    EXPECT_EQ(events.back(), "hide");
+    ValueTip() = {};
     SetValueTipSource(nullptr);
 }
