@@ -286,12 +286,18 @@ TEST_F(SymbolsTest, TheOpenDialogsPackagesTabBrowsesToWhatIsNamedOrAddsIt) {
         d.SelectTab(TTWOpenDialogForm::tabPackages);
         ui::ProcessEvents();
         EXPECT_EQ(d.ClassEdit->Text(), "") << "the tree's own first row names nothing";
-        int row = d.PackageTree->DefaultRowHeight();
-        ui::input::Click(*d.PackageTree, 40, row / 2);
+        // The roots follow the sorted paths: the sample's row is looked up.
+        auto rows = d.PackageTree->GetProvider()->GetStates();
+        int sample = -1;
+        for (int r = 0; rows && r < rows->GetCount() && sample < 0; ++r)
+            if (rows->Get(r)->GetNode()->GetText() == "sample") sample = r;
+        ASSERT_GE(sample, 0);
+        const int h = d.PackageTree->DefaultRowHeight(), y = sample * h + h / 2;
+        ui::input::Click(*d.PackageTree, 40, y);
         ui::ProcessEvents();
         picked = d.ClassEdit->Text();
         EXPECT_TRUE(d.Grab().SavePng(std::string(TW_APP_DOCS) + "/open-dialog-packages.png"));
-        ui::input::DoubleClick(*d.PackageTree, 40, row / 2);
+        ui::input::DoubleClick(*d.PackageTree, 40, y);
     };
     frame->Commands().Execute("FileOpen");
     EXPECT_EQ(picked, "sample.*");

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <unistd.h>
@@ -85,7 +86,14 @@ TEST(ViewersRoad, PrintingTheSourceFromTheMenuWritesThePages) {
     ASSERT_TRUE(ok) << "no Print Selection dialog";
     s.Screenshot("viewers-print-dialog.png");
     s.Click(*ok);
-    EXPECT_TRUE(Session::WaitUntil([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 1000; }, 20s));
+    // The job writes the file as it goes: it is whole once its trailer ends it.
+    auto whole = [&] {
+        std::ifstream in(pdf, std::ios::binary);
+        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto end = data.find_last_not_of("\r\n");
+        return data.size() > 1000 && end != std::string::npos && end >= 4 && data.compare(end - 4, 5, "%%EOF") == 0;
+    };
+    EXPECT_TRUE(Session::WaitUntil(whole, 20s));
     std::string text;
     EXPECT_EQ(s.RunTool({"pdftotext", "-layout", pdf, "-"}, &text), 0);
     EXPECT_NE(text.find("package sample.calc;"), std::string::npos) << text.substr(0, 400);

@@ -342,17 +342,24 @@ namespace {
 // Opens the rows of a dotted path in the package browser with the keys and
 // chooses the last one with Enter.
 void ChooseInBrowser(ide::ants::TClassTree& d, const std::vector<std::string>& path) {
+    int parent = -1;
     for (size_t i = 0; i < path.size(); ++i) {
         auto rows = d.ClassTree.GetProvider()->GetStates();
+        // The row is looked for among the children of the row chosen before:
+        // another root may hold a package of the same name.
+        const int level = static_cast<int>(i) + 1;
         int row = -1;
-        for (int r = 0; rows && r < rows->GetCount(); ++r)
-            if (rows->Get(r)->GetNode()->GetText() == path[i] && rows->Get(r)->GetLevel() == static_cast<int>(i) + 1) row = r;
+        for (int r = parent + 1; rows && r < rows->GetCount() && row < 0; ++r) {
+            if (rows->Get(r)->GetLevel() < level) break;
+            if (rows->Get(r)->GetNode()->GetText() == path[i] && rows->Get(r)->GetLevel() == level) row = r;
+        }
         ASSERT_GE(row, 0) << path[i];
         for (int guard = 0; d.ClassTree.Row() != row && guard < 2000; ++guard)
             ui::input::PressKey(d.ClassTree, d.ClassTree.Row() < row ? ui::keys::Down : ui::keys::Up);
         ASSERT_EQ(d.ClassTree.Row(), row);
         ui::RunFor(d.ClassTree.ChangeDelay() + 20);  // the tree tells of its new row after its delay
         if (i + 1 < path.size()) ui::input::PressKey(d.ClassTree, ui::keys::Right);
+        parent = row;
     }
     ui::input::PressKey(d.ClassTree, ui::keys::Return);
 }
