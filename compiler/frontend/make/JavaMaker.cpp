@@ -73,6 +73,7 @@ void JavaMaker::beginSession() {
     plainEntries_.clear();
     outDirEntries_.clear();
     typePrints_.clear();
+    memberViews_.clear();
     newClasses_.clear();
     newClassList_.clear();
     newestClass_.clear();

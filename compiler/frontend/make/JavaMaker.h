@@ -239,6 +239,14 @@ private:
         return imp->node;
     }
     Sym* strictCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
+    // The print of a member name as a user sees it through class `c`: the
+    // definitions of that name in `c` and in every class and interface above
+    // it, each with the name of its class. A call binds among all methods of
+    // the name the class has, declared or inherited (an overload in a
+    // superclass, a method of Object a class declares later), and a field
+    // of the class hides those above it: a change of any of them can bind
+    // the user elsewhere.
+    int32_t memberView(ClassNode* c, bool field, Name* name);
     Sym* looseCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
     void cacheDefs(ClassNode* cn);
     int32_t memberPrint(Object* member, int32_t classMods);
@@ -372,6 +380,19 @@ private:
     std::unordered_map<Storage*, bool> outDirEntries_;
     // Type -> the print of its signature, for the make in progress.
     std::unordered_map<const Typ*, uint32_t> typePrints_;
+    // (class, field?, name) -> memberView, until a class's definitions change.
+    struct ViewKey {
+        ClassNode* c;
+        bool field;
+        Name* name;
+        bool operator==(const ViewKey&) const = default;
+    };
+    struct ViewHash {
+        size_t operator()(const ViewKey& k) const {
+            return std::hash<const void*>()(k.c) * 31u + std::hash<const void*>()(k.name) * 2u + (k.field ? 1u : 0u);
+        }
+    };
+    std::unordered_map<ViewKey, int32_t, ViewHash> memberViews_;
     // Classes this make wrote for the first time. A new class can hide
     // another of its name (an import on demand, an inherited member class,
     // java.lang) or a package of its name from code that did not change, so

@@ -233,6 +233,7 @@ ClassNode* JavaMaker::readClassInfo(PackageNode* p) {
     c->defsCached = false;
     c->vardefs.reset();
     c->fundefs.reset();
+    memberViews_.clear();
     c->superclass = nullptr;
     c->imps.reset();
     c->interfaces.reset();
@@ -357,6 +358,7 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
             c->defsCached = false;
             c->vardefs.reset();
             c->fundefs.reset();
+            memberViews_.clear();
             c->impsCached = false;
             c->refsCached = false;
             c->imps.reset();
