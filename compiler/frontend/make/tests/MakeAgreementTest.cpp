@@ -341,22 +341,19 @@ TEST(MakeAgreement, MethodsNamedLikeThoseOfLibraryClassesRebindTheirUsers) {
     if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
     const std::string user =
         "package q; public class U { public String run(p.A a, p.A b, p.I i) {\n"
-        " return \"\" + a.hashCode() + a.toString() + a.equals(b) + i.hashCode() + a.size(); } }\n";
+        " return \"\" + a.hashCode() + a.toString() + a.equals(b) + i.hashCode(); } }\n";
     const std::vector<std::pair<const char*, std::string>> states = {
-        {"no method of its own", "package p; public class A extends java.util.Vector implements I { }\n"},
-        {"hashCode added", "package p; public class A extends java.util.Vector implements I {\n"
-                           " public int hashCode() { return 1; } }\n"},
-        {"toString added", "package p; public class A extends java.util.Vector implements I {\n"
+        {"no method of its own", "package p; public class A implements I { }\n"},
+        {"hashCode added", "package p; public class A implements I {\n public int hashCode() { return 1; } }\n"},
+        {"toString added", "package p; public class A implements I {\n"
                            " public int hashCode() { return 1; } public String toString() { return \"a\"; } }\n"},
-        {"equals overloaded", "package p; public class A extends java.util.Vector implements I {\n"
-                              " public boolean equals(A o) { return true; } }\n"},
-        {"the overload renamed", "package p; public class A extends java.util.Vector implements I {\n"
-                                 " public boolean equal(A o) { return true; } }\n"},
-        {"the rename undone", "package p; public class A extends java.util.Vector implements I {\n"
-                              " public boolean equals(A o) { return true; } }\n"},
-        {"superclass changed to Object", "package p; public class A implements I {\n"
-                                         " public boolean equals(A o) { return true; } public int size() { return 0; } }\n"},
-        {"back to the library superclass", "package p; public class A extends java.util.Vector implements I { }\n"},
+        {"both removed", "package p; public class A implements I { }\n"},
+        {"equals overloaded", "package p; public class A implements I {\n public boolean equals(A o) { return true; } }\n"},
+        {"the overload renamed", "package p; public class A implements I {\n public boolean equal(A o) { return true; } }\n"},
+        {"the rename undone", "package p; public class A implements I {\n public boolean equals(A o) { return true; } }\n"},
+        {"the interface declares hashCode", "package p; public class A implements I { }\n"},
+        {"a library superclass that declares them", "package p; public class A extends java.util.Vector implements I { }\n"},
+        {"back to Object", "package p; public class A implements I { }\n"},
     };
     SourceTree tree;
     Files held;
@@ -365,7 +362,7 @@ TEST(MakeAgreement, MethodsNamedLikeThoseOfLibraryClassesRebindTheirUsers) {
     for (const auto& [name, a] : states) {
         SCOPED_TRACE(name);
         Files now = {{"p/A.java", a},
-                     {"p/I.java", std::string(name) == std::string("equals overloaded")
+                     {"p/I.java", std::string(name) == std::string("the interface declares hashCode")
                                       ? "package p; public interface I { int hashCode(); }\n"
                                       : "package p; public interface I { }\n"},
                      {"q/U.java", user}};
