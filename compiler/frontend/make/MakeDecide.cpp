@@ -569,7 +569,7 @@ bool JavaMaker::classChanged(ClassNode* cn, PackageNode* pn) {
             if (!pn->stable) return recompile(ReasonFirstBuild);
         } else if (sn->name != cn->sourceName) {
             return recompile(ReasonSourceNameChange);
-        } else if (sn->date != cn->sourceDate) {
+        } else if (sn->date != cn->sourceDate || writtenAfterClassFile(sn, cn)) {
             return recompile(ReasonSourceDateChange);
         }
     }

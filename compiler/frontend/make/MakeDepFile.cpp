@@ -504,7 +504,7 @@ void JavaMaker::writeClassInfo(ClassNode* c) {
     put64(o, c->date);
     put32(o, c->fprint);
     putName(o, c->sourceName, sourceLength);
-    put64(o, unsettled(c->sourceDate) ? 0 : c->sourceDate);
+    put64(o, settledSourceDate(c) ? c->sourceDate : 0);
     if (!c->impsCached || c->imps == nullptr || c->imps->empty()) {
         put16(o, 0);
         advanceTo(o);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -373,5 +374,86 @@ TEST(MakeAgreement, MethodsNamedLikeThoseOfLibraryClassesRebindTheirUsers) {
     }
 }
 
+
+// The sample program copied afresh (every source written just now, within
+// one 2-second stamp with the class files the first make writes): the
+// second make has nothing to do. A source written again within that stamp
+// after its class file is compiled; edits that rebind the sample's users
+// (methods of Object declared, an equals overload added and taken back)
+// agree with fresh builds.
+TEST(MakeAgreement, AFreshCopyOfTheSampleIsMadeOnceAndItsEditsAgree) {
+    if (!haveJdkStubs()) GTEST_SKIP() << "no stub class library";
+    fs::path samples = fs::path(TW_SAMPLES_DIR) / "src";
+    if (!fs::exists(samples)) GTEST_SKIP() << "no sample at " << samples;
+    // A stamp that begins two to four seconds from now: its moments are
+    // all in the unit of the makes that follow, or in a later one.
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    const int64_t unit = (now.count() / 2 * 2 + 4) * 1000000000LL;
+    auto at = [&](int64_t ms) { return unit + ms * 1000000LL; };
+    SourceTree tree;
+    Files held;
+    for (const auto& e : fs::recursive_directory_iterator(samples)) {
+        if (!e.is_regular_file() || e.path().extension() != ".java") continue;
+        std::string rel = fs::relative(e.path(), samples).string();
+        held[rel] = readAll(e.path());
+    }
+    held["sample/calc/Probe.java"] =
+        "package sample.calc;\n"
+        "import sample.tree.*;\n"
+        "import sample.lang.Token;\n"
+        "import sample.util.SortedList;\n"
+        "public class Probe {\n"
+        "    public static String probe(Name n, Token t, SortedList l) {\n"
+        "        return \"\" + n.toString() + n.hashCode() + n.equals(n) + t.hashCode() + t.equals(t)\n"
+        "            + l.hashCode() + l.toString();\n"
+        "    }\n"
+        "}\n";
+    auto writeAt = [&](const std::string& rel, const std::string& text, int64_t ms) {
+        tree.write(rel, text);
+        tree.setTime(rel, at(ms));
+        held[rel] = text;
+    };
+    for (const auto& [rel, text] : Files(held)) writeAt(rel, text, 300);
+    MakeOptions options;
+    options.sync = true;
+    options.classTimeNs = at(800);
+    MakeResult first = tree.make(options);
+    ASSERT_EQ(first.errors, 0) << messagesOf(first);
+    EXPECT_EQ(first.compiled().size(), held.size());
+    MakeResult second = tree.make(options);
+    EXPECT_EQ(second.compiled(), std::vector<std::string>()) << messagesOf(second);
+    EXPECT_EQ(disagreement(tree, second, held), "");
+
+    // Written again after its class file, within the same stamp.
+    std::string token = held["sample/lang/Token.java"];
+    token.replace(token.find("\"end of line\" : "), 16, "\"end\" : ");
+    writeAt("sample/lang/Token.java", token, 1200);
+    options.classTimeNs = at(1300);
+    MakeResult rewritten = tree.make(options);
+    EXPECT_EQ(rewritten.compiled(), std::vector<std::string>{"Token.java"}) << messagesOf(rewritten);
+    EXPECT_EQ(disagreement(tree, rewritten, held), "");
+    EXPECT_EQ(tree.make(options).compiled(), std::vector<std::string>());
+
+    std::string name = held["sample/tree/Name.java"];
+    name.replace(name.rfind('}'), 1,
+                 "    public String toString() { return name; }\n    public int hashCode() { return name.hashCode(); }\n}");
+    writeAt("sample/tree/Name.java", name, 1400);
+    std::string equal = token;
+    equal.replace(equal.rfind('}'), 1, "    public boolean equals(Token o) { return kind == o.kind; }\n}");
+    writeAt("sample/lang/Token.java", equal, 1400);
+    options.classTimeNs = at(1500);
+    MakeResult rebound = tree.make(options);
+    EXPECT_EQ(rebound.errors, 0) << messagesOf(rebound);
+    std::vector<std::string> compiled = rebound.compiled();
+    EXPECT_NE(std::find(compiled.begin(), compiled.end(), "Probe.java"), compiled.end()) << messagesOf(rebound);
+    EXPECT_EQ(disagreement(tree, rebound, held), "");
+
+    writeAt("sample/lang/Token.java", token, 1600);
+    options.classTimeNs = at(1700);
+    MakeResult undone = tree.make(options);
+    compiled = undone.compiled();
+    EXPECT_NE(std::find(compiled.begin(), compiled.end(), "Probe.java"), compiled.end()) << messagesOf(undone);
+    EXPECT_EQ(disagreement(tree, undone, held), "");
+}
 }  // namespace
 }  // namespace compiler::maketest
