@@ -384,6 +384,26 @@ bool inheritedFromInterface(const Obj* site, const Obj* field) {
     return true;
 }
 
+// Records the use of a member through the class it was reached by where the
+// class file names it through another (the class declaring it: a method of
+// Object, a class the code could not name): the binding depends on that
+// class all the same, which may later declare the member, an overload of
+// it, or one that hides it. As with constants, the use is recorded for
+// dependency tracking only.
+void recordUseThrough(Obj* member, Obj* site) {
+    if (!Proj::cur->switches->genXref || !isClass(site) || site == member->owner || site == Proj::cur->rootClass) return;
+    if (site->typ != nullptr && site->typ->tag == S::ARRAY) return;
+    Obj* here = generatedClass();
+    if (here == nullptr || here == site || here->kind != S::TYP) return;
+    if (member->kind != S::FUN) {
+        static_cast<ClassObj*>(here)->refFinal(fieldCopy(member, site));
+        return;
+    }
+    Obj*& copy = copyFor(member, site);
+    if (copy == nullptr) copy = make<FunObj>(member->modifiers, member->name, member->typ, site);
+    static_cast<ClassObj*>(here)->refFinal(copy);
+}
+
 // The field as the class file names it: through the class it is reached by
 // (its qualifying type), not the class that declares it, so that the
 // reference still resolves when the field moves within the hierarchy
@@ -395,7 +415,10 @@ Obj* qualifiedField(Obj* field, Obj* site) {
         return field;
     if ((field->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || field == Proj::cur->lengthVar) return field;
     if (!Attr::hasField(site, field) && !inheritedFromInterface(site, field)) return field;
-    if (hiddenHere(site)) return field;
+    if (hiddenHere(site)) {
+        recordUseThrough(field, site);
+        return field;
+    }
     return fieldCopy(field, site);
 }
 
@@ -408,11 +431,12 @@ Obj* qualifiedField(Obj* field, Obj* site) {
 // could not name keep the declaring class.
 Obj* qualifiedMethod(Obj* method, Obj* site) {
     Obj* owner = method->owner;
-    if (!isClass(owner) || !isClass(site) || owner == site || owner == Proj::cur->objectClass ||
-        generatedClass() == nullptr)
-        return method;
+    if (!isClass(owner) || !isClass(site) || owner == site || generatedClass() == nullptr) return method;
     if ((method->modifiers & (S::PRIVATE | S::SYNTHETIC)) != 0 || method->name == Basic::initS()) return method;
-    if (hiddenHere(site) || !site->subclass(owner)) return method;
+    if (owner == Proj::cur->objectClass || hiddenHere(site) || !site->subclass(owner)) {
+        recordUseThrough(method, site);
+        return method;
+    }
     Obj*& copy = copyFor(method, site);
     if (copy == nullptr) copy = make<FunObj>(method->modifiers, method->name, method->typ, site);
     return copy;

@@ -10,6 +10,7 @@
 #include "compiler/interfaces/Log.h"
 #include "compiler/frontend/tool/StdClassFile.h"
 #include "compiler/storage/memory/NullStore.h"
+#include "compiler/storage/plain/PlainFile.h"
 #include "compiler/symtab/Basic.h"
 #include "compiler/symtab/Name.h"
 #include "compiler/symtab/Proj.h"
@@ -18,6 +19,7 @@
 #include "compiler/util/Host.h"
 #include "compiler/util/Report.h"
 #include "compiler/util/TraceStreams.h"
+#include "platform/FileTime.h"
 
 namespace compiler {
 
@@ -73,6 +75,7 @@ void JavaMaker::beginSession() {
     plainEntries_.clear();
     outDirEntries_.clear();
     typePrints_.clear();
+    memberViews_.clear();
     newClasses_.clear();
     newClassList_.clear();
     newestClass_.clear();
@@ -329,12 +332,50 @@ void JavaMaker::markDirty(const StorageList& sourceList, const NameList& package
 }
 
 void JavaMaker::forgetUnsettledDates() {
+    // The classes first: their test looks at their sources' dates.
+    for (const auto& [name, cn] : classes.entries()) {
+        if (!settledSourceDate(cn)) cn->sourceDate = 0;
+    }
     for (const auto& [path, sn] : sources.entries()) {
         if (unsettled(sn->date)) sn->date = 0;
     }
-    for (const auto& [name, cn] : classes.entries()) {
-        if (unsettled(cn->sourceDate)) cn->sourceDate = 0;
-    }
+}
+
+void JavaMaker::noteReadTime(SourceNode* sn, Storage* s, int64_t date) {
+    sn->readSession = 0;
+    sn->readPath.clear();
+    if (!unsettled(date) || dynamic_cast<PlainFile*>(s) == nullptr) return;
+    int64_t seconds = 0, nanoseconds = 0;
+    if (!platform::FileModTime(s->getPath(), seconds, nanoseconds)) return;
+    sn->readSession = startSession;
+    sn->readSeconds = seconds;
+    sn->readNanoseconds = nanoseconds;
+    sn->readPath = s->getPath();
+}
+
+bool JavaMaker::readUnchanged(SourceNode* sn) const {
+    if (sn->readSession != startSession || sn->readSession == 0 || sn->readPath.empty()) return false;
+    int64_t seconds = 0, nanoseconds = 0;
+    return platform::FileModTime(sn->readPath, seconds, nanoseconds) && seconds == sn->readSeconds &&
+           nanoseconds == sn->readNanoseconds;
+}
+
+bool JavaMaker::settledSourceDate(ClassNode* cn) const {
+    if (!unsettled(cn->sourceDate)) return true;
+    if (cn->date < cn->sourceDate || cn->sourceName == nullptr) return false;
+    PackageNode* pn = packages.get(cn->packageName);
+    SourceNode* sn = pn != nullptr ? pn->sources.get(cn->sourceName) : nullptr;
+    return sn != nullptr && sn->date == cn->sourceDate && readUnchanged(sn);
+}
+
+bool JavaMaker::writtenAfterClassFile(SourceNode* sn, ClassNode* cn) const {
+    if (cn->date != cn->sourceDate || cn->store == nullptr || cn->store == nullStore() ||
+        dynamic_cast<PlainFile*>(sn->store) == nullptr)
+        return false;
+    int64_t s = 0, sns = 0, c = 0, cns = 0;
+    if (!platform::FileModTime(sn->store->getPath(), s, sns) || !platform::FileModTime(cn->store->getPath(), c, cns))
+        return false;
+    return s > c || (s == c && sns >= cns);
 }
 
 void JavaMaker::closeGraph(const StorageList& sourceList, const NameList& packageList) {

@@ -239,6 +239,14 @@ private:
         return imp->node;
     }
     Sym* strictCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
+    // The print of a member name as a user sees it through class `c`: the
+    // definitions of that name in `c` and in every class and interface above
+    // it, each with the name of its class. A call binds among all methods of
+    // the name the class has, declared or inherited (an overload in a
+    // superclass, a method of Object a class declares later), and a field
+    // of the class hides those above it: a change of any of them can bind
+    // the user elsewhere.
+    int32_t memberView(ClassNode* c, bool field, Name* name);
     Sym* looseCheckRefs(ClassNode* c, Imp* i, ClassNode* ic);
     void cacheDefs(ClassNode* cn);
     int32_t memberPrint(Object* member, int32_t classMods);
@@ -289,10 +297,25 @@ private:
     // Stamps count in two seconds: a source whose stamp is in the unit the
     // session began in, or later, may be written again within that unit
     // after it was read, and its stamp would not tell. Such a stamp is no
-    // record of what was read: it is written as none (0), and kept in
-    // memory only until the session ends, so that the next make reads and
-    // compiles the source again.
+    // record of what was read: the source's record keeps none (0), also in
+    // memory once the session ends, so that the next make parses the source
+    // again (a class moved to another file within the stamp is found).
     bool unsettled(int64_t date) const { return settledBefore_ != 0 && date >= settledBefore_; }
+    // A class's record keeps such a stamp of its source when the make read
+    // the file (a plain one), the file still has the modification time it
+    // had then, to the nanosecond (nothing was written between), and the
+    // class file is of the source's stamp or later: a write within the stamp
+    // after the class file is told by the class file's time
+    // (writtenAfterClassFile), so that the next make compiles the source
+    // only when it changed. A class file dated before the source's stamp
+    // tells nothing, and the record keeps no stamp.
+    void noteReadTime(SourceNode* sn, Storage* s, int64_t date);
+    bool readUnchanged(SourceNode* sn) const;
+    bool settledSourceDate(ClassNode* cn) const;
+    // The source, of the stamp its class file's record names and of the
+    // class file's own stamp, was written after the class file (to the
+    // nanosecond): a change within the stamp.
+    bool writtenAfterClassFile(SourceNode* sn, ClassNode* cn) const;
     void forgetUnsettledDates();
     std::string packageDir(Name* packageName) const;
     // The package a path's place on the source path gives, or nullptr.
@@ -372,6 +395,19 @@ private:
     std::unordered_map<Storage*, bool> outDirEntries_;
     // Type -> the print of its signature, for the make in progress.
     std::unordered_map<const Typ*, uint32_t> typePrints_;
+    // (class, field?, name) -> memberView, until a class's definitions change.
+    struct ViewKey {
+        ClassNode* c;
+        bool field;
+        Name* name;
+        bool operator==(const ViewKey&) const = default;
+    };
+    struct ViewHash {
+        size_t operator()(const ViewKey& k) const {
+            return std::hash<const void*>()(k.c) * 31u + std::hash<const void*>()(k.name) * 2u + (k.field ? 1u : 0u);
+        }
+    };
+    std::unordered_map<ViewKey, int32_t, ViewHash> memberViews_;
     // Classes this make wrote for the first time. A new class can hide
     // another of its name (an import on demand, an inherited member class,
     // java.lang) or a package of its name from code that did not change, so

@@ -230,6 +230,7 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
     cn->defsCached = false;
     cn->vardefs.reset();
     cn->fundefs.reset();
+    memberViews_.clear();
     cn->impsCached = false;
     cn->refsCached = false;
     cn->imps.reset();
@@ -331,10 +332,22 @@ ClassObj* JavaMaker::loadClass(ClassNode* cn, bool withPool) {
         return cn->classObj;
     }
     Basic::assertTrue(!compiling, "jmk1534");
+    // Reading the class again for the engine gives it new members. Classes
+    // the compiles of this make read before inherit the old ones through
+    // their scopes, and a later compile would name one member through two
+    // objects (a second pool entry that a build into a fresh directory, or
+    // one that never read the class again, does not write): they are read
+    // again too, as after a compile of a superclass.
+    bool read = false;
+    if (Proj::cur != nullptr && Proj::cur->classes != nullptr) {
+        auto* c = dynamic_cast<ClassObj*>(Proj::cur->classes->get(cn->name));
+        read = c != nullptr && c->kind == Obj::TYP && (c->modifiers & Obj::INCOMPLETE) == 0;
+    }
     bool saved = loading;
     loading = true;
     try {
         makerClassFile->forceLoad(cn->name, withPool);
+        if (read) forgetSubclasses({cn->name});
     } catch (const DeepMakeLoadError&) {
         loading = saved;
         throw;
@@ -386,6 +399,7 @@ void JavaMaker::cacheImps(ClassNode* cn) {
     }
     cn->imps = std::move(imps);
     cn->impsCached = true;
+    memberViews_.clear();
     dropClassObjIfDone(cn);
 }
 
@@ -432,14 +446,12 @@ void JavaMaker::cacheRefs(ClassNode* cn) {
         RefTable& refs = field ? imp->varrefs : imp->funrefs;
         if (!refs) refs = std::make_unique<SymTable>();
         if (refs->containsKey(m->name)) return;
-        const SymTable* defs = field ? ic->vardefs.get() : ic->fundefs.get();
-        Sym* d = defs != nullptr ? defs->get(m->name) : nullptr;
         Sym* y = make<Sym>();
         y->name = m->name;
-        // A used member without a definition record (one inherited by the
-        // used class) gets the print that no definition is given, so a
-        // later check recompiles the user instead of keeping it.
-        y->fprint = d != nullptr ? d->fprint : UndefinedPrint;
+        // The member as the user saw it through the class: its definitions
+        // there and above (one the class inherits among them), so that a
+        // later check finds any that could bind the user elsewhere.
+        y->fprint = memberView(ic, field, m->name);
         refs->put(m->name, y);
     });
     cn->refsCached = true;
@@ -572,6 +584,7 @@ void JavaMaker::flushClass(ClassNode* cn, Imp* imp, Sym* sym) {
     cn->interfaces.reset();
     cn->vardefs.reset();
     cn->fundefs.reset();
+    memberViews_.clear();
     cn->fprint = 0;
     cn->impsCached = false;
     cn->refsCached = false;

@@ -569,7 +569,7 @@ bool JavaMaker::classChanged(ClassNode* cn, PackageNode* pn) {
             if (!pn->stable) return recompile(ReasonFirstBuild);
         } else if (sn->name != cn->sourceName) {
             return recompile(ReasonSourceNameChange);
-        } else if (sn->date != cn->sourceDate) {
+        } else if (sn->date != cn->sourceDate || writtenAfterClassFile(sn, cn)) {
             return recompile(ReasonSourceDateChange);
         }
     }
@@ -706,19 +706,58 @@ Storage* JavaMaker::classStore(ClassNode* cn, PackageNode* pn) {
 Sym* JavaMaker::strictCheckRefs(ClassNode* c, Imp* i, ClassNode* ic) {
     Basic::assertTrue(c->refsCached, "jmk1449");
     if (!ic->defsCached) cacheDefs(ic);
+    // A reference records the member as the user saw it through the class:
+    // with what the class inherits of that name (see memberView).
     if (i->varrefs) {
         for (Sym* r : i->varrefs->values()) {
-            Sym* d = ic->vardefs ? ic->vardefs->get(r->name) : nullptr;
-            if (d == nullptr || d->fprint != r->fprint) return r;
+            if (memberView(ic, true, r->name) != r->fprint) return r;
         }
     }
     if (i->funrefs) {
         for (Sym* r : i->funrefs->values()) {
-            Sym* d = ic->fundefs ? ic->fundefs->get(r->name) : nullptr;
-            if (d == nullptr || d->fprint != r->fprint) return r;
+            if (memberView(ic, false, r->name) != r->fprint) return r;
         }
     }
     return nullptr;
+}
+
+int32_t JavaMaker::memberView(ClassNode* c, bool field, Name* name) {
+    ViewKey key{c, field, name};
+    if (auto at = memberViews_.find(key); at != memberViews_.end()) return at->second;
+    // Constructors are not inherited: the class's own are the view.
+    bool constructor = name == Basic::initS();
+    uint32_t view = 0;
+    std::vector<ClassNode*> todo{c};
+    std::unordered_set<ClassNode*> seen;
+    while (!todo.empty()) {
+        ClassNode* k = todo.back();
+        todo.pop_back();
+        if (!seen.insert(k).second) continue;
+        uint32_t self = fp(k->name);
+        // A class being compiled, or one whose file is gone, tells nothing
+        // of its members: the view takes a mark of it that no definition
+        // gives, so that a user recorded against it is checked again.
+        if (!k->defsCached && (k->store == nullptr || k->store == nullStore())) {
+            view ^= mix(self, static_cast<uint32_t>(UndefinedPrint));
+            continue;
+        }
+        if (!k->defsCached) cacheDefs(k);
+        const SymTable* defs = field ? k->vardefs.get() : k->fundefs.get();
+        if (Sym* d = defs != nullptr ? defs->get(name) : nullptr) view ^= mix(self, static_cast<uint32_t>(d->fprint));
+        if (constructor || seen.size() > 256) break;
+        if (!k->impsCached) {
+            view ^= mix(self, static_cast<uint32_t>(UndefinedPrint));
+            continue;
+        }
+        if (k->superclass != nullptr) todo.push_back(importNode(k->superclass));
+        if (k->interfaces) {
+            for (Imp* i : *k->interfaces) todo.push_back(importNode(i));
+        }
+    }
+    auto result = static_cast<int32_t>(view);
+    if (result == UndefinedPrint) result ^= 1;
+    memberViews_[key] = result;
+    return result;
 }
 
 Sym* JavaMaker::looseCheckRefs(ClassNode* c, Imp* i, ClassNode* ic) {
@@ -831,6 +870,7 @@ int32_t JavaMaker::memberPrint(Object* member, int32_t classMods) {
 }
 
 void JavaMaker::cacheDefs(ClassNode* cn) {
+    memberViews_.clear();
     uint32_t superPrint = 0;
     bool compute = false;
     PackageNode* pn = packageNode(cn->packageName);

@@ -233,6 +233,7 @@ ClassNode* JavaMaker::readClassInfo(PackageNode* p) {
     c->defsCached = false;
     c->vardefs.reset();
     c->fundefs.reset();
+    memberViews_.clear();
     c->superclass = nullptr;
     c->imps.reset();
     c->interfaces.reset();
@@ -357,6 +358,7 @@ bool JavaMaker::loadPackage(PackageNode* p, Storage* file, bool reload) {
             c->defsCached = false;
             c->vardefs.reset();
             c->fundefs.reset();
+            memberViews_.clear();
             c->impsCached = false;
             c->refsCached = false;
             c->imps.reset();
@@ -502,7 +504,7 @@ void JavaMaker::writeClassInfo(ClassNode* c) {
     put64(o, c->date);
     put32(o, c->fprint);
     putName(o, c->sourceName, sourceLength);
-    put64(o, unsettled(c->sourceDate) ? 0 : c->sourceDate);
+    put64(o, settledSourceDate(c) ? c->sourceDate : 0);
     if (!c->impsCached || c->imps == nullptr || c->imps->empty()) {
         put16(o, 0);
         advanceTo(o);

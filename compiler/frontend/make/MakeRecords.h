@@ -247,6 +247,13 @@ public:
     std::vector<Name*> packageRefs;
     Storage* store = nullptr;
     int64_t date = 0;
+    // A plain file whose stamp lay in the unit its make began in (or later):
+    // its modification time to the nanosecond when that make (readSession)
+    // validated it, and the path it was read from. Kept in memory only.
+    int32_t readSession = 0;
+    int64_t readSeconds = 0;
+    int64_t readNanoseconds = 0;
+    std::string readPath;
     std::string toString() const override { return path; }
 };
 

@@ -148,6 +148,7 @@ SourceNode* JavaMaker::validateSource(Storage* s, PackageNode* expected, bool re
     if (sn->valid >= startSession) return sn;
     sn->store = s;
     int64_t date = knownDate ? *knownDate : s->modDate();
+    noteReadTime(sn, s, date);
     SourceNode* other = nullptr;
     bool silentErrors = false;
     if (sn->date != date) {

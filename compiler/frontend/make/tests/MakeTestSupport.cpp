@@ -1,5 +1,7 @@
 #include "compiler/frontend/make/tests/MakeTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +77,13 @@ private:
     std::function<void(const std::string&)> stamp_;
 };
 
+void setFileTime(const std::string& path, int64_t ns) {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(ns / 1000000000);
+    times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(ns % 1000000000);
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot set the time of " + path);
+}
+
 }  // namespace
 
 std::vector<ClassObj*> CountingCompiler::compile(const std::vector<Storage*>& sources, Storage* out, Log* log) {
@@ -134,6 +143,8 @@ SourceTree::~SourceTree() {
     fs::remove_all(dir_, ec);
 }
 
+void SourceTree::setTime(const std::string& rel, int64_t ns) { setFileTime((src() / rel).string(), ns); }
+
 void SourceTree::stamp(const fs::path& p) {
     clock_ += 10;
     platform::SetFileDosDate(p.string(), platform::UnixToDosDateTime(clock_));
@@ -185,7 +196,9 @@ MakeResult SourceTree::make(const MakeOptions& options) {
         auto* m = ::compiler::make<JavaMaker>(&env, jc);
         fs::create_directories(out());
         auto* outDir = ::compiler::make<StampedDir>(out().string(), [this, &options](const std::string& p) {
-            if (options.classTime != 0)
+            if (options.classTimeNs != 0)
+                setFileTime(p, options.classTimeNs);
+            else if (options.classTime != 0)
                 platform::SetFileDosDate(p, platform::UnixToDosDateTime(options.classTime));
             else
                 stamp(p);

@@ -96,6 +96,9 @@ struct MakeOptions {
     // When set (seconds since 1970), every class file the make writes takes
     // this time instead of the tree's next one: a rewrite within one stamp.
     int64_t classTime = 0;
+    // When set (nanoseconds since 1970), every class file the make writes
+    // takes exactly this modification time.
+    int64_t classTimeNs = 0;
     // The tree's lib/ directory follows the output directory on the class path.
     bool libraryDir = false;
     // Runs on the engine before the make (and before closing the graph).
@@ -125,6 +128,8 @@ public:
 
     // Gives the file the tree's next time.
     void stamp(const fs::path& p);
+    // Gives a source under src/ this modification time (nanoseconds since 1970).
+    void setTime(const std::string& rel, int64_t ns);
 
     // While on, every source written or touched takes one stamp a few
     // seconds after the real clock's time when first turned on (in or after
