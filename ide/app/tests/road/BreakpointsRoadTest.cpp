@@ -9,6 +9,7 @@
 #include <set>
 
 #include "RoadHarness.h"
+#include "SampleDebug.h"
 
 using namespace road;
 
@@ -16,73 +17,6 @@ namespace {
 
 constexpr int kEntryLine = 47;  // String[] lines = args.length > 0 ? args : SESSION;
 constexpr int kLoopLine = 50;   // System.out.println("[" + ... + "] " + lines[i]);
-constexpr int kEnabledBreak = 2;
-
-int LineFlags(Session& s, int line) {
-    auto e = s.Editor("Main.java");
-    if (!e) return -1;
-    auto out = s.TestRequest(e->handle, 1024 + 103, {{"LineNum", std::to_string(line)}});
-    if (out["Result"] != "1") return -1;
-    return std::atoi(out["LineFlags"].c_str());
-}
-
-// The lines in the range that carry an enabled breakpoint.
-std::set<int> BreakLines(Session& s, int from = 1, int to = 120) {
-    std::set<int> lines;
-    for (int l = from; l <= to; ++l) {
-        int f = LineFlags(s, l);
-        if (f > 0 && (f & kEnabledBreak)) lines.insert(l);
-    }
-    return lines;
-}
-
-SessionOptions Options() {
-    SessionOptions o;
-    o.prepare = [](const std::string& sample) {
-        std::string jpr = Session::ReadFile(sample + "/sample.jpr");
-        Session::WriteFile(sample + "/sample.jpr",
-                           jpr + "sys[0].CompileOnDebug=1\r\nsys[0].CompileOnRun=1\r\nsys[0].DebugInfo=1\r\n");
-    };
-    o.open = {"sample.jpr", "src/sample/calc/Main.java"};
-    o.options["Debugger"]["logOptions"] = std::to_string(98306 + 4 + 8);
-    if (std::string(TW_SANITIZER_PRELOAD).size()) o.env["LD_PRELOAD"] = TW_SANITIZER_PRELOAD;
-    return o;
-}
-
-// The gutter's rows measured by two clicks (taken away again), then a click
-// at the line: its breakpoint comes or goes.
-void ToggleInGutter(Session& s, int line) {
-    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 30s));
-    ASSERT_TRUE(s.EditorGoTo(line, 1, "Main.java"));
-    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
-    ASSERT_TRUE(editor);
-    const std::set<int> before = BreakLines(s);
-    auto clickRow = [&](int y) {
-        s.ClickAt(editor->x + 6, y);
-        Session::WaitUntil([] { return false; }, 300ms);
-    };
-    // The line a click added: the one that was not there before.
-    auto added = [&] {
-        for (int l : BreakLines(s))
-            if (!before.count(l)) return l;
-        return 0;
-    };
-    const int yTop = editor->y + 4, yBottom = editor->y + editor->height - 30;
-    clickRow(yTop);
-    const int top = added();
-    clickRow(yTop);
-    clickRow(yBottom);
-    const int bottom = added();
-    clickRow(yBottom);
-    ASSERT_TRUE(top > 0 && bottom > top && line >= top && line <= bottom) << top << ".." << bottom;
-    clickRow(yTop + int((line - top) * double(yBottom - yTop) / double(bottom - top) + 0.5));
-    ASSERT_TRUE(Session::WaitUntil([&] { return BreakLines(s, line, line).count(line) != before.count(line); }));
-}
-
-std::string LogText(Session& s) {
-    auto page = s.Find({"Execution Log", "ui::Memo", "", "ExecutionLogPage"});
-    return page ? page->text : std::string();
-}
 
 // View > Breakpoints, the row of the loop's line, its "Options...", the
 // field typed and OK.
@@ -134,7 +68,7 @@ void ExpectStopOnTheFourthPass(Session& s) {
 }  // namespace
 
 TEST(BreakpointsRoad, APassCountTypedIntoTheOptionsStopsOnTheFourthPass) {
-    Session s(Options());
+    Session s(SampleDebugOptions(true));
     ASSERT_TRUE(s.Started()) << s.Error();
     ToggleInGutter(s, kLoopLine);
     if (HasFatalFailure()) return;
@@ -145,7 +79,7 @@ TEST(BreakpointsRoad, APassCountTypedIntoTheOptionsStopsOnTheFourthPass) {
 }
 
 TEST(BreakpointsRoad, AConditionTypedIntoTheOptionsHoldsOnlyOnTheFourthPass) {
-    Session s(Options());
+    Session s(SampleDebugOptions(true));
     ASSERT_TRUE(s.Started()) << s.Error();
     // Stopped at the entry first: does the back end evaluate an expression
     // with an operator here (Evaluate/Modify answers it)?

@@ -8,80 +8,18 @@
 #include <filesystem>
 
 #include "RoadHarness.h"
+#include "SampleDebug.h"
 
 using namespace road;
 
 namespace {
 
 constexpr int kBreakLine = 47;  // String[] lines = args.length > 0 ? args : SESSION;
-constexpr int kExecMark = 1, kEnabledBreak = 2;
-
-int LineFlags(Session& s, int line) {
-    auto e = s.Editor("Main.java");
-    if (!e) return -1;
-    auto out = s.TestRequest(e->handle, 1024 + 103, {{"LineNum", std::to_string(line)}});
-    if (out["Result"] != "1") return -1;
-    return std::atoi(out["LineFlags"].c_str());
-}
-
-// The first line from..to whose flags have the bits, 0 when none.
-int LineWith(Session& s, int bits, int from = 1, int to = 120) {
-    for (int l = from; l <= to; ++l) {
-        int f = LineFlags(s, l);
-        if (f > 0 && (f & bits)) return l;
-    }
-    return 0;
-}
-
-// What the execution log shows (for a failure's message).
-std::string LogText(Session& s) {
-    auto page = s.Find({"Execution Log", "ui::Memo", "", "ExecutionLogPage"});
-    return page ? page->text : "no log page";
-}
-
-void Prepare(const std::string& sample) {
-    std::string jpr = Session::ReadFile(sample + "/sample.jpr");
-    Session::WriteFile(sample + "/sample.jpr", jpr + "sys[0].CompileOnDebug=1\r\nsys[0].CompileOnRun=1\r\n");
-}
-SessionOptions DebugOptions() {
-    SessionOptions o;
-    o.prepare = Prepare;
-    o.open = {"sample.jpr", "src/sample/calc/Main.java"};
-    // The log shows the process's start and exit besides the output.
-    o.options["Debugger"]["logOptions"] = std::to_string(98306 + 4 + 8);
-    if (std::string(TW_SANITIZER_PRELOAD).size()) o.env["LD_PRELOAD"] = TW_SANITIZER_PRELOAD;
-    return o;
-}
 
 // A click in the gutter sets the breakpoint; the speed bar's Debug builds and
 // starts the sample, which stops at the line with the execution mark there.
 void BreakInTheGutterAndDebug(Session& s) {
-    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 30s));
-    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
-    ASSERT_TRUE(editor);
-    ASSERT_TRUE(s.EditorGoTo(kBreakLine, 1, "Main.java"));
-    editor = s.WaitFor({"Main.java", "ide::editor::*"});
-    // Where the gutter's rows are: a click at the top row and one at the
-    // bottom row mark two lines; the row height follows (both are taken away).
-    const int gx = editor->x + 6;
-    auto clickRow = [&](int y) {
-        s.ClickAt(gx, y);
-        Session::WaitUntil([] { return false; }, 300ms);
-    };
-    const int yTop = editor->y + 4, yBottom = editor->y + editor->height - 30;
-    clickRow(yTop);
-    int top = LineWith(s, kEnabledBreak);
-    ASSERT_GT(top, 0) << "a gutter click set no breakpoint";
-    clickRow(yTop);
-    ASSERT_EQ(LineWith(s, kEnabledBreak), 0);
-    clickRow(yBottom);
-    int bottom = LineWith(s, kEnabledBreak);
-    ASSERT_GT(bottom, top);
-    clickRow(yBottom);
-    ASSERT_EQ(LineWith(s, kEnabledBreak), 0);
-    ASSERT_TRUE(kBreakLine >= top && kBreakLine <= bottom) << top << ".." << bottom;
-    double row = double(yBottom - yTop) / double(bottom - top);
-    clickRow(yTop + int((kBreakLine - top) * row + 0.5));
+    ToggleInGutter(s, kBreakLine);
     ASSERT_EQ(LineWith(s, kEnabledBreak), kBreakLine);
 
     ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Debug"}));
@@ -101,7 +39,7 @@ void FocusTheEditor(Session& s) {
 }  // namespace
 
 TEST(DebuggerRoad, GutterBreakpointDebugStopsThereRunEndsWithTheOutputAndExitCode) {
-    Session s(DebugOptions());
+    Session s(SampleDebugOptions(false));
     ASSERT_TRUE(s.Started()) << s.Error();
     BreakInTheGutterAndDebug(s);
     if (HasFatalFailure()) return;
@@ -128,7 +66,7 @@ TEST(DebuggerRoad, GutterBreakpointDebugStopsThereRunEndsWithTheOutputAndExitCod
 }
 
 TEST(DebuggerRoad, StepOverMovesTheExecutionMark) {
-    Session s(DebugOptions());
+    Session s(SampleDebugOptions(false));
     ASSERT_TRUE(s.Started()) << s.Error();
     BreakInTheGutterAndDebug(s);
     if (HasFatalFailure()) return;
@@ -144,7 +82,7 @@ TEST(DebuggerRoad, StepOverMovesTheExecutionMark) {
 // has been modified. Recompile?". No steps on; Yes ends the debuggee and
 // debugs the program again (built first), which stops at the breakpoint anew.
 TEST(DebuggerRoad, AnEditedSourceAsksWhetherToRecompile) {
-    Session s(DebugOptions());
+    Session s(SampleDebugOptions(false));
     ASSERT_TRUE(s.Started()) << s.Error();
     BreakInTheGutterAndDebug(s);
     if (HasFatalFailure()) return;

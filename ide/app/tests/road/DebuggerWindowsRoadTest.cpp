@@ -9,71 +9,23 @@
 #include <gtest/gtest.h>
 
 #include "RoadHarness.h"
+#include "SampleDebug.h"
 
 using namespace road;
 
 namespace {
 
 constexpr int kBreakLine = 50;  // System.out.println("[" + ... + "] " + lines[i]);
-constexpr int kEnabledBreak = 2;
-
-int LineFlags(Session& s, int line) {
-    auto e = s.Editor("Main.java");
-    if (!e) return -1;
-    auto out = s.TestRequest(e->handle, 1024 + 103, {{"LineNum", std::to_string(line)}});
-    if (out["Result"] != "1") return -1;
-    return std::atoi(out["LineFlags"].c_str());
-}
-
-int LineWith(Session& s, int bits, int from = 1, int to = 120) {
-    for (int l = from; l <= to; ++l) {
-        int f = LineFlags(s, l);
-        if (f > 0 && (f & bits)) return l;
-    }
-    return 0;
-}
-
-SessionOptions Options() {
-    SessionOptions o;
-    o.prepare = [](const std::string& sample) {
-        std::string jpr = Session::ReadFile(sample + "/sample.jpr");
-        // Built with debug information, so that the frame's locals have names.
-        Session::WriteFile(sample + "/sample.jpr",
-                           jpr + "sys[0].CompileOnDebug=1\r\nsys[0].CompileOnRun=1\r\nsys[0].DebugInfo=1\r\n");
-    };
-    o.open = {"sample.jpr", "src/sample/calc/Main.java"};
-    o.options["Debugger"]["logOptions"] = std::to_string(98306 + 4 + 8);
-    if (std::string(TW_SANITIZER_PRELOAD).size()) o.env["LD_PRELOAD"] = TW_SANITIZER_PRELOAD;
-    return o;
-}
 
 // A gutter click on the line (the rows measured by two clicks taken away
 // again), then the speed bar's Debug; the program stops there.
 void BreakAndDebug(Session& s) {
-    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 30s));
-    ASSERT_TRUE(s.EditorGoTo(kBreakLine, 1, "Main.java"));
-    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
-    ASSERT_TRUE(editor);
-    const int gx = editor->x + 6;
-    auto clickRow = [&](int y) {
-        s.ClickAt(gx, y);
-        Session::WaitUntil([] { return false; }, 300ms);
-    };
-    const int yTop = editor->y + 4, yBottom = editor->y + editor->height - 30;
-    clickRow(yTop);
-    const int top = LineWith(s, kEnabledBreak);
-    clickRow(yTop);
-    clickRow(yBottom);
-    const int bottom = LineWith(s, kEnabledBreak);
-    clickRow(yBottom);
-    ASSERT_TRUE(top > 0 && bottom > top && kBreakLine >= top && kBreakLine <= bottom) << top << ".." << bottom;
-    clickRow(yTop + int((kBreakLine - top) * double(yBottom - yTop) / double(bottom - top) + 0.5));
+    ToggleInGutter(s, kBreakLine);
     ASSERT_EQ(LineWith(s, kEnabledBreak), kBreakLine);
     ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Debug"}));
     // The stop as the execution log reports it.
     const bool stopped = Session::WaitUntil([&] {
-        auto page = s.Find({"Execution Log", "ui::Memo", "", "ExecutionLogPage"});
-        return page && page->text.find("Stopped at line 50 in file ") != std::string::npos;
+        return LogText(s).find("Stopped at line 50 in file ") != std::string::npos;
     }, 120s);
     if (!stopped) s.Screenshot("debugger-windows-no-stop.png");
     ASSERT_TRUE(stopped) << s.Stderr();
@@ -108,7 +60,7 @@ void FocusTheEditor(Session& s) {
 }  // namespace
 
 TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
-    Session s(Options());
+    Session s(SampleDebugOptions(true));
     ASSERT_TRUE(s.Started()) << s.Error();
     BreakAndDebug(s);
     if (HasFatalFailure()) return;
@@ -268,7 +220,7 @@ TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
 // build service and evaluated at the stop: its value; a name the line does
 // not know gives the compiler's error; a watch on an expression follows F8.
 TEST(DebuggerWindowsRoad, EvaluateAndWatchAnExpression) {
-    Session s(Options());
+    Session s(SampleDebugOptions(true));
     ASSERT_TRUE(s.Started()) << s.Error();
     BreakAndDebug(s);
     if (HasFatalFailure()) return;
@@ -344,7 +296,7 @@ std::pair<int, int> CaretAfterClick(Session& s, int x, int y) {
 // "lines" in the loop's header; after the pause the tip shows its value
 // below the mouse, and a key press takes it away.
 TEST(DebuggerWindowsRoad, TheValueTipShowsALocalsValueUnderTheMouse) {
-    Session s(Options());
+    Session s(SampleDebugOptions(true));
     ASSERT_TRUE(s.Started()) << s.Error();
     BreakAndDebug(s);
     if (HasFatalFailure()) return;

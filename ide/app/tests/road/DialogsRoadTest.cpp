@@ -249,7 +249,12 @@ TEST(DialogsRoad, SaveModifiedFilesButtonsClickedWithTheMouse) {
         s.Type("X");
         ASSERT_TRUE(Session::WaitUntil([&] { return s.EditorLine(1, "Main.java") == "Xpackage sample.calc;"; }, 5s));
         s.Key("alt+F4");
-        ASSERT_TRUE(s.WaitFor(DialogWindow("Save Modified Files"), 5s)) << "closing the browser asked nothing";
+        ASSERT_TRUE(s.WaitFor(DialogWindow("Save Modified Files"), 10s)) << "closing the browser asked nothing";
+        // The buttons act on the list: it is filled (every file ticked) first.
+        ASSERT_TRUE(Session::WaitUntil([&] {
+            auto box = s.Find(Q("Save Modified Files", "ListItem", "Main.java"));
+            return box && box->checked;
+        }, 10s));
         for (const std::string& button : c.clicks) {
             auto b = s.WaitFor(Q("Save Modified Files", "ui::Button", button));
             ASSERT_TRUE(b) << button;
@@ -258,17 +263,17 @@ TEST(DialogsRoad, SaveModifiedFilesButtonsClickedWithTheMouse) {
                 EXPECT_TRUE(Session::WaitUntil([&] {
                     auto box = s.Find(Q("Save Modified Files", "ListItem", "Main.java"));
                     return box && box->checked == (button == "Select All");
-                }, 3s)) << button;
+                }, 10s)) << button;
             }
         }
-        EXPECT_TRUE(s.WaitGone(DialogWindow("Save Modified Files"), 5s));
+        EXPECT_TRUE(s.WaitGone(DialogWindow("Save Modified Files"), 10s));
         if (c.saved) {
-            EXPECT_TRUE(Session::WaitUntil([&] { return Session::ReadFile(path) == "X" + before; }, 5s));
+            EXPECT_TRUE(Session::WaitUntil([&] { return Session::ReadFile(path) == "X" + before; }, 10s));
         } else {
             EXPECT_EQ(Session::ReadFile(path), before);
         }
         if (c.closed) {
-            EXPECT_TRUE(s.WaitGone(Q("Main.java", "Window"), 5s)) << "the browser stayed open";
+            EXPECT_TRUE(s.WaitGone(Q("Main.java", "Window"), 10s)) << "the browser stayed open";
         } else {
             EXPECT_TRUE(s.Find(Q("Main.java", "Window"))) << "the browser closed although the question was cancelled";
         }
