@@ -33,6 +33,7 @@ void TFormDebugContext::Bind(TContextManager* manager, int32_t threadId) {
         data_ = std::make_unique<TmvcContextTree>(this, manager, kDataTree, threadId);
         watches_ = std::make_unique<TmvcContextTree>(this, manager, kWatchTree, threadId);
         for (const std::string& w : watches) watches_->AddWatch(w);
+        SetHost(host_);
         Layout();
         threads_->Tree().Show();
         data_->Tree().Show();
@@ -45,6 +46,14 @@ void TFormDebugContext::Bind(TContextManager* manager, int32_t threadId) {
         data_->ResetFrame();
         watches_->SetThreadId(threadId);
     }
+}
+
+void TFormDebugContext::SetHost(IContextTreeHost* host) {
+    host_ = host;
+    if (!threads_) return;
+    threads_->SetHost(host);
+    data_->SetHost(host);
+    watches_->SetHost(host);
 }
 
 void TFormDebugContext::Layout() {

@@ -17,6 +17,8 @@ public:
     // Shows the manager's records for the thread; the watch texts stay.
     void Bind(TContextManager* manager, int32_t threadId);
     TContextManager* Manager() const { return manager_; }
+    // What the trees' popups ask for (the view's source, watches, inspectors).
+    void SetHost(IContextTreeHost* host);
     void Rebuild();
     void SetStopped(bool stopped);
     // The run ended: nothing of it is shown any more.
@@ -28,6 +30,7 @@ public:
 private:
     void Layout();
     TContextManager* manager_ = nullptr;
+    IContextTreeHost* host_ = nullptr;
     std::unique_ptr<TmvcContextTree> threads_, data_, watches_;
 };
 

@@ -34,12 +34,14 @@ public:
     ITDebugProcApi* api = nullptr;
     ITDebugThread* current = nullptr;
     bool all = false;
+    bool hex = false;
     TVarCache cache;
     TDebugThreadList* GetThreads() override { return api->getThreadIdList(); }
     void FreeThreads(TDebugThreadList* list) override { api->freeThreadList(list); }
     ITDebugThread* GetCurrentThread() override { return current; }
     TVarCache* VarCache() override { return &cache; }
-    bool ShowHexValues() override { return false; }
+    bool ShowHexValues() override { return hex; }
+    void SetShowHexValues(bool h) override { hex = h; }
     bool AllThreads() override { return all; }
 };
 
