@@ -24,14 +24,14 @@ T* Make(std::vector<std::unique_ptr<ui::Control>>& parts, ui::Control* parent, i
 
 TFormContextTreeOptions::TFormContextTreeOptions() {
     SetCaption("Context Tree Properties");
-    SetBounds(0, 0, 520, 470);
-    auto* type = Make<ui::GroupBox>(parts_, this, 8, 6, 504, 76);
+    SetBounds(0, 0, 560, 470);
+    auto* type = Make<ui::GroupBox>(parts_, this, 8, 6, 544, 76);
     type->SetCaption("Type of Context Tree");
     RadioContext = Make<ui::RadioButton>(parts_, type, 12, 20, 300, 22);
     RadioContext->SetCaption("Display Context Information");
     RadioWatches = Make<ui::RadioButton>(parts_, type, 12, 44, 300, 22);
     RadioWatches->SetCaption("Display Data Watches Only");
-    auto* choices = Make<ui::GroupBox>(parts_, this, 8, 88, 504, 330);
+    auto* choices = Make<ui::GroupBox>(parts_, this, 8, 88, 544, 330);
     choices->SetCaption("Context Information Choices");
     auto check = [&](const char* caption, int x, int y) {
         auto* box = Make<ui::CheckBox>(parts_, choices, x, y, 230, 22);
@@ -51,7 +51,7 @@ TFormContextTreeOptions::TFormContextTreeOptions() {
     CheckData = check("Display Data", 12, 172);
     // The modifier grid: a click on a row's or a column's label toggles its boxes.
     for (int c = 0; c < 5; ++c) {
-        columnLabels[c] = Make<ui::Label>(parts_, choices, 110 + c * 78, 200, 76, 18);
+        columnLabels[c] = Make<ui::Label>(parts_, choices, 100 + c * 88, 200, 86, 18);
         columnLabels[c]->SetCaption(kColumns[c]);
         columnLabels[c]->OnMouseDown = [this, c](ui::Control&, ui::MouseButton, ui::ShiftState, int, int) {
             if (!grid[0][c]->Enabled()) return;
@@ -65,17 +65,17 @@ TFormContextTreeOptions::TFormContextTreeOptions() {
             if (!grid[r][0]->Enabled()) return;
             for (ui::CheckBox* box : grid[r]) box->SetChecked(!box->Checked());
         };
-        for (int c = 0; c < 5; ++c) grid[r][c] = Make<ui::CheckBox>(parts_, choices, 130 + c * 78, 224 + r * 28, 24, 22);
+        for (int c = 0; c < 5; ++c) grid[r][c] = Make<ui::CheckBox>(parts_, choices, 120 + c * 88, 224 + r * 28, 24, 22);
     }
     RadioContext->OnClick = [this](ui::Control&) { UpdateEnabled(); };
     RadioWatches->OnClick = [this](ui::Control&) { UpdateEnabled(); };
-    ButtonOk = Make<ui::Button>(parts_, this, 110, 428, 96, 28);
+    ButtonOk = Make<ui::Button>(parts_, this, 130, 428, 96, 28);
     ButtonOk->SetCaption("OK");
     ButtonOk->SetDefault(true);
-    ButtonCancel = Make<ui::Button>(parts_, this, 212, 428, 96, 28);
+    ButtonCancel = Make<ui::Button>(parts_, this, 232, 428, 96, 28);
     ButtonCancel->SetCaption("Cancel");
     ButtonCancel->SetCancel(true);
-    Make<ui::Button>(parts_, this, 314, 428, 96, 28)->SetCaption("&Help");
+    Make<ui::Button>(parts_, this, 334, 428, 96, 28)->SetCaption("&Help");
     ButtonOk->OnClick = [this](ui::Button&) {
         accepted = true;
         Close();

@@ -361,7 +361,10 @@ TEST_F(ContextTreePopup, PropertiesRebuildTheOptionAndFilterWords) {
         EXPECT_TRUE(d.grid[0][0]->Checked());
         for (int r = 1; r < 3; ++r)
             for (int c = 0; c < 5; ++c) EXPECT_FALSE(d.grid[r][c]->Checked()) << r << c;
-        d.CheckLine->SetEnabled(true);
+        d.Show();
+        std::filesystem::create_directories(TW_SHOTS_DIR);
+        ui::ProcessEvents();
+        d.Grab().SavePng(std::string(TW_SHOTS_DIR) + "/context-tree-properties.png");
         d.ButtonOk->Click();
     });
     data->BuildPopup(nullptr);
