@@ -218,7 +218,12 @@ public:
         }
         if (c == "ShowLoadedClasses") {
             if (!p) return true;
-            if (!classes_) classes_ = std::make_unique<TFormLoadedClasses>();
+            if (!classes_) {
+                classes_ = std::make_unique<TFormLoadedClasses>();
+                classes_->OnNoTraceChanged = [this](const std::vector<std::string>& names) {
+                    if (global_) global_->SetNoStepPackages(names);
+                };
+            }
             classes_->Setup(g.NoStepPackages());
             classes_->Show();
             classes_->AddNewClasses(p->LoadedClasses());
