@@ -278,10 +278,7 @@ bool DebugWindowCommand(TDebugGlobal& global, const std::string& command) { retu
 std::string ValueTipText(TDebugGlobal& global, const std::string& word) {
     TDebugProcess* p = global.GetActiveProcess();
     if (!p || !p->IsStopped() || word.empty()) return {};
-    ITDebugThread* t = p->GetCurrentThread();
-    if (!t) return {};
-    const std::string value = EvaluateWithThread(t, t->getCodePos(), word);
-    return value.empty() ? std::string() : word + " = " + value;
+    return HoverText(p->GetCurrentThread(), word);
 }
 
 void JoinDebugWindows(std::function<TDebugGlobal*()> controller) {
