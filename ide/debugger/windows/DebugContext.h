@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "ide/debugger/DebugSettings.h"
 #include "ide/debugger/windows/ContextTree.h"
 #include "ui/Form.h"
 
@@ -14,8 +15,10 @@ class TFormDebugContext : public ui::Form {
 public:
     TFormDebugContext();
     ~TFormDebugContext() override;
-    // Shows the manager's records for the thread; the watch texts stay.
-    void Bind(TContextManager* manager, int32_t threadId);
+    // Shows the manager's records for the thread; the watch texts stay. New
+    // trees take the option and filter words of the settings given (the
+    // threads, data and watch trees'), and their watches when the window has none.
+    void Bind(TContextManager* manager, int32_t threadId, const TContextTreeSettings* const* settings = nullptr);
     TContextManager* Manager() const { return manager_; }
     // What the trees' popups ask for (the view's source, watches, inspectors).
     void SetHost(IContextTreeHost* host);

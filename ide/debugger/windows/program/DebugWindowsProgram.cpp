@@ -103,7 +103,10 @@ public:
         int32_t id = p->LastStoppedThread();
         if (ITDebugThread* t = p->GetCurrentThread()) id = t->getId();
         if (p->IsActive() && p->IsStopped()) c.manager.Refresh();
-        context_->Bind(&c.manager, id);
+        // The window's trees stand for the Debug tab's two and the Watch tab's first.
+        const auto& saved = p->ContextTreeSettings();
+        const TContextTreeSettings* settings[3] = {saved[0].get(), saved[1].get(), saved[2].get()};
+        context_->Bind(&c.manager, id, settings);
         context_->SetStopped(p->IsStopped());
         context_->Rebuild();
     }

@@ -9,6 +9,7 @@
 
 #include "ide/debugger/windows/ContextTree.h"
 #include "ide/debugger/windows/ContextTreeOptions.h"
+#include "ide/debugger/windows/DebugContext.h"
 #include "ide/debugger/windows/ValueDialogs.h"
 #include "ide/debugger/windows/tests/KernelRun.h"
 #include "ui/Application.h"
@@ -398,6 +399,28 @@ TEST_F(ContextTreePopup, PropertiesRebuildTheOptionAndFilterWords) {
     EXPECT_FALSE(cm->AllThreads());
     EXPECT_NE(Lines(threads->Tree()).find("  main() : 50, sample.calc.Main\n"), std::string::npos)
         << Lines(threads->Tree());
+}
+
+// The context window's trees take a debug process's saved settings: the
+// words, and the watches of the watch tree.
+TEST_F(ContextTreePopup, TheContextWindowTakesTheSavedTreeSettings) {
+    ASSERT_TRUE(startAt("\"1 $ 2\" 3 4"));
+    Open();
+    TContextTreeSettings threadsTree, dataTree, watchTree;
+    threadsTree.flags = 0x00C3;
+    dataTree.flags = 0x0204;
+    dataTree.varTyA = 0x109;
+    watchTree.flags = kCtWatches;
+    watchTree.watches = {"i", "calc"};
+    const TContextTreeSettings* settings[3] = {&threadsTree, &dataTree, &watchTree};
+    TFormDebugContext window;
+    window.Bind(cm.get(), owner_.current->getId(), settings);
+    EXPECT_EQ(window.Threads().GetOptions(), 0x00C3);
+    EXPECT_EQ(window.Data().GetFilters()[0], 0x109);
+    EXPECT_EQ(window.Watches().GetWatchList(), (std::vector<std::string>{"i", "calc"}));
+    window.SetStopped(true);
+    window.Rebuild();
+    EXPECT_NE(FindRow(window.Watches().Tree(), nullptr, "i: int = 0"), nullptr) << Lines(window.Watches().Tree());
 }
 
 TEST(ValueDialogs, EscapesAndRanges) {
