@@ -34,13 +34,9 @@ public:
     }
     ITDebugThread* GetCurrentThread() override { return process_->GetCurrentThread(); }
     TVarCache* VarCache() override { return &cache_; }
-    bool ShowHexValues() override { return HexValues(); }
-    void SetShowHexValues(bool hex) override { HexValues() = hex; }
-    // One choice for every debug process of the program.
-    static bool& HexValues() {
-        static bool hex = false;
-        return hex;
-    }
+    // The controller's option (kept in the environment's ini file).
+    bool ShowHexValues() override { return showHexValues; }
+    void SetShowHexValues(bool hex) override { showHexValues = hex; }
     bool AllThreads() override {
         const auto& trees = process_->ContextTreeSettings();
         return trees[0] ? (trees[0]->flags & kCtAllThreads) != 0 : true;
