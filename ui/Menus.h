@@ -141,6 +141,8 @@ public:
     void SetPageIndex(int index);
     void SetTabVisible(int index, bool visible);
     bool TabVisible(int index) const;
+    // Removes a page with its tab (the controls on it must be gone first).
+    void DeletePage(int index);
     // The page changed (a tab clicked, Ctrl+Tab, or SetPageIndex).
     std::function<void(TabControl&)> OnChange;
 

@@ -41,6 +41,14 @@ public:
     void SetReadOnly(bool readOnly);
     // Adds text at the end (line breaks as in SetText) and scrolls to it.
     void Append(const std::string& text);
+    // Long lines wrap at the memo's width (off: the horizontal scroll bar).
+    void SetWordWrap(bool wrap);
+    bool WordWrap() const;
+    void SelectAll();
+    bool HasSelection() const;
+    std::string SelectedText() const;
+    // Copies the selection to the clipboard.
+    void CopySelection();
 };
 
 // A one-column list without headers.

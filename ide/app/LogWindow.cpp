@@ -5,6 +5,9 @@
 #include "ide/util/PathForm.h"
 #include "platform/Dispatcher.h"
 #include "ui/AppEvents.h"
+#include "ui/Dialog.h"
+
+#include <fstream>
 
 namespace ide::app {
 
@@ -39,6 +42,7 @@ TFormLog::TFormLog() : alive_(std::make_shared<TFormLog*>(this)) {
     SetBounds(area.left + (area.Width() - w) / 2, area.top + (area.Height() - h) / 2, w, h);
     // Closing only hides it.
     OnClose = [](ui::Form&) {};
+    popup_.Items().OnPopup = [this](ui::Menu& m) { FillPopup(m); };
 }
 
 TFormLog::~TFormLog() { alive_.reset(); }
@@ -88,6 +92,8 @@ void TFormLog::AppendLine(const std::string& program, const std::string& text) {
         memo->name = "ExecutionLogPage";
         memo->SetReadOnly(true);
         memo->SetFont(ui::Font{"Monospace", 10});  // programs line their output up in columns
+        memo->SetWordWrap(wordWrap_);
+        memo->popupMenu = &popup_;
         ui::Memo* m = memo.get();
         ui::SetResizeHandler(page, [m, &page] { m->SetBounds(0, 0, page.ClientWidth(), page.ClientHeight()); });
         memos_.push_back(std::move(memo));
@@ -107,6 +113,66 @@ std::vector<std::string> TFormLog::PageLines(const std::string& caption) {
     std::vector<std::string> lines = memos_[static_cast<size_t>(i)]->Lines();
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
+}
+
+void TFormLog::SetWordWrap(bool wrap) {
+    wordWrap_ = wrap;
+    for (auto& m : memos_) m->SetWordWrap(wrap);
+}
+
+void TFormLog::FillPopup(ui::Menu& menu) {
+    menu.Truncate(0);
+    items_.clear();
+    const int index = pages_->PageIndex();
+    ui::Memo* page = index >= 0 && index < int(memos_.size()) ? memos_[size_t(index)].get() : nullptr;
+    const std::string caption = page ? pages_->PageCaption(index) : std::string();
+    auto item = [&](const char* text, bool enabled, std::function<void()> run) {
+        auto a = std::make_unique<ui::Action>();
+        a->SetCaption(text);
+        a->SetEnabled(enabled && run);
+        a->OnExecute = [run = std::move(run)](ui::Action&) {
+            if (run) run();
+        };
+        menu.AddAction(*a);
+        items_.push_back(std::move(a));
+    };
+    // The pages are the log's record: nothing cuts, pastes into or deletes from them.
+    item("Cu&t", false, nullptr);
+    item("&Copy", page && page->HasSelection(), [page] { page->CopySelection(); });
+    item("&Paste", false, nullptr);
+    item("&Delete", false, nullptr);
+    item("Se&lect All", page && !page->Text().empty(), [page] { page->SelectAll(); });
+    menu.AddSeparator();
+    item("&Save To File...", page != nullptr, [this, index] {
+        std::string path;
+        if (ui::PromptForSaveFile({"", "", "Log File (*.log)|*.log|Text File (*.txt)|*.txt|All Files (*.*)|*.*", ""},
+                                  path))
+            SavePage(index, path);
+    });
+    item("&Properties", bool(OnProperties), [this] { OnProperties(); });
+    menu.AddSeparator();
+    const bool running = ProgramRunning && ProgramRunning(caption);
+    item("&Remove Page", page && caption != kNoProcess && !running, [this, index] { RemovePage(index); });
+}
+
+bool TFormLog::SavePage(int index, const std::string& path) {
+    if (index < 0 || index >= int(memos_.size())) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::vector<std::string> lines = memos_[size_t(index)]->Lines();
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    for (const std::string& l : lines) out << l << "\r\n";
+    out.close();
+    if (!out) {
+        ui::ShowErrorBox("Error", "Cannot write " + path);
+        return false;
+    }
+    return true;
+}
+
+void TFormLog::RemovePage(int index) {
+    if (index < 0 || index >= int(memos_.size()) || pages_->PageCaption(index) == kNoProcess) return;
+    memos_.erase(memos_.begin() + index);
+    pages_->DeletePage(index);
 }
 
 void TFormLog::Resized() {

@@ -3,6 +3,7 @@
 // program (named by the program's short name), each line as the runner logs it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,12 +37,31 @@ public:
     // else ".htm"; then what follows the last "\" and then the last ".".
     static std::string PageCaption(const std::string& program);
 
+    // Every page's lines wrap at its width (new pages too).
+    void SetWordWrap(bool wrap);
+    bool WordWrap() const { return wordWrap_; }
+    // The pages' popup, rebuilt as it opens for the active page: "Cu&t",
+    // "&Copy", "&Paste", "&Delete", "Se&lect All", "&Save To File...",
+    // "&Properties", "&Remove Page"; items that cannot act are disabled.
+    ui::PopupMenu& Popup() { return popup_; }
+    const std::vector<std::unique_ptr<ui::Action>>& PopupItems() const { return items_; }
+    // "&Properties" (the debugger's "Log Properties", when it joined).
+    std::function<void()> OnProperties;
+    // Whether a debugged program writes to the page of that caption (its page stays).
+    std::function<bool(const std::string& caption)> ProgramRunning;
+    bool SavePage(int index, const std::string& path);
+    void RemovePage(int index);
+
 private:
     int PageOf(const std::string& caption);
+    void FillPopup(ui::Menu& menu);
 
     std::unique_ptr<ui::TabControl> pages_;
     std::vector<std::unique_ptr<ui::Memo>> memos_;
     std::shared_ptr<TFormLog*> alive_;
+    bool wordWrap_ = false;
+    ui::PopupMenu popup_;
+    std::vector<std::unique_ptr<ui::Action>> items_;
 };
 
 // Registers the IDE's log window when no debugger front end gave one; and removes it.

@@ -107,6 +107,8 @@ public:
     void SetLogWordWrap(bool wrap) { logWordWrap_ = wrap; }
     bool HasLogOption(int bit, const uint16_t* set = nullptr) const;
     const std::vector<std::string>& NoStepPackages() const { return noStep_; }
+    // The loaded-classes window's changes; a debuggee started later takes them.
+    void SetNoStepPackages(std::vector<std::string> names) { noStep_ = std::move(names); }
     bool ClassesVisible() const { return classesVisible_; }
     void LoadOptions(const platform::IniFile& ini);
     void SaveOptions(platform::IniFile& ini) const;

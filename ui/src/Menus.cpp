@@ -297,6 +297,11 @@ void TabControl::SetTabVisible(int i, bool visible) {
 bool TabControl::TabVisible(int i) const {
     return i >= 0 && i < PageCount() && static_cast<QTabWidget*>(outerWidget())->isTabVisible(i);
 }
+void TabControl::DeletePage(int i) {
+    if (i < 0 || i >= PageCount()) return;
+    static_cast<QTabWidget*>(outerWidget())->removeTab(i);
+    pages_.erase(pages_.begin() + i);
+}
 
 // ---- helpers -----------------------------------------------------------------------
 

@@ -126,6 +126,22 @@ std::vector<std::string> Memo::Lines() const {
     return out;
 }
 void Memo::SetReadOnly(bool r) { static_cast<QPlainTextEdit*>(outerWidget())->setReadOnly(r); }
+void Memo::SetWordWrap(bool wrap) {
+    static_cast<QPlainTextEdit*>(outerWidget())
+        ->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+bool Memo::WordWrap() const {
+    return static_cast<QPlainTextEdit*>(outerWidget())->lineWrapMode() != QPlainTextEdit::NoWrap;
+}
+void Memo::SelectAll() { static_cast<QPlainTextEdit*>(outerWidget())->selectAll(); }
+bool Memo::HasSelection() const { return static_cast<QPlainTextEdit*>(outerWidget())->textCursor().hasSelection(); }
+std::string Memo::SelectedText() const {
+    // Qt marks line breaks in a selection with the paragraph separator.
+    QString t = static_cast<QPlainTextEdit*>(outerWidget())->textCursor().selectedText();
+    t.replace(QChar::ParagraphSeparator, '\n');
+    return t.toStdString();
+}
+void Memo::CopySelection() { static_cast<QPlainTextEdit*>(outerWidget())->copy(); }
 void Memo::Append(const std::string& text) {
     auto* m = static_cast<QPlainTextEdit*>(outerWidget());
     QString t = QString::fromStdString(text);

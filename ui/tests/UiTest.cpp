@@ -1,4 +1,5 @@
-// The ui layer on the offscreen platform: the Qt dispatcher, the grid, the canvas.
+// The ui layer on the offscreen platform: the Qt dispatcher, the grid, the
+// canvas, the memo's wrap and selection, a tab control's removed page.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +8,8 @@
 #include "ui/Application.h"
 #include "ui/Canvas.h"
 #include "ui/Grid.h"
+#include "ui/Menus.h"
+#include "ui/StdCtrls.h"
 
 namespace {
 
@@ -129,6 +132,27 @@ TEST(Canvas, LinesExcludeTheirEndPointAndTextHasMetrics) {
     EXPECT_EQ(b.Pixel(16, 16), 0u);      // outline inside the right/bottom edge
     EXPECT_EQ(b.Pixel(17, 17), 0xFFFFFFu);
     EXPECT_EQ(b.Pixel(14, 14), 0xFFFFFFu);  // filled with the brush
+}
+
+TEST(Memo, WordWrapSelectAllAndARemovedTabPage) {
+    ui::InitApplication();
+    ui::Form form;
+    ui::TabControl tabs(&form);
+    ui::Memo first(&tabs.AddPage("one"));
+    tabs.AddPage("two");
+    EXPECT_FALSE(first.WordWrap());
+    first.SetWordWrap(true);
+    EXPECT_TRUE(first.WordWrap());
+    first.SetText("a\r\nb");
+    EXPECT_FALSE(first.HasSelection());
+    first.SelectAll();
+    EXPECT_TRUE(first.HasSelection());
+    EXPECT_EQ(first.SelectedText(), "a\nb");
+    tabs.DeletePage(1);
+    ASSERT_EQ(tabs.PageCount(), 1);
+    EXPECT_EQ(tabs.PageCaption(0), "one");
+    tabs.DeletePage(5);  // no such page
+    EXPECT_EQ(tabs.PageCount(), 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ide/browser/BrowserTab.h"
 #include "ide/common/DebuggerServices.h"
 #include "ide/debugger/WorkingDirectory.h"
+#include "ide/debugger/windows/LogProperties.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/completion/ClassResolver.h"
 #include "ide/editor/widgets/EditControl.h"
@@ -277,10 +278,31 @@ public:
     app::IDebugControl* Control() override {
         if (!global_) return nullptr;
         services_.Join();
+        JoinLogWindow();
         return &control_;
     }
     void LoadOptions(platform::IniFile& ini) override {
         if (global_) global_->LoadOptions(ini);
+        if (app::TFormLog* log = app::ExecutionLogWindow(); log && global_) log->SetWordWrap(global_->LogWordWrap());
+    }
+    // The log window's "&Properties" is "Log Properties"; a page of a program
+    // being debugged is not removed.
+    void JoinLogWindow() {
+        app::TFormLog* log = app::ExecutionLogWindow();
+        if (!log) return;
+        log->SetWordWrap(global_->LogWordWrap());
+        log->OnProperties = [] {
+            TDebugGlobal* g = ProgramDebugger();
+            if (!g || !ShowLogProperties(*g)) return;
+            if (app::TFormLog* l = app::ExecutionLogWindow()) l->SetWordWrap(g->LogWordWrap());
+        };
+        log->ProgramRunning = [](const std::string& caption) {
+            TDebugGlobal* g = ProgramDebugger();
+            if (!g) return false;
+            for (TDebugProcess* p : g->Processes())
+                if (p->IsActive() && app::TFormLog::PageCaption(p->GetProgram()) == caption) return true;
+            return false;
+        };
     }
     void SaveOptions(platform::IniFile& ini) override {
         if (global_) global_->SaveOptions(ini);

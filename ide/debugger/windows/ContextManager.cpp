@@ -45,7 +45,8 @@ TcmgrVar::TcmgrVar(TcmgrScope* owner, ITDebugInspect* parentInspector, int32_t i
 
 TcmgrVar::~TcmgrVar() {
     DropInspector();
-    if (ownerFrame_) ownerFrame_->Release(true);
+    // Only the reference goes: a variable that ends must not orphan a live frame.
+    if (ownerFrame_) ownerFrame_->Release(false);
 }
 
 void TcmgrVar::DropInspector() {
@@ -105,9 +106,13 @@ void TcmgrVar::ClearMembers() {
 }
 
 void TcmgrVar::ReadInspector(bool limitArrays) {
+    bool chosen = false;  // a range the user chose is not cut to the first elements
     if (TVarCache* cache = context_ ? context_->VarCache() : nullptr)
         if (const TVarCacheItem* item = cache->Find(inspector_->getExpr()))
-            if (item->first + item->count != 0) inspector_->setRange(item->first, item->count);
+            if (item->first + item->count != 0) {
+                inspector_->setRange(item->first, item->count);
+                chosen = true;
+            }
     inspector_->setOptions(!(context_ && context_->ShowHexValues()));
     value_ = inspector_->getValue();
     name_ = inspector_->getTitleLine();
@@ -118,7 +123,7 @@ void TcmgrVar::ReadInspector(bool limitArrays) {
         dirty_ = false;
         return;
     }
-    if (limitArrays && m > kArrayLimit && !members_ && (flags_ & kInspectArray)) {
+    if (limitArrays && !chosen && m > kArrayLimit && !members_ && (flags_ & kInspectArray)) {
         inspector_->setRange(0, kArrayLimit);
         flags_ |= kInspectRange;
     }

@@ -26,6 +26,8 @@ public:
     // The array ranges chosen by the user; may be null.
     virtual TVarCache* VarCache() = 0;
     virtual bool ShowHexValues() = 0;
+    // The variables' popup flips between hex and decimal values.
+    virtual void SetShowHexValues(bool) {}
     // Bit 0x0400 of the first context tree's option word.
     virtual bool AllThreads() = 0;
 };
@@ -69,6 +71,7 @@ public:
     void ClearMembers();
     ITDebugInspect* Inspector() const { return inspector_; }
     TcmgrScope* Owner() const { return owner_; }
+    ITDebugThread* Thread() const { return thread_; }
     virtual void Refresh();
     // An orphaned variable lets go of its inspector and members at once, so
     // nothing it shows can outlive the back end.

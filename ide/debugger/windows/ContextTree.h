@@ -7,14 +7,39 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ide/debugger/windows/ContextManager.h"
+#include "ui/Menus.h"
 #include "ui/TreeView.h"
 
 namespace ide::debugger {
+
+class TmvcContextTree;
+
+// What a context tree's popup asks of the view or window that holds it.
+class IContextTreeHost {
+public:
+    virtual ~IContextTreeHost() = default;
+    // The view shows the frame's source line (frame 1: the top of the stack).
+    virtual void ShowFrame(int32_t threadId, int32_t frameNumber) = 0;
+    // The view follows another thread.
+    virtual void SelectThread(int32_t threadId) = 0;
+    // The view's trees that show one frame's data.
+    virtual std::vector<TmvcContextTree*> FrameTrees() = 0;
+    virtual void AddWatch(const std::string& expression) = 0;
+    virtual void Inspect(const std::string& expression, int32_t threadId) = 0;
+    // A value changed: every view of the process shows the stop again.
+    virtual void RefreshAll() = 0;
+    // The tree's options or watches changed: its settings are saved anew.
+    virtual void TreeSettingsChanged(TmvcContextTree& tree) = 0;
+    // The word at the caret of the view's source, for "Add New Watch...".
+    virtual std::string WordAtCaret() = 0;
+};
 
 // Option word bits.
 enum : uint16_t {
@@ -42,7 +67,8 @@ public:
     bool IsWatchTree() const { return (options_ & kCtWatches) != 0; }
     uint16_t GetOptions() const { return options_; }
     void AddWatch(const std::string& expression);
-    void RemoveAllWatches();
+    // With notify the settings are marked changed and the tree rebuilt.
+    void RemoveAllWatches(bool notify = false);
     const std::vector<std::string>& GetWatchList() const { return watchTexts_; }
     void SetStopped(bool stopped);
     void ResetFrame() { frameThreadId_ = threadId_, frameNumber_ = 1; }
@@ -51,6 +77,32 @@ public:
     ui::TreeView& Tree() { return *tree_; }
     // Fills and opens a row as the user's opening does.
     void OpenRow(ui::TreeView::Row row);
+    void SetHost(IContextTreeHost* host) { host_ = host; }
+    const uint16_t* GetFilters() const { return filters_; }
+    void SetOptions(uint16_t options, const uint16_t filters[3]);
+    // For a tree of one frame's data: the number of the frame shown, 0 when
+    // nothing is shown; 0 for other trees.
+    int32_t GetShownFrame();
+    // A frame tree shows that thread's frame.
+    void ShowFrameOf(int32_t threadId, int32_t frameNumber);
+    bool Stopped() const { return stopped_; }
+
+    // The popup of a row (null: the tree's own), built as it opens; items
+    // that cannot act are disabled.
+    ui::PopupMenu& BuildPopup(ui::TreeView::Row row);
+    const std::vector<std::unique_ptr<ui::Action>>& PopupItems() const { return items_; }
+    // The items a user reaches from the popup.
+    void CollapseAll();
+    bool SaveToFile(const std::string& path);
+    void Properties();
+    void AddWatchDialog();
+    void EditWatch(TcmgrWatch* watch);
+    void RemoveWatch(TcmgrWatch* watch);
+    void ToggleHex(TcmgrVar* v);
+    void ToggleValue(TcmgrVar* v);
+    void ModifyValue(TcmgrVar* v);
+    void AdjustRange(TcmgrVar* v);
+    void GotoMethod(TcmgrFrame* f);
 
     // Captions (exposed for the tests of their rules).
     static std::string FrameCaption(const std::string& frameText, uint16_t options);
@@ -64,6 +116,10 @@ private:
     std::vector<std::shared_ptr<Row>> ChildRows(const Row& row);
     void Expanding(ui::TreeView::Row r);
     std::shared_ptr<Row> RowFor(ui::TreeView::Row r);
+    void ShowPopup(ui::TreeView::Row row, ui::Point at);
+    void Item(const std::string& caption, bool enabled, std::function<void()> run);
+    void VariableItems(TcmgrVar* v);
+    void SettingsChanged();
 
     std::unique_ptr<ui::TreeView> tree_;
     TContextManager* manager_;
@@ -77,6 +133,9 @@ private:
     std::vector<TcmgrWatch*> watches_;
     std::vector<std::pair<ui::TreeView::Row, std::shared_ptr<Row>>> shown_;
     std::set<std::string> open_;
+    IContextTreeHost* host_ = nullptr;
+    std::unique_ptr<ui::PopupMenu> menu_;
+    std::vector<std::unique_ptr<ui::Action>> items_;
 };
 
 }  // namespace ide::debugger

@@ -22,17 +22,25 @@ TFormDebugContext::TFormDebugContext() {
 
 TFormDebugContext::~TFormDebugContext() = default;
 
-void TFormDebugContext::Bind(TContextManager* manager, int32_t threadId) {
+void TFormDebugContext::Bind(TContextManager* manager, int32_t threadId, const TContextTreeSettings* const* settings) {
     if (manager != manager_ || !threads_) {
         std::vector<std::string> watches = watches_ ? watches_->GetWatchList() : std::vector<std::string>{};
         threads_.reset();
         data_.reset();
         watches_.reset();
         manager_ = manager;
-        threads_ = std::make_unique<TmvcContextTree>(this, manager, kThreadsTree, threadId);
-        data_ = std::make_unique<TmvcContextTree>(this, manager, kDataTree, threadId);
-        watches_ = std::make_unique<TmvcContextTree>(this, manager, kWatchTree, threadId);
+        auto make = [&](int i, uint16_t options) {
+            const TContextTreeSettings* s = settings ? settings[i] : nullptr;
+            if (!s) return std::make_unique<TmvcContextTree>(this, manager, options, threadId);
+            const uint16_t filters[3] = {s->varTyA, s->varTyB, s->varTyC};
+            return std::make_unique<TmvcContextTree>(this, manager, s->flags, threadId, filters);
+        };
+        threads_ = make(0, kThreadsTree);
+        data_ = make(1, kDataTree);
+        watches_ = make(2, kWatchTree);
+        if (watches.empty() && settings && settings[2]) watches = settings[2]->watches;
         for (const std::string& w : watches) watches_->AddWatch(w);
+        SetHost(host_);
         Layout();
         threads_->Tree().Show();
         data_->Tree().Show();
@@ -45,6 +53,14 @@ void TFormDebugContext::Bind(TContextManager* manager, int32_t threadId) {
         data_->ResetFrame();
         watches_->SetThreadId(threadId);
     }
+}
+
+void TFormDebugContext::SetHost(IContextTreeHost* host) {
+    host_ = host;
+    if (!threads_) return;
+    threads_->SetHost(host);
+    data_->SetHost(host);
+    watches_->SetHost(host);
 }
 
 void TFormDebugContext::Layout() {

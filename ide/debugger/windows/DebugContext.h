@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "ide/debugger/DebugSettings.h"
 #include "ide/debugger/windows/ContextTree.h"
 #include "ui/Form.h"
 
@@ -14,9 +15,13 @@ class TFormDebugContext : public ui::Form {
 public:
     TFormDebugContext();
     ~TFormDebugContext() override;
-    // Shows the manager's records for the thread; the watch texts stay.
-    void Bind(TContextManager* manager, int32_t threadId);
+    // Shows the manager's records for the thread; the watch texts stay. New
+    // trees take the option and filter words of the settings given (the
+    // threads, data and watch trees'), and their watches when the window has none.
+    void Bind(TContextManager* manager, int32_t threadId, const TContextTreeSettings* const* settings = nullptr);
     TContextManager* Manager() const { return manager_; }
+    // What the trees' popups ask for (the view's source, watches, inspectors).
+    void SetHost(IContextTreeHost* host);
     void Rebuild();
     void SetStopped(bool stopped);
     // The run ended: nothing of it is shown any more.
@@ -28,6 +33,7 @@ public:
 private:
     void Layout();
     TContextManager* manager_ = nullptr;
+    IContextTreeHost* host_ = nullptr;
     std::unique_ptr<TmvcContextTree> threads_, data_, watches_;
 };
 

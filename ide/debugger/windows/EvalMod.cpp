@@ -29,6 +29,20 @@ std::string EvaluateWithThread(ITDebugThread* thread, const TDebugCodePos& pos, 
     return buffer.data();
 }
 
+std::string HoverText(ITDebugThread* thread, const std::string& word) {
+    if (!thread || word.empty() || thread->getCallCount() < 1) return {};
+    int32_t handle = 0;
+    const TDebugCodePos pos = thread->getCallPos(1, nullptr, nullptr, handle);
+    std::string name = word;
+    std::string value = EvaluateWithThread(thread, pos, name);
+    if (value.empty() && name.find('.') != std::string::npos) {
+        name.resize(name.find('.'));
+        value = EvaluateWithThread(thread, pos, name);
+    }
+    if (value.empty() && !name.empty()) value = EvaluateWithThread(thread, pos, "this." + name);
+    return value.empty() || name.empty() ? std::string() : name + " = " + value;
+}
+
 std::string EvaluationLogLine(const std::string& expression, const std::string& value) {
     if (value.empty()) return "Evaluation of " + expression + " is not available";
     return "Evaluation of " + expression + ": " + value;

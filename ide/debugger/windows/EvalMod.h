@@ -29,6 +29,10 @@ public:
 // The value of an expression at the thread's current location, empty when
 // it has none (the routine the breakpoint log and the "&Log" button share).
 std::string EvaluateWithThread(ITDebugThread* thread, const TDebugCodePos& pos, const std::string& expression);
+// The value tip of a word at the thread's top frame: "word = value"; when
+// the word has no value, the part before its first "." is tried, then the
+// word as a field of the current object ("this."); empty when none answers.
+std::string HoverText(ITDebugThread* thread, const std::string& word);
 // "Evaluation of %s: %s", or "Evaluation of %s is not available".
 std::string EvaluationLogLine(const std::string& expression, const std::string& value);
 // The length of the token at a 1-based error position (at least 1).

@@ -34,7 +34,9 @@ public:
     }
     ITDebugThread* GetCurrentThread() override { return process_->GetCurrentThread(); }
     TVarCache* VarCache() override { return &cache_; }
-    bool ShowHexValues() override { return false; }
+    // The controller's option (kept in the environment's ini file).
+    bool ShowHexValues() override { return showHexValues; }
+    void SetShowHexValues(bool hex) override { showHexValues = hex; }
     bool AllThreads() override {
         const auto& trees = process_->ContextTreeSettings();
         return trees[0] ? (trees[0]->flags & kCtAllThreads) != 0 : true;
@@ -48,7 +50,7 @@ public:
     TContextManager manager;
 };
 
-class TDebugWindows : public IDebugWindowsSink, public IEvalModHost {
+class TDebugWindows : public IDebugWindowsSink, public IEvalModHost, public IContextTreeHost {
 public:
     TDebugWindows() { SetDebugWindowsSink(this); }
     ~TDebugWindows() override { SetDebugWindowsSink(nullptr); }
@@ -90,11 +92,17 @@ public:
     bool EditBreakpointOptions(TDebugProcess* p, MyBreakpoint& bp) override { return ShowBreakpointOptions(bp, p); }
     void ShowIn(TDebugProcess* p) {
         TProcessContext& c = Context(p);
-        if (!context_) context_ = std::make_unique<TFormDebugContext>();
+        if (!context_) {
+            context_ = std::make_unique<TFormDebugContext>();
+            context_->SetHost(this);
+        }
         int32_t id = p->LastStoppedThread();
         if (ITDebugThread* t = p->GetCurrentThread()) id = t->getId();
         if (p->IsActive() && p->IsStopped()) c.manager.Refresh();
-        context_->Bind(&c.manager, id);
+        // The window's trees stand for the Debug tab's two and the Watch tab's first.
+        const auto& saved = p->ContextTreeSettings();
+        const TContextTreeSettings* settings[3] = {saved[0].get(), saved[1].get(), saved[2].get()};
+        context_->Bind(&c.manager, id, settings);
         context_->SetStopped(p->IsStopped());
         context_->Rebuild();
     }
@@ -122,9 +130,69 @@ public:
         TDebugProcess* p = global_ ? global_->GetActiveProcess() : nullptr;
         ITDebugThread* t = FrontThread();
         if (!p || !t || expression.empty()) return;
-        TProcessContext& c = Context(p);
+        OpenInspector(Context(p), t->getId(), expression);
+    }
+
+    // The context window's popups.
+    TDebugProcess* ContextProcess() {
+        if (!global_ || !context_) return nullptr;
+        for (TDebugProcess* p : global_->Processes())
+            if (contexts_.count(p) && &contexts_[p]->manager == context_->Manager()) return p;
+        return nullptr;
+    }
+    void ShowFrame(int32_t threadId, int32_t frameNumber) override {
+        TDebugProcess* p = ContextProcess();
+        if (!p || !p->IsActive() || !p->IsStopped()) return;
+        for (TcmgrThread* t : Context(p).manager.Threads()) {
+            if (t->Id() != threadId) continue;
+            ITDebugThread* th = t->Thread();
+            if (!th || th->getCallCount() < frameNumber) return;
+            int32_t handle = 0;
+            const TDebugCodePos pos = th->getCallPos(frameNumber, nullptr, nullptr, handle);
+            const std::string file = p->GetSourceName(pos);
+            if (file.empty() || pos.line <= 0) return;
+            TDebugView* v = p->GetCurrentView();
+            IDebugBrowser* b = v ? v->Browser() : nullptr;
+            if (!b) b = global_->Host().ActiveBrowser();
+            if (b) b->ShowSourceLine(file, pos.line);
+            return;
+        }
+    }
+    void SelectThread(int32_t threadId) override {
+        if (!context_ || !context_->Manager()) return;
+        context_->Bind(context_->Manager(), threadId);
+        context_->Rebuild();
+    }
+    std::vector<TmvcContextTree*> FrameTrees() override {
+        if (!context_ || !context_->Manager()) return {};
+        return {&context_->Data()};
+    }
+    void Inspect(const std::string& expression, int32_t threadId) override {
+        TDebugProcess* p = ContextProcess();
+        if (!p || !p->IsStopped() || expression.empty()) return;
+        OpenInspector(Context(p), threadId, expression);
+    }
+    void RefreshAll() override {
+        if (TDebugProcess* p = ContextProcess()) ShowStop(p);
+    }
+    void TreeSettingsChanged(TmvcContextTree& tree) override {
+        TDebugProcess* p = ContextProcess();
+        if (!p || !context_) return;
+        // The window's trees stand for the Debug tab's two and the Watch tab's first.
+        const int index = &tree == &context_->Threads() ? 0 : &tree == &context_->Data() ? 1 : 2;
+        if (const auto& s = p->ContextTreeSettings()[size_t(index)]) {
+            const uint16_t* f = tree.GetFilters();
+            s->flags = tree.GetOptions();
+            s->varTyA = f[0], s->varTyB = f[1], s->varTyC = f[2];
+            s->watches = tree.GetWatchList();
+            s->shown = false;
+        }
+        p->SetProjectModified(true);
+    }
+    std::string WordAtCaret() override { return global_ ? global_->GetCursorWord() : std::string(); }
+    void OpenInspector(TProcessContext& c, int32_t threadId, const std::string& expression) {
         c.manager.Refresh();
-        inspectors_.push_back(std::make_unique<TFormInspector>(&c.manager, t->getId(), expression));
+        inspectors_.push_back(std::make_unique<TFormInspector>(&c.manager, threadId, expression));
         inspectors_.back()->Show();
         inspectors_.back()->Activate();
     }
@@ -149,7 +217,12 @@ public:
         }
         if (c == "ShowLoadedClasses") {
             if (!p) return true;
-            if (!classes_) classes_ = std::make_unique<TFormLoadedClasses>();
+            if (!classes_) {
+                classes_ = std::make_unique<TFormLoadedClasses>();
+                classes_->OnNoTraceChanged = [this](const std::vector<std::string>& names) {
+                    if (global_) global_->SetNoStepPackages(names);
+                };
+            }
             classes_->Setup(g.NoStepPackages());
             classes_->Show();
             classes_->AddNewClasses(p->LoadedClasses());
@@ -204,10 +277,7 @@ bool DebugWindowCommand(TDebugGlobal& global, const std::string& command) { retu
 std::string ValueTipText(TDebugGlobal& global, const std::string& word) {
     TDebugProcess* p = global.GetActiveProcess();
     if (!p || !p->IsStopped() || word.empty()) return {};
-    ITDebugThread* t = p->GetCurrentThread();
-    if (!t) return {};
-    const std::string value = EvaluateWithThread(t, t->getCodePos(), word);
-    return value.empty() ? std::string() : word + " = " + value;
+    return HoverText(p->GetCurrentThread(), word);
 }
 
 void JoinDebugWindows(std::function<TDebugGlobal*()> controller) {

@@ -103,4 +103,23 @@ TEST_F(EvalModOnKernel, EvaluatesLogsAndModifiesALocalThatTheProgramThenPrints) 
     EXPECT_EQ(out.find("[ 1] a"), std::string::npos) << out;
 }
 
+// The value tip's words: a name, the part before "." when the whole has no
+// value, a field of the current object; nothing for a name nobody knows.
+TEST_F(EvalModOnKernel, HoverTextTriesThePartBeforeTheDotAndTheCurrentObject) {
+    ASSERT_TRUE(startAt("a b c"));
+    EXPECT_EQ(HoverText(owner_.current, "i"), "i = 0");
+    const std::string calc = HoverText(owner_.current, "calc.nosuch");
+    EXPECT_EQ(calc.rfind("calc = ", 0), 0u) << calc;
+    EXPECT_EQ(HoverText(owner_.current, "nosuch"), "");
+    EXPECT_EQ(HoverText(nullptr, "i"), "");
+    ASSERT_TRUE(runToEnd());
+}
+
+TEST_F(EvalModOnKernel, HoverTextInAnInstanceMethodFindsTheObjectsField) {
+    ASSERT_TRUE(startAt("a b c", 24, "Interpreter.java"));  // Object parsed = new Parser(line).parseLine();
+    EXPECT_EQ(HoverText(owner_.current, "errors"), "errors = 0");
+    EXPECT_EQ(HoverText(owner_.current, "line"), "line = \"a\"");
+    ASSERT_TRUE(runToEnd());
+}
+
 }  // namespace

@@ -34,25 +34,27 @@ public:
     ITDebugProcApi* api = nullptr;
     ITDebugThread* current = nullptr;
     bool all = false;
+    bool hex = false;
     TVarCache cache;
     TDebugThreadList* GetThreads() override { return api->getThreadIdList(); }
     void FreeThreads(TDebugThreadList* list) override { api->freeThreadList(list); }
     ITDebugThread* GetCurrentThread() override { return current; }
     TVarCache* VarCache() override { return &cache; }
-    bool ShowHexValues() override { return false; }
+    bool ShowHexValues() override { return hex; }
+    void SetShowHexValues(bool h) override { hex = h; }
     bool AllThreads() override { return all; }
 };
 
 class KernelRun : public ClientFixture {
 protected:
     // Starts Main with the arguments and waits for the breakpoint at the
-    // line of Main.java (the loop's print: line 50).
-    bool startAt(const char* args, int line = 50) {
+    // line of the file of sample.calc (Main.java's loop print: line 50).
+    bool startAt(const char* args, int line = 50, const char* sourceFile = "Main.java") {
         const std::string program = kClasses + "/sample/calc/Main.class";
         process_ = CreateDebugProcApi(kBackEndKernel, &ide_, program.c_str(), args, DebuggeeEnvironment(),
                                       dir_.c_str(), "", "");
         owner_.api = process_.get();
-        const std::string source = std::string(TW_SAMPLES_DIR) + "/src/sample/calc/Main.java";
+        const std::string source = std::string(TW_SAMPLES_DIR) + "/src/sample/calc/" + sourceFile;
         if (!process_->breakpointAdd({source, line}, &tag_)) return false;
         process_->setIgnoredPackages("java.*;javax.*;sun.*;jdk.*");
         if (process_->prepareToRun(false) != kRunOk) return false;

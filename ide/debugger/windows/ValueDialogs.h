@@ -1,0 +1,63 @@
+// The dialogs of a variable row's popup: "Change Data Value" (a new value
+// for an inspected variable) and "Adjust Range" (which elements of an array
+// a row shows).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ide/debugger/api/DebugApi.h"
+#include "ui/Choices.h"
+#include "ui/Form.h"
+#include "ui/StdCtrls.h"
+
+namespace ide::debugger {
+
+// Shows a dialog modally (tests put their own user in its place).
+void RunDebugDialog(ui::Form& dialog);
+void SetDebugDialogRunner(std::function<void(ui::Form&)> runner);
+
+// True when every backslash starts one of \\ \b \f \n \r \t \u, and each
+// "\u" is followed by at most four hexadecimal digits up to a blank or the end.
+bool ValidEscapes(const std::string& text);
+
+class TFormChangeValue : public ui::Form {
+public:
+    TFormChangeValue();
+    ~TFormChangeValue() override;
+    void Setup(ITDebugInspect* inspector);
+    bool accepted = false;
+    ui::Label* FullName;
+    ui::Edit* CurrentValueBox;
+    ui::ComboBox* ComboBoxNewValue;
+    ui::Button *ButtonOk, *ButtonCancel;
+
+private:
+    void Ok();
+    ITDebugInspect* inspector_ = nullptr;
+    std::vector<std::unique_ptr<ui::Control>> parts_;
+};
+
+class TFormAdjustRange : public ui::Form {
+public:
+    TFormAdjustRange();
+    ~TFormAdjustRange() override;
+    void Setup(const std::string& fullName, int32_t first, int32_t fullCount, int32_t lowest, int32_t count);
+    // The entered range is a range of the array.
+    bool Validate();
+    bool accepted = false;
+    int32_t first = 0, count = 1;
+    ui::Label *FullName, *LabelActualStart, *LabelActualCount;
+    ui::Edit *Edit1, *Edit2;
+    ui::Button *ButtonOk, *ButtonCancel;
+
+private:
+    void Ok();
+    int32_t lowest_ = 0, fullCount_ = 0;
+    std::vector<std::unique_ptr<ui::Control>> parts_;
+};
+
+}  // namespace ide::debugger
