@@ -16,6 +16,7 @@
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/ants/filenodes/dialogs/JavaSourceProperties.h"
 #include "ide/ants/idl/IdlFileNode.h"
+#include "ide/ants/idl/dialogs/IdlProperties.h"
 #include "ide/app/MakeDriver.h"
 #include "ide/util/Worker.h"
 #include "ide/app/BrowseGoto.h"
@@ -98,6 +99,12 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
         // The IDL structure service lives in the main VM.
         ants::AcquireIdeIDLStructure();
         ants::JavaSourcePropertiesHook() = [](ants::TAnt_JavaFile& file) { return ants::ShowJavaSourceProperties(file); };
+        ants::IdlPropertiesHook() = [](ants::TAnt_IDLFile& file) {
+            return ants::ShowIdlProperties(file, [](int context) {
+                if (ide::app::MainWindow() && ide::app::MainWindow()->Frame())
+                    ide::app::MainWindow()->Frame()->ShowHelpContext(context);
+            });
+        };
         ide::WorkerEndUpdate();
         // Coming back to the program, open files changed on disk are taken or offered.
         ide::app::ExternalChangeCheckHook() = [] {
