@@ -49,6 +49,7 @@ protected:
     void TearDown() override {
         TSizeableDialog::SetShownHandler(nullptr);
         ui::SetInputQueryPrompt(nullptr);
+        ui::SetFolderPrompt(nullptr);
         IdlPropertiesHook() = {};
         hill->ProjectList().SetActiveProjectQuietly(nullptr);
         IdlNodes::TearDown();
@@ -185,6 +186,7 @@ TEST_F(IdlProperties, OrbixPageEnablingAndTheSymbolList) {
         int selectedAfterDelete = -2;
         std::vector<std::string> disabledStillEnabled;
         bool processEnabled = false;
+        std::string browsed, orbInclude, orbIncludeBefore;
     } seen;
     RunFromMenu(f, [&](Dialog& d) {
         seen.caption = d.Caption();
@@ -193,7 +195,18 @@ TEST_F(IdlProperties, OrbixPageEnablingAndTheSymbolList) {
         seen.page = d.Pages.PageIndex();
         seen.help = d.HelpContext();
         seen.interOp = d.InterOp.Checked();
-        d.OrbixIncludeDir.SetText("/x/orbix-inc");
+        // "..." starts the folder chooser at the edit's text; the folder chosen replaces it.
+        d.OrbixIncludeDir.SetText("/x/start");
+        ui::SetFolderPrompt([&](const ui::FolderRequest& r, std::string& path) {
+            seen.browsed = r.title + "|" + r.directory;
+            path = "/x/orbix-inc";
+            return true;
+        });
+        d.OrbixButtonBrowse.Click();
+        ui::SetFolderPrompt([](const ui::FolderRequest&, std::string&) { return false; });
+        seen.orbIncludeBefore = d.IncludeDir.Text();
+        d.ButtonBrowse.Click();  // cancelled: the ORB page's edit keeps its text
+        seen.orbInclude = d.IncludeDir.Text();
         d.IncludeDir.SetText("/x/orb-inc");  // the hidden page's edit
         d.OrbixPackageName.SetText("orb.gen");
         d.OrbixOMGOnly.Click();
@@ -241,6 +254,8 @@ TEST_F(IdlProperties, OrbixPageEnablingAndTheSymbolList) {
     EXPECT_TRUE(seen.deleteAfter);
     EXPECT_EQ(seen.disabledStillEnabled, std::vector<std::string>{});
     EXPECT_TRUE(seen.processEnabled);
+    EXPECT_EQ(seen.browsed, "Select the IDL include directory|/x/start");
+    EXPECT_EQ(seen.orbInclude, seen.orbIncludeBefore);
 
     ide::app::TIDLSettings s(f->URL(), project);
     s.LoadFromIni(nullptr);
