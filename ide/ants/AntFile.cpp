@@ -23,8 +23,9 @@ void MakeWritable(const fs::path& p) {
     fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec);
 }
 
+// The message names the file in the system's form, as the tools' own messages do.
 void Status(TAntHill* hill, const std::string& text, const std::string& file) {
-    if (auto& f = hill->Hooks().CompileStatusError) f(text, file);
+    if (auto& f = hill->Hooks().CompileStatusError) f(text, ToNativePath(file));
     else if (auto& g = hill->Hooks().CompileStatusLine) g(text);
 }
 

@@ -113,6 +113,11 @@ void SetBuildSystemPaths(IBuildService& service, std::vector<std::string> source
     service.SetSourcePath(sourcePath);
 }
 
+TNodeCollectBuild& NodeCollectBuildHook() {
+    static TNodeCollectBuild hook;
+    return hook;
+}
+
 TBuildRequestLists CollectBuildLists(ants::TAnt* target, ants::TAnt* runTarget, TCompileKind kind,
                                      const std::vector<std::string>& sourcePath) {
     TBuildRequestLists l;
@@ -130,6 +135,12 @@ TBuildRequestLists CollectBuildLists(ants::TAnt* target, ants::TAnt* runTarget, 
     std::vector<ants::TAnt*> sources;
     auto addTree = [&](ants::TAnt* n) {
         if (!n) return;
+        // IDL files first: what their translator writes joins the same make.
+        std::vector<ants::TAnt*> idl;
+        if (n->Kind() == ants::AntKind::IDLFile) idl.push_back(n);
+        else ants::CollectSourceNodes(n, ants::AntKind::IDLFile, 999, idl);
+        for (ants::TAnt* f : idl)
+            if (f->isBuildable() && std::find(sources.begin(), sources.end(), f) == sources.end()) sources.push_back(f);
         if (n->Kind() == ants::AntKind::JavaFile) {
             if (n->isBuildable() && std::find(sources.begin(), sources.end(), n) == sources.end()) sources.push_back(n);
             return;
@@ -187,18 +198,32 @@ void AddClassesToMap(ants::TAnt* javaSource, std::vector<std::string>& map) {
 class TMakeDriver::ModelNodes final : public IBuildNodes {
 public:
     explicit ModelNodes(platform::Dispatcher& main) : main_(main) {}
-    void CollectBuild(const std::string& url, const std::string&, bool, TBuildLists& lists, uint8_t& state) override {
+    void CollectBuild(const std::string& url, const std::string& projectUrl, bool rebuild, TBuildLists& lists,
+                      uint8_t& state) override {
         std::string file;
+        std::vector<std::string> files;
+        bool hooked = false;
+        uint8_t hookState = bsGoOn;
         main_.Send([&] {
             ants::TAntHill* hill = ants::TAntHill::Instance();
             ants::TAnt* node = hill ? hill->Factory().GetAnt(url) : nullptr;
             if (!node) return;
             node->IncUsage();
-            if (node->Kind() == ants::AntKind::JavaFile && node->isBuildable()) file = FileOf(node);
+            auto* project = projectUrl.empty() ? hill->ProjectList().ActiveProject()
+                                               : dynamic_cast<ants::TAnt_Project*>(hill->Factory().GetAnt(projectUrl));
+            try {
+                if (NodeCollectBuildHook())
+                    hooked = NodeCollectBuildHook()(node, project, rebuild, files, hookState);
+                if (!hooked && node->Kind() == ants::AntKind::JavaFile && node->isBuildable()) file = FileOf(node);
+            } catch (...) {
+                node->DecUsage();
+                throw;
+            }
             node->DecUsage();
         });
         if (!file.empty()) lists.sources.push_back(file);
-        state = bsGoOn;
+        lists.sources.insert(lists.sources.end(), files.begin(), files.end());
+        state = hooked ? hookState : bsGoOn;
     }
     // After the compile: a Java source runs the code generators its properties
     // ask for (their sources join the next round), a deployable file is copied.

@@ -76,6 +76,12 @@ void AddClassesToMap(ants::TAnt* javaSource, std::vector<std::string>& map);
 // The target's lists: its package nodes (one level deep, children first), its
 // buildable Java nodes (and, for a run or debug, those of the run target), the
 // sources outside every source path entry and the modified open Java sources.
+// The first build hook of nodes that build something of their own before
+// the compile (an IDL file runs its translator): (node, project, rebuild,
+// files to compile, state); false when the node has none. Set by the program.
+using TNodeCollectBuild = std::function<bool(ants::TAnt*, ants::TAnt_Project*, bool, std::vector<std::string>&, uint8_t&)>;
+TNodeCollectBuild& NodeCollectBuildHook();
+
 TBuildRequestLists CollectBuildLists(ants::TAnt* target, ants::TAnt* runTarget, TCompileKind kind,
                                      const std::vector<std::string>& sourcePath);
 

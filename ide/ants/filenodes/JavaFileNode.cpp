@@ -198,7 +198,7 @@ void SetStructureGrouping(bool groupAccessor) { Options().groupAccessor = groupA
 // ---- element nodes ----
 
 TAnt_JavaChild::TAnt_JavaChild(JavaElementKind kind, std::string url, std::string name, int line,
-                               TAnt_JavaFile* file, TAnt_JavaChild* parent)
+                               TAnt_TextFile* file, TAnt_JavaChild* parent)
     : TAnt_Base(std::move(url), file->Hill(), file->Queen(), AntKind::Base), kind_(kind), line_(line), file_(file),
       parent_(parent) {
     SetDisplayName(std::move(name));

@@ -31,14 +31,14 @@ enum class JavaElementKind {
 // never reaches a freed file.
 class TAnt_JavaChild : public TAnt_Base {
 public:
-    TAnt_JavaChild(JavaElementKind kind, std::string url, std::string name, int line, TAnt_JavaFile* file,
+    TAnt_JavaChild(JavaElementKind kind, std::string url, std::string name, int line, TAnt_TextFile* file,
                    TAnt_JavaChild* parent);
     ~TAnt_JavaChild() override;
 
     JavaElementKind ElementKind() const { return kind_; }
     int Line() const { return line_; }
-    // The file, or null once it dropped this element.
-    TAnt_JavaFile* File() const { return file_; }
+    // The file (a Java or IDL source), or null once it dropped this element.
+    TAnt_TextFile* File() const { return file_; }
     TAnt_JavaChild* ParentElement() const { return parent_; }
     void AddChild(TAnt_JavaChild* child);  // takes a usage reference
     const std::vector<TAnt*>& Children() const { return children_; }
@@ -67,7 +67,7 @@ public:
 private:
     JavaElementKind kind_;
     int line_;
-    TAnt_JavaFile* file_;
+    TAnt_TextFile* file_;
     TAnt_JavaChild* parent_;
     std::vector<TAnt*> children_;
 };

@@ -21,7 +21,10 @@ protected:
         t.Mkdir("prog");
         t.Mkdir("out");
         hill.SetProgramDirectory(t.Internal("prog"));
-        hill.Hooks().CompileStatusError = [this](const std::string& text, const std::string&) { status.push_back(text); };
+        hill.Hooks().CompileStatusError = [this](const std::string& text, const std::string& file) {
+            status.push_back(text);
+            statusFiles.push_back(file);
+        };
         hill.Hooks().BrowserProject = [this] { return project; };
         t.Write("src/Tool.java", "class Tool {}");
         t.Write("P.jpr", ";Tarnwick -- PROJECT FILE VERSION {2.00} - do not alter this line!\r\n"
@@ -61,7 +64,7 @@ protected:
     TAntHill hill;
     TAnt_Project* project = nullptr;
     TAnt_File* file = nullptr;
-    std::vector<std::string> status;
+    std::vector<std::string> status, statusFiles;
 };
 
 }  // namespace
@@ -91,6 +94,8 @@ TEST_F(AntFileTest, ToolOutputIsMovedRecordedAndReplacedOnTheNextRun) {
     EXPECT_FALSE(file->runTool(project, "Stubs", cb, Tool({"fail"}), false));
     EXPECT_EQ(lines, (std::vector<std::string>{"0-making fail", "1-a warning"}));
     EXPECT_EQ(status, std::vector<std::string>{"Stubs reported errors"});
+    // Named as the system names the file, as the tool's own messages name it.
+    EXPECT_EQ(statusFiles, std::vector<std::string>{(t / "src/Tool.java").string()});
     EXPECT_TRUE(Records().empty());
 
     status.clear();

@@ -15,6 +15,9 @@
 #include "ide/controls/dialogs/FileGrep.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/ants/filenodes/dialogs/JavaSourceProperties.h"
+#include "ide/ants/idl/IdlFileNode.h"
+#include "ide/ants/idl/dialogs/IdlProperties.h"
+#include "ide/app/MakeDriver.h"
 #include "ide/util/Worker.h"
 #include "ide/app/BrowseGoto.h"
 #include "ide/app/EnvOpts.h"
@@ -81,7 +84,27 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
     if (!nodesRegistered) {
         // Text and Java sources get their own nodes; their parses run on the worker.
         ants::RegisterFileNodes();
+        ants::RegisterIdlNodes();
+        ide::app::NodeCollectBuildHook() = [](ants::TAnt* node, ants::TAnt_Project* project, bool rebuild,
+                                              std::vector<std::string>& files, uint8_t& state) {
+            auto* idl = dynamic_cast<ants::TAnt_IDLFile*>(node);
+            if (!idl || !idl->isBuildable()) return false;
+            std::vector<std::string> urls;
+            idl->collectBuild(project, rebuild, urls, state);
+            for (const std::string& u : urls)
+                if (ants::TAnt* g = idl->Hill()->Factory().GetAnt(u); g && g->Kind() == ants::AntKind::JavaFile)
+                    files.push_back(ide::ToNativePath(g->ParsedURL()->GetLastTokenValue()));
+            return true;
+        };
+        // The IDL structure service lives in the main VM.
+        ants::AcquireIdeIDLStructure();
         ants::JavaSourcePropertiesHook() = [](ants::TAnt_JavaFile& file) { return ants::ShowJavaSourceProperties(file); };
+        ants::IdlPropertiesHook() = [](ants::TAnt_IDLFile& file) {
+            return ants::ShowIdlProperties(file, [](int context) {
+                if (ide::app::MainWindow() && ide::app::MainWindow()->Frame())
+                    ide::app::MainWindow()->Frame()->ShowHelpContext(context);
+            });
+        };
         ide::WorkerEndUpdate();
         // Coming back to the program, open files changed on disk are taken or offered.
         ide::app::ExternalChangeCheckHook() = [] {
@@ -220,7 +243,10 @@ BrowserFactory MakeBrowserFactory(TBrowserProgramContext ctx) {
     };
 }
 
-void EndBrowsersOfProgram() { ide::WorkerShutdown(); }
+void EndBrowsersOfProgram() {
+    ide::WorkerShutdown();
+    ants::ReleaseIdeIDLStructure();
+}
 
 void JoinBrowsersToProgram() {
     using ide::app::MainWindow;
