@@ -535,10 +535,11 @@ ITDebugInspect* TMyDbkInspector::getSubInspect(int32_t member) {
 }
 
 bool TMyDbkInspector::changeValue(const char* newValue) {
-    uint32_t status = 0;
     DbkRc rc;
+    // The kernel answers status 0 for a value written, -1 for one refused.
+    uint32_t status = ~0u;
     inspector_->changeInspectValue(0, newValue, &status, &rc);
-    return status == 1;
+    return status == 0;
 }
 
 bool TMyDbkInspector::refresh() {
