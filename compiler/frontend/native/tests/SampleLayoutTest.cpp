@@ -121,7 +121,9 @@ TEST_F(SampleLayoutTest, EveryClassFieldAndMethodOfTheSampleIsLaidOut) {
             if (ownMethod(s)) methods.insert(s->name);
         }
         for (const std::string& f : want.instanceFields)
-            if (!fields.count(f)) EXPECT_TRUE(want.finalFields.count(f)) << "field " << f;
+            if (!fields.count(f)) {
+                EXPECT_TRUE(want.finalFields.count(f)) << "field " << f;
+            }
         for (const std::string& f : fields) EXPECT_TRUE(want.instanceFields.count(f)) << "field " << f;
         EXPECT_EQ(methods, want.instanceMethods);
 
@@ -163,8 +165,9 @@ TEST_F(SampleLayoutTest, EveryClassFieldAndMethodOfTheSampleIsLaidOut) {
                     }
                 }
             }
-            if (!overrides && ancestor != nullptr && (c.cls->modifiers & Obj::INTERFACE) == 0)
-                EXPECT_GE(s->index, ancestor->nextSlot - static_cast<int32_t>(0)) << s->name;
+            if (!overrides && ancestor != nullptr && !isInterface) {
+                EXPECT_GE(s->index, ancestor->nextSlot) << s->name;
+            }
         }
         std::set<int32_t> interfaceSlots;
         for (int32_t f : type->fields) {
@@ -172,7 +175,9 @@ TEST_F(SampleLayoutTest, EveryClassFieldAndMethodOfTheSampleIsLaidOut) {
             if (s->kind != S::SY_METHOD || ownMethod(s)) continue;
             EXPECT_TRUE(interfaceSlots.insert(s->index).second);
             EXPECT_GT(s->index, highest) << s->name;
-            if (ancestor != nullptr) EXPECT_GE(s->index, ancestor->nextSlot) << s->name;
+            if (ancestor != nullptr) {
+                EXPECT_GE(s->index, ancestor->nextSlot) << s->name;
+            }
         }
     }
     EXPECT_EQ(classFiles, byName.size());

@@ -224,6 +224,30 @@ TEST_F(SymbolTranslationTest, OnlyTheJvmEntryBecomesTheMainEntry) {
     EXPECT_TRUE(compiled("q.O").compilation->mains.empty());
 }
 
+TEST_F(SymbolTranslationTest, TraceAndProgressLinesOfAClass) {
+    write("src/t/B.java", "package t; public class B { public void m() {} }\n");
+    write("src/t/C.java", "package t; public class C extends B implements Runnable { int f; public void m() {} public void run() {} }\n");
+    ASSERT_EQ(nativeMake({"t/B.java", "t/C.java"}, {"-printtree", "-verbose", "-g"}), 0) << out;
+    std::vector<std::string> lines = {
+        std::string(60, '-') + "\ntransforming class C\n",
+        "    BE.beginCompilation(src/t/C.java,.,12,0,1)\n",
+        "BE.beginUnit(",
+        "filling in: class t.C\n",
+        "importing class t.B\n",
+        "BE.addImportedSymbol(",
+        "override: method m() at 11",
+        "adding interface method run() at ",
+    };
+    size_t at = out.find("transforming class C");
+    ASSERT_NE(at, std::string::npos) << out;
+    at -= 61;
+    for (const std::string& l : lines) {
+        size_t next = out.find(l, at);
+        EXPECT_NE(next, std::string::npos) << l << "\n" << out.substr(at, 2000);
+        if (next != std::string::npos) at = next;
+    }
+}
+
 TEST_F(SymbolTranslationTest, ArrayTypesGetTheirThreeFields) {
     write("src/r/R.java", "package r; public class R { long[] v; boolean[] flags; char c; double d; }\n");
     ASSERT_EQ(nativeMake({"r/R.java"}), 0) << out;
