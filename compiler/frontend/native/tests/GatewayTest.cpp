@@ -10,7 +10,12 @@
 #include "compiler/frontend/native/BG.h"
 #include "compiler/frontend/native/ExprConstants.h"
 #include "compiler/frontend/native/SymtabConstants.h"
+#include "compiler/frontend/native/SymTrafo.h"
 #include "compiler/frontend/native/TrafoConstants.h"
+#include "compiler/frontend/attr/Env.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Typ.h"
 #include "compiler/frontend/native/recording/RecordingBE.h"
 #include "compiler/frontend/tool/StdClassFile.h"
 #include "compiler/symtab/Proj.h"
@@ -169,6 +174,55 @@ TEST_F(GatewayTest, KindNamesCoverTheCodesTheTranslatorsPass) {
     EXPECT_EQ(BG::kindName(202), "NK_UNDEFINED");
     for (int32_t bad : {-1, 21, 102, 203})
         EXPECT_THROW(BG::kindName(bad), CompilerError) << bad;
+}
+
+TEST_F(GatewayTest, PrimitiveTypesSizesAndWhatTheTranslatorsRefuse) {
+    proj->switches->printTree = false;
+    SymTrafo::init();
+    const auto& rec = Recorder::get();
+    auto ord = [&](int32_t h) {
+        const auto* t = rec.type(h);
+        return std::to_string(t->form) + " " + std::to_string(t->size) + " " + std::to_string(t->base) + " " +
+               std::to_string(t->low) + " " + std::to_string(t->high) + " " + std::to_string(t->range);
+    };
+    std::string i = std::to_string(SymTrafo::intTyp), l = std::to_string(SymTrafo::longTyp);
+    EXPECT_EQ(ord(SymTrafo::intTyp), "5 4 0 -2147483648 2147483647 16");
+    EXPECT_EQ(ord(SymTrafo::uintTyp), "5 4 " + i + " 0 2147483647 16");
+    EXPECT_EQ(ord(SymTrafo::longTyp), "10 8 0 -1 1 0");
+    EXPECT_EQ(ord(SymTrafo::ulongTyp), "10 8 " + l + " 0 1 0");
+    EXPECT_EQ(ord(SymTrafo::byteTyp), "5 1 " + i + " -128 127 21");
+    EXPECT_EQ(ord(SymTrafo::charTyp), "3 2 0 0 65535 56");
+    EXPECT_EQ(ord(SymTrafo::booleanTyp), "1 4 0 0 1 16");
+    EXPECT_EQ(ord(SymTrafo::arrayBooleanTyp), "1 1 0 0 1 62");
+    EXPECT_EQ(SymTrafo::dynIndexTyp, SymTrafo::uintTyp);
+    EXPECT_EQ(rec.type(SymTrafo::nullTyp)->base, SymTrafo::voidTyp);
+    EXPECT_EQ(rec.count("genOrdType") + rec.count("genRealType") + rec.count("genVoidType") +
+                  rec.count("genPointerType") + rec.count("genLStringType"),
+              14u);
+    // The predefined classes are marked as having no back-end symbol.
+    EXPECT_EQ(SymTrafo::handleOf(proj->intTyp->obj), -2);
+    EXPECT_EQ(SymTrafo::handleOf(proj->intTyp), 0);
+
+    // A boolean variable takes 4 bytes, a boolean array element 1.
+    EXPECT_EQ(SymTrafo::size(proj->booleanTyp), 4);
+    EXPECT_EQ(SymTrafo::elemSize(proj->booleanTyp), 1);
+    EXPECT_EQ(SymTrafo::size(proj->longTyp), 8);
+    EXPECT_EQ(SymTrafo::size(proj->charTyp), 2);
+    EXPECT_EQ(SymTrafo::size(proj->byteTyp), 1);
+    EXPECT_EQ(SymTrafo::size(proj->stringTyp != nullptr ? proj->stringTyp : proj->funTyp), 4);
+
+    Tenv* env = make<Tenv>();
+    size_t before = rec.calls.size();
+    EXPECT_EQ(SymTrafo::transform(static_cast<Typ*>(nullptr), env), 0);
+    EXPECT_EQ(SymTrafo::transform(static_cast<Obj*>(nullptr), env), 0);
+    EXPECT_EQ(what([&] { SymTrafo::transform(make<Typ>(Typ::FUNCTION, Name::fromString("f")), env); }).rfind(
+                  "bad transform type: ", 0),
+              0u);
+    Obj* package = ClassObj::newPackage(Name::fromString("pk"), nullptr);
+    EXPECT_EQ(what([&] { SymTrafo::transform(package, env); }).rfind("bad transform kind: ", 0), 0u);
+    EXPECT_EQ(rec.calls.size(), before);
+    SymTrafo::cleanup();
+    EXPECT_EQ(SymTrafo::handleOf(proj->intTyp->obj), 0);
 }
 
 }  // namespace
