@@ -3,6 +3,8 @@
 // and the kind codes its names come from.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -66,12 +68,15 @@ protected:
     // The trace lines of the calls made by `calls`.
     template <typename F>
     std::string traced(F calls) {
-        std::string path = ::testing::TempDir() + "tw_gateway_trace";
+        // One file per process: ctest runs the cases side by side.
+        std::string path = ::testing::TempDir() + "tw_gateway_trace_" + std::to_string(::getpid());
         EXPECT_TRUE(OpenNativeTrace(path));
         calls();
         OpenNativeTrace("");
         std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(path.c_str());
+        return text;
     }
     static ByteArray bytes(const std::string& s) { return ByteArray(s.begin(), s.end()); }
     static std::string what(const std::function<void()>& f) {
