@@ -193,6 +193,8 @@ void BG::vmtClose(int32_t type) {
 }
 
 bool BG::readAll(const std::string& file, ByteArray& bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

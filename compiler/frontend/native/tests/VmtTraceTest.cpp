@@ -90,6 +90,11 @@ TEST_F(VmtTraceTest, FilesGoToTheNativeOutputDirectory) {
     fs::remove(dir / "natout" / "T.vmt");
     EXPECT_EQ(oneType({}), "allocating vmt\ncreating vmt file: T\nclosing vmt file: T.vmt\n");
     EXPECT_EQ(read(dir / "natout" / "T.vmt"), "");
+    // An earlier "file" that cannot be read cannot be shown to agree.
+    fs::remove(dir / "natout" / "T.vmt");
+    fs::create_directories(dir / "natout" / "T.vmt");
+    EXPECT_EQ(oneType({}), "VMT clash: natout/T.vmt");
+    EXPECT_TRUE(fs::is_directory(dir / "natout" / "T.vmt"));
     // A type symbol for a type without a record names no file.
     ::testing::internal::CaptureStdout();
     BG::setSymbol(12345, BG::genSym(18, 0, 0, 0, 0, 0, nullptr, name("U"), 1));
