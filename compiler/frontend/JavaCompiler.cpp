@@ -65,7 +65,6 @@ std::vector<ClassObj*> JavaCompiler::compile(const std::vector<Storage*>& source
     Report::init(log);
     // The symbol-table reset cannot reach the code generator's state.
     Gen::reset();
-    nativeNoted_ = false;
     Proj* p = Proj::cur;
     p->switches->deprecated = false;
     p->forgetSourceClasses();
@@ -171,14 +170,10 @@ void JavaCompiler::generate(Storage* out, WorkItem* item) {
 }
 
 void JavaCompiler::transform(WorkItem* item) {
-    // There is no native back end in this build: say so once per compile
-    // instead of pretending, and name every unit left without native code.
-    if (!nativeNoted_) {
-        Report::println("native code generation is not available yet; no native code is written");
-        nativeNoted_ = true;
-    }
-    if (item->head != nullptr && item->head->source != nullptr)
-        Report::println("  no native code for " + item->head->source->toString());
+    // Errors of the translation and of the back end are not caught here:
+    // they end the compile and reach whoever started it.
+    if (FrontEndServices::nativeTransform == nullptr) throw CompilerError("no native path in this program");
+    if (item->head != nullptr) FrontEndServices::nativeTransform(item->head);
 }
 
 ClassObj* JavaCompiler::topSym(TopLevel* unit) {

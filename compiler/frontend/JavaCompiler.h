@@ -48,6 +48,9 @@ struct FrontEndServices {
     // nullopt when no class resulted.
     static std::optional<ByteArray> (*genCode)(const std::string& packageName, const std::string& className,
                                                AST* expression, Env* env);
+    // The native path's translation of one unit whose class files are
+    // written (the make engine installs it); unset in programs without it.
+    static void (*nativeTransform)(TopLevel* unit);
 };
 
 class JavaCompiler : public Object {
@@ -116,9 +119,8 @@ private:
     void dropQueues();
     // Class files of one attributed (and lowered) unit.
     void generate(Storage* out, WorkItem* item);
-    // The native back-end hand-off; this build has no native back end.
+    // The native path's translation of one unit.
     void transform(WorkItem* item);
-    bool nativeNoted_ = false;
 };
 
 }  // namespace compiler

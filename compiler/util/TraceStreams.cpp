@@ -45,4 +45,22 @@ bool RedirectTraces(const std::string& path, std::string& error) {
     return true;
 }
 
+std::unique_ptr<std::ofstream>& NativeTraceFile() {
+    static std::unique_ptr<std::ofstream> file;
+    return file;
+}
+
+std::ostream& NativeTraceOut() { return NativeTraceFile() ? *NativeTraceFile() : TraceOut(); }
+
+bool OpenNativeTrace(const std::string& path) {
+    if (path.empty()) {
+        NativeTraceFile().reset();
+        return true;
+    }
+    auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!*file) return false;
+    NativeTraceFile() = std::move(file);
+    return true;
+}
+
 }  // namespace compiler

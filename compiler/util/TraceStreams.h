@@ -17,4 +17,11 @@ std::ostream& TraceErr();
 // cannot be opened (the streams stay as they were).
 bool RedirectTraces(const std::string& path, std::string& error);
 
+// The native path's back-end call trace: the trace output unless a file was
+// opened for it (twcomp's "-printtree"). Opening truncates the file; false
+// when it cannot be created (the stream stays as it was); an empty path
+// gives the trace output back.
+std::ostream& NativeTraceOut();
+bool OpenNativeTrace(const std::string& path);
+
 }  // namespace compiler

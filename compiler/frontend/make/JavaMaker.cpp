@@ -7,6 +7,7 @@
 
 #include "compiler/frontend/JavaCompiler.h"
 #include "compiler/frontend/make/MakerClassFile.h"
+#include "compiler/frontend/native/TreeTrafo.h"
 #include "compiler/interfaces/Log.h"
 #include "compiler/frontend/tool/StdClassFile.h"
 #include "compiler/storage/memory/NullStore.h"
@@ -52,6 +53,8 @@ JavaMaker::JavaMaker(IdeEnv* ide, JavaCompiler* compiler)
     proj = make<Proj>(makerClassFile);
     proj->switches->verbose = false;
     proj->switches->quiet = true;
+    // The make's "-native" switch hands each compiled unit to the native path.
+    FrontEndServices::nativeTransform = &native::TreeTrafo::transformUnit;
 }
 
 ClassGraph* JavaMaker::newGraph(IdeEnv* host, JavaCompiler* compiler) { return make<JavaMaker>(host, compiler); }

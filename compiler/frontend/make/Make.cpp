@@ -8,6 +8,7 @@
 #include "compiler/frontend/JavaCompiler.h"
 #include "compiler/frontend/make/JavaMaker.h"
 #include "compiler/frontend/make/MakeEnv.h"
+#include "compiler/frontend/native/BG.h"
 #include "compiler/frontend/tool/Main.h"
 #include "compiler/frontend/tool/ToolOptions.h"
 #include "compiler/storage/plain/PlainFile.h"
@@ -42,7 +43,7 @@ void Make::printCount(const std::string& singular, const std::string& plural, in
 
 void Make::printBanner() {
     std::cout << "Corvane Make 1.2.006";
-    if (nativeBackend) std::cout << "n";
+    if (native::BE::nativeBackend) std::cout << "n";
     std::cout << " for Java" << std::endl;
     if (auto date = SystemProperties::get("tarnwick.build.date")) std::cout << "Build " << *date << std::endl;
     std::cout << "Copyright (c) Corvane. All rights reserved." << std::endl;
@@ -55,6 +56,7 @@ void Make::printBanner() {
 
 int Make::main(const std::vector<std::string>& args) {
     auto started = std::chrono::steady_clock::now();
+    native::BG::vmtClashed = false;
     try {
         auto* env = make<MakeEnv>();
         auto* compiler = make<JavaCompiler>();
@@ -161,7 +163,10 @@ int Make::main(const std::vector<std::string>& args) {
             maker->closeGraph(std::nullopt, std::nullopt);
         }
 
-        return ToolOptions::finish(log, sw->verbose, started);
+        int status = ToolOptions::finish(log, sw->verbose, started);
+        // A type whose fields changed since the earlier native run ends the
+        // tool as a clash, after the counts.
+        return native::BG::vmtClashed ? -1 : status;
     } catch (...) {
         std::cout << CompilerErrors::msgCompilerInternalError.getMessage() << std::endl;
         throw;

@@ -12,15 +12,13 @@ namespace compiler {
 
 class Make {
 public:
-    // The native back end's "n" of the banner; nothing in this system sets it.
-    static inline bool nativeBackend = false;
     // Arguments are expanded by the shell on this platform.
     static constexpr bool Win32 = false;
 
     // The tool's entry: 0 after a make without errors or after the usage
     // asked for by a run without targets; 1 when errors were counted or the
-    // command line was wrong. A failure that escapes the make is announced
-    // and passed on to the launcher.
+    // command line was wrong; -1 after a VMT clash of "-checkvmt". A failure
+    // that escapes the make is announced and passed on to the launcher.
     static int main(const std::vector<std::string>& args);
 
     static void printCount(const std::string& singular, const std::string& plural, int32_t count);

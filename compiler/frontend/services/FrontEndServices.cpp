@@ -8,5 +8,6 @@ namespace compiler {
 Obj* (*FrontEndServices::idat)(TopLevel*, int32_t) = &XRef::idatUnit;
 Env* (*FrontEndServices::envat)(TopLevel*, int32_t) = &ExprEval::envatUnit;
 std::optional<ByteArray> (*FrontEndServices::genCode)(const std::string&, const std::string&, AST*, Env*) = &ExprEval::genCode;
+void (*FrontEndServices::nativeTransform)(TopLevel*) = nullptr;
 
 }  // namespace compiler

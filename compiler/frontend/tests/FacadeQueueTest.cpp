@@ -191,20 +191,34 @@ TEST_F(FacadeQueueTest, FailedCompileAlsoRestoresTheSource) {
     EXPECT_NE(proj->classes->get(n("Good")), nullptr);
 }
 
-TEST_F(FacadeQueueTest, NativeSwitchSaysTheBackEndIsMissing) {
-    PrintingLog printing;
+namespace {
+std::vector<std::string> translatedUnits;
+void recordUnit(TopLevel* unit) { translatedUnits.push_back(unit->source->toString()); }
+}  // namespace
+
+TEST_F(FacadeQueueTest, NativeSwitchHandsEveryUnitToTheNativePathAfterGeneration) {
     proj->switches->nativ = true;
+    auto* saved = FrontEndServices::nativeTransform;
+    FrontEndServices::nativeTransform = &recordUnit;
+    translatedUnits.clear();
     auto* jc = make<JavaCompiler>();
-    jc->compile({source("A.java", "class A {}"), source("B.java", "class B {}")}, make<NullStore>(), &printing);
-    ASSERT_EQ(printing.printed.size(), 3u);
-    EXPECT_EQ(printing.printed[0], "native code generation is not available yet; no native code is written");
-    EXPECT_NE(printing.printed[1].find("A.java"), std::string::npos);
+    jc->compile({source("A.java", "class A {}"), source("B.java", "class B {}")}, make<NullStore>(), &log);
+    ASSERT_EQ(translatedUnits.size(), 2u);
+    EXPECT_NE(translatedUnits[0].find("A.java"), std::string::npos);
+    EXPECT_NE(translatedUnits[1].find("B.java"), std::string::npos);
 
     // After an error nothing reaches the back end.
-    PrintingLog failing;
-    jc->compile(std::vector<Storage*>{source("C.java", "class C extends Missing {}")}, make<NullStore>(), &failing);
-    EXPECT_TRUE(failing.printed.empty());
-    EXPECT_EQ(failing.nerrors(), 1);
+    translatedUnits.clear();
+    jc->compile(std::vector<Storage*>{source("C.java", "class C extends Missing {}")}, make<NullStore>(), &log);
+    EXPECT_TRUE(translatedUnits.empty());
+
+    // A program without the native path fails the compile instead of
+    // passing over the switch.
+    FrontEndServices::nativeTransform = nullptr;
+    MessageLog fresh;
+    EXPECT_THROW(jc->compile(std::vector<Storage*>{source("D.java", "class D {}")}, make<NullStore>(), &fresh),
+                 CompilerError);
+    FrontEndServices::nativeTransform = saved;
 }
 
 TEST_F(FacadeQueueTest, FailedInitialisationLeavesEveryEntryAbsent) {

@@ -20,6 +20,7 @@
 #include "compiler/util/Report.h"
 #include "compiler/util/SystemLog.h"
 #include "compiler/util/SystemProperties.h"
+#include "compiler/util/TraceStreams.h"
 
 namespace compiler {
 
@@ -122,6 +123,13 @@ int Main::main(const std::vector<std::string>& args) {
             return options.error ? 1 : 0;
         }
 
+        // "-printtree" traces the native path's back-end calls on "dump.xxx" in
+        // the native output directory, or on the standard output when that
+        // file cannot be made.
+        if (sw->printTree) {
+            std::string dir = p->nativeOutdir != nullptr ? p->nativeOutdir->toString() : std::string(".");
+            OpenNativeTrace((std::filesystem::path(dir.empty() ? "." : dir) / "dump.xxx").string());
+        }
         std::vector<Storage*> classPath = options.classPath(p);
         SmartDir::compiler = compiler;
         compiler->classPath(makeSmart(classPath));
@@ -166,6 +174,7 @@ int Main::main(const std::vector<std::string>& args) {
 
 void Main::resetAfterRun() {
     Report::init(nullptr);
+    OpenNativeTrace("");
     SmartDir::compiler = nullptr;
     SystemLog::promptOnError = false;
     Proj::completeClassHook = nullptr;
