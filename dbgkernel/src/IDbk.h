@@ -15,6 +15,7 @@
 
 #include "CircList.h"
 #include "CrossProcStepMap.h"
+#include "pshelp/PsHelper.h"
 #include "DbkApi.h"
 #include "DbkCom.h"
 #include "DbkIntf.h"
@@ -156,6 +157,8 @@ public:
 
     DbkAux* aux = nullptr;
     CrossProcStepMap stepMap;
+    // The machine's process lists, for the session's life.
+    std::unique_ptr<PsHelper> psHelper = PsHelper::create();
     CircList procs;                    // IProc links, in creation order
     DbgEvThread* evThreads[2] = {nullptr, nullptr};
     DbgEvThread* currentEvThread = nullptr;
