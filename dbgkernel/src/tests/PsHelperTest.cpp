@@ -2,6 +2,7 @@
 // process and its name, /proc/PID/maps for the modules of a child of ours.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ std::string runPs(const std::string& args) {
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     pclose(p);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
+    return out.substr(std::min(out.size(), out.find_first_not_of(' ')));
 }
 
 // libc's first start and last end as the maps file lists them.
@@ -153,11 +154,12 @@ TEST(PsHelper, WalkSkipsUnreadableProcesses) {
         std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
         std::string line;
         const bool readable = maps && (std::getline(maps, line) || maps.eof());
-        if (!readable) {
+        const bool alive = kill(pid_t(pid), 0) == 0;
+        if (!readable && alive) {  // one that ended meanwhile proves nothing
             ++unreadable;
             EXPECT_FALSE(walked.count(pid)) << pid;
             EXPECT_FALSE(ps->findProc(pid)) << pid;
-        } else if (pid != uint32_t(getpid()) && kill(pid_t(pid), 0) == 0) {
+        } else if (readable && alive) {
             EXPECT_TRUE(walked.count(pid)) << pid;
         }
     }
