@@ -15,6 +15,8 @@
 
 #include "CircList.h"
 #include "CrossProcStepMap.h"
+#include "periph/OleRpc.h"
+#include "periph/WMHookSet.h"
 #include "pshelp/PsHelper.h"
 #include "DbkApi.h"
 #include "DbkCom.h"
@@ -159,6 +161,9 @@ public:
     CrossProcStepMap stepMap;
     // The machine's process lists, for the session's life.
     std::unique_ptr<PsHelper> psHelper = PsHelper::create();
+    // Window-message hooks and the just-in-time entry: counted, never installed here.
+    WMHookSet wmHooks{this};
+    OleRpcJitHook oleJitHook;
     CircList procs;                    // IProc links, in creation order
     DbgEvThread* evThreads[2] = {nullptr, nullptr};
     DbgEvThread* currentEvThread = nullptr;
