@@ -53,8 +53,9 @@ OrbEvThread::~OrbEvThread() {
             op->evThread = nullptr;
             op->currServerThread = nullptr;
         }
-        session->setMessageHandler(DBK_EV_ORB_MESSAGE, nullptr);
-        session->setMessageHandler(DBK_EV_OLE_RPC_ATTACH, nullptr);
+        // Messages still queued for this thread find nothing to do.
+        session->setMessageHandler(DBK_EV_ORB_MESSAGE, [](uintptr_t, uintptr_t) {});
+        session->setMessageHandler(DBK_EV_OLE_RPC_ATTACH, [](uintptr_t, uintptr_t) {});
     }
 }
 

@@ -39,7 +39,8 @@ struct OrbAttachRequest {
 class OrbEvThread : public DbgEvThread, public OrbEvListenerSink {
 public:
     // libraryPath: the listener library, by absolute path. The thread starts
-    // at once; the 0x71E and 0x71F handlers are installed in the session.
+    // at once; the 0x71E and 0x71F handlers are installed in the session,
+    // which must outlive the thread (it is deleted on the IDE thread).
     OrbEvThread(IDbk* session, std::string libraryPath);
     ~OrbEvThread() override;
 

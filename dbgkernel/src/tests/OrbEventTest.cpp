@@ -212,10 +212,12 @@ TEST_F(OrbEvents, ShutdownWhileHeldReleasesTheListener) {
     delete orb;  // returns only once the listener's listen has returned
     orb = nullptr;
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    // A message still queued for the thread that went finds nothing to do.
+    s->postMessage(DBK_EV_ORB_MESSAGE, 1, 0);
+    s->synchWnd->dispatchPending();
 }
 
 TEST(OrbEvThread, MissingListenerLibraryIsReported) {
-    std::vector<std::string> seen;
     setDbkBoxHandler(captureBox);
     boxes().clear();
     {
