@@ -70,8 +70,10 @@ protected:
         KernelFixture::TearDown();
     }
     std::vector<fs::path> machinePlaces() const {
-        std::vector<fs::path> roots = {"/etc", "/var/lib", "/dev/shm"};
-        if (auto it = savedEnv.find("HOME"); it != savedEnv.end()) roots.push_back(fs::path(it->second) / ".config");
+        // The system's settings and the user's real configuration (where a
+        // just-in-time entry or a registry value would go).
+        std::vector<fs::path> roots = {"/etc"};
+        if (auto it = savedEnv.find("HOME"); it != savedEnv.end()) roots.push_back(fs::path(it->second) / ".config/tarnwick");
         return roots;
     }
 
