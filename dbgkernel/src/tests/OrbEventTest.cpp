@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "IDbk.h"
@@ -217,16 +219,27 @@ TEST_F(OrbEvents, ShutdownWhileHeldReleasesTheListener) {
     s->synchWnd->dispatchPending();
 }
 
+std::atomic<int> gOrbBoxes{0};
+std::mutex gOrbBoxLock;
+std::string gOrbBoxText;
+int orbBox(const char* text, const char*, uint32_t) {
+    std::lock_guard<std::mutex> g(gOrbBoxLock);
+    gOrbBoxText = text;
+    ++gOrbBoxes;
+    return DBK_IDYES;
+}
+
 TEST(OrbEvThread, MissingListenerLibraryIsReported) {
-    setDbkBoxHandler(captureBox);
-    boxes().clear();
+    setDbkBoxHandler(orbBox);
+    gOrbBoxes = 0;
     {
         OrbEvThread t(nullptr, "/nonexistent/kernorb42.so");
-        for (int i = 0; i < 200 && boxes().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 200 && gOrbBoxes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     setDbkBoxHandler(nullptr);
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_NE(boxes()[0].find("This->hOrbEvDll"), std::string::npos);
+    ASSERT_EQ(gOrbBoxes.load(), 1);
+    std::lock_guard<std::mutex> g(gOrbBoxLock);
+    EXPECT_NE(gOrbBoxText.find("This->hOrbEvDll"), std::string::npos);
 }
 
 }  // namespace
