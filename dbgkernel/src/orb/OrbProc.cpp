@@ -107,23 +107,29 @@ HRESULT OrbThread::threadOsInfo(void*, DbkRc* rc) { return okEmpty(rc, "DBK not 
 HRESULT OrbThread::run(DbkRc* rc) { return okEmpty(rc, "DBK call of stub unexpected:  OrbThread::run "); }
 HRESULT OrbThread::stop(DbkRc* rc) { return okEmpty(rc, "DBK call of stub unexpected:  OrbThread::stop "); }
 
-// Stepping from request to request needs the ORB step handlers, which this
-// kernel does not have: the mode is refused (error 3).
-HRESULT OrbThread::stmtStep(uint32_t, DbkRc* rc) {
-    DBK_LOG("OrbProc::stmtStep");
-    *rc = DbkRc::error(3);
+// A step lets the process go on to its next ORB event, where it stops; the
+// first one starts the step chain on the event it stands at (refused with
+// error 3 when it cannot be made).
+HRESULT OrbThread::orbStep(int mode, const char* name, DbkRc* rc) {
+    DbkApiGuard g(orbProc_->session, name);
+    OrbRpcHndlr* h = orbProc_->orbRpcHndlr;
+    if (!h) {
+        DBK_ASSERT_TEXT("orbProc.orbRpcHndlr");
+        *rc = DbkRc::error(3);
+        return 0;
+    }
+    if (!h->stepHndlr && !h->startStep(mode)) {
+        *rc = DbkRc::error(3);
+        return 0;
+    }
+    orbProc_->letGo();
+    *rc = DbkRc::ok();
     return 0;
 }
-HRESULT OrbThread::stmtStepOver(uint32_t, DbkRc* rc) {
-    DBK_LOG("OrbProc::stmtStepOver");
-    *rc = DbkRc::error(3);
-    return 0;
-}
-HRESULT OrbThread::returnFromFunction(DbkRc* rc) {
-    DBK_LOG("OrbProc::returnFromFunction");
-    *rc = DbkRc::error(3);
-    return 0;
-}
+
+HRESULT OrbThread::stmtStep(uint32_t, DbkRc* rc) { return orbStep(1, "OrbProc::stmtStep", rc); }
+HRESULT OrbThread::stmtStepOver(uint32_t, DbkRc* rc) { return orbStep(2, "OrbProc::stmtStepOver", rc); }
+HRESULT OrbThread::returnFromFunction(DbkRc* rc) { return orbStep(4, "OrbProc::returnFromFunction", rc); }
 HRESULT OrbThread::instrStep(DbkRc* rc) { return okEmpty(rc, "DBK not implemented:  OrbThread::instrStep "); }
 HRESULT OrbThread::instrStepOver(DbkRc* rc) { return okEmpty(rc, "DBK not implemented:  OrbThread::instrStepOver "); }
 HRESULT OrbThread::evaluate(const char*, char* buf, uint32_t size, uint32_t* a, uint32_t, uint32_t, uint32_t,
@@ -234,34 +240,120 @@ bool OrbProcEvBkPt::occurs(IThread* t) {
 
 // ---- the ORB RPC handler of an ORB process ----------------------------------------------
 
+// ---- stepping from event to event --------------------------------------------------------
+
 namespace {
 
-class OrbRpcHndlr : public EvHndlr {
-public:
-    explicit OrbRpcHndlr(OrbProc* p) : EvHndlr(EVH_ORB_RPC, p, true) { setEventMask(DbgEv_ORB); }
-    uint32_t start(DbkRc& rc) override {
-        rc = DbkRc::ok();
-        return EVS_ACTIVE;
-    }
-    void cancel() override {}
-    uint32_t advance(DbgEvent& ev) override {
-        auto* p = static_cast<OrbProc*>(proc);
-        DBK_LOG(" OrbRpcHndlr::advance() %s pId 0x%x", "orbProc", p->osPid());
-        uint32_t cont = CONT_CONTINUE;
-        logOrbEvent(p, ev.osTid, p->currentEvent.ev());
-        OrbThread* t = p->currOrbThread;
-        if (p->orbEvBkPt && t && p->orbEvBkPt->occurs(t)) {
-            cont = CONT_NO_CONTINUE;
-            t->whyStopped = DbkTStop_AT_BP | DbkTStop_ORB_EVENT;
-            p->lastEvent = p->currentEvent;
-        }
-        p->resumeFromEvent(cont, t);
-        if (p->evThread) p->evThread->setReadyForNewEvent();
-        return ADV_HANDLED;
-    }
-};
+OrbStepHndlr* makeDefaultStep(OrbRpcHndlr* owner, const OrbEvent*, OrbStepHndlr* parent) {
+    return new OrbDefaultStepHndlr(owner, parent);
+}
 
 }  // namespace
+
+OrbStepCreator orbStepCreator(uint32_t kind) { return kind < kOrbEvKinds ? makeDefaultStep : nullptr; }
+
+OrbStepHndlr* OrbStepHndlr::advanceStep(const OrbEvent& ev, int arg) {
+    if (complete) DBK_ASSERT_TEXT("!_complete");
+    if (next) DBK_ASSERT_TEXT("!_next");
+    OrbStepHndlr* h = step(ev, arg);
+    if (h && h != this) next = h;
+    return h;
+}
+
+void OrbStepHndlr::event(int index, OrbEvent* out, bool flag) {
+    if (index < 0) {
+        DBK_ASSERT_TEXT("index >= 0");
+        return;
+    }
+    if (index >= nEvents && !parent) {
+        DBK_ASSERT_TEXT("index < _nEvents || _parent");
+        return;
+    }
+    if (index < nEvents) getEvent(index, out, flag);
+    else parent->event(index - nEvents, out, flag);
+}
+
+OrbStepHndlr* OrbDefaultStepHndlr::step(const OrbEvent& ev, int) {
+    OrbStepCreator c = orbStepCreator(ev.kind);
+    if (c && c != makeDefaultStep) {
+        if (OrbStepHndlr* succ = c(owner, &ev, this)) {
+            nEvents = 0;
+            return succ;
+        }
+    }
+    nEvents = 1;
+    event_.set(ev);
+    return this;
+}
+
+void OrbDefaultStepHndlr::getEvent(int index, OrbEvent* out, bool flag) {
+    if (index != 0) {
+        DBK_ASSERT_TEXT("index == 0");
+        if (flag && out) *out = OrbEvent{};
+        return;
+    }
+    if (out && event_.valid()) *out = event_.ev();
+}
+
+OrbRpcHndlr::OrbRpcHndlr(OrbProc* p) : EvHndlr(EVH_ORB_RPC, p, true) { setEventMask(DbgEv_ORB); }
+
+OrbRpcHndlr::~OrbRpcHndlr() { deleteSteps(); }
+
+uint32_t OrbRpcHndlr::start(DbkRc& rc) {
+    rc = DbkRc::ok();
+    return EVS_ACTIVE;
+}
+
+void OrbRpcHndlr::deleteSteps() {
+    OrbStepHndlr* h = stepHndlr;
+    while (h) {
+        OrbStepHndlr* parent = h->parent;
+        delete h;
+        h = parent;
+    }
+    stepHndlr = nullptr;
+}
+
+int OrbRpcHndlr::startStep(int arg) {
+    auto* p = static_cast<OrbProc*>(proc);
+    if (stepHndlr || !p->currentEvent.valid()) return 0;
+    const OrbEvent& ev = p->currentEvent.ev();
+    OrbStepCreator c = orbStepCreator(ev.kind);
+    if (!c) {
+        DBK_ASSERT_TEXT("creator");
+        return 0;
+    }
+    stepHndlr = c(this, nullptr, nullptr);
+    if (!stepHndlr) return 0;
+    stepArg = arg;
+    return 1;
+}
+
+uint32_t OrbRpcHndlr::advance(DbgEvent& ev) {
+    auto* p = static_cast<OrbProc*>(proc);
+    DBK_LOG(" OrbRpcHndlr::advance() %s pId 0x%x", "orbProc", p->osPid());
+    uint32_t cont = CONT_CONTINUE;
+    const OrbEvent& e = p->currentEvent.ev();
+    logOrbEvent(p, ev.osTid, e);
+    OrbThread* t = p->currOrbThread;
+    if (stepHndlr) {
+        if (OrbStepHndlr* n = stepHndlr->advanceStep(e, stepArg)) {
+            stepHndlr = n;
+            if (t) t->whyStopped = DbkTStop_STEP_DONE | DbkTStop_ORB_EVENT;
+            cont = CONT_NO_CONTINUE;
+        }
+        if (stepHndlr && stepHndlr->complete) deleteSteps();
+    }
+    if (p->orbEvBkPt && t && p->orbEvBkPt->occurs(t)) {
+        cont = CONT_NO_CONTINUE;
+        t->whyStopped = DbkTStop_AT_BP | DbkTStop_ORB_EVENT;
+        p->lastEvent = p->currentEvent;
+        deleteSteps();
+    }
+    p->resumeFromEvent(cont, t);
+    if (p->evThread) p->evThread->setReadyForNewEvent();
+    return ADV_HANDLED;
+}
 
 // ---- the process ---------------------------------------------------------------------------
 
@@ -318,8 +410,7 @@ void OrbProc::applyContinue(uint32_t cont) {
     if (cont != CONT_NO_CONTINUE && evThread) evThread->releaseServerThread(currServerThread);
 }
 
-HRESULT OrbProc::run(DbkRc* rc) {
-    DbkApiGuard g(session, "OrbProc::run");
+void OrbProc::letGo() {
     CircList::Iter it(threads);
     while (ListLink* l = it.next()) {
         IThread* t = static_cast<IThread*>(l);
@@ -328,6 +419,13 @@ HRESULT OrbProc::run(DbkRc* rc) {
         t->whyStopped = DbkTStop_ORB_EVENT;
     }
     if (evThread && currServerThread) evThread->releaseServerThread(currServerThread);
+}
+
+// Running ends a step in progress: the process goes on until its breakpoint.
+HRESULT OrbProc::run(DbkRc* rc) {
+    DbkApiGuard g(session, "OrbProc::run");
+    if (orbRpcHndlr) orbRpcHndlr->deleteSteps();
+    letGo();
     *rc = DbkRc::ok();
     return 0;
 }

@@ -84,6 +84,7 @@ public:
     HRESULT newInspLocals(const CodePos*, uint32_t, IDbkInspect** i) override;
 
 private:
+    HRESULT orbStep(int mode, const char* name, DbkRc* rc);
     OrbProc* orbProc_;
     uint32_t osTid_;
     OrbTContext* ctx_;
@@ -112,6 +113,65 @@ public:
     uint32_t verified = 1, invalid = 0, state = 0, enabled = 1, options = 0;
 };
 
+class OrbRpcHndlr;
+
+// One handler of the chain with which an ORB process is stepped from event
+// to event; the current one is the chain's last (its parents before it).
+class OrbStepHndlr {
+public:
+    OrbStepHndlr(OrbRpcHndlr* owner, OrbStepHndlr* parent) : owner(owner), parent(parent) {}
+    virtual ~OrbStepHndlr() = default;
+    // Takes an event: answers the handler that goes on (this one, a
+    // successor, or null).
+    virtual OrbStepHndlr* step(const OrbEvent& ev, int arg) = 0;
+    virtual void getEvent(int index, OrbEvent* out, bool flag) = 0;
+
+    OrbStepHndlr* advanceStep(const OrbEvent& ev, int arg);
+    // Events held by this handler and its parents.
+    int eventCount() const { return nEvents + (parent ? parent->eventCount() : 0); }
+    // The index-th event of the chain.
+    void event(int index, OrbEvent* out, bool flag);
+
+    int nEvents = 0;
+    uint8_t complete = 0;
+    OrbRpcHndlr* owner;
+    OrbStepHndlr* next = nullptr;
+    OrbStepHndlr* parent;
+};
+
+// Holds the last event it took.
+class OrbDefaultStepHndlr : public OrbStepHndlr {
+public:
+    using OrbStepHndlr::OrbStepHndlr;
+    OrbStepHndlr* step(const OrbEvent& ev, int arg) override;
+    void getEvent(int index, OrbEvent* out, bool flag) override;
+
+private:
+    KeptOrbEvent event_;
+};
+
+// Makes the step handler for an event of one kind (owner, event or null,
+// parent); one per kind, every one the default.
+using OrbStepCreator = OrbStepHndlr* (*)(OrbRpcHndlr* owner, const OrbEvent* ev, OrbStepHndlr* parent);
+OrbStepCreator orbStepCreator(uint32_t kind);
+
+// The ORB RPC handler of an ORB process: logs each event, asks the ORB event
+// breakpoint, drives the step chain, and continues or holds the process.
+class OrbRpcHndlr : public EvHndlr {
+public:
+    explicit OrbRpcHndlr(OrbProc* p);
+    ~OrbRpcHndlr() override;
+    uint32_t start(DbkRc& rc) override;
+    uint32_t advance(DbgEvent& ev) override;
+    void cancel() override { deleteSteps(); }
+    // Starts a step on the current event; 1 when a step handler was made.
+    int startStep(int arg);
+    void deleteSteps();
+
+    OrbStepHndlr* stepHndlr = nullptr;
+    int stepArg = 0;
+};
+
 class OrbProc : public IProc {
 public:
     OrbProc(IDbk* session, DbkProcId_t id, uint32_t osPid, OrbEvThread* evThread);
@@ -122,6 +182,8 @@ public:
     OrbThread* ntfyNewThread(uint32_t osTid);
     void applyContinue(uint32_t cont) override;
     void DbkRelease() override;
+    // Lets the held thread go on.
+    void letGo();
 
     HRESULT procOsInfo(uint32_t*, uint32_t*, uint32_t*, DbkRc* rc) override;
     HRESULT stop(DbkRc* rc) override;
@@ -149,7 +211,7 @@ public:
 
     uint32_t lastEventTid = 0;
     uint32_t evCounter = 0;
-    EvHndlr* orbRpcHndlr = nullptr;
+    OrbRpcHndlr* orbRpcHndlr = nullptr;
     OrbServerThread* currServerThread = nullptr;
     OrbThread* currOrbThread = nullptr;
     OrbEvThread* evThread;

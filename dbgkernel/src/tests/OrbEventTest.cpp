@@ -189,12 +189,78 @@ TEST_F(OrbEvents, ServerHeldAtItsRequestHoldsTheClientsCallUntilRun) {
         "ServerSendReply: request: 2, operation add, interface: IDL:Calc:1.0, object: calc, reply: 0, machine: 127.0.0.1, process: 4102, thread: 7002",
     };
     EXPECT_EQ(logTexts(server), serverLog);
-    // One server thread per listener thread; the steps of an ORB thread are refused.
+    // One server thread per listener thread.
     EXPECT_EQ(orb->serverThreadCount(), 2u);
-    server->currOrbThread->stmtStep(0, &rc);
-    EXPECT_TRUE(rc.isError());
-    EXPECT_EQ(rc.code(), 3u);
     ReleaseDbkIntf(bp);
+}
+
+// A step from where the breakpoint held the server goes to its next event
+// and stops there; the next step lets the reply out; at the breakpoint the
+// step ends, and a run goes on freely.
+TEST_F(OrbEvents, StepGoesFromEventToEventRunEndsIt) {
+    call(20, 22);
+    int value = 0;
+    ASSERT_TRUE(serveUntil([&] { return results(&value) == 1; }));
+    OrbProc* server = orbProc(4102);
+    ASSERT_TRUE(server);
+    IDbkOrbEvBkPt* bp = nullptr;
+    server->setOrbEvBkPt(&bpOps, &bp);
+    auto stoppedFor = [&](uint32_t why) {
+        return server->currOrbThread && (server->currOrbThread->whyStopped & why) && server->currOrbThread->state == DbkTState_STOPPED;
+    };
+    auto header = [&] {
+        char text[256] = {};
+        server->currOrbThread->getCallHeader(1, text, sizeof text);
+        std::string t = text;
+        return t.substr(0, t.find(','));
+    };
+
+    call(1, 2);
+    ASSERT_TRUE(serveUntil([&] { return stoppedFor(DbkTStop_AT_BP); }));
+    EXPECT_EQ(header(), "ServerReceiveRequest: request: 2");
+    DbkRc rc;
+    server->currOrbThread->stmtStep(0, &rc);
+    ASSERT_TRUE(rc.isOk());
+    ASSERT_TRUE(serveUntil([&] { return stoppedFor(DbkTStop_STEP_DONE); }));
+    EXPECT_EQ(header(), "ServerSendReply: request: 2");
+    serveUntil([] { return false; }, 200);
+    EXPECT_EQ(results(&value), 1);  // the reply is not out yet
+    server->currOrbThread->stmtStep(0, &rc);
+    ASSERT_TRUE(rc.isOk());
+    ASSERT_TRUE(serveUntil([&] { return results(&value) == 2; }));
+    EXPECT_EQ(value, 3);
+
+    // The next request: the breakpoint stops it and ends the step.
+    call(5, 6);
+    ASSERT_TRUE(serveUntil([&] { return stoppedFor(DbkTStop_AT_BP); }));
+    EXPECT_EQ(header(), "ServerReceiveRequest: request: 3");
+    EXPECT_EQ(server->orbRpcHndlr->stepHndlr, nullptr);
+    server->run(&rc);
+    ASSERT_TRUE(serveUntil([&] { return results(&value) == 3; }));
+    EXPECT_EQ(value, 11);
+    EXPECT_FALSE(server->currOrbThread->whyStopped & DbkTStop_STEP_DONE);
+    ReleaseDbkIntf(bp);
+}
+
+TEST(OrbStepChain, DefaultHandlerHoldsTheLastEventAndCountsThroughParents) {
+    OrbDefaultStepHndlr root(nullptr, nullptr);
+    OrbEvent a;
+    a.kind = ORBEV_ServerReceiveRequest;
+    a.field(7).num = 9;
+    EXPECT_EQ(root.advanceStep(a, 1), &root);
+    EXPECT_EQ(root.eventCount(), 1);
+    OrbDefaultStepHndlr child(nullptr, &root);
+    OrbEvent b;
+    b.kind = ORBEV_ServerSendReply;
+    child.advanceStep(b, 1);
+    EXPECT_EQ(child.eventCount(), 2);
+    OrbEvent out;
+    child.event(1, &out, false);  // past its own: the parent's
+    EXPECT_EQ(out.kind, uint32_t(ORBEV_ServerReceiveRequest));
+    EXPECT_EQ(out.field(7).num, 9u);
+    child.event(0, &out, false);
+    EXPECT_EQ(out.kind, uint32_t(ORBEV_ServerSendReply));
+    EXPECT_EQ(orbStepCreator(25), nullptr);
 }
 
 // The session going while the server is held lets every reporter go on: the
