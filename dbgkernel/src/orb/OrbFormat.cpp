@@ -127,28 +127,28 @@ uint32_t formatChecked(char* buffer, uint32_t size, const char* fmt, const OrbFm
         if (conv) ++p;
         const std::string flags(start, lenStart);  // '%', flags, width, precision (short: no huge widths)
         const OrbFmtArg* a = next < nArgs ? &args[next] : nullptr;
-        char piece[1100];
-        piece[0] = 0;
+        char chunk[1100];
+        chunk[0] = 0;
         const bool numConv = conv && std::strchr("diuxXc", conv);
         if (star || flags.size() > 8 || !conv || !(conv == 's' || numConv)) {
-            std::snprintf(piece, sizeof piece, "<?>");  // a conversion no argument of ours can feed
+            std::snprintf(chunk, sizeof chunk, "<?>");  // a conversion no argument of ours can feed
         } else if (!a || a->isText != (conv == 's')) {
-            std::snprintf(piece, sizeof piece, "<?>");
+            std::snprintf(chunk, sizeof chunk, "<?>");
             if (a) ++next;
         } else {
             ++next;
             if (conv == 's') {
-                std::snprintf(piece, sizeof piece, (flags + "s").c_str(), a->text ? a->text : "");
+                std::snprintf(chunk, sizeof chunk, (flags + "s").c_str(), a->text ? a->text : "");
             } else if (conv == 'd' || conv == 'i') {
-                std::snprintf(piece, sizeof piece, (flags + "lld").c_str(), static_cast<long long>(a->num));
+                std::snprintf(chunk, sizeof chunk, (flags + "lld").c_str(), static_cast<long long>(a->num));
             } else if (conv == 'c') {
-                std::snprintf(piece, sizeof piece, (flags + "c").c_str(), static_cast<int>(static_cast<unsigned char>(a->num)));
+                std::snprintf(chunk, sizeof chunk, (flags + "c").c_str(), static_cast<int>(static_cast<unsigned char>(a->num)));
             } else {
-                std::snprintf(piece, sizeof piece, (flags + "ll" + conv).c_str(),
+                std::snprintf(chunk, sizeof chunk, (flags + "ll" + conv).c_str(),
                               static_cast<unsigned long long>(static_cast<uint32_t>(a->num)));
             }
         }
-        out += piece;
+        out += chunk;
         if (out.size() >= size) break;
     }
     const uint32_t n = uint32_t(std::min<size_t>(out.size(), size - 1));
