@@ -159,8 +159,10 @@ public:
 
     DbkAux* aux = nullptr;
     CrossProcStepMap stepMap;
-    // The machine's process lists, for the session's life.
-    std::unique_ptr<PsHelper> psHelper = PsHelper::create();
+    // The machine's process lists, for the session's life; its emulated
+    // debuggees are listed as their guest programs.
+    SessionGuestView guestView{this};
+    std::unique_ptr<PsHelper> psHelper = PsHelper::create(&guestView);
     // Window-message hooks and the just-in-time entry: counted, never installed here.
     WMHookSet wmHooks{this};
     OleRpcJitHook oleJitHook;

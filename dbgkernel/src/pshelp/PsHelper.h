@@ -61,6 +61,18 @@ public:
     virtual bool moduleInfo(PsModuleHandle module, PsModuleInfo* info) = 0;
 };
 
+class IDbk;
+
+// The guest view of a session: asks each of its processes.
+class SessionGuestView : public PsGuestView {
+public:
+    explicit SessionGuestView(IDbk* session) : session_(session) {}
+    bool guestImage(uint32_t osPid, std::string& program, std::vector<PsModule>& modules) override;
+
+private:
+    IDbk* session_;
+};
+
 class PsHelper {
 public:
     virtual ~PsHelper() = default;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "KernelFixture.h"
 #include "platform/Process.h"
 #include "pshelp/PsHelper.h"
 
@@ -197,6 +198,39 @@ TEST(PsHelper, EmulatedDebuggeeShowsTheGuestProgram) {
     EXPECT_EQ(info.base, 0xf7d00000u);
     EXPECT_EQ(info.size, 0x1d0000u);
     EXPECT_STREQ((it->moduleBaseName(mods[1], buf, sizeof buf), buf), "libc.so.6");
+}
+
+// The session's own helper asks its processes: a debuggee under the emulator
+// answers for the emulator's pid.
+struct EmulatedProc : dbktest::FakeProc {
+    using FakeProc::FakeProc;
+    bool guestImage(std::string& program, std::vector<PsModule>& modules) override {
+        program = "/work/prog/hello32";
+        modules = {{0x8048000, 0x2000, "/work/prog/hello32"}};
+        return true;
+    }
+};
+
+class SessionLists : public dbktest::KernelFixture {};
+
+TEST_F(SessionLists, SessionListsItsEmulatedDebuggeeAsTheGuest) {
+    Child child;
+    ASSERT_TRUE(child.proc);
+    auto* emu = new EmulatedProc(s, 2, nullptr, uint32_t(child.proc->Pid()));
+    s->procs.append(emu);
+    ASSERT_TRUE(s->psHelper->refresh());
+    auto it = s->psHelper->findProc(uint32_t(child.proc->Pid()));
+    ASSERT_TRUE(it);
+    char buf[256];
+    EXPECT_STREQ((it->exeName(buf, sizeof buf), buf), "/work/prog/hello32");
+    EXPECT_EQ(it->moduleList(nullptr, 0), 1u);
+    // Once it has ended, the system's view comes back.
+    emu->alive = 0;
+    it = s->psHelper->findProc(uint32_t(child.proc->Pid()));
+    ASSERT_TRUE(it);
+    EXPECT_STRNE((it->exeName(buf, sizeof buf), buf), "/work/prog/hello32");
+    s->procs.remove(emu);
+    emu->DbkRelease();
 }
 
 }  // namespace

@@ -4,11 +4,23 @@
 #include <cstring>
 
 #include "DbkTrace.h"
+#include "IDbk.h"
+#include "IProc.h"
 #include "platform/ProcessList.h"
 
 namespace dbk {
 
 std::unique_ptr<PsHelper> PsHelper::create(PsGuestView* guest) { return std::make_unique<PsHelperProc>(guest); }
+
+bool SessionGuestView::guestImage(uint32_t osPid, std::string& program, std::vector<PsModule>& modules) {
+    if (!session_) return false;
+    CircList::Iter it(session_->procs);
+    while (ListLink* l = it.next()) {
+        auto* p = static_cast<IProc*>(l);
+        if (p->alive && p->osPid() == osPid && p->guestImage(program, modules)) return true;
+    }
+    return false;
+}
 
 bool PsHelperProc::refresh() {
     EntryTrace t;
