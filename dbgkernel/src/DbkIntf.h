@@ -138,6 +138,14 @@ struct IDbkXEvBkPt : IDbkBkPt {
     virtual HRESULT occurInfo(IDbkThread* thread, void* record, DbkRc* rc) = 0;              // 8
 };
 
+// The IDbkOrbEvBkPt face (slots 3-7 as IDbkBkPt, 8 occurInfo).
+struct IDbkOrbEvBkPt : IDbkBkPt {
+    static constexpr Guid IID = {0x9FDDDBEC, 0x6495, 0x11D2, {0xAD, 0x15, 0x00, 0xC0, 0x4F, 0xB1, 0x73, 0x19}};
+    // Copies the ten words of the stopped thread's ORB event (text fields as
+    // 0: their texts are in the event log); error 9 when there is none.
+    virtual HRESULT occurInfo(void* record, DbkRc* rc) = 0;  // 8
+};
+
 struct IDbkProc : IInterface {
     static constexpr Guid IID = {0xF707F61E, 0x8493, 0x11D2, {0x88, 0x35, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
     virtual HRESULT procType(uint32_t* type, uint32_t* how) = 0;                             // 3

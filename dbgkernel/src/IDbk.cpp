@@ -426,13 +426,19 @@ HRESULT IDbk::enumerateOSProcs(DbkHostId_t host, uint32_t* count, DbkRc* rc) {
     }
     *rc = DbkRc::ok();
     if (!clntOps) return 0;
-    for (const platform::ProcessEntry& e : platform::ListProcesses()) {
-        if (!platform::ProcessOfUser(e.pid)) continue;
-        const std::string path = platform::ProcessExePath(e.pid);
-        uint32_t cont = 1;
-        clntOps->osProcIter(path.c_str(), uint32_t(e.pid), &cont);
-        ++*count;
-        if (!cont) break;
+    // Through the session's helper, so an emulated debuggee shows its guest program.
+    if (!psHelper->refresh()) return 0;
+    for (auto it = psHelper->first(); it; ) {
+        const uint32_t pid = it->processId();
+        if (platform::ProcessOfUser(int(pid))) {
+            std::string path(it->exeName(nullptr, 0), '\0');
+            path.resize(it->exeName(path.data(), uint32_t(path.size())));
+            uint32_t cont = 1;
+            clntOps->osProcIter(path.c_str(), pid, &cont);
+            ++*count;
+            if (!cont) break;
+        }
+        if (!it->next()) break;
     }
     return 0;
 }

@@ -15,6 +15,9 @@
 
 #include "CircList.h"
 #include "CrossProcStepMap.h"
+#include "periph/OleRpc.h"
+#include "periph/WMHookSet.h"
+#include "pshelp/PsHelper.h"
 #include "DbkApi.h"
 #include "DbkCom.h"
 #include "DbkIntf.h"
@@ -156,6 +159,13 @@ public:
 
     DbkAux* aux = nullptr;
     CrossProcStepMap stepMap;
+    // The machine's process lists, for the session's life; its emulated
+    // debuggees are listed as their guest programs.
+    SessionGuestView guestView{this};
+    std::unique_ptr<PsHelper> psHelper = PsHelper::create(&guestView);
+    // Window-message hooks and the just-in-time entry: counted, never installed here.
+    WMHookSet wmHooks{this};
+    OleRpcJitHook oleJitHook;
     CircList procs;                    // IProc links, in creation order
     DbgEvThread* evThreads[2] = {nullptr, nullptr};
     DbgEvThread* currentEvThread = nullptr;

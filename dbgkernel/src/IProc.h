@@ -10,6 +10,7 @@
 
 #include <platform/Sync.h>
 
+#include "pshelp/PsHelper.h"
 #include "CircList.h"
 #include "CodePosMap.h"
 #include "DbkCom.h"
@@ -91,6 +92,9 @@ public:
     // The end of a dispatch that completed handlers: address breaks removed
     // meanwhile may be freed now.
     virtual void sweepBreaks() {}
+    // A debuggee run under an emulator: its guest program and the modules its
+    // loader reported (program first), for the process lists; false for others.
+    virtual bool guestImage(std::string& program, std::vector<PsModule>& modules) { return false; }
     // A handler leaves the list: it no longer waits on any address break's
     // step over.
     virtual void dropStepOverWaiter(EvHndlr*) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace platform {
 
@@ -27,6 +28,39 @@ std::vector<ProcessEntry> ListProcesses() {
     }
     std::sort(out.begin(), out.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
     return out;
+}
+
+bool ReadProcessMaps(pid_t pid, std::vector<MappedRegion>& out) {
+    out.clear();
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    if (!maps) return false;
+    std::string line;
+    while (std::getline(maps, line)) {
+        // start-end perms offset dev inode [path]; the path may hold blanks.
+        std::istringstream in(line);
+        std::string range, perms, offset, dev, inode;
+        if (!(in >> range >> perms >> offset >> dev >> inode)) continue;
+        const auto dash = range.find('-');
+        if (dash == std::string::npos) continue;
+        MappedRegion r;
+        try {
+            r.start = std::stoull(range.substr(0, dash), nullptr, 16);
+            r.end = std::stoull(range.substr(dash + 1), nullptr, 16);
+            r.offset = std::stoull(offset, nullptr, 16);
+        } catch (const std::exception&) {
+            continue;
+        }
+        std::getline(in >> std::ws, r.path);
+        out.push_back(std::move(r));
+    }
+    // A kernel thread has an empty map and is readable all the same.
+    return !maps.bad();
+}
+
+std::string ProcessExecutable(pid_t pid) {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    return ec ? std::string() : p.string();
 }
 
 }  // namespace platform

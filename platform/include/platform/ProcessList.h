@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,21 @@ struct ProcessEntry {
 
 // Every process visible in /proc, in ascending id order.
 std::vector<ProcessEntry> ListProcesses();
+
+// One line of /proc/PID/maps: [start, end) mapped at `offset` of `path`
+// (empty for an anonymous mapping, "[stack]" and the like for the kernel's).
+struct MappedRegion {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    uint64_t offset = 0;
+    std::string path;
+};
+
+// The regions of a process's address space in address order; false when they
+// cannot be read (another user's process, one that has gone).
+bool ReadProcessMaps(pid_t pid, std::vector<MappedRegion>& out);
+// The process's executable file (the target of /proc/PID/exe); empty when
+// it cannot be read.
+std::string ProcessExecutable(pid_t pid);
 
 }  // namespace platform

@@ -1,0 +1,33 @@
+// The bond between the kernel and an ORB event-listener library: the library
+// is loaded by absolute path on the kernel's ORB event thread, whose
+// "_orbEventListen" it runs until listening ends, and it calls back through
+// the sink below from threads of its own. "_orbEventShutdown" asks it to
+// stop listening.
+#pragma once
+
+#include <cstdint>
+
+#include "orb/OrbEvent.h"
+
+namespace dbk {
+
+class OrbEvListenerSink {
+public:
+    virtual ~OrbEvListenerSink() = default;
+    // An interceptor in a process has attached.
+    virtual void newInterceptor(uint32_t pid, uint32_t tid, const char* host, uint32_t isRemote) = 0;
+    // An event to deliver; returns when the kernel lets the reporting process go on.
+    virtual void newEvent(uint32_t pid, uint32_t tid, const char* host, const OrbEvent* ev) = 0;
+    // A line for the kernel's trace.
+    virtual void log(const char* text) = 0;
+};
+
+extern "C" {
+using OrbEventListenFn = int(uint32_t, uint32_t, OrbEvListenerSink*);
+using OrbEventShutdownFn = void();
+}
+
+inline constexpr const char* kOrbEventListen = "_orbEventListen";
+inline constexpr const char* kOrbEventShutdown = "_orbEventShutdown";
+
+}  // namespace dbk
