@@ -120,8 +120,12 @@ void TWorkerAntParser::Execute() {
             ~Done() { n->DecUsage(); }
         } done{node};
         target->structureChanged();
+        // Code completion researches the parsed text (its research ends by
+        // re-opening a waiting list); the check below serves the lists when
+        // no research is queued.
+        if (ICompletionEngine* engine = CompletionEngine()) engine->FileChanged(node);
+        WorkerPost(new TWorkerCheckRePop(), kQueue1Front, false);
     });
-    WorkerPost(new TWorkerCheckRePop(), kQueue1Front, false);
 }
 
 void RegisterParseRequests() {
