@@ -233,13 +233,19 @@ void TWorkerFinallyDone::Execute() {
     try {
         engine->RefreshEnded();
         engine->UpdateListView();
-        WorkerSetMainThreadCall([engine] { engine->PopupCheck(); });
+        // The engine is asked for again on the main thread: it may be gone by then.
+        WorkerSetMainThreadCall([] {
+            if (ICompletionEngine* e = CompletionEngine()) e->PopupCheck();
+        });
     } catch (...) {
     }
 }
 
 void TWorkerCheckRePop::Execute() {
-    if (ICompletionEngine* engine = CompletionEngine()) WorkerSetMainThreadCall([engine] { engine->PopupCheck(); });
+    if (CompletionEngine())
+        WorkerSetMainThreadCall([] {
+            if (ICompletionEngine* e = CompletionEngine()) e->PopupCheck();
+        });
 }
 
 bool TWorkerEditorLineChange::SameAs(const WorkerAction* other) const {

@@ -1,6 +1,8 @@
 // Class and package names to files and directories along the project's paths.
 #include "ide/editor/completion/ClassResolver.h"
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "ide/ants/Ant.h"
@@ -99,6 +101,35 @@ std::string MatchFileNameCase(const std::string& fileName) {
     return i < 0 ? fileName : folder + names.Get(i);
 }
 
+namespace {
+
+// A member class written with full stops ("java.util.Map.Entry",
+// "Thread.State"), as sources name them: the enclosing class is the name
+// without its last part, resolved in the same context. A compiled class's
+// member class is a class file of its own beside it ("Map$Entry.class"); a
+// source holds its member classes itself. The qualified name joins the
+// nested levels with "$". Without this every such name went unresolved.
+std::string ResolveMemberClass(const std::string& name, const std::string& currentDirectory,
+                               const std::string& currentPackage, const std::vector<std::string>* imports,
+                               const std::vector<std::string>& classList) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
+    std::string outer = ResolveClassName(name.substr(0, dot), currentDirectory, currentPackage, imports);
+    size_t sep = outer.find("$$");
+    if (sep == std::string::npos) return {};
+    std::string file = outer.substr(0, sep);
+    std::string member = outer.substr(sep + 2) + "$" + name.substr(dot + 1);
+    static const std::string kClass = ".class";
+    bool compiled = file.size() > kClass.size() &&
+                    std::equal(kClass.rbegin(), kClass.rend(), file.rbegin(),
+                               [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    if (!compiled) return file + "$$" + member;
+    std::string found = FindFileInPathList(Replace(member, '.', '\\') + kClass, classList, true);
+    return found.empty() ? std::string() : MatchFileNameCase(found) + "$$" + member;
+}
+
+}  // namespace
+
 std::string ResolveClassName(const std::string& name, const std::string& currentDirectory,
                              const std::string& currentPackage, const std::vector<std::string>* imports) {
     if (name.empty()) return {};
@@ -168,7 +199,7 @@ std::string ResolveClassName(const std::string& name, const std::string& current
         found = FindFileInPathList(file, *pass.list, true);
         if (!found.empty()) break;
     }
-    if (found.empty()) return {};
+    if (found.empty()) return ResolveMemberClass(name, currentDirectory, currentPackage, imports, classList);
     return MatchFileNameCase(found) + "$$" + qualifiedName;
 }
 

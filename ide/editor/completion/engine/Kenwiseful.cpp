@@ -66,6 +66,9 @@ void ReleaseKenwiseful() {
     if (!gEngine) return;
     SetSymbolKindLookup(nullptr);
     ants::SetCompletionEngine(nullptr);
+    // An action that took the engine before may still be running: it ends
+    // first (the calls it sends to the main thread are served meanwhile).
+    WorkerWaitIdle(false, false, false);
     delete gEngine;
     gEngine = nullptr;
 }
@@ -214,7 +217,9 @@ void TKenwiseful::EditorLineChanged() {
 
 void TKenwiseful::UpdateListViewForLine() {
     // On the worker: the list form follows the caret once the action is done.
-    WorkerSetMainThreadCall([this] { RefreshKenwiseList(); });
+    WorkerSetMainThreadCall([] {
+        if (auto* engine = dynamic_cast<TKenwiseful*>(ants::CompletionEngine())) engine->RefreshKenwiseList();
+    });
 }
 
 void TKenwiseful::StartResearch(bool) {

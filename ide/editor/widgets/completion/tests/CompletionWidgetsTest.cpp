@@ -553,12 +553,22 @@ TEST_F(CompletionWidgets, AnUnresolvedTypeNameIsColouredAsAnErrorAfterResearch) 
     completion::TKenwiseful& engine = completion::GetKenwiseful();
     engine.PreResearch = true;
     ide::WorkerEndUpdate();
+    // The worker ends before the engine goes, also when a check fails.
+    struct StopWorker {
+        ~StopWorker() {
+            ide::WorkerWaitIdle(true, true, false);
+            ide::WorkerShutdown();
+        }
+    } stopWorker;
     // Waits for the parse the edits asked for and the research pass after it.
     auto settle = [&] {
         for (int i = 0; i < 100; ++i) {
             ui::RunFor(20);
             ide::WorkerWaitIdle(true, true, false);
-            if (ide::WorkerParseRequestCount() == 0 && ide::WorkerQueueLength(1) == 0) break;
+            // A parse that runs is neither queued nor busy: the worker names its file.
+            if (node->ParseDueTime() == 0 && ide::WorkerParseRequestCount() == 0 && ide::WorkerCurrentFile() == nullptr &&
+                ide::WorkerQueueLength(1) == 0)
+                break;
         }
         ui::ProcessEvents();
     };
@@ -591,6 +601,13 @@ TEST_F(CompletionWidgets, AnUnresolvedTypeNameIsColouredAsAnErrorAfterResearch) 
         for (size_t c = 0; c < text.size(); ++c) ASSERT_NE(element(line, static_cast<int>(c) + 1), 12) << line << ": " << text;
     }
 
+    // Dotted, nested and array types that do exist are no errors either.
+    NewLineAfter(47, "        java.util.Map.Entry e1 = null; Thread.State st = null; String[][] grid = {};");
+    settle();
+    {
+        std::string text = control->GetLine(48);
+        for (size_t c = 0; c < text.size(); ++c) EXPECT_NE(element(48, static_cast<int>(c) + 1), 12) << c << ": " << text;
+    }
     // A local of a class that exists nowhere, typed into main().
     NewLineAfter(47, "        Nowhere gone = new Nowhere(); String kept = \"\";");
     settle();
@@ -624,8 +641,6 @@ TEST_F(CompletionWidgets, AnUnresolvedTypeNameIsColouredAsAnErrorAfterResearch) 
     EXPECT_FALSE(engine.FindSymbol("Nowhere"));
     EXPECT_TRUE(engine.FindSymbol("String"));
 
-    ide::WorkerWaitIdle(true, true, false);
-    ide::WorkerShutdown();
     ide::ants::TAnt_TextFile::SetParseDelay(delay);
     hill->Hooks().ResolveClassInSource = nullptr;
     hill->Hooks().ResolvePackagePath = nullptr;
