@@ -10,6 +10,7 @@
 #include "ide/ants/JavaSettings.h"
 #include "ide/util/Directory.h"
 #include "ide/util/PathList.h"
+#include "ide/util/Stream.h"
 #include "ide/util/StringList.h"
 #include "ide/util/TextConv.h"
 
@@ -103,11 +104,40 @@ std::string MatchFileNameCase(const std::string& fileName) {
 
 namespace {
 
+bool IsNameByte(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+
+// True when the source's text declares a class or interface of that name
+// ("class Inner", "interface Inner" as words): a dotted name's last part may
+// as well be a method or field, which is no class.
+bool SourceDeclares(const std::string& path, const std::string& simpleName) {
+    IDirectoryCache* cache = DirectoryCache();
+    size_t slash = path.rfind('\\');
+    if (!cache || slash == std::string::npos) return false;
+    auto dir = cache->GetDirectory(path.substr(0, slash + 1));
+    IStream* stream = dir ? dir->OpenFile(path.substr(slash + 1), true) : nullptr;
+    if (!stream) return false;
+    std::string text = VirtualStream(stream).ReadAll();
+    for (size_t at = text.find(simpleName); at != std::string::npos; at = text.find(simpleName, at + 1)) {
+        size_t end = at + simpleName.size();
+        if ((at > 0 && IsNameByte(static_cast<unsigned char>(text[at - 1]))) ||
+            (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))))
+            continue;
+        size_t word = at;
+        while (word > 0 && std::isspace(static_cast<unsigned char>(text[word - 1]))) --word;
+        if (word == at) continue;
+        size_t start = word;
+        while (start > 0 && IsNameByte(static_cast<unsigned char>(text[start - 1]))) --start;
+        std::string keyword = text.substr(start, word - start);
+        if (keyword == "class" || keyword == "interface") return true;
+    }
+    return false;
+}
+
 // A member class written with full stops ("java.util.Map.Entry",
 // "Thread.State"), as sources name them: the enclosing class is the name
 // without its last part, resolved in the same context. A compiled class's
 // member class is a class file of its own beside it ("Map$Entry.class"); a
-// source holds its member classes itself. The qualified name joins the
+// source holds its member classes itself (its text declares them). The qualified name joins the
 // nested levels with "$". Without this every such name went unresolved.
 std::string ResolveMemberClass(const std::string& name, const std::string& currentDirectory,
                                const std::string& currentPackage, const std::vector<std::string>* imports,
@@ -123,7 +153,7 @@ std::string ResolveMemberClass(const std::string& name, const std::string& curre
     bool compiled = file.size() > kClass.size() &&
                     std::equal(kClass.rbegin(), kClass.rend(), file.rbegin(),
                                [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-    if (!compiled) return file + "$$" + member;
+    if (!compiled) return SourceDeclares(file, name.substr(dot + 1)) ? file + "$$" + member : std::string();
     std::string found = FindFileInPathList(Replace(member, '.', '\\') + kClass, classList, true);
     return found.empty() ? std::string() : MatchFileNameCase(found) + "$$" + member;
 }

@@ -24,7 +24,7 @@ protected:
         t.Write("src/app/List.java", "package app;");
         t.Write("src/app/Helper.java", "package app;");
         t.Write("src/util/List.java", "package util;");
-        t.Write("src/util/Map.java", "package util;");
+        t.Write("src/util/Map.java", "package util;\npublic interface Map {\n    interface Entry {}\n    void put();\n}\n");
         t.Write("src/util/Tool.java", "package util;");
         t.Write("src/Top.java", "");
         t.Write("out/app/Compiled.class", "CAFE");
@@ -90,6 +90,7 @@ TEST_F(ResolverTest, ClassNames) {
         {"app.Compiled.Part", "", "", nullptr, t.Internal("out") + "\\app\\Compiled$Part.class$$app.Compiled$Part"},
         {"Map.Entry", "", "app", &imports, Src("util\\Map.java") + "$$util.Map$Entry"},
         {"Thread.Nope", "", "app", nullptr, ""},
+        {"util.Map.put", "", "", nullptr, ""},  // a method, no class
         {"Nope.State", "", "app", nullptr, ""},
         {"Nowhere", "", "app", &imports, ""},
         {"no.such.Name", "", "", nullptr, ""},
