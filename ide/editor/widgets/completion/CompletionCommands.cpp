@@ -6,6 +6,7 @@
 
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
 #include "ide/ants/packtree/ClassTree.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/editor/EkCommands.h"
@@ -73,6 +74,16 @@ void TCompletionCommands::Install() {
     cp::GetKenwiseful().OnRefreshList = [this] { RefreshKenwiseList(); };
     cp::GetKenwiseful().ParamWindowShown = [this] { return ParamWindow() != nullptr; };
     EditActionHooks().caretMoved = [](TEditControl&) { cp::GetKenwiseful().EditorLineChanged(); };
+    // A project's class path, output path or stored paths decide what the
+    // names stand for: the engine starts again from empty caches.
+    settingsBefore_ = ants::TAnt_Project::OnSettingsEvent;
+    ants::TAnt_Project::OnSettingsEvent = [this](ants::TAnt_Project* project, int code) {
+        if (settingsBefore_) settingsBefore_(project, code);
+        if (code != 1 && code != 2 && code != 3) return;
+        platform::Dispatcher* d = platform::MainDispatcher();
+        if (d && !d->IsMainThread()) d->Post([] { cp::GetKenwiseful().RefreshEngine(); });
+        else cp::GetKenwiseful().RefreshEngine();
+    };
 }
 
 TKenwiseListForm* TCompletionCommands::ShowListForm(const ui::Rect& bounds) {
@@ -113,6 +124,8 @@ void TCompletionCommands::Uninstall() {
     cp::GetKenwiseful().OnRefreshList = nullptr;
     cp::GetKenwiseful().ParamWindowShown = nullptr;
     EditActionHooks().caretMoved = nullptr;
+    ants::TAnt_Project::OnSettingsEvent = std::move(settingsBefore_);
+    settingsBefore_ = nullptr;
     listForm_.reset();
     CloseMemberPopup();
     HideParamWindow();

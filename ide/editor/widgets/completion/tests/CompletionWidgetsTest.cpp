@@ -11,6 +11,7 @@
 
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
 #include "ide/ants/Directory.h"
 #include "ide/ants/JavaLibrary.h"
 #include "ide/ants/Url.h"
@@ -673,4 +674,33 @@ TEST_F(CompletionWidgets, WhileTheHintShowsTheListFormFollowsTheCaret) {
     EXPECT_EQ(form->Line(), 74);
     ide::WorkerShutdown();
     commands().options.KenwiseList = false;
+}
+
+// New paths of a project: the engine drops what it found (the class cache
+// too) and starts again.
+TEST_F(CompletionWidgets, APathChangeOfAProjectStartsTheEngineAgain) {
+    tree.Write("P.jpr", ";Tarnwick -- PROJECT FILE VERSION {2.00} - do not alter this line!\r\n"
+                        "#0=P.jpr\r\n"
+                        "sys[0].SourcePath=" + tree.Internal("src") + "\r\n");
+    auto* project = dynamic_cast<ide::ants::TAnt_Project*>(hill->Factory().GetAnt("moxet:project//" + tree.Internal("P.jpr")));
+    ASSERT_TRUE(project);
+    project->IncUsage();
+    completion::TKenwiseful& engine = completion::GetKenwiseful();
+    NewLineAfter(47, "        \"abc\".");
+    ParseDone();
+    ASSERT_TRUE(Popup());  // resolving the literal put String into the class cache
+    Key(ui::keys::Escape);
+    ASSERT_GT(engine.CacheSizes()[2], 0);
+    project->SetOutPath(tree.Internal("out"));
+    EXPECT_EQ(engine.CacheSizes(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(engine.CurrentFile(), node);  // the file is still followed
+    // The class path and the stored paths do the same; other settings do not.
+    NewLineAfter(48, "        \"abc\".");
+    ParseDone();
+    ASSERT_GT(engine.CacheSizes()[2], 0);
+    project->SetSetting("Autosave", "1");
+    EXPECT_GT(engine.CacheSizes()[2], 0);
+    project->StorePaths();
+    EXPECT_EQ(engine.CacheSizes()[2], 0);
+    project->DecUsage();
 }
