@@ -280,4 +280,31 @@ TEST(CompletionRoad, AnUnknownTypeIsColouredAsAnError) {
     ASSERT_TRUE(Session::WaitUntil([&] { return LineOf(s, 48).ends_with("SortedList gone = null;"); })) << LineOf(s, 48);
     EXPECT_TRUE(Session::WaitUntil([&] { return RedPixelsInEditor(s, "completion-resolved-type.png") == 0; }, 15s))
         << "an error colour is left";
+
+    // An unknown name again; the options dialog's check box turns the error colour off.
+    s.Key("Return");
+    s.Type("Elsewhere far = null;");
+    ASSERT_TRUE(Session::WaitUntil([&] { return RedPixelsInEditor(s, "completion-unresolved-again.png") > 0; }, 15s))
+        << "the unknown type is not coloured; line 49: " << LineOf(s, 49);
+    ASSERT_TRUE(s.ClickMenu("Tools", "Environment Options..."));
+    Query dialog;
+    dialog.window = "Environment Options";
+    dialog.kind = "Window";
+    ASSERT_TRUE(s.WaitFor(dialog, 10s));
+    Query tab;
+    tab.window = "Environment Options";
+    tab.kind = "TabItem";
+    tab.text = "Code Kenwise";
+    ASSERT_TRUE(s.ClickOn(tab));
+    Query check;
+    check.window = "Environment Options";
+    check.text = "Syntax Highlight Declaration Errors";
+    auto box = s.WaitFor(check, 5s);
+    ASSERT_TRUE(box) << "no check box for the error colour";
+    EXPECT_TRUE(box->checked);
+    s.Click(*box);
+    s.Key("Return");
+    ASSERT_TRUE(s.WaitGone(dialog, 10s));
+    EXPECT_TRUE(Session::WaitUntil([&] { return RedPixelsInEditor(s, "completion-error-colour-off.png") == 0; }, 10s))
+        << "the error colour stays with the option off";
 }
