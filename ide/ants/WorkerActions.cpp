@@ -120,8 +120,12 @@ void TWorkerAntParser::Execute() {
             ~Done() { n->DecUsage(); }
         } done{node};
         target->structureChanged();
+        // Code completion researches the parsed text (its research ends by
+        // re-opening a waiting list); the check below serves the lists when
+        // no research is queued.
+        if (ICompletionEngine* engine = CompletionEngine()) engine->FileChanged(node);
+        WorkerPost(new TWorkerCheckRePop(), kQueue1Front, false);
     });
-    WorkerPost(new TWorkerCheckRePop(), kQueue1Front, false);
 }
 
 void RegisterParseRequests() {
@@ -229,13 +233,19 @@ void TWorkerFinallyDone::Execute() {
     try {
         engine->RefreshEnded();
         engine->UpdateListView();
-        WorkerSetMainThreadCall([engine] { engine->PopupCheck(); });
+        // The engine is asked for again on the main thread: it may be gone by then.
+        WorkerSetMainThreadCall([] {
+            if (ICompletionEngine* e = CompletionEngine()) e->PopupCheck();
+        });
     } catch (...) {
     }
 }
 
 void TWorkerCheckRePop::Execute() {
-    if (ICompletionEngine* engine = CompletionEngine()) WorkerSetMainThreadCall([engine] { engine->PopupCheck(); });
+    if (CompletionEngine())
+        WorkerSetMainThreadCall([] {
+            if (ICompletionEngine* e = CompletionEngine()) e->PopupCheck();
+        });
 }
 
 bool TWorkerEditorLineChange::SameAs(const WorkerAction* other) const {

@@ -49,6 +49,8 @@ public:
     virtual void PopupCheck() = 0;
     // Main thread: an edit of the node scheduled a parse.
     virtual void ParseScheduled(TAnt* node) { (void)node; }
+    // Main thread: the worker parsed the node again.
+    virtual void FileChanged(TAnt* node) { (void)node; }
 };
 
 ICompletionEngine* CompletionEngine();

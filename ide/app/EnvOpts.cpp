@@ -7,6 +7,7 @@
 
 #include "ide/ants/Url.h"
 #include "ide/app/OptionValues.h"
+#include "ide/editor/Highlighters.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/PathList.h"
 #include "ide/util/TextConv.h"
@@ -516,6 +517,7 @@ void TEnvOpts::SetClassesDirectory(const std::string& v) {
 }
 void TEnvOpts::SetHighlightErrors(bool v) {
     HighlightErrors = v;
+    editor::SetHighlightErrors(v);
     if (RepaintAllEditWindows) RepaintAllEditWindows();
 }
 

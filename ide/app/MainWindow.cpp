@@ -11,6 +11,7 @@
 #include "ide/app/EnvDialog.h"
 #include "ide/app/LibraryDlg.h"
 #include "ide/editor/EdKernel.h"
+#include "ide/editor/Highlighters.h"
 #include "ide/app/HelpTopics.h"
 #include "ide/app/Splash.h"
 #include "ide/common/MainWindow.h"
@@ -187,6 +188,7 @@ void TTarnwick::CreationHandler() {
     editor::completion::GetKenwiseful().FallbackArchive = ToInternalPath(shellSeams.stubArchive);
     // The code-completion options as the options file gives them.
     editor::completion::GetKenwiseful().PreResearch = options.PreResearch;
+    editor::SetHighlightErrors(options.HighlightErrors);
     editor::TCompletionCommands::Instance().options = {options.DropDownEnabled, options.ParamListEnabled,
                                                        options.KenwiseList};
     shell_ = std::make_unique<TShellCommands>(*frame_, *dispatcher_, std::move(shellSeams));

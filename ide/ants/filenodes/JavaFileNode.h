@@ -88,7 +88,9 @@ public:
         return parsedLevel_;
     }
 
-    bool parse() override { return Parse(editor::completion::levelMembers); }
+    // As far as the locals: code completion researches their types after the
+    // worker's parse, which would otherwise parse again on the main thread.
+    bool parse() override { return Parse(editor::completion::levelLocals); }
     bool hasStructure() override { return true; }
     void buildStructure() override;
     bool isStructureStale() override {

@@ -1,6 +1,8 @@
 // Class and package names to files and directories along the project's paths.
 #include "ide/editor/completion/ClassResolver.h"
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "ide/ants/Ant.h"
@@ -8,6 +10,7 @@
 #include "ide/ants/JavaSettings.h"
 #include "ide/util/Directory.h"
 #include "ide/util/PathList.h"
+#include "ide/util/Stream.h"
 #include "ide/util/StringList.h"
 #include "ide/util/TextConv.h"
 
@@ -99,6 +102,64 @@ std::string MatchFileNameCase(const std::string& fileName) {
     return i < 0 ? fileName : folder + names.Get(i);
 }
 
+namespace {
+
+bool IsNameByte(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+
+// True when the source's text declares a class or interface of that name
+// ("class Inner", "interface Inner" as words): a dotted name's last part may
+// as well be a method or field, which is no class.
+bool SourceDeclares(const std::string& path, const std::string& simpleName) {
+    IDirectoryCache* cache = DirectoryCache();
+    size_t slash = path.rfind('\\');
+    if (!cache || slash == std::string::npos) return false;
+    auto dir = cache->GetDirectory(path.substr(0, slash + 1));
+    IStream* stream = dir ? dir->OpenFile(path.substr(slash + 1), true) : nullptr;
+    if (!stream) return false;
+    std::string text = VirtualStream(stream).ReadAll();
+    for (size_t at = text.find(simpleName); at != std::string::npos; at = text.find(simpleName, at + 1)) {
+        size_t end = at + simpleName.size();
+        if ((at > 0 && IsNameByte(static_cast<unsigned char>(text[at - 1]))) ||
+            (end < text.size() && IsNameByte(static_cast<unsigned char>(text[end]))))
+            continue;
+        size_t word = at;
+        while (word > 0 && std::isspace(static_cast<unsigned char>(text[word - 1]))) --word;
+        if (word == at) continue;
+        size_t start = word;
+        while (start > 0 && IsNameByte(static_cast<unsigned char>(text[start - 1]))) --start;
+        std::string keyword = text.substr(start, word - start);
+        if (keyword == "class" || keyword == "interface") return true;
+    }
+    return false;
+}
+
+// A member class written with full stops ("java.util.Map.Entry",
+// "Thread.State"), as sources name them: the enclosing class is the name
+// without its last part, resolved in the same context. A compiled class's
+// member class is a class file of its own beside it ("Map$Entry.class"); a
+// source holds its member classes itself (its text declares them). The qualified name joins the
+// nested levels with "$". Without this every such name went unresolved.
+std::string ResolveMemberClass(const std::string& name, const std::string& currentDirectory,
+                               const std::string& currentPackage, const std::vector<std::string>* imports,
+                               const std::vector<std::string>& classList) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
+    std::string outer = ResolveClassName(name.substr(0, dot), currentDirectory, currentPackage, imports);
+    size_t sep = outer.find("$$");
+    if (sep == std::string::npos) return {};
+    std::string file = outer.substr(0, sep);
+    std::string member = outer.substr(sep + 2) + "$" + name.substr(dot + 1);
+    static const std::string kClass = ".class";
+    bool compiled = file.size() > kClass.size() &&
+                    std::equal(kClass.rbegin(), kClass.rend(), file.rbegin(),
+                               [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    if (!compiled) return SourceDeclares(file, name.substr(dot + 1)) ? file + "$$" + member : std::string();
+    std::string found = FindFileInPathList(Replace(member, '.', '\\') + kClass, classList, true);
+    return found.empty() ? std::string() : MatchFileNameCase(found) + "$$" + member;
+}
+
+}  // namespace
+
 std::string ResolveClassName(const std::string& name, const std::string& currentDirectory,
                              const std::string& currentPackage, const std::vector<std::string>* imports) {
     if (name.empty()) return {};
@@ -168,7 +229,7 @@ std::string ResolveClassName(const std::string& name, const std::string& current
         found = FindFileInPathList(file, *pass.list, true);
         if (!found.empty()) break;
     }
-    if (found.empty()) return {};
+    if (found.empty()) return ResolveMemberClass(name, currentDirectory, currentPackage, imports, classList);
     return MatchFileNameCase(found) + "$$" + qualifiedName;
 }
 

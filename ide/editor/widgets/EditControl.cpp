@@ -1317,12 +1317,15 @@ void TEditControl::UpdateStatus() {
         abilities_ = {};
     else
         abilities_ = {s.undoAvailable != 0, s.redoAvailable != 0, EkBlockMarked(kview_), ui::clipboard::HasText()};
+    // Code completion hears of a caret move before the control's own events.
     if (kview_->cursorLine != lastLine_) {
         lastLine_ = kview_->cursorLine;
+        if (auto moved = EditActionHooks().caretMoved) moved(*this);
         if (OnLineChanged) OnLineChanged();
     }
     if (kview_->cursorColumn != lastColumn_) {
         lastColumn_ = kview_->cursorColumn;
+        if (auto moved = EditActionHooks().caretMoved) moved(*this);
         if (OnColumnChanged) OnColumnChanged();
     }
     if (status_) {

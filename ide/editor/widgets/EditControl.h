@@ -68,6 +68,8 @@ struct TEditActionHooks {
     std::function<void(TEditControl&, int kind, int trigger)> completion;
     // An editor took the keyboard: code completion follows its file.
     std::function<void(TEditControl&)> entered;
+    // The caret moved to another line or column (after the events' update).
+    std::function<void(TEditControl&)> caretMoved;
     // Files dropped on an editor: the IDE opens them.
     std::function<void(const std::vector<std::string>& paths)> openFiles;
 };

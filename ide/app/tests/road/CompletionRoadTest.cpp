@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <QImage>
+
 #include "RoadHarness.h"
 
 using namespace road;
@@ -232,4 +234,77 @@ TEST(CompletionRoad, ListFormShowsScopeAndMembers) {
     EXPECT_TRUE(s.ClickOn(names));
     EXPECT_TRUE(s.WaitFor({"Code InKenwiseLists", "ListItem", "reversed"}, 10s)) << "no members of names";
     s.Screenshot("completion-list-form.png");
+}
+
+namespace {
+
+// Pixels of the error colour (red) inside the editor control, as the screen shows it.
+int RedPixelsInEditor(Session& s, const std::string& shot) {
+    Query q;
+    q.kind = "ide::editor::TEditControl";
+    auto editor = s.Find(q);
+    std::string path = s.Screenshot(shot);
+    if (!editor || path.empty()) return -1;
+    QImage image(QString::fromStdString(path));
+    if (image.isNull()) return -1;
+    int n = 0;
+    for (int y = editor->y; y < editor->y + editor->height && y < image.height(); ++y)
+        for (int x = editor->x; x < editor->x + editor->width && x < image.width(); ++x) {
+            QRgb c = image.pixel(x, y);
+            if (qRed(c) > 0xC0 && qGreen(c) < 0x60 && qBlue(c) < 0x60) ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+// A type name that resolves to no class is shown in the error colour once the
+// background research after the parse has run; written as a known class, the
+// colour goes again. The sample itself shows no error.
+TEST(CompletionRoad, AnUnknownTypeIsColouredAsAnError) {
+    SessionOptions o;
+    o.open = {"sample.jpr", kMain};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }));
+    ASSERT_TRUE(s.EditorGoTo(47, 200, "Main.java"));
+    s.Key("End");
+    s.Key("Return");
+    s.Type("Nowhere gone = null;");
+    ASSERT_TRUE(Session::WaitUntil([&] { return LineOf(s, 48).ends_with("Nowhere gone = null;"); })) << LineOf(s, 48);
+    EXPECT_TRUE(Session::WaitUntil([&] { return RedPixelsInEditor(s, "completion-unresolved-type.png") > 0; }, 15s))
+        << "the unknown type is not coloured";
+    // The name corrected to a class of the sample's imports: no error is left.
+    for (int i = 0; i < 20; ++i) s.Key("BackSpace");
+    s.Type("SortedList gone = null;");
+    ASSERT_TRUE(Session::WaitUntil([&] { return LineOf(s, 48).ends_with("SortedList gone = null;"); })) << LineOf(s, 48);
+    EXPECT_TRUE(Session::WaitUntil([&] { return RedPixelsInEditor(s, "completion-resolved-type.png") == 0; }, 15s))
+        << "an error colour is left";
+
+    // An unknown name again; the options dialog's check box turns the error colour off.
+    s.Key("Return");
+    s.Type("Elsewhere far = null;");
+    ASSERT_TRUE(Session::WaitUntil([&] { return RedPixelsInEditor(s, "completion-unresolved-again.png") > 0; }, 15s))
+        << "the unknown type is not coloured; line 49: " << LineOf(s, 49);
+    ASSERT_TRUE(s.ClickMenu("Tools", "Environment Options..."));
+    Query dialog;
+    dialog.window = "Environment Options";
+    dialog.kind = "Window";
+    ASSERT_TRUE(s.WaitFor(dialog, 10s));
+    Query tab;
+    tab.window = "Environment Options";
+    tab.kind = "TabItem";
+    tab.text = "Code Kenwise";
+    ASSERT_TRUE(s.ClickOn(tab));
+    Query check;
+    check.window = "Environment Options";
+    check.text = "Syntax Highlight Declaration Errors";
+    auto box = s.WaitFor(check, 5s);
+    ASSERT_TRUE(box) << "no check box for the error colour";
+    EXPECT_TRUE(box->checked);
+    s.Click(*box);
+    s.Key("Return");
+    ASSERT_TRUE(s.WaitGone(dialog, 10s));
+    EXPECT_TRUE(Session::WaitUntil([&] { return RedPixelsInEditor(s, "completion-error-colour-off.png") == 0; }, 10s))
+        << "the error colour stays with the option off";
 }

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "ide/ants/AntHill.h"
 #include "ide/ants/Url.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
+#include "ide/editor/EditBuffer.h"
+#include "ide/editor/Highlighters.h"
 #include "ide/editor/completion/ClassListing.h"
 #include "ide/util/Directory.h"
 #include "ide/util/Stream.h"
 #include "ide/util/Worker.h"
+#include "platform/Dispatcher.h"
 
 namespace ide::editor::completion {
 
@@ -46,13 +50,25 @@ TKenwiseful& GetKenwiseful() {
     if (!gEngine) {
         gEngine = new TKenwiseful();
         ants::SetCompletionEngine(gEngine);
+        // The Java highlighter colours the names the research could not
+        // resolve; it asks from inside the kernel's section, and the engine's
+        // lock is the innermost of all, so the lookup may take it there.
+        TKenwiseful* engine = gEngine;
+        SetSymbolKindLookup([engine](const std::string& name) {
+            TKenwiseSymbol s;
+            return engine->FindSymbol(name, &s) ? static_cast<int>(s.Kind) : 0;
+        });
     }
     return *gEngine;
 }
 
 void ReleaseKenwiseful() {
     if (!gEngine) return;
+    SetSymbolKindLookup(nullptr);
     ants::SetCompletionEngine(nullptr);
+    // An action that took the engine before may still be running: it ends
+    // first (the calls it sends to the main thread are served meanwhile).
+    WorkerWaitIdle(false, false, false);
     delete gEngine;
     gEngine = nullptr;
 }
@@ -102,6 +118,7 @@ void TKenwiseful::Reset() {
     ParamListPending = false;
     SetCurrentFile(nullptr);
     ClearCaches(true);
+    RefreshEditorViews(true);
 }
 
 void TKenwiseful::RefreshEngine() {
@@ -130,11 +147,17 @@ void TKenwiseful::Recheck(bool research, bool forced) {
         // list follow it.
         if (current_->ParseDueTime() != 0) WorkerQueueParse(current_);
     }
+    // A new research pass replaces what is left of the one before. Without
+    // research (before a command) the queued research goes on: the commands
+    // resolve their names themselves, and the colouring of unresolved names
+    // needs the pass to end.
+    bool researching = current_ && research && !current_->IsClassFile();
+    if (researching && PreResearch) WorkerFlush(true, true, false);
     {
         LockGuard g(lock_);
         busy_ = false;
     }
-    if (current_ && research && !current_->IsClassFile()) StartResearch(research);
+    if (researching) StartResearch(research);
 }
 
 void TKenwiseful::FlagStale() {
@@ -145,11 +168,58 @@ void TKenwiseful::FlagStale() {
 }
 
 void TKenwiseful::PurgeUnresolved() {
-    LockGuard g(lock_);
-    for (Cache* c : {&typeNames_, &classes_})
-        for (auto it = c->begin(); it != c->end();)
-            it = it->second.Stale && it->second.Kind == kUnresolved ? c->erase(it) : std::next(it);
-    busy_ = false;
+    {
+        LockGuard g(lock_);
+        for (Cache* c : {&typeNames_, &classes_})
+            for (auto it = c->begin(); it != c->end();)
+                it = it->second.Stale && it->second.Kind == kUnresolved ? c->erase(it) : std::next(it);
+        busy_ = false;
+    }
+    // Outside the lock: the views' repaint asks the caches again.
+    RefreshEditorViews(true);
+}
+
+void TKenwiseful::RefreshEditorViews(bool full) {
+    auto refresh = [this, full] {
+        ants::TAnt_JavaFile* file = current_;
+        editor::TEditBuffer* buffer = file ? file->Buffer() : nullptr;
+        if (!buffer) return;
+        if (full) buffer->UpdateViews(true);
+        else buffer->RefreshViews();
+    };
+    platform::Dispatcher* d = platform::MainDispatcher();
+    if (d && d->IsMainThread()) {
+        refresh();
+        return;
+    }
+    // Another thread: the views belong to the main thread. Without a main
+    // loop (tools, tests without windows) there are no views to paint.
+    if (!d) return;
+    bool onWorker = std::this_thread::get_id() == WorkerThreadId();
+    // The main thread may be waiting for the worker itself; it must not wait
+    // on a worker that waits for it.
+    if (onWorker) WorkerSetMainThreadNoWait(true);
+    try {
+        d->Send(refresh);
+    } catch (...) {
+        // A dispatcher going away: nothing left to paint.
+    }
+    if (onWorker) WorkerSetMainThreadNoWait(false);
+}
+
+void TKenwiseful::EditorLineChanged() {
+    try {
+        if (ParamWindowShown && ParamWindowShown())
+            WorkerPost(new ants::TWorkerEditorLineChange(), kQueue2Front, true);
+    } catch (...) {
+    }
+}
+
+void TKenwiseful::UpdateListViewForLine() {
+    // On the worker: the list form follows the caret once the action is done.
+    WorkerSetMainThreadCall([] {
+        if (auto* engine = dynamic_cast<TKenwiseful*>(ants::CompletionEngine())) engine->RefreshKenwiseList();
+    });
 }
 
 void TKenwiseful::StartResearch(bool) {

@@ -115,6 +115,15 @@ public:
     // the widgets; nothing without the form).
     std::function<void()> OnRefreshList;
     void RefreshKenwiseList();
+    // The current file's editors paint again (with `full` their colours too),
+    // so that names the research resolved or not are coloured as they are now.
+    // From another thread the call is sent to the main thread.
+    void RefreshEditorViews(bool full);
+    // The caret of an editor moved to another line or column: while a
+    // parameter hint shows, the worker asks for the list form at the new place.
+    void EditorLineChanged();
+    // True while the parameter hint shows (set by the widgets).
+    std::function<bool()> ParamWindowShown;
 
     // ---- resolution ----
     // The current file's unit at a level; a parse when the text changed since.
@@ -163,9 +172,10 @@ public:
     // The worker's research ended: the list form is refreshed on the main
     // thread, before the pending lists.
     void UpdateListView() override { listPending_ = true; }
-    void UpdateListViewForLine() override {}
+    void UpdateListViewForLine() override;
     void PopupCheck() override { RePopPending(); }
     void ParseScheduled(ants::TAnt* node) override { ParseScheduled(node, false); }
+    void FileChanged(ants::TAnt* node) override { FileChanged(node, true); }
 
 private:
     using Cache = std::map<std::string, TKenwiseSymbol>;
@@ -190,7 +200,8 @@ private:
 };
 
 // The one engine of the program (made on first use, registered with the
-// worker's research actions); ReleaseKenwiseful frees it at shutdown.
+// worker's research actions and as the Java highlighter's symbol lookup);
+// ReleaseKenwiseful frees it at shutdown.
 TKenwiseful& GetKenwiseful();
 void ReleaseKenwiseful();
 

@@ -24,12 +24,15 @@ protected:
         t.Write("src/app/List.java", "package app;");
         t.Write("src/app/Helper.java", "package app;");
         t.Write("src/util/List.java", "package util;");
-        t.Write("src/util/Map.java", "package util;");
+        t.Write("src/util/Map.java", "package util;\npublic interface Map {\n    interface Entry {}\n    void put();\n}\n");
         t.Write("src/util/Tool.java", "package util;");
         t.Write("src/Top.java", "");
         t.Write("out/app/Compiled.class", "CAFE");
+        t.Write("out/app/Compiled$Part.class", "CAFE");
         t.Write("jarsrc/java/lang/String.class", "CAFE");
         t.Write("jarsrc/java/lang/Object.class", "CAFE");
+        t.Write("jarsrc/java/lang/Thread.class", "CAFE");
+        t.Write("jarsrc/java/lang/Thread$State.class", "CAFE");
         t.Write("jarsrc/lib/Archived.class", "CAFE");
         t.Write("jdk/java/lang/String.java", "package java.lang;");
         treefixture::MakeJar((t / "lib.jar").string(), (t / "jarsrc").string());
@@ -78,6 +81,17 @@ TEST_F(ResolverTest, ClassNames) {
         {"Top", "", "", nullptr, Src("Top.java") + "$$Top"},
         // java.lang.* is always imported.
         {"String", "", "app", nullptr, "[" + t.Internal("lib.jar") + "]\\java\\lang\\String.class$$java.lang.String"},
+        // Member classes written with full stops: a compiled one is its own
+        // class file, a source's lives in the source.
+        {"Thread.State", "", "app", nullptr,
+         "[" + t.Internal("lib.jar") + "]\\java\\lang\\Thread$State.class$$java.lang.Thread$State"},
+        {"java.lang.Thread.State", "", "", nullptr,
+         "[" + t.Internal("lib.jar") + "]\\java\\lang\\Thread$State.class$$java.lang.Thread$State"},
+        {"app.Compiled.Part", "", "", nullptr, t.Internal("out") + "\\app\\Compiled$Part.class$$app.Compiled$Part"},
+        {"Map.Entry", "", "app", &imports, Src("util\\Map.java") + "$$util.Map$Entry"},
+        {"Thread.Nope", "", "app", nullptr, ""},
+        {"util.Map.put", "", "", nullptr, ""},  // a method, no class
+        {"Nope.State", "", "app", nullptr, ""},
         {"Nowhere", "", "app", &imports, ""},
         {"no.such.Name", "", "", nullptr, ""},
     };

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
 #include "ide/ants/packtree/ClassTree.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/editor/EkCommands.h"
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/PathForm.h"
+#include "ide/util/Worker.h"
 #include "platform/Dispatcher.h"
+#include "ui/Application.h"
 
 namespace ide::editor {
 
@@ -53,16 +57,33 @@ void TCompletionCommands::Install() {
         ants::TAnt_JavaFile* file = FileOfControl(control);
         if (file && !file->IsClassFile()) cp::GetKenwiseful().SetCurrentFile(file);
     };
+    // A list that waited for the parse is asked for as the key would ask:
+    // posted, since the re-pop runs inside a call the worker waits on, and the
+    // command waits for the worker.
     cp::GetKenwiseful().OnRePop = [this](int kind) {
         TEditControl* c = control_;
         if (!ControlAlive(c)) return;
-        try {
-            if (kind == 2) ShowParamList(*c);
-            else ShowMemberListOrBrowser(*c, false);
-        } catch (const std::exception&) {
-        }
+        Later([this, c, kind] {
+            if (!ControlAlive(c)) return;
+            try {
+                InvokeNow(*c, kind, 0);
+            } catch (const std::exception&) {
+            }
+        });
     };
     cp::GetKenwiseful().OnRefreshList = [this] { RefreshKenwiseList(); };
+    cp::GetKenwiseful().ParamWindowShown = [this] { return ParamWindow() != nullptr; };
+    EditActionHooks().caretMoved = [](TEditControl&) { cp::GetKenwiseful().EditorLineChanged(); };
+    // A project's class path, output path or stored paths decide what the
+    // names stand for: the engine starts again from empty caches.
+    settingsBefore_ = ants::TAnt_Project::OnSettingsEvent;
+    ants::TAnt_Project::OnSettingsEvent = [this](ants::TAnt_Project* project, int code) {
+        if (settingsBefore_) settingsBefore_(project, code);
+        if (code != 1 && code != 2 && code != 3) return;
+        platform::Dispatcher* d = platform::MainDispatcher();
+        if (d && !d->IsMainThread()) d->Post([] { cp::GetKenwiseful().RefreshEngine(); });
+        else cp::GetKenwiseful().RefreshEngine();
+    };
 }
 
 TKenwiseListForm* TCompletionCommands::ShowListForm(const ui::Rect& bounds) {
@@ -101,6 +122,10 @@ void TCompletionCommands::Uninstall() {
     if (!installed_) return;
     installed_ = false;
     cp::GetKenwiseful().OnRefreshList = nullptr;
+    cp::GetKenwiseful().ParamWindowShown = nullptr;
+    EditActionHooks().caretMoved = nullptr;
+    ants::TAnt_Project::OnSettingsEvent = std::move(settingsBefore_);
+    settingsBefore_ = nullptr;
     listForm_.reset();
     CloseMemberPopup();
     HideParamWindow();
@@ -167,6 +192,17 @@ void TCompletionCommands::InvokeNow(TEditControl& control, int kind, int trigger
     if (!file || file->IsClassFile()) return;
     engine.SetCurrentFile(file);
     SetControl(&control);
+    // The commands that read the file's data make it current first: queued
+    // parses of the file give way to the parse the command makes, the worker
+    // ends what it runs, and the editors show the colours of the caches.
+    std::optional<ui::BusyCursor> busy;
+    if (kind == 0 || kind == 1 || kind == 2 || kind == 5 || kind == 6) {
+        busy.emplace();
+        engine.Recheck(false, true);
+        WorkerWaitIdle(false, false, false);
+        engine.RefreshEditorViews(true);
+        if (!ControlAlive(&control)) return;  // the wait served calls that may have closed it
+    }
     switch (kind) {
         case 0: GoToDeclaration(control); break;
         case 1: ShowMemberListOrBrowser(control, false); break;

@@ -17,6 +17,7 @@
 
 namespace ide::ants {
 class TAnt_JavaFile;
+class TAnt_Project;
 }
 
 namespace ide::editor {
@@ -97,6 +98,8 @@ private:
     TEditControl* control_ = nullptr;  // the control the popups serve
     std::string lastLine_;
     bool installed_ = false;
+    // The project settings' listener before ours (called first).
+    std::function<void(ants::TAnt_Project*, int code)> settingsBefore_;
     bool importLine_ = false;  // the popup lists a package on an import line
 };
 

@@ -21,6 +21,7 @@
 #include "ide/editor/completion/ClassResolver.h"
 #include "ide/editor/completion/engine/Kenwiseful.h"
 #include "ide/util/PathForm.h"
+#include "ide/util/Worker.h"
 
 using namespace ide::editor::completion;
 namespace fs = std::filesystem;
@@ -264,4 +265,28 @@ TEST_F(Engine, AResolvedFileThatHasGoneAnswersNotFound) {
     EXPECT_FALSE(Members());
     // The same through an address the caches still hold.
     EXPECT_FALSE(engine.UnitOfFile(tree.Internal("src/sample/calc/Extra.java"), levelMembers));
+}
+
+TEST_F(Engine, SwitchingFilesKeepsOnlyTheClassCacheAndNoResearchRunsWithoutTheOption) {
+    Edit("sample/calc/Main.java", 47, "        \"abc\".");
+    ASSERT_TRUE(Members());  // resolving the literal puts String into the class cache
+    engine.AddReferencedClass("Nowhere", false, {});
+    engine.AddOwnClass("Main", "moxet:java:class//x/Main", 0);
+    std::vector<int> sizes = engine.CacheSizes();  // imports, type names, classes, own types
+    ASSERT_GT(sizes[2], 0);
+    // The same file object again: nothing changes.
+    engine.SetCurrentFile(engine.CurrentFile());
+    EXPECT_EQ(engine.CacheSizes(), sizes);
+    EXPECT_TRUE(engine.FindSymbol("Nowhere"));
+    // Another file: its own caches start empty, the classes stay.
+    auto* other = hill->Factory().GetAnt((tree / "src/sample/util/SortedList.java").string());
+    other->IncUsage();
+    held.push_back(other);
+    engine.SetCurrentFile(other);
+    EXPECT_EQ(engine.CacheSizes(), (std::vector<int>{0, 0, sizes[2], 0}));
+    EXPECT_FALSE(engine.FindSymbol("Nowhere"));
+    // Without the option PreResearch no research was queued: no name is known,
+    // so none is coloured as an error.
+    EXPECT_EQ(ide::WorkerQueueLength(1), 0);
+    EXPECT_FALSE(engine.FindSymbol("Vector"));
 }

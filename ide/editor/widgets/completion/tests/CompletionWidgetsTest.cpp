@@ -11,8 +11,11 @@
 
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
 #include "ide/ants/Directory.h"
 #include "ide/ants/JavaLibrary.h"
+#include "ide/ants/Url.h"
+#include "ide/ants/WorkerActions.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/ants/packtree/ClassTree.h"
 #include "ide/ants/packtree/PackTree.h"
@@ -20,6 +23,8 @@
 #include "ide/editor/EdKernel.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/EditorOptions.h"
+#include "ide/editor/EkCommands.h"
+#include "ide/editor/Highlighters.h"
 #include "ide/editor/Keyboard.h"
 #include "ide/editor/completion/ClassResolver.h"
 #include "ide/editor/widgets/EditControl.h"
@@ -511,4 +516,191 @@ TEST_F(CompletionWidgets, ListFormShowsTheObjectsInScopeAndTheMembersOfTheChosen
     ui::ProcessEvents();
     EXPECT_TRUE(form->Visible());
     commands().options.KenwiseList = false;
+}
+
+namespace {
+
+// The project model's resolution of a class name as a source names it, as
+// the program connects it: the source's directory, package and imports.
+void ConnectSourceResolution(ide::ants::TAntHill& hill) {
+    auto& h = hill.Hooks();
+    h.ResolvePackagePath = [](const std::string& name) { return completion::ResolvePackagePath(name); };
+    h.ResolveClassInSource = [&hill](const std::string& name, const std::string& context) {
+        std::string dir = ide::ants::ExtractFilePath(context);
+        if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+        std::string package;
+        std::vector<std::string> imports;
+        if (auto* java = dynamic_cast<ide::ants::TAnt_JavaFile*>(hill.Factory().FindAnt("moxet:java//" + context)))
+            if (completion::TUnitRef unit = java->GetCompilationUnit(completion::levelImports)) {
+                package = unit->PackageName;
+                for (const auto& i : unit->Imports) imports.push_back(i.Name);
+            }
+        return completion::ResolveClassName(name, dir, package, &imports);
+    };
+}
+
+bool Reddish(ui::Color c) { return ((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60; }
+
+}  // namespace
+
+// Background research resolves every type name of the file; one that
+// resolves to no class is painted in the error colour once the pass ended,
+// and is dropped again when the file no longer uses it.
+TEST_F(CompletionWidgets, AnUnresolvedTypeNameIsColouredAsAnErrorAfterResearch) {
+    ConnectSourceResolution(*hill);
+    ide::ants::RegisterParseRequests();
+    uint64_t delay = ide::ants::TAnt_TextFile::ParseDelay();
+    ide::ants::TAnt_TextFile::SetParseDelay(50);
+    completion::TKenwiseful& engine = completion::GetKenwiseful();
+    engine.PreResearch = true;
+    ide::WorkerEndUpdate();
+    // The worker ends before the engine goes, also when a check fails.
+    struct StopWorker {
+        ~StopWorker() {
+            ide::WorkerWaitIdle(true, true, false);
+            ide::WorkerShutdown();
+        }
+    } stopWorker;
+    // Waits for the parse the edits asked for and the research pass after it.
+    auto settle = [&] {
+        for (int i = 0; i < 100; ++i) {
+            ui::RunFor(20);
+            ide::WorkerWaitIdle(true, true, false);
+            // A parse that runs is neither queued nor busy: the worker names its file.
+            if (node->ParseDueTime() == 0 && ide::WorkerParseRequestCount() == 0 && ide::WorkerCurrentFile() == nullptr &&
+                ide::WorkerQueueLength(1) == 0)
+                break;
+        }
+        ui::ProcessEvents();
+    };
+    auto element = [&](int line, int column) {
+        int e = 0, flag = 0;
+        EkGetAttributeAt(control->KernelView(), EkPos{static_cast<uint16_t>(column), line}, false, &e, &flag);
+        return e;
+    };
+    // Red pixels in the cells of `length` characters from the column.
+    auto redPixels = [&](int line, int column, int length) {
+        ui::Bitmap b = control->Grab();
+        int x0 = (column - control->LeftColumn()) * control->CellWidth() + control->TextOrigin();
+        int y0 = (line - control->TopLine()) * control->CellHeight();
+        int n = 0;
+        for (int y = y0; y < y0 + control->CellHeight(); ++y)
+            for (int x = x0; x < x0 + length * control->CellWidth(); ++x)
+                if (Reddish(b.Pixel(x, y))) ++n;
+        return n;
+    };
+    engine.RefreshEngine();  // the research the options ask for, from now on
+    settle();
+    // The sample's own names resolve: nothing of the file is an error.
+    completion::TKenwiseSymbol s;
+    for (const char* name : {"SortedList", "Interpreter", "String", "Scope"}) {
+        ASSERT_TRUE(engine.FindSymbol(name, &s)) << name;
+        EXPECT_EQ(s.Kind, completion::kResolved) << name;
+    }
+    for (int line = 1; line <= control->LineCount(); ++line) {
+        std::string text = control->GetLine(line);
+        for (size_t c = 0; c < text.size(); ++c) ASSERT_NE(element(line, static_cast<int>(c) + 1), 12) << line << ": " << text;
+    }
+
+    // Dotted, nested and array types that do exist are no errors either.
+    NewLineAfter(47, "        java.util.Map.Entry e1 = null; Thread.State st = null; String[][] grid = {};");
+    settle();
+    {
+        std::string text = control->GetLine(48);
+        for (size_t c = 0; c < text.size(); ++c) EXPECT_NE(element(48, static_cast<int>(c) + 1), 12) << c << ": " << text;
+    }
+    // A local of a class that exists nowhere, typed into main().
+    NewLineAfter(47, "        Nowhere gone = new Nowhere(); String kept = \"\";");
+    settle();
+    ASSERT_TRUE(engine.FindSymbol("Nowhere", &s));
+    EXPECT_EQ(s.Kind, completion::kUnresolved);
+    control->GotoPos(48, 1);  // the line's start in view
+    const std::string line = control->GetLine(48);
+    int first = static_cast<int>(line.find("Nowhere")) + 1, second = static_cast<int>(line.rfind("Nowhere")) + 1;
+    int string = static_cast<int>(line.find("String")) + 1;
+    EXPECT_EQ(element(48, first), 12);
+    EXPECT_EQ(element(48, second), 12);
+    EXPECT_EQ(element(48, string), 3);
+    EXPECT_EQ(element(48, static_cast<int>(line.find("gone")) + 1), 3);
+    EXPECT_GT(redPixels(48, first, 7), 0);
+    EXPECT_EQ(redPixels(48, string, 6), 0);
+    ShotOf("completion-unresolved-type", *control);
+
+    // Without the option nothing is coloured as an error.
+    SetHighlightErrors(false);
+    control->UpdateScreen(true);
+    EXPECT_EQ(element(48, first), 3);
+    EXPECT_EQ(redPixels(48, first, 7), 0);
+    SetHighlightErrors(true);
+
+    // The line's text goes: the name is used no more and leaves the caches.
+    control->GotoPos(48, 1);
+    for (size_t i = 0; i < line.size(); ++i) ui::input::PressKey(*control, ui::keys::Delete);
+    ui::ProcessEvents();
+    ASSERT_EQ(control->GetLine(48), "");
+    settle();
+    EXPECT_FALSE(engine.FindSymbol("Nowhere"));
+    EXPECT_TRUE(engine.FindSymbol("String"));
+
+    ide::ants::TAnt_TextFile::SetParseDelay(delay);
+    hill->Hooks().ResolveClassInSource = nullptr;
+    hill->Hooks().ResolvePackagePath = nullptr;
+}
+
+// While the parameter hint shows, a caret that moves to another line has the
+// worker ask for the list form at the caret's new line; without the hint the
+// form stays where it was.
+TEST_F(CompletionWidgets, WhileTheHintShowsTheListFormFollowsTheCaret) {
+    commands().options.KenwiseList = true;
+    TKenwiseListForm* form = commands().ShowListForm({600, 100, 800, 500});
+    ASSERT_TRUE(form);
+    ide::WorkerEndUpdate();
+    NewLineAfter(74, "        names.indexOf");
+    Type("(");
+    ParseDone();
+    ASSERT_TRUE(commands().ParamWindow());
+    form->ShowKenwiseData("", 0, nullptr, "", 0);  // shows nothing yet
+    Key(ui::keys::Up);  // into the line that declares names
+    EXPECT_FALSE(commands().ParamWindow());  // the caret left the call
+    ide::WorkerWaitIdle(true, true, false);
+    ui::ProcessEvents();
+    EXPECT_EQ(form->Line(), 74);
+    EXPECT_EQ(form->File(), tree.Internal("src/sample/calc/Main.java"));
+    EXPECT_FALSE(form->UpperLB.Items().empty());
+    // No hint: the caret's moves leave the form alone.
+    Key(ui::keys::Up);
+    ide::WorkerWaitIdle(true, true, false);
+    ui::ProcessEvents();
+    EXPECT_EQ(form->Line(), 74);
+    ide::WorkerShutdown();
+    commands().options.KenwiseList = false;
+}
+
+// New paths of a project: the engine drops what it found (the class cache
+// too) and starts again.
+TEST_F(CompletionWidgets, APathChangeOfAProjectStartsTheEngineAgain) {
+    tree.Write("P.jpr", ";Tarnwick -- PROJECT FILE VERSION {2.00} - do not alter this line!\r\n"
+                        "#0=P.jpr\r\n"
+                        "sys[0].SourcePath=" + tree.Internal("src") + "\r\n");
+    auto* project = dynamic_cast<ide::ants::TAnt_Project*>(hill->Factory().GetAnt("moxet:project//" + tree.Internal("P.jpr")));
+    ASSERT_TRUE(project);
+    project->IncUsage();
+    completion::TKenwiseful& engine = completion::GetKenwiseful();
+    NewLineAfter(47, "        \"abc\".");
+    ParseDone();
+    ASSERT_TRUE(Popup());  // resolving the literal put String into the class cache
+    Key(ui::keys::Escape);
+    ASSERT_GT(engine.CacheSizes()[2], 0);
+    project->SetOutPath(tree.Internal("out"));
+    EXPECT_EQ(engine.CacheSizes(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(engine.CurrentFile(), node);  // the file is still followed
+    // The class path and the stored paths do the same; other settings do not.
+    NewLineAfter(48, "        \"abc\".");
+    ParseDone();
+    ASSERT_GT(engine.CacheSizes()[2], 0);
+    project->SetSetting("Autosave", "1");
+    EXPECT_GT(engine.CacheSizes()[2], 0);
+    project->StorePaths();
+    EXPECT_EQ(engine.CacheSizes()[2], 0);
+    project->DecUsage();
 }
