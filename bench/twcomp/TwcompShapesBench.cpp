@@ -10,7 +10,7 @@
 // is missing); --corpus adds a folder of sources with its own files.txt (a
 // real program, say), compiled but not run. Each compiler runs N times
 // (default 5), alternating; the best wall time counts, with the peak memory
-// of that run.
+// of that run. $TWCOMP and $TWMAKE measure other binaries.
 #include "BenchRun.h"
 
 #include <map>
@@ -53,6 +53,12 @@ long countLines(const fs::path& root) {
     return lines;
 }
 
+// $TWCOMP and $TWMAKE name other binaries to measure (an older build, say).
+std::string programOf(const char* variable, const char* built) {
+    const char* v = std::getenv(variable);
+    return v != nullptr && *v != '\0' ? v : built;
+}
+
 void keepBest(Measure& best, const Measure& m, bool first) {
     if (first || m.seconds < best.seconds) best = m;
 }
@@ -79,7 +85,7 @@ std::string runMain(const fs::path& classes, const fs::path& work, const std::st
 
 bool measureShape(const Shape& s, const fs::path& work, int rounds, bool withMake, Figures& f) {
     fs::path out = work / "classes" / s.name;
-    const std::string tw = TW_TWCOMP;
+    const std::string tw = programOf("TWCOMP", TW_TWCOMP);
     const std::string jikes = jikesPath();
     f.lines = countLines(s.dir);
     {
@@ -106,7 +112,7 @@ bool measureShape(const Shape& s, const fs::path& work, int rounds, bool withMak
     fs::path outLeaf = out / "leaf";
     fs::path leafSource = s.dir / "shapes" / "Main.java";
     if (withMake && s.runs && fs::exists(leafSource)) {
-        const std::vector<std::string> make = {TW_TWMAKE,     "-nowarn",     "-d", outm.string(), "-classpath",
+        const std::vector<std::string> make = {programOf("TWMAKE", TW_TWMAKE),     "-nowarn",     "-d", outm.string(), "-classpath",
                                                outm.string(), "-sourcepath", ".",  "@files.txt"};
         for (int r = 0; r < rounds; r++) {
             // Each round starts from a leaf dated well before its make.
