@@ -111,7 +111,7 @@ public:
     }
 
     // String.valueOf for a primitive type, String or Object (the types a
-    // concatenation converts most), found once per context.
+    // concatenation converts most), found once per context, as concat is.
     static Obj* valueOf(Typ* t) {
         Proj* p = Proj::cur;
         bool keep = t == p->stringTyp || t == p->objectTyp ||
@@ -128,7 +128,19 @@ public:
         return v;
     }
 
+    // String.concat(String), which joins every concatenation's operands.
+    static Obj* concat() {
+        Proj* p = Proj::cur;
+        if (p->operatorChoices == nullptr) p->operatorChoices = make<OperatorChoices>();
+        auto* kept = static_cast<OperatorChoices*>(p->operatorChoices);
+        if (kept->concat_ != nullptr) return kept->concat_;
+        Obj* c = Attr::findIn(p->stringClass, Name::fromString("concat"), p->stringTyp);
+        if (c != nullptr && c->kind == SymTags::FUN) kept->concat_ = c;
+        return c;
+    }
+
 private:
+    Obj* concat_ = nullptr;
     std::unordered_map<uint32_t, Obj*> chosen_;
     std::unordered_map<const Typ*, Obj*> valueOf_;
 };
@@ -344,7 +356,7 @@ Item* Binop::completeBinop(int32_t pos, int32_t tag, Obj* op, AST* left, AST* ri
     right->gen()->load(rt);
     if (opcode == OperatorObj::string_add) {
         mkString(rt);
-        Obj* concat = Attr::findIn(Proj::cur->stringClass, Name::fromString("concat"), Proj::cur->stringTyp);
+        Obj* concat = OperatorChoices::concat();
         if (concat == nullptr || concat->kind != FUN) throw CompilerError("gen");
         Item::stackItem()->select(pos, concat)->invoke();
         return Item::stackItem();
