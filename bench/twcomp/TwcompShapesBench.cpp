@@ -10,7 +10,7 @@
 // is missing); --corpus adds a folder of sources with its own files.txt (a
 // real program, say), compiled but not run. Each compiler runs N times
 // (default 5), alternating; the best wall time counts, with the peak memory
-// of that run. $TWCOMP and $TWMAKE measure other binaries.
+// of that run, and the least CPU time beside it. $TWCOMP and $TWMAKE measure other binaries.
 #include "BenchRun.h"
 
 #include <map>
@@ -59,8 +59,12 @@ std::string programOf(const char* variable, const char* built) {
     return v != nullptr && *v != '\0' ? v : built;
 }
 
+// The best wall time (with that run's peak memory) and, apart from it, the
+// least CPU time: on a busy machine the CPU time is the steadier figure.
 void keepBest(Measure& best, const Measure& m, bool first) {
+    double cpu = first ? m.cpuSeconds : std::min(best.cpuSeconds, m.cpuSeconds);
     if (first || m.seconds < best.seconds) best = m;
+    best.cpuSeconds = cpu;
 }
 
 int compiledCount(const fs::path& log) {
@@ -225,10 +229,13 @@ int main(int argc, char** argv) {
         }
         ok = ok && f.same;
         std::printf("== %s: %zu files, %ld lines\n", s.name.c_str(), f.files, f.lines);
-        std::printf("  twcomp %7.3f s %7.1f MB", f.twcomp.seconds, f.twcomp.peakKb / 1024.0);
+        std::printf("  twcomp %7.3f s (cpu %.3f s) %7.1f MB", f.twcomp.seconds, f.twcomp.cpuSeconds,
+                    f.twcomp.peakKb / 1024.0);
         if (f.jikes.status == 0)
-            std::printf("   jikes %7.3f s %7.1f MB   jikes/twcomp: wall %.2fx, peak %.2fx", f.jikes.seconds,
-                        f.jikes.peakKb / 1024.0, f.jikes.seconds / std::max(f.twcomp.seconds, 1e-9),
+            std::printf("   jikes %7.3f s (cpu %.3f s) %7.1f MB   jikes/twcomp: wall %.2fx, cpu %.2fx, peak %.2fx",
+                        f.jikes.seconds, f.jikes.cpuSeconds, f.jikes.peakKb / 1024.0,
+                        f.jikes.seconds / std::max(f.twcomp.seconds, 1e-9),
+                        f.jikes.cpuSeconds / std::max(f.twcomp.cpuSeconds, 1e-9),
                         static_cast<double>(f.jikes.peakKb) / static_cast<double>(std::max(f.twcomp.peakKb, 1L)));
         std::printf("\n");
         if (f.made)
@@ -239,16 +246,17 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     std::printf("summary (goals: jikes/twcomp wall >= 1.5, peak >= 1; no-op <= 5%%; leaf <= 2x)\n");
-    std::printf("  %-10s %8s %8s %7s %8s %8s %7s %7s %7s\n", "shape", "twcomp s", "jikes s", "wall x", "tw MB",
-                "jikes MB", "peak x", "no-op%", "leaf x");
+    std::printf("  %-10s %8s %8s %7s %7s %8s %8s %7s %7s %7s\n", "shape", "twcomp s", "jikes s", "wall x", "cpu x",
+                "tw MB", "jikes MB", "peak x", "no-op%", "leaf x");
     for (const Shape& s : shapes) {
         auto it = figures.find(s.name);
         if (it == figures.end()) continue;
         const Figures& f = it->second;
         double jw = f.jikes.status == 0 ? f.jikes.seconds / std::max(f.twcomp.seconds, 1e-9) : 0;
         double jp = f.jikes.status == 0 ? static_cast<double>(f.jikes.peakKb) / static_cast<double>(std::max(f.twcomp.peakKb, 1L)) : 0;
-        std::printf("  %-10s %8.3f %8.3f %7.2f %8.1f %8.1f %7.2f", s.name.c_str(), f.twcomp.seconds, f.jikes.seconds, jw,
-                    f.twcomp.peakKb / 1024.0, f.jikes.peakKb / 1024.0, jp);
+        double jc = f.jikes.status == 0 ? f.jikes.cpuSeconds / std::max(f.twcomp.cpuSeconds, 1e-9) : 0;
+        std::printf("  %-10s %8.3f %8.3f %7.2f %7.2f %8.1f %8.1f %7.2f", s.name.c_str(), f.twcomp.seconds,
+                    f.jikes.seconds, jw, jc, f.twcomp.peakKb / 1024.0, f.jikes.peakKb / 1024.0, jp);
         if (f.made)
             std::printf(" %7.1f %7.2f", 100 * f.noop.seconds / std::max(f.full.seconds, 1e-9),
                         f.leaf.seconds / std::max(f.leafCompile.seconds, 1e-9));
