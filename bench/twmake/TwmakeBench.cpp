@@ -21,10 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace twbench;
 
-// Moves a file's time forward to a moment no earlier make has seen.
-void touch(const fs::path& p, int step) {
-    fs::last_write_time(p, fs::file_time_type::clock::now() + std::chrono::seconds(10 * step));
-}
+// Dates a file now: not later, as a make takes a source dated after its
+// start as one that may still be written to, and reads it again in the next
+// make, which then is no make with nothing changed.
+void touch(const fs::path& p) { fs::last_write_time(p, fs::file_time_type::clock::now()); }
+
+// Dates a file well before the makes of a round.
+void untouch(const fs::path& p) { fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(1)); }
 
 int compiledCount(const fs::path& log) {
     std::istringstream in(slurp(log));
@@ -76,8 +79,9 @@ int main(int argc, char** argv) {
     };
     Measure fullCompile, fullMake, noop, leaf, wide, leafCompile;
     int leafCompiled = 0, wideCompiled = 0;
-    int step = 1;
     for (int r = 0; r < rounds; r++) {
+        untouch(src / "bench" / "Main.java");
+        untouch(src / "bench" / "p0" / "C0.java");
         fs::remove_all(outc);
         fs::remove_all(outm);
         fs::create_directories(outc);
@@ -95,12 +99,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         keepBest(noop, m);
-        touch(src / "bench" / "Main.java", step++);
+        touch(src / "bench" / "Main.java");
         m = run(make, src, log);
         if (failed("leaf make", m, log)) return 1;
         keepBest(leaf, m);
         leafCompiled = compiledCount(log);
-        touch(src / "bench" / "p0" / "C0.java", step++);
+        touch(src / "bench" / "p0" / "C0.java");
         m = run(make, src, log);
         if (failed("widely used make", m, log)) return 1;
         keepBest(wide, m);

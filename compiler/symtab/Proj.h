@@ -87,6 +87,9 @@ public:
     Hashtable* pendingUnits = nullptr;
     // Copies of fields as named through a subclass (made by the code generator).
     Object* qualifiedFields = nullptr;
+    // The predefined operators chosen for primitive and String operands
+    // (made by attribution).
+    Object* operatorChoices = nullptr;
     // The classes being entered, and those whose supertypes were reset after
     // a cycle (each reported once), by class (made by the front end).
     Hashtable* classesEntering = nullptr;

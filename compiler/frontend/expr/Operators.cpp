@@ -2,6 +2,7 @@
 // resolved like a method, by its name and operand types, among the
 // predefined operator symbols; constant operands are folded.
 #include <memory>
+#include <unordered_map>
 
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/ErrorSymbols.h"
@@ -71,6 +72,79 @@ void narrow(Typ* t) {
     }
 }
 
+// The operator a name takes for its operands: no program can declare a
+// name like "+", so for operands of primitive types and String the choice
+// among the predefined operators is the same wherever the operator stands,
+// and is made once per context (an expression of thousands of operators
+// resolved each like a method call was most of its attribution). Other
+// operands, and a choice that failed (and reported), go the whole way.
+class OperatorChoices : public Object {
+public:
+    // The operand's part of the key: its type tag, 15 for String, 0 for any
+    // other type (not kept); constants apart, as their types are others.
+    static uint32_t operandKey(Typ* t) {
+        uint32_t k;
+        if (t->tag >= SymTags::BYTE && t->tag <= SymTags::BOOLEAN) k = static_cast<uint32_t>(t->tag);
+        else if (isStringTyp(t)) k = 15;
+        else return 0;
+        return t->isConstant() ? k | 16 : k;
+    }
+    static Obj* choose(int32_t pos, int32_t tag, const char* mnem, Env* env, const Typs& args) {
+        uint32_t key = static_cast<uint32_t>(tag) << 10;
+        bool keep = true;
+        for (size_t i = 0; i < args.size(); i++) {
+            uint32_t k = operandKey(args[i]);
+            keep = keep && k != 0;
+            key |= k << (5 * i);
+        }
+        Proj* p = Proj::cur;
+        OperatorChoices* kept = nullptr;
+        if (keep) {
+            if (p->operatorChoices == nullptr) p->operatorChoices = make<OperatorChoices>();
+            kept = static_cast<OperatorChoices*>(p->operatorChoices);
+            auto it = kept->chosen_.find(key);
+            if (it != kept->chosen_.end()) return it->second;
+        }
+        Obj* op = Attr::resolveIdent(pos, Name::fromString(mnem), env, SymTags::FUN, &args);
+        if (kept != nullptr && dynamic_cast<OperatorObj*>(op) != nullptr) kept->chosen_.emplace(key, op);
+        return op;
+    }
+
+    // String.valueOf for a primitive type, String or Object (the types a
+    // concatenation converts most), found once per context, as concat is.
+    static Obj* valueOf(Typ* t) {
+        Proj* p = Proj::cur;
+        bool keep = t == p->stringTyp || t == p->objectTyp ||
+                    (t->tag >= SymTags::BYTE && t->tag <= SymTags::BOOLEAN && t == p->typOfTag[t->tag]);
+        OperatorChoices* kept = nullptr;
+        if (keep) {
+            if (p->operatorChoices == nullptr) p->operatorChoices = make<OperatorChoices>();
+            kept = static_cast<OperatorChoices*>(p->operatorChoices);
+            auto it = kept->valueOf_.find(t);
+            if (it != kept->valueOf_.end()) return it->second;
+        }
+        Obj* v = Attr::findIn(p->stringClass, Name::fromString("valueOf"), t);
+        if (kept != nullptr && v != nullptr && v->kind == SymTags::FUN) kept->valueOf_.emplace(t, v);
+        return v;
+    }
+
+    // String.concat(String), which joins every concatenation's operands.
+    static Obj* concat() {
+        Proj* p = Proj::cur;
+        if (p->operatorChoices == nullptr) p->operatorChoices = make<OperatorChoices>();
+        auto* kept = static_cast<OperatorChoices*>(p->operatorChoices);
+        if (kept->concat_ != nullptr) return kept->concat_;
+        Obj* c = Attr::findIn(p->stringClass, Name::fromString("concat"), p->stringTyp);
+        if (c != nullptr && c->kind == SymTags::FUN) kept->concat_ = c;
+        return c;
+    }
+
+private:
+    Obj* concat_ = nullptr;
+    std::unordered_map<uint32_t, Obj*> chosen_;
+    std::unordered_map<const Typ*, Obj*> valueOf_;
+};
+
 // Folding a long left-leaning chain of constant concatenations ("a" + "b" +
 // ...) one operator at a time would copy the growing text at every
 // operator: time and memory growing with the square of the chain. A '+'
@@ -122,7 +196,7 @@ Typ* Binop::attr(Env* env, int32_t kind, Typ* pt) {
         return typ = Predef::errTyp;
     }
     Typs args{lt, rt};
-    binop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::OR]), env, FUN, &args);
+    binop = OperatorChoices::choose(pos, tag, mnem[tag - ASTTags::OR], env, args);
     int32_t opcode = opcodeOf(binop);
     if (opcode == OperatorObj::string_add && !isStringTyp(lt) && !isStringTyp(rt)) {
         binop = noOperator(pos, env, mnem[tag - ASTTags::OR], args);
@@ -179,7 +253,7 @@ Typ* Unop::attr(Env* env, int32_t kind, Typ* pt) {
         return typ = Predef::errTyp;
     }
     Typs args{t};
-    unop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::POS]), env, FUN, &args);
+    unop = OperatorChoices::choose(pos, tag, mnem[tag - ASTTags::POS], env, args);
     if (unop->typ == nullptr || unop->typ->tag != SymTags::FUNCTION) return typ = Predef::errTyp;
     Typ* res = unop->typ->resTyp();
     if (t->isConstant() && !incdec) res = ConstantFolder::fold(pos, static_cast<ConstTyp*>(t), opcodeOf(unop), res);
@@ -204,7 +278,7 @@ Typ* Assignop::attr(Env* env, int32_t kind, Typ* pt) {
             return typ = Predef::errTyp;
         }
         Typs args{lt, rt};
-        binop = Attr::resolveIdent(pos, Name::fromString(mnem[tag - ASTTags::ASSIGN]), env, FUN, &args);
+        binop = OperatorChoices::choose(pos, tag, mnem[tag - ASTTags::ASSIGN], env, args);
         if (binop != Predef::errObj && binop->typ != nullptr && binop->typ->tag == SymTags::FUNCTION) {
             Typ* res = rt->tag == SymTags::VOID ? Proj::cur->voidTyp : binop->typ->resTyp();
             if (!Attr::canCast(res, lt)) {
@@ -224,7 +298,7 @@ void Binop::mkString(Typ* t) {
     // anyway; char[] must too: a char array is converted as any object.
     if (t->isConstant()) t = t->tag == SymTags::CLASS ? p->stringTyp : p->typOfTag[t->tag];
     if (t->tag == SymTags::NULLTYP || t->tag == SymTags::ARRAY) t = p->objectTyp;
-    Obj* valueOf = Attr::findIn(p->stringClass, Name::fromString("valueOf"), t);
+    Obj* valueOf = OperatorChoices::valueOf(t);
     if (valueOf == nullptr || valueOf->kind != FUN) return;
     BasedItem::make(Gen::statPos, valueOf)->invoke();
     // An object's toString() may answer null, which concatenates as "null":
@@ -282,7 +356,7 @@ Item* Binop::completeBinop(int32_t pos, int32_t tag, Obj* op, AST* left, AST* ri
     right->gen()->load(rt);
     if (opcode == OperatorObj::string_add) {
         mkString(rt);
-        Obj* concat = Attr::findIn(Proj::cur->stringClass, Name::fromString("concat"), Proj::cur->stringTyp);
+        Obj* concat = OperatorChoices::concat();
         if (concat == nullptr || concat->kind != FUN) throw CompilerError("gen");
         Item::stackItem()->select(pos, concat)->invoke();
         return Item::stackItem();

@@ -101,6 +101,35 @@ TEST_F(ExprAttrTest, MessageTable) {
     for (const Case& c : cases) EXPECT_EQ(messages(c.expr), c.expected) << c.expr;
 }
 
+// An operator is chosen once per context for primitive and String operands:
+// asked again, the same operands take the same operator and type, constant
+// and plain operands apart, and a pair no operator takes is reported each time.
+TEST_F(ExprAttrTest, OperatorsChosenAgainAnswerAlike) {
+    struct Case {
+        const char* expr;
+        const char* type;
+        bool constant;
+    };
+    const Case cases[] = {
+        {"i + l", "long", false},   {"c + c", "int", false},      {"b * sh", "int", false},
+        {"'a' + 1", "int", true},   {"1 + 2L", "long", true},     {"i << l", "int", false},
+        {"l >>> i", "long", false}, {"s + i", "java.lang.String", false},
+        {"\"a\" + 1", "java.lang.String", true},                  {"z & z", "boolean", false},
+        {"-c", "int", false},       {"d / f", "double", false},   {"i == c", "boolean", false},
+    };
+    for (int round = 0; round < 2; round++) {
+        for (const Case& c : cases) {
+            Typ* t = type(c.expr);
+            EXPECT_EQ(t->toString(), c.type) << c.expr << " round " << round;
+            EXPECT_EQ(t->isConstant(), c.constant) << c.expr << " round " << round;
+        }
+        const std::string wrong = messages("z + i");
+        EXPECT_NE(wrong, "") << "round " << round;
+        EXPECT_EQ(messages("z + i"), wrong);
+        EXPECT_NE(messages("-z"), "") << "round " << round;
+    }
+}
+
 TEST_F(ExprAttrTest, StaticContext) {
     Env* st = make<Env>(env, nullptr);
     st->isStatic = true;

@@ -54,8 +54,7 @@ void BackgroundWriter::run() {
         lock.unlock();
         tempreplace::Outcome outcome;
         if (!skip)
-            outcome = tempreplace::replaceChecked(job.target, tempreplace::tempName(job.target), job.bytes.data(),
-                                                  job.bytes.size());
+            outcome = tempreplace::write(job.target, job.bytes.data(), job.bytes.size());
         lock.lock();
         auto it = pending_.find(job.target);
         if (it != pending_.end() && --it->second == 0) pending_.erase(it);

@@ -171,7 +171,7 @@ void PlainFile::write(const ByteArray& bytes, int32_t offset, int32_t length) {
             return;
         }
         awaitBackground(f);
-        outcome = tempreplace::replaceChecked(f, tempreplace::tempName(f), data, size);
+        outcome = tempreplace::write(f, data, size);
     } else if (out_) {
         std::FILE* out = out_;
         out_ = nullptr;
@@ -181,7 +181,7 @@ void PlainFile::write(const ByteArray& bytes, int32_t offset, int32_t length) {
         outcome = tempreplace::finish(out, f, temp, data, size, replacedPerms_);
     } else {
         awaitBackground(f);
-        outcome = tempreplace::replaceChecked(f, tempreplace::tempName(f), data, size);
+        outcome = tempreplace::write(f, data, size);
     }
     if (outcome.error != 0) throw platformError(f, outcome.error);
 }

@@ -90,4 +90,26 @@ Outcome replaceChecked(const std::string& target, const std::string& temp, const
     return replace(target, temp, bytes, length, t.perms);
 }
 
+Outcome write(const std::string& target, const int8_t* bytes, size_t length) {
+    std::FILE* out = openTemp(target);
+    // Anything in the way (a file, a directory, a link) is judged and
+    // replaced as before, and a name that cannot be made fails as before
+    // (a name too long fails at the rename).
+    if (out == nullptr) return replaceChecked(target, tempName(target), bytes, length);
+    Outcome r;
+    bool ok = length == 0 || std::fwrite(bytes, 1, length, out) == length;
+    if (!ok) r.error = errno;
+    if (std::fclose(out) != 0 && ok) {
+        ok = false;
+        r.error = errno;
+    }
+    if (!ok) {
+        // No half-written file stays where there was none.
+        std::error_code ec;
+        fs::remove(target, ec);
+        if (r.error == 0) r.error = EIO;
+    }
+    return r;
+}
+
 }  // namespace compiler::tempreplace

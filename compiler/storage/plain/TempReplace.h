@@ -42,6 +42,12 @@ Target inspect(const std::string& path);
 // fails as not created, with EISDIR or EACCES).
 Outcome replaceChecked(const std::string& target, const std::string& temp, const int8_t* bytes, size_t length);
 
+// Writes `target`: a file that is not there yet is made in place (opened
+// exclusively, removed again when the write fails), which saves the look,
+// the temporary name and the rename; anything already there, and a name
+// that cannot be made, goes through `replaceChecked`.
+Outcome write(const std::string& target, const int8_t* bytes, size_t length);
+
 // Writes `length` bytes to a new file `temp` (which must not exist), gives it
 // `perms` when the file it replaces had them, and renames it onto `target`.
 Outcome replace(const std::string& target, const std::string& temp, const int8_t* bytes, size_t length,
