@@ -85,6 +85,8 @@ protected:
             ADD_FAILURE() << output();
             return false;
         }
+        // The program waits at its start for the first run, as the debug process gives it.
+        process_->run();
         // The hit is decided first, then the thread's stop is reported.
         return runUntil([&] { return ide_.stops > 0 || ide_.gone; }) && !ide_.gone && ide_.lastStopped;
     }

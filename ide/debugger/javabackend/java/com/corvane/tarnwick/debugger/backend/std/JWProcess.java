@@ -44,6 +44,10 @@ public class JWProcess {
     int nextThread = 1;
     boolean gone;
     Thread eventThread;
+    // The program waits at its start until the first run.
+    EventSet startSet;
+    boolean runWanted, started, vmSuspended;
+    final Vector stopped = new Vector(); // threads held at a reported stop
 
     static class Bkpt {
         int handle, tag;
@@ -175,7 +179,7 @@ public class JWProcess {
             ((Connector.Argument) ca.get("hostname")).setValue("127.0.0.1");
             ((Connector.Argument) ca.get("port")).setValue(port);
             vm = attach.attach(ca);
-            queue(EV_START, "Process Start: " + program + "\r\n");
+            queue(EV_START, program);
             EventRequestManager erm = vm.eventRequestManager();
             ClassPrepareRequest cpr = erm.createClassPrepareRequest();
             for (int i = 0; i < EXCLUDED.length; i++) cpr.addClassExclusionFilter(EXCLUDED[i]);
@@ -222,7 +226,16 @@ public class JWProcess {
                 boolean resume = true;
                 for (EventIterator it = set.eventIterator(); it.hasNext();) {
                     Event e = it.nextEvent();
-                    if (e instanceof ClassPrepareEvent) {
+                    if (e instanceof VMStartEvent) {
+                        synchronized (this) {
+                            if (!runWanted) {
+                                startSet = set;
+                                resume = false;
+                            } else {
+                                started = true;
+                            }
+                        }
+                    } else if (e instanceof ClassPrepareEvent) {
                         classPrepared(((ClassPrepareEvent) e).referenceType());
                     } else if (e instanceof BreakpointEvent) {
                         BreakpointEvent be = (BreakpointEvent) e;
@@ -233,6 +246,7 @@ public class JWProcess {
                                 I(pos[2]), I(tid)});
                         if (Boolean.TRUE.equals(halt)) {
                             resume = false;
+                            held(be.thread());
                             stopKinds.put(I(tid), I(ST_SUSPENDED | ST_BKPT));
                             back("onThreadStop", new Object[] {I(tid)});
                         }
@@ -241,6 +255,7 @@ public class JWProcess {
                         vm.eventRequestManager().deleteEventRequest(se.request());
                         int tid = idOf(se.thread());
                         resume = false;
+                        held(se.thread());
                         stopKinds.put(I(tid), I(ST_SUSPENDED | ST_STEP));
                         back("onThreadStop", new Object[] {I(tid)});
                     } else if (e instanceof VMDeathEvent || e instanceof VMDisconnectEvent) {
@@ -257,6 +272,32 @@ public class JWProcess {
         }
     }
 
+    synchronized void held(ThreadReference t) {
+        if (!stopped.contains(t)) stopped.addElement(t);
+    }
+
+    // Lets the program go on: at its start, after a pause, or the threads held at stops.
+    synchronized void resumeHeld() {
+        stopKinds.clear();
+        if (!started) {
+            runWanted = true;
+            if (startSet != null) {
+                started = true;
+                startSet.resume();
+                startSet = null;
+            }
+            return;
+        }
+        if (vmSuspended) {
+            vmSuspended = false;
+            stopped.removeAllElements();
+            vm.resume();
+            return;
+        }
+        for (int i = 0; i < stopped.size(); i++) ((ThreadReference) stopped.elementAt(i)).resume();
+        stopped.removeAllElements();
+    }
+
     synchronized boolean markGone() {
         if (gone) return false;
         gone = true;
@@ -270,7 +311,7 @@ public class JWProcess {
                 int code = child.waitFor();
                 // Let the output pumps reach the end of what the program wrote.
                 Thread.sleep(100);
-                queue(EV_EXIT, "Process Exit: exit code " + code + "\r\n");
+                queue(EV_EXIT, program + ", exit code " + code);
             }
         } catch (Exception e) {
         }
@@ -396,13 +437,15 @@ public class JWProcess {
             return null;
         }
         if (m.equals("run")) {
-            stopKinds.clear();
-            vm.resume();
+            resumeHeld();
             back("onTerminate", new Object[0]);
             return null;
         }
         if (m.equals("stop")) {
             vm.suspend();
+            synchronized (this) {
+                vmSuspended = true;
+            }
             int first = firstThread();
             if (first != 0) {
                 stopKinds.put(I(first), I(ST_SUSPENDED));
@@ -527,8 +570,7 @@ public class JWProcess {
             r.addCountFilter(1);
             r.setSuspendPolicy(EventRequest.SUSPEND_EVENT_THREAD);
             r.enable();
-            stopKinds.clear();
-            vm.resume();
+            resumeHeld();
             return null;
         }
         if (m.equals("getState")) return I(state(t, id));
