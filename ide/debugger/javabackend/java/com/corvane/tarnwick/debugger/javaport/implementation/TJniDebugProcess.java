@@ -1,10 +1,12 @@
 package com.corvane.tarnwick.debugger.javaport.implementation;
 
+import com.corvane.javaport.ComDispatchProxy;
 import com.corvane.tarnwick.debugger.backend.std.JWRemote;
 import com.corvane.tarnwick.debugger.backend.std.Loopback;
 import com.corvane.tarnwick.debugger.javaport.generated.Jni_ITDebugProcCallback;
 import com.corvane.tarnwick.debugger.javaport.generated.Jni_ITDebugProcess;
 
+import java.rmi.server.UnicastRemoteObject;
 import java.util.Vector;
 
 /** A debugged process: the current session's server does the work; events come back through the callback. */
@@ -28,6 +30,7 @@ public class TJniDebugProcess implements Jni_ITDebugProcess {
                     goneReported = true;
                 }
                 c.onProcessGone();
+                release();
                 return null;
             }
             if (m.equals("onTerminate")) {
@@ -99,6 +102,25 @@ public class TJniDebugProcess implements Jni_ITDebugProcess {
             goneReported = true;
         }
         c.onProcessGone();
+        release();
+    }
+
+    // A process that has gone: the server's calls no longer reach the IDE,
+    // and the IDE's callback object is let go.
+    void release() {
+        Jni_ITDebugProcCallback c;
+        synchronized (this) {
+            c = callback;
+            callback = null;
+        }
+        synchronized (TJniVEruvi.processes) {
+            TJniVEruvi.processes.remove(I(id));
+        }
+        try {
+            if (forward != null) UnicastRemoteObject.unexportObject(forward, true);
+        } catch (Exception e) {
+        }
+        if (c instanceof ComDispatchProxy) ((ComDispatchProxy) c).done();
     }
 
     public int getId() {
