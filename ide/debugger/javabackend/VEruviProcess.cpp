@@ -633,7 +633,9 @@ ITDebugInspect* TMyVEruviThread::getVariableInfoEx(const TDebugScope& scope, int
         u"com/corvane/tarnwick/debugger/javaport/implementation/TJniDebugInspector",
         "Could not create java object com.corvane.tarnwick.debugger.TVEruviInspector");
     java->init(process_ ? process_->processId : -1);
-    auto* i = new TMyVEruviInspector(java, "");
+    // The variable's name is the expression its members' names are joined to.
+    auto* i = new TMyVEruviInspector(java, java->getTitleLine());
+    i->processId = process_ ? process_->processId : -1;
     info.name = i->getTitleLine();
     info.typeName.clear();
     info.value.clear();

@@ -140,6 +140,41 @@ TEST_F(JavaBackEnd, StopsAtTheBreakpointWithItsLocalsStepsAndRunsToTheEnd) {
     EXPECT_TRUE(t->evaluate(pos, "i", modifiable, value, sizeof value, errorPos));
     EXPECT_STREQ(value, "0");
 
+    // The inspectors of the locals: an array's elements, a sub-inspector's expression.
+    TDebugScopeList* scopes = t->getScopeList(pos);
+    ASSERT_EQ(scopes->size(), 1u);
+    ITDebugInspect* linesInspector = nullptr;
+    for (int32_t v = 1; v <= (*scopes)[0]->variableCount; ++v) {
+        TDebugVarInfo vi;
+        ITDebugInspect* i = t->getVariableInfoEx(*(*scopes)[0], 1, v, vi);
+        ASSERT_NE(i, nullptr) << v;
+        EXPECT_TRUE(i->isValid());
+        if (vi.name == "lines")
+            linesInspector = i;
+        else
+            i->deleteInspect();
+    }
+    t->freeScopeList(scopes);
+    ASSERT_NE(linesInspector, nullptr);
+    EXPECT_EQ(linesInspector->getMemberCount(), 2);
+    EXPECT_EQ(linesInspector->getFlags() & kInspectArray, kInspectArray);
+    TDebugVarInfo element;
+    ASSERT_TRUE(linesInspector->getMember(1, element));
+    EXPECT_EQ(element.name, "[1]");
+    EXPECT_EQ(element.value, "\"3\"");
+    ITDebugInspect* sub = linesInspector->getSubInspect(0);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->getExpr(), "lines[0]");
+    EXPECT_STREQ(sub->getValue(), "\"1 + 2\"");
+    sub->deleteInspect();
+    linesInspector->deleteInspect();
+    TDebugCodePos at = pos;
+    ITDebugInspect* named = t->newInspect("calc", at, 1);
+    ASSERT_NE(named, nullptr);
+    EXPECT_GT(named->getMemberCount(), 0);
+    named->deleteInspect();
+    EXPECT_EQ(t->newInspect("noSuchName", at, 1), nullptr);
+
     // Step Over: the next line, a step stop.
     const int stops = ide_.stops;
     t->stepOver();

@@ -42,6 +42,9 @@ public class JWProcess {
     final Hashtable stopKinds = new Hashtable(); // Integer -> Integer state bits
     final Vector breakpoints = new Vector(); // Bkpt
     int nextThread = 1;
+    final Hashtable inspectors = new Hashtable(); // Integer -> JWInspector
+    int nextInspector = 1;
+    JWInspector pending; // made by the last call that answered true, taken by the next inspector object
     boolean gone;
     Thread eventThread;
     // The program waits at its start until the first run.
@@ -535,6 +538,12 @@ public class JWProcess {
             return Boolean.FALSE;
         }
         if (m.startsWith("thread.")) return threadCall(m.substring(7), thread(a[1]), num(a[1]), a);
+        if (m.equals("inspect.take")) {
+            JWInspector i = pending;
+            pending = null;
+            return i == null ? null : I(i.id);
+        }
+        if (m.startsWith("inspect.")) return inspectCall(m.substring(8), (JWInspector) inspectors.get(a[1]), a);
         return null;
     }
 
@@ -630,7 +639,21 @@ public class JWProcess {
             LocalVariable v = (LocalVariable) vs.get(n - 1);
             return new String[] {v.name(), v.typeName(), text(f.getValue(v)), "0"};
         }
-        if (m.equals("getVariableInfoEx")) return Boolean.FALSE;
+        if (m.equals("getVariableInfoEx")) {
+            int scopeFrame = num(a[4]), handle = num(a[5]), n = num(a[6]);
+            int frameNo = handle > 0 ? handle : scopeFrame;
+            StackFrame f = frame(t, frameNo);
+            if (f == null) return Boolean.FALSE;
+            List vs = f.visibleVariables();
+            if (n < 1 || n > vs.size()) return Boolean.FALSE;
+            return made(local(t, frameNo, ((LocalVariable) vs.get(n - 1)).name()));
+        }
+        if (m.equals("newInspect")) {
+            String expr = ((String) a[2]).trim();
+            int handle = num(a[6]);
+            int frameNo = handle > 0 ? handle : frameAt(t, num(a[3]), num(a[4]));
+            return made(local(t, frameNo, expr));
+        }
         if (m.equals("evaluate")) {
             StackFrame f = frame(t, frameAt(t, num(a[2]), num(a[3])));
             if (f == null) return null;
@@ -644,9 +667,67 @@ public class JWProcess {
             Value val = fl.isStatic() ? type.getValue(fl) : self.getValue(fl);
             return new String[] {text(val), "0", "0"};
         }
-        if (m.equals("modify") || m.equals("newInspect")) return m.equals("modify") ? null : Boolean.FALSE;
+        if (m.equals("modify")) return null;
         if (m.equals("evalCondition")) return Boolean.TRUE;
         return null;
+    }
+
+    JWInspector local(ThreadReference t, int frameNo, String name) {
+        JWInspector i = new JWInspector(nextInspector++, name);
+        i.thread = t;
+        i.frame = frameNo < 1 ? 1 : frameNo;
+        i.name = name;
+        return i;
+    }
+
+    // An inspector whose value can be read is kept and handed to the next inspector object.
+    Boolean made(JWInspector i) {
+        if (!i.read()) return Boolean.FALSE;
+        inspectors.put(I(i.id), i);
+        pending = i;
+        return Boolean.TRUE;
+    }
+
+    Object inspectCall(String m, JWInspector i, Object[] a) {
+        if (i == null) return m.equals("isValid") || m.equals("refresh") || m.equals("changeValue") ? Boolean.FALSE : null;
+        if (m.equals("isValid")) return Boolean.TRUE;
+        if (m.equals("getExpr") || m.equals("getTitleLine")) return i.title;
+        if (m.equals("getTypeName")) return i.value == null ? i.type : i.value.type().name();
+        if (m.equals("getVarType") || m.equals("getMethodCount")) return I(0);
+        if (m.equals("getFlags")) {
+            int n = i.isArray() ? ((com.sun.jdi.ArrayReference) i.value).length() : 0;
+            return I((i.isArray() ? 4 : 0) | (i.isArray() && i.count >= 0 && i.count < n ? 2 : 0));
+        }
+        if (m.equals("getMemberCount")) return I(i.memberCount());
+        if (m.equals("getValue")) return text(i.value);
+        if (m.equals("getRangeStartIndex")) return I(i.first);
+        if (m.equals("getMember")) {
+            Object[] mem = i.member(num(a[2]));
+            if (mem == null) return null;
+            return new String[] {(String) mem[0], (String) mem[1], text((Value) mem[2]),
+                    String.valueOf(i.memberAttributes(num(a[2])))};
+        }
+        if (m.equals("getSubInspect")) {
+            int n = num(a[2]);
+            Object[] mem = i.member(n);
+            if (mem == null) return null;
+            JWInspector sub = new JWInspector(nextInspector++, (String) mem[0]);
+            sub.parent = i;
+            sub.index = n;
+            made(sub);
+            return null;
+        }
+        if (m.equals("refresh")) return i.read() ? Boolean.TRUE : Boolean.FALSE;
+        if (m.equals("setRange")) {
+            i.first = Math.max(0, num(a[2]));
+            i.count = num(a[3]);
+            return null;
+        }
+        if (m.equals("delete")) {
+            inspectors.remove(I(i.id));
+            return null;
+        }
+        return m.equals("changeValue") ? Boolean.FALSE : null;
     }
 
     // The frame (1-based) at that unit and line, else the top one.

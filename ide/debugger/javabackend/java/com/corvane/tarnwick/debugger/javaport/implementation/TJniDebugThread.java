@@ -93,6 +93,7 @@ public class TJniDebugThread implements Jni_ITDebugThread {
     }
 
     public boolean getVariableInfoEx(int count, int kindBits, int scopeId, int frame, int number) {
-        return false;
+        return Boolean.TRUE.equals(call("getVariableInfoEx", new Object[] {I(count), I(kindBits), I(scopeId), I(frame),
+                I(number)}));
     }
 }
