@@ -79,7 +79,8 @@ protected:
         const std::string program = kClasses + "/sample/calc/Main.class";
         process_ = CreateDebugProcApi(kBackEndJava, &ide_, program.c_str(), args, Environment(), dir_.c_str(), kJdk, "");
         if (!process_ || process_->creationFailed()) return false;
-        if (!process_->breakpointAdd({kSources + "/sample/calc/Main.java", line}, &tag_)) return false;
+        handle_ = process_->breakpointAdd({kSources + "/sample/calc/Main.java", line}, &tag_);
+        if (!handle_) return false;
         process_->setVMParam("");
         if (process_->prepareToRun(false) != kRunOk) {
             ADD_FAILURE() << output();
@@ -111,9 +112,10 @@ protected:
         return out;
     }
     int tag_ = 0;
+    TBreakpointHandle handle_ = nullptr;
 };
 
-TEST_F(JavaBackEnd, StopsAtTheBreakpointWithItsLocalsStepsAndRunsToTheEnd) {
+TEST_F(JavaBackEnd, StopsAtTheBreakpointWithLocalsAndInspectorsStepsRunsToTheCursorAndToTheEnd) {
     ASSERT_TRUE(startAt("\"1 + 2\" 3")) << ::testing::PrintToString(ide_.log);
     ITDebugThread* t = ide_.lastStopped;
     EXPECT_EQ(ide_.hits[0].first, &tag_);
@@ -182,8 +184,17 @@ TEST_F(JavaBackEnd, StopsAtTheBreakpointWithItsLocalsStepsAndRunsToTheEnd) {
     EXPECT_EQ(ide_.lastStopped->getCodePos().line, 51);
     EXPECT_EQ(ide_.lastState, kThreadStepDone);
 
+    // Run to Cursor past the loop (its breakpoint deleted): a stop at that line, no breakpoint asked.
+    process_->breakpointDelete(handle_, &tag_);
+    const int before = ide_.stops;
+    const size_t hits = ide_.hits.size();
+    EXPECT_TRUE(process_->runToCursor({kSources + "/sample/calc/Main.java", 53}));
+    ASSERT_TRUE(runUntil([&] { return ide_.stops > before || ide_.gone; }));
+    EXPECT_EQ(ide_.lastStopped->getCodePos().line, 53);
+    EXPECT_EQ(ide_.hits.size(), hits);
+    EXPECT_TRUE(ide_.has("onThreadCreate(java)") || ide_.has("onThreadGone(java)")) << ::testing::PrintToString(ide_.log);
+
     // No more stops: the program runs to its end, its output in the event log.
-    ide_.hitAnswer = false;
     process_->run();
     ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
     const std::string out = output();

@@ -41,7 +41,7 @@ public class JWProcess {
     final Hashtable threads = new Hashtable(); // Integer -> ThreadReference
     final Hashtable stopKinds = new Hashtable(); // Integer -> Integer state bits
     final Vector breakpoints = new Vector(); // Bkpt
-    int nextThread = 1;
+    int nextThread = 1, nextHandle = 1;
     final Hashtable inspectors = new Hashtable(); // Integer -> JWInspector
     int nextInspector = 1;
     JWInspector pending; // made by the last call that answered true, taken by the next inspector object
@@ -56,7 +56,7 @@ public class JWProcess {
         int handle, tag;
         String base;
         int line;
-        boolean enabled = true;
+        boolean enabled = true, oneShot;
         final Vector requests = new Vector();
     }
 
@@ -188,6 +188,12 @@ public class JWProcess {
             for (int i = 0; i < EXCLUDED.length; i++) cpr.addClassExclusionFilter(EXCLUDED[i]);
             cpr.setSuspendPolicy(EventRequest.SUSPEND_EVENT_THREAD);
             cpr.enable();
+            ThreadStartRequest tsr = erm.createThreadStartRequest();
+            tsr.setSuspendPolicy(EventRequest.SUSPEND_NONE);
+            tsr.enable();
+            ThreadDeathRequest tdr = erm.createThreadDeathRequest();
+            tdr.setSuspendPolicy(EventRequest.SUSPEND_NONE);
+            tdr.enable();
             eventThread = new Thread("jdi events") {
                 public void run() {
                     eventLoop();
@@ -245,9 +251,12 @@ public class JWProcess {
                         Bkpt b = (Bkpt) be.request().getProperty("bp");
                         int tid = idOf(be.thread());
                         int[] pos = posOf(be.location());
-                        Object halt = back("onBkptHit", new Object[] {I(b == null ? 0 : b.tag), I(pos[0]), I(pos[1]),
-                                I(pos[2]), I(tid)});
+                        // The cursor's one-shot breakpoint stops without asking.
+                        Object halt = b != null && b.oneShot ? Boolean.TRUE
+                                : back("onBkptHit", new Object[] {I(b == null ? 0 : b.tag), I(pos[0]), I(pos[1]),
+                                        I(pos[2]), I(tid)});
                         if (Boolean.TRUE.equals(halt)) {
+                            dropCursor();
                             resume = false;
                             held(be.thread());
                             stopKinds.put(I(tid), I(ST_SUSPENDED | ST_BKPT));
@@ -255,12 +264,19 @@ public class JWProcess {
                         }
                     } else if (e instanceof StepEvent) {
                         StepEvent se = (StepEvent) e;
+                        dropCursor();
                         vm.eventRequestManager().deleteEventRequest(se.request());
                         int tid = idOf(se.thread());
                         resume = false;
                         held(se.thread());
                         stopKinds.put(I(tid), I(ST_SUSPENDED | ST_STEP));
                         back("onThreadStop", new Object[] {I(tid)});
+                    } else if (e instanceof ThreadStartEvent) {
+                        back("onThreadCreate", new Object[] {I(idOf(((ThreadStartEvent) e).thread()))});
+                    } else if (e instanceof ThreadDeathEvent) {
+                        ThreadReference t = ((ThreadDeathEvent) e).thread();
+                        back("onThreadGone", new Object[] {I(idOf(t))});
+                        forget(t);
                     } else if (e instanceof VMDeathEvent || e instanceof VMDisconnectEvent) {
                         ended();
                         return;
@@ -272,6 +288,29 @@ public class JWProcess {
             ended();
         } catch (InterruptedException e) {
             ended();
+        }
+    }
+
+    synchronized void forget(ThreadReference t) {
+        Integer i = (Integer) threadIds.remove(t);
+        if (i != null) threads.remove(i);
+        stopped.removeElement(t);
+    }
+
+    Bkpt cursor;
+
+    // The run-to-cursor breakpoint goes at the next stop of any kind.
+    void dropCursor() {
+        Bkpt b;
+        synchronized (this) {
+            b = cursor;
+            cursor = null;
+        }
+        if (b == null) return;
+        for (int i = 0; i < b.requests.size(); i++)
+            vm.eventRequestManager().deleteEventRequest((EventRequest) b.requests.elementAt(i));
+        synchronized (breakpoints) {
+            breakpoints.removeElement(b);
         }
     }
 
@@ -353,7 +392,7 @@ public class JWProcess {
             r.putProperty("bp", b);
             if (b.enabled) r.enable();
             b.requests.addElement(r);
-            back("onBkptVerify", new Object[] {I(b.tag), I(0)});
+            if (!b.oneShot) back("onBkptVerify", new Object[] {I(b.tag), I(0)});
         } catch (Exception e) {
         }
     }
@@ -466,14 +505,31 @@ public class JWProcess {
             ended();
             return null;
         }
-        if (m.equals("runToCursor")) return Boolean.FALSE;
+        if (m.equals("runToCursor")) {
+            dropCursor();
+            Bkpt b = new Bkpt();
+            b.base = new File(((String) a[1]).replace('\\', '/')).getName();
+            b.line = num(a[2]);
+            b.oneShot = true;
+            List loaded = vm.allClasses();
+            for (int i = 0; i < loaded.size(); i++) install(b, (ReferenceType) loaded.get(i));
+            synchronized (this) {
+                cursor = b;
+            }
+            // Classes loaded later get it too; its handle is never handed out.
+            synchronized (breakpoints) {
+                breakpoints.addElement(b);
+            }
+            resumeHeld();
+            return Boolean.TRUE;
+        }
         if (m.equals("breakpointAdd")) {
             Bkpt b = new Bkpt();
             b.base = new File(((String) a[1]).replace('\\', '/')).getName();
             b.line = num(a[2]);
             b.tag = num(a[3]);
             synchronized (breakpoints) {
-                b.handle = breakpoints.size() + 1;
+                b.handle = nextHandle++;
                 breakpoints.addElement(b);
             }
             if (vm != null) {
@@ -484,8 +540,14 @@ public class JWProcess {
         }
         if (m.equals("breakpointDelete") || m.equals("breakpointEnable")) {
             int h = num(a[1]);
-            if (h < 1 || h > breakpoints.size()) return null;
-            Bkpt b = (Bkpt) breakpoints.elementAt(h - 1);
+            Bkpt b = null;
+            synchronized (breakpoints) {
+                for (int i = 0; i < breakpoints.size(); i++)
+                    if (((Bkpt) breakpoints.elementAt(i)).handle == h && !((Bkpt) breakpoints.elementAt(i)).oneShot)
+                        b = (Bkpt) breakpoints.elementAt(i);
+                if (b != null && m.equals("breakpointDelete")) breakpoints.removeElement(b);
+            }
+            if (b == null) return null;
             b.enabled = m.equals("breakpointEnable") && num(a[2]) != 0;
             for (int i = 0; i < b.requests.size(); i++) {
                 EventRequest r = (EventRequest) b.requests.elementAt(i);

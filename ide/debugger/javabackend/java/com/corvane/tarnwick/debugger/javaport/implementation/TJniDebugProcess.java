@@ -41,6 +41,14 @@ public class TJniDebugProcess implements Jni_ITDebugProcess {
                 c.onThreadStop(n(a[0]));
                 return null;
             }
+            if (m.equals("onThreadCreate")) {
+                c.onThreadCreate(n(a[0]));
+                return null;
+            }
+            if (m.equals("onThreadGone")) {
+                c.onThreadGone(n(a[0]));
+                return null;
+            }
             if (m.equals("onClassLoad")) return c.onClassLoad((String) a[0]);
             if (m.equals("formFullName")) return c.formFullName((String) a[0], (String) a[1]);
             if (m.equals("onBkptHit"))
