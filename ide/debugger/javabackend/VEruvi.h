@@ -64,7 +64,7 @@ private:
 
     TMyVEruvi& root_;
     ComPtr<bridge::Jni_ITVEruvi> java_;
-    std::string jdkName_, host_, javaProgram_;
+    std::string jdkName_, host_, javaProgram_, key_;
     std::unique_ptr<platform::Process> server_;
     bool remote_ = false, startFailed_ = false, usesAgent_ = false, down_ = false;
     int32_t agentPort_ = 0;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #include "ide/ants/JavaLibrary.h"
 #include "ide/bridge/JniVM.h"
@@ -236,7 +237,9 @@ TMyVEruviSession::TMyVEruviSession(TMyVEruvi& root, const std::string& jdk, cons
         startFailed_ = true;
         return;
     }
-    startFailed_ = java_->connect(argument, 1, root_.registryPort);
+    // The key goes to the server in its environment (readable by this user
+    // only) and to the session after the argument text; calls without it are refused.
+    startFailed_ = java_->connect(argument + "\n" + key_, 1, root_.registryPort);
 }
 
 TMyVEruviSession::~TMyVEruviSession() { shutdown(); }
@@ -245,8 +248,13 @@ bool TMyVEruviSession::StartBackEndVm(const std::string& argument) {
     std::string javaHome;
     if (javaProgram_.find('/') != std::string::npos)
         javaHome = fs::path(javaProgram_).parent_path().parent_path().string();
-    server_ = StartHidden(javaProgram_, {kServerMain, argument, host_, std::to_string(root_.registryPort)},
-                          EnvironmentWith(JavaBackEndArchive(), javaHome));
+    std::random_device random;
+    static const char kHex[] = "0123456789abcdef";
+    key_.clear();
+    for (int i = 0; i < 32; ++i) key_ += kHex[random() & 15];
+    platform::Environment env = EnvironmentWith(JavaBackEndArchive(), javaHome);
+    env.Set("TW_JDI_KEY", key_);
+    server_ = StartHidden(javaProgram_, {kServerMain, argument, host_, std::to_string(root_.registryPort)}, env);
     return server_ != nullptr;
 }
 

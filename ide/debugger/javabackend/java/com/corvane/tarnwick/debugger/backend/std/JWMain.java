@@ -13,6 +13,8 @@ public class JWMain implements JWRemote {
     final Hashtable processes = new Hashtable();
     int nextId = 1;
     final String jdk;
+    // The key the IDE gave this server in its environment: every call must carry it.
+    static final String KEY = System.getenv("TW_JDI_KEY");
 
     JWMain(String jdk) {
         this.jdk = jdk;
@@ -40,7 +42,10 @@ public class JWMain implements JWRemote {
         return ((Integer) o).intValue();
     }
 
-    public Object call(String m, Object[] a) {
+    public Object call(String key, String m, Object[] a) {
+        // A caller without the key learns only that the server knows it.
+        if (m.equals("hello")) return Loopback.proof(KEY == null ? "" : KEY, (String) a[0]);
+        if (KEY == null || KEY.length() == 0 || !KEY.equals(key)) throw new SecurityException("refused");
         if (m.equals("ping")) return "ok";
         if (m.equals("getVersion")) return "\"" + System.getProperty("java.version") + "\"";
         if (m.equals("shutdown")) {
@@ -61,6 +66,7 @@ public class JWMain implements JWRemote {
                 p = new JWProcess(nextId++);
                 processes.put(new Integer(p.id), p);
             }
+            p.key = key;
             p.init(num(a[0]), (JWRemote) a[1], (String) a[2], (String) a[3], (String[]) a[4], (String) a[5]);
             return new Integer(p.id);
         }

@@ -30,6 +30,7 @@ public class JWProcess {
 
     final int id;
     JWRemote callback;
+    String key;
     String program = "", arguments = "", classPath = "", vmParams = "";
     String[] environment;
     Process child;
@@ -84,7 +85,7 @@ public class JWProcess {
 
     Object back(String m, Object[] a) {
         try {
-            return callback.call(m, a);
+            return callback.call(key, m, a);
         } catch (Exception e) {
             e.printStackTrace();
             return null;

@@ -30,6 +30,19 @@ public class Loopback implements RMIServerSocketFactory {
         return (JWRemote) UnicastRemoteObject.exportObject(o, 0, null, new Loopback());
     }
 
+    /** The key's proof for a challenge: SHA-256 of key and challenge, in hex. */
+    public static String proof(String key, String challenge) {
+        try {
+            java.security.MessageDigest d = java.security.MessageDigest.getInstance("SHA-256");
+            byte[] h = d.digest((key + "\n" + challenge).getBytes("UTF-8"));
+            StringBuffer s = new StringBuffer();
+            for (int i = 0; i < h.length; i++) s.append(Integer.toHexString((h[i] & 0xFF) | 0x100).substring(1));
+            return s.toString();
+        } catch (Exception e) {
+            throw new RuntimeException(e.toString());
+        }
+    }
+
     /** Ends this VM when its parent closes our standard input (the IDE went away). */
     public static void exitWithParent() {
         Thread t = new Thread("parent watch") {

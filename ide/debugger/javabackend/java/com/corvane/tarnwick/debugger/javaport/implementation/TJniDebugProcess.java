@@ -21,9 +21,11 @@ public class TJniDebugProcess implements Jni_ITDebugProcess {
 
     /** The IDE's callback as the server calls it. */
     class Forward implements JWRemote {
-        public Object call(String m, Object[] a) {
+        public Object call(String key, String m, Object[] a) {
             Jni_ITDebugProcCallback c = callback;
             if (c == null) return null;
+            // Only the session's own server reaches the IDE.
+            if (session == null || key == null || !key.equals(session.key)) throw new SecurityException("refused");
             if (m.equals("onProcessGone")) {
                 synchronized (TJniDebugProcess.this) {
                     if (goneReported) return null;

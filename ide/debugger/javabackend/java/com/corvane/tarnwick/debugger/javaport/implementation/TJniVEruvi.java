@@ -17,6 +17,7 @@ public class TJniVEruvi implements Jni_ITVEruvi {
     static TJniVEruvi current;
     static final Hashtable processes = new Hashtable(); // Integer -> TJniDebugProcess
     JWRemote server;
+    String key = "";
     volatile boolean dead;
     String host = "";
 
@@ -29,14 +30,25 @@ public class TJniVEruvi implements Jni_ITVEruvi {
         this.host = host == null ? "" : host;
     }
 
-    /** Answers true when the connection failed. */
+    /**
+     * Answers true when the connection failed. The JDK text is followed by a
+     * line with the session's key; the server found must prove it knows the
+     * key before the key is sent.
+     */
     public boolean connect(String jdk, byte separateVm, int port) {
         Loopback.useLoopbackHost();
+        int nl = jdk == null ? -1 : jdk.indexOf('\n');
+        key = nl < 0 ? "" : jdk.substring(nl + 1);
+        java.security.SecureRandom random = new java.security.SecureRandom();
         for (int i = 0; i < 300; i++) {
             try {
                 Registry r = LocateRegistry.getRegistry("127.0.0.1", port);
-                server = (JWRemote) r.lookup("JWMain");
-                server.call("ping", new Object[0]);
+                JWRemote found = (JWRemote) r.lookup("JWMain");
+                String challenge = Long.toHexString(random.nextLong()) + Long.toHexString(random.nextLong());
+                if (!Loopback.proof(key, challenge).equals(found.call(null, "hello", new Object[] {challenge})))
+                    throw new SecurityException("not our server");
+                server = found;
+                server.call(key, "ping", new Object[0]);
                 current = this;
                 watch();
                 return false;
@@ -58,7 +70,7 @@ public class TJniVEruvi implements Jni_ITVEruvi {
                 while (!dead) {
                     try {
                         Thread.sleep(300);
-                        server.call("ping", new Object[0]);
+                        server.call(key, "ping", new Object[0]);
                     } catch (InterruptedException e) {
                         return;
                     } catch (Exception e) {
@@ -89,7 +101,7 @@ public class TJniVEruvi implements Jni_ITVEruvi {
     Object call(String m, Object[] a) {
         if (dead || server == null) return null;
         try {
-            return server.call(m, a);
+            return server.call(key, m, a);
         } catch (Exception e) {
             if (!m.equals("shutdown")) {
                 Thread t = new Thread() {
