@@ -214,6 +214,24 @@ TEST_F(JavaBackEnd, TheRegistryAnswersOnLoopbackOnly) {
     process_->terminate();
 }
 
+TEST_F(JavaBackEnd, TheServerRefusesCallsWithoutTheSessionsKey) {
+    ASSERT_TRUE(startAt(""));
+    platform::ProcessOptions o;
+    o.program = "java";
+    o.arguments = {"-cp", JavaBackEndArchive() + ":" + TW_JAVABACKEND_TEST_CLASSES, "KeylessCaller",
+                   std::to_string(JavaBackEndRegistryPort())};
+    o.stdoutMode = platform::StreamMode::Pipe;
+    std::string error;
+    auto caller = platform::Process::Start(o, error);
+    ASSERT_TRUE(caller) << error;
+    std::string out, err;
+    ASSERT_TRUE(caller->Communicate("", &out, nullptr, error, 60000)) << error;
+    EXPECT_EQ(out, "refused\nrefused\n");
+    // The session itself goes on.
+    EXPECT_EQ(ide_.lastStopped->getCodePos().line, 50);
+    process_->terminate();
+}
+
 TEST_F(JavaBackEnd, ABackEndThatDiesEndsTheSessionWithAMessageAndANewOneStarts) {
     ASSERT_TRUE(startAt(""));
     const pid_t server = JavaBackEndServerPid(kJdk);
