@@ -4,7 +4,10 @@
 // TMyVEruviInspector, TMyVEruviProcCallback).
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -228,7 +231,8 @@ public:
     TBreakpointTag TagOf(int32_t number) const;
 
     int32_t processId = -1;
-    bool busy = false, stepping = false, terminating = false, goneWhileTerminating = false;
+    std::atomic<bool> busy{false};  // a Java call that may call back runs (read off the main thread too)
+    bool stepping = false, terminating = false, goneWhileTerminating = false;
     bridge::Jni_ITDebugProcess* Java() const { return java_.Get(); }
     ComPtr<TMyVEruviProcCallback> callbackObject;
 

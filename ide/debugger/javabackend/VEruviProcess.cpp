@@ -9,6 +9,7 @@
 #include "ide/bridge/JniVM.h"
 #include "ide/debugger/javabackend/VEruvi.h"
 #include "platform/Dispatcher.h"
+#include "platform/Time.h"
 
 namespace ide::debugger {
 namespace veruvi {
@@ -114,8 +115,24 @@ void TMyVEruviProcCallback::processMessages() {
 }
 
 void TMyVEruviProcCallback::onProcessGone() {
-    OnMain([](ITDebugProcCallback& ide, TMyVEruviProcess& p) {
-        while (p.busy) ide.processMessages();
+    platform::Dispatcher* d = platform::MainDispatcher();
+    if (d && !d->IsMainThread()) {
+        // A running getInfo or newInspect finishes first: the wait is here, off the main thread.
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> l(m_);
+                if (!process_ || !process_->busy) break;
+            }
+            platform::SleepMs(10);
+        }
+    }
+    ComPtr<TMyVEruviProcCallback> self(this);
+    OnMain([d, self](ITDebugProcCallback& ide, TMyVEruviProcess& p) {
+        if (p.busy) {
+            // Became busy meanwhile (the report was served inside that call): reported after it.
+            if (d) d->Post([self] { self->onProcessGone(); });
+            return;
+        }
         if (p.terminating) {
             p.goneWhileTerminating = true;
             return;
