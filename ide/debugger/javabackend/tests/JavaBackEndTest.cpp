@@ -75,9 +75,9 @@ protected:
         return env;
     }
     // Starts Main with the arguments through the factory and waits for the breakpoint at the line.
-    bool startAt(const char* args, int line = 50) {
+    bool startAt(const char* args, int line = 50, const std::string& jdk = kJdk) {
         const std::string program = kClasses + "/sample/calc/Main.class";
-        process_ = CreateDebugProcApi(kBackEndJava, &ide_, program.c_str(), args, Environment(), dir_.c_str(), kJdk, "");
+        process_ = CreateDebugProcApi(kBackEndJava, &ide_, program.c_str(), args, Environment(), dir_.c_str(), jdk, "");
         if (!process_ || process_->creationFailed()) return false;
         handle_ = process_->breakpointAdd({kSources + "/sample/calc/Main.java", line}, &tag_);
         if (!handle_) return false;
@@ -249,6 +249,27 @@ TEST_F(JavaBackEnd, ABackEndThatDiesEndsTheSessionWithAMessageAndANewOneStarts) 
     EXPECT_NE(JavaBackEndServerPid(kJdk), server);
     process_->terminate();
     EXPECT_TRUE(ide_.gone);
+}
+
+TEST_F(JavaBackEnd, ASessionServesEveryProcessOfItsJdkText) {
+    ASSERT_TRUE(startAt(""));
+    const pid_t server = JavaBackEndServerPid(kJdk);
+    process_->terminate();
+    process_.reset();
+    ide_.stops = 0;
+    ide_.gone = false;
+    ASSERT_TRUE(startAt(""));
+    EXPECT_EQ(JavaBackEndServerPid(kJdk), server);
+    process_->terminate();
+    process_.reset();
+    ide_.stops = 0;
+    ide_.gone = false;
+    // Another JDK text: a session and a server of its own.
+    ASSERT_TRUE(startAt("", 50, "JDK (other)"));
+    EXPECT_GT(JavaBackEndServerPid("JDK (other)"), 0);
+    EXPECT_NE(JavaBackEndServerPid("JDK (other)"), server);
+    EXPECT_EQ(JavaBackEndServerPid(kJdk), server);
+    process_->terminate();
 }
 
 TEST_F(JavaBackEnd, EndingReportsTheProcessGoneOnceAfterTerminateAndKeepsTheCurrentDirectory) {
