@@ -212,11 +212,14 @@ IJniVM* StartMainVM(const MainVmOptions& options) {
         if (library.empty()) throw BridgeError("Unable to start a Java VM for Tarnwick:\n\r\n\r" + error);
     }
     VmProperties props = options.properties;
-    // The IDE's own jars: the bridge's, and the debugger's evaluator beside it when built.
+    // The IDE's own jars: the bridge's, and the debugger's beside it when built.
     std::string ideJars = BridgeJarPath();
     std::error_code ec;
     const fs::path evaluator = fs::path(BridgeJarPath()).parent_path() / "tarnwick-evaluator.jar";
     if (fs::exists(evaluator, ec)) ideJars += ":" + evaluator.string();
+    // The Java debugger back end's session classes, when built.
+    const fs::path veruvi = fs::path(BridgeJarPath()).parent_path() / "veruvi.jar";
+    if (fs::exists(veruvi, ec)) ideJars += ":" + veruvi.string();
     bool hasClassPath = false;
     for (auto& [name, value] : props)
         if (name == "Djava.class.path") {

@@ -24,6 +24,9 @@ class Param:
         return self.size is not None
 
 
+CPP_KEYWORDS = {"delete", "new", "register", "operator", "template", "typename", "union"}
+
+
 class Method:
     def __init__(self, number, name, args, results):
         self.number, self.name, self.args, self.results = number, name, args, results
@@ -32,6 +35,9 @@ class Method:
         if len(plain) > 1:
             raise SystemExit(f"{name}: at most one result that is not a byte block")
         self.ret = plain[0] if plain else None
+        # A method named like a C++ keyword keeps its name in Java and on the
+        # wire; in C++ it gets a trailing underscore.
+        self.cpp = name + "_" if name in CPP_KEYWORDS else name
 
 
 class Interface:
@@ -144,7 +150,7 @@ def write_cpp(interfaces, out):
         h.append(f"    static constexpr Guid IID = {guid_literal(i.guid)};")
         h.append(f'    static constexpr const char* kJavaPackage = "{i.java_path}";')
         for m in i.methods:
-            h.append(f"    virtual {cpp_ret_type(m.ret)} {m.name}({cpp_params(m)}) = 0;")
+            h.append(f"    virtual {cpp_ret_type(m.ret)} {m.cpp}({cpp_params(m)}) = 0;")
         h.append("};")
         h.append("")
     for i in interfaces:
@@ -153,7 +159,7 @@ def write_cpp(interfaces, out):
               f"    {i.name}_JavaProxy(IJavaDispatch* dispatch, IVMPortal* portal) : TJavaDispatchProxy(dispatch, portal) {{}}",
               "    jobject JavaObject() override { return ProxyJavaObject(); }"]
         for m in i.methods:
-            h.append(f"    {cpp_ret_type(m.ret)} {m.name}({cpp_params(m)}) override;")
+            h.append(f"    {cpp_ret_type(m.ret)} {m.cpp}({cpp_params(m)}) override;")
         h += ["};", "",
               f"class {i.name}_ComDispatch final : public TComDispatch {{",
               "public:",
@@ -184,7 +190,7 @@ def write_cpp(interfaces, out):
          "}  // namespace", ""]
     for i in interfaces:
         for m in i.methods:
-            c.append(f"{cpp_ret_type(m.ret)} {i.name}_JavaProxy::{m.name}({cpp_params(m)}) {{")
+            c.append(f"{cpp_ret_type(m.ret)} {i.name}_JavaProxy::{m.cpp}({cpp_params(m)}) {{")
             c.append("    Call call(*this);")
             c.append("    IJavaCallStack* s = call.Get();")
             for a in m.args:
@@ -226,7 +232,7 @@ def write_cpp(interfaces, out):
             for r in m.out_bytes:
                 c.append(f"            std::vector<uint8_t> {r.name}(static_cast<std::size_t>(std::max<int32_t>(0, {r.size})) + 1);")
                 call_args.append(f"{r.name}.data()")
-            invoke = f"target_->{m.name}({', '.join(call_args)})"
+            invoke = f"target_->{m.cpp}({', '.join(call_args)})"
             c.append(f"            {'auto result = ' if m.ret else ''}{invoke};")
             for r in m.results:
                 if r.is_bytes:

@@ -1,6 +1,9 @@
 #include "ide/debugger/api/DebugBackEnds.h"
 
 #include "ide/debugger/kernelclient/KernelClient.h"
+#if TW_HAVE_JAVA_BACKEND
+#include "ide/debugger/javabackend/JavaBackEnd.h"
+#endif
 
 namespace ide::debugger {
 
@@ -12,12 +15,22 @@ std::unique_ptr<ITDebugProcApi> CreateDebugProcApi(uint8_t kind, ITDebugProcCall
     switch (kind) {
         case kBackEndKernel:
             return CreateKernelProcess(callback, program, arguments, std::move(environment), workingDirectory, jdk);
-        // The Java back end (kinds 2 and 4) is not part of this build.
+#if TW_HAVE_JAVA_BACKEND
+        case kBackEndJava:
+        case kBackEndJava4:
+            return CreateJavaProcess(callback, program, arguments, std::move(environment), workingDirectory, jdk,
+                                     host, kind);
+#endif
         default:
             return nullptr;
     }
 }
 
-void FreeDebuggerBackEnds() { FreeKernelClient(); }
+void FreeDebuggerBackEnds() {
+    FreeKernelClient();
+#if TW_HAVE_JAVA_BACKEND
+    FreeJavaBackEnd();
+#endif
+}
 
 }  // namespace ide::debugger

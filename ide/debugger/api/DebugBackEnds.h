@@ -17,7 +17,8 @@ enum : uint8_t { kBackEndKernel = 1, kBackEndJava = 2, kBackEndJava4 = 4 };
 using TDebugEnvironment = std::vector<std::string>;
 
 // Creates the back-end process for a debug process; null for an unknown kind
-// (or a kind whose back end is not part of this build). The back end takes
+// (or a kind whose back end is not part of this build: the Java back end
+// needs the bridge). The back end takes
 // the environment over (null: the debuggee gets the IDE's own environment).
 std::unique_ptr<ITDebugProcApi> CreateDebugProcApi(uint8_t kind, ITDebugProcCallback* callback,
                                                    const char* program, const char* arguments,
