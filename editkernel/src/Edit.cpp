@@ -513,8 +513,10 @@ void applyRecord(Buffer& b, UndoHead* r, int d) {
         uint16_t cur = s.stateWord & 3;
         // Bits recorded before the last save do not say whether the text
         // matches the saved file: going back past a save is a modification.
-        uint16_t restored = u->gen == b.saveGen ? (u->bits & 3) : 3;
-        s.stateWord = static_cast<uint16_t>((s.stateWord & ~3u) | restored);
+        // Only the modified bit goes back; "edited since the last status
+        // update" is the replay's own news (the undo log sets it).
+        uint16_t restored = (u->gen == b.saveGen ? u->bits : 3) & EK_STATE_MODIFIED;
+        s.stateWord = static_cast<uint16_t>((s.stateWord & ~EK_STATE_MODIFIED) | restored);
         u->bits = cur;
         u->gen = b.saveGen;
       }

@@ -234,6 +234,18 @@ void UndoLog::replay(int d, bool byClass) {
   uint8_t e = d == 0 ? UF_Begin : UF_End;
   auto more = [&] { return d == 0 ? canUndo() : canRedo(); };
   auto step = [&] { return d == 0 ? stepBack() : stepForward(); };
+  // A replay that changes the text is an edit the IDE has not seen yet.
+  EkBufferState& st = buf_->state;
+  const uint8_t changedBefore = st.textChanged;
+  st.textChanged = 0;
+  struct Told {
+    EkBufferState& st;
+    uint8_t before;
+    ~Told() {
+      if (st.textChanged) st.stateWord |= EK_STATE_MODIFIED_IDE;
+      st.textChanged |= before;
+    }
+  } told{st, changedBefore};
   try {
     UndoHead* r = step();
     if (r->flags & UF_Marker) {

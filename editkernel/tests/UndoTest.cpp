@@ -134,6 +134,29 @@ TEST(Undo, BackToSavedStateClearsModified) {
   EXPECT_EQ(b.st().stateWord & 1, 0);
 }
 
+// Undo and redo change the text: the IDE, which cleared "edited since the
+// last status update" when it looked, hears of them through that bit.
+TEST(Undo, ReplaysTellTheIdeOfTheirEdit) {
+  Buf b;
+  b.st().modeWord &= ~EK_MODE_GROUP_UNDO;
+  b.load("text");
+  b.moveTo(5, 1);
+  b.type("1");
+  b.st().stateWord &= ~EK_STATE_MODIFIED_IDE;  // the status update saw it
+  b.simple(EK_OP_UndoStep);
+  EXPECT_EQ(b.lineText(1), "text");
+  EXPECT_EQ(b.st().stateWord & 3, EK_STATE_MODIFIED_IDE);  // back to the loaded text, yet edited
+  b.st().stateWord &= ~EK_STATE_MODIFIED_IDE;
+  b.simple(EK_OP_RedoStep);
+  EXPECT_EQ(b.lineText(1), "text1");
+  EXPECT_EQ(b.st().stateWord & 3, 3u);
+  // A replay with nothing to undo tells nothing.
+  b.simple(EK_OP_UndoStep);
+  b.st().stateWord &= ~EK_STATE_MODIFIED_IDE;
+  b.simple(EK_OP_UndoStep);
+  EXPECT_EQ(b.st().stateWord & EK_STATE_MODIFIED_IDE, 0u);
+}
+
 TEST(Undo, CallbackRecordsSeeDirections) {
   std::vector<int> dirs;
   Buf b;

@@ -126,6 +126,15 @@ TEST(FileNodesRoad, StructurePaneListsFollowsEditsAndMovesTheEditor) {
     EXPECT_TRUE(Session::WaitUntil([&] { return st.Find("freshMethod(int)") >= 0; }, 5s))
         << ::testing::PrintToString(st.Rows());
     s.Screenshot("filenodes-structure-edited.png");
+    // Undone, it goes again: an undo is an edit the structure follows.
+    auto typed = [&] {
+        auto line = s.EditorLine(last, "SortedList.java");
+        return line && line->find("freshMethod") != std::string::npos;
+    };
+    for (int i = 0; i < 80 && typed(); ++i) s.Key("ctrl+z");
+    ASSERT_FALSE(typed());
+    EXPECT_TRUE(Session::WaitUntil([&] { return st.Find("freshMethod(int)") < 0; }, 5s))
+        << ::testing::PrintToString(st.Rows());
 }
 
 }  // namespace
