@@ -796,6 +796,7 @@ TBrowseForm::TBrowseForm(const std::string& url) {
 }
 
 TBrowseForm::~TBrowseForm() {
+    if (OnDestroying) OnDestroying(this);
     closing_ = true;
     receiver_.reset();
     if (intf_) {

@@ -5,6 +5,7 @@
 // also answers the main window's browser seam.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,8 @@ class TBrowseForm : public ui::Form, public ide::app::IBrowserWindow, public ide
 public:
     explicit TBrowseForm(const std::string& url);
     ~TBrowseForm() override;
+    // Told first when a browser window goes (the add-ins' facade forgets it).
+    static inline std::function<void(TBrowseForm*)> OnDestroying;
 
     browser::IBrowserWindow& GetBrowserWindow() { return *intf_; }
     TBrowseFormIntf& Intf() { return *intf_; }

@@ -24,9 +24,14 @@ class Param:
         return self.size is not None
 
 
+CPP_KEYWORDS = {"delete", "new", "this", "default", "register", "operator", "template", "union"}
+
+
 class Method:
     def __init__(self, number, name, args, results):
         self.number, self.name, self.args, self.results = number, name, args, results
+        # A Java name that C++ reserves (JavaMasterViewer.delete) gets a trailing "_" there.
+        self.cpp = name + "_" if name in CPP_KEYWORDS else name
         self.out_bytes = [r for r in results if r.is_bytes]
         plain = [r for r in results if not r.is_bytes]
         if len(plain) > 1:
@@ -144,7 +149,7 @@ def write_cpp(interfaces, out):
         h.append(f"    static constexpr Guid IID = {guid_literal(i.guid)};")
         h.append(f'    static constexpr const char* kJavaPackage = "{i.java_path}";')
         for m in i.methods:
-            h.append(f"    virtual {cpp_ret_type(m.ret)} {m.name}({cpp_params(m)}) = 0;")
+            h.append(f"    virtual {cpp_ret_type(m.ret)} {m.cpp}({cpp_params(m)}) = 0;")
         h.append("};")
         h.append("")
     for i in interfaces:
@@ -153,7 +158,7 @@ def write_cpp(interfaces, out):
               f"    {i.name}_JavaProxy(IJavaDispatch* dispatch, IVMPortal* portal) : TJavaDispatchProxy(dispatch, portal) {{}}",
               "    jobject JavaObject() override { return ProxyJavaObject(); }"]
         for m in i.methods:
-            h.append(f"    {cpp_ret_type(m.ret)} {m.name}({cpp_params(m)}) override;")
+            h.append(f"    {cpp_ret_type(m.ret)} {m.cpp}({cpp_params(m)}) override;")
         h += ["};", "",
               f"class {i.name}_ComDispatch final : public TComDispatch {{",
               "public:",
@@ -184,7 +189,7 @@ def write_cpp(interfaces, out):
          "}  // namespace", ""]
     for i in interfaces:
         for m in i.methods:
-            c.append(f"{cpp_ret_type(m.ret)} {i.name}_JavaProxy::{m.name}({cpp_params(m)}) {{")
+            c.append(f"{cpp_ret_type(m.ret)} {i.name}_JavaProxy::{m.cpp}({cpp_params(m)}) {{")
             c.append("    Call call(*this);")
             c.append("    IJavaCallStack* s = call.Get();")
             for a in m.args:
@@ -226,7 +231,7 @@ def write_cpp(interfaces, out):
             for r in m.out_bytes:
                 c.append(f"            std::vector<uint8_t> {r.name}(static_cast<std::size_t>(std::max<int32_t>(0, {r.size})) + 1);")
                 call_args.append(f"{r.name}.data()")
-            invoke = f"target_->{m.name}({', '.join(call_args)})"
+            invoke = f"target_->{m.cpp}({', '.join(call_args)})"
             c.append(f"            {'auto result = ' if m.ret else ''}{invoke};")
             for r in m.results:
                 if r.is_bytes:

@@ -151,7 +151,7 @@ def write_doubles(interfaces, out, write):
             from genbridge import cpp_params, cpp_ret_type
             sizes = sizes_of(m)
             parts = " + \",\" + ".join(cpp_render(a, a.name) for a in m.args) or '""'
-            c.append(f"    {cpp_ret_type(m.ret)} {m.name}({cpp_params(m)}) override {{")
+            c.append(f"    {cpp_ret_type(m.ret)} {m.cpp}({cpp_params(m)}) override {{")
             c.append(f'        log_->push_back(std::string("{m.name}(") + {parts} + ")");')
             for r in m.out_bytes:
                 v, _, _ = result_value(r.kind, m.number, sizes)
@@ -192,7 +192,7 @@ def write_doubles(interfaces, out, write):
             for r in m.out_bytes:
                 c.append(f"        std::vector<uint8_t> {r.name}(static_cast<std::size_t>({sizes[r.size]}) + 1);")
                 names.append(f"{r.name}.data()")
-            call = f"x->{m.name}({', '.join(names)})"
+            call = f"x->{m.cpp}({', '.join(names)})"
             if m.ret:
                 c.append(f"        auto result = {call};")
             else:

@@ -18,5 +18,10 @@ struct ProcessEntry {
 
 // Every process visible in /proc, in ascending id order.
 std::vector<ProcessEntry> ListProcesses();
+// The direct children of this process, in ascending id order.
+std::vector<ProcessEntry> ListChildProcesses();
+// Asks a child of this process to end (SIGTERM); false when the id is not a
+// child of this process or the signal could not be sent.
+bool EndChildProcess(pid_t pid);
 
 }  // namespace platform
