@@ -30,6 +30,9 @@ public:
     void SetHint(const std::string& hint);
     std::string Hint() const;
     void SetShortcut(const std::string& shortcut);
+    // A shortcut that works in every window of the application, not only in
+    // the one whose menu holds the action.
+    void SetApplicationShortcut(const std::string& shortcut);
     std::string Shortcut() const;
     void SetEnabled(bool enabled);
     bool Enabled() const;

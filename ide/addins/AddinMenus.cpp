@@ -218,7 +218,8 @@ bool TAddinMenuMgr::InsertMenuItem(const std::string& parent, int position, cons
     item->marker = {name, itemSelected_};
     item->action = std::make_unique<ui::Action>();
     item->action->SetCaption(ItemCaption(caption, used));
-    if (shortcut) item->action->SetShortcut(ShortcutText(shortcut));
+    // The main menu's window is not the browsers': the key works in every window.
+    if (shortcut) item->action->SetApplicationShortcut(ShortcutText(shortcut));
     Item* raw = item.get();
     item->action->OnExecute = [this, raw](ui::Action&) { Click(raw->marker); };
     menu->InsertAction(at, *item->action);

@@ -42,6 +42,10 @@ void Action::SetHint(const std::string& h) {
 }
 std::string Action::Hint() const { return action_->property("tw_hint").toString().toStdString(); }
 void Action::SetShortcut(const std::string& s) { action_->setShortcut(QKeySequence(QString::fromStdString(s))); }
+void Action::SetApplicationShortcut(const std::string& s) {
+    action_->setShortcutContext(Qt::ApplicationShortcut);
+    SetShortcut(s);
+}
 std::string Action::Shortcut() const { return action_->shortcut().toString().toStdString(); }
 void Action::SetEnabled(bool e) {
     if (action_->isEnabled() != e) action_->setEnabled(e);

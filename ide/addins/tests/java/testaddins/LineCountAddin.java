@@ -21,6 +21,8 @@ public class LineCountAddin extends AddinAdapter {
 
     static synchronized void record(String line) {
         log.addElement(line);
+        System.out.println("testaddins: " + line);
+        System.out.flush();
     }
 
     /** The lines recorded since the last call, one a line. */
