@@ -282,5 +282,35 @@ TEST(AddinHost, ARealAddinAddsAMenuUsesTheFacadesAndHearsTheEventsInOrder) {
     fs::remove_all(dir);
 }
 
+TEST(AddinHost, ACloseWhileAddinsLoadWaitsALittleThenTheUserDecides) {
+    ASSERT_NE(AddinVM(), nullptr);
+    TAddinHost host;
+    host.closeWaitMs = 50;
+    host.CreateManagers();
+    host.CreateAndInit();
+    ASSERT_TRUE(host.Loading());
+    // The add-ins cannot answer while they load: no Java call, the question is false.
+    EXPECT_FALSE(AddinManager()->FireIdeEvent(102, nullptr, "", false));
+    std::vector<std::string> asked;
+    bool answer = false;
+    ui::SetQuestionHandler([&](const std::string&, const std::string& text) {
+        asked.push_back(text);
+        return answer;
+    });
+    EXPECT_FALSE(host.CloseQuery());
+    answer = true;
+    EXPECT_TRUE(host.CloseQuery());
+    EXPECT_EQ(asked, (std::vector<std::string>(2, "The add-ins are still loading. Close Tarnwick anyway?")));
+    // Loaded: the add-ins answer the close query themselves, nobody is asked.
+    host.Start();
+    EXPECT_FALSE(host.Loading());
+    EXPECT_TRUE(host.CloseQuery());
+    EXPECT_EQ(asked.size(), 2u);
+    ui::SetQuestionHandler({});
+    host.Shutdown();
+    host.Free();
+    EXPECT_EQ(AddinManager(), nullptr);
+}
+
 }  // namespace
 }  // namespace ide::addins
