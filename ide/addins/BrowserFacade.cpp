@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "ide/addins/AddinEvents.h"
+#include "ide/addins/AddinManager.h"
 #include "ide/addins/OnMain.h"
 #include "ide/ants/Ant.h"
 #include "ide/ants/AntFactory.h"
@@ -34,6 +36,26 @@ void JoinBrowserFacades() {
         if (it == Facades().end()) return;
         it->second->Forget();
         Facades().erase(it);
+    };
+    // The add-in manager hears of a project's browser closing whenever there
+    // is one; the browser events need the event manager too.
+    auto& hooks = browser::TBrowseForm::AddinHooks;
+    hooks.activation = [](browser::TBrowseForm& form, bool active) {
+        if (TAddinEventMgr* events = AddinEventMgr()) events->FireBrowserEvent(active ? 400 : 401, &form, nullptr);
+    };
+    hooks.closingProject = [](browser::TBrowseForm& form) {
+        if (TAddinManager* m = AddinManager()) m->ClosingProject(form.GetProject()->URL(), true);
+    };
+    hooks.closeQuery = [](browser::TBrowseForm& form) {
+        TAddinEventMgr* events = AddinEventMgr();
+        return !events || events->BrowserCloseQuery(&form);
+    };
+    hooks.closed = [](browser::TBrowseForm& form) {
+        // The window is closing already: its project comes from its panes.
+        ants::TAnt_Project* project = form.Intf().GetProject();
+        if (!project) return;
+        if (TAddinEventMgr* events = AddinEventMgr()) events->BrowserClosing(&form);
+        if (TAddinManager* m = AddinManager()) m->CloseProject(project->URL(), false);
     };
 }
 

@@ -10,6 +10,7 @@
 // over a build service that accepts every make (the compiler lies outside).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -263,8 +264,19 @@ TEST(AddinHost, ARealAddinAddsAMenuUsesTheFacadesAndHearsTheEventsInOrder) {
         facade = ComBrowserOf(form);
         EXPECT_EQ(facade->getId(), form->Intf().GetId());
         EXPECT_EQ(facade->getProject(), projectNode);
+        int id = form->Intf().GetId();
+        TakeAddinLog();
         EXPECT_TRUE(form->Close());
         ui::ProcessEvents();
+        // The project closing, the close query, the closing, the project closed, in that order.
+        std::vector<std::string> closing = TakeAddinLog();
+        closing.erase(std::remove_if(closing.begin(), closing.end(),
+                                     [](const std::string& l) { return l.rfind("project opened", 0) == 0; }),
+                      closing.end());
+        EXPECT_EQ(closing, (std::vector<std::string>{"closing project " + projectNode,
+                                                     "browser close query " + projectNode,
+                                                     "browser closing " + std::to_string(id),
+                                                     "close project " + projectNode}));
 
         host.Closing();
         host.Shutdown();

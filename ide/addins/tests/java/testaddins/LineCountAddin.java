@@ -78,6 +78,20 @@ public class LineCountAddin extends AddinAdapter {
         if (projectUrl.length() > 0) ide.getAntByUrl(projectUrl).make();
     }
 
+    public boolean browserEvent(int code, ComBrowser browser, String url) {
+        if (code == 402) record("browser close query " + browser.getProject());
+        if (code == 403) record("browser closing " + browser.getId());
+        return true;
+    }
+
+    public void closingProject(String projectUrl) {
+        record("closing project " + projectUrl);
+    }
+
+    public void closeProject(String projectUrl) {
+        record("close project " + projectUrl);
+    }
+
     public boolean projectEvent(int code, String url, int detail) {
         if (code == 301) record("project opened " + url);
         return true;
