@@ -6,6 +6,7 @@
 #include "ide/ants/AntContainer.h"
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
+#include "ide/app/MainFrame.h"
 #include "ide/app/MakeDriver.h"
 
 namespace ide::addins {
@@ -47,6 +48,7 @@ TAddinEventMgr::TAddinEventMgr() {
     ants::TAntProjectList::OnAddinActiveProject = [this](ants::TAnt_Project* project) {
         FireProjectEvent(301, project, 0);
     };
+    app::TMainFrame::OnBrowserOpened = [this](app::IBrowserWindow* browser) { BrowserOpened(browser); };
     app::TMakeDriver::OnCompileStarting = [this](const std::string& url) { CompileStarting(url); };
     app::TMakeDriver::OnCompileFinished = [this](const std::string& url, bool ok) { CompileFinished(url, ok); };
 }
@@ -55,6 +57,7 @@ TAddinEventMgr::~TAddinEventMgr() {
     ants::TAnt_Container::OnAddinEvent = nullptr;
     ants::TAnt_Project::OnSettingsEvent = nullptr;
     ants::TAntProjectList::OnAddinActiveProject = nullptr;
+    app::TMainFrame::OnBrowserOpened = nullptr;
     app::TMakeDriver::OnCompileStarting = nullptr;
     app::TMakeDriver::OnCompileFinished = nullptr;
 }

@@ -257,9 +257,11 @@ TEST(AddinHost, ARealAddinAddsAMenuUsesTheFacadesAndHearsTheEventsInOrder) {
 
         // The project gained a node: saved, its file is written (504) and it is saved (503).
         std::string projectNode = form->GetProject()->URL();
+        EXPECT_LT(IndexOf(log, "browser opened " + std::to_string(form->Intf().GetId())), log.size());
         form->GetProject()->Save(false, false);
         EXPECT_EQ(TakeAddinLog(), (std::vector<std::string>{"file saved " + projectNode}));
-        EXPECT_EQ(IndexOf(log, "project opened " + projectNode), 0u);  // the first thing it heard
+        // The browser makes its project the active one while it is made; it is listed after.
+        EXPECT_LT(IndexOf(log, "project opened " + projectNode), IndexOf(log, "browser opened"));
 
         facade = ComBrowserOf(form);
         EXPECT_EQ(facade->getId(), form->Intf().GetId());

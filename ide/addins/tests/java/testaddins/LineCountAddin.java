@@ -108,6 +108,7 @@ public class LineCountAddin extends AddinAdapter {
     }
 
     public boolean ideEvent(int code, ComBrowser browser, String text, boolean flag) {
+        if (code == 104) record("browser opened " + browser.getId());
         if (code == 105) record("make started " + text);
         if (code == 106) record("make done " + text + " " + flag);
         return true;
