@@ -8,6 +8,7 @@
 #include "ide/ants/AntProject.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/MakeDriver.h"
+#include "ide/app/ShellSeams.h"
 
 namespace ide::addins {
 
@@ -49,6 +50,7 @@ TAddinEventMgr::TAddinEventMgr() {
         FireProjectEvent(301, project, 0);
     };
     app::TMainFrame::OnBrowserOpened = [this](app::IBrowserWindow* browser) { BrowserOpened(browser); };
+    app::AddinActivationHook() = [this](bool active) { FireIdeEvent(active ? 100 : 101, nullptr, false, {}); };
     app::TMakeDriver::OnCompileStarting = [this](const std::string& url) { CompileStarting(url); };
     app::TMakeDriver::OnCompileFinished = [this](const std::string& url, bool ok) { CompileFinished(url, ok); };
 }
@@ -58,6 +60,7 @@ TAddinEventMgr::~TAddinEventMgr() {
     ants::TAnt_Project::OnSettingsEvent = nullptr;
     ants::TAntProjectList::OnAddinActiveProject = nullptr;
     app::TMainFrame::OnBrowserOpened = nullptr;
+    app::AddinActivationHook() = nullptr;
     app::TMakeDriver::OnCompileStarting = nullptr;
     app::TMakeDriver::OnCompileFinished = nullptr;
 }
