@@ -30,6 +30,9 @@ public:
     void SetHint(const std::string& hint);
     std::string Hint() const;
     void SetShortcut(const std::string& shortcut);
+    // A shortcut that works in every window of the application, not only in
+    // the one whose menu holds the action.
+    void SetApplicationShortcut(const std::string& shortcut);
     std::string Shortcut() const;
     void SetEnabled(bool enabled);
     bool Enabled() const;
@@ -63,15 +66,23 @@ public:
     bool Visible() const;
     void SetItemVisible(int index, bool visible);
     std::string Caption() const;
+    void SetCaption(const std::string& caption);
     // The captions of the entries ("-" for a separator; hidden entries left out unless all).
     std::vector<std::string> Captions(bool all = false) const;
     bool ItemChecked(int index) const;
     void ClickItem(int index);  // as the user would
+    bool ItemVisible(int index) const;
+    // Puts the action before entry `index` (at the end when out of range);
+    // the action stays the caller's.
+    void InsertAction(int index, Action& action);
+    void RemoveAction(Action& action);
+    int IndexOf(const Action& action) const;  // -1 when the action is not an entry
     // Fills the menu as it opens; Popup plays the opening for tests.
     std::function<void(Menu&)> OnPopup;
     void Popup();
 
 private:
+    friend class MenuBar;
     QMenu* menu_;
     std::vector<std::unique_ptr<Menu>> submenus_;
 };
@@ -82,6 +93,9 @@ public:
     explicit MenuBar(Form* form);
     ~MenuBar() override;
     Menu& AddMenu(const std::string& caption);
+    // A menu before the menu `index` (at the end when out of range).
+    Menu& InsertMenu(int index, const std::string& caption);
+    void RemoveMenu(Menu& menu);
     std::vector<Menu*> Menus() const;
     int PreferredHeight() const;
 

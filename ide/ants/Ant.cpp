@@ -40,6 +40,7 @@ void TAnt::SetURL(std::string url) {
 bool TAnt::closeQuery() {
     bool result = true;
     if (isModified()) {
+        if (OnAddinNodeEvent && !OnAddinNodeEvent(502, this)) return false;
         auto& ask = hill_->Hooks().AskYesNoCancel;
         AskAnswer a = ask ? ask("Save changes to " + parsedUrl_->GetLastTokenValue() + "?") : AskAnswer::No;
         if (a == AskAnswer::Cancel) result = false;

@@ -133,6 +133,12 @@ public:
     virtual bool buildContextMenu(TAntMenu& menu, bool withCommands, TAnt* tagNode);
     virtual AntKind Kind() const = 0;
 
+    // The add-ins hear of node events: 500 a text node loaded, 502 a modified
+    // node asked whether it may close (false: it may not, nobody is asked),
+    // 503 a text or project node saved, 504 a project file written (empty:
+    // nobody; the answer counts only for 502).
+    static inline std::function<bool(int code, TAnt* node)> OnAddinNodeEvent;
+
     // ---- usage counts ----
     void IncUsage();
     void DecUsage();

@@ -138,9 +138,11 @@ void TAntBreakPointList::RefreshAll() {
 // ---- projects ----
 
 void TAntProjectList::SetActiveProject(TAnt_Project* project) {
-    if (project == active_) return;
+    bool changed = project != active_;
     active_ = project;
-    if (OnActiveProjectChanged) OnActiveProjectChanged(project);
+    if (changed && OnActiveProjectChanged) OnActiveProjectChanged(project);
+    // The add-ins hear of it also when the project already was the active one.
+    if (OnAddinActiveProject) OnAddinActiveProject(project);
 }
 
 }  // namespace ide::ants

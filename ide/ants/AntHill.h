@@ -143,6 +143,8 @@ public:
     TAnt* GetRunnableHtml();
     // Called when the active project changes (the code-completion reset and add-in event 301).
     std::function<void(TAnt_Project*)> OnActiveProjectChanged;
+    // Add-in event 301: every setting of the active project (empty: nobody).
+    static inline std::function<void(TAnt_Project*)> OnAddinActiveProject;
 
 private:
     TAntHill* hill_;

@@ -179,7 +179,11 @@ void TAnt_Project::LinkChildNodes(TTaggedPropertyGroup* group, TAnt_Container* c
         } else {
             bool ro = container->isReadOnly();
             container->setReadOnly(false);
+            // The folders the project fills while it loads tell the add-ins nothing.
+            bool fire = container->FireAddinEvents;
+            container->FireAddinEvents = false;
             container->AddChildNode(node, false);
+            container->FireAddinEvents = fire;
             container->setReadOnly(ro);
         }
         if (child->NodeType == ntFolder)
@@ -367,9 +371,11 @@ void TAnt_Project::Save(bool saveAs, bool /*replaceHistory*/) {
     std::string bytes = tree_->SaveToString(Context());
     std::string error;
     if (!WriteFileReplacing(path, bytes, error)) throw EProjectFileError("Project _save failed!", error);
+    if (OnAddinNodeEvent) OnAddinNodeEvent(504, this);
     int32_t dos = platform::FileAgeDos(ToNativePath(path));
     if (dos != -1) setDate(platform::DosDateTimeToUnix(uint32_t(dos)));
     SetModifiedFlag(false);
+    if (OnAddinNodeEvent) OnAddinNodeEvent(503, this);
 }
 
 void TAnt_Project::Rename(const std::string& newPath) {

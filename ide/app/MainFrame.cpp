@@ -418,6 +418,7 @@ IBrowserWindow* TMainFrame::OpenBrowser(const std::string& url, bool hasDesktopF
     }
     creation_.push_back(b);
     activation_.push_back(b);
+    if (OnBrowserOpened) OnBrowserOpened(b);
     if (hasDesktopFile && hooks_.loadProjectDesktop) hooks_.loadProjectDesktop(*b);
     BrowserActivated(b);
     return b;

@@ -88,6 +88,8 @@ public:
 
     // The browser window registry.
     IBrowserWindow* OpenBrowser(const std::string& url, bool hasDesktopFile);
+    // Told when a new browser window was made and listed (add-in event 104; empty: nobody).
+    static inline std::function<void(IBrowserWindow*)> OnBrowserOpened;
     void BrowserActivated(IBrowserWindow* browser);
     void BrowserClosed(IBrowserWindow* browser);
     void SetClosing(bool closing) { closing_ = closing; }

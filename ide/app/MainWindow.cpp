@@ -112,9 +112,13 @@ void TTarnwick::CreationHandler() {
     ui::SetActivationHandlers(
         [this] {
             if (startingUp_ || closing_) return;
+            if (auto& addins = AddinActivationHook()) addins(true);
             if (auto& check = ExternalChangeCheckHook()) check();
         },
-        [] {});
+        [this] {
+            if (startingUp_ || closing_) return;
+            if (auto& addins = AddinActivationHook()) addins(false);
+        });
     // 3. The display.
     if (ui::ScreenColorDepth() <= 4) throw EStartupError("Tarnwick requires at least 256 colors.");
     // 5., 6. Starting up; the switches.

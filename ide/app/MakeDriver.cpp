@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "editkernel/EkKernel.h"
 #include "ide/ants/Ant.h"
@@ -462,6 +463,8 @@ bool TMakeDriver::CompileNode(ants::TAnt* node, TCompileKind kind, bool rebuild,
         return false;
     }
     if (lists.projectPackages.empty()) lists.projectPackages = lists.rootPackages;
+    compiledUrl_ = node->URL();
+    if (OnCompileStarting) OnCompileStarting(compiledUrl_);
 
     statusLine_->SetDetail("Setting source/class paths");
     compiling_ = true;
@@ -561,6 +564,7 @@ void TMakeDriver::CompileDone(TJavaCompile::End) {
     TCompileKind kind = kind_;
     kind_ = TCompileKind::Build;
     if (!success) runMap_.clear();  // no debug session follows a failed build
+    if (OnCompileFinished) OnCompileFinished(std::exchange(compiledUrl_, std::string()), success);
     host_.CompileEnded(success, kind);
 }
 

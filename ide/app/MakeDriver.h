@@ -138,6 +138,10 @@ public:
     std::string CompileExpression(const std::string& packageName, const std::string& className,
                                   bridge::ComStorage* target, int32_t line, const std::string& sourceFile,
                                   const std::string& expression, const std::vector<std::string>& extraClassPath);
+    // The add-ins hear of a make: its node's URL once the lists are
+    // collected, and its outcome at the end (main thread; empty: nobody).
+    static inline std::function<void(const std::string& url)> OnCompileStarting;
+    static inline std::function<void(const std::string& url, bool success)> OnCompileFinished;
     int ErrorCount() const { return errors_; }
     int WarningCount() const { return warnings_; }
     const std::vector<TBuildMessage>& Messages() const { return messages_; }
@@ -173,6 +177,7 @@ private:
     int errors_ = 0, warnings_ = 0, lastMakes_ = 0;
     std::vector<TBuildMessage> messages_;
     ants::TAnt* runTarget_ = nullptr;
+    std::string compiledUrl_;  // the node of the make under way, for its end
     std::vector<std::string> runMap_;
     std::string lastProject_;
     bool firstBuild_ = true;

@@ -72,6 +72,11 @@ ShellSeams DefaultShellSeams() {
     return ShellSeams{&vm, &editor, &build, &directories, &addins, nullptr, &desktop, nullptr, {}};
 }
 
+std::function<void(bool active)>& AddinActivationHook() {
+    static std::function<void(bool)> hook;
+    return hook;
+}
+
 std::function<void()>& ExternalChangeCheckHook() {
     static std::function<void()> hook;
     return hook;

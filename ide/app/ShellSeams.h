@@ -157,6 +157,9 @@ std::function<bool(int kind, std::string& name)>& LibraryDialogHook();
 // Run when the program becomes active again: the check for open files
 // changed on disk (set by the browsers' program part; empty: none).
 std::function<void()>& ExternalChangeCheckHook();
+// The program became active (true) or inactive: add-in events 100 and 101
+// (set by the add-in host; empty: none).
+std::function<void(bool active)>& AddinActivationHook();
 
 // The defaults: no VM hosting (its step fails with a clear error), an editor
 // layer, build environment, directory manager, add-ins and desktop that do

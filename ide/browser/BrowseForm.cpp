@@ -791,11 +791,13 @@ TBrowseForm::TBrowseForm(const std::string& url) {
     OnClose = [this](ui::Form&) { Closed(); };
     OnDeactivate = [this](ui::Form&) {
         if (!closing_ && intf_) intf_->Deactivate();
+        if (!closing_ && AddinHooks.activation) AddinHooks.activation(*this, false);
     };
     Layout();
 }
 
 TBrowseForm::~TBrowseForm() {
+    if (OnDestroying) OnDestroying(this);
     closing_ = true;
     receiver_.reset();
     if (intf_) {
@@ -813,6 +815,7 @@ void TBrowseForm::Activated() {
     if (closing_ || !intf_) return;
     if (ants::TAntHill* hill = ants::TAntHill::Instance()) hill->ProjectList().SetActiveProjectQuietly(GetProject());
     intf_->Activate();
+    if (AddinHooks.activation) AddinHooks.activation(*this, true);
     if (BrowserHost().activated) BrowserHost().activated(*this);
 }
 
@@ -897,7 +900,9 @@ bool TBrowseForm::CloseQuery() {
     if (intf_) {
         TAnt* cur = intf_->GetContextCurrent();
         if (cur && cur->RunStarting) return false;
+        if (GetProject() && AddinHooks.closingProject) AddinHooks.closingProject(*this);
         if (!intf_->SaveModifiedFiles()) return false;
+        if (AddinHooks.closeQuery && !AddinHooks.closeQuery(*this)) return false;
     }
     closing_ = true;
     return true;
@@ -914,6 +919,7 @@ void TBrowseForm::Closed() {
     if (closedTold_) return;
     closedTold_ = true;
     closing_ = true;
+    if (AddinHooks.closed) AddinHooks.closed(*this);
     if (BrowserHost().closed) BrowserHost().closed(*this);
 }
 

@@ -5,6 +5,7 @@
 // also answers the main window's browser seam.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,19 @@ class TBrowseForm : public ui::Form, public ide::app::IBrowserWindow, public ide
 public:
     explicit TBrowseForm(const std::string& url);
     ~TBrowseForm() override;
+    // Told first when a browser window goes (the add-ins' facade forgets it).
+    static inline std::function<void(TBrowseForm*)> OnDestroying;
+    // What the add-ins hear of a browser window (each may be empty): its
+    // activation and deactivation; at its close query, before the views are
+    // asked, that its project is closing, and after the IDE's own checks the
+    // question (false keeps the window open); that it closed.
+    struct TAddinHooks {
+        std::function<void(TBrowseForm&, bool active)> activation;
+        std::function<void(TBrowseForm&)> closingProject;
+        std::function<bool(TBrowseForm&)> closeQuery;
+        std::function<void(TBrowseForm&)> closed;
+    };
+    static inline TAddinHooks AddinHooks;
 
     browser::IBrowserWindow& GetBrowserWindow() { return *intf_; }
     TBrowseFormIntf& Intf() { return *intf_; }

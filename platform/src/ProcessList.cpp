@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace platform {
 
 std::vector<ProcessEntry> ListProcesses() {
@@ -61,6 +64,38 @@ std::string ProcessExecutable(pid_t pid) {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
     return ec ? std::string() : p.string();
+}
+
+namespace {
+
+// The parent's id from /proc/<pid>/stat (after the command name, which may
+// hold blanks and parentheses: the text after its last ')'); -1 when unknown.
+pid_t ParentOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return -1;
+    std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    long parent = -1;
+    rest >> state >> parent;
+    return rest ? static_cast<pid_t>(parent) : -1;
+}
+
+}  // namespace
+
+std::vector<ProcessEntry> ListChildProcesses() {
+    std::vector<ProcessEntry> out;
+    pid_t self = ::getpid();
+    for (ProcessEntry& e : ListProcesses())
+        if (ParentOf(e.pid) == self) out.push_back(std::move(e));
+    return out;
+}
+
+bool EndChildProcess(pid_t pid) {
+    if (pid <= 0 || ParentOf(pid) != ::getpid()) return false;
+    return ::kill(pid, SIGTERM) == 0;
 }
 
 }  // namespace platform

@@ -42,6 +42,10 @@ void Action::SetHint(const std::string& h) {
 }
 std::string Action::Hint() const { return action_->property("tw_hint").toString().toStdString(); }
 void Action::SetShortcut(const std::string& s) { action_->setShortcut(QKeySequence(QString::fromStdString(s))); }
+void Action::SetApplicationShortcut(const std::string& s) {
+    action_->setShortcutContext(Qt::ApplicationShortcut);
+    SetShortcut(s);
+}
 std::string Action::Shortcut() const { return action_->shortcut().toString().toStdString(); }
 void Action::SetEnabled(bool e) {
     if (action_->isEnabled() != e) action_->setEnabled(e);
@@ -133,6 +137,7 @@ void Menu::SetItemVisible(int i, bool v) {
     if (i >= 0 && i < list.size()) list[i]->setVisible(v);
 }
 std::string Menu::Caption() const { return menu_->title().toStdString(); }
+void Menu::SetCaption(const std::string& c) { menu_->setTitle(QString::fromStdString(c)); }
 std::vector<std::string> Menu::Captions(bool all) const {
     std::vector<std::string> out;
     for (QAction* a : menu_->actions()) {
@@ -150,6 +155,19 @@ void Menu::ClickItem(int i) {
     if (i >= 0 && i < list.size() && list[i]->isEnabled()) list[i]->trigger();
 }
 void Menu::Popup() { emit menu_->aboutToShow(); }
+bool Menu::ItemVisible(int i) const {
+    auto list = menu_->actions();
+    return i >= 0 && i < list.size() && list[i]->isVisible();
+}
+void Menu::InsertAction(int index, Action& a) {
+    auto list = menu_->actions();
+    if (index >= 0 && index < list.size())
+        menu_->insertAction(list[index], a.handle());
+    else
+        menu_->addAction(a.handle());
+}
+void Menu::RemoveAction(Action& a) { menu_->removeAction(a.handle()); }
+int Menu::IndexOf(const Action& a) const { return static_cast<int>(menu_->actions().indexOf(a.handle())); }
 
 // ---- MenuBar -----------------------------------------------------------------------
 
@@ -164,6 +182,28 @@ Menu& MenuBar::AddMenu(const std::string& caption) {
     bar->addMenu(q);
     menus_.push_back(std::make_unique<Menu>(caption, q));
     return *menus_.back();
+}
+Menu& MenuBar::InsertMenu(int index, const std::string& caption) {
+    auto* bar = static_cast<QMenuBar*>(outerWidget());
+    auto* q = new QMenu(bar);
+    if (index >= 0 && index < static_cast<int>(menus_.size())) {
+        bar->insertMenu(menus_[index]->menu_->menuAction(), q);
+        menus_.insert(menus_.begin() + index, std::make_unique<Menu>(caption, q));
+        return *menus_[index];
+    }
+    bar->addMenu(q);
+    menus_.push_back(std::make_unique<Menu>(caption, q));
+    return *menus_.back();
+}
+void MenuBar::RemoveMenu(Menu& menu) {
+    for (auto it = menus_.begin(); it != menus_.end(); ++it)
+        if (it->get() == &menu) {
+            QMenu* q = menu.menu_;
+            static_cast<QMenuBar*>(outerWidget())->removeAction(q->menuAction());
+            menus_.erase(it);
+            delete q;
+            return;
+        }
 }
 std::vector<Menu*> MenuBar::Menus() const {
     std::vector<Menu*> out;

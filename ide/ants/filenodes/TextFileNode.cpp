@@ -98,6 +98,7 @@ void TAnt_TextFile::load() {
         if (Hill()) Hill()->BreakPoints().FileOpened(this);
     }
     afterLoad();
+    if (OnAddinNodeEvent) OnAddinNodeEvent(500, this);
 }
 
 void TAnt_TextFile::unload() {
@@ -172,6 +173,7 @@ void TAnt_TextFile::save(bool saveAs, bool) {
         buffer_->Save();
         module_->SetModified(false);
     }
+    if (OnAddinNodeEvent) OnAddinNodeEvent(503, this);
 }
 
 bool TAnt_TextFile::isChangedOnDisk(bool& refreshViews) {

@@ -1,4 +1,5 @@
 // tarnwick: the IDE program.
+#include "ide/addins/AddinHost.h"
 #include "ide/ants/depform/DependencyForm.h"
 #include "ide/app/DirectoryLayer.h"
 #include "ide/app/EditorLayer.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     options.seams.help = &help;
     ide::browser::JoinBrowsersToProgram();
     ide::debugger::JoinDebuggerToProgram(options.seams);
+    ide::addins::JoinAddinsToProgram(options.seams);
     ide::browser::JoinMessagePositionsToEditor();
     // The dependency builder shows its progress window.
     ide::ants::TBuildDependencyForm dependencyForm;

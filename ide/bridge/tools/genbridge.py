@@ -24,7 +24,7 @@ class Param:
         return self.size is not None
 
 
-CPP_KEYWORDS = {"delete", "new", "register", "operator", "template", "typename", "union"}
+CPP_KEYWORDS = {"default", "delete", "new", "operator", "register", "template", "this", "typename", "union"}
 
 
 class Method:

@@ -19,6 +19,11 @@ struct ProcessEntry {
 
 // Every process visible in /proc, in ascending id order.
 std::vector<ProcessEntry> ListProcesses();
+// The direct children of this process, in ascending id order.
+std::vector<ProcessEntry> ListChildProcesses();
+// Asks a child of this process to end (SIGTERM); false when the id is not a
+// child of this process or the signal could not be sent.
+bool EndChildProcess(pid_t pid);
 
 // One line of /proc/PID/maps: [start, end) mapped at `offset` of `path`
 // (empty for an anonymous mapping, "[stack]" and the like for the kernel's).

@@ -1,0 +1,281 @@
+#include "ide/addins/IdeEnvironment.h"
+
+#include <cctype>
+#include <mutex>
+
+#include "ide/addins/AddinMenus.h"
+#include "ide/addins/AddinShell.h"
+#include "ide/addins/NodeFacade.h"
+#include "ide/addins/OnMain.h"
+#include "ide/ants/Ant.h"
+#include "ide/ants/AntFactory.h"
+#include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
+#include "ide/ants/AntQueens.h"
+#include "ide/ants/JavaSettings.h"
+#include "ide/app/EnvOpts.h"
+#include "ide/app/MainFrame.h"
+#include "ide/app/Splash.h"
+#include "ide/browser/BrowseForm.h"
+#include "ide/util/PathForm.h"
+#include "ide/util/PathList.h"
+#include "platform/ProcessList.h"
+#include "ui/StdCtrls.h"
+
+namespace ide::addins {
+
+TAddinMenuMgr*& AddinMenuMgr() {
+    static TAddinMenuMgr* manager = nullptr;
+    return manager;
+}
+
+namespace {
+std::mutex reportsMutex;
+std::vector<std::string> reports;
+}  // namespace
+
+std::vector<std::string> AddinReports() {
+    std::lock_guard<std::mutex> lock(reportsMutex);
+    return reports;
+}
+
+TAddinShell& AddinShell() {
+    static TAddinShell shell;
+    return shell;
+}
+
+namespace {
+
+app::TMainFrame* Frame() { return AddinShell().frame ? AddinShell().frame() : nullptr; }
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// The IDE's own child programs with the executable name (ASCII case ignored).
+std::vector<platform::ProcessEntry> ChildrenNamed(const std::string& exeName) {
+    std::vector<platform::ProcessEntry> out;
+    for (platform::ProcessEntry& e : platform::ListChildProcesses())
+        if (Upper(e.name) == Upper(exeName)) out.push_back(std::move(e));
+    return out;
+}
+
+// The environment's default paths (without a project).
+platform::ComPtr<ants::IJavaSettings> DefaultSettings() {
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    return hill ? ants::TJavaSettings::Create(*hill) : nullptr;
+}
+
+std::vector<std::string> Split(const std::string& list) {
+    std::vector<std::string> out;
+    SplitPathToStrings(list, false, out, true);
+    return out;
+}
+
+}  // namespace
+
+bridge::ComPtr<bridge::ComAnt> TComIdeEnvironment::getAntByUrl(const std::string& url) { return FacadeOfUrl(url); }
+
+// A native path is turned into the model's form before it names a file node.
+bridge::ComPtr<bridge::ComAnt> TComIdeEnvironment::getAntByString(const std::string& path) {
+    if (path.empty()) return nullptr;
+    return FacadeOfUrl("file:///" + ToInternalPath(path));
+}
+
+std::optional<std::vector<std::string>> TComIdeEnvironment::getProjectList() {
+    std::vector<std::string> urls;
+    OnMain([&] {
+        if (ants::TAntHill* hill = ants::TAntHill::Instance())
+            for (ants::TAnt_Project* p : hill->ProjectList().GetOpenProjects()) urls.push_back(p->URL());
+    });
+    return urls;
+}
+
+bridge::ComPtr<bridge::ComAnt> TComIdeEnvironment::newProject(const std::string& name) {
+    return FacadeOfUrl("moxet:project//" + name);
+}
+
+// Nothing is removed; the IDE has no removal of a project on an add-in's
+// word, so the answer says so.
+int32_t TComIdeEnvironment::removeProject(const std::string&) { return 0; }
+
+void TComIdeEnvironment::createBrowser(const std::string& url) {
+    OnMain([&] {
+        if (app::TMainFrame* f = Frame()) f->OpenBrowser(url, false);
+    });
+}
+
+std::optional<std::vector<std::string>> TComIdeEnvironment::getSourcePath() {
+    std::vector<std::string> out;
+    OnMain([&] {
+        if (auto s = DefaultSettings()) out = Split(s->GetSourcePath());
+    });
+    return out;
+}
+
+std::optional<std::vector<std::string>> TComIdeEnvironment::getClassPath() {
+    std::vector<std::string> out;
+    OnMain([&] {
+        if (auto s = DefaultSettings()) out = Split(s->GetClassPath());
+    });
+    return out;
+}
+
+std::string TComIdeEnvironment::getExePath() {
+    std::string dir;
+    OnMain([&] {
+        if (app::TEnvOpts* o = app::EnvOpts()) dir = o->ProgramDirectory;
+    });
+    return dir;
+}
+
+std::string TComIdeEnvironment::getOutPath() {
+    std::string dir;
+    OnMain([&] {
+        if (auto s = DefaultSettings()) dir = s->GetOutPath();
+    });
+    return dir;
+}
+
+void TComIdeEnvironment::gotoMethod(const std::string& memberUrl) {
+    platform::Dispatcher* main = platform::MainDispatcher();
+    if (!main) return;
+    main->Post([memberUrl] {
+        app::TMainFrame* f = Frame();
+        if (!f) return;
+        if (auto* form = dynamic_cast<browser::TBrowseForm*>(f->CurrentBrowser()))
+            form->Intf().SelectUrl(memberUrl, browser::kSelSearchTrees, true);
+    });
+}
+
+void TComIdeEnvironment::insertText(const std::string&) {}
+
+void TComIdeEnvironment::gotoHelp(const std::string& topic) {
+    if (platform::Dispatcher* main = platform::MainDispatcher())
+        main->Post([topic] {
+            if (AddinShell().showHelp) AddinShell().showHelp(topic);
+        });
+}
+
+std::string TComIdeEnvironment::getProgramName() { return AddinShell().programName; }
+
+void TComIdeEnvironment::showStatus(const std::string& label, const std::string& text) {
+    if (label == "Add-ins") {
+        std::lock_guard<std::mutex> lock(reportsMutex);
+        reports.push_back(text);
+    }
+    OnMain([&] {
+        if (app::TMainFrame* f = Frame()) f->ShowStatusText(label, text);
+    });
+}
+
+void TComIdeEnvironment::registerForTextViewer(const std::string& extension) {
+    OnMain([&] { ants::TAntQueen_File::AddTextFileExtension(extension); });
+}
+
+// The menu methods change the main menu on the main thread.
+bool TComIdeEnvironment::insertMainMenuItem(int32_t position, const std::string& caption, const std::string& name) {
+    bool ok = false;
+    OnMain([&] { ok = AddinMenuMgr() && AddinMenuMgr()->InsertMainMenuItem(position, caption, name); });
+    return ok;
+}
+
+bool TComIdeEnvironment::removeMainMenuItem(const std::string& name) {
+    bool ok = false;
+    OnMain([&] { ok = AddinMenuMgr() && AddinMenuMgr()->RemoveMainMenuItem(name); });
+    return ok;
+}
+
+bool TComIdeEnvironment::insertMenuItem(const std::string& parent, int32_t position, const std::string& caption,
+                                        const std::string& name, int32_t shortcut) {
+    bool ok = false;
+    OnMain([&] { ok = AddinMenuMgr() && AddinMenuMgr()->InsertMenuItem(parent, position, caption, name, shortcut); });
+    return ok;
+}
+
+bool TComIdeEnvironment::removeMenuItem(const std::string& menu, const std::string& name) {
+    bool ok = false;
+    OnMain([&] { ok = AddinMenuMgr() && AddinMenuMgr()->RemoveMenuItem(menu, name); });
+    return ok;
+}
+
+bool TComIdeEnvironment::changeMenuState(const std::string& menu, const std::string& name, bool enabled, bool checked) {
+    bool ok = false;
+    OnMain([&] { ok = AddinMenuMgr() && AddinMenuMgr()->ChangeMenuState(menu, name, enabled, checked); });
+    return ok;
+}
+
+bool TComIdeEnvironment::changeMenuCaption(const std::string& menu, const std::string& name,
+                                           const std::string& caption) {
+    bool ok = false;
+    OnMain([&] { ok = AddinMenuMgr() && AddinMenuMgr()->ChangeMenuCaption(menu, name, caption); });
+    return ok;
+}
+
+bool TComIdeEnvironment::changeMenuHelpContext(const std::string& menu, const std::string& name, int32_t context) {
+    bool ok = false;
+    OnMain([&] { ok = AddinMenuMgr() && AddinMenuMgr()->ChangeMenuHelpContext(menu, name, context); });
+    return ok;
+}
+
+void TComIdeEnvironment::openExternalViewer(const std::string& file) {
+    if (platform::Dispatcher* main = platform::MainDispatcher())
+        main->Post([file] {
+            std::string error;
+            ui::OpenUrl(file, error);
+        });
+}
+
+void TComIdeEnvironment::goModal(bool on) {
+    OnMain([on] {
+        if (AddinShell().goModal) AddinShell().goModal(on);
+    });
+}
+
+int32_t TComIdeEnvironment::countProcesses(const std::string& exeName) {
+    return static_cast<int32_t>(ChildrenNamed(exeName).size());
+}
+
+// Only the IDE's own children end, each by its id, and only after the user agreed.
+void TComIdeEnvironment::terminateProcesses(const std::string& exeName) {
+    std::vector<platform::ProcessEntry> children = ChildrenNamed(exeName);
+    if (children.empty()) return;
+    bool agreed = false;
+    OnMain([&] {
+        agreed = ui::AskYesNo(AddinShell().programName, "An add-in asks to end " + std::to_string(children.size()) +
+                                                            " program(s) named " + exeName + " started by " +
+                                                            AddinShell().programName + ". End them?");
+    });
+    if (!agreed) return;
+    for (const platform::ProcessEntry& e : children) platform::EndChildProcess(e.pid);
+}
+
+void TComIdeEnvironment::updateLoadProgress(const std::string& text, int32_t, int32_t) {
+    OnMain([&] { app::ShowSplashStatus(text); });
+}
+
+void TComIdeEnvironment::doneLoadingAddins() {
+    OnMain([] {
+        if (AddinShell().doneLoading) AddinShell().doneLoading();
+    });
+}
+
+void TComIdeEnvironment::addDesignerMessage(const std::string& title, const std::string& message) {
+    OnMain([&] {
+        app::TMainFrame* f = Frame();
+        if (auto* form = f ? dynamic_cast<browser::TBrowseForm*>(f->CurrentBrowser()) : nullptr)
+            form->Intf().AddDesignMessages(title, message);
+    });
+}
+
+void TComIdeEnvironment::clearDesignerMessages() {
+    OnMain([] {
+        app::TMainFrame* f = Frame();
+        if (auto* form = f ? dynamic_cast<browser::TBrowseForm*>(f->CurrentBrowser()) : nullptr)
+            form->Intf().ClearDesignMessages();
+    });
+}
+
+}  // namespace ide::addins

@@ -1,0 +1,330 @@
+// Real add-ins in the IDE: the main VM hosts the Java add-in manager, which
+// loads two add-ins written in Java 1.2 and compiled by twcomp in the build.
+// One adds a menu of its own with an item and its accelerator, counts the
+// lines of the browser's node through the node facade when the item is
+// clicked, selects a URL through the browser facade, adds a node to the
+// project, saves the file and makes the project; it records the events it
+// hears. The other throws in its start and is reported by name and skipped;
+// a third name has no class and is reported too. The browser is a real one
+// on a copy of the sample project; the make is the main window's own make
+// over a build service that accepts every make (the compiler lies outside).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "ide/addins/AddinEvents.h"
+#include "ide/addins/AddinHost.h"
+#include "ide/addins/AddinManager.h"
+#include "ide/addins/AddinMenus.h"
+#include "ide/addins/AddinShell.h"
+#include "ide/addins/BrowserFacade.h"
+#include "ide/addins/IdeEnvironment.h"
+#include "ide/addins/NodeFacade.h"
+#include "ide/ants/Ant.h"
+#include "ide/ants/AntFactory.h"
+#include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
+#include "ide/app/EnvOpts.h"
+#include "ide/app/MainFrame.h"
+#include "ide/app/MakeDriver.h"
+#include "ide/bridge/Jni.h"
+#include "ide/bridge/JniVM.h"
+#include "ide/bridge/Portal.h"
+#include "ide/browser/BrowseForm.h"
+#include "ide/browser/BrowserHost.h"
+#include "ide/browser/program/BrowserProgram.h"
+#include "ide/editor/EdKernel.h"
+#include "ide/util/PathForm.h"
+#include "platform/Dispatcher.h"
+#include "ui/Application.h"
+#include "ui/Canvas.h"
+#include "ui/Menus.h"
+#include "ui/StdCtrls.h"
+
+namespace ide::addins {
+namespace {
+
+namespace fs = std::filesystem;
+
+bridge::IJniVM* AddinVM() {
+    static bridge::IJniVM* vm = [] {
+        ui::InitApplication();
+        static ui::QtDispatcher dispatcher;
+        platform::SetMainDispatcher(&dispatcher);
+        bridge::MainVmOptions o;
+        o.properties = {{"Djava.class.path", TW_ADDINS_TEST_JAR},
+                        {"Dtarnwick.addins", "testaddins.LineCountAddin, testaddins.ThrowingAddin, testaddins.NoSuchAddin"},
+                        {"Xss2m", ""}};
+        return bridge::StartMainVM(o);
+    }();
+    return vm;
+}
+
+void SetJavaProperty(const std::string& name, const std::string& value) {
+    bridge::JniScope s(AddinVM());
+    jclass system = bridge::JniFindClass(s.env(), "java/lang/System");
+    jmethodID set = bridge::JniGetStaticMethodID(s.env(), system, "setProperty",
+                                                 "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+    jstring n = bridge::JniNewStringUTF(s.env(), name), v = bridge::JniNewStringUTF(s.env(), value);
+    s->CallStaticObjectMethod(system, set, n, v);
+    s.Check();
+}
+
+std::vector<std::string> TakeAddinLog() {
+    bridge::JniScope s(AddinVM());
+    jclass cls = bridge::JniFindClass(s.env(), "testaddins/LineCountAddin");
+    s.Check();
+    jmethodID take = bridge::JniGetStaticMethodID(s.env(), cls, "takeLog", "()Ljava/lang/String;");
+    auto text = static_cast<jstring>(s->CallStaticObjectMethod(cls, take));
+    s.Check();
+    std::string all = bridge::JniGetUtf8(s.env(), text);
+    std::vector<std::string> out;
+    std::istringstream in(all);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The build service of the make: it accepts every make (the compiler itself
+// is not what this test is about).
+struct AcceptingService final : app::IBuildService {
+    void DoStart() override {}
+    void DoEnd() override {}
+    void SetClassPath(const std::vector<std::string>&) override {}
+    void SetSourcePath(const std::vector<std::string>&) override {}
+    void SetParameter(const std::string&, const std::string&) override {}
+    void Make(const std::vector<std::string>&, const std::vector<std::string>&, const std::vector<std::string>&,
+              const std::vector<std::string>&, const std::string&, app::IBuildLog&, bool) override {}
+};
+
+struct MakeHost final : app::IMakeHost {
+    app::TMainFrame* frame = nullptr;
+    bool ended = false;
+    app::IBrowserWindow* CurrentBrowser() override { return frame->CurrentBrowser(); }
+    void ShowStatusText(const std::string& l, const std::string& t) override { frame->ShowStatusText(l, t); }
+    void SetStatusPage(int) override {}
+    void ShowCompilerStatus(const app::TCompilerStatusLine::Shown&) override {}
+    void SetCompiling(bool) override {}
+    void ClearMessages() override {}
+    void AddMessage(const app::TBuildMessage&, bool) override {}
+    void ViewNextError() override {}
+    void SaveAll() override {}
+    void CompileEnded(bool, app::TCompileKind) override { ended = true; }
+};
+
+template <class F>
+bool PumpUntil(F done, int ms = 30000) {
+    for (int waited = 0; !done() && waited < ms; waited += 5) {
+        ui::ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+std::size_t IndexOf(const std::vector<std::string>& log, const std::string& prefix) {
+    for (std::size_t i = 0; i < log.size(); ++i)
+        if (log[i].rfind(prefix, 0) == 0) return i;
+    return log.size();
+}
+
+TEST(AddinHost, ARealAddinAddsAMenuUsesTheFacadesAndHearsTheEventsInOrder) {
+    ASSERT_NE(AddinVM(), nullptr);
+    editor::EdSetLibraryDirectory(TWEDIT_DIR);
+    fs::path dir = fs::temp_directory_path() / ("tw-addins-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    fs::copy(TW_SAMPLES_DIR, dir / "samples", fs::copy_options::recursive);
+    std::ofstream(dir / "samples" / "notes.txt") << "one\ntwo\n";
+    std::vector<std::string> messages;
+    bridge::ComPtr<TComBrowser> facade;
+    ui::SetMessageHandler([&](const std::string& t) { messages.push_back(t); });
+    {
+        app::TEnvOpts options({AddTrailingBackslash(ToInternalPath((dir / "bin").string())),
+                               AddTrailingBackslash(ToInternalPath((dir / "config").string()))});
+        options.Palette = false;
+        ui::Form strip;
+        strip.SetCaption("Tarnwick");
+        strip.SetBounds(0, 0, 1000, 100);
+        std::unique_ptr<app::TMainFrame> frame;
+        app::TFrameHooks hooks;
+        hooks.createBrowser = browser::MakeBrowserFactory({[&] { return frame.get(); }, [&] { return &options; },
+                                                           [] { return false; }});
+        frame = std::make_unique<app::TMainFrame>(strip, options, true, hooks);
+        frame->LayoutBars();
+        strip.Show();
+
+        MakeHost makeHost;
+        makeHost.frame = frame.get();
+        app::TMakeDriver make(makeHost, *platform::MainDispatcher(),
+                              [](std::string&) { return std::make_unique<AcceptingService>(); }, "");
+        AddinShell().frame = [&] { return frame.get(); };
+        AddinShell().compile = [&](ants::TAnt* node, bool rebuild) {
+            return make.CompileNode(node, app::TCompileKind::Build, rebuild);
+        };
+        JoinBrowserFacades();
+
+        // The main window's steps: the managers at its creation, the add-in
+        // manager after the directories, the loading on the loader thread.
+        TAddinHost host;
+        host.CreateManagers();
+        host.CreateAndInit();
+        EXPECT_TRUE(host.Loading());
+        bool started = false;
+        std::thread loader([&] {
+            host.Start();
+            started = true;
+        });
+        ASSERT_TRUE(PumpUntil([&] { return started; }));
+        loader.join();
+        EXPECT_FALSE(host.Loading());
+        EXPECT_EQ(TakeAddinLog(), (std::vector<std::string>{"started 101"}));
+        // The add-in that threw and the one that is missing are reported by
+        // name; the last report stays in the status line.
+        EXPECT_EQ(AddinReports(), (std::vector<std::string>{
+                                      "Add-in testaddins.ThrowingAddin failed to start: java.lang.IllegalStateException: "
+                                      "broken on purpose",
+                                      "Add-in testaddins.NoSuchAddin was not found"}));
+        EXPECT_EQ(frame->StatusTextShown(), "Add-ins:  Add-in testaddins.NoSuchAddin was not found");
+
+        // The add-in's menu, before the 7th visible built-in menu (the Wizards
+        // menu is hidden), with its item and accelerator.
+        ui::Menu* addins = nullptr;
+        std::vector<std::string> tops;
+        for (ui::Menu* m : frame->MainMenu().Menus()) {
+            tops.push_back(m->Caption());
+            if (m->Caption() == "&Add-ins") addins = m;
+        }
+        ASSERT_NE(addins, nullptr);
+        EXPECT_EQ(tops, (std::vector<std::string>{"&File", "&Edit", "&Search", "&View", "&Project", "&Run",
+                                                  "&Wizards", "&Tools", "&Add-ins", "&Window", "&Help"}));
+        EXPECT_EQ(addins->Captions(), (std::vector<std::string>{"&Count Lines", "Copy &Path..."}));
+        ASSERT_NE(AddinMenuMgr()->ItemAction("AddinsMenu", "CountLinesItem"), nullptr);
+        EXPECT_EQ(AddinMenuMgr()->ItemAction("AddinsMenu", "CountLinesItem")->Shortcut(), "Ctrl+Shift+L");
+
+        // A browser on the project, its current node a source file.
+        std::string projectUrl = browser::BrowserUrlOfFile((dir / "samples" / "sample.jpr").string());
+        auto* form = dynamic_cast<browser::TBrowseForm*>(frame->OpenBrowser(projectUrl, false));
+        ASSERT_NE(form, nullptr);
+        form->SetBounds(0, strip.BoundsRect().Height(), 1000, 600);
+        fs::path mainFile = dir / "samples/src/sample/calc/Main.java";
+        std::string mainUrl = "moxet:java//" + ToInternalPath(mainFile.string());
+        ASSERT_TRUE(form->Intf().SelectUrl(mainUrl, browser::kSelSearchTrees, true));
+        ui::ProcessEvents();
+        std::string statsUrl = "moxet:java//" + ToInternalPath((dir / "samples/src/sample/calc/Statistics.java").string());
+        std::string notesUrl = "file:///" + ToInternalPath((dir / "samples/notes.txt").string());
+        SetJavaProperty("testaddins.select", statsUrl);
+        SetJavaProperty("testaddins.add", notesUrl);
+
+        // The click, as the user makes it.
+        addins->ClickItem(0);
+        bool ended = PumpUntil([&] { return makeHost.ended; }, 10000);
+        ui::ProcessEvents();
+        std::ifstream in(mainFile, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string lines = std::to_string(std::count(text.begin(), text.end(), '\n'));
+        std::vector<std::string> log = TakeAddinLog();
+        for (const std::string& l : log) std::cout << "  add-in: " << l << std::endl;
+        for (const std::string& m : messages) std::cout << "  message: " << m << std::endl;
+        EXPECT_TRUE(ended);
+        EXPECT_NE(IndexOf(log, "lines " + lines), log.size());
+        EXPECT_NE(IndexOf(log, "selected " + statsUrl), log.size());
+        EXPECT_NE(IndexOf(log, "add 1"), log.size());
+        EXPECT_EQ(form->Intf().GetBrowserCurrent()->URL(), statsUrl);
+        // The events in the order they happened; the skipped add-in heard nothing.
+        std::size_t added = IndexOf(log, "node added " + notesUrl),
+                    saved = IndexOf(log, "file saved " + mainUrl), makeStarted = IndexOf(log, "make started"),
+                    makeDone = IndexOf(log, "make done");
+        EXPECT_LT(added, saved);
+        EXPECT_LT(saved, makeStarted);
+        EXPECT_LT(makeStarted, makeDone);
+        EXPECT_LT(makeDone, log.size());
+        EXPECT_EQ(IndexOf(log, "a skipped add-in was called"), log.size());
+
+        // The IDE with the add-in's menu open and its count in the status line.
+        ui::Bitmap top = strip.Grab(), bottom = form->Grab();
+        ui::Bitmap whole(std::max(top.Width(), bottom.Width()), top.Height() + bottom.Height());
+        {
+            ui::Canvas c(whole);
+            c.Draw(0, 0, top);
+            c.Draw(0, top.Height(), bottom);
+        }
+        whole.SavePng(std::string(TW_SHOT_DIR) + "/addins-ide.png");
+
+        // The project gained a node: saved, its file is written (504) and it is saved (503).
+        std::string projectNode = form->GetProject()->URL();
+        EXPECT_LT(IndexOf(log, "browser opened " + std::to_string(form->Intf().GetId())), log.size());
+        form->GetProject()->Save(false, false);
+        EXPECT_EQ(TakeAddinLog(), (std::vector<std::string>{"file saved " + projectNode}));
+        // The browser makes its project the active one while it is made; it is listed after.
+        EXPECT_LT(IndexOf(log, "project opened " + projectNode), IndexOf(log, "browser opened"));
+
+        facade = ComBrowserOf(form);
+        EXPECT_EQ(facade->getId(), form->Intf().GetId());
+        EXPECT_EQ(facade->getProject(), projectNode);
+        int id = form->Intf().GetId();
+        TakeAddinLog();
+        EXPECT_TRUE(form->Close());
+        ui::ProcessEvents();
+        // The project closing, the close query, the closing, the project closed, in that order.
+        std::vector<std::string> closing = TakeAddinLog();
+        closing.erase(std::remove_if(closing.begin(), closing.end(),
+                                     [](const std::string& l) { return l.rfind("project opened", 0) == 0; }),
+                      closing.end());
+        EXPECT_EQ(closing, (std::vector<std::string>{"closing project " + projectNode,
+                                                     "browser close query " + projectNode,
+                                                     "browser closing " + std::to_string(id),
+                                                     "close project " + projectNode}));
+
+        host.Closing();
+        host.Shutdown();
+        host.Free();
+        AddinShell() = {};
+        frame.reset();
+    }
+    // The facade forgot the browser that went: empty answers, no use of the window.
+    EXPECT_EQ(facade->getProject(), "");
+    EXPECT_EQ(facade->getId(), 0);
+    EXPECT_EQ(facade->getFrameBounds(), "0,0,0,0");
+    facade = nullptr;
+    ui::SetMessageHandler({});
+    browser::BrowserHost() = {};
+    fs::remove_all(dir);
+}
+
+TEST(AddinHost, ACloseWhileAddinsLoadWaitsALittleThenTheUserDecides) {
+    ASSERT_NE(AddinVM(), nullptr);
+    TAddinHost host;
+    host.closeWaitMs = 50;
+    host.CreateManagers();
+    host.CreateAndInit();
+    ASSERT_TRUE(host.Loading());
+    // The add-ins cannot answer while they load: no Java call, the question is false.
+    EXPECT_FALSE(AddinManager()->FireIdeEvent(102, nullptr, "", false));
+    std::vector<std::string> asked;
+    bool answer = false;
+    ui::SetQuestionHandler([&](const std::string&, const std::string& text) {
+        asked.push_back(text);
+        return answer;
+    });
+    EXPECT_FALSE(host.CloseQuery());
+    answer = true;
+    EXPECT_TRUE(host.CloseQuery());
+    EXPECT_EQ(asked, (std::vector<std::string>(2, "The add-ins are still loading. Close Tarnwick anyway?")));
+    // Loaded: the add-ins answer the close query themselves, nobody is asked.
+    host.Start();
+    EXPECT_FALSE(host.Loading());
+    EXPECT_TRUE(host.CloseQuery());
+    EXPECT_EQ(asked.size(), 2u);
+    ui::SetQuestionHandler({});
+    host.Shutdown();
+    host.Free();
+    EXPECT_EQ(AddinManager(), nullptr);
+}
+
+}  // namespace
+}  // namespace ide::addins

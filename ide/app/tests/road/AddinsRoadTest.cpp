@@ -1,0 +1,52 @@
+// Add-ins in the real program: the options file names two test add-ins
+// (Java 1.2, compiled by twcomp in the build) as VM properties; the one that
+// throws in its start is reported by name, the other adds its "Add-ins" menu.
+// Its item is reached with its accelerator and with the mouse, and each time
+// it counts the lines of the file the editor shows through the node facade.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "RoadHarness.h"
+
+using namespace road;
+
+namespace {
+
+TEST(AddinsRoad, TheAddinsMenuItemCountsTheShownFilesLinesByKeyAndByMouse) {
+    SessionOptions o;
+    o.open = {"sample.jpr", "src/sample/calc/Main.java"};
+    o.options["JavaVM_Properties"] = {{"Dtarnwick.addins", "testaddins.LineCountAddin,testaddins.ThrowingAddin"},
+                                      {"Dtarnwick.addins.path", TW_ADDINS_TEST_JAR}};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Tarnwick", "MenuItem", "Add-ins"}, 30s)) << s.Stderr();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 30s));
+    EXPECT_NE(s.Stderr().find("Add-in testaddins.ThrowingAddin failed to start: java.lang.IllegalStateException: "
+                              "broken on purpose"),
+              std::string::npos)
+        << s.Stderr();
+    std::string text = Session::ReadFile(s.SampleDir() + "/src/sample/calc/Main.java");
+    std::string lines = "testaddins: lines " + std::to_string(std::count(text.begin(), text.end(), '\n'));
+
+    // The accelerator, pressed in the editor.
+    for (const Widget& w : s.Widgets())
+        if (w.kind.find("TEditControl") != std::string::npos && w.width > 0) {
+            s.ClickAt(w.x + w.width / 2, w.y + 10);
+            break;
+        }
+    s.Key("ctrl+shift+l");
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Stdout().find(lines) != std::string::npos; }, 20s)) << s.Stdout();
+    s.Screenshot("addins-count-lines.png");
+
+    // The menu item clicked with the mouse counts again.
+    ASSERT_TRUE(s.ClickMenu("Add-ins", "Count Lines"));
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        std::string out = s.Stdout();
+        std::size_t first = out.find(lines);
+        return first != std::string::npos && out.find(lines, first + 1) != std::string::npos;
+    }, 20s)) << s.Stdout();
+    EXPECT_EQ(s.Stdout().find("a skipped add-in was called"), std::string::npos);
+}
+
+}  // namespace
