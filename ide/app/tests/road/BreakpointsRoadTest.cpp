@@ -43,13 +43,6 @@ void SetOption(Session& s, const std::string& field, const std::string& text) {
     s.Screenshot("debugger-breakpoints.png");
 }
 
-void FocusTheEditor(Session& s) {
-    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
-    ASSERT_TRUE(editor);
-    s.ClickAt(editor->x + 80, editor->y + editor->height - 12);
-    Session::WaitUntil([] { return false; }, 300ms);
-}
-
 // Stopped at the loop's line on its fourth pass: the index is 3, the fourth line not printed.
 void ExpectStopOnTheFourthPass(Session& s) {
     const bool stopped = Session::WaitUntil([&] {

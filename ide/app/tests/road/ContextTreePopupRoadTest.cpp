@@ -7,104 +7,24 @@
 #include <gtest/gtest.h>
 
 #include "RoadHarness.h"
+#include "SampleDebug.h"
 
 using namespace road;
 
 namespace {
 
 constexpr int kBreakLine = 50;  // System.out.println("[" + ... + "] " + lines[i]);
-constexpr int kEnabledBreak = 2;
-
-int LineFlags(Session& s, int line) {
-    auto e = s.Editor("Main.java");
-    if (!e) return -1;
-    auto out = s.TestRequest(e->handle, 1024 + 103, {{"LineNum", std::to_string(line)}});
-    if (out["Result"] != "1") return -1;
-    return std::atoi(out["LineFlags"].c_str());
-}
-
-int LineWith(Session& s, int bits) {
-    for (int l = 1; l <= 120; ++l) {
-        const int f = LineFlags(s, l);
-        if (f > 0 && (f & bits)) return l;
-    }
-    return 0;
-}
-
-SessionOptions Options() {
-    SessionOptions o;
-    o.prepare = [](const std::string& sample) {
-        std::string jpr = Session::ReadFile(sample + "/sample.jpr");
-        // Built with debug information, so that the frame's locals have names.
-        Session::WriteFile(sample + "/sample.jpr",
-                           jpr + "sys[0].CompileOnDebug=1\r\nsys[0].CompileOnRun=1\r\nsys[0].DebugInfo=1\r\n");
-    };
-    o.open = {"sample.jpr", "src/sample/calc/Main.java"};
-    o.options["Debugger"]["logOptions"] = std::to_string(98306 + 4 + 8);
-    if (std::string(TW_SANITIZER_PRELOAD).size()) o.env["LD_PRELOAD"] = TW_SANITIZER_PRELOAD;
-    return o;
-}
-
-// A gutter click on the line (the rows measured by two clicks taken away
-// again), then the speed bar's Debug; the program stops there.
-void BreakAndDebug(Session& s) {
-    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 30s));
-    ASSERT_TRUE(s.EditorGoTo(kBreakLine, 1, "Main.java"));
-    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
-    ASSERT_TRUE(editor);
-    const int gx = editor->x + 6;
-    auto clickRow = [&](int y) {
-        s.ClickAt(gx, y);
-        Session::WaitUntil([] { return false; }, 300ms);
-    };
-    const int yTop = editor->y + 4, yBottom = editor->y + editor->height - 30;
-    clickRow(yTop);
-    const int top = LineWith(s, kEnabledBreak);
-    clickRow(yTop);
-    clickRow(yBottom);
-    const int bottom = LineWith(s, kEnabledBreak);
-    clickRow(yBottom);
-    ASSERT_TRUE(top > 0 && bottom > top && kBreakLine >= top && kBreakLine <= bottom) << top << ".." << bottom;
-    clickRow(yTop + int((kBreakLine - top) * double(yBottom - yTop) / double(bottom - top) + 0.5));
-    ASSERT_EQ(LineWith(s, kEnabledBreak), kBreakLine);
-    ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Debug"}));
-    const bool stopped = Session::WaitUntil([&] {
-        auto page = s.Find({"Execution Log", "ui::Memo", "", "ExecutionLogPage"});
-        return page && page->text.find("Stopped at line 50 in file ") != std::string::npos;
-    }, 120s);
-    ASSERT_TRUE(stopped) << s.Stderr();
-}
-
-std::optional<Widget> Row(Session& s, const std::string& text, Millis timeout = 10s) {
-    std::optional<Widget> found;
-    Session::WaitUntil([&] {
-        for (const Widget& w : s.FindAll({"Debugger Context", "TreeItem"}))
-            if (w.text.rfind(text, 0) == 0) {
-                found = w;
-                return true;
-            }
-        return false;
-    }, timeout);
-    return found;
-}
-
-std::string Rows(Session& s) {
-    std::string all;
-    for (const Widget& w : s.FindAll({"Debugger Context", "TreeItem"})) all += w.text + "\n";
-    return all;
-}
-
 }  // namespace
 
 TEST(ContextTreePopupRoad, ModifyValueAndShowHexFromTheRowsPopup) {
-    Session s(Options());
+    Session s(SampleDebugOptions(true));
     ASSERT_TRUE(s.Started()) << s.Error();
-    BreakAndDebug(s);
+    BreakAndDebug(s, kBreakLine);
     if (HasFatalFailure()) return;
 
     ASSERT_TRUE(s.ClickMenu("View", "Debugger Context Browser"));
-    auto i = Row(s, "i: int = 0");
-    ASSERT_TRUE(i) << Rows(s) << s.Stderr();
+    auto i = ContextRow(s, "i: int = 0");
+    ASSERT_TRUE(i) << ContextRows(s) << s.Stderr();
     ASSERT_TRUE(Session::WaitUntil([&] { return s.ActiveWindowTitle().find("Debugger Context") != std::string::npos; }))
         << s.ActiveWindowTitle();
 
@@ -121,13 +41,13 @@ TEST(ContextTreePopupRoad, ModifyValueAndShowHexFromTheRowsPopup) {
     s.Screenshot("debugger-change-value.png");
     ASSERT_TRUE(s.ClickOn({"Change Data Value", "", "OK", "", "", true}));
     ASSERT_TRUE(s.WaitGone({"Change Data Value", "ui::ComboBox"}));
-    ASSERT_TRUE(Row(s, "i: int = 27")) << Rows(s);
+    ASSERT_TRUE(ContextRow(s, "i: int = 27")) << ContextRows(s);
 
     // "Show Hex Value" from the row's popup.
-    i = Row(s, "i: int = 27");
+    i = ContextRow(s, "i: int = 27");
     s.Click(*i, 3);
     ASSERT_TRUE(s.ClickOn({"", "MenuItem", "Show Hex Value", "", "", true}));
-    EXPECT_TRUE(Row(s, "i: int = 0x1b")) << Rows(s);
+    EXPECT_TRUE(ContextRow(s, "i: int = 0x1b")) << ContextRows(s);
     s.Screenshot("debugger-context-hex.png");
 
     // F9: the loop goes on from the new index, its last pass, to the end.

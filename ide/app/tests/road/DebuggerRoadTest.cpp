@@ -27,15 +27,6 @@ void BreakInTheGutterAndDebug(Session& s) {
         << LogText(s) << s.Stderr();
 }
 
-// The keys go to the editor: the execution log window opened over its
-// middle, so the click lands near its lower left corner.
-void FocusTheEditor(Session& s) {
-    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
-    ASSERT_TRUE(editor);
-    s.ClickAt(editor->x + 80, editor->y + editor->height - 12);
-    Session::WaitUntil([] { return false; }, 300ms);
-}
-
 }  // namespace
 
 TEST(DebuggerRoad, GutterBreakpointDebugStopsThereRunEndsWithTheOutputAndExitCode) {

@@ -16,62 +16,21 @@ using namespace road;
 namespace {
 
 constexpr int kBreakLine = 50;  // System.out.println("[" + ... + "] " + lines[i]);
-
-// A gutter click on the line (the rows measured by two clicks taken away
-// again), then the speed bar's Debug; the program stops there.
-void BreakAndDebug(Session& s) {
-    ToggleInGutter(s, kBreakLine);
-    ASSERT_EQ(LineWith(s, kEnabledBreak), kBreakLine);
-    ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Debug"}));
-    // The stop as the execution log reports it.
-    const bool stopped = Session::WaitUntil([&] {
-        return LogText(s).find("Stopped at line 50 in file ") != std::string::npos;
-    }, 120s);
-    if (!stopped) s.Screenshot("debugger-windows-no-stop.png");
-    ASSERT_TRUE(stopped) << s.Stderr();
-}
-
-std::optional<Widget> Row(Session& s, const std::string& text, Millis timeout = 10s) {
-    std::optional<Widget> found;
-    Session::WaitUntil([&] {
-        for (const Widget& w : s.FindAll({"Debugger Context", "TreeItem"}))
-            if (w.text.rfind(text, 0) == 0) {
-                found = w;
-                return true;
-            }
-        return false;
-    }, timeout);
-    return found;
-}
-
-std::string Rows(Session& s) {
-    std::string all;
-    for (const Widget& w : s.FindAll({"Debugger Context", "TreeItem"})) all += w.text + "\n";
-    return all;
-}
-
-void FocusTheEditor(Session& s) {
-    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
-    ASSERT_TRUE(editor);
-    s.ClickAt(editor->x + 80, editor->y + editor->height - 12);
-    Session::WaitUntil([] { return false; }, 300ms);
-}
-
 }  // namespace
 
 TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
     Session s(SampleDebugOptions(true));
     ASSERT_TRUE(s.Started()) << s.Error();
-    BreakAndDebug(s);
+    BreakAndDebug(s, kBreakLine);
     if (HasFatalFailure()) return;
 
     // The context window: the thread at its breakpoint, the frame, the locals.
     ASSERT_TRUE(s.ClickMenu("View", "Debugger Context Browser"));
-    ASSERT_TRUE(Row(s, "i: int = 0")) << Rows(s) << s.Stderr();
-    EXPECT_TRUE(Row(s, "* thread ")) << Rows(s);
-    EXPECT_TRUE(Row(s, "main() : 50, sample.calc.Main, Main.java")) << Rows(s);
-    auto calc = Row(s, "calc: sample.calc.Interpreter = ");
-    ASSERT_TRUE(calc) << Rows(s);
+    ASSERT_TRUE(ContextRow(s, "i: int = 0")) << ContextRows(s) << s.Stderr();
+    EXPECT_TRUE(ContextRow(s, "* thread ")) << ContextRows(s);
+    EXPECT_TRUE(ContextRow(s, "main() : 50, sample.calc.Main, Main.java")) << ContextRows(s);
+    auto calc = ContextRow(s, "calc: sample.calc.Interpreter = ");
+    ASSERT_TRUE(calc) << ContextRows(s);
 
     // A watch on the loop index, typed into "Add Watch".
     FocusTheEditor(s);
@@ -81,35 +40,35 @@ TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
     s.Type("i");
     s.Key("Return");
     ASSERT_TRUE(s.WaitGone({"Add Watch", "ui::Edit"}));
-    auto watch = Row(s, "i: int = 0");
+    auto watch = ContextRow(s, "i: int = 0");
     ASSERT_TRUE(watch);
-    EXPECT_EQ(s.FindAll({"Debugger Context", "TreeItem", "i: int = 0"}).size(), 2u) << Rows(s);
+    EXPECT_EQ(s.FindAll({"Debugger Context", "TreeItem", "i: int = 0"}).size(), 2u) << ContextRows(s);
 
     // The object row opened with the keyboard, the window brought forward again.
     ASSERT_TRUE(s.ClickMenu("View", "Debugger Context Browser"));
     ASSERT_TRUE(Session::WaitUntil([&] { return s.ActiveWindowTitle().find("Debugger Context") != std::string::npos; }))
         << s.ActiveWindowTitle();
-    calc = Row(s, "calc: sample.calc.Interpreter = ");
+    calc = ContextRow(s, "calc: sample.calc.Interpreter = ");
     ASSERT_TRUE(calc);
     s.Click(*calc);
     Session::WaitUntil([] { return false; }, 400ms);
     s.Key("Right");
-    const bool opened = Row(s, "errors: int = 0").has_value();
+    const bool opened = ContextRow(s, "errors: int = 0").has_value();
     if (!opened) s.Screenshot("debugger-context-not-opened.png");
-    ASSERT_TRUE(opened) << Rows(s);
+    ASSERT_TRUE(opened) << ContextRows(s);
     s.Screenshot("debugger-context-stopped.png");
 
     // F8 in the editor to the next pass: the row stays open with new values.
-    for (int step = 0; step < 6 && !Row(s, "i: int = 1", 1s); ++step) {
+    for (int step = 0; step < 6 && !ContextRow(s, "i: int = 1", 1s); ++step) {
         FocusTheEditor(s);
         s.Key("F8");
         Session::WaitUntil([] { return false; }, 1s);
     }
-    ASSERT_TRUE(Row(s, "i: int = 1")) << Rows(s);
-    EXPECT_EQ(s.FindAll({"Debugger Context", "TreeItem", "i: int = 1"}).size(), 2u) << Rows(s);
+    ASSERT_TRUE(ContextRow(s, "i: int = 1")) << ContextRows(s);
+    EXPECT_EQ(s.FindAll({"Debugger Context", "TreeItem", "i: int = 1"}).size(), 2u) << ContextRows(s);
     // The first line had no error: the open row shows its member again.
-    EXPECT_TRUE(Row(s, "errors: int = 0")) << Rows(s);
-    EXPECT_TRUE(Row(s, "statistics: sample.calc.Statistics = ")) << Rows(s);
+    EXPECT_TRUE(ContextRow(s, "errors: int = 0")) << ContextRows(s);
+    EXPECT_TRUE(ContextRow(s, "statistics: sample.calc.Statistics = ")) << ContextRows(s);
     ASSERT_TRUE(s.ClickMenu("View", "Debugger Context Browser"));  // forward again, over the editor
     Session::WaitUntil([&] { return s.ActiveWindowTitle().find("Debugger Context") != std::string::npos; });
     s.Screenshot("debugger-context-stepped.png");
@@ -152,7 +111,7 @@ TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
     s.Screenshot("debugger-inspector.png");
     ASSERT_TRUE(s.ClickOn({"Evaluate/Modify", "", "Close", "", "", true}));
     ASSERT_TRUE(s.WaitGone({"Evaluate/Modify", "ui::Memo"}));
-    EXPECT_TRUE(Row(s, "i: int = 27")) << Rows(s);
+    EXPECT_TRUE(ContextRow(s, "i: int = 27")) << ContextRows(s);
 
     // The loaded classes: the sample's classes below their packages.
     ASSERT_TRUE(s.ClickMenu("View", "Loaded Classes..."));
@@ -199,7 +158,7 @@ TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
     EXPECT_EQ(LineFlags(s, kBreakLine) & kEnabledBreak, kEnabledBreak);
     s.Click(*bpRow);
     s.Key("Delete");
-    EXPECT_TRUE(s.WaitGone({"Breakpoints for Process Main", "TreeItem", "", "", "Main.java 50"})) << Rows(s);
+    EXPECT_TRUE(s.WaitGone({"Breakpoints for Process Main", "TreeItem", "", "", "Main.java 50"})) << ContextRows(s);
     EXPECT_TRUE(Session::WaitUntil([&] { return (LineFlags(s, kBreakLine) & kEnabledBreak) == 0; }));
 
     // Run on: the program prints the line the index was set to, none between.
@@ -213,7 +172,7 @@ TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
     EXPECT_NE(page->text.find("[28] !0 + !x"), std::string::npos) << page->text;
     EXPECT_EQ(page->text.find("[ 3] "), std::string::npos) << page->text;
     // The rows of the ended run are gone.
-    EXPECT_TRUE(Session::WaitUntil([&] { return !Row(s, "i: int", 200ms); }, 10s)) << Rows(s);
+    EXPECT_TRUE(Session::WaitUntil([&] { return !ContextRow(s, "i: int", 200ms); }, 10s)) << ContextRows(s);
 }
 
 // An expression typed into Run > Evaluate/Modify... is compiled by the IDE's
@@ -222,7 +181,7 @@ TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
 TEST(DebuggerWindowsRoad, EvaluateAndWatchAnExpression) {
     Session s(SampleDebugOptions(true));
     ASSERT_TRUE(s.Started()) << s.Error();
-    BreakAndDebug(s);
+    BreakAndDebug(s, kBreakLine);
     if (HasFatalFailure()) return;
 
     FocusTheEditor(s);
@@ -259,19 +218,19 @@ TEST(DebuggerWindowsRoad, EvaluateAndWatchAnExpression) {
     s.Type("i * 2 + 1");
     s.Key("Return");
     ASSERT_TRUE(s.WaitGone({"Add Watch", "ui::Edit"}));
-    ASSERT_TRUE(Row(s, "i * 2 + 1 = 1", 30s)) << Rows(s) << s.Stderr();
-    for (int step = 0; step < 6 && !Row(s, "i * 2 + 1 = 3", 1s); ++step) {
+    ASSERT_TRUE(ContextRow(s, "i * 2 + 1 = 1", 30s)) << ContextRows(s) << s.Stderr();
+    for (int step = 0; step < 6 && !ContextRow(s, "i * 2 + 1 = 3", 1s); ++step) {
         FocusTheEditor(s);
         s.Key("F8");
         Session::WaitUntil([] { return false; }, 1s);
     }
-    EXPECT_TRUE(Row(s, "i * 2 + 1 = 3", 30s)) << Rows(s);
+    EXPECT_TRUE(ContextRow(s, "i * 2 + 1 = 3", 30s)) << ContextRows(s);
     ASSERT_TRUE(s.ClickMenu("View", "Debugger Context Browser"));  // forward, over the editor
     Session::WaitUntil([&] { return s.ActiveWindowTitle().find("Debugger Context") != std::string::npos; });
     s.Screenshot("debugger-watch-expression.png");
     // The run ends: the watch has nothing more to show.
     ASSERT_TRUE(s.ClickMenu("Run", "Program Reset"));
-    EXPECT_TRUE(Session::WaitUntil([&] { return !Row(s, "i * 2 + 1 = ", 200ms); }, 20s)) << Rows(s);
+    EXPECT_TRUE(Session::WaitUntil([&] { return !ContextRow(s, "i * 2 + 1 = ", 200ms); }, 20s)) << ContextRows(s);
 }
 
 namespace {
@@ -298,7 +257,7 @@ std::pair<int, int> CaretAfterClick(Session& s, int x, int y) {
 TEST(DebuggerWindowsRoad, TheValueTipShowsALocalsValueUnderTheMouse) {
     Session s(SampleDebugOptions(true));
     ASSERT_TRUE(s.Started()) << s.Error();
-    BreakAndDebug(s);
+    BreakAndDebug(s, kBreakLine);
     if (HasFatalFailure()) return;
     auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
     ASSERT_TRUE(editor);

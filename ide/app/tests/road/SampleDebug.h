@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -100,6 +101,50 @@ inline void ToggleInGutter(Session& s, int line) {
     ASSERT_TRUE(bottom > top && line >= top && line <= bottom) << top << ".." << bottom;
     clickRow(yTop + int((line - top) * double(yBottom - yTop) / double(bottom - top) + 0.5));
     ASSERT_TRUE(Session::WaitUntil([&] { return BreakLines(s, line, line).count(line) != before.count(line); }));
+}
+
+// A breakpoint set in the gutter at the line, then the speed bar's Debug:
+// the program stops there, as the execution log reports.
+inline void BreakAndDebug(Session& s, int line) {
+    using namespace std::chrono_literals;
+    ToggleInGutter(s, line);
+    ASSERT_EQ(LineWith(s, kEnabledBreak), line);
+    ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Debug"}));
+    const std::string stop = "Stopped at line " + std::to_string(line) + " in file ";
+    const bool stopped = Session::WaitUntil([&] { return LogText(s).find(stop) != std::string::npos; }, 120s);
+    if (!stopped) s.Screenshot("debug-no-stop.png");
+    ASSERT_TRUE(stopped) << s.Stderr();
+}
+
+// The Debugger Context window's row that starts with the text.
+inline std::optional<Widget> ContextRow(Session& s, const std::string& text, Millis timeout = Millis(10000)) {
+    std::optional<Widget> found;
+    Session::WaitUntil([&] {
+        for (const Widget& w : s.FindAll({"Debugger Context", "TreeItem"}))
+            if (w.text.rfind(text, 0) == 0) {
+                found = w;
+                return true;
+            }
+        return false;
+    }, timeout);
+    return found;
+}
+
+// All the Debugger Context window's rows (for a failure's message).
+inline std::string ContextRows(Session& s) {
+    std::string all;
+    for (const Widget& w : s.FindAll({"Debugger Context", "TreeItem"})) all += w.text + "\n";
+    return all;
+}
+
+// The keys go to the editor: the execution log window opens over its
+// middle, so the click lands near its lower left corner.
+inline void FocusTheEditor(Session& s) {
+    using namespace std::chrono_literals;
+    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
+    ASSERT_TRUE(editor);
+    s.ClickAt(editor->x + 80, editor->y + editor->height - 12);
+    Session::WaitUntil([] { return false; }, 300ms);
 }
 
 }  // namespace road
