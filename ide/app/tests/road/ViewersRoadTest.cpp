@@ -62,6 +62,15 @@ TEST(ViewersRoad, ThePageSwitchesToItsSourceAndALinkOpensTheSource) {
     s.Screenshot("viewers-link-followed.png");
 }
 
+// A print job writes its file as it goes: the file is whole once its
+// trailer ends it.
+bool WholePdf(const std::string& pdf) {
+    std::ifstream in(pdf, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto end = data.find_last_not_of("\r\n");
+    return data.size() > 1000 && end != std::string::npos && end >= 4 && data.compare(end - 4, 5, "%%EOF") == 0;
+}
+
 TEST(ViewersRoad, PrintingTheSourceFromTheMenuWritesThePages) {
     SessionOptions o;
     o.open = {"sample.jpr", "src/sample/calc/Main.java"};
@@ -86,14 +95,7 @@ TEST(ViewersRoad, PrintingTheSourceFromTheMenuWritesThePages) {
     ASSERT_TRUE(ok) << "no Print Selection dialog";
     s.Screenshot("viewers-print-dialog.png");
     s.Click(*ok);
-    // The job writes the file as it goes: it is whole once its trailer ends it.
-    auto whole = [&] {
-        std::ifstream in(pdf, std::ios::binary);
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto end = data.find_last_not_of("\r\n");
-        return data.size() > 1000 && end != std::string::npos && end >= 4 && data.compare(end - 4, 5, "%%EOF") == 0;
-    };
-    EXPECT_TRUE(Session::WaitUntil(whole, 20s));
+    EXPECT_TRUE(Session::WaitUntil([&] { return WholePdf(pdf); }, 20s));
     std::string text;
     EXPECT_EQ(s.RunTool({"pdftotext", "-layout", pdf, "-"}, &text), 0);
     EXPECT_NE(text.find("package sample.calc;"), std::string::npos) << text.substr(0, 400);
@@ -145,7 +147,7 @@ TEST(ViewersRoad, PrinterSetupChoosesThePageOfTheNextPrint) {
     s.ClickAt(editor->x + 200, editor->y + 20);
     ASSERT_TRUE(s.ClickMenu("File", "Print..."));
     ASSERT_TRUE(s.ClickOn(named("Print Selection", "ui::Button", "", "OK"))) << "no Print Selection dialog";
-    ASSERT_TRUE(Session::WaitUntil([&] { return std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > 1000; }, 20s));
+    ASSERT_TRUE(Session::WaitUntil([&] { return WholePdf(pdf); }, 20s));
     std::string info, text;
     ASSERT_EQ(s.RunTool({"pdfinfo", pdf}, &info), 0);
     double w = 0, h = 0;
