@@ -4,8 +4,8 @@
 // fresh build's (a make stops at its first failing batch), and the same
 // class files, byte for byte.
 //
-// The edits are those that change how a user binds (the binary
-// compatibility chapter of the language specification): methods added,
+// The edits are those that change how a user binds (the changes that
+// binary compatibility of Java classes is about): methods added,
 // removed, overloaded and overridden (also methods inherited from library
 // classes and from other packages), access changed, static made instance
 // and back, parameter types widened and narrowed, fields hidden and

@@ -205,7 +205,7 @@ public class IdlParser {
                 if (lookups && bd.kind != IdlDecl.INTERFACE) {
                     if (bd.kind == IdlDecl.FORWARD)
                         throw new IdlError(file, bl, "Inherited interface '" + b + "' must be fully defined");
-                    throw new IdlError(file, bl, "'" + b + "' used in inheritance specification is not an interface");
+                    throw new IdlError(file, bl, "'" + b + "' named as a base interface is not an interface");
                 }
                 if (bd != null) bases.addElement(bd);
                 if (!is(",")) break;
