@@ -241,6 +241,19 @@ struct SessionOps : Counted<dbk::IDbkSessionClntOps> {
     std::vector<std::pair<uint32_t, std::string>> procs;
 };
 
+// A session whose processes spawn children the kernel follows: each child
+// gets the one process double and is logged.
+struct SpawnSession : SessionOps {
+    SpawnSession(IdeLog& log, ProcOps& p) : SessionOps(log), procOps(p) {}
+    HRESULT procSpawn(dbk::IDbkProc*, dbk::IDbkProcClntOps** ops) override {
+        log.add("procSpawn");
+        procOps.AddRef();
+        *ops = &procOps;
+        return 0;
+    }
+    ProcOps& procOps;
+};
+
 struct BkPtOps : Counted<dbk::IDbkBkPtClntOps> {
     explicit BkPtOps(IdeLog& log) : log(log) {}
     HRESULT whenOccurs(uint32_t addr, dbk::IDbkThread*, uint32_t* stop) override {

@@ -24,17 +24,6 @@ namespace {
 
 using namespace dbk;
 
-struct SpawnSession : SessionOps {
-    SpawnSession(IdeLog& log, ProcOps& p) : SessionOps(log), procOps(p) {}
-    HRESULT procSpawn(IDbkProc*, IDbkProcClntOps** ops) override {
-        log.add("procSpawn");
-        procOps.AddRef();
-        *ops = &procOps;
-        return 0;
-    }
-    ProcOps& procOps;
-};
-
 // Stops where the server receives a request, as a user's condition on the
 // event text would.
 struct StopAtServerRequest : Counted<IDbkBkPtClntOps> {

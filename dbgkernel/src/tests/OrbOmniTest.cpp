@@ -25,17 +25,6 @@ namespace {
 using namespace dbk;
 namespace fs = std::filesystem;
 
-struct SpawnSession : SessionOps {
-    SpawnSession(IdeLog& log, ProcOps& p) : SessionOps(log), procOps(p) {}
-    HRESULT procSpawn(IDbkProc*, IDbkProcClntOps** ops) override {
-        log.add("procSpawn");
-        procOps.AddRef();
-        *ops = &procOps;
-        return 0;
-    }
-    ProcOps& procOps;
-};
-
 struct StopAtServerRequest : Counted<IDbkBkPtClntOps> {
     explicit StopAtServerRequest(IdeLog& log) : log(log) {}
     HRESULT whenOccurs(uint32_t, IDbkThread* t, uint32_t* stop) override {
