@@ -48,11 +48,22 @@ public:
 
 TEST_F(JdiRun, ABreakpointStopsWithTheMarkStepOverMovesItRunEnds) {
     ASSERT_FALSE(InstalledJava().empty());
+    // The status line while the session starts and the process connects to it.
+    FreeDebuggerBackEnds();
+    std::vector<std::string> status;
+    hill->Hooks().ShowStatus = [&](const std::string& label, const std::string& text) {
+        status.push_back(label + "|" + text);
+    };
     auto* main = Source("sample/calc/Main.java");
     global->SyncBreakpoint(main, 47, true);
     TDebugProcess* p = Start();
     ASSERT_NE(p, nullptr) << testing::PrintToString(host.errors);
     EXPECT_EQ(p->GetBackEndKind(), kBackEndJava);
+    auto at = [&](const std::string& s) { return std::find(status.begin(), status.end(), s) - status.begin(); };
+    EXPECT_LT(at("Debugging|Initializing new jdk debug session..."),
+              at("Debugging|Connecting to \"" + kJdk + "\" debug session...")) << testing::PrintToString(status);
+    EXPECT_LT(at("Debugging|Connecting to \"" + kJdk + "\" debug session..."), long(status.size()));
+    EXPECT_EQ(status.back(), "|");
     ASSERT_TRUE(RunUntil([&] { return (p->IsStopped() && Mark(main) == 47) || ended; }))
         << testing::PrintToString(host.log) << testing::PrintToString(host.errors);
     ASSERT_FALSE(ended) << testing::PrintToString(host.log);

@@ -25,8 +25,10 @@ public class JWProcess {
     static final String[] EXCLUDED = {"java.*", "javax.*", "sun.*", "jdk.*", "com.sun.*"};
     // Event-log kinds as the IDE reads them.
     static final int EV_START = 2, EV_EXIT = 4, EV_OUT = 0x80, EV_ERR = 0x100;
-    // Thread states: bit 1 suspended; 2 step done, 4 breakpoint.
-    static final int ST_SUSPENDED = 1, ST_STEP = 2, ST_BKPT = 4, ST_RUNNING = 16;
+    // Thread states: bit 1 suspended; 2 step done, 4 breakpoint, 8 exception.
+    static final int ST_SUSPENDED = 1, ST_STEP = 2, ST_BKPT = 4, ST_EXCEPTION = 8, ST_RUNNING = 16;
+    // Exception kinds as the IDE's exception breakpoints name them.
+    static final int THROW_UNHANDLED = 1, THROW_HANDLED = 2;
 
     final int id;
     JWRemote callback;
@@ -51,6 +53,9 @@ public class JWProcess {
     // The program waits at its start until the first run.
     EventSet startSet;
     boolean runWanted, started, vmSuspended;
+    // Started with a stop at the first line of the program's main.
+    boolean stayAtStart;
+    final Hashtable evalFrames = new Hashtable(); // thread id -> frame of its last evaluate, for modify
     final Vector stopped = new Vector(); // threads held at a reported stop
 
     static class Bkpt {
@@ -125,6 +130,7 @@ public class JWProcess {
     // ---- start ----------------------------------------------------------------------
 
     int prepareToRun(boolean stay) {
+        stayAtStart = stay;
         try {
             Vector cmd = new Vector();
             cmd.addElement(System.getProperty("java.home") + File.separator + "bin" + File.separator + "java");
@@ -195,6 +201,11 @@ public class JWProcess {
             ThreadDeathRequest tdr = erm.createThreadDeathRequest();
             tdr.setSuspendPolicy(EventRequest.SUSPEND_NONE);
             tdr.enable();
+            // Exceptions thrown in the program's own code, caught or not: the IDE decides whether to stop.
+            ExceptionRequest xr = erm.createExceptionRequest(null, true, true);
+            for (int i = 0; i < EXCLUDED.length; i++) xr.addClassExclusionFilter(EXCLUDED[i]);
+            xr.setSuspendPolicy(EventRequest.SUSPEND_EVENT_THREAD);
+            xr.enable();
             eventThread = new Thread("jdi events") {
                 public void run() {
                     eventLoop();
@@ -247,6 +258,16 @@ public class JWProcess {
                         }
                     } else if (e instanceof ClassPrepareEvent) {
                         classPrepared(((ClassPrepareEvent) e).referenceType());
+                    } else if (e instanceof BreakpointEvent && be(e).request().getProperty("start") != null) {
+                        // The first line of main, when the start asked to stay there.
+                        BreakpointEvent be = be(e);
+                        vm.eventRequestManager().deleteEventRequest(be.request());
+                        dropCursor();
+                        resume = false;
+                        held(be.thread());
+                        int tid = idOf(be.thread());
+                        stopKinds.put(I(tid), I(ST_SUSPENDED | ST_STEP));
+                        back("onThreadStop", new Object[] {I(tid)});
                     } else if (e instanceof BreakpointEvent) {
                         BreakpointEvent be = (BreakpointEvent) e;
                         Bkpt b = (Bkpt) be.request().getProperty("bp");
@@ -272,6 +293,20 @@ public class JWProcess {
                         held(se.thread());
                         stopKinds.put(I(tid), I(ST_SUSPENDED | ST_STEP));
                         back("onThreadStop", new Object[] {I(tid)});
+                    } else if (e instanceof ExceptionEvent) {
+                        ExceptionEvent xe = (ExceptionEvent) e;
+                        int tid = idOf(xe.thread());
+                        int[] pos = posOf(xe.location());
+                        int kind = xe.catchLocation() == null ? THROW_UNHANDLED : THROW_HANDLED;
+                        Object halt = back("onExceptionRaised", new Object[] {I(pos[0]), I(pos[1]), I(pos[2]), I(tid),
+                                I(kind), xe.exception().referenceType().name()});
+                        if (Boolean.TRUE.equals(halt)) {
+                            dropCursor();
+                            resume = false;
+                            held(xe.thread());
+                            stopKinds.put(I(tid), I(ST_SUSPENDED | ST_EXCEPTION));
+                            back("onThreadStop", new Object[] {I(tid)});
+                        }
                     } else if (e instanceof ThreadStartEvent) {
                         back("onThreadCreate", new Object[] {I(idOf(((ThreadStartEvent) e).thread()))});
                     } else if (e instanceof ThreadDeathEvent) {
@@ -290,6 +325,10 @@ public class JWProcess {
         } catch (InterruptedException e) {
             ended();
         }
+    }
+
+    static BreakpointEvent be(Event e) {
+        return (BreakpointEvent) e;
     }
 
     synchronized void forget(ThreadReference t) {
@@ -380,6 +419,16 @@ public class JWProcess {
         }
         synchronized (breakpoints) {
             for (int i = 0; i < breakpoints.size(); i++) install((Bkpt) breakpoints.elementAt(i), t);
+        }
+        if (stayAtStart && t.name().equals(program)) {
+            List ms = t.methodsByName("main", "([Ljava/lang/String;)V");
+            if (!ms.isEmpty() && ((Method) ms.get(0)).location() != null) {
+                BreakpointRequest start = vm.eventRequestManager().createBreakpointRequest(
+                        ((Method) ms.get(0)).location());
+                start.setSuspendPolicy(EventRequest.SUSPEND_EVENT_THREAD);
+                start.putProperty("start", Boolean.TRUE);
+                start.enable();
+            }
         }
     }
 
@@ -718,21 +767,69 @@ public class JWProcess {
             return made(local(t, frameNo, expr));
         }
         if (m.equals("evaluate")) {
-            StackFrame f = frame(t, frameAt(t, num(a[2]), num(a[3])));
+            int frameNo = frameAt(t, num(a[2]), num(a[3]));
+            StackFrame f = frame(t, frameNo);
             if (f == null) return null;
-            String expr = ((String) a[5]).trim();
-            LocalVariable v = f.visibleVariableByName(expr);
-            if (v != null) return new String[] {text(f.getValue(v)), "1", "0"};
-            ObjectReference self = f.thisObject();
-            ReferenceType type = self != null ? self.referenceType() : f.location().declaringType();
-            Field fl = type.fieldByName(expr);
-            if (fl == null) return null;
-            Value val = fl.isStatic() ? type.getValue(fl) : self.getValue(fl);
-            return new String[] {text(val), "0", "0"};
+            evalFrames.put(I(id), I(frameNo));
+            JWEval e = new JWEval(f, (String) a[5]);
+            try {
+                Value v = e.value();
+                // A path (a local, a field, an element) can take a new value.
+                return new String[] {text(v), e.place != null ? "1" : "0", "0"};
+            } catch (JWEval.Refused r) {
+                return null;
+            }
         }
-        if (m.equals("modify")) return null;
-        if (m.equals("evalCondition")) return Boolean.TRUE;
+        if (m.equals("modify")) {
+            Integer at = (Integer) evalFrames.get(I(id));
+            StackFrame f = frame(t, at == null ? 1 : at.intValue());
+            return f == null ? null : modify(f, (String) a[2]);
+        }
+        if (m.equals("evalCondition")) {
+            String condition = (String) a[2];
+            StackFrame f = frame(t, 1);
+            if (f == null) return Boolean.TRUE;
+            try {
+                Value v = new JWEval(f, condition).value();
+                if (v instanceof BooleanValue) return ((BooleanValue) v).value() ? Boolean.TRUE : Boolean.FALSE;
+                queue(EV_ERR, "Breakpoint condition \"" + condition + "\" is not a boolean: stopped.\r\n");
+            } catch (JWEval.Refused r) {
+                // A condition that cannot be read stops, so that the user sees it.
+                queue(EV_ERR, "Breakpoint condition \"" + condition + "\" cannot be evaluated (" + r.getMessage()
+                        + "): stopped.\r\n");
+            }
+            return Boolean.TRUE;
+        }
         return null;
+    }
+
+    /**
+     * "path=value": the value (an expression of the frame; for a string also
+     * the bare text) assigned to the path. Answers the new value, error
+     * position 0 and "1"; refused: the reason, the position within the value and "0".
+     */
+    String[] modify(StackFrame f, String assignment) {
+        JWEval e = new JWEval(f, assignment);
+        int valueAt = 0;
+        try {
+            JWEval.Place pl = e.path();
+            e.skip();
+            if (!e.eat("=")) throw new JWEval.Refused(e.p, "\"=\" is missing");
+            valueAt = e.p;
+            String text = assignment.substring(valueAt);
+            JWEval ve = new JWEval(f, text);
+            Value v;
+            try {
+                v = ve.value();
+            } catch (JWEval.Refused r) {
+                if (!pl.typeName.equals("java.lang.String")) throw new JWEval.Refused(valueAt + r.pos, r.getMessage());
+                v = vm.mirrorOf(text.trim());
+            }
+            e.assign(pl, v, valueAt);
+            return new String[] {text(JWEval.read(pl)), "0", "1"};
+        } catch (JWEval.Refused r) {
+            return new String[] {r.getMessage(), String.valueOf(Math.max(1, r.pos - valueAt + 1)), "0"};
+        }
     }
 
     JWInspector local(ThreadReference t, int frameNo, String name) {
@@ -759,7 +856,8 @@ public class JWProcess {
         if (m.equals("getVarType") || m.equals("getMethodCount")) return I(0);
         if (m.equals("getFlags")) {
             int n = i.isArray() ? ((com.sun.jdi.ArrayReference) i.value).length() : 0;
-            return I((i.isArray() ? 4 : 0) | (i.isArray() && i.count >= 0 && i.count < n ? 2 : 0));
+            return I((i.isArray() ? 4 : 0) | (i.isArray() && i.count >= 0 && i.count < n ? 2 : 0)
+                    | (i.modifiable() ? 8 : 0));
         }
         if (m.equals("getMemberCount")) return I(i.memberCount());
         if (m.equals("getValue")) return text(i.value);
@@ -781,6 +879,7 @@ public class JWProcess {
             return null;
         }
         if (m.equals("refresh")) return i.read() ? Boolean.TRUE : Boolean.FALSE;
+        if (m.equals("changeValue")) return i.change((String) a[2]) ? Boolean.TRUE : Boolean.FALSE;
         if (m.equals("setRange")) {
             i.first = Math.max(0, num(a[2]));
             i.count = num(a[3]);

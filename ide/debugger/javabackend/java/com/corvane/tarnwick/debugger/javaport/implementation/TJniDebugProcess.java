@@ -55,6 +55,9 @@ public class TJniDebugProcess implements Jni_ITDebugProcess {
             if (m.equals("formFullName")) return c.formFullName((String) a[0], (String) a[1]);
             if (m.equals("onBkptHit"))
                 return c.onBkptHit(n(a[0]), n(a[1]), n(a[2]), n(a[3]), n(a[4])) ? Boolean.TRUE : Boolean.FALSE;
+            if (m.equals("onExceptionRaised"))
+                return c.onExceptionRaised(n(a[0]), n(a[1]), n(a[2]), n(a[3]), n(a[4]), (String) a[5]) ? Boolean.TRUE
+                        : Boolean.FALSE;
             if (m.equals("onBkptVerify")) {
                 c.onBkptVerify(n(a[0]), (byte) n(a[1]));
                 return null;
