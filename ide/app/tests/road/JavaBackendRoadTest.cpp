@@ -8,6 +8,7 @@
 // first line of main.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -58,6 +59,26 @@ SessionOptions JavaBackEndOptions() {
     return o;
 }
 
+// Whether a child of the IDE runs our back-end server (the Java back end
+// debugs, not the kernel).
+bool IdeRunsTheServer(Session& s) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string cmd = Session::ReadFile("/proc/" + pid + "/cmdline");
+        if (cmd.find("com.corvane.tarnwick.debugger.backend.std.JWMain") == std::string::npos) continue;
+        // The parent is the fourth field of stat, after the name in parentheses.
+        const std::string stat = Session::ReadFile("/proc/" + pid + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 && ppid == s.IdePid()) return true;
+    }
+    return false;
+}
+
 // The Evaluate/Modify dialog's result once it shows `want`.
 bool ResultShows(Session& s, const std::string& want, std::string& seen) {
     return Session::WaitUntil([&] {
@@ -75,7 +96,8 @@ TEST(JavaBackendRoad, GutterBreakpointLocalsStepModifyAndRunToTheEnd) {
     ASSERT_TRUE(s.Started()) << s.Error();
     BreakAndDebug(s, kLoopLine);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(LineFlags(s, kLoopLine) & kExecMark, kExecMark);
+    EXPECT_TRUE(Session::WaitUntil([&] { return (LineFlags(s, kLoopLine) & kExecMark) != 0; }));
+    EXPECT_TRUE(IdeRunsTheServer(s));
 
     // The locals of main, as the back end reads them from the stopped frame.
     ASSERT_TRUE(s.ClickMenu("View", "Debugger Context Browser"));
@@ -123,7 +145,9 @@ TEST(JavaBackendRoad, GutterBreakpointLocalsStepModifyAndRunToTheEnd) {
     EXPECT_NE(log.find("[ 1] 1 + 2 * 3"), std::string::npos) << log;
     EXPECT_EQ(log.find("[ 2] "), std::string::npos) << log;
     EXPECT_NE(log.find("[28] !0 + !x"), std::string::npos) << log;
-    EXPECT_NE(log.find("0 of 28 lines failed"), std::string::npos) << log;
+    // The third line (x = 6 * 7) never ran: the last one finds no x.
+    EXPECT_NE(log.find("undefined variable x"), std::string::npos) << log;
+    EXPECT_NE(log.find("1 of 28 lines failed"), std::string::npos) << log;
     EXPECT_EQ(LineWith(s, kExecMark), 0);
     s.Screenshot("javabackend-ended.png");
 }
@@ -137,6 +161,8 @@ TEST(JavaBackendRoad, StepOverWithNothingRunningStaysAtTheFirstLineOfMain) {
     s.Key("F8");
     ASSERT_TRUE(Session::WaitUntil([&] { return (LineFlags(s, kFirstLine) & kExecMark) != 0; }, 120s))
         << LogText(s) << s.Stderr();
+    EXPECT_TRUE(IdeRunsTheServer(s));
+    EXPECT_EQ(LogText(s).find("Stopped at line"), std::string::npos) << LogText(s);
     s.Screenshot("javabackend-first-line.png");
     FocusTheEditor(s);
     s.Key("F9");
