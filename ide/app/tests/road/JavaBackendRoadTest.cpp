@@ -104,6 +104,7 @@ TEST(JavaBackendRoad, GutterBreakpointLocalsStepModifyAndRunToTheEnd) {
     ASSERT_TRUE(ContextRow(s, "i: int = 0", 20s)) << ContextRows(s) << s.Stderr();
     EXPECT_TRUE(ContextRow(s, "lines: java.lang.String[] = ")) << ContextRows(s);
     EXPECT_TRUE(ContextRow(s, "calc: sample.calc.Interpreter = ")) << ContextRows(s);
+    Session::WaitUntil([] { return false; }, 500ms);  // the window painted
     s.Screenshot("javabackend-stopped.png");
 
     // F8: the next line; F9: the loop's next pass stops at the breakpoint again.

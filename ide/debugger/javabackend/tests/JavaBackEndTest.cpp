@@ -390,6 +390,45 @@ TEST_F(JavaBackEnd, AStartThatStaysStopsAtTheFirstLineOfMain) {
     EXPECT_EQ(ide_.stops, 2);
 }
 
+TEST_F(JavaBackEnd, AttachesToAProgramWhoseVmListensForADebugger) {
+    // The program started elsewhere: its VM waits for a debugger on a loopback port it prints.
+    platform::ProcessOptions o;
+    o.program = "java";
+    o.arguments = {"-agentlib:jdwp=transport=dt_socket,server=y,suspend=y,address=127.0.0.1:0", "-cp", kClasses,
+                   "sample.calc.Main", "1 + 2", "3"};
+    o.stdoutMode = platform::StreamMode::Pipe;
+    std::string error;
+    auto program = platform::Process::Start(o, error);
+    ASSERT_TRUE(program) << error;
+    std::string first;
+    char c;
+    while (first.find('\n') == std::string::npos && program->Read(platform::ProcessStream::Stdout, &c, 1, 20000) == 1)
+        first += c;
+    const size_t colon = first.rfind(':');
+    ASSERT_NE(colon, std::string::npos) << first;
+    const std::string port = first.substr(colon + 1, first.find_first_of("\r\n", colon) - colon - 1);
+
+    const std::string main = kClasses + "/sample/calc/Main.class";
+    process_ = CreateDebugProcApi(kBackEndJava, &ide_, main.c_str(), "", Environment(), dir_.c_str(), kJdk, "");
+    ASSERT_TRUE(process_ && !process_->creationFailed());
+    handle_ = process_->breakpointAdd({kSources + "/sample/calc/Main.java", 50}, &tag_);
+    // No port, then the program's port.
+    EXPECT_NE(process_->attachProcess("127.0.0.1", "no port"), kRunOk);
+    ASSERT_EQ(process_->attachProcess("127.0.0.1", port), kRunOk) << output();
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.stops > 0 || ide_.gone; }));
+    ASSERT_FALSE(ide_.gone);
+    EXPECT_EQ(ide_.hits.size(), 1u);
+    EXPECT_EQ(eval(ide_.lastStopped, "lines[0]"), "\"1 + 2\"");
+    EXPECT_NE(std::find(ide_.classes.begin(), ide_.classes.end(), "sample.calc.Main"), ide_.classes.end());
+    process_->breakpointDelete(handle_, &tag_);
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    std::string out;
+    ASSERT_TRUE(program->Communicate("", &out, nullptr, error, 30000)) << error;
+    EXPECT_NE(out.find("[ 2] 3"), std::string::npos) << out;
+}
+
 TEST_F(JavaBackEnd, TheRegistryAnswersOnLoopbackOnly) {
     ASSERT_TRUE(startAt(""));
     const int port = JavaBackEndRegistryPort();

@@ -55,6 +55,8 @@ public class JWProcess {
     boolean runWanted, started, vmSuspended;
     // Started with a stop at the first line of the program's main.
     boolean stayAtStart;
+    boolean attached; // a program started elsewhere
+    final Hashtable announced = new Hashtable(); // ReferenceType -> TRUE once reported loaded
     final Hashtable evalFrames = new Hashtable(); // thread id -> frame of its last evaluate, for modify
     final Vector stopped = new Vector(); // threads held at a reported stop
 
@@ -179,18 +181,79 @@ public class JWProcess {
             String port = colon >= 0 ? address.substring(colon + 1) : address;
             pump(out, EV_OUT);
             pump(new BufferedReader(new InputStreamReader(child.getErrorStream())), EV_ERR);
-            AttachingConnector attach = null;
-            List all = Bootstrap.virtualMachineManager().attachingConnectors();
-            for (int i = 0; i < all.size(); i++) {
-                AttachingConnector c = (AttachingConnector) all.get(i);
-                if (c.name().equals("com.sun.jdi.SocketAttach")) attach = c;
-            }
+            AttachingConnector attach = socketAttach();
             Map ca = attach.defaultArguments();
             ((Connector.Argument) ca.get("hostname")).setValue("127.0.0.1");
             ((Connector.Argument) ca.get("port")).setValue(port);
             vm = attach.attach(ca);
             queue(EV_START, program);
-            EventRequestManager erm = vm.eventRequestManager();
+            watch();
+            return 0;
+        } catch (Exception e) {
+            queue(EV_ERR, "Unable to start the debuggee: " + e + "\r\n");
+            return 4;
+        }
+    }
+
+    static AttachingConnector socketAttach() {
+        List all = Bootstrap.virtualMachineManager().attachingConnectors();
+        for (int i = 0; i < all.size(); i++) {
+            AttachingConnector c = (AttachingConnector) all.get(i);
+            if (c.name().equals("com.sun.jdi.SocketAttach")) return c;
+        }
+        return null;
+    }
+
+    /**
+     * A program that runs already, its VM listening for a debugger (JDWP over
+     * a socket): the host and the port. Its classes loaded so far are
+     * reported as loads; it goes on (or starts, when it waits) at the first run.
+     */
+    int attachProcess(String host, String port) {
+        try {
+            int n = Integer.parseInt(port == null ? "" : port.trim());
+            if (host == null || host.trim().length() == 0 || n <= 0 || n > 65535) {
+                queue(EV_ERR, "Unable to attach: a host and a port are needed (\"" + host + "\", \"" + port + "\")\r\n");
+                return 4;
+            }
+            AttachingConnector attach = socketAttach();
+            Map ca = attach.defaultArguments();
+            ((Connector.Argument) ca.get("hostname")).setValue(host.trim());
+            ((Connector.Argument) ca.get("port")).setValue(String.valueOf(n));
+            // A peer that does not answer is given up.
+            Connector.Argument timeout = (Connector.Argument) ca.get("timeout");
+            if (timeout != null) timeout.setValue("20000");
+            vm = attach.attach(ca);
+            attached = true;
+            if (program.length() == 0) program = host.trim() + ":" + n;
+            queue(EV_START, program);
+            watch();
+            List loaded = vm.allClasses();
+            for (int i = 0; i < loaded.size(); i++) {
+                ReferenceType t = (ReferenceType) loaded.get(i);
+                if (t.isPrepared() && !excluded(t.name())) classPrepared(t);
+            }
+            return 0;
+        } catch (NumberFormatException e) {
+            queue(EV_ERR, "Unable to attach: \"" + port + "\" is not a port\r\n");
+            return 4;
+        } catch (Exception e) {
+            queue(EV_ERR, "Unable to attach to " + host + ":" + port + ": " + e + "\r\n");
+            return 4;
+        }
+    }
+
+    static boolean excluded(String name) {
+        for (int i = 0; i < EXCLUDED.length; i++) {
+            String prefix = EXCLUDED[i].substring(0, EXCLUDED[i].length() - 1);
+            if (name.startsWith(prefix)) return true;
+        }
+        return name.endsWith("]"); // an array type
+    }
+
+    // The requests every debuggee gets, and the thread that serves its events.
+    void watch() {
+        EventRequestManager erm = vm.eventRequestManager();
             ClassPrepareRequest cpr = erm.createClassPrepareRequest();
             for (int i = 0; i < EXCLUDED.length; i++) cpr.addClassExclusionFilter(EXCLUDED[i]);
             cpr.setSuspendPolicy(EventRequest.SUSPEND_EVENT_THREAD);
@@ -214,11 +277,6 @@ public class JWProcess {
             eventThread.setDaemon(true);
             // The start event's set resumes the program once the requests are in place.
             eventThread.start();
-            return 0;
-        } catch (Exception e) {
-            queue(EV_ERR, "Unable to start the debuggee: " + e + "\r\n");
-            return 4;
-        }
     }
 
     void pump(final Object source, final int kind) {
@@ -401,6 +459,11 @@ public class JWProcess {
     }
 
     void classPrepared(ReferenceType t) {
+        // A class is announced once (an attach reports those loaded before it).
+        synchronized (announced) {
+            if (announced.get(t) != null) return;
+            announced.put(t, Boolean.TRUE);
+        }
         String source = "";
         try {
             source = t.sourceName();
@@ -524,6 +587,7 @@ public class JWProcess {
 
     Object dispatch(String m, Object[] a) throws Exception {
         if (m.equals("prepareToRun")) return I(prepareToRun(num(a[1]) != 0));
+        if (m.equals("attachProcess")) return I(attachProcess((String) a[1], (String) a[2]));
         if (m.equals("setVMParam")) {
             vmParams = (String) a[1];
             return null;

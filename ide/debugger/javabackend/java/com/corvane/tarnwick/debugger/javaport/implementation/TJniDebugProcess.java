@@ -145,8 +145,10 @@ public class TJniDebugProcess implements Jni_ITDebugProcess {
         return r instanceof Integer ? ((Integer) r).intValue() : 4;
     }
 
+    /** A program started elsewhere whose VM listens for a debugger: its host and port. */
     public int attachProcess(String host, String second) {
-        return 4;
+        Object r = call("attachProcess", new Object[] {I(id), host, second});
+        return r instanceof Integer ? ((Integer) r).intValue() : 4;
     }
 
     public void setVMOptions(int mask) {
