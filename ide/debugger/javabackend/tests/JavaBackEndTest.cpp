@@ -373,14 +373,16 @@ TEST_F(JavaBackEnd, AStartThatStaysStopsAtTheFirstLineOfMain) {
     const std::string program = kClasses + "/sample/calc/Main.class";
     process_ = CreateDebugProcApi(kBackEndJava, &ide_, program.c_str(), "", Environment(), dir_.c_str(), kJdk, "");
     ASSERT_TRUE(process_ && !process_->creationFailed());
+    // A breakpoint on that line too: the stop is still reported once.
+    handle_ = process_->breakpointAdd({kSources + "/sample/calc/Main.java", 47}, &tag_);
     process_->setVMParam("");
     ASSERT_EQ(process_->prepareToRun(true), kRunOk) << output();
     process_->run();
     ASSERT_TRUE(runUntil([&] { return ide_.stops > 0 || ide_.gone; }));
     ASSERT_FALSE(ide_.gone);
-    EXPECT_EQ(ide_.lastState, kThreadStepDone);
     EXPECT_EQ(ide_.lastStopped->getCodePos().line, 47);
-    EXPECT_TRUE(ide_.hits.empty());
+    EXPECT_FALSE(runUntil([&] { return ide_.stops > 1 || ide_.gone; }, 1000));
+    process_->breakpointDelete(handle_, &tag_);
     // A step from there, then on to the end.
     ide_.lastStopped->stepOver();
     ASSERT_TRUE(runUntil([&] { return ide_.stops > 1 || ide_.gone; }));

@@ -303,6 +303,9 @@ public class JWProcess {
             while (true) {
                 EventSet set = q.remove();
                 boolean resume = true;
+                // Two events of one set at one place (a step ending on a breakpoint,
+                // the start's stop on one): the thread's stop is reported once.
+                Vector stoppedHere = new Vector();
                 for (EventIterator it = set.eventIterator(); it.hasNext();) {
                     Event e = it.nextEvent();
                     if (e instanceof VMStartEvent) {
@@ -323,6 +326,8 @@ public class JWProcess {
                         dropCursor();
                         resume = false;
                         held(be.thread());
+                        if (stoppedHere.contains(be.thread())) continue;
+                        stoppedHere.addElement(be.thread());
                         int tid = idOf(be.thread());
                         stopKinds.put(I(tid), I(ST_SUSPENDED | ST_STEP));
                         back("onThreadStop", new Object[] {I(tid)});
@@ -339,6 +344,8 @@ public class JWProcess {
                             dropCursor();
                             resume = false;
                             held(be.thread());
+                        if (stoppedHere.contains(be.thread())) continue;
+                        stoppedHere.addElement(be.thread());
                             stopKinds.put(I(tid), I(ST_SUSPENDED | ST_BKPT));
                             back("onThreadStop", new Object[] {I(tid)});
                         }
@@ -349,6 +356,8 @@ public class JWProcess {
                         int tid = idOf(se.thread());
                         resume = false;
                         held(se.thread());
+                        if (stoppedHere.contains(se.thread())) continue;
+                        stoppedHere.addElement(se.thread());
                         stopKinds.put(I(tid), I(ST_SUSPENDED | ST_STEP));
                         back("onThreadStop", new Object[] {I(tid)});
                     } else if (e instanceof ExceptionEvent) {
@@ -362,6 +371,8 @@ public class JWProcess {
                             dropCursor();
                             resume = false;
                             held(xe.thread());
+                        if (stoppedHere.contains(xe.thread())) continue;
+                        stoppedHere.addElement(xe.thread());
                             stopKinds.put(I(tid), I(ST_SUSPENDED | ST_EXCEPTION));
                             back("onThreadStop", new Object[] {I(tid)});
                         }
