@@ -67,16 +67,6 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
                 else
                     std::fprintf(stderr, "%s\n", text.c_str());
             };
-        // The model's status texts ("Debugging", ...) go to the main window's
-        // status line, painted at once: the work that follows may hold the main thread.
-        if (!gHill->Hooks().ShowStatus)
-            gHill->Hooks().ShowStatus = [](const std::string& label, const std::string& text) {
-                ide::app::TTarnwick* w = ide::app::MainWindow();
-                ide::app::TMainFrame* f = w ? w->Frame() : nullptr;
-                if (!f) return;
-                f->ShowStatusText(label, text);
-                ui::RepaintNow(*w, ui::Rect{0, 0, w->ClientWidth(), w->ClientHeight()});
-            };
     }
     // Class, package and hierarchy lookups of the model go through the editor's resolver.
     if (auto* hill = ants::TAntHill::Instance(); hill && !hill->Hooks().ResolveClassInSource)
