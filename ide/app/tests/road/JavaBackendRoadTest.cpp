@@ -5,10 +5,15 @@
 // there, the context window shows the locals, F8 steps, Evaluate/Modify
 // changes the loop index, and F9 lets the program end printing the line the
 // index was set to. F8 with no program running starts it and stays at the
-// first line of main.
+// first line of main. Run parameters "-host,port" attach to a program started
+// elsewhere whose VM waits for a debugger.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -170,4 +175,70 @@ TEST(JavaBackendRoad, StepOverWithNothingRunningStaysAtTheFirstLineOfMain) {
     ASSERT_TRUE(Session::WaitUntil([&] { return LogText(s).find("exit code 0") != std::string::npos; }, 90s))
         << LogText(s);
     EXPECT_NE(LogText(s).find("7 of 28 lines failed"), std::string::npos) << LogText(s);
+}
+
+namespace {
+
+// A loopback port free at the moment (the kernel's choice for port 0).
+int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+}  // namespace
+
+TEST(JavaBackendRoad, RunParametersOfAHostAndPortAttachToAWaitingProgram) {
+    const std::string java = InstalledJava();
+    ASSERT_FALSE(java.empty());
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    SessionOptions o = JavaBackEndOptions();
+    auto settings = o.prepare;
+    o.prepare = [settings, port](const std::string& sample) {
+        settings(sample);
+        Session::WriteFile(sample + "/sample.jpr", Session::ReadFile(sample + "/sample.jpr") +
+                                                       "sys[0].RunParameters=-127.0.0.1," + std::to_string(port) +
+                                                       "\r\n");
+    };
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    // The classes built by the IDE's Make, then the program started apart from it, waiting.
+    auto make = s.WaitFor({"Tarnwick", "", "Make"});
+    ASSERT_TRUE(make);
+    s.Click(*make);
+    ASSERT_TRUE(s.WaitFor({"", "", "Compiler:  Successful, with no errors."}, 120s)) << s.Stderr();
+    const std::string out = s.WorkDir() + "/attached.out";
+    const std::string command = "timeout 180 '" + java + "' -agentlib:jdwp=transport=dt_socket,server=y,suspend=y," +
+                                "address=127.0.0.1:" + std::to_string(port) + " -cp '" + s.SampleDir() +
+                                "/classes' sample.calc.Main '1 + 2' 3 > '" + out + "' 2>&1 &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(Session::WaitUntil([&] { return Session::ReadFile(out).find("Listening") != std::string::npos; }, 30s))
+        << Session::ReadFile(out);
+
+    // Debug: the IDE attaches, the program stops at the gutter breakpoint with its locals.
+    BreakAndDebug(s, kLoopLine);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(IdeRunsTheServer(s));
+    ASSERT_TRUE(s.ClickMenu("View", "Debugger Context Browser"));
+    ASSERT_TRUE(ContextRow(s, "i: int = 0", 20s)) << ContextRows(s);
+    s.Screenshot("javabackend-attached.png");
+    // The breakpoint taken away, F9: the program ends where it was started.
+    FocusTheEditor(s);
+    ToggleInGutter(s, kLoopLine);
+    FocusTheEditor(s);
+    s.Key("F9");
+    EXPECT_TRUE(Session::WaitUntil([&] { return Session::ReadFile(out).find("0 of 2 lines failed") != std::string::npos; },
+                                   60s))
+        << Session::ReadFile(out);
+    EXPECT_NE(Session::ReadFile(out).find("[ 2] 3"), std::string::npos);
+    EXPECT_TRUE(Session::WaitUntil([&] { return LineWith(s, kExecMark) == 0; }, 30s));
 }
