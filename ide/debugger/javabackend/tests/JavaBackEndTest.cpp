@@ -431,6 +431,25 @@ TEST_F(JavaBackEnd, AttachesToAProgramWhoseVmListensForADebugger) {
     EXPECT_NE(out.find("[ 2] 3"), std::string::npos) << out;
 }
 
+TEST_F(JavaBackEnd, AClassTheProgramLetsGoOfIsReportedUnloaded) {
+    const std::string dir = TW_JAVABACKEND_TEST_CLASSES;
+    auto env = std::make_unique<TDebugEnvironment>();
+    for (const std::string& l : platform::CurrentEnvironmentLines())
+        if (l.rfind("CLASSPATH=", 0) != 0 && l.rfind("LD_PRELOAD=", 0) != 0) env->push_back(l);
+    env->push_back("CLASSPATH=" + dir);
+    const std::string program = dir + "/ClassDropper.class";
+    process_ = CreateDebugProcApi(kBackEndJava, &ide_, program.c_str(), ("\"" + dir + "\"").c_str(), std::move(env),
+                                  dir_.c_str(), kJdk, "");
+    ASSERT_TRUE(process_ && !process_->creationFailed());
+    process_->setVMParam("");
+    ASSERT_EQ(process_->prepareToRun(false), kRunOk) << output();
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    EXPECT_NE(output().find("collected"), std::string::npos);
+    EXPECT_NE(std::find(ide_.classes.begin(), ide_.classes.end(), "DroppedClass"), ide_.classes.end());
+    EXPECT_TRUE(ide_.has("onClassUnload(DroppedClass)")) << ::testing::PrintToString(ide_.log);
+}
+
 TEST_F(JavaBackEnd, TheRegistryAnswersOnLoopbackOnly) {
     ASSERT_TRUE(startAt(""));
     const int port = JavaBackEndRegistryPort();

@@ -264,6 +264,10 @@ public class JWProcess {
             ThreadDeathRequest tdr = erm.createThreadDeathRequest();
             tdr.setSuspendPolicy(EventRequest.SUSPEND_NONE);
             tdr.enable();
+            ClassUnloadRequest cur = erm.createClassUnloadRequest();
+            for (int i = 0; i < EXCLUDED.length; i++) cur.addClassExclusionFilter(EXCLUDED[i]);
+            cur.setSuspendPolicy(EventRequest.SUSPEND_NONE);
+            cur.enable();
             // Exceptions thrown in the program's own code, caught or not: the IDE decides whether to stop.
             ExceptionRequest xr = erm.createExceptionRequest(null, true, true);
             for (int i = 0; i < EXCLUDED.length; i++) xr.addClassExclusionFilter(EXCLUDED[i]);
@@ -319,6 +323,8 @@ public class JWProcess {
                         }
                     } else if (e instanceof ClassPrepareEvent) {
                         classPrepared(((ClassPrepareEvent) e).referenceType());
+                    } else if (e instanceof ClassUnloadEvent) {
+                        back("onClassUnload", new Object[] {((ClassUnloadEvent) e).className()});
                     } else if (e instanceof BreakpointEvent && be(e).request().getProperty("start") != null) {
                         // The first line of main, when the start asked to stay there.
                         BreakpointEvent be = be(e);

@@ -52,6 +52,10 @@ public class TJniDebugProcess implements Jni_ITDebugProcess {
                 return null;
             }
             if (m.equals("onClassLoad")) return c.onClassLoad((String) a[0]);
+            if (m.equals("onClassUnload")) {
+                c.onClassUnload((String) a[0]);
+                return null;
+            }
             if (m.equals("formFullName")) return c.formFullName((String) a[0], (String) a[1]);
             if (m.equals("onBkptHit"))
                 return c.onBkptHit(n(a[0]), n(a[1]), n(a[2]), n(a[3]), n(a[4])) ? Boolean.TRUE : Boolean.FALSE;
