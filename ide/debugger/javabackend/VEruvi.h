@@ -246,6 +246,9 @@ private:
     bool creationFailed_ = false;
 };
 
+// The main window's status line (label, text); nothing without a model.
+void ShowStatus(const std::string& label, const std::string& text);
+
 // Makes a Java object of the class in the IDE's VM; throws std::runtime_error(message) when it cannot.
 template <class T>
 ComPtr<T> MakeJavaObject(const char16_t* className, const char* message);

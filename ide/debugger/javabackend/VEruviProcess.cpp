@@ -246,6 +246,10 @@ TMyVEruviProcess::TMyVEruviProcess(ITDebugProcCallback* callback, const std::str
         creationFailed_ = true;
         return;
     }
+    ShowStatus("Debugging", "Connecting to \"" + session->getJdkName() + "\" debug session...");
+    struct ClearStatus {
+        ~ClearStatus() { ShowStatus("", ""); }
+    } clearStatus;
     try {
         java_ = MakeJavaObject<bridge::Jni_ITDebugProcess>(
             u"com/corvane/tarnwick/debugger/javaport/implementation/TJniDebugProcess",

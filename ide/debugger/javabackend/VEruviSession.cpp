@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "ide/ants/AntHill.h"
 #include "ide/ants/JavaLibrary.h"
 #include "ide/bridge/JniVM.h"
 #include "ide/debugger/javabackend/VEruvi.h"
@@ -78,6 +79,10 @@ std::string CheckRemoteJdk(const std::string& remote, const std::string& local,
 }
 
 namespace veruvi {
+
+void ShowStatus(const std::string& label, const std::string& text) {
+    if (ants::TAntHill* hill = ants::TAntHill::Instance()) hill->ShowStatus(label, text);
+}
 
 namespace {
 
@@ -184,7 +189,9 @@ TMyVEruviSession* TMyVEruvi::GetSession(const std::string& jdk, const std::strin
         (*it)->makeCurrent();
         return it->get();
     }
+    ShowStatus("Debugging", "Initializing new jdk debug session...");
     auto s = std::make_unique<TMyVEruviSession>(*this, jdk, host);
+    ShowStatus("", "");
     if (s->startFailed()) {
         s->shutdown();
         return nullptr;

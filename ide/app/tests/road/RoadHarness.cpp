@@ -255,6 +255,8 @@ Session::~Session() {
     EndProcess(xvfbPid_, false, 3s);
     std::error_code ec;
     if (!runtime_.empty()) fs::remove_all(runtime_, ec);
+    // The linked program would keep an old build of it alive.
+    if (!program_.empty()) fs::remove_all(program_, ec);
 }
 
 bool Session::StartX() {
@@ -319,7 +321,12 @@ bool Session::StartIde(const SessionOptions& o) {
         {"ASAN_OPTIONS", "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"},
     };
     for (const auto& [k, v] : o.env) env[k] = v;
-    std::vector<std::string> argv = {std::string(TW_BIN_DIR) + "/tarnwick", "-guitest", "-multi"};
+    std::string bin = TW_BIN_DIR;
+    if (!o.libraryIni.empty()) {
+        bin = PrivateProgramFolder(o.libraryIni);
+        if (bin.empty()) return false;
+    }
+    std::vector<std::string> argv = {bin + "/tarnwick", "-guitest", "-multi"};
     for (const auto& a : o.extraArgs) argv.push_back(a);
     for (const auto& f : o.open) argv.push_back(sample_ + "/" + f);
     idePid_ = Spawn(argv, Environment(env), work_ + "/ide.out", sample_, true, work_ + "/ide.err");
@@ -337,6 +344,40 @@ bool Session::StartIde(const SessionOptions& o) {
     Screenshot(TestName() + "-start.png");
     error_ = "the IDE did not come up (status " + std::to_string(ideStatus_) + "): " + Stderr();
     return false;
+}
+
+// The program folder of this test: the program hard-linked (the IDE finds
+// its folder through the path it was started by), the rest of the build's
+// folder and its "lib" beside it as links, and a Library.INI of its own.
+std::string Session::PrivateProgramFolder(const std::string& libraryIni) {
+    program_ = work_ + "/program";
+    const std::string bin = program_ + "/bin";
+    std::error_code ec;
+    fs::create_directories(bin, ec);
+    const fs::path shared = fs::canonical(TW_BIN_DIR, ec);
+    for (const auto& entry : fs::directory_iterator(shared, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Library.INI" || name == "_Library.INI") continue;
+        const fs::path to = fs::path(bin) / name;
+        std::error_code linkError;
+        if (name == "tarnwick") {
+            fs::create_hard_link(entry.path(), to, linkError);
+            if (linkError) fs::copy_file(entry.path(), to, linkError);
+        } else {
+            fs::create_symlink(entry.path(), to, linkError);
+        }
+        if (linkError) {
+            error_ = "cannot make the program folder: " + linkError.message();
+            return {};
+        }
+    }
+    fs::create_directory_symlink(fs::canonical(shared.parent_path() / "lib", ec), program_ + "/lib", ec);
+    WriteFile(bin + "/Library.INI", libraryIni);
+    if (!Exists(bin + "/tarnwick") || !Exists(program_ + "/lib")) {
+        error_ = "cannot make the program folder " + program_;
+        return {};
+    }
+    return bin;
 }
 
 void Session::EndIde() {

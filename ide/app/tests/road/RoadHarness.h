@@ -57,6 +57,10 @@ struct SessionOptions {
     // Changes the sample copy (its directory given) before the IDE starts:
     // a project setting, a source.
     std::function<void(const std::string& sampleDir)> prepare;
+    // Not empty: the IDE runs from a program folder of this test's own (the
+    // program and what lies beside it linked from the build), whose
+    // "Library.INI" has this text; the shared folder's definitions stay as they are.
+    std::string libraryIni;
 };
 
 class Session {
@@ -142,12 +146,13 @@ public:
 private:
     bool StartX();
     bool StartIde(const SessionOptions& o);
+    std::string PrivateProgramFolder(const std::string& libraryIni);
     std::vector<std::string> Request(const std::string& line);
     void EndIde();
 
     bool started_ = false;
     std::string error_;
-    std::string work_, sample_, home_, config_, runtime_;
+    std::string work_, sample_, home_, config_, runtime_, program_;
     int display_ = -1;
     int xvfbPid_ = -1, wmPid_ = -1, idePid_ = -1;
     int ideStatus_ = -1;

@@ -60,6 +60,11 @@ protected:
         ClientFixture::SetUp();
         ui::InitApplication();
         bridge::StartMainVM({});
+        // Exceptions stop only where a test asks (the IDE's exception breakpoints).
+        ide_.onException = [this](const TDebugCodePos& pos, ITDebugThread*, uint8_t kind, const std::string& text) {
+            exceptions_.push_back({text, kind, pos.line});
+            return stopOnException_;
+        };
         ide_.sourceFor = [](const std::string& cls) {
             std::string rel = cls;
             std::replace(rel.begin(), rel.end(), '.', '/');
@@ -111,6 +116,22 @@ protected:
         t->freeScopeList(scopes);
         return out;
     }
+    // Evaluates in the stopped thread's top frame: the text, or "" when it is not evaluated.
+    std::string eval(ITDebugThread* t, const char* expr, uint8_t* modifiable = nullptr) {
+        char value[256];
+        uint8_t m = 0;
+        int32_t errorPos = 0;
+        if (!t->evaluate(t->getCodePos(), expr, m, value, sizeof value, errorPos)) return "";
+        if (modifiable) *modifiable = m;
+        return value;
+    }
+    struct Thrown {
+        std::string text;
+        uint8_t kind;
+        int line;
+    };
+    std::vector<Thrown> exceptions_;
+    bool stopOnException_ = false;
     int tag_ = 0;
     TBreakpointHandle handle_ = nullptr;
 };
@@ -200,6 +221,233 @@ TEST_F(JavaBackEnd, StopsAtTheBreakpointWithLocalsAndInspectorsStepsRunsToTheCur
     const std::string out = output();
     EXPECT_NE(out.find("[ 1] 1 + 2"), std::string::npos) << out;
     EXPECT_NE(out.find("lines failed"), std::string::npos) << out;
+}
+
+TEST_F(JavaBackEnd, EvaluatesPathsAndRefusesWhatItDoesNotRead) {
+    ASSERT_TRUE(startAt("\"1 + 2\" 3"));
+    ITDebugThread* t = ide_.lastStopped;
+    struct Case {
+        const char* expr;
+        const char* want;  // "" = not evaluated
+        uint8_t modifiable;
+    } cases[] = {
+        {"i", "0", 1},
+        {"lines[1]", "\"3\"", 1},
+        {"lines[i + 1]", "\"3\"", 1},
+        {"lines.length", "2", 0},
+        {"calc.errors", "0", 1},
+        {"SESSION[2]", "\"x = 6 * 7\"", 1},
+        {"sample.calc.Main.SESSION.length * 2 - 6", "50", 0},
+        {"Main.SESSION.length", "28", 0},
+        {"i + 1 == 1 && lines[0] != null", "true", 0},
+        {"!(i >= 0) || lines.length % 2 != 0", "false", 0},
+        {"\"n=\" + (i + 7) + 'c'", "\"n=7c\"", 0},
+        {"10 / 4 * 1.5", "3.0", 0},
+        {"args == lines", "true", 0},
+        // Refused: calls, assignments, new objects, shifts, an element past the end, an unknown name.
+        {"calc.run(\"1\")", "", 0},
+        {"i = 3", "", 0},
+        {"i++", "", 0},
+        {"new Object()", "", 0},
+        {"i << 2", "", 0},
+        {"lines[2]", "", 0},
+        {"noSuchName", "", 0},
+        {"1 / 0", "", 0},
+        {"calc.", "", 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t modifiable = 9;
+        EXPECT_EQ(eval(t, c.expr, &modifiable), c.want) << c.expr;
+        if (*c.want) EXPECT_EQ(modifiable, c.modifiable) << c.expr;
+    }
+    // An inspector of a path: its members and its expression.
+    TDebugCodePos at = t->getCodePos();
+    ITDebugInspect* path = t->newInspect("calc.statistics", at, 1);
+    ASSERT_NE(path, nullptr);
+    EXPECT_GT(path->getMemberCount(), 0);
+    path->deleteInspect();
+    EXPECT_EQ(t->newInspect("calc.run(\"1\")", at, 1), nullptr);
+    process_->terminate();
+}
+
+TEST_F(JavaBackEnd, AModifiedLocalAndElementAreWhatTheProgramPrints) {
+    ASSERT_TRUE(startAt("\"1 + 2\" 3"));
+    ITDebugThread* t = ide_.lastStopped;
+    char result[64];
+    int32_t errorPos = -1;
+    // Evaluate/Modify: the last expression evaluated takes the new value.
+    ASSERT_EQ(eval(t, "i"), "0");
+    EXPECT_FALSE(t->modify("\"one\"", result, sizeof result, errorPos));
+    EXPECT_FALSE(t->modify("3000000000", result, sizeof result, errorPos));
+    ASSERT_TRUE(t->modify("lines.length - 1", result, sizeof result, errorPos));
+    EXPECT_STREQ(result, "1");
+    EXPECT_EQ(errorPos, 0);
+    EXPECT_EQ(eval(t, "i"), "1");
+    // The element's inspector takes a new text; its value shows it.
+    ITDebugInspect* lines = nullptr;
+    TDebugCodePos at = t->getCodePos();
+    lines = t->newInspect("lines", at, 1);
+    ASSERT_NE(lines, nullptr);
+    ITDebugInspect* second = lines->getSubInspect(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getFlags() & kInspectModifiable, kInspectModifiable);
+    EXPECT_EQ(lines->getFlags() & kInspectModifiable, 0);
+    EXPECT_TRUE(second->changeValue("\"4 * 5\""));
+    EXPECT_TRUE(second->refresh());
+    EXPECT_STREQ(second->getValue(), "\"4 * 5\"");
+    // A string also takes its bare text; an int refuses a text.
+    ITDebugInspect* first = lines->getSubInspect(0);
+    EXPECT_TRUE(first->changeValue("not run"));
+    EXPECT_STREQ(first->getValue(), "\"not run\"");
+    ITDebugInspect* index = t->newInspect("i", at, 1);
+    ASSERT_NE(index, nullptr);
+    EXPECT_FALSE(index->changeValue("\"x\""));
+    EXPECT_TRUE(index->changeValue("i"));
+    for (ITDebugInspect* i : {first, second, index, lines}) i->deleteInspect();
+
+    // The program goes on with the values set: the second line only, and its result.
+    process_->breakpointDelete(handle_, &tag_);
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    const std::string out = output();
+    EXPECT_EQ(out.find("[ 1]"), std::string::npos) << out;
+    EXPECT_NE(out.find("[ 2] 4 * 5"), std::string::npos) << out;
+    EXPECT_NE(out.find("(4 * 5) => 20"), std::string::npos) << out;
+}
+
+TEST_F(JavaBackEnd, ABreakpointWithAConditionStopsOnlyWhenItHolds) {
+    // The IDE's hit test asks the thread, as it does for a breakpoint with a condition.
+    std::vector<std::string> seen;
+    std::string condition = "i == 1 || lines[i] == null";
+    ide_.onHit = [&](ITDebugThread* t) {
+        seen.push_back(eval(t, "i"));
+        return t->evalCondition(condition.c_str());
+    };
+    ASSERT_TRUE(startAt("a b c d"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(eval(ide_.lastStopped, "i"), "1");
+    // A condition the back end cannot read (a call) stops, and the log says why.
+    condition = "lines[i].length() > 0";
+    int stops = ide_.stops;
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.stops > stops || ide_.gone; }));
+    ASSERT_FALSE(ide_.gone);
+    EXPECT_EQ(eval(ide_.lastStopped, "i"), "2");
+    const std::string log = output();
+    EXPECT_NE(log.find("Breakpoint condition \"lines[i].length() > 0\" cannot be evaluated"), std::string::npos)
+        << log;
+    condition = "i > 3";
+    stops = ide_.stops;
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    EXPECT_EQ(ide_.stops, stops);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0", "1", "2", "3"}));
+}
+
+TEST_F(JavaBackEnd, ExceptionsAreReportedHandledOrNotAndStopWhenTheIdeSays) {
+    ASSERT_TRUE(startAt("\"1 / 0\"", 51));
+    process_->breakpointDelete(handle_, &tag_);
+    stopOnException_ = true;
+    process_->run();
+    // The division's exception, caught by the program: it stopped the thread there.
+    ASSERT_TRUE(runUntil([&] { return ide_.stops > 1 || ide_.gone; })) << ::testing::PrintToString(ide_.log);
+    ASSERT_FALSE(ide_.gone);
+    ASSERT_FALSE(exceptions_.empty());
+    EXPECT_EQ(exceptions_[0].text, "java.lang.ArithmeticException");
+    EXPECT_EQ(exceptions_[0].kind, 2);
+    EXPECT_EQ(ide_.lastState, kThreadAtException);
+    EXPECT_EQ(ide_.lastStopped->getCodePos().line, exceptions_[0].line);
+    EXPECT_EQ(process_->getSourceName(ide_.lastStopped->getCodePos()), kSources + "/sample/eval/Evaluator.java");
+    // Not stopping: the program goes on to its end through the rest of them.
+    stopOnException_ = false;
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    EXPECT_GT(exceptions_.size(), 1u);
+    bool evalError = false;
+    for (const Thrown& e : exceptions_) evalError = evalError || e.text == "sample.eval.EvalError";
+    EXPECT_TRUE(evalError);
+    EXPECT_NE(output().find("division by zero"), std::string::npos);
+}
+
+TEST_F(JavaBackEnd, AStartThatStaysStopsAtTheFirstLineOfMain) {
+    const std::string program = kClasses + "/sample/calc/Main.class";
+    process_ = CreateDebugProcApi(kBackEndJava, &ide_, program.c_str(), "", Environment(), dir_.c_str(), kJdk, "");
+    ASSERT_TRUE(process_ && !process_->creationFailed());
+    // A breakpoint on that line too: the stop is still reported once.
+    handle_ = process_->breakpointAdd({kSources + "/sample/calc/Main.java", 47}, &tag_);
+    process_->setVMParam("");
+    ASSERT_EQ(process_->prepareToRun(true), kRunOk) << output();
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.stops > 0 || ide_.gone; }));
+    ASSERT_FALSE(ide_.gone);
+    EXPECT_EQ(ide_.lastStopped->getCodePos().line, 47);
+    EXPECT_FALSE(runUntil([&] { return ide_.stops > 1 || ide_.gone; }, 1000));
+    process_->breakpointDelete(handle_, &tag_);
+    // A step from there, then on to the end.
+    ide_.lastStopped->stepOver();
+    ASSERT_TRUE(runUntil([&] { return ide_.stops > 1 || ide_.gone; }));
+    EXPECT_EQ(ide_.lastStopped->getCodePos().line, 48);
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    EXPECT_EQ(ide_.stops, 2);
+}
+
+TEST_F(JavaBackEnd, AttachesToAProgramWhoseVmListensForADebugger) {
+    // The program started elsewhere: its VM waits for a debugger on a loopback port it prints.
+    platform::ProcessOptions o;
+    o.program = "java";
+    o.arguments = {"-agentlib:jdwp=transport=dt_socket,server=y,suspend=y,address=127.0.0.1:0", "-cp", kClasses,
+                   "sample.calc.Main", "1 + 2", "3"};
+    o.stdoutMode = platform::StreamMode::Pipe;
+    std::string error;
+    auto program = platform::Process::Start(o, error);
+    ASSERT_TRUE(program) << error;
+    std::string first;
+    char c;
+    while (first.find('\n') == std::string::npos && program->Read(platform::ProcessStream::Stdout, &c, 1, 20000) == 1)
+        first += c;
+    const size_t colon = first.rfind(':');
+    ASSERT_NE(colon, std::string::npos) << first;
+    const std::string port = first.substr(colon + 1, first.find_first_of("\r\n", colon) - colon - 1);
+
+    const std::string main = kClasses + "/sample/calc/Main.class";
+    process_ = CreateDebugProcApi(kBackEndJava, &ide_, main.c_str(), "", Environment(), dir_.c_str(), kJdk, "");
+    ASSERT_TRUE(process_ && !process_->creationFailed());
+    handle_ = process_->breakpointAdd({kSources + "/sample/calc/Main.java", 50}, &tag_);
+    // No port, then the program's port.
+    EXPECT_NE(process_->attachProcess("127.0.0.1", "no port"), kRunOk);
+    ASSERT_EQ(process_->attachProcess("127.0.0.1", port), kRunOk) << output();
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.stops > 0 || ide_.gone; }));
+    ASSERT_FALSE(ide_.gone);
+    EXPECT_EQ(ide_.hits.size(), 1u);
+    EXPECT_EQ(eval(ide_.lastStopped, "lines[0]"), "\"1 + 2\"");
+    EXPECT_NE(std::find(ide_.classes.begin(), ide_.classes.end(), "sample.calc.Main"), ide_.classes.end());
+    process_->breakpointDelete(handle_, &tag_);
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    std::string out;
+    ASSERT_TRUE(program->Communicate("", &out, nullptr, error, 30000)) << error;
+    EXPECT_NE(out.find("[ 2] 3"), std::string::npos) << out;
+}
+
+TEST_F(JavaBackEnd, AClassTheProgramLetsGoOfIsReportedUnloaded) {
+    const std::string dir = TW_JAVABACKEND_TEST_CLASSES;
+    auto env = std::make_unique<TDebugEnvironment>();
+    for (const std::string& l : platform::CurrentEnvironmentLines())
+        if (l.rfind("CLASSPATH=", 0) != 0 && l.rfind("LD_PRELOAD=", 0) != 0) env->push_back(l);
+    env->push_back("CLASSPATH=" + dir);
+    const std::string program = dir + "/ClassDropper.class";
+    process_ = CreateDebugProcApi(kBackEndJava, &ide_, program.c_str(), ("\"" + dir + "\"").c_str(), std::move(env),
+                                  dir_.c_str(), kJdk, "");
+    ASSERT_TRUE(process_ && !process_->creationFailed());
+    process_->setVMParam("");
+    ASSERT_EQ(process_->prepareToRun(false), kRunOk) << output();
+    process_->run();
+    ASSERT_TRUE(runUntil([&] { return ide_.gone; }));
+    EXPECT_NE(output().find("collected"), std::string::npos);
+    EXPECT_NE(std::find(ide_.classes.begin(), ide_.classes.end(), "DroppedClass"), ide_.classes.end());
+    EXPECT_TRUE(ide_.has("onClassUnload(DroppedClass)")) << ::testing::PrintToString(ide_.log);
 }
 
 TEST_F(JavaBackEnd, TheRegistryAnswersOnLoopbackOnly) {

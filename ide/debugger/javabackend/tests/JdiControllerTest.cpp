@@ -48,11 +48,22 @@ public:
 
 TEST_F(JdiRun, ABreakpointStopsWithTheMarkStepOverMovesItRunEnds) {
     ASSERT_FALSE(InstalledJava().empty());
+    // The status line while the session starts and the process connects to it.
+    FreeDebuggerBackEnds();
+    std::vector<std::string> status;
+    hill->Hooks().ShowStatus = [&](const std::string& label, const std::string& text) {
+        status.push_back(label + "|" + text);
+    };
     auto* main = Source("sample/calc/Main.java");
     global->SyncBreakpoint(main, 47, true);
     TDebugProcess* p = Start();
     ASSERT_NE(p, nullptr) << testing::PrintToString(host.errors);
     EXPECT_EQ(p->GetBackEndKind(), kBackEndJava);
+    auto at = [&](const std::string& s) { return std::find(status.begin(), status.end(), s) - status.begin(); };
+    EXPECT_LT(at("Debugging|Initializing new jdk debug session..."),
+              at("Debugging|Connecting to \"" + kJdk + "\" debug session...")) << testing::PrintToString(status);
+    EXPECT_LT(at("Debugging|Connecting to \"" + kJdk + "\" debug session..."), long(status.size()));
+    EXPECT_EQ(status.back(), "|");
     ASSERT_TRUE(RunUntil([&] { return (p->IsStopped() && Mark(main) == 47) || ended; }))
         << testing::PrintToString(host.log) << testing::PrintToString(host.errors);
     ASSERT_FALSE(ended) << testing::PrintToString(host.log);
@@ -84,6 +95,33 @@ TEST_F(JdiRun, ABreakpointStopsWithTheMarkStepOverMovesItRunEnds) {
     EXPECT_FALSE(p->IsActive());
     EXPECT_EQ(Mark(main), 0);
     EXPECT_TRUE(host.errors.empty()) << testing::PrintToString(host.errors);
+}
+
+TEST_F(JdiRun, AnExceptionBreakpointStopsWhereTheProgramThrows) {
+    auto* main = Source("sample/calc/Main.java");
+    global->SyncBreakpoint(main, 47, true);
+    TDebugProcess* p = Start();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return (p->IsStopped() && Mark(main) == 47) || ended; }));
+    // Any exception the program catches.
+    TBreakpointLocation where;
+    where.kind = kBpException;
+    where.throwKind = kThrowHandled;
+    where.handling = kHandleAllHandled;
+    ASSERT_TRUE(p->AddBreakpoint(new MyBreakpoint(where, p, false, true), nullptr, true, true, false));
+    global->SyncBreakpoint(main, 47, false);
+    const int stops = p->StopCount();
+    p->Run();
+    ASSERT_TRUE(RunUntil([&] { return p->StopCount() > stops || ended; })) << testing::PrintToString(host.log);
+    ASSERT_FALSE(ended) << testing::PrintToString(host.log);
+    ITDebugThread* t = p->GetThread(p->LastStoppedThread());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getState(), kThreadAtException);
+    // The first one the session's lines raise: fact(21) overflows, caught by the program.
+    EXPECT_EQ(ide::ToNativePath(p->GetSourceName(t->getCodePos())), kSources + "/sample/eval/Builtins.java");
+    EXPECT_TRUE(host.Contains("sample.eval.EvalError thrown (handled).")) << testing::PrintToString(host.log);
+    p->Reset();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
 }
 
 TEST_F(JdiRun, AServerThatDiesEndsTheRunWithAMessage) {

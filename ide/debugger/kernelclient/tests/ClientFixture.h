@@ -56,9 +56,10 @@ public:
         return traced;
     }
     void onClassUnload(const std::string& name) override { log.push_back("onClassUnload(" + name + ")"); }
-    bool onExceptionRaised(const TDebugCodePos&, ITDebugThread*, uint8_t kind, const std::string&, bool stop) override {
+    bool onExceptionRaised(const TDebugCodePos& pos, ITDebugThread* thread, uint8_t kind, const std::string& text,
+                           bool stop) override {
         log.push_back("onExceptionRaised(" + std::to_string(kind) + ")");
-        return stop;
+        return onException ? onException(pos, thread, kind, text) : stop;
     }
     bool onBkptHit(TBreakpointTag tag, const TDebugCodePos& pos, ITDebugThread* thread) override {
         hits.push_back({tag, pos});
@@ -88,6 +89,8 @@ public:
     std::function<void(ITDebugThread*)> onStop;
     // Decides a breakpoint hit (none: hitAnswer).
     std::function<bool(ITDebugThread*)> onHit;
+    // Decides whether an exception stops (none: as the back end asks).
+    std::function<bool(const TDebugCodePos&, ITDebugThread*, uint8_t, const std::string&)> onException;
     // The IDE's evaluator of expressions the kernel hands on (none: no value).
     std::function<int32_t(const char*, ITDebugThread*, const TDebugCodePos&, char*, int32_t)> onEvaluate;
     ITDebugThread* lastStopped = nullptr;

@@ -5,16 +5,17 @@ import com.sun.jdi.*;
 import java.util.List;
 
 /**
- * An inspector of one value: a local of a frame, a field of an object or
- * static, or an element or field of another inspector's value. Its value is
- * read again on refresh while the thread stays suspended.
+ * An inspector of one value: an expression read in a frame (a local, a
+ * field, a path below them), or an element or field of another inspector's
+ * value. Its value is read again on refresh while the thread stays
+ * suspended; a value of a primitive type or a string can be changed.
  */
 public class JWInspector {
     final int id;
     final String title;
     ThreadReference thread;
     int frame; // 1-based, for a local or a name read in a frame
-    String name; // local or field name in that frame
+    String name; // the expression read in that frame
     JWInspector parent;
     int index = -1; // member index within the parent
     Value value;
@@ -36,23 +37,70 @@ public class JWInspector {
                 type = (String) m[1];
                 return true;
             }
-            StackFrame f = thread.frame(frame - 1);
-            LocalVariable v = f.visibleVariableByName(name);
-            if (v != null) {
-                value = f.getValue(v);
-                type = v.typeName();
-                return true;
-            }
-            ObjectReference self = f.thisObject();
-            ReferenceType t = self != null ? self.referenceType() : f.location().declaringType();
-            Field fl = t.fieldByName(name);
-            if (fl == null) return false;
-            value = fl.isStatic() ? t.getValue(fl) : self.getValue(fl);
-            type = fl.typeName();
+            JWEval e = new JWEval(thread.frame(frame - 1), name);
+            value = e.value();
+            type = e.place != null ? e.place.typeName : value == null ? "" : value.type().name();
             return true;
         } catch (Exception e) {
             return false;
         }
+    }
+
+    /** The frame the value was read in (a member's: its root's). */
+    StackFrame rootFrame() throws IncompatibleThreadStateException {
+        JWInspector i = this;
+        while (i.parent != null) i = i.parent;
+        return i.thread.frame(i.frame - 1);
+    }
+
+    /** Whether a new value can be given: a value of a primitive type or a string. */
+    boolean modifiable() {
+        String t = type;
+        return t.equals("int") || t.equals("long") || t.equals("short") || t.equals("byte") || t.equals("char")
+                || t.equals("boolean") || t.equals("float") || t.equals("double") || t.equals("java.lang.String");
+    }
+
+    /**
+     * Sets the value from a text (an expression of the frame, for a string
+     * also the bare text); false when the text gives no value of the type.
+     */
+    boolean change(String text) {
+        try {
+            JWEval.Place pl = place();
+            if (pl == null || !modifiable()) return false;
+            JWEval e = new JWEval(rootFrame(), text);
+            Value v;
+            try {
+                v = e.value();
+            } catch (JWEval.Refused r) {
+                if (!type.equals("java.lang.String")) return false;
+                v = e.vm.mirrorOf(text);
+            }
+            e.assign(pl, v, 0);
+            return read();
+        } catch (Exception e) {
+            return false;
+        }
+    }
+
+    /** Where the value lives now. */
+    JWEval.Place place() throws Exception {
+        if (parent == null) return new JWEval(thread.frame(frame - 1), name).path();
+        Value pv = parent.value;
+        JWEval.Place pl = new JWEval.Place();
+        pl.typeName = type;
+        if (pv instanceof ArrayReference) {
+            pl.array = (ArrayReference) pv;
+            pl.index = parent.first + index;
+            return pl;
+        }
+        if (!(pv instanceof ObjectReference)) return null;
+        ObjectReference o = (ObjectReference) pv;
+        Field f = (Field) o.referenceType().allFields().get(index);
+        pl.field = f;
+        pl.type = f.declaringType();
+        pl.object = f.isStatic() ? null : o;
+        return pl;
     }
 
     boolean isArray() {

@@ -25,8 +25,10 @@ public class JWProcess {
     static final String[] EXCLUDED = {"java.*", "javax.*", "sun.*", "jdk.*", "com.sun.*"};
     // Event-log kinds as the IDE reads them.
     static final int EV_START = 2, EV_EXIT = 4, EV_OUT = 0x80, EV_ERR = 0x100;
-    // Thread states: bit 1 suspended; 2 step done, 4 breakpoint.
-    static final int ST_SUSPENDED = 1, ST_STEP = 2, ST_BKPT = 4, ST_RUNNING = 16;
+    // Thread states: bit 1 suspended; 2 step done, 4 breakpoint, 8 exception.
+    static final int ST_SUSPENDED = 1, ST_STEP = 2, ST_BKPT = 4, ST_EXCEPTION = 8, ST_RUNNING = 16;
+    // Exception kinds as the IDE's exception breakpoints name them.
+    static final int THROW_UNHANDLED = 1, THROW_HANDLED = 2;
 
     final int id;
     JWRemote callback;
@@ -51,6 +53,11 @@ public class JWProcess {
     // The program waits at its start until the first run.
     EventSet startSet;
     boolean runWanted, started, vmSuspended;
+    // Started with a stop at the first line of the program's main.
+    boolean stayAtStart;
+    boolean attached; // a program started elsewhere
+    final Hashtable announced = new Hashtable(); // ReferenceType -> TRUE once reported loaded
+    final Hashtable evalFrames = new Hashtable(); // thread id -> frame of its last evaluate, for modify
     final Vector stopped = new Vector(); // threads held at a reported stop
 
     static class Bkpt {
@@ -125,6 +132,7 @@ public class JWProcess {
     // ---- start ----------------------------------------------------------------------
 
     int prepareToRun(boolean stay) {
+        stayAtStart = stay;
         try {
             Vector cmd = new Vector();
             cmd.addElement(System.getProperty("java.home") + File.separator + "bin" + File.separator + "java");
@@ -173,18 +181,79 @@ public class JWProcess {
             String port = colon >= 0 ? address.substring(colon + 1) : address;
             pump(out, EV_OUT);
             pump(new BufferedReader(new InputStreamReader(child.getErrorStream())), EV_ERR);
-            AttachingConnector attach = null;
-            List all = Bootstrap.virtualMachineManager().attachingConnectors();
-            for (int i = 0; i < all.size(); i++) {
-                AttachingConnector c = (AttachingConnector) all.get(i);
-                if (c.name().equals("com.sun.jdi.SocketAttach")) attach = c;
-            }
+            AttachingConnector attach = socketAttach();
             Map ca = attach.defaultArguments();
             ((Connector.Argument) ca.get("hostname")).setValue("127.0.0.1");
             ((Connector.Argument) ca.get("port")).setValue(port);
             vm = attach.attach(ca);
             queue(EV_START, program);
-            EventRequestManager erm = vm.eventRequestManager();
+            watch();
+            return 0;
+        } catch (Exception e) {
+            queue(EV_ERR, "Unable to start the debuggee: " + e + "\r\n");
+            return 4;
+        }
+    }
+
+    static AttachingConnector socketAttach() {
+        List all = Bootstrap.virtualMachineManager().attachingConnectors();
+        for (int i = 0; i < all.size(); i++) {
+            AttachingConnector c = (AttachingConnector) all.get(i);
+            if (c.name().equals("com.sun.jdi.SocketAttach")) return c;
+        }
+        return null;
+    }
+
+    /**
+     * A program that runs already, its VM listening for a debugger (JDWP over
+     * a socket): the host and the port. Its classes loaded so far are
+     * reported as loads; it goes on (or starts, when it waits) at the first run.
+     */
+    int attachProcess(String host, String port) {
+        try {
+            int n = Integer.parseInt(port == null ? "" : port.trim());
+            if (host == null || host.trim().length() == 0 || n <= 0 || n > 65535) {
+                queue(EV_ERR, "Unable to attach: a host and a port are needed (\"" + host + "\", \"" + port + "\")\r\n");
+                return 4;
+            }
+            AttachingConnector attach = socketAttach();
+            Map ca = attach.defaultArguments();
+            ((Connector.Argument) ca.get("hostname")).setValue(host.trim());
+            ((Connector.Argument) ca.get("port")).setValue(String.valueOf(n));
+            // A peer that does not answer is given up.
+            Connector.Argument timeout = (Connector.Argument) ca.get("timeout");
+            if (timeout != null) timeout.setValue("20000");
+            vm = attach.attach(ca);
+            attached = true;
+            if (program.length() == 0) program = host.trim() + ":" + n;
+            queue(EV_START, program);
+            watch();
+            List loaded = vm.allClasses();
+            for (int i = 0; i < loaded.size(); i++) {
+                ReferenceType t = (ReferenceType) loaded.get(i);
+                if (t.isPrepared() && !excluded(t.name())) classPrepared(t);
+            }
+            return 0;
+        } catch (NumberFormatException e) {
+            queue(EV_ERR, "Unable to attach: \"" + port + "\" is not a port\r\n");
+            return 4;
+        } catch (Exception e) {
+            queue(EV_ERR, "Unable to attach to " + host + ":" + port + ": " + e + "\r\n");
+            return 4;
+        }
+    }
+
+    static boolean excluded(String name) {
+        for (int i = 0; i < EXCLUDED.length; i++) {
+            String prefix = EXCLUDED[i].substring(0, EXCLUDED[i].length() - 1);
+            if (name.startsWith(prefix)) return true;
+        }
+        return name.endsWith("]"); // an array type
+    }
+
+    // The requests every debuggee gets, and the thread that serves its events.
+    void watch() {
+        EventRequestManager erm = vm.eventRequestManager();
             ClassPrepareRequest cpr = erm.createClassPrepareRequest();
             for (int i = 0; i < EXCLUDED.length; i++) cpr.addClassExclusionFilter(EXCLUDED[i]);
             cpr.setSuspendPolicy(EventRequest.SUSPEND_EVENT_THREAD);
@@ -195,6 +264,15 @@ public class JWProcess {
             ThreadDeathRequest tdr = erm.createThreadDeathRequest();
             tdr.setSuspendPolicy(EventRequest.SUSPEND_NONE);
             tdr.enable();
+            ClassUnloadRequest cur = erm.createClassUnloadRequest();
+            for (int i = 0; i < EXCLUDED.length; i++) cur.addClassExclusionFilter(EXCLUDED[i]);
+            cur.setSuspendPolicy(EventRequest.SUSPEND_NONE);
+            cur.enable();
+            // Exceptions thrown in the program's own code, caught or not: the IDE decides whether to stop.
+            ExceptionRequest xr = erm.createExceptionRequest(null, true, true);
+            for (int i = 0; i < EXCLUDED.length; i++) xr.addClassExclusionFilter(EXCLUDED[i]);
+            xr.setSuspendPolicy(EventRequest.SUSPEND_EVENT_THREAD);
+            xr.enable();
             eventThread = new Thread("jdi events") {
                 public void run() {
                     eventLoop();
@@ -203,11 +281,6 @@ public class JWProcess {
             eventThread.setDaemon(true);
             // The start event's set resumes the program once the requests are in place.
             eventThread.start();
-            return 0;
-        } catch (Exception e) {
-            queue(EV_ERR, "Unable to start the debuggee: " + e + "\r\n");
-            return 4;
-        }
     }
 
     void pump(final Object source, final int kind) {
@@ -234,6 +307,9 @@ public class JWProcess {
             while (true) {
                 EventSet set = q.remove();
                 boolean resume = true;
+                // Two events of one set at one place (a step ending on a breakpoint,
+                // the start's stop on one): the thread's stop is reported once.
+                Vector stoppedHere = new Vector();
                 for (EventIterator it = set.eventIterator(); it.hasNext();) {
                     Event e = it.nextEvent();
                     if (e instanceof VMStartEvent) {
@@ -247,6 +323,20 @@ public class JWProcess {
                         }
                     } else if (e instanceof ClassPrepareEvent) {
                         classPrepared(((ClassPrepareEvent) e).referenceType());
+                    } else if (e instanceof ClassUnloadEvent) {
+                        back("onClassUnload", new Object[] {((ClassUnloadEvent) e).className()});
+                    } else if (e instanceof BreakpointEvent && be(e).request().getProperty("start") != null) {
+                        // The first line of main, when the start asked to stay there.
+                        BreakpointEvent be = be(e);
+                        vm.eventRequestManager().deleteEventRequest(be.request());
+                        dropCursor();
+                        resume = false;
+                        held(be.thread());
+                        if (stoppedHere.contains(be.thread())) continue;
+                        stoppedHere.addElement(be.thread());
+                        int tid = idOf(be.thread());
+                        stopKinds.put(I(tid), I(ST_SUSPENDED | ST_STEP));
+                        back("onThreadStop", new Object[] {I(tid)});
                     } else if (e instanceof BreakpointEvent) {
                         BreakpointEvent be = (BreakpointEvent) e;
                         Bkpt b = (Bkpt) be.request().getProperty("bp");
@@ -260,6 +350,8 @@ public class JWProcess {
                             dropCursor();
                             resume = false;
                             held(be.thread());
+                        if (stoppedHere.contains(be.thread())) continue;
+                        stoppedHere.addElement(be.thread());
                             stopKinds.put(I(tid), I(ST_SUSPENDED | ST_BKPT));
                             back("onThreadStop", new Object[] {I(tid)});
                         }
@@ -270,8 +362,26 @@ public class JWProcess {
                         int tid = idOf(se.thread());
                         resume = false;
                         held(se.thread());
+                        if (stoppedHere.contains(se.thread())) continue;
+                        stoppedHere.addElement(se.thread());
                         stopKinds.put(I(tid), I(ST_SUSPENDED | ST_STEP));
                         back("onThreadStop", new Object[] {I(tid)});
+                    } else if (e instanceof ExceptionEvent) {
+                        ExceptionEvent xe = (ExceptionEvent) e;
+                        int tid = idOf(xe.thread());
+                        int[] pos = posOf(xe.location());
+                        int kind = xe.catchLocation() == null ? THROW_UNHANDLED : THROW_HANDLED;
+                        Object halt = back("onExceptionRaised", new Object[] {I(pos[0]), I(pos[1]), I(pos[2]), I(tid),
+                                I(kind), xe.exception().referenceType().name()});
+                        if (Boolean.TRUE.equals(halt)) {
+                            dropCursor();
+                            resume = false;
+                            held(xe.thread());
+                        if (stoppedHere.contains(xe.thread())) continue;
+                        stoppedHere.addElement(xe.thread());
+                            stopKinds.put(I(tid), I(ST_SUSPENDED | ST_EXCEPTION));
+                            back("onThreadStop", new Object[] {I(tid)});
+                        }
                     } else if (e instanceof ThreadStartEvent) {
                         back("onThreadCreate", new Object[] {I(idOf(((ThreadStartEvent) e).thread()))});
                     } else if (e instanceof ThreadDeathEvent) {
@@ -290,6 +400,10 @@ public class JWProcess {
         } catch (InterruptedException e) {
             ended();
         }
+    }
+
+    static BreakpointEvent be(Event e) {
+        return (BreakpointEvent) e;
     }
 
     synchronized void forget(ThreadReference t) {
@@ -362,6 +476,11 @@ public class JWProcess {
     }
 
     void classPrepared(ReferenceType t) {
+        // A class is announced once (an attach reports those loaded before it).
+        synchronized (announced) {
+            if (announced.get(t) != null) return;
+            announced.put(t, Boolean.TRUE);
+        }
         String source = "";
         try {
             source = t.sourceName();
@@ -380,6 +499,16 @@ public class JWProcess {
         }
         synchronized (breakpoints) {
             for (int i = 0; i < breakpoints.size(); i++) install((Bkpt) breakpoints.elementAt(i), t);
+        }
+        if (stayAtStart && t.name().equals(program)) {
+            List ms = t.methodsByName("main", "([Ljava/lang/String;)V");
+            if (!ms.isEmpty() && ((Method) ms.get(0)).location() != null) {
+                BreakpointRequest start = vm.eventRequestManager().createBreakpointRequest(
+                        ((Method) ms.get(0)).location());
+                start.setSuspendPolicy(EventRequest.SUSPEND_EVENT_THREAD);
+                start.putProperty("start", Boolean.TRUE);
+                start.enable();
+            }
         }
     }
 
@@ -475,6 +604,7 @@ public class JWProcess {
 
     Object dispatch(String m, Object[] a) throws Exception {
         if (m.equals("prepareToRun")) return I(prepareToRun(num(a[1]) != 0));
+        if (m.equals("attachProcess")) return I(attachProcess((String) a[1], (String) a[2]));
         if (m.equals("setVMParam")) {
             vmParams = (String) a[1];
             return null;
@@ -718,21 +848,69 @@ public class JWProcess {
             return made(local(t, frameNo, expr));
         }
         if (m.equals("evaluate")) {
-            StackFrame f = frame(t, frameAt(t, num(a[2]), num(a[3])));
+            int frameNo = frameAt(t, num(a[2]), num(a[3]));
+            StackFrame f = frame(t, frameNo);
             if (f == null) return null;
-            String expr = ((String) a[5]).trim();
-            LocalVariable v = f.visibleVariableByName(expr);
-            if (v != null) return new String[] {text(f.getValue(v)), "1", "0"};
-            ObjectReference self = f.thisObject();
-            ReferenceType type = self != null ? self.referenceType() : f.location().declaringType();
-            Field fl = type.fieldByName(expr);
-            if (fl == null) return null;
-            Value val = fl.isStatic() ? type.getValue(fl) : self.getValue(fl);
-            return new String[] {text(val), "0", "0"};
+            evalFrames.put(I(id), I(frameNo));
+            JWEval e = new JWEval(f, (String) a[5]);
+            try {
+                Value v = e.value();
+                // A path (a local, a field, an element) can take a new value.
+                return new String[] {text(v), e.place != null ? "1" : "0", "0"};
+            } catch (JWEval.Refused r) {
+                return null;
+            }
         }
-        if (m.equals("modify")) return null;
-        if (m.equals("evalCondition")) return Boolean.TRUE;
+        if (m.equals("modify")) {
+            Integer at = (Integer) evalFrames.get(I(id));
+            StackFrame f = frame(t, at == null ? 1 : at.intValue());
+            return f == null ? null : modify(f, (String) a[2]);
+        }
+        if (m.equals("evalCondition")) {
+            String condition = (String) a[2];
+            StackFrame f = frame(t, 1);
+            if (f == null) return Boolean.TRUE;
+            try {
+                Value v = new JWEval(f, condition).value();
+                if (v instanceof BooleanValue) return ((BooleanValue) v).value() ? Boolean.TRUE : Boolean.FALSE;
+                queue(EV_ERR, "Breakpoint condition \"" + condition + "\" is not a boolean: stopped.\r\n");
+            } catch (JWEval.Refused r) {
+                // A condition that cannot be read stops, so that the user sees it.
+                queue(EV_ERR, "Breakpoint condition \"" + condition + "\" cannot be evaluated (" + r.getMessage()
+                        + "): stopped.\r\n");
+            }
+            return Boolean.TRUE;
+        }
         return null;
+    }
+
+    /**
+     * "path=value": the value (an expression of the frame; for a string also
+     * the bare text) assigned to the path. Answers the new value, error
+     * position 0 and "1"; refused: the reason, the position within the value and "0".
+     */
+    String[] modify(StackFrame f, String assignment) {
+        JWEval e = new JWEval(f, assignment);
+        int valueAt = 0;
+        try {
+            JWEval.Place pl = e.path();
+            e.skip();
+            if (!e.eat("=")) throw new JWEval.Refused(e.p, "\"=\" is missing");
+            valueAt = e.p;
+            String text = assignment.substring(valueAt);
+            JWEval ve = new JWEval(f, text);
+            Value v;
+            try {
+                v = ve.value();
+            } catch (JWEval.Refused r) {
+                if (!pl.typeName.equals("java.lang.String")) throw new JWEval.Refused(valueAt + r.pos, r.getMessage());
+                v = vm.mirrorOf(text.trim());
+            }
+            e.assign(pl, v, valueAt);
+            return new String[] {text(JWEval.read(pl)), "0", "1"};
+        } catch (JWEval.Refused r) {
+            return new String[] {r.getMessage(), String.valueOf(Math.max(1, r.pos - valueAt + 1)), "0"};
+        }
     }
 
     JWInspector local(ThreadReference t, int frameNo, String name) {
@@ -759,7 +937,8 @@ public class JWProcess {
         if (m.equals("getVarType") || m.equals("getMethodCount")) return I(0);
         if (m.equals("getFlags")) {
             int n = i.isArray() ? ((com.sun.jdi.ArrayReference) i.value).length() : 0;
-            return I((i.isArray() ? 4 : 0) | (i.isArray() && i.count >= 0 && i.count < n ? 2 : 0));
+            return I((i.isArray() ? 4 : 0) | (i.isArray() && i.count >= 0 && i.count < n ? 2 : 0)
+                    | (i.modifiable() ? 8 : 0));
         }
         if (m.equals("getMemberCount")) return I(i.memberCount());
         if (m.equals("getValue")) return text(i.value);
@@ -781,6 +960,7 @@ public class JWProcess {
             return null;
         }
         if (m.equals("refresh")) return i.read() ? Boolean.TRUE : Boolean.FALSE;
+        if (m.equals("changeValue")) return i.change((String) a[2]) ? Boolean.TRUE : Boolean.FALSE;
         if (m.equals("setRange")) {
             i.first = Math.max(0, num(a[2]));
             i.count = num(a[3]);

@@ -52,9 +52,16 @@ public class TJniDebugProcess implements Jni_ITDebugProcess {
                 return null;
             }
             if (m.equals("onClassLoad")) return c.onClassLoad((String) a[0]);
+            if (m.equals("onClassUnload")) {
+                c.onClassUnload((String) a[0]);
+                return null;
+            }
             if (m.equals("formFullName")) return c.formFullName((String) a[0], (String) a[1]);
             if (m.equals("onBkptHit"))
                 return c.onBkptHit(n(a[0]), n(a[1]), n(a[2]), n(a[3]), n(a[4])) ? Boolean.TRUE : Boolean.FALSE;
+            if (m.equals("onExceptionRaised"))
+                return c.onExceptionRaised(n(a[0]), n(a[1]), n(a[2]), n(a[3]), n(a[4]), (String) a[5]) ? Boolean.TRUE
+                        : Boolean.FALSE;
             if (m.equals("onBkptVerify")) {
                 c.onBkptVerify(n(a[0]), (byte) n(a[1]));
                 return null;
@@ -142,8 +149,10 @@ public class TJniDebugProcess implements Jni_ITDebugProcess {
         return r instanceof Integer ? ((Integer) r).intValue() : 4;
     }
 
+    /** A program started elsewhere whose VM listens for a debugger: its host and port. */
     public int attachProcess(String host, String second) {
-        return 4;
+        Object r = call("attachProcess", new Object[] {I(id), host, second});
+        return r instanceof Integer ? ((Integer) r).intValue() : 4;
     }
 
     public void setVMOptions(int mask) {

@@ -1,0 +1,3 @@
+/** The class ClassDropper loads and lets go of. */
+public class DroppedClass {
+}
