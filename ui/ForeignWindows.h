@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -65,6 +66,14 @@ bool Size(NativeWindow window, int& width, int& height);
 // Places the window at (0, 0) of its parent with this size, leaving its stacking
 // order alone; false when it is gone.
 bool Resize(NativeWindow window, int width, int height);
+// The window's title (its WM_NAME); empty when it has none or is gone.
+std::string Title(NativeWindow window);
+// A window with this title among the children of `below` (0: the screen's
+// top-level windows), looked for one level further down too (a window
+// manager's frames); 0 when there is none.
+NativeWindow FindByTitle(const std::string& title, NativeWindow below = 0);
+// Makes `window` a child of `parent` at (0, 0); false when either is gone.
+bool Reparent(NativeWindow window, NativeWindow parent);
 // Sends what is queued to the server and waits until it has been handled, so
 // that the events it caused are in (they are delivered by the event loop).
 void Sync();

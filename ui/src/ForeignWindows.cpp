@@ -266,6 +266,44 @@ bool Resize(NativeWindow window, int width, int height) {
     return true;
 }
 
+std::string Title(NativeWindow window) {
+    xcb_connection_t* conn = Conn();
+    if (!conn || window == 0) return {};
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        conn, xcb_get_property(conn, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    QueueDrain();
+    if (!r) return {};
+    std::string out(static_cast<const char*>(xcb_get_property_value(r)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(r)));
+    std::free(r);
+    return out;
+}
+
+NativeWindow FindByTitle(const std::string& title, NativeWindow below) {
+    xcb_connection_t* conn = Conn();
+    if (!conn || title.empty()) return 0;
+    if (below == 0) below = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+    std::vector<NativeWindow> level = Children(below);
+    for (NativeWindow w : level)
+        if (Title(w) == title) return w;
+    for (NativeWindow w : level)
+        for (NativeWindow c : Children(w))
+            if (Title(c) == title) return c;
+    return 0;
+}
+
+bool Reparent(NativeWindow window, NativeWindow parent) {
+    xcb_connection_t* conn = Conn();
+    if (!conn || window == 0 || parent == 0) return false;
+    xcb_generic_error_t* err = xcb_request_check(conn, xcb_reparent_window_checked(conn, window, parent, 0, 0));
+    QueueDrain();
+    if (err) {
+        std::free(err);
+        return false;
+    }
+    return true;
+}
+
 void Sync() {
     xcb_connection_t* conn = Conn();
     if (!conn) return;
