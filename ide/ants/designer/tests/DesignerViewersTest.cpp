@@ -57,7 +57,9 @@ void CallStatic(const char* method, const char* signature, jint a = 0, jint b = 
     scope.Check();
     jmethodID m = scope->GetStaticMethodID(c, method, signature);
     scope.Check();
-    if (text)
+    if (text && std::string(signature) == "(Ljava/lang/String;)V")
+        scope->CallStaticVoidMethod(c, m, scope->NewStringUTF(text));
+    else if (text)
         scope->CallStaticVoidMethod(c, m, a, b, scope->NewStringUTF(text));
     else
         scope->CallStaticVoidMethod(c, m);
@@ -218,13 +220,28 @@ TEST_F(DesignerViewersTest, ADesignerWindowThatGoesLeavesAnEmptyHost) {
     EXPECT_EQ(m->ViewerWindow, 0u);
 }
 
-TEST_F(DesignerViewersTest, AWindowAdoptedByTitleBecomesTheViewerWindow) {
+TEST_F(DesignerViewersTest, AWindowFoundByTitleIsAdoptedIntoTheViewerHost) {
     TJavaDesignerMaster* m = Open(true);
-    ASSERT_TRUE(ui::RunUntil([&] { return m->StructureWindow != 0; }, 5000));
-    // The structure window is below its host already; a title nobody has gives 0.
+    ASSERT_TRUE(ui::RunUntil([&] { return m->ViewerWindow != 0 && m->StructureWindow != 0; }, 5000));
+    m->Callbacks()->dettachChild(4, 0, 0);
+    CallStatic("openLoose", "(Ljava/lang/String;)V", 0, 0, "Loose designer");
+    JavaWindow loose = 0;
+    ASSERT_TRUE(ui::RunUntil([&] { return (loose = ui::foreign::FindByTitle("Loose designer")) != 0; }, 5000));
+    EXPECT_FALSE(ui::foreign::IsBelow(loose, m->ViewerHost()->Handle()));
+
+    m->Callbacks()->hostViewerFrame("Loose designer");
+    EXPECT_EQ(m->ViewerWindow, loose);
+    EXPECT_EQ(ui::foreign::Parent(loose), m->ViewerHost()->Handle());
+    EXPECT_TRUE(ui::RunUntil([&] { return m->ViewerHost()->IsHosted(loose); }, 5000));
+    int w = 0, h = 0;
+    EXPECT_TRUE(ui::foreign::Size(loose, w, h));
+    EXPECT_EQ(w, 420);
+    EXPECT_EQ(h, 340);
+
+    // A title that no window has: no window.
     m->Callbacks()->hostStructureFrame("No such window");
     EXPECT_EQ(m->StructureWindow, 0u);
-    EXPECT_EQ(TJavaMasterCallbacks::AdoptWindow(m->StructureHost(), "No such window"), 0u);
+    CallStatic("disposeLoose", "()V");
 }
 
 }  // namespace

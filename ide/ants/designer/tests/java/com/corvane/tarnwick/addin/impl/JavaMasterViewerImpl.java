@@ -143,6 +143,28 @@ public class JavaMasterViewerImpl implements JavaMasterViewer {
         });
     }
 
+    static Frame loose;
+
+    /** A plain top-level frame with this title, outside every host. */
+    public static void openLoose(final String title) {
+        onEventThread(new Runnable() {
+            public void run() {
+                loose = new Frame(title);
+                loose.add("Center", new java.awt.Label("A window found by its title"));
+                loose.setBounds(600, 500, 200, 80);
+                loose.setVisible(true);
+            }
+        });
+    }
+
+    public static void disposeLoose() {
+        onEventThread(new Runnable() {
+            public void run() {
+                loose.dispose();
+            }
+        });
+    }
+
     /** A Java thread of the designer calls back the IDE. */
     public static void callBackFromThread(final int kind, final int window, final String status) throws Exception {
         Thread t = new Thread(new Runnable() {
