@@ -63,6 +63,9 @@ void TJavaHostPanel::PanelMessage(const TJavaHostMessage& m) {
             MarkGone(m.window);
             UnhostPanelWindow();
             break;
+        case TJavaHostMessage::Configured:
+            if (topWindows_.count(m.window) && Live(m.window)) Corrected(m.window, m.width, m.height);
+            break;
         case TJavaHostMessage::Mapped:
             // Shown after the Java side sized it itself: the panel's size wins.
             if (topWindows_.count(m.window) && Live(m.window)) RequestUpdateSize(m.window);
@@ -149,6 +152,7 @@ void TJavaHostPanel::UnhostPanelWindow() {
             watch_->Unwatch(wnd);
             topWindows_.erase(wnd);
             pendingSizes_.erase(wnd);
+            applied_.erase(wnd);
         }
     }
 }
@@ -177,8 +181,21 @@ std::vector<JavaWindow> TJavaHostPanel::TopHostedWindows() const {
 
 void TJavaHostPanel::RequestUpdateSize(JavaWindow wnd) {
     if (wnd == 0 || destroying_ || Handle() == 0) return;
+    if (auto it = applied_.find(wnd); it != applied_.end()) it->second.corrections = 0;
     if (!pendingSizes_.insert(wnd).second) return;  // one is already queued for it
     ui::PostMessage(*this, WM_JAVAHOST_UPDATESIZE, wnd);
+}
+
+// A top window whose size moved away from the one it was given (its toolkit
+// sized it after the panel did) gets it back, a few times in a row at most.
+void TJavaHostPanel::Corrected(JavaWindow wnd, int width, int height) {
+    auto it = applied_.find(wnd);
+    if (it == applied_.end() || it->second.width < 0) return;
+    Applied& a = it->second;
+    if (width == a.width && height == a.height) return;
+    if (a.corrections >= 3) return;
+    ++a.corrections;
+    if (pendingSizes_.insert(wnd).second) ui::PostMessage(*this, WM_JAVAHOST_UPDATESIZE, wnd);
 }
 
 void TJavaHostPanel::UpdateSize(JavaWindow wnd) {
@@ -189,6 +206,12 @@ void TJavaHostPanel::UpdateSize(JavaWindow wnd) {
     if (OnUpdateSize) OnUpdateSize(*this, wnd, width, height);
     int w = 0, h = 0;
     if (!ui::foreign::Size(wnd, w, h)) return;  // gone meanwhile
+    if (topWindows_.count(wnd)) {
+        Applied& a = applied_[wnd];
+        if (a.width != width || a.height != height) a.corrections = 0;  // a new size, asked for
+        a.width = width;
+        a.height = height;
+    }
     if (w != width || h != height) ui::foreign::Resize(wnd, width, height);
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -103,6 +104,15 @@ private:
     bool HandleMessage(ui::Message& m);
 
     std::vector<std::unique_ptr<TJavaSubclass>> subclasses_;
+    // The size each top window was given last, and how many times in a row
+    // the panel put it back after the window changed it itself (bounded, so
+    // that a window that insists on its own size does not keep both busy).
+    struct Applied {
+        int width = -1, height = -1;
+        int corrections = 0;
+    };
+    void Corrected(JavaWindow wnd, int width, int height);
+    std::map<JavaWindow, Applied> applied_;
     std::set<JavaWindow> pendingSizes_;
     std::set<JavaWindow> topWindows_;
     std::uint64_t creations_ = 0;

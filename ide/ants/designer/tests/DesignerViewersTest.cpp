@@ -233,10 +233,10 @@ TEST_F(DesignerViewersTest, AWindowFoundByTitleIsAdoptedIntoTheViewerHost) {
     EXPECT_EQ(m->ViewerWindow, loose);
     EXPECT_EQ(ui::foreign::Parent(loose), m->ViewerHost()->Handle());
     EXPECT_TRUE(ui::RunUntil([&] { return m->ViewerHost()->IsHosted(loose); }, 5000));
+    // Its toolkit may size it once more after the adoption: the host puts its size back.
     int w = 0, h = 0;
-    EXPECT_TRUE(ui::foreign::Size(loose, w, h));
-    EXPECT_EQ(w, 420);
-    EXPECT_EQ(h, 340);
+    EXPECT_TRUE(ui::RunUntil([&] { return ui::foreign::Size(loose, w, h) && w == 420 && h == 340; }, 5000))
+        << w << "x" << h;
 
     // A title that no window has: no window.
     m->Callbacks()->hostStructureFrame("No such window");
