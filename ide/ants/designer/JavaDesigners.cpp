@@ -132,6 +132,7 @@ TJavaDesignerMaster::TJavaDesignerMaster(TPaneControl* pane, bool visual)
     viewerHost_->Hide();
     FillParent(*viewerHost_, pane);
     WatchHost(*viewerHost_, ViewerWindow);
+    viewerHost_->OnResize = [](TJavaHostPanel&) {};  // the form's resize event asks (RequestHostedResize)
 }
 
 TJavaDesignerMaster::~TJavaDesignerMaster() {
@@ -247,6 +248,12 @@ void TJavaDesignerMaster::ActivateViewer(bool focus, bool flag) {
 }
 
 void TJavaDesignerMaster::ResizeHosted(bool now) {
+    // The hosts fill their parents (a form resize moves the pane's edges).
+    FillParent(*viewerHost_, GetPaneControl());
+    if (structureHost_) {
+        ui::Control* area = DesignerServices().structureArea ? DesignerServices().structureArea() : nullptr;
+        FillParent(*structureHost_, area ? area : GetPaneControl());
+    }
     auto resize = [&](TJavaHostPanel* host, JavaWindow wnd) {
         if (!host || wnd == 0) return;
         if (!viewerHost_->Visible() && !now) return;

@@ -222,8 +222,13 @@ bool TJavaHostPanel::HandleMessage(ui::Message& m) {
     return true;
 }
 
+// With an OnResize handler the owner decides what a resize asks for;
+// without one the top windows follow the panel.
 void TJavaHostPanel::Resized() {
-    if (OnResize) OnResize(*this);
+    if (OnResize) {
+        OnResize(*this);
+        return;
+    }
     for (JavaWindow w : TopHostedWindows()) RequestUpdateSize(w);
 }
 

@@ -69,6 +69,7 @@ public:
     std::function<void(TJavaHostPanel&, JavaWindow, bool& canHost)> OnHostWindow, OnUnhostWindow;
     std::function<void(TJavaHostPanel&, JavaWindow, const TJavaHostMessage&, bool& cont)> OnHostMessage;
     std::function<void(TJavaHostPanel&, JavaWindow, int& width, int& height)> OnUpdateSize;
+    // The panel was resized; without a handler its top windows follow it.
     std::function<void(TJavaHostPanel&)> OnResize;
 
     virtual bool DoHostMessage(JavaWindow wnd, const TJavaHostMessage& message);

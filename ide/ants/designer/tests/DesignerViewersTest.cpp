@@ -220,6 +220,35 @@ TEST_F(DesignerViewersTest, ADesignerWindowThatGoesLeavesAnEmptyHost) {
     EXPECT_EQ(m->ViewerWindow, 0u);
 }
 
+TEST_F(DesignerViewersTest, DuringAUserResizeOnlyTheFormsResizeEventAsksForSizes) {
+    TJavaDesignerMaster* m = Open(true);
+    ASSERT_TRUE(ui::RunUntil([&] { return m->StructureWindow != 0; }, 5000));
+    ui::RunFor(200);
+    int updates = 0;
+    m->StructureHost()->OnUpdateSize = [&](ide::TJavaHostPanel&, JavaWindow, int&, int&) { ++updates; };
+    bool sizing = true;
+    DesignerServices().inSizeMove = [&] { return sizing; };
+    // The user drags the form's frame: the structure area grows, its host
+    // with it, and the host's own resize handler asks for nothing.
+    form->SetBounds(0, 0, 700, 340);
+    structureArea->SetBounds(424, 0, 276, 340);
+    m->StructureHost()->SetBounds(0, 0, 276, 340);
+    ui::RunFor(200);
+    EXPECT_EQ(updates, 0);
+    // The form's resize events while it is dragged: one size change.
+    for (int i = 0; i < 10; ++i) m->RequestHostedResize();
+    ui::RunFor(200);
+    EXPECT_EQ(updates, 1);
+    int w = 0, h = 0;
+    EXPECT_TRUE(ui::foreign::Size(m->StructureWindow, w, h));
+    EXPECT_EQ(w, 276);
+    // Outside a drag the host's resize asks by itself.
+    sizing = false;
+    m->StructureHost()->SetBounds(0, 0, 250, 340);
+    ui::RunFor(200);
+    EXPECT_EQ(updates, 2);
+}
+
 TEST_F(DesignerViewersTest, AWindowFoundByTitleIsAdoptedIntoTheViewerHost) {
     TJavaDesignerMaster* m = Open(true);
     ASSERT_TRUE(ui::RunUntil([&] { return m->ViewerWindow != 0 && m->StructureWindow != 0; }, 5000));
