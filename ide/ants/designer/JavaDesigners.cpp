@@ -64,14 +64,10 @@ void TJavaMasterViewerCallbacks::hostViewerFrame(const std::string& name) {
 }
 
 int32_t TJavaMasterViewerCallbacks::getStructureFrame() {
-    TJavaDesignerMaster* m = master_.load();
-    return m && visual_ ? static_cast<int32_t>(m->structureHandle.load()) : 0;
+    return visual_ ? static_cast<int32_t>(structureHandle_.load()) : 0;
 }
 
-int32_t TJavaMasterViewerCallbacks::getViewerFrame() {
-    TJavaDesignerMaster* m = master_.load();
-    return m ? static_cast<int32_t>(m->viewerHandle.load()) : 0;
-}
+int32_t TJavaMasterViewerCallbacks::getViewerFrame() { return static_cast<int32_t>(viewerHandle_.load()); }
 
 int32_t TJavaMasterViewerCallbacks::requestHWnd(int32_t kind) {
     if (kind == kViewerWindowKind) return getViewerFrame();
@@ -173,14 +169,14 @@ void TJavaDesignerMaster::MakeStructureHost() {
         bool sizing = DesignerServices().inSizeMove && DesignerServices().inSizeMove();
         if (host.Visible() && !sizing) host.RequestUpdateSize(StructureWindow);
     };
-    structureHandle = structureHost_->Handle();
+    structureHost_->Handle();
 }
 
 void TJavaDesignerMaster::show() {
     TAntMasterViewer::show();
     auto& services = DesignerServices();
     if (visual_ && services.showDesignerMessagePage) services.showDesignerMessagePage();
-    viewerHandle = viewerHost_->Handle();
+    viewerHost_->Handle();
     if (visual_ && !structureHost_) MakeStructureHost();
     if (!javaViewer_) {
         bridge::ComPtr<bridge::IInterface> object;
@@ -194,6 +190,7 @@ void TJavaDesignerMaster::show() {
         if (object) javaViewer_ = bridge::CastTo<bridge::JavaMasterViewer>(object.Get());
         if (javaViewer_) {
             callbacks_ = platform::MakeComObject<TJavaMasterViewerCallbacks>(this, visual_);
+            callbacks_->SetHandles(viewerHost_->Handle(), structureHost_ ? structureHost_->Handle() : 0);
             std::string project = "NoProj";
             if (services.projectUrl) {
                 std::string url = services.projectUrl();

@@ -55,7 +55,15 @@ class TJavaDesignerMaster;
 class TJavaMasterViewerCallbacks final : public platform::ComObject<bridge::ComMasterViewerCallbacks> {
 public:
     TJavaMasterViewerCallbacks(TJavaDesignerMaster* master, bool visual) : master_(master), visual_(visual) {}
-    void Detach() { master_ = nullptr; }
+    // The hosts' windows, answered to any thread without touching the master.
+    void SetHandles(JavaWindow viewer, JavaWindow structure) {
+        viewerHandle_ = viewer;
+        structureHandle_ = structure;
+    }
+    void Detach() {
+        master_ = nullptr;
+        SetHandles(0, 0);
+    }
 
     void hostStructureFrame(const std::string& name) override;
     void hostViewerFrame(const std::string& name) override;
@@ -75,6 +83,7 @@ private:
     void OnMain(std::function<void(TJavaDesignerMaster&)> fn);
 
     std::atomic<TJavaDesignerMaster*> master_;
+    std::atomic<JavaWindow> viewerHandle_{0}, structureHandle_{0};
     bool visual_;
 };
 
@@ -101,8 +110,6 @@ public:
     bridge::JavaMasterViewer* JavaViewer() const { return javaViewer_.Get(); }
     TJavaMasterViewerCallbacks* Callbacks() const { return callbacks_.Get(); }
     JavaWindow ViewerWindow = 0, StructureWindow = 0;
-    // The hosts' native windows, for the Java side's threads.
-    std::atomic<JavaWindow> viewerHandle{0}, structureHandle{0};
 
 private:
     void MakeStructureHost();
