@@ -1,4 +1,5 @@
 #include "ide/bridge/JniVM.h"
+#include "ide/bridge/AwtHook.h"
 
 #include <cfenv>
 #include <cstdlib>
@@ -96,6 +97,7 @@ void TJniVM::Start(const std::string& libraryPath, const VmProperties& propertie
     if (!create) throw BridgeError("Unable to find Java interpreter: " + libraryPath);
 
     std::vector<std::string> texts = VmOptionTexts(properties);
+    texts.push_back(kAwtEmbeddingOption);  // Java windows embedded in IDE panels
     std::vector<JavaVMOption> options(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) options[i].optionString = texts[i].data();
     JavaVMInitArgs args{};
