@@ -1,0 +1,99 @@
+// What the translated trees mean: each program under tests/programs is
+// compiled by twcomp and run on the JDK's JVM, and made by twmake-native
+// with "-native", whose runner then runs the recorded trees of its main
+// method; both runs print the same and end with the same status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#ifndef TW_TWCOMP
+#define TW_TWCOMP ""
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shell {
+    int status = -1;
+    std::string out;
+};
+
+// stdout only; stderr goes to `errFile`.
+Shell shell(const std::string& command, const fs::path& errFile) {
+    Shell r;
+    FILE* p = popen((command + " 2>'" + errFile.string() + "'").c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string java() {
+    if (const char* home = std::getenv("JAVA_HOME")) return std::string(home) + "/bin/java";
+    if (fs::exists("/usr/lib/jvm/java-17-openjdk-amd64/bin/java")) return "/usr/lib/jvm/java-17-openjdk-amd64/bin/java";
+    return "java";
+}
+
+std::vector<std::string> programs() {
+    std::vector<std::string> r;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(TW_NATIVE_PROGRAMS, ec))
+        if (e.path().extension() == ".java") r.push_back(e.path().stem().string());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+class ProgramRun : public ::testing::TestWithParam<std::string> {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tw_native_run_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+TEST_P(ProgramRun, PrintsWhatTheJvmPrints) {
+    if (std::string(TW_TWCOMP).empty()) GTEST_SKIP() << "twcomp not built";
+    const std::string name = GetParam();
+    fs::copy_file(fs::path(TW_NATIVE_PROGRAMS) / (name + ".java"), dir / (name + ".java"));
+    std::string cd = "cd '" + dir.string() + "' && ";
+
+    Shell comp = shell(cd + "'" TW_TWCOMP "' -nowarn -d jvm " + name + ".java", dir / "comp.err");
+    ASSERT_EQ(comp.status, 0) << comp.out << readAll(dir / "comp.err");
+    Shell jvm = shell(cd + "'" + java() + "' -Xverify:all -cp jvm " + name, dir / "jvm.err");
+    ASSERT_FALSE(jvm.out.empty()) << readAll(dir / "jvm.err");
+
+    Shell nat = shell(cd + "ASAN_OPTIONS=detect_leaks=0 '" TW_TWMAKE_NATIVE "' -run " + name +
+                          " -quiet -nowarn -native -d nat " + name + ".java",
+                      dir / "nat.err");
+    EXPECT_EQ(nat.out, jvm.out) << readAll(dir / "nat.err");
+    EXPECT_EQ(nat.status, jvm.status) << readAll(dir / "nat.err");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramRun, ::testing::ValuesIn(programs()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace
