@@ -183,6 +183,10 @@ int32_t TreeTrafo::genOp(int32_t kind, AST* tree, int32_t left, int32_t right, i
         if (kind == E::NK_CALL && tree->typ->tag >= Typ::LONG && tree->typ->tag <= Typ::DOUBLE)
             return BG::genStmtNode(E::NK_DROPVALUE, 0, SymTrafo::voidTyp, OP(E::NK_CALL, SymTrafo::voidTyp, se, left, right),
                                    0, line(tree));
+        // An unsigned shift-assign is unsigned by its result type only: a
+        // statement keeps that type on the operation and drops its value.
+        if (tree->tag == T::ALSR)
+            return BG::genStmtNode(E::NK_DROPVALUE, 0, SymTrafo::voidTyp, OP(kind, rt, se, left, right), 0, line(tree));
         return BG::genStmtNode(kind, 0, SymTrafo::voidTyp, left, right, line(tree));
     }
     return coerce(OP(kind, rt, se, left, right), sideEffects(tree), tree->typ, expected, env);
@@ -400,7 +404,9 @@ int32_t TreeTrafo::transform1(Assignop* tree, Typ* expected, Tenv* env) {
         int32_t r = transform(tree->right, tree->typ, env);
         setSideEffects(tree, assignEffect(sideEffects(target)) | sideEffects(tree->right));
         if (!P()->switches->unsafeOpts && tree->typ->tag == Typ::CLASS && target->tag == T::SUBSCRIPT) {
-            int32_t args = genArg(BG::base(l), genArg(BG::index(l), genArg(r, 0)));
+            // The element node's base reads the array's first word; the helper
+            // wants the array reference beneath it.
+            int32_t args = genArg(BG::base(BG::base(l)), genArg(BG::index(l), genArg(r, 0)));
             return genOp(E::NK_CALL, tree, getHelperFunction("@__aassign"), args, sideEffects(tree), expected, env);
         }
         return genOp(kindOf(binop, T::ASSIGN - firstBinop, classOf(tree->typ)), tree, l, r, sideEffects(tree),
@@ -438,7 +444,9 @@ int32_t TreeTrafo::transform1(Assignop* tree, Typ* expected, Tenv* env) {
     if (!expressionConflict(lse, rse))
         return genOp(kindOf(binop, tag - firstBinop, cls), tree, l, r, sideEffects(tree), expected, env);
     TargetTemps x = captureTarget(target, l, lse, env);
-    int32_t op = OP(kindOf(binop, tag - 12 - firstBinop, cls), x.t, rse | E::SE_RL, x.vtmp, r);
+    // An unsigned shift keeps its unsigned result type here too.
+    int32_t opType = tag != T::ALSR ? x.t : tree->typ->tag <= Typ::INT ? SymTrafo::uintTyp : SymTrafo::ulongTyp;
+    int32_t op = OP(kindOf(binop, tag - 12 - firstBinop, cls), opType, rse | E::SE_RL, x.vtmp, r);
     int32_t store = genOp(kindOf(binop, T::ASSIGN - firstBinop, cls), tree, deref(x), op, sideEffects(tree), expected,
                           env);
     int32_t inner = bindExp(x.vtmp, deref(x), classOf(target->typ), store, E::SE_RL, tree, expected, env);

@@ -890,15 +890,15 @@ private:
         if (n->op == "genCaseNode") {
             int64_t sel = eval(a[3]).i;
             int32_t target = a[4];
-            for (int32_t l = a[7]; l != 0; l = node(l)->args[0]) {
+            for (int32_t l = a[6]; l != 0; l = node(l)->args[0]) {
                 const auto& la = node(l)->args;
                 if (la[1] <= sel && sel <= la[2]) {
                     target = node(la[3])->args[1];
                     break;
                 }
             }
-            if (a[9] == 0) return Flow{FlowKind::Goto, target, {}};
-            return execList(a[9], target);
+            if (a[8] == 0) return Flow{FlowKind::Goto, target, {}};
+            return execList(a[8], target);
         }
         if (n->op == "genOpNode" || n->op == "genFldNode" || n->op == "genConstNode") {
             eval(h);
