@@ -1,0 +1,171 @@
+// What running the programs cannot show: the shape of the trees where the
+// translation decides something a run does not see (element offsets agreeing
+// with the array layout, one translation of a lock expression or of a string
+// += target, sorted case labels, the kinds of %= on reals, constructors that
+// return this, abstract methods without a function), read from what the
+// recording back end rebuilt from a real make.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "NativeTestSupport.h"
+#include "TranslationTestSupport.h"
+#include "compiler/frontend/native/ExprConstants.h"
+#include "compiler/frontend/native/TrafoConstants.h"
+
+namespace compiler::nativetest {
+namespace {
+
+using E = native::ExprConstants;
+using native::recording::Node;
+
+const char* kShapes =
+    "abstract class Shapes {\n"
+    "  static Object lock = new Object();\n"
+    "  static Object pick() { return lock; }\n"
+    "  abstract void nothing();\n"
+    "  int[] ints = new int[3];\n"
+    "  Shapes() { if (ints.length > 2) return; ints[1] = 4; }\n"
+    "  void sync() { synchronized (pick()) { ints[0]++; } }\n"
+    "  void plus(String[] s, int i) { s[i++] += \"x\"; }\n"
+    "  void rem(double d, float f) { d %= 2; f %= 3; }\n"
+    "  int cases(int x) {\n"
+    "    switch (x) { case 3: case 1: return 10; case 2: return 20; }\n"
+    "    return 0;\n"
+    "  }\n"
+    "  public static void main(String[] a) {}\n"
+    "}\n";
+
+class TreeShapeTest : public NativeFixture {
+protected:
+    void SetUp() override {
+        NativeFixture::SetUp();
+        if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+        Recorder::get().reset();
+        write("Shapes.java", kShapes);
+        std::string out;
+        ASSERT_EQ(make({"-native", "-d", "classes", "Shapes.java"}, out), 0) << out;
+        shapes = compiled("Shapes");
+        ASSERT_NE(shapes.compilation, nullptr);
+    }
+
+    // Nodes of the Shapes class made by one constructor with the given kind.
+    std::vector<const Node*> nodes(const std::string& op, int32_t kind) const {
+        std::vector<const Node*> r;
+        for (const auto& [h, n] : Recorder::get().nodes)
+            if (n.op == op && !n.args.empty() && n.args[0] == kind && h > first()) r.push_back(&n);
+        return r;
+    }
+    // Handles made in the Shapes translation are above its unit's handle.
+    int32_t first() const { return shapes.unit; }
+
+    // The recorded function of the method whose procedure has this name.
+    const std::vector<int32_t>* function(const std::string& name) const {
+        for (const auto& f : shapes.compilation->functions) {
+            const auto* s = Recorder::get().sym(f[0]);
+            if (s != nullptr && s->name == name) return &f;
+        }
+        return nullptr;
+    }
+
+    Compiled shapes;
+};
+
+TEST_F(TreeShapeTest, ElementsAreAddressedWhereTheArrayTypeLaysThemOut) {
+    // The array type's elements field, after the length and the element type.
+    const auto& rec = Recorder::get();
+    int32_t elements = 0;
+    for (const auto& [h, s] : rec.syms)
+        if (h > first() && s.kind == S::SY_FIELD && s.name == "elements") elements = s.value;
+    EXPECT_EQ(elements, 16);
+    EXPECT_EQ(native::TrafoConstants::ELEMENTS_OFFSET, elements);
+    auto index = nodes("genFldNode", E::NK_INDEX);
+    ASSERT_FALSE(index.empty());
+    for (const Node* n : index) EXPECT_EQ(n->args[4], elements);
+    // The length is read at 8.
+    bool length = false;
+    for (const Node* n : nodes("genFldNode", E::NK_INDIR)) length = length || n->args[4] == 8;
+    EXPECT_TRUE(length);
+}
+
+TEST_F(TreeShapeTest, TheLockExpressionIsTranslatedOnceAndKeptForTheExit) {
+    int calls = 0;
+    for (const Node* n : nodes("genOpNode", E::NK_CALL)) {
+        const auto* s = Recorder::get().sym(n->args[4]);
+        if (s != nullptr && s->name == "pick") calls++;
+    }
+    EXPECT_EQ(calls, 1);
+    // Entry and exit get the same lock variable; the exit's object is the
+    // temporary the entry assigned.
+    std::vector<int32_t> objects;
+    for (const Node* n : nodes("genStmtNode", E::NK_CALL)) {
+        const auto* r = Recorder::get().sym(n->args[3]);
+        if (r == nullptr || r->name.rfind("@__monitor", 0) != 0) continue;
+        const Node& arg = Recorder::get().nodes.at(n->args[4]);
+        objects.push_back(arg.args[4]);
+    }
+    ASSERT_EQ(objects.size(), 2u);
+    const Node& entry = Recorder::get().nodes.at(objects[0]);
+    EXPECT_EQ(entry.args[0], E::NK_SEQ);
+    EXPECT_EQ(entry.args[5], objects[1]);
+}
+
+TEST_F(TreeShapeTest, AStringPlusAssignEvaluatesItsTargetOnce) {
+    // s[i++] += "x": one post-increment, the target's address in a temporary.
+    EXPECT_EQ(nodes("genOpNode", E::NK_PINC_ORDPTR).size() + nodes("genStmtNode", E::NK_PINC_ORDPTR).size(), 1u);
+    EXPECT_FALSE(nodes("genOpNode", E::NK_ADR).empty());
+}
+
+TEST_F(TreeShapeTest, RemainderAssignOnRealsHasItsOwnKind) {
+    // d %= 2 and f %= 3 as statements: one op-assign node each.
+    EXPECT_EQ(nodes("genStmtNode", E::NK_ASG_MOD_REAL).size(), 2u);
+    EXPECT_EQ(native::BG::kindName(E::NK_ASG_MOD_REAL), "NK_ASG_MOD_REAL");
+}
+
+TEST_F(TreeShapeTest, CaseLabelsAreSortedAndAdjacentCasesShareALabel) {
+    auto cases = nodes("genCaseNode", E::NK_CASE);
+    ASSERT_EQ(cases.size(), 1u);
+    const auto& rec = Recorder::get();
+    std::vector<int32_t> values, stmts;
+    for (int32_t l = cases[0]->args[6]; l != 0; l = rec.nodes.at(l).args[0]) {
+        const auto& la = rec.nodes.at(l).args;
+        EXPECT_EQ(la[1], la[2]);
+        values.push_back(la[1]);
+        stmts.push_back(rec.nodes.at(la[3]).args[1]);
+    }
+    EXPECT_EQ(values, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(stmts[0], stmts[2]);  // case 3: case 1:
+    EXPECT_NE(stmts[0], stmts[1]);
+    // No default: the default target is the end label, after the case node.
+    EXPECT_EQ(rec.nodes.at(cases[0]->args[4]).args[0], E::NK_LABEL);
+}
+
+TEST_F(TreeShapeTest, ConstructorsReturnThisAndAbstractMethodsGetNoFunction) {
+    const auto* init = function("_init_");
+    ASSERT_NE(init, nullptr);
+    const auto& rec = Recorder::get();
+    const Node& body = rec.nodes.at((*init)[1]);
+    ASSERT_EQ(body.op, "stmtList");
+    const Node& last = rec.nodes.at(body.args.back());
+    EXPECT_EQ(last.args[0], E::NK_RETURN);
+    const auto* self = rec.sym(last.args[3]);
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->name, "this");
+    // The explicit return in the body returns this as well.
+    int returnsThis = 0;
+    for (const Node* n : nodes("genStmtNode", E::NK_RETURN)) {
+        const auto* v = rec.sym(n->args[3]);
+        if (v != nullptr && v->name == "this") returnsThis++;
+    }
+    EXPECT_GE(returnsThis, 2);
+    EXPECT_EQ(function("nothing"), nullptr);
+    // A static method begins with the class's initialisation.
+    const auto* pick = function("pick");
+    ASSERT_NE(pick, nullptr);
+    const Node& pb = rec.nodes.at((*pick)[1]);
+    const Node& firstStmt = rec.nodes.at(pb.args.front());
+    EXPECT_EQ(firstStmt.args[0], E::NK_DROPVALUE);
+}
+
+}  // namespace
+}  // namespace compiler::nativetest
