@@ -97,3 +97,27 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramRun, ::testing::ValuesIn(programs()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace
+
+namespace {
+
+// The test build of the make tool says it has a native back end, and a
+// program whose make fails is not run.
+TEST(TwmakeNative, BannerAndAFailedMake) {
+    fs::path tmp = fs::temp_directory_path();
+    Shell banner = shell("ASAN_OPTIONS=detect_leaks=0 '" TW_TWMAKE_NATIVE "'", tmp / "tw_native_banner.err");
+    EXPECT_NE(banner.out.find("Corvane Make 1.2.006n for Java"), std::string::npos) << banner.out;
+
+    std::string pattern = (tmp / "tw_native_bad_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    fs::path dir = pattern;
+    std::ofstream(dir / "Bad.java") << "public class Bad { public static void main(String[] a) { int x = ; } }\n";
+    Shell bad = shell("cd '" + dir.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" TW_TWMAKE_NATIVE
+                      "' -run Bad -nowarn -native -d nat Bad.java",
+                      dir / "err");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out.find("runner:"), std::string::npos);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
