@@ -169,3 +169,100 @@ TEST_F(TreeShapeTest, ConstructorsReturnThisAndAbstractMethodsGetNoFunction) {
 
 }  // namespace
 }  // namespace compiler::nativetest
+
+namespace compiler::nativetest {
+namespace {
+
+const char* kExprs =
+    "package p;\n"
+    "public class Exprs {\n"
+    "  static long lg() { return 1; }\n"
+    "  static int in() { return 1; }\n"
+    "  void f(char c, int i) {\n"
+    "    String a = \"same\", b = \"same\", d = \"same\";\n"
+    "    long l = 5;\n"
+    "    long w = c;\n"
+    "    lg();\n"
+    "    in();\n"
+    "    for (;;) { if (i++ > 3) break; }\n"
+    "    int u = i >>> 3;\n"
+    "    long v = l >>> 3;\n"
+    "  }\n"
+    "}\n";
+
+class ExpressionShapeTest : public NativeFixture {
+protected:
+    void SetUp() override {
+        NativeFixture::SetUp();
+        if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+        Recorder::get().reset();
+        write("p/Exprs.java", kExprs);
+        write("p/Empty.java", "package p;\nimport java.util.*;\n");
+        std::string out;
+        ASSERT_EQ(make({"-native", "-d", "classes", "p/Empty.java", "p/Exprs.java"}, out), 0) << out;
+        ASSERT_EQ(Recorder::get().compilations.size(), 1u);
+    }
+    std::vector<const Node*> nodes(const std::string& op, int32_t kind) const {
+        std::vector<const Node*> r;
+        for (const auto& [h, n] : Recorder::get().nodes)
+            if (n.op == op && !n.args.empty() && n.args[0] == kind) r.push_back(&n);
+        return r;
+    }
+    int32_t primitive(int32_t form, int32_t size, bool based) const {
+        for (const auto& [h, t] : Recorder::get().types)
+            if (t.op == "genOrdType" && t.form == form && t.size == size && (t.base != 0) == based) return h;
+        return 0;
+    }
+};
+
+TEST_F(ExpressionShapeTest, ConstantsStringsCallsAndShifts) {
+    const auto& rec = Recorder::get();
+    // A unit without classes made no compilation (one above, for Exprs).
+    // One string constant for three uses, three interning calls.
+    EXPECT_EQ(rec.count("genStringConst"), 1u);
+    size_t interns = 0;
+    for (const Node* n : nodes("genOpNode", E::NK_CALL)) {
+        const auto* s = rec.sym(n->args[4]);
+        if (s != nullptr && s->name == "@__internStringConstant") interns++;
+    }
+    EXPECT_EQ(interns, 3u);
+    // 5 in a long context: a long constant, no cast.
+    int32_t longTyp = primitive(native::SymtabConstants::TF_LONG, 8, false);
+    bool longFive = false;
+    for (const Node* n : nodes("genConstNode", E::NK_CONST))
+        if (n->args[2] == longTyp && rec.longs.count(n->args[3]) != 0 && rec.longs.at(n->args[3]) == 5) longFive = true;
+    EXPECT_TRUE(longFive);
+    // A char widened to long: to int first, then to long.
+    bool twoCasts = false;
+    for (const Node* n : nodes("genOpNode", E::NK_CAST)) {
+        auto inner = rec.nodes.find(n->args[4]);
+        if (n->args[2] == longTyp && inner != rec.nodes.end() && inner->second.args[0] == E::NK_CAST) twoCasts = true;
+    }
+    EXPECT_TRUE(twoCasts);
+    // A long call as a statement drops its value; an int call is a call statement.
+    EXPECT_EQ(nodes("genStmtNode", E::NK_DROPVALUE).size() >= 1, true);
+    bool callStmt = false;
+    for (const Node* n : nodes("genStmtNode", E::NK_CALL)) {
+        const auto* s = rec.sym(n->args[3]);
+        if (s != nullptr && s->name == "in") callStmt = true;
+    }
+    EXPECT_TRUE(callStmt);
+    // for (;;): the condition is the constant true on line 0, the update one NK_NULL.
+    auto loops = nodes("genCForNode", E::NK_CFOR);
+    ASSERT_EQ(loops.size(), 1u);
+    const Node& cond = rec.nodes.at(loops[0]->args[3]);
+    EXPECT_EQ(cond.args[0], E::NK_NOP);
+    EXPECT_EQ(cond.args[5], 0);
+    EXPECT_EQ(rec.nodes.at(cond.args[3]).args[3], 1);
+    EXPECT_EQ(rec.nodes.at(loops[0]->args[5]).args[0], E::NK_NULL);
+    // >>> is typed unsigned: int and long.
+    int32_t uintTyp = primitive(native::SymtabConstants::TF_INT, 4, true);
+    int32_t ulongTyp = primitive(native::SymtabConstants::TF_LONG, 8, true);
+    std::vector<int32_t> shiftTypes;
+    for (const Node* n : nodes("genOpNode", E::NK_SHR_ORD)) shiftTypes.push_back(n->args[2]);
+    for (const Node* n : nodes("genOpNode", E::NK_SHR_LONG)) shiftTypes.push_back(n->args[2]);
+    EXPECT_EQ(shiftTypes, (std::vector<int32_t>{uintTyp, ulongTyp}));
+}
+
+}  // namespace
+}  // namespace compiler::nativetest
