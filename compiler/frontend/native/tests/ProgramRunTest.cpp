@@ -75,10 +75,10 @@ protected:
     }
 };
 
-TEST_P(ProgramRun, PrintsWhatTheJvmPrints) {
-    if (std::string(TW_TWCOMP).empty()) GTEST_SKIP() << "twcomp not built";
-    const std::string name = GetParam();
-    fs::copy_file(fs::path(TW_NATIVE_PROGRAMS) / (name + ".java"), dir / (name + ".java"));
+// Compiles and runs one program both ways; `options` go to twmake-native.
+void expectSameAsJvm(const fs::path& dir, const std::string& name, const std::string& options) {
+    fs::copy_file(fs::path(TW_NATIVE_PROGRAMS) / (name + ".java"), dir / (name + ".java"),
+                  fs::copy_options::overwrite_existing);
     std::string cd = "cd '" + dir.string() + "' && ";
 
     Shell comp = shell(cd + "'" TW_TWCOMP "' -nowarn -d jvm " + name + ".java", dir / "comp.err");
@@ -87,10 +87,23 @@ TEST_P(ProgramRun, PrintsWhatTheJvmPrints) {
     ASSERT_FALSE(jvm.out.empty()) << readAll(dir / "jvm.err");
 
     Shell nat = shell(cd + "ASAN_OPTIONS=detect_leaks=0 '" TW_TWMAKE_NATIVE "' -run " + name +
-                          " -quiet -nowarn -native -d nat " + name + ".java",
+                          " -quiet -nowarn -native " + options + " -d nat " + name + ".java",
                       dir / "nat.err");
-    EXPECT_EQ(nat.out, jvm.out) << readAll(dir / "nat.err");
-    EXPECT_EQ(nat.status, jvm.status) << readAll(dir / "nat.err");
+    EXPECT_EQ(nat.out, jvm.out) << name << " " << options << "\n" << readAll(dir / "nat.err");
+    EXPECT_EQ(nat.status, jvm.status) << name << " " << options << "\n" << readAll(dir / "nat.err");
+}
+
+TEST_P(ProgramRun, PrintsWhatTheJvmPrints) {
+    if (std::string(TW_TWCOMP).empty()) GTEST_SKIP() << "twcomp not built";
+    expectSameAsJvm(dir, GetParam(), "");
+}
+
+// With "-unsafe" references are cast and stored into arrays unchecked; the
+// programs that need no failed cast print the same.
+TEST_F(ProgramRun, UnsafeOptimisationsKeepTheMeaning) {
+    if (std::string(TW_TWCOMP).empty()) GTEST_SKIP() << "twcomp not built";
+    for (const char* name : {"ObjectArrays", "Virtual", "Interfaces", "Sorting", "ArraysOfArrays"})
+        expectSameAsJvm(dir, name, "-unsafe");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramRun, ::testing::ValuesIn(programs()),
