@@ -157,5 +157,23 @@ TEST_F(CompilerOptionsTest, WithoutJniANativeMethodHasNoFunction) {
     for (const auto& f : jni.compilation->functions) EXPECT_NE(Recorder::get().sym(f[0])->name, "twice");
 }
 
+TEST_F(CompilerOptionsTest, MethodProgressLinesWithVerboseGoToBothStreams) {
+    write("V.java", "public class V {\n  int m() { return 1; }\n}\n");
+    std::string out;
+    ASSERT_EQ(compile({"-native", "-verbose", "-printtree", "-d", "classes", "V.java"}, out), 0) << out;
+    std::string dump = read(dir / "dump.xxx");
+    for (const char* line : {"transforming method m()", "transformed method m()"}) {
+        EXPECT_NE(dump.find(std::string(line) + "\n"), std::string::npos) << line;
+        EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line;
+    }
+    // With the trace alone the calls are traced, the progress lines are not.
+    Recorder::get().reset();
+    ASSERT_EQ(compile({"-native", "-printtree", "-d", "classes", "V.java"}, out), 0) << out;
+    dump = read(dir / "dump.xxx");
+    EXPECT_NE(dump.find("BE.genFunction("), std::string::npos);
+    EXPECT_EQ(dump.find("transforming method m()"), std::string::npos);
+    EXPECT_EQ(out.find("transforming method m()"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace compiler::nativetest

@@ -266,3 +266,63 @@ TEST_F(ExpressionShapeTest, ConstantsStringsCallsAndShifts) {
 
 }  // namespace
 }  // namespace compiler::nativetest
+
+namespace compiler::nativetest {
+namespace {
+
+class ClassStepsTest : public NativeFixture {
+protected:
+    void SetUp() override {
+        NativeFixture::SetUp();
+        if (!haveStubs()) GTEST_SKIP() << "no stub library at " << TW_JDK_STUBS;
+        Recorder::get().reset();
+    }
+    // The calls of one class's compilation.
+    std::vector<native::recording::Call> callsOf(const std::string& source, const std::string& cls) {
+        const auto& calls = Recorder::get().calls;
+        std::vector<native::recording::Call> r;
+        bool in = false;
+        for (const auto& c : calls) {
+            if (c.op == "beginCompilation") in = false;
+            if (in) r.push_back(c);
+            if (c.op == "beginUnit") {
+                const auto* u = Recorder::get().sym(Recorder::get().units.at(std::stoi(c.args[0])).symbol);
+                in = u != nullptr && u->key == cls;
+            }
+        }
+        (void)source;
+        return r;
+    }
+    static size_t count(const std::vector<native::recording::Call>& calls, const std::string& op) {
+        return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.op == op; }));
+    }
+};
+
+TEST_F(ClassStepsTest, InterfacesImportTheirSuperinterfacesAndImplementNothing) {
+    write("K.java",
+          "interface J extends Runnable { void j(); }\n"
+          "class K implements J {\n"
+          "  public void run() {}\n"
+          "  public void j() {}\n"
+          "  public static void main(String[] a) { new K().j(); }\n"
+          "}\n");
+    std::string out;
+    ASSERT_EQ(make({"-native", "-d", "classes", "K.java"}, out), 0) << out;
+    auto j = callsOf("K.java", "J");
+    EXPECT_EQ(count(j, "makeImported"), 1u);
+    EXPECT_EQ(count(j, "makeImplemented"), 0u);
+    auto k = callsOf("K.java", "K");
+    EXPECT_EQ(count(k, "makeImported"), 1u);
+    EXPECT_EQ(count(k, "makeImplemented"), 2u);  // J and Runnable
+    // No nested classes: an empty list of tables.
+    for (const auto& c : k)
+        if (c.op == "reflectClass") EXPECT_EQ(c.args.back(), "");
+    // Start-up and close come last, with the superclass's table.
+    ASSERT_GE(k.size(), 2u);
+    EXPECT_EQ(k[k.size() - 2].op, "genStartup");
+    EXPECT_EQ(k.back().op, "endCompilation");
+    EXPECT_NE(k.back().args[2], "0");
+}
+
+}  // namespace
+}  // namespace compiler::nativetest
