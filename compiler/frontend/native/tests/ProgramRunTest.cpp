@@ -91,6 +91,10 @@ void expectSameAsJvm(const fs::path& dir, const std::string& name, const std::st
                       dir / "nat.err");
     EXPECT_EQ(nat.out, jvm.out) << name << " " << options << "\n" << readAll(dir / "nat.err");
     EXPECT_EQ(nat.status, jvm.status) << name << " " << options << "\n" << readAll(dir / "nat.err");
+    // The checked build reports undefined behaviour and goes on.
+    std::string err = readAll(dir / "nat.err");
+    EXPECT_EQ(err.find("runtime error:"), std::string::npos) << err;
+    EXPECT_EQ(err.find("runner:"), std::string::npos) << err;
 }
 
 TEST_P(ProgramRun, PrintsWhatTheJvmPrints) {
