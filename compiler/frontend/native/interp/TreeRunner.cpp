@@ -265,7 +265,7 @@ private:
     std::map<std::u16string, uint32_t> interned;
     std::map<uint32_t, uint32_t> messages;
     std::map<uint32_t, int> monitors;
-    std::vector<std::map<int32_t, uint32_t>*> frames;
+    std::vector<std::map<int32_t, uint32_t>> frames;  // each call's locals -> their addresses
     int depth = 0;
 
     // ---- memory
@@ -513,7 +513,7 @@ private:
     // ---- lvalues and values
 
     uint32_t localSlot(int32_t sym) {
-        auto& f = *frames.back();
+        auto& f = frames.back();
         auto it = f.find(sym);
         if (it != f.end()) return it->second;
         uint32_t a = (sp + 7) & ~7u;
@@ -1017,7 +1017,7 @@ private:
         if (declared != args.size() || declared > locals.size() - declared)
             throw RunError("argument count of " + ps->name);
         uint32_t spAt = sp;
-        frames.push_back(new std::map<int32_t, uint32_t>());
+        frames.emplace_back();
         for (size_t i = 0; i < args.size(); i++) {
             int32_t formal = locals[locals.size() - 1 - i];
             const Sym* fs = R.sym(formal);
@@ -1027,13 +1027,11 @@ private:
         try {
             f = exec(body);
         } catch (...) {
-            delete frames.back();
             frames.pop_back();
             sp = spAt;
             depth--;
             throw;
         }
-        delete frames.back();
         frames.pop_back();
         sp = spAt;
         depth--;
