@@ -113,9 +113,9 @@ std::string BG::symName(int32_t sym) {
 }
 
 std::string BG::kindName(int32_t kind) {
-    // SY_RESSTRING and NK_ASG_MOD_REAL have no name: nothing passes them.
+    // SY_RESSTRING has no name: nothing passes it.
     if (kind >= 0 && kind < SymtabConstants::SY_RESSTRING) return kSymKindNames[kind];
-    if (kind >= ExprConstants::NK_NULL && kind < ExprConstants::nodeKinds && kind != ExprConstants::NK_ASG_MOD_REAL)
+    if (kind >= ExprConstants::NK_NULL && kind < ExprConstants::nodeKinds)
         return kNodeKindNames[kind - ExprConstants::NK_NULL];
     throw CompilerError();
 }

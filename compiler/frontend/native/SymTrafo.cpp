@@ -505,7 +505,8 @@ void SymTrafo::addInterfaceMethod(ClassObj* c, FunObj* m, InterfaceSlots& table)
     dumped("adding interface " + str(m) + " at " + std::to_string(slot) + " to " + str(c));
     auto* iface = static_cast<ClassObj*>(m->owner);
     if (!table.has(iface)) table.put(iface, slot);
-    if (handleOf(impl) == 0) TraceOut() << "OOPS:" << str(impl) << "::" << str(impl->owner) << std::endl;
+    // An implementation without a symbol would give the slot no procedure.
+    if (handleOf(impl) == 0) throw CompilerError("OOPS:" + str(impl) + "::" + str(impl->owner));
     int32_t v = BG::val(handleOf(impl));
     if (impl->owner != c) {
         traced("-->importing " + impl->name->toString() + " from " + impl->owner->name->toString());

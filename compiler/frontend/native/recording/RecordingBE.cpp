@@ -4,6 +4,9 @@
 
 #include "compiler/frontend/native/BE.h"
 #include "compiler/frontend/native/SymtabConstants.h"
+#include "compiler/symtab/Name.h"
+#include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Typ.h"
 #include "compiler/util/Convert.h"
 
 namespace compiler::native {
@@ -78,14 +81,40 @@ int32_t newNode(const char* op, std::vector<int32_t> args) {
     return h;
 }
 
+std::string flat(const Obj* c) {
+    const auto* k = dynamic_cast<const ClassObj*>(c);
+    return k != nullptr && k->flatname != nullptr ? k->flatname->toString() : std::string();
+}
+
+// The identity of a symbol object across class translations.
+std::string keyOf(const Obj* o) {
+    if (o == nullptr) return "";
+    switch (o->kind) {
+    case Obj::TYP: return flat(o);
+    case Obj::FUN: return flat(o->owner) + "." + o->name->toString() + (o->typ != nullptr ? Typ::typeSig(o->typ)->toString() : "");
+    case Obj::VAR:
+        if (o->owner != nullptr && o->owner->kind == Obj::TYP) return flat(o->owner) + "." + o->name->toString();
+        return "";
+    default: return "";
+    }
+}
+
 recording::Compilation* current() { return R().compilations.empty() ? nullptr : &R().compilations.back(); }
 
 }  // namespace
 
 void BE::init() { R().inits++; }
 
-int32_t BE::genLong(int64_t value) { return rec("genLong", R().fresh(), s(value)); }
-int32_t BE::genDouble(double value) { return rec("genDouble", R().fresh(), std::to_string(value)); }
+int32_t BE::genLong(int64_t value) {
+    int32_t h = R().fresh();
+    R().longs[h] = value;
+    return rec("genLong", h, s(value));
+}
+int32_t BE::genDouble(double value) {
+    int32_t h = R().fresh();
+    R().doubles[h] = value;
+    return rec("genDouble", h, std::to_string(value));
+}
 
 int32_t BE::genSym(int32_t kind, int32_t flags, int32_t level, int32_t index, int32_t type, int32_t value, Obj* obj,
                    const ByteArray& name, int32_t nameLength) {
@@ -98,6 +127,8 @@ int32_t BE::genSym(int32_t kind, int32_t flags, int32_t level, int32_t index, in
     sy.type = type;
     sy.value = value;
     sy.obj = obj;
+    sy.key = keyOf(obj);
+    sy.isStatic = obj != nullptr && (obj->modifiers & Obj::STATIC) != 0;
     sy.name = str(name).substr(0, static_cast<size_t>(std::max(0, nameLength)));
     R().syms[h] = sy;
     return rec("genSym", h, s(kind), s(flags), s(level), s(index), s(type), s(value), sy.name);
@@ -146,6 +177,12 @@ int32_t BE::genStringConst(int32_t zero, const std::u16string& chars, int32_t co
     recording::Sym sy;
     sy.kind = S::SY_STRUCTCONST;
     sy.name = Convert::utf8(chars);
+    // A constant of its own character-array type, as a back end would type it.
+    recording::Type t;
+    t.op = "genStringConst";
+    t.form = S::TF_ARRAY;
+    t.count = count;
+    sy.type = newType(t);
     R().syms[h] = sy;
     return rec("genStringConst", h, s(zero), sy.name, s(count));
 }
@@ -407,7 +444,12 @@ void BE::genStartup(int32_t unitSym, int32_t type, int32_t proc) {
 
 void BE::endCompilation(int32_t unit, int32_t type, int32_t superTable, int32_t clinit) {
     rec("endCompilation", 0, s(unit), s(type), s(superTable), s(clinit));
-    if (auto* c = current()) c->ended = true;
+    if (auto* c = current()) {
+        c->ended = true;
+        c->type = type;
+        c->superTable = superTable;
+        c->clinit = clinit;
+    }
 }
 
 #define TW_REC_NODE(op, ...) \
@@ -452,13 +494,18 @@ int32_t BE::genOnNode(int32_t kind, int32_t flags, int32_t type, int32_t handler
 int32_t BE::genJNIRef(int32_t sym) { TW_REC_NODE("genJNIRef", sym); }
 #undef TW_REC_NODE
 
-void BE::setLabel(int32_t label, int32_t stmt) { rec("setLabel", 0, s(label), s(stmt)); }
+void BE::setLabel(int32_t label, int32_t stmt) {
+    rec("setLabel", 0, s(label), s(stmt));
+    R().labels[label] = stmt;
+}
 void BE::refLabel(int32_t label) { rec("refLabel", 0, s(label)); }
 
 int32_t BE::stmtConcat(int32_t list, int32_t stmt) {
     // Each concatenation is a new list, so an earlier list handle keeps its statements.
+    // A single statement given as the list is a list of that one statement.
     std::vector<int32_t> items;
-    if (auto it = R().nodes.find(list); it != R().nodes.end()) items = it->second.args;
+    if (auto it = R().nodes.find(list); it != R().nodes.end() && it->second.op == "stmtList") items = it->second.args;
+    else if (list != 0) items.push_back(list);
     items.push_back(stmt);
     return rec("stmtConcat", newNode("stmtList", items), s(list), s(stmt));
 }

@@ -31,6 +31,11 @@ struct Sym {
     Obj* obj = nullptr;
     std::string name;
     int32_t importedFrom = 0;  // the unit symbol of addImportedSymbol
+    // What the symbol object stands for, taken when the symbol is made:
+    // "p.C" for a class, "p.C.f" for a field, "p.C.m(I)V" for a method;
+    // empty for locals and symbols without an object.
+    std::string key;
+    bool isStatic = false;
 };
 
 struct Type {
@@ -63,6 +68,7 @@ struct Compilation {
     std::vector<int32_t> mains, roots, imported;
     std::vector<std::pair<int32_t, int32_t>> implemented;
     std::vector<std::vector<int32_t>> functions;  // proc, body, first line, last line
+    int32_t type = 0, superTable = 0, clinit = 0;  // as endCompilation got them
     bool started = false, ended = false;
 };
 
@@ -74,6 +80,9 @@ struct Recorder {
     std::map<int32_t, Unit> units;
     std::map<int32_t, Node> nodes;
     std::vector<Compilation> compilations;
+    std::map<int32_t, int64_t> longs;    // genLong values by handle
+    std::map<int32_t, double> doubles;   // genDouble values by handle
+    std::map<int32_t, int32_t> labels;   // label symbol -> its label statement
     int32_t inits = 0;
 
     static Recorder& get();

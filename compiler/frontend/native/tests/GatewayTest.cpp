@@ -177,7 +177,9 @@ TEST_F(GatewayTest, KindNamesCoverTheCodesTheTranslatorsPass) {
     EXPECT_EQ(BG::kindName(101), "NK_ASG_DIV_REAL");
     EXPECT_EQ(BG::kindName(103), "NK_PINC_REAL");
     EXPECT_EQ(BG::kindName(202), "NK_UNDEFINED");
-    for (int32_t bad : {-1, 21, 102, 203})
+    // %= on float and double passes its own kind.
+    EXPECT_EQ(BG::kindName(102), "NK_ASG_MOD_REAL");
+    for (int32_t bad : {-1, 21, 203})
         EXPECT_THROW(BG::kindName(bad), CompilerError) << bad;
 }
 

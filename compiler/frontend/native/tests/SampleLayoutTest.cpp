@@ -135,7 +135,8 @@ TEST_F(SampleLayoutTest, EveryClassFieldAndMethodOfTheSampleIsLaidOut) {
                 if (s->level == 0 && s->name != "<clinit>" && rec.type(s->type) != nullptr &&
                     (rec.type(s->type)->flags & S::PF_METHOD) == 0)
                     staticMethods.insert(s->name);
-            } else {
+            } else if (s->kind == S::SY_VAR || s->kind == S::SY_CONST) {
+                // (String constants and the class's own table are globals too.)
                 statics.insert(s->name);
             }
         }

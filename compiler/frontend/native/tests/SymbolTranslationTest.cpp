@@ -126,8 +126,13 @@ TEST_F(ClassLayoutTest, ProceduresTheirTypesAndParameters) {
         EXPECT_EQ(p->flags, c.symFlags) << c.name;
         EXPECT_EQ(p->level, 0) << c.name;
         EXPECT_EQ(Recorder::get().type(p->type)->flags, c.procFlags) << c.name;
-        EXPECT_EQ(params(p->type), c.params) << c.name;
+        // The parameters the symbol translation adds come before the 0 that
+        // the method translation adds ahead of the method's own locals.
+        std::vector<std::string> declared = params(p->type);
+        declared.resize(static_cast<size_t>(std::find(declared.begin(), declared.end(), "?") - declared.begin()));
+        EXPECT_EQ(declared, c.params) << c.name;
         for (int32_t l : Recorder::get().type(p->type)->locals) {
+            if (l == 0) break;
             const auto* par = Recorder::get().sym(l);
             EXPECT_TRUE(par->kind == S::SY_PAR && par->flags == 2 && par->level == 1 && par->obj == nullptr);
         }
@@ -142,7 +147,9 @@ TEST_F(ClassLayoutTest, ProceduresTheirTypesAndParameters) {
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(st->kind, S::SY_PROC);
     EXPECT_EQ(Recorder::get().type(st->type)->flags, S::PF_NO_ARGS);
-    EXPECT_TRUE(params(st->type).empty());
+    // No parameters: the method translation's 0 comes first.
+    ASSERT_FALSE(params(st->type).empty());
+    EXPECT_EQ(params(st->type).front(), "?");
 }
 
 TEST_F(ClassLayoutTest, StaticFieldsConstantsAndTheEntry) {
@@ -194,7 +201,9 @@ TEST_F(ClassLayoutTest, ClassesReachedByTheirTypeOnlyAreNeitherFilledInNorImport
     EXPECT_EQ(typeSym[0], std::to_string(S::SY_TYPE));
     EXPECT_EQ(typeSym[1], "0");
     EXPECT_EQ(typeSym[2], "0");
-    for (size_t i = begin; i < calls.size(); i++)
+    // (Until the first class table is loaded: the class and string tables
+    // handed to the back end import their classes.)
+    for (size_t i = begin; i < calls.size() && calls[i].op != "VMT"; i++)
         EXPECT_FALSE(calls[i].op == "genSym" && calls[i].args.back() == "java_lang_String" && calls[i].args[1] == "8");
     // The superclass is imported: a second type symbol, with flags 8 on
     // level -1, from its unit, which A's unit uses; the type keeps the
