@@ -16,6 +16,11 @@
 
 using namespace dbk;
 
+// Test builds of the library report other versions.
+#ifndef DBEVAL_REPORTED_VERSION
+#define DBEVAL_REPORTED_VERSION kDbEval32Version
+#endif
+
 namespace dbeval {
 namespace {
 
@@ -107,7 +112,7 @@ public:
 
     // ----- slots
     void setCallBacks(DbEval32ClntOps* ops) override { ops_ = ops; }
-    uint32_t version() override { return kDbEval32Version; }
+    uint32_t version() override { return DBEVAL_REPORTED_VERSION; }
     void release() override { delete this; }
     void resetEvalInit() override { blocks_.clear(); }
     void startProcess() override {}

@@ -19,6 +19,8 @@
 #include "CEval.h"
 #include "DbEval32.h"
 #include "DwarfImage.h"
+#include "DbkTrace.h"
+#include "Eval32.h"
 #include "GdbRemote.h"
 
 using namespace dbeval;
@@ -335,6 +337,154 @@ TEST(NativeEvalLibraryTest, EntryAndVersion) {
     EXPECT_TRUE(o->evaluate("6 * 7 + sizeof(struct node)", res, sizeof res, nullptr, 0, {}, 0, nullptr, nullptr).isOk());
     EXPECT_STREQ(res, "50");
     o->release();
+}
+
+// ---------------------------------------------------------------- the host
+
+// The host's view of a thread stopped at the stub: registers read once and
+// written back before the thread runs, calls run to the return trap.
+struct StubSite : dbk::NativeEvalSite {
+    dbk::gdb::GdbRemote* g;
+    dbk::DbkRegs r{};
+    uint32_t trap, page;
+    StubSite(dbk::gdb::GdbRemote* g, uint32_t trap) : g(g), trap(trap) {
+        load();
+        page = (r.ESP - 0x8000) & ~0xFFFu;
+    }
+    void load() {
+        uint32_t w[dbk::gdb::kRegCount] = {};
+        g->readRegisters(w);
+        r.EAX = w[dbk::gdb::EAX]; r.ECX = w[dbk::gdb::ECX]; r.EDX = w[dbk::gdb::EDX]; r.EBX = w[dbk::gdb::EBX];
+        r.ESP = w[dbk::gdb::ESP]; r.EBP = w[dbk::gdb::EBP]; r.ESI = w[dbk::gdb::ESI]; r.EDI = w[dbk::gdb::EDI];
+        r.EIP = w[dbk::gdb::EIP]; r.EFLAGS = w[dbk::gdb::EFLAGS];
+    }
+    void store() {
+        using namespace dbk::gdb;
+        const std::pair<Reg, uint32_t> v[] = {{EAX, r.EAX}, {ECX, r.ECX}, {EDX, r.EDX}, {EBX, r.EBX}, {ESP, r.ESP},
+                                              {EBP, r.EBP}, {ESI, r.ESI}, {EDI, r.EDI}, {EIP, r.EIP}, {EFLAGS, r.EFLAGS}};
+        for (auto [reg, val] : v) g->writeRegister(reg, val);
+    }
+    dbk::DbkRegs& regs() override { return r; }
+    uint32_t read(uint32_t a, void* b, uint32_t n) override { return g->readMemory(a, b, n); }
+    uint32_t write(uint32_t a, const void* b, uint32_t n) override { return g->writeMemory(a, b, n) ? n : 0; }
+    uint32_t scratchPage() override { return page; }
+    uint32_t returnTrap() override { return trap; }
+    bool runToReturn(uint32_t timeoutMs) override {
+        store();
+        g->insertBreak(trap);
+        g->resume(false);
+        dbk::gdb::Stop st;
+        bool stopped = g->waitStop(st, timeoutMs);
+        g->removeBreak(trap);
+        load();
+        return stopped && st.kind == dbk::gdb::Stop::SIGNAL && st.signal == 5 && r.EIP == trap;
+    }
+};
+
+std::vector<std::string> gBoxes;
+int recordBox(const char* text, const char*, uint32_t) {
+    gBoxes.push_back(text);
+    return dbk::DBK_IDYES;
+}
+
+TEST(NativeEvalHostTest, CallsIntoTheDebuggeeAndAFaultingCall) {
+    if (!DBK_HAVE_QEMU_GDB) GTEST_SKIP() << "no qemu-i386";
+    const std::string program = prog("evalprog");
+    auto img = image(program);
+    ASSERT_TRUE(img);
+    uint32_t bp = firstAddrOfLine(*img, markerLine("stop here"));
+    auto g = launchStopped(program, bp);
+    ASSERT_TRUE(g);
+    StubSite site(g.get(), img->entryPoint());
+    ASSERT_TRUE(dbk::Eval32::setLibraryPath(NEVAL_LIBRARY));
+    dbk::Eval32 host(dbk::DbkEval_QCC, &site);
+    ASSERT_TRUE(host.load().isOk());
+    uint32_t entry = 0;
+    int noInfo = 1;
+    ASSERT_GE(host.compEvalApi()->addSymTab(program.c_str(), 0, nullptr, &entry, 0, nullptr, &noInfo), 0);
+    const dbk::DbkRegs before = site.r;
+
+    std::string out;
+    EXPECT_TRUE(host.evaluate("square(7)", out).isOk()) << out;
+    EXPECT_EQ(out, "49");
+    EXPECT_TRUE(host.evaluate("square(a[1]) + square(2)", out).isOk()) << out;
+    EXPECT_EQ(out, "404");
+    EXPECT_EQ(std::memcmp(&site.r, &before, sizeof before), 0);
+    // A call that faults: an error, and the debuggee goes on as before.
+    dbk::DbkRc rc = host.evaluate("crash(0)", out);
+    EXPECT_TRUE(rc.isError());
+    EXPECT_NE(out.find("faulted"), std::string::npos) << out;
+    EXPECT_EQ(std::memcmp(&site.r, &before, sizeof before), 0);
+    EXPECT_TRUE(host.evaluate("square(x)", out).isOk()) << out;
+    EXPECT_EQ(out, "14400");
+    EXPECT_EQ(host.nAlloc(), 0u);
+    // A modified local reaches the program's result.
+    EXPECT_TRUE(host.modify("local = 1000", out).isOk()) << out;
+    EXPECT_TRUE(host.evalCondition("local == 1000 && p->value == 1", out).isOk());
+    EXPECT_EQ(out, "1");
+    site.store();
+    ASSERT_TRUE(g->resume(false));
+    dbk::gdb::Stop st;
+    ASSERT_TRUE(g->waitStop(st, 20000));
+    EXPECT_EQ(st.kind, dbk::gdb::Stop::EXITED);
+    EXPECT_EQ(st.exitCode, (1000 + 1 + 10 + 104 + 1) % 200);
+}
+
+TEST(NativeEvalHostTest, VersionsOfTheLibrary) {
+    dbk::setDbkBoxHandler(recordBox);
+    struct Case { const char* file; bool ok; bool warn; uint32_t compat; };
+    const Case cases[] = {{"libtwdbeval32_v50000.so", true, true, 1}, {"libtwdbeval32_v50001.so", true, true, 0},
+                          {"libtwdbeval32_v5000A.so", true, false, 0}, {"libtwdbeval32_v40002.so", false, false, 0},
+                          {"libtwdbeval32_v60002.so", false, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        gBoxes.clear();
+        ASSERT_TRUE(dbk::Eval32::setLibraryPath(std::string(NEVAL_VERSION_DIR) + "/" + c.file));
+        dbk::Eval32 host(dbk::DbkEval_VANTOR, nullptr);
+        dbk::DbkRc rc = host.load();
+        EXPECT_EQ(rc.isOk(), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(rc.code(), 6u);
+            ASSERT_EQ(gBoxes.size(), 1u);
+            EXPECT_NE(gBoxes[0].find("VANTOR version error! expected: 50002 actual: "), std::string::npos) << gBoxes[0];
+            EXPECT_EQ(host.compEvalApi(), nullptr);
+        }
+        bool warned = !gBoxes.empty() && gBoxes[0].find("loading obsolete evaluator: enabling compat hacks") != std::string::npos;
+        EXPECT_EQ(warned, c.warn);
+        EXPECT_EQ(host.compatFlags, c.compat);
+    }
+    ASSERT_TRUE(dbk::Eval32::setLibraryPath(NEVAL_LIBRARY));
+    dbk::Eval32 good(dbk::DbkEval_QCC, nullptr);
+    EXPECT_TRUE(good.load().isOk());
+    // Only absolute paths are taken as the setting.
+    EXPECT_FALSE(dbk::Eval32::setLibraryPath("libtwdbeval32.so"));
+    EXPECT_FALSE(dbk::Eval32::setLibraryPath("./lib/libtwdbeval32.so"));
+    EXPECT_EQ(dbk::Eval32::libraryPath(), NEVAL_LIBRARY);
+    dbk::setDbkBoxHandler(nullptr);
+}
+
+TEST(NativeEvalHostTest, StackBlocksOfTheCallPage) {
+    struct PageSite : dbk::NativeEvalSite {
+        dbk::DbkRegs r{};
+        dbk::DbkRegs& regs() override { return r; }
+        uint32_t read(uint32_t, void*, uint32_t) override { return 0; }
+        uint32_t write(uint32_t, const void*, uint32_t) override { return 0; }
+        uint32_t scratchPage() override { return 0x10000; }
+        uint32_t returnTrap() override { return 0x8049000; }
+        bool runToReturn(uint32_t) override { return false; }
+    } site;
+    dbk::Eval32 host(dbk::DbkEval_QCC, &site);
+    EXPECT_EQ(host.startFuncCall(), 0x8049000u);
+    EXPECT_EQ(host.startFuncCall(), 0x8049000u);
+    EXPECT_EQ(host.reserveStackSpace(100), 0x10000u + 4095);
+    EXPECT_EQ(host.reserveStackSpace(20), 0x10000u + 3995);
+    EXPECT_EQ(host.nAlloc(), 120u);
+    host.releaseStackSpace(0x10000 + 4095);
+    EXPECT_EQ(host.nAlloc(), 0u);
+    EXPECT_NE(host.reserveStackSpace(4096), 0u);
+    host.releaseStackSpace(0x10000 + 4095);
+    EXPECT_EQ(host.reserveStackSpace(4097), 0u);
+    EXPECT_EQ(host.clntOpsVersion(), 0x50002u);
 }
 
 }  // namespace

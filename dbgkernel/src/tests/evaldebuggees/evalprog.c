@@ -47,5 +47,5 @@ int main(void) {
     int x = 120;
     int r = f(x);
     printf("r=%d x=%d\n", r, x);
-    return 0;
+    return r % 200;   /* 24 unless the debugger changed something */
 }
