@@ -236,18 +236,22 @@ public:
         }
         return DbkRc::ok();
     }
+    // "name" at a symbol's address, "name+0x…" inside it.
     int getNearestSymName(uint32_t address, char* buffer, uint32_t size) override {
         const DwarfImage* m = moduleAt(address);
         if (!m) return 0;
-        if (const Function* f = m->functionAt(address)) {
-            copyOut(f->name, buffer, size);
-            return 1;
+        std::string name;
+        uint32_t at = 0;
+        if (const Function* f = m->functionAt(address)) { name = f->name; at = f->low; }
+        else if (const Symbol* s = m->symbolAt(address)) { name = s->name; at = s->addr; }
+        else return 0;
+        if (address != at) {
+            char off[16];
+            std::snprintf(off, sizeof off, "+0x%x", address - at);
+            name += off;
         }
-        if (const Symbol* s = m->symbolAt(address)) {
-            copyOut(s->name, buffer, size);
-            return 1;
-        }
-        return 0;
+        copyOut(name, buffer, size);
+        return 1;
     }
     uint32_t getFunctionAddress(uint32_t address) override {
         const DwarfImage* m = moduleAt(address);
@@ -308,9 +312,9 @@ public:
     void getCallHeader(uint32_t frame, char* buffer, uint32_t size, uint32_t* result) override {
         auto fs = frames();
         if (frame >= fs.size()) { if (result) *result = 0; copyOut("", buffer, size); return; }
-        char b[64];
         std::string name = "??";
-        if (getNearestSymName(fs[frame].lookupPc, b, sizeof b)) name = b;
+        if (const DwarfImage* m = moduleAt(fs[frame].lookupPc))
+            if (const Function* fn = m->functionAt(fs[frame].lookupPc)) name = fn->name;
         copyOut(name + "()", buffer, size);
         if (result) *result = fs[frame].regs[R_ESP];
     }

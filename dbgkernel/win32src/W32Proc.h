@@ -78,6 +78,8 @@ public:
     const AddrBreaks& addrBreaks() const { return addrBreaks_; }
     // Which evaluator serves an address (see the README's note on the Java rule).
     IEvaluator* evaluatorAtAddr(uint32_t addr);
+    // The native evaluator over the evaluator library, when the process has one.
+    class NativeEvaluator* nativeEvaluator();
     void addModule(ModuleRecord* m, IEvaluator* eval);
     // A module the loader mapped (the program, a library): its record, its
     // symbols when its file can be read, the evaluator that serves it.

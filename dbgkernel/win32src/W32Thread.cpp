@@ -1,5 +1,11 @@
 #include "W32Thread.h"
 
+#include <cstdio>
+#include <string>
+
+#include "DbkApi.h"
+#include "NativeEvaluator.h"
+
 #include <cstring>
 
 #include "DbkTrace.h"
@@ -125,21 +131,56 @@ HRESULT W32Thread::instrStepOver(DbkRc* rc) {
 }
 HRESULT W32Thread::returnFromFunction(DbkRc* rc) { return refuse(rc); }
 
-HRESULT W32Thread::evaluate(const char*, char* buf, uint32_t size, uint32_t* result, uint32_t, uint32_t, uint32_t,
-                            uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t*, DbkRc* rc) {
+namespace {
+void copyResult(const std::string& text, char* buf, uint32_t size) {
+    if (!buf || !size) return;
+    std::snprintf(buf, size, "%s", text.c_str());
+}
+}  // namespace
+
+IEvaluator* W32Thread::evaluator() {
+    if (IEvaluator* e = w32proc->nativeEvaluator()) return e;
+    return IThread::evaluator();
+}
+
+HRESULT W32Thread::evaluate(const char* expr, char* buf, uint32_t size, uint32_t* result, uint32_t, uint32_t,
+                            uint32_t, uint32_t, uint32_t, uint32_t* out1, uint32_t* out2, uint32_t* out3, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::evaluate");
     if (buf && size) buf[0] = 0;
     if (result) *result = 0;
-    return refuse(rc, DBKERR_EVAL_LIB);
+    for (uint32_t* o : {out1, out2, out3})
+        if (o) *o = 0;
+    NativeEvaluator* ne = w32proc->nativeEvaluator();
+    if (!ne) return refuse(rc, DBKERR_EVAL_LIB);
+    if (state != DbkTState_STOPPED) return refuse(rc, DBKERR_THREAD_STATE);
+    std::string text;
+    *rc = ne->evaluate(this, expr ? expr : "", text);
+    copyResult(text, buf, size);
+    return 0;
 }
 
-HRESULT W32Thread::modify(const char*, char* buf, uint32_t size, uint32_t*, DbkRc* rc) {
+HRESULT W32Thread::modify(const char* expr, char* buf, uint32_t size, uint32_t*, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::modify");
     if (buf && size) buf[0] = 0;
-    return refuse(rc, DBKERR_EVAL_LIB);
+    NativeEvaluator* ne = w32proc->nativeEvaluator();
+    if (!ne) return refuse(rc, DBKERR_EVAL_LIB);
+    if (state != DbkTState_STOPPED) return refuse(rc, DBKERR_THREAD_STATE);
+    std::string text;
+    *rc = ne->modify(this, expr ? expr : "", text);
+    copyResult(text, buf, size);
+    return 0;
 }
 
-HRESULT W32Thread::evalCondition(const char*, const char*, uint32_t, uint32_t* r, DbkRc* rc) {
+HRESULT W32Thread::evalCondition(const char* cond, const char*, uint32_t, uint32_t* r, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::evalCondition");
     if (r) *r = 0;
-    return refuse(rc, DBKERR_EVAL_LIB);
+    NativeEvaluator* ne = w32proc->nativeEvaluator();
+    if (!ne) return refuse(rc, DBKERR_EVAL_LIB);
+    if (state != DbkTState_STOPPED) return refuse(rc, DBKERR_THREAD_STATE);
+    std::string text;
+    *rc = ne->evalCondition(this, cond ? cond : "", text);
+    if (r) *r = rc->isOk() && text == "1" ? 1 : 0;
+    return 0;
 }
 
 HRESULT W32Thread::newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** i) {

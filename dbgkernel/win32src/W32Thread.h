@@ -73,6 +73,8 @@ public:
     HRESULT evaluate(const char*, char*, uint32_t, uint32_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
                      uint32_t*, uint32_t*, uint32_t*, DbkRc* rc) override;
     HRESULT modify(const char*, char*, uint32_t, uint32_t*, DbkRc* rc) override;
+    // The process's native evaluator, when it has one.
+    IEvaluator* evaluator() override;
     HRESULT evalCondition(const char*, const char*, uint32_t, uint32_t*, DbkRc* rc) override;
     HRESULT newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** i) override;
     HRESULT subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** i) override;
