@@ -31,12 +31,20 @@ bool lowestLoad(Elf* elf, uint64_t& low) {
     return any;
 }
 
-bool hasInterp(Elf* elf) {
-    size_t n = 0;
-    if (elf_getphdrnum(elf, &n) != 0) return false;
-    for (size_t i = 0; i < n; ++i) {
-        GElf_Phdr ph;
-        if (gelf_getphdr(elf, int(i), &ph) && ph.p_type == PT_INTERP) return true;
+// A position-independent program says so in its dynamic section (DF_1_PIE);
+// a shared object that can also be run (the C library) does not.
+bool isPie(Elf* elf) {
+    Elf_Scn* scn = nullptr;
+    while ((scn = elf_nextscn(elf, scn)) != nullptr) {
+        GElf_Shdr sh;
+        if (!gelf_getshdr(scn, &sh) || sh.sh_type != SHT_DYNAMIC || sh.sh_entsize == 0) continue;
+        Elf_Data* data = elf_getdata(scn, nullptr);
+        if (!data) continue;
+        for (size_t i = 0; i < data->d_size / sh.sh_entsize; ++i) {
+            GElf_Dyn d;
+            if (!gelf_getdyn(data, int(i), &d)) break;
+            if (d.d_tag == DT_FLAGS_1 && (d.d_un.d_val & DF_1_PIE)) return true;
+        }
     }
     return false;
 }
@@ -67,7 +75,7 @@ std::unique_ptr<DwarfImage> DwarfImage::open(std::vector<uint8_t> bytes, uint32_
     const uint32_t bias = img->bias_;
     // Only a main program's header entry is a code address; a shared object's
     // entry field is often 0 or points at nothing in particular.
-    if (eh.e_type == ET_EXEC || (eh.e_type == ET_DYN && hasInterp(img->elf_)))
+    if (eh.e_type == ET_EXEC || (eh.e_type == ET_DYN && isPie(img->elf_)))
         img->entry_ = uint32_t(eh.e_entry) + bias;
     img->readSymbols();
     img->cfiEh_ = dwarf_getcfi_elf(img->elf_);

@@ -1,0 +1,148 @@
+// The native evaluator inside the kernel's session, on the real program under
+// the emulator: the link units the library makes, the process's source and
+// symbol queries, evaluate, modify and conditions of the stopped thread, and
+// its call stack.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "CodePosMap.h"
+#include "DwarfImage.h"
+#include "ElfImage.h"
+#include "NativeEvaluator.h"
+#include "NativeSession.h"
+#include "W32Thread.h"
+
+#include <platform/ReadFile.h>
+
+#include <fstream>
+
+using namespace dbk;
+using namespace dbktest;
+
+namespace {
+
+class NativeEvalSessionTest : public NativeSession {
+public:
+    static uint32_t stopLine() {
+        std::ifstream in(std::string(NEVAL_SOURCE_DIR) + "/evalprog.c");
+        std::string l;
+        for (uint32_t n = 1; std::getline(in, l); ++n)
+            if (l.find("stop here") != std::string::npos) return n;
+        return 0;
+    }
+    static uint32_t stopAddr() {
+        platform::ReadOnlyFile f;
+        std::vector<uint8_t> b;
+        if (f.Open(debuggee("evalprog")) != 0) return 0;
+        b.resize(size_t(f.Size()));
+        int e = 0;
+        f.Read(b.data(), b.size(), e);
+        std::string err;
+        auto img = dbeval::DwarfImage::open(b, 0, err);
+        for (const dbeval::LineRow& r : img->lines())
+            if (r.line == stopLine() && r.stmt) return r.addr;
+        return 0;
+    }
+    W32Thread* mainThread(W32Proc* p) { return static_cast<W32Thread*>(p->threads.first()); }
+    std::string eval(W32Thread* t, const char* text, DbkRc* rcOut = nullptr) {
+        char buf[256] = {};
+        uint32_t r = 0, o1 = 0, o2 = 0, o3 = 0;
+        DbkRc rc;
+        t->evaluate(text, buf, sizeof buf, &r, 0, 0, 0, 0, 0, &o1, &o2, &o3, &rc);
+        if (rcOut) *rcOut = rc;
+        return buf;
+    }
+};
+
+TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
+    const uint32_t addr = stopAddr();
+    ASSERT_NE(addr, 0u);
+    W32Proc* p = create("evalprog");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    auto* ne = p->nativeEvaluator();
+    ASSERT_NE(ne, nullptr);
+
+    // The program's link unit carries debug information and the program's
+    // entry; a library's has no entry point from its header.
+    bool sawProgram = false, sawLibrary = false;
+    CircList::Iter it(ne->linkUnits);
+    while (ListLink* l = it.next()) {
+        auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+        if (u->module->moduleName == "evalprog") {
+            sawProgram = true;
+            EXPECT_EQ(u->hasDbgInfo_, 1u);
+            EXPECT_NE(u->entry, 0u);
+            uint32_t files = 0;
+            u->getFileCnt(&files);
+            EXPECT_GE(files, 1u);
+        } else {
+            sawLibrary = true;
+            EXPECT_EQ(u->entry, 0u) << u->module->moduleName;
+        }
+    }
+    EXPECT_TRUE(sawProgram);
+    EXPECT_TRUE(sawLibrary);
+
+    ASSERT_TRUE(p->plantBreak(addr));
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(accepted(rc));
+    ASSERT_TRUE(waitForStop());
+    W32Thread* t = mainThread(p);
+    ASSERT_EQ(t->context()->eip(), addr);
+
+    EXPECT_EQ(eval(t, "p->next->value"), "3");
+    EXPECT_EQ(eval(t, "a[3] + 1"), "41");
+    EXPECT_EQ(eval(t, "*s"), "104 'h'");
+    EXPECT_EQ(eval(t, "(char)x"), "120 'x'");
+    EXPECT_EQ(eval(t, "sizeof(struct node)"), "8");
+    DbkRc erc;
+    EXPECT_EQ(eval(t, "nosuch", &erc), "No symbol \"nosuch\" in current context.");
+    EXPECT_TRUE(erc.isError());
+    EXPECT_EQ(erc.code(), uint32_t(DBKERR_EVAL));
+
+    char buf[64] = {};
+    uint32_t r = 0;
+    t->modify("local = 1000", buf, sizeof buf, &r, &rc);
+    EXPECT_TRUE(rc.isOk()) << buf;
+    t->evalCondition("local == 1000", nullptr, 0, &r, &rc);
+    EXPECT_EQ(r, 1u);
+
+    // Source queries: the line of the stop, in the IDE's numbering.
+    CodePos pos;
+    p->findSourceLine(addr, 0, 0, &pos);
+    EXPECT_EQ(pos.l, stopLine());
+    EXPECT_TRUE(pos.s & kLinkUnitIdBit);
+    ide.log.clear();
+    p->findLineCodes(pos.f, pos.l, pos.s, &r);
+    EXPECT_TRUE(ide.log.has(fmt("findLineCodesIter(0x%x)", addr)));
+    p->getSrcLines(pos.f, 0, pos.s, 77, &r);
+    EXPECT_TRUE(ide.log.has(fmt("getSrcLinesIter(%u,77)", stopLine())));
+    uint32_t start = 0;
+    p->addrOfEnclosingProcedure(addr, &start);
+    p->getNearestSymName(start, buf, sizeof buf, &r);
+    EXPECT_STREQ(buf, "g_fn");
+
+    // The call stack main -> f -> g_fn.
+    uint32_t n = 0;
+    t->getCallCount(&n);
+    ASSERT_GE(n, 3u);
+    const char* names[] = {"g_fn()", "f()", "main()"};
+    for (uint32_t i = 0; i < 3; ++i) {
+        char h[64] = {};
+        t->getCallHeader(i + 1, h, sizeof h);
+        EXPECT_STREQ(h, names[i]);
+    }
+    uint32_t fs = 0, fe = 0, v = 0;
+    t->getCallPos(1, &fs, &fe, &v, &pos);
+    EXPECT_EQ(pos.l, stopLine());
+
+    p->removeBreak(addr);
+    runToExit(p, (1000 + 1 + 10 + 104 + 1) % 200);
+    p->Release();
+}
+
+}  // namespace
