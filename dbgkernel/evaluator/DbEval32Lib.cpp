@@ -352,10 +352,13 @@ public:
         if (bl.locals) {
             bl.title = "locals";
             for (const std::string& n : ev.localNames()) {
-                std::string v;
+                std::string v, ty;
+                uint32_t at = 0;
+                std::vector<std::string> sub;
                 ev.evaluate(n, v);
+                ev.describe(n, ty, at, sub);
                 bl.memberNames.push_back(n);
-                bl.memberTypes.push_back("");
+                bl.memberTypes.push_back(ty);
                 bl.memberValues.push_back(v);
             }
             return bl.rc = 0;
@@ -365,10 +368,13 @@ public:
         std::vector<std::string> members;
         ev.describe(bl.text, bl.type, bl.address, members);
         for (const std::string& m : members) {
-            std::string v;
+            std::string v, ty;
+            uint32_t at = 0;
+            std::vector<std::string> sub;
             ev.evaluate("(" + bl.text + ")." + m, v);
+            ev.describe("(" + bl.text + ")." + m, ty, at, sub);
             bl.memberNames.push_back(m);
-            bl.memberTypes.push_back("");
+            bl.memberTypes.push_back(ty);
             bl.memberValues.push_back(v);
         }
         return bl.rc = 0;
@@ -424,19 +430,17 @@ public:
         Block* bl = block(b);
         return bl ? bl->error.c_str() : nullptr;
     }
-    int getInspectorMember(uint32_t b, uint32_t index, uint32_t outs[5]) override {
+    int getInspectorMember(uint32_t b, uint32_t index, uintptr_t outs[5]) override {
         Block* bl = block(b);
         if (!bl || !outs || index >= bl->memberNames.size()) return -1;
-        // Texts are handed out as indexes into the block's lists: the five words
-        // are 32-bit, so the caller asks for the texts through memberText.
-        outs[0] = index;
-        outs[1] = index;
-        outs[2] = index;
+        outs[0] = reinterpret_cast<uintptr_t>(bl->memberNames[index].c_str());
+        outs[1] = reinterpret_cast<uintptr_t>(bl->memberTypes[index].c_str());
+        outs[2] = reinterpret_cast<uintptr_t>(bl->memberValues[index].c_str());
         outs[3] = 0;
         outs[4] = 0;
         return 0;
     }
-    int getInspectorProperty(uint32_t, uint32_t, uint32_t*) override { return -1; }
+    int getInspectorProperty(uint32_t, uint32_t, uintptr_t*) override { return -1; }
     int getInspectorMethod(uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint32_t) override { return -1; }
     int getLinkName(uint32_t address, char* buffer, uint32_t size) override {
         const DwarfImage* m = moduleAt(address);
@@ -473,13 +477,6 @@ public:
     }
     int isClassDerived(uint32_t, uint32_t) override { return 0; }
 
-    // The texts of a member of an inspection (0 name, 1 type, 2 value).
-    const char* memberText(uint32_t b, uint32_t index, int which) {
-        Block* bl = block(b);
-        if (!bl || index >= bl->memberNames.size()) return nullptr;
-        return (which == 0 ? bl->memberNames : which == 1 ? bl->memberTypes : bl->memberValues)[index].c_str();
-    }
-
 private:
     ~Library() = default;
     struct Tab {
@@ -501,10 +498,4 @@ private:
 extern "C" __attribute__((visibility("default"))) dbk::DbEval32* DbEval32InitProc(dbk::DbEval32ClntOps* ops,
                                                                                  int constantOnly) {
     return new dbeval::Library(ops, constantOnly);
-}
-
-// The texts of an inspection's member, for callers in this process.
-extern "C" __attribute__((visibility("default"))) const char* DbEval32MemberText(dbk::DbEval32* lib, uint32_t block,
-                                                                                uint32_t index, int which) {
-    return lib ? static_cast<dbeval::Library*>(lib)->memberText(block, index, which) : nullptr;
 }

@@ -111,9 +111,10 @@ public:
     virtual int changeInspectValue(uint32_t block, uint32_t index, const char* text) = 0;        // 42
     virtual int changePropertyValue(uint32_t block, uint32_t index, const char* text) = 0;       // 43
     virtual const char* inspectErrStr(uint32_t block) = 0;                      // 44
-    // Fills name, type text, value text, a word and the item flags.
-    virtual int getInspectorMember(uint32_t block, uint32_t index, uint32_t outs[5]) = 0;    // 45
-    virtual int getInspectorProperty(uint32_t block, uint32_t index, uint32_t outs[5]) = 0;  // 46
+    // Fills name, type text, value text (text pointers: a 32-bit word cannot
+    // hold one in this process), a word and the item flags.
+    virtual int getInspectorMember(uint32_t block, uint32_t index, uintptr_t outs[5]) = 0;    // 45
+    virtual int getInspectorProperty(uint32_t block, uint32_t index, uintptr_t outs[5]) = 0;  // 46
     virtual int getInspectorMethod(uint32_t block, uint32_t index, uint32_t* a, uint32_t* b,
                                    uint32_t* c, uint32_t* d, uint32_t word) = 0;             // 47
     virtual void reserved48() {}                                                // 48

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DbkApi.h"
+#include "Inspect32.h"
 #include "NativeEvaluator.h"
 
 #include <cstring>
@@ -183,12 +184,19 @@ HRESULT W32Thread::evalCondition(const char* cond, const char*, uint32_t, uint32
     return 0;
 }
 
-HRESULT W32Thread::newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** i) {
-    *i = nullptr;
+HRESULT W32Thread::newInsp(const char* expr, const CodePos* pos, uint32_t value, IDbkInspect** i) {
+    DbkApiGuard g(session, "W32Thread::newInsp");
+    auto* in = new Inspect32(this, w32proc->nativeEvaluator());
+    in->inspect(expr ? expr : "", pos ? *pos : CodePos{}, value);
+    *i = in;
     return 0;
 }
-HRESULT W32Thread::subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** i) {
-    *i = nullptr;
+HRESULT W32Thread::subInsp(IDbkInspect* parent, uint32_t kind, uint32_t index, IDbkInspect** i) {
+    DbkApiGuard g(session, "W32Thread::subInsp");
+    auto* p = dynamic_cast<Inspect32*>(parent);
+    auto* in = new Inspect32(this, w32proc->nativeEvaluator());
+    in->subInspect(p, kind, index);
+    *i = in;
     return 0;
 }
 HRESULT W32Thread::delInsp(IDbkInspect* i) {
@@ -203,8 +211,11 @@ HRESULT W32Thread::getVariableInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint3
     *r = 0;
     return 0;
 }
-HRESULT W32Thread::newInspLocals(const CodePos*, uint32_t, IDbkInspect** i) {
-    *i = nullptr;
+HRESULT W32Thread::newInspLocals(const CodePos* pos, uint32_t value, IDbkInspect** i) {
+    DbkApiGuard g(session, "W32Thread::newInspLocals");
+    auto* in = new Inspect32(this, w32proc->nativeEvaluator());
+    in->inspectLocals(pos ? *pos : CodePos{}, value);
+    *i = in;
     return 0;
 }
 

@@ -154,6 +154,13 @@ DbkRc Eval32::evalCondition(const std::string& text, std::string& result) {
     return request(OP_CONDITION, text, result);
 }
 
+DbkRc Eval32::call(const std::function<DbkRc(DbEval32*)>& fn) {
+    fn_ = fn;
+    std::string ignored;
+    DbkRc rc = request(OP_CALL, "", ignored);
+    return rc;
+}
+
 DbkRc Eval32::request(Op op, const std::string& text, std::string& result) {
     if (!api_) return DbkRc::error(DBKERR_EVAL_LIB);
     if (busy_) {
@@ -193,6 +200,8 @@ void Eval32::runOp() {
         break;
     case OP_MODIFY: opResult_ = api->modify(text_.c_str(), buf, sizeof buf); break;
     case OP_CONDITION: opResult_ = api->evalCondition(text_.c_str(), buf, sizeof buf); break;
+    case OP_CALL: opResult_ = fn_ ? fn_(api) : DbkRc::error(DBKERR_INVALID); break;
+    default: DBK_ASSERT_TEXT("invalid evaluate operation"); break;
     }
     result_ = buf;
     // The thread's state saved by the request's first call is restored once.

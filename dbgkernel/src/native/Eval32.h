@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -63,6 +64,10 @@ public:
     DbkRc evaluate(const std::string& text, std::string& result);
     DbkRc modify(const std::string& text, std::string& result);
     DbkRc evalCondition(const std::string& text, std::string& result);
+    // Any library operation as a request: fn runs with the library object on
+    // the evaluation thread, under the same bounded wait.
+    DbkRc call(const std::function<DbkRc(DbEval32*)>& fn);
+    bool busy() const { return busy_; }
 
     // ----- DbEval32ClntOps
     void reserved_vt1() override;
@@ -94,7 +99,7 @@ public:
     uint32_t nAvail() const { return nAvail_; }
 
 private:
-    enum Op { OP_EVALUATE = 0, OP_MODIFY = 1, OP_CONDITION = 2 };
+    enum Op { OP_EVALUATE = 0, OP_MODIFY = 1, OP_CONDITION = 2, OP_CALL = 3 };
     DbkRc request(Op op, const std::string& text, std::string& result);
     void evThreadMain();
     void runOp();
@@ -116,6 +121,7 @@ private:
     // The request record: written by whichever side holds control.
     Op op_ = OP_EVALUATE;
     std::string text_;
+    std::function<DbkRc(DbEval32*)> fn_;
     std::string result_;
     DbkRc opResult_;
     bool done_ = false;

@@ -68,6 +68,9 @@ public:
     CodePos getCallPos(IThread* t, uint32_t index, uint32_t* funcStart, uint32_t* funcEnd, uint32_t* value) override;
     const char* name() override { return host_.kindName(); }
 
+    // Makes the thread's registers the ones the library sees.
+    uint32_t bindThread(IThread* t) override { return bind(t) ? 1 : 0; }
+
 private:
     struct Site final : NativeEvalSite {
         NativeEvaluator* owner = nullptr;

@@ -140,8 +140,53 @@ TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
     t->getCallPos(1, &fs, &fe, &v, &pos);
     EXPECT_EQ(pos.l, stopLine());
 
+    // A struct inspector, re-read after a change and a step.
+    IDbkInspect* insp = nullptr;
+    t->newInsp("*p", nullptr, 0, &insp);
+    ASSERT_NE(insp, nullptr);
+    uint32_t count = 0;
+    insp->memberCount(&count);
+    EXPECT_EQ(count, 2u);
+    const char *name = nullptr, *type = nullptr, *text = nullptr;
+    uint32_t w1 = 0, w2 = 0, w3 = 0, st = 0;
+    insp->getMember(0, &name, &type, &text, &w1, &w2, &w3, &st, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_STREQ(name, "value");
+    EXPECT_STREQ(type, "int");
+    EXPECT_STREQ(text, "1");
+    const char* title = nullptr;
+    insp->typeName(&title);
+    EXPECT_STREQ(title, "struct node");
+    insp->changeInspectValue(0, "77", &st, &rc);
+    EXPECT_TRUE(rc.isOk());
+    EXPECT_EQ(st, 0u);
+    ide.log.clear();
+    t->instrStep(&rc);
+    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(waitFor("apiComplete("));
+    insp->refreshInspector(&st);
+    EXPECT_EQ(st, 0u);
+    insp->getMember(0, &name, &type, &text, &w1, &w2, &w3, &st, &rc);
+    EXPECT_STREQ(text, "77");
+    // A member of it as an inspector of its own.
+    IDbkInspect* sub = nullptr;
+    t->subInsp(insp, 0, 1, &sub);
+    ASSERT_NE(sub, nullptr);
+    insp->value(&text);
+    sub->memberCount(&count);
+    EXPECT_EQ(count, 0u);   // a pointer: no members
+    sub->originalString(&text);
+    EXPECT_STREQ(text, "(*p).next");
+    t->delInsp(sub);
+    IDbkInspect* locals = nullptr;
+    t->newInspLocals(nullptr, 0, &locals);
+    locals->memberCount(&count);
+    EXPECT_GE(count, 5u);   // local, u and the four parameters
+    t->delInsp(locals);
+    t->delInsp(insp);
+
     p->removeBreak(addr);
-    runToExit(p, (1000 + 1 + 10 + 104 + 1) % 200);
+    runToExit(p, (1000 + 77 + 10 + 104 + 1) % 200);
     p->Release();
 }
 

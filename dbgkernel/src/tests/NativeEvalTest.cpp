@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include <platform/DynamicLibrary.h>
+#include <platform/HostProcess.h>
 #include <platform/Process.h>
 #include <platform/ReadFile.h>
 #include <platform/Time.h>
@@ -485,6 +486,33 @@ TEST(NativeEvalHostTest, StackBlocksOfTheCallPage) {
     host.releaseStackSpace(0x10000 + 4095);
     EXPECT_EQ(host.reserveStackSpace(4097), 0u);
     EXPECT_EQ(host.clntOpsVersion(), 0x50002u);
+}
+
+// COMPILERDLL is read once per process, so a child run of this program with
+// a relative name in it checks that the name is not used.
+TEST(NativeEvalHostTest, ARelativeCompilerDllIsNotSearchedFor) {
+    if (auto child = platform::Environment::Current().Get("NEVAL_CHILD")) {
+        EXPECT_EQ(dbk::Eval32::libraryPath().rfind('/', 0), 0u);
+        EXPECT_NE(dbk::Eval32::libraryPath(), "libtwdbeval32.so");
+        return;
+    }
+    platform::ProcessOptions o;
+    o.program = platform::HostProgramPath();
+    o.arguments = {"--gtest_filter=NativeEvalHostTest.ARelativeCompilerDllIsNotSearchedFor"};
+    platform::Environment env = platform::Environment::Current();
+    env.Set("NEVAL_CHILD", "1");
+    env.Set("COMPILERDLL", "libtwdbeval32.so");
+    o.environment = env;
+    o.stdoutMode = platform::StreamMode::Pipe;
+    o.stderrMode = platform::StreamMode::MergeIntoStdout;
+    std::string err;
+    auto p = platform::Process::Start(o, err);
+    ASSERT_TRUE(p) << err;
+    std::string out = p->ReadAll(platform::ProcessStream::Stdout);
+    auto st = p->Wait(60000);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->Code(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 }  // namespace
