@@ -6,6 +6,7 @@
 #include "IDbk.h"
 #include "IEvaluator.h"
 #include "NativeEvaluator.h"
+#include "ReturnHndlr.h"
 #include "RunCtl.h"
 #include "IBkPt.h"
 #include "W32EvThread.h"
@@ -533,6 +534,22 @@ DbkRc W32Proc::stepOverThread(W32Thread* t) {
     DbkRc rc = evHndlrs.addHndlr(new InstrStepOverHndlr(t));
     wakeEvThread();
     return rc;
+}
+
+DbkRc W32Proc::returnFromFunction(W32Thread* t) {
+    if (!alive) return DbkRc::error(DBKERR_RUN_CMD);
+    DbkRc rc = evHndlrs.addHndlr(new ReturnFromFunctionHndlr(t));
+    wakeEvThread();
+    return rc;
+}
+
+bool W32Proc::isCodeAddr(uint32_t addr) const {
+    for (const LoadedModule& m : loaded_) {
+        if (!m.elf || addr - m.record->base >= m.record->size) continue;
+        for (const ElfImage::CodeRange& c : m.elf->codeRanges())
+            if (addr - (c.start + m.bias) < c.size) return true;
+    }
+    return false;
 }
 
 uint32_t W32Proc::resumeCont() {

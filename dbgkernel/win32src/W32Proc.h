@@ -130,6 +130,9 @@ public:
     // to the instruction after it: a temporary int3 there that only this
     // thread, back at the call's stack depth, stops at.
     DbkRc stepOverThread(W32Thread* t);
+    DbkRc returnFromFunction(W32Thread* t);
+    // Whether addr lies in a code section of a loaded module.
+    bool isCodeAddr(uint32_t addr) const;
     DbkRc runAll();
     w32::Debuggee* debuggee() { return debuggee_.get(); }
     platform::CriticalSection debugLock;   // the debuggee link, shared with the event thread

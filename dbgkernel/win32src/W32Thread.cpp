@@ -130,7 +130,11 @@ HRESULT W32Thread::instrStepOver(DbkRc* rc) {
     *rc = w32proc->stepOverThread(this);
     return 0;
 }
-HRESULT W32Thread::returnFromFunction(DbkRc* rc) { return refuse(rc); }
+HRESULT W32Thread::returnFromFunction(DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::returnFromFunction");
+    *rc = w32proc->returnFromFunction(this);
+    return 0;
+}
 
 namespace {
 void copyResult(const std::string& text, char* buf, uint32_t size) {

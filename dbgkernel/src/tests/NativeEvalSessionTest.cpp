@@ -31,17 +31,17 @@ public:
             if (l.find("stop here") != std::string::npos) return n;
         return 0;
     }
-    static uint32_t stopAddr() {
+    static uint32_t stopAddr(const char* program = "evalprog", uint32_t line = stopLine()) {
         platform::ReadOnlyFile f;
         std::vector<uint8_t> b;
-        if (f.Open(debuggee("evalprog")) != 0) return 0;
+        if (f.Open(debuggee(program)) != 0) return 0;
         b.resize(size_t(f.Size()));
         int e = 0;
         f.Read(b.data(), b.size(), e);
         std::string err;
         auto img = dbeval::DwarfImage::open(b, 0, err);
         for (const dbeval::LineRow& r : img->lines())
-            if (r.line == stopLine() && r.stmt) return r.addr;
+            if (r.line == line && r.stmt) return r.addr;
         return 0;
     }
     W32Thread* mainThread(W32Proc* p) { return static_cast<W32Thread*>(p->threads.first()); }
@@ -187,6 +187,44 @@ TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
 
     p->removeBreak(addr);
     runToExit(p, (1000 + 77 + 10 + 104 + 1) % 200);
+    p->Release();
+}
+
+// Return from the third activation of a recursive function: the thread stops
+// in its caller (the second activation, not an inner one returning to the
+// same address) with the third's result in EAX.
+TEST_F(NativeEvalSessionTest, ReturnFromTheThirdLevelOfARecursion) {
+    const uint32_t addr = stopAddr("recurse", 3);   // if (n == 0)
+    ASSERT_NE(addr, 0u);
+    W32Proc* p = create("recurse");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    ASSERT_TRUE(p->plantBreak(addr));
+    W32Thread* t = nullptr;
+    for (int level = 1; level <= 3; ++level) {
+        ide.log.clear();
+        DbkRc rc;
+        p->run(&rc);
+        ASSERT_TRUE(accepted(rc));
+        ASSERT_TRUE(waitForStop());
+        t = mainThread(p);
+        ASSERT_EQ(t->context()->eip(), addr);
+    }
+    EXPECT_EQ(eval(t, "n"), "1");
+    const uint32_t espAtThird = t->context()->registers()->ESP;
+    p->removeBreak(addr);
+    ide.log.clear();
+    DbkRc rc;
+    t->returnFromFunction(&rc);
+    ASSERT_TRUE(rc.isPending()) << rc.code();
+    ASSERT_TRUE(waitFor(fmt("apiComplete(%u,", rc.value())));
+    DbkRegs* r = t->context()->registers();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->EAX, 1u);
+    EXPECT_GT(r->ESP, espAtThird);
+    EXPECT_EQ(t->whyStopped, DbkTStop_STEP_DONE);
+    EXPECT_EQ(eval(t, "n"), "2");   // the caller's activation
+    runToExit(p, 3);
     p->Release();
 }
 
