@@ -6,6 +6,7 @@
 #include "IDbk.h"
 #include "IEvaluator.h"
 #include "NativeEvaluator.h"
+#include "FCallHndlr.h"
 #include "ReturnHndlr.h"
 #include "RunCtl.h"
 #include "IBkPt.h"
@@ -240,6 +241,7 @@ void W32Proc::handleCreateProcess(const DebugEvent& ev) {
     }
     if (!makerImage_) addPEFile(imageBase_, path, true);
     if (firstInstrAddr) addrBreaks_.add(firstInstrAddr, firstInstrCallback, 0, nullptr);
+    returnTrapAddr = firstInstrAddr;
     alive = 1;
     handleCreateThread(ev);
     logProcess(0x4, ev.tid);
@@ -302,6 +304,12 @@ uint32_t W32Proc::handleException(DbgEvent& e, W32Thread* t, const DebugEvent& e
     const uint32_t addr = ev.exception.address;
     traceException(ev.exception.code, addr, ev.exception.info[0], ev.exception.info[1]);
     cont = CONT_NO_CONTINUE;
+    // A fault inside a call made for an evaluation ends that call.
+    if (t->callOwner && ev.exception.code != EXC_BREAKPOINT && ev.exception.code != EXC_SINGLE_STEP &&
+        !(ev.exception.code == EXC_ACCESS_VIOLATION && ev.exception.firstChance)) {
+        e.reduceTo(0, t->callOwner, FCallHndlr::kCallFault, this, t);
+        return ADV_REDUCED;
+    }
     switch (ev.exception.code) {
         case EXC_BREAKPOINT:
             if (AddrBreakHndlr* h = addrBreaks_.find(addr); h && h->isSet()) {
@@ -539,6 +547,13 @@ DbkRc W32Proc::stepOverThread(W32Thread* t) {
 DbkRc W32Proc::returnFromFunction(W32Thread* t) {
     if (!alive) return DbkRc::error(DBKERR_RUN_CMD);
     DbkRc rc = evHndlrs.addHndlr(new ReturnFromFunctionHndlr(t));
+    wakeEvThread();
+    return rc;
+}
+
+DbkRc W32Proc::runEvaluationCall(W32Thread* t, NativeEvaluator* ne, char* buf, uint32_t size, uint32_t* word) {
+    if (!alive || !returnTrapAddr) return DbkRc::error(DBKERR_EVAL);
+    DbkRc rc = evHndlrs.addHndlr(new FCallHndlr(t, ne, returnTrapAddr, buf, size, word));
     wakeEvThread();
     return rc;
 }
@@ -939,6 +954,7 @@ IEvaluator* W32Proc::makeEvaluator(uint32_t kind) {
         ne->DbkRelease();
         return nullptr;
     }
+    ne->setReturnTrap([this] { return returnTrapAddr; });
     // The modules loaded before the evaluator came.
     for (auto& [m, eval] : modules_)
         if (ne->offer(m)) eval = ne;

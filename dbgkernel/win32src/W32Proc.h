@@ -131,6 +131,9 @@ public:
     // thread, back at the call's stack depth, stops at.
     DbkRc stepOverThread(W32Thread* t);
     DbkRc returnFromFunction(W32Thread* t);
+    // Runs the call an evaluation of ne is parked in (FCallHndlr); the result
+    // text goes to buf when the evaluation has finished.
+    DbkRc runEvaluationCall(W32Thread* t, class NativeEvaluator* ne, char* buf, uint32_t size, uint32_t* word);
     // Whether addr lies in a code section of a loaded module.
     bool isCodeAddr(uint32_t addr) const;
     DbkRc runAll();
@@ -139,6 +142,9 @@ public:
     std::string path, commandLine, moduleBaseName, directory;
     IEvaluator* javaEvaluator = nullptr;
     uint32_t firstInstrAddr = 0;
+    // Where calls made for evaluations return to: the first instruction,
+    // which does not run again.
+    uint32_t returnTrapAddr = 0;
     uint32_t exitCode = 0;
 
 private:

@@ -156,10 +156,23 @@ HRESULT W32Thread::evaluate(const char* expr, char* buf, uint32_t size, uint32_t
     for (uint32_t* o : {out1, out2, out3})
         if (o) *o = 0;
     NativeEvaluator* ne = w32proc->nativeEvaluator();
-    if (!ne) return refuse(rc, DBKERR_EVAL_LIB);
+    if (!ne) {
+        DBK_LOG(" ERROR: appropriate evaluator not available");
+        return refuse(rc, DBKERR_EVAL);
+    }
     if (state != DbkTState_STOPPED) return refuse(rc, DBKERR_THREAD_STATE);
+    if (ne->host().busy()) {
+        DBK_LOG("nested evaluation error");
+        return refuse(rc, DBKERR_THREAD_STATE);
+    }
     std::string text;
     *rc = ne->evaluate(this, expr ? expr : "", text);
+    if (rc->isPending()) {
+        // Parked in a call into the program: it runs under the event handling.
+        *rc = w32proc->runEvaluationCall(this, ne, buf, size, result);
+        DBK_LOG("eval %s deferred", expr ? expr : "");
+        return 0;
+    }
     copyResult(text, buf, size);
     return 0;
 }
@@ -168,10 +181,21 @@ HRESULT W32Thread::modify(const char* expr, char* buf, uint32_t size, uint32_t*,
     DbkApiGuard g(session, "W32Thread::modify");
     if (buf && size) buf[0] = 0;
     NativeEvaluator* ne = w32proc->nativeEvaluator();
-    if (!ne) return refuse(rc, DBKERR_EVAL_LIB);
+    if (!ne) {
+        DBK_LOG(" ERROR: appropriate evaluator not available");
+        return refuse(rc, DBKERR_EVAL);
+    }
     if (state != DbkTState_STOPPED) return refuse(rc, DBKERR_THREAD_STATE);
+    if (ne->host().busy()) {
+        DBK_LOG("nested evaluation/modify error");
+        return refuse(rc, DBKERR_THREAD_STATE);
+    }
     std::string text;
     *rc = ne->modify(this, expr ? expr : "", text);
+    if (rc->isPending()) {
+        *rc = w32proc->runEvaluationCall(this, ne, buf, size, nullptr);
+        return 0;
+    }
     copyResult(text, buf, size);
     return 0;
 }
@@ -180,10 +204,22 @@ HRESULT W32Thread::evalCondition(const char* cond, const char*, uint32_t, uint32
     DbkApiGuard g(session, "W32Thread::evalCondition");
     if (r) *r = 0;
     NativeEvaluator* ne = w32proc->nativeEvaluator();
-    if (!ne) return refuse(rc, DBKERR_EVAL_LIB);
+    if (!ne) {
+        DBK_LOG(" ERROR: appropriate evaluator not available");
+        return refuse(rc, DBKERR_EVAL);
+    }
     if (state != DbkTState_STOPPED) return refuse(rc, DBKERR_THREAD_STATE);
+    if (ne->host().busy()) {
+        DBK_LOG("nested eval/evalCondition error");
+        return refuse(rc, DBKERR_THREAD_STATE);
+    }
     std::string text;
     *rc = ne->evalCondition(this, cond ? cond : "", text);
+    // A condition that calls into the program is not waited for here.
+    if (rc->isPending()) {
+        *rc = w32proc->runEvaluationCall(this, ne, nullptr, 0, nullptr);
+        return 0;
+    }
     if (r) *r = rc->isOk() && text == "1" ? 1 : 0;
     return 0;
 }

@@ -53,6 +53,8 @@ private:
 
 class W32Thread : public IThread {
 public:
+    // The function-call handler of a call this thread runs for an evaluation.
+    EvHndlr* callOwner = nullptr;
     W32Thread(W32Proc* proc, DbkThreadId_t id, uint32_t osTid);
     ~W32Thread() override;
     uint32_t osThreadId() override { return osTid_; }

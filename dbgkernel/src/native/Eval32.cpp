@@ -185,9 +185,22 @@ DbkRc Eval32::request(Op op, const std::string& text, std::string& result) {
         return DbkRc::error(DBKERR_EVAL);
     }
     dynResetEvent(evalDone_);
+    if (!done_) {
+        // Parked in a call into the debuggee: the caller runs it.
+        result.clear();
+        return DbkRc::pending(0);
+    }
     result = result_;
-    busy_ = false;
     return opResult_;
+}
+
+int Eval32::resumeCall(bool returned) {
+    callReturned_ = returned;
+    dynResetEvent(evalDone_);
+    dynSetEvent(evalPending_);
+    if (dynWaitForSingleObject(evalDone_, kRequestWaitMs) != DBK_WAIT_OBJECT_0) return -1;
+    dynResetEvent(evalDone_);
+    return done_ ? 1 : 0;
 }
 
 void Eval32::runOp() {
@@ -294,7 +307,20 @@ int Eval32::callFunction(uint32_t address) {
     } else {
         r.EIP = address;
     }
-    bool returned = site_->runToReturn(kRequestWaitMs);
+    bool returned;
+    if (site_->callsAreDeferred()) {
+        // Hand control back to the requester, which runs the call under the
+        // event handling, and wait for the outcome.
+        done_ = false;
+        dynSetEvent(evalDone_);
+        const bool woke = dynWaitForSingleObject(evalPending_, kCallWaitMs) == DBK_WAIT_OBJECT_0;
+        dynResetEvent(evalPending_);
+        DBK_LOG("Eval32::callFunction woke up on evalPending callAborted %d stayAlive %d", woke && callReturned_ ? 0 : 1,
+                stayAlive_ ? 1 : 0);
+        returned = woke && callReturned_ && stayAlive_;
+    } else {
+        returned = site_->runToReturn(kRequestWaitMs);
+    }
     if (returned) {
         uint32_t eax = r.EAX, edx = r.EDX;
         r = before;

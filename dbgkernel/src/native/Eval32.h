@@ -34,6 +34,10 @@ public:
     // Runs the thread from regs() until it stops at the return trap (true) or
     // by a fault or its end (false); regs() then holds the stopped registers.
     virtual bool runToReturn(uint32_t timeoutMs) = 0;
+    // True when calls run under the kernel's event handling instead: the
+    // request is then left parked in the call (deferred) and resumeCall
+    // brings the outcome.
+    virtual bool callsAreDeferred() { return false; }
 };
 
 class Eval32 final : public DbEval32ClntOps {
@@ -41,6 +45,8 @@ public:
     static constexpr uint32_t kPageSize = 4096;
     // How long a requester waits for the library before it cancels the request.
     static constexpr uint32_t kRequestWaitMs = 10000;
+    // How long a library parked in a call waits for the call's end.
+    static constexpr uint32_t kCallWaitMs = 60000;
 
     // kind: DbkEval_VANTOR, DbkEval_QCC, or DbkEval_CONSTANT (no site, no thread).
     Eval32(uint32_t kind, NativeEvalSite* site);
@@ -68,6 +74,17 @@ public:
     // the evaluation thread, under the same bounded wait.
     DbkRc call(const std::function<DbkRc(DbEval32*)>& fn);
     bool busy() const { return busy_; }
+
+    // Deferred calls (see NativeEvalSite::callsAreDeferred): whether the last
+    // request is parked in a call, and, once the call has ended, handing the
+    // outcome back. resumeCall answers 1 when the request has finished, 0 when
+    // the library made another call (parked again), -1 when the library did
+    // not answer in time.
+    bool deferred() const { return busy_ && !done_; }
+    int resumeCall(bool returned);
+    // The request's result text and word once it has finished.
+    const std::string& lastResult() const { return result_; }
+    DbkRc lastRc() const { return opResult_; }
 
     // ----- DbEval32ClntOps
     void reserved_vt1() override;
@@ -124,7 +141,8 @@ private:
     std::function<DbkRc(DbEval32*)> fn_;
     std::string result_;
     DbkRc opResult_;
-    bool done_ = false;
+    std::atomic<bool> done_{false};
+    bool callReturned_ = false;
 
     // Calls into the debuggee.
     DbkRegs saved_{};

@@ -149,6 +149,8 @@ void NativeEvaluator::dropUnits(uint32_t flag) {
 }
 
 bool NativeEvaluator::bind(IThread* t) {
+    // A request parked in a call keeps the registers it has.
+    if (host_.deferred()) return site_.live != nullptr;
     ITContext* c = t ? t->context() : nullptr;
     site_.live = c ? c->registers() : nullptr;
     return site_.live != nullptr;

@@ -41,6 +41,10 @@ private:
 class NativeEvaluator final : public IEvaluator, public StackSource {
 public:
     using MemFn = std::function<uint32_t(uint32_t addr, void* buf, uint32_t n, bool write)>;
+    // Where calls into the debuggee return to (a breakpoint the process
+    // plants, bound to the thread); 0 when the process offers none.
+    using TrapFn = std::function<uint32_t()>;
+    void setReturnTrap(TrapFn fn) { site_.trap = std::move(fn); }
     NativeEvaluator(IProc* proc, uint32_t kind, MemFn mem);
     ~NativeEvaluator() override;
 
@@ -81,11 +85,14 @@ private:
         uint32_t write(uint32_t a, const void* b, uint32_t n) override {
             return owner->mem_(a, const_cast<void*>(b), n, true);
         }
-        // Calls into the debuggee need the kernel's function-call handler,
-        // which this process does not have: the library is told no call is possible.
-        uint32_t scratchPage() override { return 0; }
-        uint32_t returnTrap() override { return 0; }
+        TrapFn trap;
+        // The call page lies well below the thread's stack pointer, inside
+        // the stack's own mapping.
+        uint32_t scratchPage() override { return live && live->ESP > 0x20000 ? (live->ESP - 0x10000) & ~0xFFFu : 0; }
+        uint32_t returnTrap() override { return trap ? trap() : 0; }
+        // Calls run under the process's function-call handler.
         bool runToReturn(uint32_t) override { return false; }
+        bool callsAreDeferred() override { return true; }
     };
     bool bind(IThread* t);
 

@@ -4,6 +4,7 @@
 // its call stack.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "CodePosMap.h"
@@ -110,6 +111,31 @@ TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
     EXPECT_TRUE(rc.isOk()) << buf;
     t->evalCondition("local == 1000", nullptr, 0, &r, &rc);
     EXPECT_EQ(r, 1u);
+
+    // Calls into the program run under the event handling and complete later;
+    // every register is as before afterwards, also after a call that faults.
+    const DbkRegs before = *t->context()->registers();
+    auto call = [&](const char* text, std::string& out) {
+        char res[128] = {};
+        uint32_t r1 = 0, o1 = 0, o2 = 0, o3 = 0;
+        DbkRc crc;
+        ide.log.clear();
+        t->evaluate(text, res, sizeof res, &r1, 0, 0, 0, 0, 0, &o1, &o2, &o3, &crc);
+        if (crc.isPending()) {
+            EXPECT_TRUE(waitFor(fmt("apiComplete(%u,", crc.value()))) << text;
+        }
+        out = res;
+        return crc;
+    };
+    std::string out;
+    EXPECT_TRUE(call("square(7)", out).isPending());
+    EXPECT_EQ(out, "49");
+    EXPECT_TRUE(call("crash(0)", out).isPending());
+    EXPECT_NE(out.find("faulted"), std::string::npos) << out;
+    EXPECT_TRUE(call("square(x) + square(2)", out).isPending());
+    EXPECT_EQ(out, "14404");
+    EXPECT_EQ(std::memcmp(t->context()->registers(), &before, offsetof(DbkRegs, CS)), 0);
+    EXPECT_EQ(eval(t, "local"), "1000");
 
     // Source queries: the line of the stop, in the IDE's numbering.
     CodePos pos;
