@@ -122,6 +122,11 @@ TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
         ide.log.clear();
         t->evaluate(text, res, sizeof res, &r1, 0, 0, 0, 0, 0, &o1, &o2, &o3, &crc);
         if (crc.isPending()) {
+            // A second request while this one waits in the program is refused.
+            DbkRc nested;
+            eval(t, "g", &nested);
+            EXPECT_TRUE(nested.isError());
+            EXPECT_EQ(nested.code(), uint32_t(DBKERR_THREAD_STATE));
             EXPECT_TRUE(waitFor(fmt("apiComplete(%u,", crc.value()))) << text;
         }
         out = res;
