@@ -852,7 +852,17 @@ struct Parser {
         return v;
     }
 
+    int depth = 0;
+    struct Nest {
+        int& d;
+        explicit Nest(int& d) : d(d) {
+            if (++d > 200) fail("Expression too deeply nested.");
+        }
+        ~Nest() { --d; }
+    };
+
     Value parseAssign() {
+        Nest nest(depth);
         Value lhs = parseCond();
         if (isP("=") || isP("+=") || isP("-=") || isP("*=") || isP("/=")) {
             std::string op = peek().text;
@@ -1021,6 +1031,7 @@ struct Parser {
     }
 
     Value parseUnary() {
+        Nest nest(depth);
         if (accept("-")) {
             Value v = decay(parseUnary());
             if (!evaluateOnly) return v;
@@ -1353,6 +1364,7 @@ struct Parser {
                 if (v.loc == Value::Mem) { e.loc = Value::Mem; e.addr = v.addr + i * ty->target->size; }
                 else {
                     const auto& bb = load(v);
+                    if (size_t(i + 1) * ty->target->size > bb.size()) break;
                     e.bytes.assign(bb.begin() + i * ty->target->size, bb.begin() + (i + 1) * ty->target->size);
                     e.loaded = true;
                 }

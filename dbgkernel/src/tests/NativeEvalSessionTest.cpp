@@ -17,6 +17,9 @@
 #include <platform/ReadFile.h>
 
 #include <fstream>
+#include <sstream>
+
+#include <platform/Process.h>
 
 using namespace dbk;
 using namespace dbktest;
@@ -256,6 +259,53 @@ TEST_F(NativeEvalSessionTest, ReturnFromTheThirdLevelOfARecursion) {
     EXPECT_EQ(t->whyStopped, DbkTStop_STEP_DONE);
     EXPECT_EQ(eval(t, "n"), "2");   // the caller's activation
     runToExit(p, 3);
+    p->Release();
+}
+
+// The assembler-level view of a function: every instruction's address and
+// mnemonic as objdump disassembles the file.
+TEST_F(NativeEvalSessionTest, DisassemblyOfAFunctionAgreesWithObjdump) {
+    W32Proc* p = create("evalprog");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    platform::ProcessOptions o;
+    o.program = "objdump";
+    o.arguments = {"-d", "-M", "intel", "--no-show-raw-insn", debuggee("evalprog")};
+    o.stdoutMode = platform::StreamMode::Pipe;
+    std::string err;
+    auto od = platform::Process::Start(o, err);
+    ASSERT_TRUE(od) << err;
+    std::istringstream lines(od->ReadAll(platform::ProcessStream::Stdout));
+    od->Wait(30000);
+    std::vector<std::pair<uint32_t, std::string>> want;
+    bool in = false;
+    for (std::string l; std::getline(lines, l);) {
+        if (l.find("<g_fn>:") != std::string::npos) { in = true; continue; }
+        if (!in) continue;
+        if (l.empty()) break;
+        std::istringstream f(l);
+        std::string addr, mnem;
+        f >> addr >> mnem;
+        want.emplace_back(uint32_t(std::stoul(addr, nullptr, 16)), mnem);
+    }
+    ASSERT_GT(want.size(), 10u);
+    uint32_t at = want.front().first;
+    for (const auto& [addr, mnem] : want) {
+        ASSERT_EQ(at, addr);
+        uint32_t len = 0, flags = 0;
+        char text[256] = {};
+        DbkRc rc;
+        p->disasmAt(at, DbkAddr::FLAT32, &len, &flags, text, sizeof text, 0, &rc);
+        ASSERT_TRUE(rc.isOk()) << std::hex << at;
+        std::string got = text;
+        got = got.substr(0, got.find_first_of(" \t"));
+        for (char& c : got) c = char(std::tolower(uint8_t(c)));
+        EXPECT_EQ(got, mnem) << std::hex << at << ": " << text;
+        at += len;
+    }
+    DbkRc rc;
+    p->terminate(0, &rc);
+    serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; });
     p->Release();
 }
 

@@ -337,6 +337,22 @@ TEST(NativeEvalLibraryTest, EntryAndVersion) {
     char res[64];
     EXPECT_TRUE(o->evaluate("6 * 7 + sizeof(struct node)", res, sizeof res, nullptr, 0, {}, 0, nullptr, nullptr).isOk());
     EXPECT_STREQ(res, "50");
+    // Outside input: deep nesting, a division by zero, stray characters.
+    const std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
+    struct Row { std::string text; bool ok; const char* out; };
+    const Row rows[] = {{deep, false, "Expression too deeply nested."},
+                        {"1 / 0", false, "Division by zero"},
+                        {"3 @ 4", false, "Invalid character '@' in expression."},
+                        {"(unsigned char)300", true, "44 ','"},
+                        {"-7 / 2 * 2 + -7 % 2", true, "-7"},
+                        {"0x7fffffff + 1", true, "-2147483648"},
+                        {"4000000000u > 5", true, "1"},
+                        {"1.5 * 4", true, "6"}};
+    for (const Row& r : rows) {
+        dbk::DbkRc rc = o->evaluate(r.text.c_str(), res, sizeof res, nullptr, 0, {}, 0, nullptr, nullptr);
+        EXPECT_EQ(rc.isOk(), r.ok) << r.text.substr(0, 20);
+        EXPECT_STREQ(res, r.out) << r.text.substr(0, 20);
+    }
     o->release();
 }
 
