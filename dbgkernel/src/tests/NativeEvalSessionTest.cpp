@@ -81,9 +81,34 @@ TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
             uint32_t files = 0;
             u->getFileCnt(&files);
             EXPECT_GE(files, 1u);
+            // The functions with their entry points, streamed to the IDE.
+            u->setClntOps(&ide.linkUnit);
+            ide.log.clear();
+            uint32_t res = 0;
+            u->getFuncEntryPoints(&res);
+            EXPECT_TRUE(DbkRc{res}.isOk());
+            EXPECT_EQ(ide.log.count("entryPointInfo(square,"), 1u);
+            EXPECT_EQ(ide.log.count("entryPointInfo(g_fn,"), 1u);
+            uint32_t units = 0;
+            DbkRc urc;
+            u->getCompUnitCnt(&units, &urc);
+            EXPECT_EQ(units, 1u);
         } else {
             sawLibrary = true;
             EXPECT_EQ(u->entry, 0u) << u->module->moduleName;
+            if (u->module->moduleName.rfind("libc.so", 0) == 0) {
+                // A module without debug information still names its exports.
+                std::string err;
+                auto elf = ElfImage::Read(u->module->fullPath, err);
+                ASSERT_TRUE(elf) << err;
+                const ElfImage::Symbol* puts = elf->find("puts");
+                ASSERT_NE(puts, nullptr);
+                char name[64] = {};
+                uint32_t found = 0;
+                p->getNearestSymName(u->module->base + puts->value + 3, name, sizeof name, &found);
+                EXPECT_EQ(found, 1u);
+                EXPECT_EQ(std::string(name).rfind("puts", 0), 0u) << name;
+            }
         }
     }
     EXPECT_TRUE(sawProgram);
