@@ -236,9 +236,13 @@ std::vector<std::string> gdbPrints(const std::string& program, uint32_t line, co
     return res;
 }
 
-TEST(NativeEvalStopTest, ExpressionsAgreeWithGdb) {
+// DWARF 5 and DWARF 4 builds of the same program.
+class NativeEvalStopGdbTest : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Dwarf, NativeEvalStopGdbTest, ::testing::Values("evalprog", "evalprog4"));
+
+TEST_P(NativeEvalStopGdbTest, ExpressionsAgreeWithGdb) {
     if (!DBK_HAVE_QEMU_GDB) GTEST_SKIP() << "no qemu-i386 or gdb";
-    const std::string program = prog("evalprog");
+    const std::string program = prog(GetParam());
     Modules mods;
     mods.imgs.push_back(image(program));
     ASSERT_TRUE(mods.imgs[0]);
