@@ -950,7 +950,7 @@ IEvaluator* W32Proc::makeEvaluator(uint32_t kind) {
         else getMem(a, n, b, &done, &rc);
         return done;
     });
-    if (!ne->load().isOk()) {
+    if (!ne->load(session ? session->clntOps : nullptr).isOk()) {
         ne->DbkRelease();
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include <platform/HostProcess.h>
 #include <platform/Process.h>
 
+#include "DbkClntOps.h"
 #include "DbkTrace.h"
 
 namespace dbk {
@@ -62,7 +63,7 @@ Eval32::Eval32(uint32_t kind, NativeEvalSite* site)
 Eval32::~Eval32() {
     if (api_) {
         compEvalApi();
-        api_->release();
+        if (!fromIde_) api_->release();
         api_ = nullptr;
     }
     if (constantOnly_) return;
@@ -94,10 +95,19 @@ const char* Eval32::kindName() const {
     }
 }
 
-DbkRc Eval32::load() {
+DbkRc Eval32::load(IDbkSessionClntOps* ide) {
     if (api_) {
         DBK_ASSERT_TEXT("(!_compEvalApi)");
         return DbkRc::error(DBKERR_EVAL_LIB);
+    }
+    if (ide) {
+        void* object = nullptr;
+        ide->getDbEval32(kind_, static_cast<DbEval32ClntOps*>(this), &object);
+        if (object) {
+            api_ = static_cast<DbEval32*>(object);
+            fromIde_ = true;
+            return DbkRc::ok();
+        }
     }
     std::string path = libraryPath(), err;
     module_ = platform::DynamicLibrary::Load(path, err);

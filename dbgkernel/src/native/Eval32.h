@@ -59,8 +59,9 @@ public:
     static bool setLibraryPath(const std::string& absolutePath);
     static std::string libraryPath();
 
-    // Binds the library object; DbkRc error 6 when there is none or its version is refused.
-    DbkRc load();
+    // Binds the library object: the one the IDE gives (getDbEval32), else
+    // the library's; DbkRc error 6 when there is none or its version is refused.
+    DbkRc load(IDbkSessionClntOps* ide = nullptr);
     DbEval32* compEvalApi();
     uint32_t compatFlags = 0;
     const char* kindName() const;
@@ -125,6 +126,7 @@ private:
     NativeEvalSite* site_;
     std::unique_ptr<platform::DynamicLibrary> module_;
     DbEval32* api_ = nullptr;
+    bool fromIde_ = false;   // the IDE's object is not ours to release
     bool constantOnly_;
 
     std::thread thread_;

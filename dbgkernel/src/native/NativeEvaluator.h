@@ -48,7 +48,7 @@ public:
     NativeEvaluator(IProc* proc, uint32_t kind, MemFn mem);
     ~NativeEvaluator() override;
 
-    DbkRc load() { return host_.load(); }
+    DbkRc load(IDbkSessionClntOps* ide = nullptr) { return host_.load(ide); }
     Eval32& host() { return host_; }
     DbEval32* library() { return host_.compEvalApi(); }
 

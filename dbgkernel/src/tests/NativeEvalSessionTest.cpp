@@ -67,6 +67,8 @@ TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
     ASSERT_TRUE(waitForStop());
     auto* ne = p->nativeEvaluator();
     ASSERT_NE(ne, nullptr);
+    // The IDE was asked for an evaluator object of its own first; it had none.
+    EXPECT_EQ(ide.log.count("getDbEval32(1)"), 1u);
 
     // The program's link unit carries debug information and the program's
     // entry; a library's has no entry point from its header.
