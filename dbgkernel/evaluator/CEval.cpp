@@ -1447,6 +1447,33 @@ bool CEvaluator::describe(const std::string& text, std::string& type, uint32_t& 
     }
 }
 
+std::vector<std::vector<std::string>> CEvaluator::scopes() {
+    std::vector<std::vector<std::string>> out;
+    const DwarfImage* m = mods_.moduleAt(frame_.lookupPc);
+    if (!m || !m->hasDebugInfo()) return out;
+    Dwarf_Die cu;
+    if (!m->cuAt(frame_.lookupPc, &cu)) return out;
+    Dwarf_Die* sc = nullptr;
+    int n = dwarf_getscopes(&cu, frame_.lookupPc - m->bias(), &sc);
+    for (int i = 0; i < n; ++i) {
+        int tag = dwarf_tag(&sc[i]);
+        if (tag == DW_TAG_compile_unit) break;
+        std::vector<std::string> names;
+        Dwarf_Die c;
+        if (dwarf_child(&sc[i], &c) == 0) {
+            do {
+                int ct = dwarf_tag(&c);
+                const char* nm = dwarf_diename(&c);
+                if ((ct == DW_TAG_variable || ct == DW_TAG_formal_parameter) && nm) names.push_back(nm);
+            } while (dwarf_siblingof(&c, &c) == 0);
+        }
+        out.push_back(std::move(names));
+        if (tag == DW_TAG_subprogram) break;
+    }
+    free(sc);
+    return out;
+}
+
 std::vector<std::string> CEvaluator::localNames() {
     std::vector<std::string> out;
     const DwarfImage* m = mods_.moduleAt(frame_.lookupPc);

@@ -67,6 +67,8 @@ public:
     bool describe(const std::string& text, std::string& type, uint32_t& address, std::vector<std::string>& members);
     // The locals and parameters visible at the frame, innermost scope first.
     std::vector<std::string> localNames();
+    // The variables of each scope at the frame, innermost scope first.
+    std::vector<std::vector<std::string>> scopes();
 
     struct Value;
 private:

@@ -442,6 +442,47 @@ public:
     }
     int getInspectorProperty(uint32_t, uint32_t, uintptr_t*) override { return -1; }
     int getInspectorMethod(uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint32_t) override { return -1; }
+    // Frames as the IDE counts them: 0 and 1 the innermost.
+    Frame frameAt(uint32_t frame) {
+        Frame f = topFrame();
+        if (frame <= 1) return f;
+        auto fs = unwind(*this, *this, f);
+        return frame - 1 < fs.size() ? fs[frame - 1] : f;
+    }
+    uint32_t getScopes(CodePos, uint32_t frame, uint32_t, uint32_t, DbEvalScopeIter iter) override {
+        Frame f = frameAt(frame);
+        CEvaluator ev(*this, *this, f);
+        auto sc = ev.scopes();
+        uint32_t n = 0;
+        for (size_t i = 0; i < sc.size(); ++i) {
+            DbkScopeRec rec;
+            rec.varCount = uint32_t(sc[i].size());
+            rec.kindBits = i == 0 ? 1 : 2;
+            rec.scopeId = uint32_t(i + 1);
+            ++n;
+            if (iter && !iter(&rec, nullptr)) break;
+        }
+        return n;
+    }
+    uint32_t getVariableInfo(uint32_t scope, uint32_t frame, uint32_t first, uint32_t count, uint32_t,
+                             DbEvalVarIter iter) override {
+        Frame f = frameAt(frame);
+        CEvaluator ev(*this, *this, f);
+        auto sc = ev.scopes();
+        if (scope == 0 || scope > sc.size()) return 0;
+        const auto& names = sc[scope - 1];
+        uint32_t n = 0;
+        for (size_t i = first; i < names.size() && n < count; ++i) {
+            std::string value, type;
+            uint32_t at = 0;
+            std::vector<std::string> members;
+            ev.evaluate(names[i], value);
+            ev.describe(names[i], type, at, members);
+            ++n;
+            if (iter && !iter(names[i].c_str(), value.c_str(), type.c_str(), at, 0, at ? 1 : 0, nullptr)) break;
+        }
+        return n;
+    }
     int getLinkName(uint32_t address, char* buffer, uint32_t size) override {
         const DwarfImage* m = moduleAt(address);
         const Symbol* s = m ? m->symbolAt(address) : nullptr;

@@ -27,6 +27,11 @@ using DbEvalLineCodeIter = int (*)(uint32_t address);
 using DbEvalSrcLineIter = int (*)(uint32_t line);
 // A compilation unit or a function entry: its name, its address.
 using DbEvalNameIter = int (*)(const char* name, uint32_t address);
+// A scope of a frame, and one variable of a scope (value and type texts,
+// location, storage class, whether it has a location).
+using DbEvalScopeIter = int (*)(const DbkScopeRec* scope, void* context);
+using DbEvalVarIter = int (*)(const char* name, const char* value, const char* type, uint32_t location,
+                              uint32_t storage, uint32_t hasLocation, void* context);
 
 class DbEval32ClntOps {
 public:
@@ -117,8 +122,12 @@ public:
     virtual int getInspectorProperty(uint32_t block, uint32_t index, uintptr_t outs[5]) = 0;  // 46
     virtual int getInspectorMethod(uint32_t block, uint32_t index, uint32_t* a, uint32_t* b,
                                    uint32_t* c, uint32_t* d, uint32_t word) = 0;             // 47
-    virtual void reserved48() {}                                                // 48
-    virtual void reserved49() {}                                                // 49
+    // The scopes visible at a frame, innermost first; the variables of one
+    // (from index first, at most count); both answer how many they listed.
+    virtual uint32_t getScopes(CodePos pos, uint32_t frame, uint32_t w2, uint32_t cookie,
+                               DbEvalScopeIter iter) = 0;                       // 48
+    virtual uint32_t getVariableInfo(uint32_t scope, uint32_t frame, uint32_t first, uint32_t count,
+                                     uint32_t cookie, DbEvalVarIter iter) = 0;  // 49
     virtual int getLinkName(uint32_t address, char* buffer, uint32_t size) = 0; // 50
     virtual void setEvaluatorContext() = 0;                                     // 51
     virtual void reserved52() {}                                                // 52

@@ -243,12 +243,47 @@ HRESULT W32Thread::delInsp(IDbkInspect* i) {
     if (i) ReleaseDbkIntf(i);
     return 0;
 }
-HRESULT W32Thread::getScopes(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) {
+namespace {
+// The thread whose scopes or variables are being listed, and the IDE's cookie.
+W32Thread* gListedThread = nullptr;
+uint32_t gListedCookie = 0;
+int scopeIterAdapter(const DbkScopeRec* scope, void*) {
+    uint32_t cont = 0;
+    if (gListedThread && gListedThread->clntOps) gListedThread->clntOps->scopeIter(scope, gListedCookie, &cont);
+    return int(cont);
+}
+int varInfoIterAdapter(const char* name, const char* value, const char* type, uint32_t location, uint32_t storage,
+                       uint32_t hasLocation, void*) {
+    uint32_t cont = 0;
+    if (gListedThread && gListedThread->clntOps)
+        gListedThread->clntOps->varInfoIter(name, value, type, location, storage, 0, hasLocation, gListedCookie, &cont);
+    return int(cont);
+}
+}  // namespace
+
+HRESULT W32Thread::getScopes(uint32_t f, uint32_t l, uint32_t s, uint32_t v1, uint32_t v2, uint32_t cookie,
+                             uint32_t* r) {
+    DbkApiGuard g(session, "W32Thread::getScopes");
     *r = 0;
+    gListedThread = this;
+    gListedCookie = cookie;
+    NativeEvaluator* ne = w32proc->nativeEvaluator();
+    if (!ne || !ne->library() || !ne->bindThread(this)) return 0;
+    CodePos pos{f, l, s};
+    if (pos.f || pos.l) w32proc->codePosMap.importCodePos(&pos);
+    *r = ne->library()->getScopes(pos, v1, v2, cookie, scopeIterAdapter);
     return 0;
 }
-HRESULT W32Thread::getVariableInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) {
+
+HRESULT W32Thread::getVariableInfo(uint32_t scope, uint32_t frame, uint32_t first, uint32_t count, uint32_t cookie,
+                                   uint32_t* r) {
+    DbkApiGuard g(session, "W32Thread::getVariableInfo");
     *r = 0;
+    gListedThread = this;
+    gListedCookie = cookie;
+    NativeEvaluator* ne = w32proc->nativeEvaluator();
+    if (!ne || !ne->library() || !ne->bindThread(this)) return 0;
+    *r = ne->library()->getVariableInfo(scope, frame, first, count, cookie, varInfoIterAdapter);
     return 0;
 }
 HRESULT W32Thread::newInspLocals(const CodePos* pos, uint32_t value, IDbkInspect** i) {

@@ -142,6 +142,16 @@ TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
     t->evalCondition("local == 1000", nullptr, 0, &r, &rc);
     EXPECT_EQ(r, 1u);
 
+    // The frame's scopes and their variables, as the locals window lists them.
+    ide.log.clear();
+    t->getScopes(0, 0, 0, 0, 0, 5, &r);
+    EXPECT_EQ(r, 1u);
+    EXPECT_TRUE(ide.log.has("scopeIter(6,1,1,5)"));
+    t->getVariableInfo(1, 0, 3, 2, 9, &r);
+    EXPECT_EQ(r, 2u);
+    EXPECT_TRUE(ide.log.has("varInfoIter(x,120,int,0,9)"));
+    EXPECT_TRUE(ide.log.has("varInfoIter(local,1000,int,0,9)"));
+
     // Calls into the program run under the event handling and complete later;
     // every register is as before afterwards, also after a call that faults.
     const DbkRegs before = *t->context()->registers();
