@@ -202,7 +202,10 @@ Frame frameOf(dbk::gdb::GdbRemote& g) {
 
 // What gdb prints for each expression at the breakpoint, over its own emulator.
 std::vector<std::string> gdbPrints(const std::string& program, uint32_t line, const std::vector<std::string>& exprs) {
-    std::string sock = std::string(NEVAL_WORK_DIR) + "/gdb.sock";
+    // One socket per program and test process: the cases may run side by side.
+    const std::string base = program.substr(program.rfind('/') + 1);
+    std::string sock = std::string(NEVAL_WORK_DIR) + "/gdb-" + base + "-" +
+                       std::to_string(platform::CurrentProcessId()) + ".sock";
     std::remove(sock.c_str());
     platform::ProcessOptions q;
     q.program = DBK_QEMU_PATH;
@@ -221,6 +224,7 @@ std::vector<std::string> gdbPrints(const std::string& program, uint32_t line, co
     std::string out = run(DBK_GDB_PATH, args);
     emu->Terminate(9);
     emu->Wait(5000);
+    std::remove(sock.c_str());
     // Each answer stands between the previous marker and the next.
     std::vector<std::string> res;
     size_t at = out.find("\n", out.find("Breakpoint 1, "));
