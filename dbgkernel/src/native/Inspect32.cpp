@@ -44,7 +44,12 @@ bool Inspect32::blockInit() {
 template <class F>
 DbkRc Inspect32::request(F fn) {
     host_->bindThread(thread);
-    return host_->host().call([&](DbEval32* l) { return fn(l); });
+    DbkRc rc = host_->host().call([&](DbEval32* l) { return fn(l); });
+    // Inspections do not run calls in the program: a call the library makes
+    // is answered as not completed, so the request ends here.
+    while (host_->host().deferred())
+        if (host_->host().resumeCall(false) < 0) break;
+    return rc.isPending() ? DbkRc::ok() : rc;
 }
 
 void Inspect32::inspect(const std::string& text, CodePos pos, uint32_t context) {

@@ -254,6 +254,17 @@ TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
     locals->memberCount(&count);
     EXPECT_GE(count, 5u);   // local, u and the four parameters
     t->delInsp(locals);
+    // An inspection that would call into the program ends at once with its error.
+    IDbkInspect* withCall = nullptr;
+    t->newInsp("square(3)", nullptr, 0, &withCall);
+    ASSERT_NE(withCall, nullptr);
+    withCall->inspRc(&st);
+    EXPECT_NE(st, 0u);
+    const char* why = nullptr;
+    withCall->errStr(&why);
+    ASSERT_NE(why, nullptr);
+    EXPECT_NE(std::string(why), "");
+    t->delInsp(withCall);
     t->delInsp(insp);
 
     p->removeBreak(addr);
