@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <platform/Time.h>
+
 #include "AddrBreak.h"
 #include "DbkTrace.h"
 #include "NativeEvaluator.h"
@@ -39,6 +41,7 @@ void FCallHndlr::runFunc() {
 }
 
 uint32_t FCallHndlr::start(DbkRc& rc) {
+    startMs_ = platform::MonotonicMs();
     savedLastBkPt_ = thread_->lastBkPt;
     savedWhyStopped_ = thread_->whyStopped;
     retBreakpoint_ = thread_->w32proc->breaks().add(retAddr_, addrBreakCallBack, uintptr_t(this), thread_);
@@ -67,7 +70,7 @@ void FCallHndlr::finish(int outcome, bool cancelled) {
     // The thread's registers are the ones from before the calls again.
     thread_->context()->set();
     const DbkRc rc = outcome == 1 ? eval_->host().lastRc() : DbkRc::error(DBKERR_EVAL);
-    if (buf_ && size_) {
+    if (buf_ && size_ && !cancelled && platform::MonotonicMs() - startMs_ < kBufferLifeMs) {
         const std::string& text = outcome == 1 ? eval_->host().lastResult() : std::string("evaluator did not answer");
         std::snprintf(buf_, size_, "%s", text.c_str());
     }

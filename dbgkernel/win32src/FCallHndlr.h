@@ -20,6 +20,9 @@ class FCallHndlr final : public EvHndlr {
 public:
     // The reduce value of a fault of the thread while a call runs.
     static constexpr uint32_t kCallFault = RV_PROTECT_ERR;
+    // The requester waits 120 s for a pending result; a result later than
+    // this is not written into its buffer, which may be gone by then.
+    static constexpr uint64_t kBufferLifeMs = 100000;
     FCallHndlr(W32Thread* t, NativeEvaluator* eval, uint32_t retAddr, char* buf, uint32_t size, uint32_t* word);
     IThread* thread() override;
     uint32_t start(DbkRc& rc) override;
@@ -38,6 +41,7 @@ private:
     uint32_t size_;
     uint32_t* word_;
     uint32_t savedLastBkPt_ = 0, savedWhyStopped_ = 0;
+    uint64_t startMs_ = 0;
 };
 
 }  // namespace dbk

@@ -205,6 +205,8 @@ DbkRc Eval32::request(Op op, const std::string& text, std::string& result) {
 }
 
 int Eval32::resumeCall(bool returned) {
+    // A library that gave the call up meanwhile is no longer waiting for it.
+    if (!deferred()) return 1;
     callReturned_ = returned;
     dynResetEvent(evalDone_);
     dynSetEvent(evalPending_);
