@@ -210,6 +210,23 @@ TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
     uint32_t fs = 0, fe = 0, v = 0;
     t->getCallPos(1, &fs, &fe, &v, &pos);
     EXPECT_EQ(pos.l, stopLine());
+    // The callers' lines are those addr2line gives for their return addresses.
+    for (uint32_t i = 2; i <= 3; ++i) {
+        t->getCallPos(i, &fs, &fe, &v, &pos);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%x", v - 1);
+        platform::ProcessOptions o;
+        o.program = "addr2line";
+        o.arguments = {"-e", debuggee("evalprog"), hex};
+        o.stdoutMode = platform::StreamMode::Pipe;
+        std::string err;
+        auto a2l = platform::Process::Start(o, err);
+        ASSERT_TRUE(a2l) << err;
+        std::string line = a2l->ReadAll(platform::ProcessStream::Stdout);
+        a2l->Wait(10000);
+        EXPECT_NE(line.find(":" + std::to_string(pos.l) + "\n"), std::string::npos) << i << ": " << line;
+        EXPECT_NE(pos.l, 0u);
+    }
 
     // A struct inspector, re-read after a change and a step.
     IDbkInspect* insp = nullptr;
