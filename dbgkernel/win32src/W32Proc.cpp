@@ -7,6 +7,7 @@
 #include "IEvaluator.h"
 #include "NativeEvaluator.h"
 #include "FCallHndlr.h"
+#include "LinkUnitAsm.h"
 #include "ReturnHndlr.h"
 #include "RunCtl.h"
 #include "IBkPt.h"
@@ -87,8 +88,9 @@ W32Proc::~W32Proc() {
     // The handlers leave the list before the objects that hold them go.
     addrBreaks_.clear();
     evHndlrs.clear();
-    // The native link units point at the module records, which go with this object.
+    // The link units point at the module records, which go with this object.
     if (auto* ne = nativeEvaluator()) ne->dropUnits(0);
+    if (IEvaluator* a = findEvaluator(DbkEval_ASM, false)) a->freeAllLinkUnits();
     platform::CriticalSectionLocker g(debugLock);
     debuggee_.reset();
 }
@@ -420,6 +422,8 @@ ModuleRecord* W32Proc::addPEFile(uint32_t bias, const std::string& file, bool pr
     loaded_.push_back(std::move(m));
     // The native evaluator (made with the first module) serves the modules
     // its library has debug information for.
+    // Every module also has a link unit of the assembler-level evaluator.
+    if (eval && r.size) addAsmLinkUnit(rec, loaded_.back());
     if (auto* ne = dynamic_cast<NativeEvaluator*>(findEvaluator(DbkEval_QCC, true)); ne && ne->offer(rec))
         eval = ne;
     addModule(rec, eval);
@@ -433,9 +437,11 @@ void W32Proc::delPEFile(uint32_t bias) {
         logText(0x80, topBlockingThread(), it->record->fullPath, true);
         ModuleRecord* rec = it->record.get();
         std::erase_if(modules_, [rec](const auto& m) { return m.first == rec; });
-        if (auto* ne = nativeEvaluator()) {
-            while (ListLink* l = rec->units.first())
-                ne->removeLinkUnit(static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload));
+        // Each link unit of the module leaves its evaluator.
+        while (ListLink* l = rec->units.first()) {
+            auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+            if (u->eval) u->eval->removeLinkUnit(u);
+            if (rec->units.first() == l) rec->units.removeByPayload(u);   // not the evaluator's
         }
         loaded_.erase(it);
         return;
@@ -503,6 +509,7 @@ void W32Proc::procExitCleanup() {
         ne->dropUnits(1);
         ne->dropUnits(0);
     }
+    if (IEvaluator* a = findEvaluator(DbkEval_ASM, false)) a->freeAllLinkUnits();
     modules_.clear();
     loaded_.clear();
     elf_ = nullptr;
@@ -556,6 +563,18 @@ DbkRc W32Proc::runEvaluationCall(W32Thread* t, NativeEvaluator* ne, char* buf, u
     DbkRc rc = evHndlrs.addHndlr(new FCallHndlr(t, ne, returnTrapAddr, buf, size, word));
     wakeEvThread();
     return rc;
+}
+
+void W32Proc::addAsmLinkUnit(ModuleRecord* rec, const LoadedModule& m) {
+    IEvaluator* a = findEvaluator(DbkEval_ASM, true);
+    if (!a) return;
+    std::vector<std::pair<std::string, uint32_t>> exports;
+    if (m.elf)
+        for (const ElfImage::Symbol* s : m.elf->exports())
+            if (s->type == 2) exports.emplace_back(s->name, s->value + m.bias);
+    // Only a main program's header entry is an entry point.
+    const uint32_t entry = m.program && m.elf && !m.elf->isLibrary() ? m.elf->entry() + m.bias : 0;
+    a->addLinkUnit(new LinkUnitAsm(a, rec, ++asmUnitKeys_, entry, std::move(exports)));
 }
 
 bool W32Proc::isCodeAddr(uint32_t addr) const {

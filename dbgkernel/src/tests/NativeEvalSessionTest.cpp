@@ -115,6 +115,28 @@ TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
     }
     EXPECT_TRUE(sawProgram);
     EXPECT_TRUE(sawLibrary);
+    // The assembler-level evaluator has a link unit for every module: the
+    // exports are its entry points; only the program has an entry point.
+    IEvaluator* asmEval = p->findEvaluator(DbkEval_ASM, false);
+    ASSERT_NE(asmEval, nullptr);
+    bool sawLibcExports = false;
+    CircList::Iter ai(asmEval->linkUnits);
+    while (ListLink* l = ai.next()) {
+        auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+        EXPECT_EQ(u->hasDbgInfo_, 0u);
+        std::string err;
+        auto elf = ElfImage::Read(u->module->fullPath, err);
+        if (u->module->moduleName == "evalprog") EXPECT_EQ(u->entry, elf->entry());
+        else EXPECT_EQ(u->entry, 0u) << u->module->moduleName;
+        if (u->module->moduleName.rfind("libc.so", 0) == 0) {
+            u->setClntOps(&ide.linkUnit);
+            ide.log.clear();
+            uint32_t res = 0;
+            u->getFuncEntryPoints(&res);
+            sawLibcExports = ide.log.count("entryPointInfo(puts,") == 1;
+        }
+    }
+    EXPECT_TRUE(sawLibcExports);
 
     ASSERT_TRUE(p->plantBreak(addr));
     ide.log.clear();
