@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <platform/ReadFile.h>
+#include <platform/Time.h>
 
 #include "CEval.h"
 #include "DbEval32.h"
@@ -292,6 +293,10 @@ public:
 
     DbkRc evaluate(const char* text, char* result, uint32_t resultSize, uint32_t* out1, uint32_t, CodePos,
                    uint32_t, uint32_t* out2, uint32_t* out3) override {
+#ifdef DBEVAL_TEST_HANG
+        // A test build that hangs on one text, for the host's bounded waits.
+        if (text && std::strcmp(text, "hang") == 0) platform::SleepMs(1500);
+#endif
         if (out1) *out1 = 0;
         if (out2) *out2 = 0;
         if (out3) *out3 = 0;

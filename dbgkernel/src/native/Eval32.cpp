@@ -16,6 +16,7 @@ namespace dbk {
 namespace {
 
 std::mutex gPathLock;
+std::atomic<uint32_t> gRequestWaitMs{Eval32::kRequestWaitMs};
 std::string gLibraryPath = TW_DBEVAL32_DEFAULT_PATH;
 
 bool isAbsolute(const std::string& p) { return !p.empty() && p[0] == '/'; }
@@ -27,6 +28,9 @@ const std::string& compilerDll() {
 }
 
 }  // namespace
+
+void Eval32::setRequestWaitMs(uint32_t ms) { gRequestWaitMs = ms; }
+uint32_t Eval32::requestWaitMs() { return gRequestWaitMs; }
 
 bool Eval32::setLibraryPath(const std::string& absolutePath) {
     if (!isAbsolute(absolutePath)) return false;
@@ -60,30 +64,34 @@ Eval32::Eval32(uint32_t kind, NativeEvalSite* site)
     }
 }
 
+// The thread is ended before the library object goes: a thread still inside
+// the library would otherwise run on in released code.
 Eval32::~Eval32() {
+    if (!constantOnly_) {
+        stayAlive_ = false;
+        dynSetEvent(evalPending_);
+        if (thread_.joinable()) {
+            if (dynWaitForSingleObject(exited_, 2000) == DBK_WAIT_OBJECT_0) {
+                thread_.join();
+                DBK_LOG(" Evaluator Thread exit");
+            } else {
+                // A thread cannot be ended from outside here: it is left with
+                // its events and the library, which are then not released.
+                DBK_LOG(" ERROR : Evaluator Thread did not exit normally");
+                thread_.detach();
+                module_.release();
+                return;
+            }
+        }
+        dynCloseHandle(evalPending_);
+        dynCloseHandle(evalDone_);
+        dynCloseHandle(exited_);
+    }
     if (api_) {
         compEvalApi();
         if (!fromIde_) api_->release();
         api_ = nullptr;
     }
-    if (constantOnly_) return;
-    stayAlive_ = false;
-    dynSetEvent(evalPending_);
-    if (thread_.joinable()) {
-        if (dynWaitForSingleObject(exited_, 2000) == DBK_WAIT_OBJECT_0) {
-            thread_.join();
-            DBK_LOG(" Evaluator Thread exit");
-        } else {
-            // A thread cannot be ended from outside here: it is left with its
-            // events, which are then not closed.
-            DBK_LOG(" ERROR : Evaluator Thread did not exit normally");
-            thread_.detach();
-            return;
-        }
-    }
-    dynCloseHandle(evalPending_);
-    dynCloseHandle(evalDone_);
-    dynCloseHandle(exited_);
 }
 
 const char* Eval32::kindName() const {
@@ -188,7 +196,7 @@ DbkRc Eval32::request(Op op, const std::string& text, std::string& result) {
     busy_ = true;
     dynResetEvent(evalDone_);
     dynSetEvent(evalPending_);
-    if (dynWaitForSingleObject(evalDone_, kRequestWaitMs) != DBK_WAIT_OBJECT_0) {
+    if (dynWaitForSingleObject(evalDone_, requestWaitMs()) != DBK_WAIT_OBJECT_0) {
         // The library hangs: the request is given up; the host stays busy
         // until the thread comes back.
         result = "evaluator did not answer";
@@ -210,7 +218,7 @@ int Eval32::resumeCall(bool returned) {
     callReturned_ = returned;
     dynResetEvent(evalDone_);
     dynSetEvent(evalPending_);
-    if (dynWaitForSingleObject(evalDone_, kRequestWaitMs) != DBK_WAIT_OBJECT_0) return -1;
+    if (dynWaitForSingleObject(evalDone_, requestWaitMs()) != DBK_WAIT_OBJECT_0) return -1;
     dynResetEvent(evalDone_);
     return done_ ? 1 : 0;
 }
@@ -331,7 +339,7 @@ int Eval32::callFunction(uint32_t address) {
                 stayAlive_ ? 1 : 0);
         returned = woke && callReturned_ && stayAlive_;
     } else {
-        returned = site_->runToReturn(kRequestWaitMs);
+        returned = site_->runToReturn(requestWaitMs());
     }
     if (returned) {
         uint32_t eax = r.EAX, edx = r.EDX;

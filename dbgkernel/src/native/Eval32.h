@@ -43,8 +43,11 @@ public:
 class Eval32 final : public DbEval32ClntOps {
 public:
     static constexpr uint32_t kPageSize = 4096;
-    // How long a requester waits for the library before it cancels the request.
+    // How long a requester waits for the library before it gives the request up.
     static constexpr uint32_t kRequestWaitMs = 10000;
+    // The wait in force (tests shorten it).
+    static void setRequestWaitMs(uint32_t ms);
+    static uint32_t requestWaitMs();
     // How long a library parked in a call waits for the call's end.
     static constexpr uint32_t kCallWaitMs = 60000;
 

@@ -488,6 +488,30 @@ TEST(NativeEvalHostTest, VersionsOfTheLibrary) {
     dbk::setDbkBoxHandler(nullptr);
 }
 
+// A library that does not answer: the request is given up with its error,
+// the host refuses others while the library is busy, and takes requests
+// again once it is back; ending the host waits for its thread.
+TEST(NativeEvalHostTest, AHungLibraryIsGivenUp) {
+    ASSERT_TRUE(dbk::Eval32::setLibraryPath(std::string(NEVAL_VERSION_DIR) + "/libtwdbeval32_v5000A.so"));
+    dbk::Eval32::setRequestWaitMs(300);
+    {
+        dbk::Eval32 host(dbk::DbkEval_QCC, nullptr);
+        ASSERT_TRUE(host.load().isOk());
+        std::string out;
+        dbk::DbkRc rc = host.evaluate("hang", out);
+        EXPECT_TRUE(rc.isError());
+        EXPECT_EQ(out, "evaluator did not answer");
+        rc = host.evaluate("1 + 1", out);
+        EXPECT_EQ(rc.code(), uint32_t(dbk::DBKERR_THREAD_STATE));
+        for (int i = 0; i < 100 && host.busy(); ++i) platform::SleepMs(50);
+        EXPECT_TRUE(host.evaluate("1 + 1", out).isOk());
+        EXPECT_EQ(out, "2");
+        EXPECT_TRUE(host.evaluate("hang", out).isError());
+    }   // the thread is waited for while the library finishes
+    dbk::Eval32::setRequestWaitMs(dbk::Eval32::kRequestWaitMs);
+    ASSERT_TRUE(dbk::Eval32::setLibraryPath(NEVAL_LIBRARY));
+}
+
 TEST(NativeEvalHostTest, StackBlocksOfTheCallPage) {
     struct PageSite : dbk::NativeEvalSite {
         dbk::DbkRegs r{};
