@@ -740,8 +740,8 @@ struct Parser {
             Dwarf_Die g;
             if (m->globalNamed(name, &g)) {
                 // A declaration: its definition carries the location.
-                Dwarf_Attribute spec;
-                if (!dwarf_attr(&g, DW_AT_location, &spec)) continue;
+                Dwarf_Attribute locAttr;
+                if (!dwarf_attr(&g, DW_AT_location, &locAttr)) continue;
                 return variable(&g, nullptr, m);
             }
             if (const Function* fn = m->functionNamed(name)) {
