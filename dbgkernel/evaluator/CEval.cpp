@@ -754,7 +754,40 @@ struct Parser {
                 return r;
             }
         }
+        Value e;
+        if (findEnumerator(name, e)) return e;
         fail("No symbol \"" + name + "\" in current context.");
+    }
+
+    // An enumerator of an enumeration at the top of a unit: its value, of the enumeration's type.
+    bool findEnumerator(const std::string& name, Value& out) {
+        std::vector<const DwarfImage*> order;
+        if (const DwarfImage* m = mods.moduleAt(f.lookupPc)) order.push_back(m);
+        for (const DwarfImage* m : mods.all()) order.push_back(m);
+        for (const DwarfImage* m : order) {
+            if (!m->hasDebugInfo()) continue;
+            for (const CompUnit& cu : m->compUnits()) {
+                Dwarf_Die d, c;
+                if (!dwarf_offdie(m->dwarf(), cu.die, &d) || dwarf_child(&d, &c) != 0) continue;
+                do {
+                    if (dwarf_tag(&c) != DW_TAG_enumeration_type) continue;
+                    Dwarf_Die e;
+                    if (dwarf_child(&c, &e) != 0) continue;
+                    do {
+                        const char* nm = dwarf_diename(&e);
+                        Dwarf_Attribute a;
+                        Dwarf_Sword v = 0;
+                        if (dwarf_tag(&e) == DW_TAG_enumerator && nm && name == nm &&
+                            dwarf_attr(&e, DW_AT_const_value, &a) && dwarf_formsdata(&a, &v) == 0) {
+                            Dwarf_Die en = c;
+                            out = fromInt(fromDie(&en), v);
+                            return true;
+                        }
+                    } while (dwarf_siblingof(&e, &e) == 0);
+                } while (dwarf_siblingof(&c, &c) == 0);
+            }
+        }
+        return false;
     }
 
     // ----- types by name

@@ -264,7 +264,10 @@ TEST_P(NativeEvalStopGdbTest, ExpressionsAgreeWithGdb) {
         "gc", "greeting", "square", "gs", "u", "g", "p->next", "*p->next->next", "a[1]*a[2]-g", "gw > 5",
         "-gs", "~g", "&a[2]", "s[1]", "head.next->value", "(unsigned char)gs", "g / 5 % 3", "p", "tail",
         "(struct node *)p", "sizeof(a)", "sizeof g", "u.c[1]", "g == 42 && x != 0", "(long long)g * 100000000",
-        "nosuch", "a[", "tail.nosuch"};
+        "nosuch", "a[", "tail.nosuch", "gc == GREEN", "BLUE", "(enum colour)1", "sizeof(union both)",
+        "&a[1] - &a[0]", "(long)&g", "-x / 7", "x % 7", "gw / 3", "!p", "p == 0", "(word)-1", "a",
+        "*a", "u.c", "s", "(unsigned short)-1", "1 ? 2 : 3", "head.next == &tail", "tail.next",
+        "x > 100 || *(int *)0", "local - 3 * (x + 1)"};
     std::vector<std::string> want = gdbPrints(program, line, exprs);
     ASSERT_EQ(want.size(), exprs.size());
     CEvaluator ev(mods, t, f);
