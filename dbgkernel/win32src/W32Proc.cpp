@@ -5,6 +5,10 @@
 #include "DbkTrace.h"
 #include "IDbk.h"
 #include "IEvaluator.h"
+#include "NativeEvaluator.h"
+#include "FCallHndlr.h"
+#include "LinkUnitAsm.h"
+#include "ReturnHndlr.h"
 #include "RunCtl.h"
 #include "IBkPt.h"
 #include "W32EvThread.h"
@@ -84,6 +88,9 @@ W32Proc::~W32Proc() {
     // The handlers leave the list before the objects that hold them go.
     addrBreaks_.clear();
     evHndlrs.clear();
+    // The link units point at the module records, which go with this object.
+    if (auto* ne = nativeEvaluator()) ne->dropUnits(0);
+    if (IEvaluator* a = findEvaluator(DbkEval_ASM, false)) a->freeAllLinkUnits();
     platform::CriticalSectionLocker g(debugLock);
     debuggee_.reset();
 }
@@ -236,6 +243,7 @@ void W32Proc::handleCreateProcess(const DebugEvent& ev) {
     }
     if (!makerImage_) addPEFile(imageBase_, path, true);
     if (firstInstrAddr) addrBreaks_.add(firstInstrAddr, firstInstrCallback, 0, nullptr);
+    returnTrapAddr = firstInstrAddr;
     alive = 1;
     handleCreateThread(ev);
     logProcess(0x4, ev.tid);
@@ -298,6 +306,12 @@ uint32_t W32Proc::handleException(DbgEvent& e, W32Thread* t, const DebugEvent& e
     const uint32_t addr = ev.exception.address;
     traceException(ev.exception.code, addr, ev.exception.info[0], ev.exception.info[1]);
     cont = CONT_NO_CONTINUE;
+    // A fault inside a call made for an evaluation ends that call.
+    if (t->callOwner && ev.exception.code != EXC_BREAKPOINT && ev.exception.code != EXC_SINGLE_STEP &&
+        !(ev.exception.code == EXC_ACCESS_VIOLATION && ev.exception.firstChance)) {
+        e.reduceTo(0, t->callOwner, FCallHndlr::kCallFault, this, t);
+        return ADV_REDUCED;
+    }
     switch (ev.exception.code) {
         case EXC_BREAKPOINT:
             if (AddrBreakHndlr* h = addrBreaks_.find(addr); h && h->isSet()) {
@@ -406,6 +420,12 @@ ModuleRecord* W32Proc::addPEFile(uint32_t bias, const std::string& file, bool pr
         logEvent(0x40, topBlockingThread(), &body, sizeof body, true);
     }
     loaded_.push_back(std::move(m));
+    // The native evaluator (made with the first module) serves the modules
+    // its library has debug information for.
+    // Every module also has a link unit of the assembler-level evaluator.
+    if (eval && r.size) addAsmLinkUnit(rec, loaded_.back());
+    if (auto* ne = dynamic_cast<NativeEvaluator*>(findEvaluator(DbkEval_QCC, true)); ne && ne->offer(rec))
+        eval = ne;
     addModule(rec, eval);
     return rec;
 }
@@ -417,6 +437,12 @@ void W32Proc::delPEFile(uint32_t bias) {
         logText(0x80, topBlockingThread(), it->record->fullPath, true);
         ModuleRecord* rec = it->record.get();
         std::erase_if(modules_, [rec](const auto& m) { return m.first == rec; });
+        // Each link unit of the module leaves its evaluator.
+        while (ListLink* l = rec->units.first()) {
+            auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+            if (u->eval) u->eval->removeLinkUnit(u);
+            if (rec->units.first() == l) rec->units.removeByPayload(u);   // not the evaluator's
+        }
         loaded_.erase(it);
         return;
     }
@@ -479,6 +505,11 @@ void W32Proc::cancelCommands() {
 void W32Proc::procExitCleanup() {
     unVerifyBkPts();
     while (ListLink* l = threads.first()) delThread(static_cast<IThread*>(l));
+    if (auto* ne = nativeEvaluator()) {
+        ne->dropUnits(1);
+        ne->dropUnits(0);
+    }
+    if (IEvaluator* a = findEvaluator(DbkEval_ASM, false)) a->freeAllLinkUnits();
     modules_.clear();
     loaded_.clear();
     elf_ = nullptr;
@@ -518,6 +549,41 @@ DbkRc W32Proc::stepOverThread(W32Thread* t) {
     DbkRc rc = evHndlrs.addHndlr(new InstrStepOverHndlr(t));
     wakeEvThread();
     return rc;
+}
+
+DbkRc W32Proc::returnFromFunction(W32Thread* t) {
+    if (!alive) return DbkRc::error(DBKERR_RUN_CMD);
+    DbkRc rc = evHndlrs.addHndlr(new ReturnFromFunctionHndlr(t));
+    wakeEvThread();
+    return rc;
+}
+
+DbkRc W32Proc::runEvaluationCall(W32Thread* t, NativeEvaluator* ne, char* buf, uint32_t size, uint32_t* word) {
+    if (!alive || !returnTrapAddr) return DbkRc::error(DBKERR_EVAL);
+    DbkRc rc = evHndlrs.addHndlr(new FCallHndlr(t, ne, returnTrapAddr, buf, size, word));
+    wakeEvThread();
+    return rc;
+}
+
+void W32Proc::addAsmLinkUnit(ModuleRecord* rec, const LoadedModule& m) {
+    IEvaluator* a = findEvaluator(DbkEval_ASM, true);
+    if (!a) return;
+    std::vector<std::pair<std::string, uint32_t>> exports;
+    if (m.elf)
+        for (const ElfImage::Symbol* s : m.elf->exports())
+            if (s->type == 2) exports.emplace_back(s->name, s->value + m.bias);
+    // Only a main program's header entry is an entry point.
+    const uint32_t entry = m.program && m.elf && !m.elf->isLibrary() ? m.elf->entry() + m.bias : 0;
+    a->addLinkUnit(new LinkUnitAsm(a, rec, ++asmUnitKeys_, entry, std::move(exports)));
+}
+
+bool W32Proc::isCodeAddr(uint32_t addr) const {
+    for (const LoadedModule& m : loaded_) {
+        if (!m.elf || addr - m.record->base >= m.record->size) continue;
+        for (const ElfImage::CodeRange& c : m.elf->codeRanges())
+            if (addr - (c.start + m.bias) < c.size) return true;
+    }
+    return false;
 }
 
 uint32_t W32Proc::resumeCont() {
@@ -728,23 +794,71 @@ bool W32Proc::BreakMemory::writeByte(uint32_t addr, uint8_t byte) {
 
 // ---- symbols, evaluators -----------------------------------------------------
 
-HRESULT W32Proc::findLineCodes(uint32_t, uint32_t, uint32_t, uint32_t* r) {
-    *r = 0;
+namespace {
+// The process whose line codes or source lines are being listed, and the
+// IDE's cookie of the listing (one listing at a time, on the IDE's thread).
+W32Proc* gListed = nullptr;
+uint32_t gListCookie = 0;
+int listLineCode(uint32_t addr) {
+    uint32_t cont = 0;
+    if (gListed && gListed->clntOps) gListed->clntOps->findLineCodesIter(addr, &cont);
+    return int(cont);
+}
+int listSrcLine(uint32_t line) {
+    uint32_t cont = 0;
+    if (gListed && gListed->clntOps) gListed->clntOps->getSrcLinesIter(line, gListCookie, &cont);
+    return int(cont);
+}
+}  // namespace
+
+NativeEvaluator* W32Proc::nativeEvaluator() { return dynamic_cast<NativeEvaluator*>(findEvaluator(DbkEval_QCC, false)); }
+
+HRESULT W32Proc::findLineCodes(uint32_t f, uint32_t l, uint32_t s, uint32_t* r) {
+    DbkApiGuard g(session, "W32Proc::findLineCodes");
+    CodePos pos{f, l, s};
+    auto* ne = dynamic_cast<NativeEvaluator*>(codePosMap.importCodePos(&pos));
+    if (!ne || !ne->library()) {
+        DBK_ASSERT_TEXT("eval");
+        *r = DbkRc::error(DBKERR_INVALID).w;
+        return 0;
+    }
+    gListed = this;
+    *r = ne->library()->findLineCodes(pos, listLineCode).w;
     return 0;
 }
 
-HRESULT W32Proc::findSourceLine(uint32_t, uint32_t, uint32_t, CodePos* p) {
+HRESULT W32Proc::findSourceLine(uint32_t addr, uint32_t lineStart, uint32_t lineOffset, CodePos* p) {
+    DbkApiGuard g(session, "W32Proc::findSourceLine");
     *p = CodePos{};
+    auto* ne = dynamic_cast<NativeEvaluator*>(evaluatorAtAddr(addr));
+    if (!ne) return 0;
+    // The two outputs of the library are not part of this slot's answer.
+    (void)lineStart;
+    (void)lineOffset;
+    *p = ne->findSourceLine(addr, nullptr, nullptr);
+    if (p->l) codePosMap.exportCodePos(ne, p);
     return 0;
 }
 
-HRESULT W32Proc::getSrcLines(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) {
+HRESULT W32Proc::getSrcLines(uint32_t f, uint32_t l, uint32_t s, uint32_t cookie, uint32_t* r) {
+    DbkApiGuard g(session, "W32Proc::getSrcLines");
+    DBK_LOG("W32Proc::getSrcLines, file=%d, line=%d, symtab=%d", int(f), int(l), int(s));
     *r = 0;
+    gListed = this;
+    gListCookie = cookie;
+    CodePos pos{f, l, s};
+    auto* ne = dynamic_cast<NativeEvaluator*>(codePosMap.importCodePos(&pos));
+    if (ne && ne->library()) *r = ne->library()->getSrcLines(pos, listSrcLine).w;
     return 0;
 }
 
 HRESULT W32Proc::getNearestSymName(uint32_t addr, char* buf, uint32_t size, uint32_t* r) {
     *r = 0;
+    if (auto* ne = dynamic_cast<NativeEvaluator*>(evaluatorAtAddr(addr)); ne && ne->library() && buf && size &&
+        ne->library()->getNearestSymName(addr, buf, size)) {
+        *r = 1;
+        return 0;
+    }
     uint32_t bias = 0;
     const ElfImage::Symbol* s = symbolAt(addr, bias);
     if (!s || !buf || size == 0) return 0;
@@ -757,6 +871,10 @@ HRESULT W32Proc::getNearestSymName(uint32_t addr, char* buf, uint32_t size, uint
 
 HRESULT W32Proc::getLinkName(uint32_t addr, char* buf, uint32_t size, uint32_t* r) {
     *r = 0;
+    if (auto* ne = dynamic_cast<NativeEvaluator*>(evaluatorAtAddr(addr)); ne && ne->library()) {
+        *r = buf && size && ne->library()->getLinkName(addr, buf, size) ? 1 : 0;
+        return 0;
+    }
     uint32_t bias = 0;
     const ElfImage::Symbol* s = symbolAt(addr, bias);
     if (s && addr == s->value + bias && buf && size) {
@@ -827,6 +945,14 @@ HRESULT W32Proc::isEvaluatorBusy(uint32_t* bits) {
 }
 
 HRESULT W32Proc::addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) {
+    if (!start) {
+        DBK_ASSERT_TEXT("(procStartAddr != NULL)");
+        return 0;
+    }
+    if (auto* ne = dynamic_cast<NativeEvaluator*>(evaluatorAtAddr(addr)); ne && ne->library()) {
+        *start = ne->library()->getFunctionAddress(addr);
+        return 0;
+    }
     uint32_t bias = 0;
     const ElfImage::Symbol* s = symbolAt(addr, bias);
     *start = s && s->type == 2 ? s->value + bias : 0;
@@ -834,7 +960,24 @@ HRESULT W32Proc::addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) {
 }
 
 IEvaluator* W32Proc::makeEvaluator(uint32_t kind) {
-    return kind == DbkEval_ASM ? new IEvaluator(this, kind) : nullptr;
+    if (kind == DbkEval_ASM) return new IEvaluator(this, kind);
+    if (kind != DbkEval_VANTOR && kind != DbkEval_QCC) return nullptr;
+    auto* ne = new NativeEvaluator(this, kind, [this](uint32_t a, void* b, uint32_t n, bool write) {
+        uint32_t done = 0;
+        DbkRc rc;
+        if (write) setMem(a, n, b, &done, &rc);
+        else getMem(a, n, b, &done, &rc);
+        return done;
+    });
+    if (!ne->load(session ? session->clntOps : nullptr).isOk()) {
+        ne->DbkRelease();
+        return nullptr;
+    }
+    ne->setReturnTrap([this] { return returnTrapAddr; });
+    // The modules loaded before the evaluator came.
+    for (auto& [m, eval] : modules_)
+        if (ne->offer(m)) eval = ne;
+    return ne;
 }
 
 void W32Proc::addModule(ModuleRecord* m, IEvaluator* eval) { modules_.emplace_back(m, eval); }

@@ -78,6 +78,8 @@ public:
     const AddrBreaks& addrBreaks() const { return addrBreaks_; }
     // Which evaluator serves an address (see the README's note on the Java rule).
     IEvaluator* evaluatorAtAddr(uint32_t addr);
+    // The native evaluator over the evaluator library, when the process has one.
+    class NativeEvaluator* nativeEvaluator();
     void addModule(ModuleRecord* m, IEvaluator* eval);
     // A module the loader mapped (the program, a library): its record, its
     // symbols when its file can be read, the evaluator that serves it.
@@ -128,12 +130,21 @@ public:
     // to the instruction after it: a temporary int3 there that only this
     // thread, back at the call's stack depth, stops at.
     DbkRc stepOverThread(W32Thread* t);
+    DbkRc returnFromFunction(W32Thread* t);
+    // Runs the call an evaluation of ne is parked in (FCallHndlr); the result
+    // text goes to buf when the evaluation has finished.
+    DbkRc runEvaluationCall(W32Thread* t, class NativeEvaluator* ne, char* buf, uint32_t size, uint32_t* word);
+    // Whether addr lies in a code section of a loaded module.
+    bool isCodeAddr(uint32_t addr) const;
     DbkRc runAll();
     w32::Debuggee* debuggee() { return debuggee_.get(); }
     platform::CriticalSection debugLock;   // the debuggee link, shared with the event thread
     std::string path, commandLine, moduleBaseName, directory;
     IEvaluator* javaEvaluator = nullptr;
     uint32_t firstInstrAddr = 0;
+    // Where calls made for evaluations return to: the first instruction,
+    // which does not run again.
+    uint32_t returnTrapAddr = 0;
     uint32_t exitCode = 0;
 
 private:
@@ -159,6 +170,9 @@ private:
         bool program = false;
     };
     std::vector<LoadedModule> loaded_;   // in load order; the program first
+    // A link unit of the assembler-level evaluator for a module no library took.
+    void addAsmLinkUnit(ModuleRecord* rec, const LoadedModule& m);
+    uint32_t asmUnitKeys_ = 0;
     const ElfImage* elf_ = nullptr;      // the program's, while it is loaded
     std::unique_ptr<MemCache> cache_;
     struct BreakMemory : AddrBreakMemory {

@@ -1,5 +1,12 @@
 #include "W32Thread.h"
 
+#include <cstdio>
+#include <string>
+
+#include "DbkApi.h"
+#include "Inspect32.h"
+#include "NativeEvaluator.h"
+
 #include <cstring>
 
 #include "DbkTrace.h"
@@ -123,47 +130,167 @@ HRESULT W32Thread::instrStepOver(DbkRc* rc) {
     *rc = w32proc->stepOverThread(this);
     return 0;
 }
-HRESULT W32Thread::returnFromFunction(DbkRc* rc) { return refuse(rc); }
-
-HRESULT W32Thread::evaluate(const char*, char* buf, uint32_t size, uint32_t* result, uint32_t, uint32_t, uint32_t,
-                            uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t*, DbkRc* rc) {
-    if (buf && size) buf[0] = 0;
-    if (result) *result = 0;
-    return refuse(rc, DBKERR_EVAL_LIB);
-}
-
-HRESULT W32Thread::modify(const char*, char* buf, uint32_t size, uint32_t*, DbkRc* rc) {
-    if (buf && size) buf[0] = 0;
-    return refuse(rc, DBKERR_EVAL_LIB);
-}
-
-HRESULT W32Thread::evalCondition(const char*, const char*, uint32_t, uint32_t* r, DbkRc* rc) {
-    if (r) *r = 0;
-    return refuse(rc, DBKERR_EVAL_LIB);
-}
-
-HRESULT W32Thread::newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** i) {
-    *i = nullptr;
+HRESULT W32Thread::returnFromFunction(DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::returnFromFunction");
+    *rc = w32proc->returnFromFunction(this);
     return 0;
 }
-HRESULT W32Thread::subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** i) {
-    *i = nullptr;
+
+namespace {
+void copyResult(const std::string& text, char* buf, uint32_t size) {
+    if (!buf || !size) return;
+    std::snprintf(buf, size, "%s", text.c_str());
+}
+}  // namespace
+
+IEvaluator* W32Thread::evaluator() {
+    if (IEvaluator* e = w32proc->nativeEvaluator()) return e;
+    return IThread::evaluator();
+}
+
+HRESULT W32Thread::evaluate(const char* expr, char* buf, uint32_t size, uint32_t* result, uint32_t, uint32_t,
+                            uint32_t, uint32_t, uint32_t, uint32_t* out1, uint32_t* out2, uint32_t* out3, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::evaluate");
+    if (buf && size) buf[0] = 0;
+    if (result) *result = 0;
+    for (uint32_t* o : {out1, out2, out3})
+        if (o) *o = 0;
+    NativeEvaluator* ne = w32proc->nativeEvaluator();
+    if (!ne) {
+        DBK_LOG(" ERROR: appropriate evaluator not available");
+        return refuse(rc, DBKERR_EVAL);
+    }
+    if (state != DbkTState_STOPPED) return refuse(rc, DBKERR_THREAD_STATE);
+    if (ne->host().busy()) {
+        DBK_LOG("nested evaluation error");
+        return refuse(rc, DBKERR_THREAD_STATE);
+    }
+    std::string text;
+    *rc = ne->evaluate(this, expr ? expr : "", text);
+    if (rc->isPending()) {
+        // Parked in a call into the program: it runs under the event handling.
+        *rc = w32proc->runEvaluationCall(this, ne, buf, size, result);
+        DBK_LOG("eval %s deferred", expr ? expr : "");
+        return 0;
+    }
+    copyResult(text, buf, size);
+    return 0;
+}
+
+HRESULT W32Thread::modify(const char* expr, char* buf, uint32_t size, uint32_t*, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::modify");
+    if (buf && size) buf[0] = 0;
+    NativeEvaluator* ne = w32proc->nativeEvaluator();
+    if (!ne) {
+        DBK_LOG(" ERROR: appropriate evaluator not available");
+        return refuse(rc, DBKERR_EVAL);
+    }
+    if (state != DbkTState_STOPPED) return refuse(rc, DBKERR_THREAD_STATE);
+    if (ne->host().busy()) {
+        DBK_LOG("nested evaluation/modify error");
+        return refuse(rc, DBKERR_THREAD_STATE);
+    }
+    std::string text;
+    *rc = ne->modify(this, expr ? expr : "", text);
+    if (rc->isPending()) {
+        *rc = w32proc->runEvaluationCall(this, ne, buf, size, nullptr);
+        return 0;
+    }
+    copyResult(text, buf, size);
+    return 0;
+}
+
+HRESULT W32Thread::evalCondition(const char* cond, const char*, uint32_t, uint32_t* r, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::evalCondition");
+    if (r) *r = 0;
+    NativeEvaluator* ne = w32proc->nativeEvaluator();
+    if (!ne) {
+        DBK_LOG(" ERROR: appropriate evaluator not available");
+        return refuse(rc, DBKERR_EVAL);
+    }
+    if (state != DbkTState_STOPPED) return refuse(rc, DBKERR_THREAD_STATE);
+    if (ne->host().busy()) {
+        DBK_LOG("nested eval/evalCondition error");
+        return refuse(rc, DBKERR_THREAD_STATE);
+    }
+    std::string text;
+    *rc = ne->evalCondition(this, cond ? cond : "", text);
+    // A condition that calls into the program is not waited for here.
+    if (rc->isPending()) {
+        *rc = w32proc->runEvaluationCall(this, ne, nullptr, 0, nullptr);
+        return 0;
+    }
+    if (r) *r = rc->isOk() && text == "1" ? 1 : 0;
+    return 0;
+}
+
+HRESULT W32Thread::newInsp(const char* expr, const CodePos* pos, uint32_t value, IDbkInspect** i) {
+    DbkApiGuard g(session, "W32Thread::newInsp");
+    auto* in = new Inspect32(this, w32proc->nativeEvaluator());
+    in->inspect(expr ? expr : "", pos ? *pos : CodePos{}, value);
+    *i = in;
+    return 0;
+}
+HRESULT W32Thread::subInsp(IDbkInspect* parent, uint32_t kind, uint32_t index, IDbkInspect** i) {
+    DbkApiGuard g(session, "W32Thread::subInsp");
+    auto* p = dynamic_cast<Inspect32*>(parent);
+    auto* in = new Inspect32(this, w32proc->nativeEvaluator());
+    in->subInspect(p, kind, index);
+    *i = in;
     return 0;
 }
 HRESULT W32Thread::delInsp(IDbkInspect* i) {
     if (i) ReleaseDbkIntf(i);
     return 0;
 }
-HRESULT W32Thread::getScopes(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) {
+namespace {
+// The thread whose scopes or variables are being listed, and the IDE's cookie.
+W32Thread* gListedThread = nullptr;
+uint32_t gListedCookie = 0;
+int scopeIterAdapter(const DbkScopeRec* scope, void*) {
+    uint32_t cont = 0;
+    if (gListedThread && gListedThread->clntOps) gListedThread->clntOps->scopeIter(scope, gListedCookie, &cont);
+    return int(cont);
+}
+int varInfoIterAdapter(const char* name, const char* value, const char* type, uint32_t location, uint32_t storage,
+                       uint32_t hasLocation, void*) {
+    uint32_t cont = 0;
+    if (gListedThread && gListedThread->clntOps)
+        gListedThread->clntOps->varInfoIter(name, value, type, location, storage, 0, hasLocation, gListedCookie, &cont);
+    return int(cont);
+}
+}  // namespace
+
+HRESULT W32Thread::getScopes(uint32_t f, uint32_t l, uint32_t s, uint32_t v1, uint32_t v2, uint32_t cookie,
+                             uint32_t* r) {
+    DbkApiGuard g(session, "W32Thread::getScopes");
     *r = 0;
+    gListedThread = this;
+    gListedCookie = cookie;
+    NativeEvaluator* ne = w32proc->nativeEvaluator();
+    if (!ne || !ne->library() || !ne->bindThread(this)) return 0;
+    CodePos pos{f, l, s};
+    if (pos.f || pos.l) w32proc->codePosMap.importCodePos(&pos);
+    *r = ne->library()->getScopes(pos, v1, v2, cookie, scopeIterAdapter);
     return 0;
 }
-HRESULT W32Thread::getVariableInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* r) {
+
+HRESULT W32Thread::getVariableInfo(uint32_t scope, uint32_t frame, uint32_t first, uint32_t count, uint32_t cookie,
+                                   uint32_t* r) {
+    DbkApiGuard g(session, "W32Thread::getVariableInfo");
     *r = 0;
+    gListedThread = this;
+    gListedCookie = cookie;
+    NativeEvaluator* ne = w32proc->nativeEvaluator();
+    if (!ne || !ne->library() || !ne->bindThread(this)) return 0;
+    *r = ne->library()->getVariableInfo(scope, frame, first, count, cookie, varInfoIterAdapter);
     return 0;
 }
-HRESULT W32Thread::newInspLocals(const CodePos*, uint32_t, IDbkInspect** i) {
-    *i = nullptr;
+HRESULT W32Thread::newInspLocals(const CodePos* pos, uint32_t value, IDbkInspect** i) {
+    DbkApiGuard g(session, "W32Thread::newInspLocals");
+    auto* in = new Inspect32(this, w32proc->nativeEvaluator());
+    in->inspectLocals(pos ? *pos : CodePos{}, value);
+    *i = in;
     return 0;
 }
 

@@ -53,6 +53,8 @@ private:
 
 class W32Thread : public IThread {
 public:
+    // The function-call handler of a call this thread runs for an evaluation.
+    EvHndlr* callOwner = nullptr;
     W32Thread(W32Proc* proc, DbkThreadId_t id, uint32_t osTid);
     ~W32Thread() override;
     uint32_t osThreadId() override { return osTid_; }
@@ -73,6 +75,8 @@ public:
     HRESULT evaluate(const char*, char*, uint32_t, uint32_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
                      uint32_t*, uint32_t*, uint32_t*, DbkRc* rc) override;
     HRESULT modify(const char*, char*, uint32_t, uint32_t*, DbkRc* rc) override;
+    // The process's native evaluator, when it has one.
+    IEvaluator* evaluator() override;
     HRESULT evalCondition(const char*, const char*, uint32_t, uint32_t*, DbkRc* rc) override;
     HRESULT newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** i) override;
     HRESULT subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** i) override;

@@ -1,0 +1,399 @@
+// The native evaluator inside the kernel's session, on the real program under
+// the emulator: the link units the library makes, the process's source and
+// symbol queries, evaluate, modify and conditions of the stopped thread, and
+// its call stack.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "CodePosMap.h"
+#include "DwarfImage.h"
+#include "ElfImage.h"
+#include "NativeEvaluator.h"
+#include "NativeSession.h"
+#include "W32Thread.h"
+
+#include <platform/ReadFile.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <platform/Process.h>
+
+using namespace dbk;
+using namespace dbktest;
+
+namespace {
+
+class NativeEvalSessionTest : public NativeSession {
+public:
+    static uint32_t stopLine() {
+        std::ifstream in(std::string(NEVAL_SOURCE_DIR) + "/evalprog.c");
+        std::string l;
+        for (uint32_t n = 1; std::getline(in, l); ++n)
+            if (l.find("stop here") != std::string::npos) return n;
+        return 0;
+    }
+    static uint32_t stopAddr(const char* program = "evalprog", uint32_t line = stopLine()) {
+        platform::ReadOnlyFile f;
+        std::vector<uint8_t> b;
+        if (f.Open(debuggee(program)) != 0) return 0;
+        b.resize(size_t(f.Size()));
+        int e = 0;
+        f.Read(b.data(), b.size(), e);
+        std::string err;
+        auto img = dbeval::DwarfImage::open(b, 0, err);
+        for (const dbeval::LineRow& r : img->lines())
+            if (r.line == line && r.stmt) return r.addr;
+        return 0;
+    }
+    W32Thread* mainThread(W32Proc* p) { return static_cast<W32Thread*>(p->threads.first()); }
+    std::string eval(W32Thread* t, const char* text, DbkRc* rcOut = nullptr) {
+        char buf[256] = {};
+        uint32_t r = 0, o1 = 0, o2 = 0, o3 = 0;
+        DbkRc rc;
+        t->evaluate(text, buf, sizeof buf, &r, 0, 0, 0, 0, 0, &o1, &o2, &o3, &rc);
+        if (rcOut) *rcOut = rc;
+        return buf;
+    }
+};
+
+TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
+    const uint32_t addr = stopAddr();
+    ASSERT_NE(addr, 0u);
+    W32Proc* p = create("evalprog");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    auto* ne = p->nativeEvaluator();
+    ASSERT_NE(ne, nullptr);
+    // The IDE was asked for an evaluator object of its own first; it had none.
+    EXPECT_EQ(ide.log.count("getDbEval32(1)"), 1u);
+
+    // The program's link unit carries debug information and the program's
+    // entry; a library's has no entry point from its header.
+    bool sawProgram = false, sawLibrary = false;
+    CircList::Iter it(ne->linkUnits);
+    while (ListLink* l = it.next()) {
+        auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+        if (u->module->moduleName == "evalprog") {
+            sawProgram = true;
+            EXPECT_EQ(u->hasDbgInfo_, 1u);
+            EXPECT_NE(u->entry, 0u);
+            uint32_t files = 0;
+            u->getFileCnt(&files);
+            EXPECT_GE(files, 1u);
+            // The functions with their entry points, streamed to the IDE.
+            u->setClntOps(&ide.linkUnit);
+            ide.log.clear();
+            uint32_t res = 0;
+            u->getFuncEntryPoints(&res);
+            EXPECT_TRUE(DbkRc{res}.isOk());
+            EXPECT_EQ(ide.log.count("entryPointInfo(square,"), 1u);
+            EXPECT_EQ(ide.log.count("entryPointInfo(g_fn,"), 1u);
+            uint32_t units = 0;
+            DbkRc urc;
+            u->getCompUnitCnt(&units, &urc);
+            EXPECT_EQ(units, 1u);
+        } else {
+            sawLibrary = true;
+            EXPECT_EQ(u->entry, 0u) << u->module->moduleName;
+            if (u->module->moduleName.rfind("libc.so", 0) == 0) {
+                // A module without debug information still names its exports.
+                std::string err;
+                auto elf = ElfImage::Read(u->module->fullPath, err);
+                ASSERT_TRUE(elf) << err;
+                const ElfImage::Symbol* puts = elf->find("puts");
+                ASSERT_NE(puts, nullptr);
+                char name[64] = {};
+                uint32_t found = 0;
+                p->getNearestSymName(u->module->base + puts->value + 3, name, sizeof name, &found);
+                EXPECT_EQ(found, 1u);
+                EXPECT_EQ(std::string(name).rfind("puts", 0), 0u) << name;
+            }
+        }
+    }
+    EXPECT_TRUE(sawProgram);
+    EXPECT_TRUE(sawLibrary);
+    // The assembler-level evaluator has a link unit for every module: the
+    // exports are its entry points; only the program has an entry point.
+    IEvaluator* asmEval = p->findEvaluator(DbkEval_ASM, false);
+    ASSERT_NE(asmEval, nullptr);
+    bool sawLibcExports = false;
+    CircList::Iter ai(asmEval->linkUnits);
+    while (ListLink* l = ai.next()) {
+        auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+        EXPECT_EQ(u->hasDbgInfo_, 0u);
+        std::string err;
+        auto elf = ElfImage::Read(u->module->fullPath, err);
+        if (u->module->moduleName == "evalprog") EXPECT_EQ(u->entry, elf->entry());
+        else EXPECT_EQ(u->entry, 0u) << u->module->moduleName;
+        if (u->module->moduleName.rfind("libc.so", 0) == 0) {
+            u->setClntOps(&ide.linkUnit);
+            ide.log.clear();
+            uint32_t res = 0;
+            u->getFuncEntryPoints(&res);
+            sawLibcExports = ide.log.count("entryPointInfo(puts,") == 1;
+        }
+    }
+    EXPECT_TRUE(sawLibcExports);
+
+    ASSERT_TRUE(p->plantBreak(addr));
+    ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(accepted(rc));
+    ASSERT_TRUE(waitForStop());
+    W32Thread* t = mainThread(p);
+    ASSERT_EQ(t->context()->eip(), addr);
+
+    EXPECT_EQ(eval(t, "p->next->value"), "3");
+    EXPECT_EQ(eval(t, "a[3] + 1"), "41");
+    EXPECT_EQ(eval(t, "*s"), "104 'h'");
+    EXPECT_EQ(eval(t, "(char)x"), "120 'x'");
+    EXPECT_EQ(eval(t, "sizeof(struct node)"), "8");
+    DbkRc erc;
+    EXPECT_EQ(eval(t, "nosuch", &erc), "No symbol \"nosuch\" in current context.");
+    EXPECT_TRUE(erc.isError());
+    EXPECT_EQ(erc.code(), uint32_t(DBKERR_EVAL));
+
+    char buf[64] = {};
+    uint32_t r = 0;
+    t->modify("local = 1000", buf, sizeof buf, &r, &rc);
+    EXPECT_TRUE(rc.isOk()) << buf;
+    t->evalCondition("local == 1000", nullptr, 0, &r, &rc);
+    EXPECT_EQ(r, 1u);
+
+    // The frame's scopes and their variables, as the locals window lists them.
+    ide.log.clear();
+    t->getScopes(0, 0, 0, 0, 0, 5, &r);
+    EXPECT_EQ(r, 1u);
+    EXPECT_TRUE(ide.log.has("scopeIter(6,1,1,5)"));
+    t->getVariableInfo(1, 0, 3, 2, 9, &r);
+    EXPECT_EQ(r, 2u);
+    EXPECT_TRUE(ide.log.has("varInfoIter(x,120,int,0,9)"));
+    EXPECT_TRUE(ide.log.has("varInfoIter(local,1000,int,0,9)"));
+
+    // Calls into the program run under the event handling and complete later;
+    // every register is as before afterwards, also after a call that faults.
+    const DbkRegs before = *t->context()->registers();
+    auto call = [&](const char* text, std::string& out) {
+        char res[128] = {};
+        uint32_t r1 = 0, o1 = 0, o2 = 0, o3 = 0;
+        DbkRc crc;
+        ide.log.clear();
+        t->evaluate(text, res, sizeof res, &r1, 0, 0, 0, 0, 0, &o1, &o2, &o3, &crc);
+        if (crc.isPending()) {
+            // A second request while this one waits in the program is refused.
+            DbkRc nested;
+            eval(t, "g", &nested);
+            EXPECT_TRUE(nested.isError());
+            EXPECT_EQ(nested.code(), uint32_t(DBKERR_THREAD_STATE));
+            EXPECT_TRUE(waitFor(fmt("apiComplete(%u,", crc.value()))) << text;
+        }
+        out = res;
+        return crc;
+    };
+    std::string out;
+    EXPECT_TRUE(call("square(7)", out).isPending());
+    EXPECT_EQ(out, "49");
+    EXPECT_TRUE(call("crash(0)", out).isPending());
+    EXPECT_NE(out.find("faulted"), std::string::npos) << out;
+    EXPECT_TRUE(call("square(x) + square(2)", out).isPending());
+    EXPECT_EQ(out, "14404");
+    EXPECT_EQ(std::memcmp(t->context()->registers(), &before, offsetof(DbkRegs, CS)), 0);
+    EXPECT_EQ(eval(t, "local"), "1000");
+
+    // Source queries: the line of the stop, in the IDE's numbering.
+    CodePos pos;
+    p->findSourceLine(addr, 0, 0, &pos);
+    EXPECT_EQ(pos.l, stopLine());
+    EXPECT_TRUE(pos.s & kLinkUnitIdBit);
+    ide.log.clear();
+    p->findLineCodes(pos.f, pos.l, pos.s, &r);
+    EXPECT_TRUE(ide.log.has(fmt("findLineCodesIter(0x%x)", addr)));
+    p->getSrcLines(pos.f, 0, pos.s, 77, &r);
+    EXPECT_TRUE(ide.log.has(fmt("getSrcLinesIter(%u,77)", stopLine())));
+    uint32_t start = 0;
+    p->addrOfEnclosingProcedure(addr, &start);
+    p->getNearestSymName(start, buf, sizeof buf, &r);
+    EXPECT_STREQ(buf, "g_fn");
+
+    // The call stack main -> f -> g_fn.
+    uint32_t n = 0;
+    t->getCallCount(&n);
+    ASSERT_GE(n, 3u);
+    const char* names[] = {"g_fn()", "f()", "main()"};
+    for (uint32_t i = 0; i < 3; ++i) {
+        char h[64] = {};
+        t->getCallHeader(i + 1, h, sizeof h);
+        EXPECT_STREQ(h, names[i]);
+    }
+    uint32_t fs = 0, fe = 0, v = 0;
+    t->getCallPos(1, &fs, &fe, &v, &pos);
+    EXPECT_EQ(pos.l, stopLine());
+    // The callers' lines are those addr2line gives for their return addresses.
+    for (uint32_t i = 2; i <= 3; ++i) {
+        t->getCallPos(i, &fs, &fe, &v, &pos);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%x", v - 1);
+        platform::ProcessOptions o;
+        o.program = "addr2line";
+        o.arguments = {"-e", debuggee("evalprog"), hex};
+        o.stdoutMode = platform::StreamMode::Pipe;
+        std::string err;
+        auto a2l = platform::Process::Start(o, err);
+        ASSERT_TRUE(a2l) << err;
+        std::string line = a2l->ReadAll(platform::ProcessStream::Stdout);
+        a2l->Wait(10000);
+        EXPECT_NE(line.find(":" + std::to_string(pos.l) + "\n"), std::string::npos) << i << ": " << line;
+        EXPECT_NE(pos.l, 0u);
+    }
+
+    // A struct inspector, re-read after a change and a step.
+    IDbkInspect* insp = nullptr;
+    t->newInsp("*p", nullptr, 0, &insp);
+    ASSERT_NE(insp, nullptr);
+    uint32_t count = 0;
+    insp->memberCount(&count);
+    EXPECT_EQ(count, 2u);
+    const char *name = nullptr, *type = nullptr, *text = nullptr;
+    uint32_t w1 = 0, w2 = 0, w3 = 0, st = 0;
+    insp->getMember(0, &name, &type, &text, &w1, &w2, &w3, &st, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_STREQ(name, "value");
+    EXPECT_STREQ(type, "int");
+    EXPECT_STREQ(text, "1");
+    const char* title = nullptr;
+    insp->typeName(&title);
+    EXPECT_STREQ(title, "struct node");
+    insp->changeInspectValue(0, "77", &st, &rc);
+    EXPECT_TRUE(rc.isOk());
+    EXPECT_EQ(st, 0u);
+    ide.log.clear();
+    t->instrStep(&rc);
+    ASSERT_TRUE(rc.isPending());
+    ASSERT_TRUE(waitFor("apiComplete("));
+    insp->refreshInspector(&st);
+    EXPECT_EQ(st, 0u);
+    insp->getMember(0, &name, &type, &text, &w1, &w2, &w3, &st, &rc);
+    EXPECT_STREQ(text, "77");
+    // A member of it as an inspector of its own.
+    IDbkInspect* sub = nullptr;
+    t->subInsp(insp, 0, 1, &sub);
+    ASSERT_NE(sub, nullptr);
+    insp->value(&text);
+    sub->memberCount(&count);
+    EXPECT_EQ(count, 0u);   // a pointer: no members
+    sub->originalString(&text);
+    EXPECT_STREQ(text, "(*p).next");
+    t->delInsp(sub);
+    IDbkInspect* locals = nullptr;
+    t->newInspLocals(nullptr, 0, &locals);
+    locals->memberCount(&count);
+    EXPECT_GE(count, 5u);   // local, u and the four parameters
+    t->delInsp(locals);
+    // An inspection that would call into the program ends at once with its error.
+    IDbkInspect* withCall = nullptr;
+    t->newInsp("square(3)", nullptr, 0, &withCall);
+    ASSERT_NE(withCall, nullptr);
+    withCall->inspRc(&st);
+    EXPECT_NE(st, 0u);
+    const char* why = nullptr;
+    withCall->errStr(&why);
+    ASSERT_NE(why, nullptr);
+    EXPECT_NE(std::string(why), "");
+    t->delInsp(withCall);
+    t->delInsp(insp);
+
+    p->removeBreak(addr);
+    runToExit(p, (1000 + 77 + 10 + 104 + 1) % 200);
+    p->Release();
+}
+
+// Return from the third activation of a recursive function: the thread stops
+// in its caller (the second activation, not an inner one returning to the
+// same address) with the third's result in EAX.
+TEST_F(NativeEvalSessionTest, ReturnFromTheThirdLevelOfARecursion) {
+    const uint32_t addr = stopAddr("recurse", 3);   // if (n == 0)
+    ASSERT_NE(addr, 0u);
+    W32Proc* p = create("recurse");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    ASSERT_TRUE(p->plantBreak(addr));
+    W32Thread* t = nullptr;
+    for (int level = 1; level <= 3; ++level) {
+        ide.log.clear();
+        DbkRc rc;
+        p->run(&rc);
+        ASSERT_TRUE(accepted(rc));
+        ASSERT_TRUE(waitForStop());
+        t = mainThread(p);
+        ASSERT_EQ(t->context()->eip(), addr);
+    }
+    EXPECT_EQ(eval(t, "n"), "1");
+    const uint32_t espAtThird = t->context()->registers()->ESP;
+    p->removeBreak(addr);
+    ide.log.clear();
+    DbkRc rc;
+    t->returnFromFunction(&rc);
+    ASSERT_TRUE(rc.isPending()) << rc.code();
+    ASSERT_TRUE(waitFor(fmt("apiComplete(%u,", rc.value())));
+    DbkRegs* r = t->context()->registers();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->EAX, 1u);
+    EXPECT_GT(r->ESP, espAtThird);
+    EXPECT_EQ(t->whyStopped, DbkTStop_STEP_DONE);
+    EXPECT_EQ(eval(t, "n"), "2");   // the caller's activation
+    runToExit(p, 3);
+    p->Release();
+}
+
+// The assembler-level view of a function: every instruction's address and
+// mnemonic as objdump disassembles the file.
+TEST_F(NativeEvalSessionTest, DisassemblyOfAFunctionAgreesWithObjdump) {
+    W32Proc* p = create("evalprog");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    platform::ProcessOptions o;
+    o.program = "objdump";
+    o.arguments = {"-d", "-M", "intel", "--no-show-raw-insn", debuggee("evalprog")};
+    o.stdoutMode = platform::StreamMode::Pipe;
+    std::string err;
+    auto od = platform::Process::Start(o, err);
+    ASSERT_TRUE(od) << err;
+    std::istringstream lines(od->ReadAll(platform::ProcessStream::Stdout));
+    od->Wait(30000);
+    std::vector<std::pair<uint32_t, std::string>> want;
+    bool in = false;
+    for (std::string l; std::getline(lines, l);) {
+        if (l.find("<g_fn>:") != std::string::npos) { in = true; continue; }
+        if (!in) continue;
+        if (l.empty()) break;
+        std::istringstream f(l);
+        std::string addr, mnem;
+        f >> addr >> mnem;
+        want.emplace_back(uint32_t(std::stoul(addr, nullptr, 16)), mnem);
+    }
+    ASSERT_GT(want.size(), 10u);
+    uint32_t at = want.front().first;
+    for (const auto& [addr, mnem] : want) {
+        ASSERT_EQ(at, addr);
+        uint32_t len = 0, flags = 0;
+        char text[256] = {};
+        DbkRc rc;
+        p->disasmAt(at, DbkAddr::FLAT32, &len, &flags, text, sizeof text, 0, &rc);
+        ASSERT_TRUE(rc.isOk()) << std::hex << at;
+        std::string got = text;
+        got = got.substr(0, got.find_first_of(" \t"));
+        for (char& c : got) c = char(std::tolower(uint8_t(c)));
+        EXPECT_EQ(got, mnem) << std::hex << at << ": " << text;
+        at += len;
+    }
+    DbkRc rc;
+    p->terminate(0, &rc);
+    serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; });
+    p->Release();
+}
+
+}  // namespace

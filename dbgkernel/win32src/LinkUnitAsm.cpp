@@ -1,0 +1,52 @@
+#include "LinkUnitAsm.h"
+
+#include "DbkApi.h"
+#include "IDbk.h"
+#include "IProc.h"
+
+namespace dbk {
+
+LinkUnitAsm::LinkUnitAsm(IEvaluator* eval, ModuleRecord* module, uint32_t key, uint32_t entry,
+                         std::vector<std::pair<std::string, uint32_t>> exports)
+    : ILinkUnit(eval, module, key, 0, entry), exports_(std::move(exports)) {}
+
+HRESULT LinkUnitAsm::getFuncEntryPoints(uint32_t* result) {
+    DbkApiGuard g(proc->session, "LinkUnitAsm::getFuncEntryPoints");
+    for (const auto& [name, addr] : exports_)
+        if (!forwardEntryPoint(addr, 0, 0, name.c_str())) break;
+    *result = DbkRc::ok().w;
+    return 0;
+}
+
+HRESULT LinkUnitAsm::getFileCnt(uint32_t* count) {
+    *count = 0;
+    return 0;
+}
+
+HRESULT LinkUnitAsm::getFileName(uint32_t, const char** text) {
+    *text = nullptr;
+    return 0;
+}
+
+HRESULT LinkUnitAsm::setFileName(uint32_t, const char*, DbkRc* rc) {
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+HRESULT LinkUnitAsm::getCompUnitCnt(uint32_t* count, DbkRc* rc) {
+    *count = 0;
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+HRESULT LinkUnitAsm::getCompUnitNames(uint32_t, uint32_t* result) {
+    *result = DbkRc::ok().w;
+    return 0;
+}
+
+HRESULT LinkUnitAsm::getCompUnitEntryPoints(uint32_t, uint32_t* result) {
+    *result = DbkRc::ok().w;
+    return 0;
+}
+
+}  // namespace dbk
