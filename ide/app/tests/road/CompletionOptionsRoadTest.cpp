@@ -1,0 +1,110 @@
+// The code-completion options of the options dialog, changed with real
+// clicks and keys, are in force for the next completion without a restart:
+// "Auto Completion" off, a typed "." shows no list (Ctrl+Space still does);
+// on again, the next "." shows it.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "RoadHarness.h"
+
+using namespace road;
+
+namespace {
+
+const char* const kMain = "src/sample/calc/Main.java";
+
+Query PopupQuery() {
+    Query q;
+    q.kind = "Window";
+    q.name = "KenwiseThing";
+    return q;
+}
+
+std::string LineOf(Session& s, int line) { return s.EditorLine(line, "Main.java").value_or("?"); }
+
+// A click into the editor gives it the keyboard again; the caret goes to
+// the end of the line.
+bool BackToTheEditor(Session& s, int line) {
+    Query q;
+    q.kind = "ide::editor::TEditControl";
+    auto editor = s.Find(q);
+    if (!editor) return false;
+    s.Click(*editor);
+    if (!Session::WaitUntil([&] { auto f = s.FocusedWidget(); return f && f->kind == q.kind; })) return false;
+    return s.EditorGoTo(line, 200, "Main.java");
+}
+
+// Opens the options dialog's code-completion page, clicks the check box
+// with the caption and closes the dialog with Enter (OK). Answers the box's
+// state before the click.
+std::optional<bool> ToggleOption(Session& s, const std::string& caption) {
+    if (!s.ClickMenu("Tools", "Environment Options...")) return std::nullopt;
+    Query dialog;
+    dialog.window = "Environment Options";
+    dialog.kind = "Window";
+    if (!s.WaitFor(dialog, 10s)) return std::nullopt;
+    Query tab;
+    tab.window = "Environment Options";
+    tab.kind = "TabItem";
+    tab.text = "Code Kenwise";
+    if (!s.ClickOn(tab)) return std::nullopt;
+    Query check;
+    check.window = "Environment Options";
+    check.text = caption;
+    auto box = s.WaitFor(check, 5s);
+    if (!box) return std::nullopt;
+    s.Click(*box);
+    s.Key("Return");
+    if (!s.WaitGone(dialog, 10s)) return std::nullopt;
+    return box->checked;
+}
+
+}  // namespace
+
+TEST(CompletionOptionsRoad, AutoCompletionSwitchedInTheDialogAppliesToTheNextFullStop) {
+    SessionOptions o;
+    o.open = {"sample.jpr", kMain};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }));
+    ASSERT_TRUE(s.EditorGoTo(47, 200, "Main.java"));
+    s.Key("End");
+    s.Key("Return");
+    s.Type("\"abc\".");
+    ASSERT_TRUE(s.WaitFor(PopupQuery(), 10s)) << "no member list with the default options; " << LineOf(s, 48);
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitGone(PopupQuery()));
+
+    // Off: the next "." waits for the parse and the research, and no list comes.
+    auto before = ToggleOption(s, "Auto Completion");
+    ASSERT_TRUE(before.has_value()) << "the options dialog did not take the click";
+    EXPECT_TRUE(*before);
+    ASSERT_TRUE(BackToTheEditor(s, 48));
+    s.Key("End");
+    s.Key("Return");
+    s.Type("\"abc\".");
+    ASSERT_TRUE(Session::WaitUntil([&] { return LineOf(s, 49).ends_with("\"abc\"."); })) << LineOf(s, 49);
+    EXPECT_FALSE(Session::WaitUntil([&] { return s.Find(PopupQuery()).has_value(); }, 3s))
+        << "a member list with Auto Completion off";
+    s.Screenshot("completion-options-auto-off.png");
+    // Asked for, the list still comes.
+    s.Key("ctrl+space");
+    EXPECT_TRUE(s.WaitFor(PopupQuery(), 10s)) << "Ctrl+Space shows no list";
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitGone(PopupQuery()));
+
+    // On again: the next "." lists at once after the parse.
+    before = ToggleOption(s, "Auto Completion");
+    ASSERT_TRUE(before.has_value());
+    EXPECT_FALSE(*before);
+    ASSERT_TRUE(BackToTheEditor(s, 49));
+    s.Key("End");
+    s.Key("Return");
+    s.Type("\"abc\".");
+    ASSERT_TRUE(s.WaitFor(PopupQuery(), 10s)) << "no member list with Auto Completion on again; " << LineOf(s, 50);
+    // It stays (nothing the dialog left behind closes it).
+    EXPECT_FALSE(Session::WaitUntil([&] { return !s.Find(PopupQuery()).has_value(); }, 1500ms));
+    s.Screenshot("completion-options-auto-on.png");
+}
