@@ -259,9 +259,14 @@ void TTarnwick::ShowOptionsDialog(const std::string& title, int mask) {
     uint8_t& page = rememberedPages_[static_cast<uint16_t>(mask)];
     if (!ExecuteOnPage(std::move(c), title, static_cast<uint16_t>(mask), page)) return;
     ApplyCompletionOptions();
-    // Without an active project the default paths are the ones code
-    // completion searches: it starts again on them.
+    // The default paths are the model's Java settings without a project;
+    // without an active project they are the ones code completion searches,
+    // and it starts again on them.
     ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (hill && ctx_.options->DefaultPaths) {
+        hill->DefaultPaths() = *ctx_.options->DefaultPaths;
+        hill->DefaultPaths().Owner = nullptr;
+    }
     if (!hill || !hill->ProjectList().ActiveProject()) editor::completion::GetKenwiseful().RefreshEngine();
 }
 

@@ -1,9 +1,11 @@
 // The code-completion options of the options dialog, changed with real
 // clicks and keys, are in force for the next completion without a restart:
 // "Auto Completion" off, a typed "." shows no list (Ctrl+Space still does);
-// on again, the next "." shows it.
+// on again, the next "." shows it. Without a project, a default source path
+// entered in the default project properties serves the next list.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -107,4 +109,60 @@ TEST(CompletionOptionsRoad, AutoCompletionSwitchedInTheDialogAppliesToTheNextFul
     // It stays (nothing the dialog left behind closes it).
     EXPECT_FALSE(Session::WaitUntil([&] { return !s.Find(PopupQuery()).has_value(); }, 1500ms));
     s.Screenshot("completion-options-auto-on.png");
+}
+
+// Without a project the default paths are the paths completion searches: a
+// source path entered in the default project properties serves the next
+// list of a package's classes.
+TEST(CompletionOptionsRoad, ADefaultSourcePathFromTheDialogServesTheNextList) {
+    SessionOptions o;
+    o.open = {kMain};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 20s));
+    ASSERT_TRUE(BackToTheEditor(s, 47));
+    s.Key("End");
+    s.Key("Return");
+    s.Type("sample.tree.");
+    ASSERT_TRUE(Session::WaitUntil([&] { return LineOf(s, 48).ends_with("sample.tree."); })) << LineOf(s, 48);
+    EXPECT_FALSE(Session::WaitUntil([&] { return s.Find(PopupQuery()).has_value(); }, 3s))
+        << "the package is listed before its path was given";
+    s.Screenshot("completion-default-path-before.png");
+
+    ASSERT_TRUE(s.ClickMenu("Project", "Default Properties..."));
+    Query dialog;
+    dialog.window = "Default Project Properties";
+    dialog.kind = "Window";
+    ASSERT_TRUE(s.WaitFor(dialog, 10s));
+    Query tab;
+    tab.window = dialog.window;
+    tab.kind = "TabItem";
+    tab.text = "Paths";
+    ASSERT_TRUE(s.ClickOn(tab));
+    Query label;
+    label.window = dialog.window;
+    label.text = "Source:";
+    auto caption = s.WaitFor(label, 5s);
+    ASSERT_TRUE(caption);
+    // The edit beside the caption.
+    Query edits;
+    edits.window = dialog.window;
+    edits.kind = "ui::Edit";
+    std::optional<Widget> edit;
+    for (const Widget& w : s.FindAll(edits))
+        if (!edit || std::abs(w.CenterY() - caption->CenterY()) < std::abs(edit->CenterY() - caption->CenterY())) edit = w;
+    ASSERT_TRUE(edit);
+    s.Click(*edit);
+    s.Key("ctrl+a");
+    s.Type(s.SampleDir() + "/src");
+    s.Key("Return");
+    ASSERT_TRUE(s.WaitGone(dialog, 10s));
+
+    ASSERT_TRUE(BackToTheEditor(s, 48));
+    s.Key("End");
+    s.Key("Return");
+    s.Type("sample.tree.");
+    ASSERT_TRUE(s.WaitFor(PopupQuery(), 10s)) << "no list of the package; line 49: " << LineOf(s, 49);
+    EXPECT_NE((" " + s.Find(PopupQuery())->text + " ").find(" Node "), std::string::npos) << s.Find(PopupQuery())->text;
+    s.Screenshot("completion-default-path-after.png");
 }
