@@ -2,14 +2,17 @@
 // clicks and keys, are in force for the next completion without a restart:
 // "Auto Completion" off, a typed "." shows no list (Ctrl+Space still does);
 // on again, the next "." shows it. Without a project, a default source path
-// entered in the default project properties serves the next list.
+// entered in the default project properties serves the next list. A second
+// project opened with File > Open lists its own classes, none of the first's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "RoadHarness.h"
+#include "TreeRows.h"
 
 using namespace road;
 
@@ -165,4 +168,99 @@ TEST(CompletionOptionsRoad, ADefaultSourcePathFromTheDialogServesTheNextList) {
     ASSERT_TRUE(s.WaitFor(PopupQuery(), 10s)) << "no list of the package; line 49: " << LineOf(s, 49);
     EXPECT_NE((" " + s.Find(PopupQuery())->text + " ").find(" Node "), std::string::npos) << s.Find(PopupQuery())->text;
     s.Screenshot("completion-default-path-after.png");
+}
+
+// Opens a file with File > Open..., its path typed into the dialog's name box.
+bool OpenWithTheDialog(Session& s, const std::string& path) {
+    if (!s.ClickMenu("File", "Open...")) return false;
+    Query dialog;
+    dialog.window = "Open";
+    dialog.kind = "Window";
+    dialog.text = "Open";
+    if (!s.WaitFor(dialog, 10s)) return false;
+    Query name;
+    name.window = "Open";
+    name.kind = "QLineEdit";
+    name.name = "fileNameEdit";
+    auto box = s.WaitFor(name);
+    if (!box) return false;
+    s.Click(*box);
+    s.Type(path);
+    // A second Return when the first only closed the name box's completion list.
+    s.Key("Return");
+    if (s.WaitGone(dialog, 3s)) return true;
+    s.Key("Return");
+    return s.WaitGone(dialog, 5s);
+}
+
+// A second project opened in a window of its own becomes the active one: a
+// class of the first project that completed before lists nothing in the
+// second project's file, whose own classes list.
+TEST(CompletionOptionsRoad, AnotherProjectOpenedCompletesOnlyItsOwnClasses) {
+    SessionOptions o;
+    o.prepare = [](const std::string& sample) {
+        std::filesystem::create_directories(sample + "/other/src/beta");
+        Session::WriteFile(sample + "/other/src/beta/Beta.java",
+                           "package beta;\n\npublic class Beta {\n    public static int TOTAL;\n}\n");
+        Session::WriteFile(sample + "/other/src/beta/UseB.java",
+                           "package beta;\n\nclass UseB {\n    void g() {\n    }\n}\n");
+        Session::WriteFile(sample + "/other/other.jpr",
+                           ";Tarnwick -- PROJECT FILE VERSION {2.00} - do not alter this line!\r\n"
+                           "#0=other.jpr\r\n#1=.\\src\\beta\\UseB.java\r\n"
+                           "sys[0].LastTag=1\r\nsys[0].SourcePath=.\\src\r\nsys[1].Parent=0\r\n");
+    };
+    o.open = {"sample.jpr", kMain};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 20s));
+
+    // The sample's utility class lists its static methods.
+    ASSERT_TRUE(BackToTheEditor(s, 47));
+    s.Key("End");
+    s.Key("Return");
+    s.Type("sample.util.Strings.");
+    ASSERT_TRUE(s.WaitFor(PopupQuery(), 10s)) << "no list in the sample; " << LineOf(s, 48);
+    std::string shown = " " + s.Find(PopupQuery())->text + " ";
+    EXPECT_NE(shown.find(" padLeft "), std::string::npos) << shown;
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitGone(PopupQuery()));
+
+    // The other project, then its source.
+    ASSERT_TRUE(OpenWithTheDialog(s, s.SampleDir() + "/other/other.jpr"));
+    Query window;
+    window.window = "other.jpr";
+    window.kind = "Window";
+    ASSERT_TRUE(s.WaitFor(window, 20s)) << "no window of the other project";
+    // Its source, chosen in its project tree, shows in its window.
+    Query editor;
+    editor.window = "other.jpr";
+    editor.kind = "ide::editor::TEditControl";
+    std::optional<Widget> control;
+    // The first click may only bring the window forward.
+    for (int attempt = 0; attempt < 3 && !control; ++attempt) {
+        std::optional<std::pair<int, int>> row;
+        ASSERT_TRUE(Session::WaitUntil([&] { return (row = RowPoint(s, "UseB.java")).has_value(); }, 10s));
+        s.ClickAt(row->first, row->second);
+        control = s.WaitFor(editor, 5s);
+    }
+    ASSERT_TRUE(control) << "the source is not shown in the other project's window";
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("UseB.java").has_value(); }, 10s));
+    s.Click(*control);
+    auto useB = [&](int line) { return s.EditorLine(line, "UseB.java").value_or("?"); };
+    ASSERT_TRUE(s.EditorGoTo(4, 200, "UseB.java"));
+    s.Key("End");
+    s.Key("Return");
+    s.Type("sample.util.Strings.");
+    ASSERT_TRUE(Session::WaitUntil([&] { return useB(5).ends_with("sample.util.Strings."); })) << useB(5);
+    std::optional<Widget> stale;
+    EXPECT_FALSE(Session::WaitUntil([&] { return (stale = s.Find(PopupQuery())).has_value(); }, 3s))
+        << "the first project's class is listed in the other project: " << (stale ? stale->text : "");
+    s.Screenshot("completion-other-project-old-class.png");
+    s.Key("Escape");
+    s.Key("Return");
+    s.Type("beta.Beta.");
+    ASSERT_TRUE(s.WaitFor(PopupQuery(), 10s)) << "no list of the other project's class; " << useB(6);
+    shown = " " + s.Find(PopupQuery())->text + " ";
+    EXPECT_NE(shown.find(" TOTAL "), std::string::npos) << shown;
+    s.Screenshot("completion-other-project-own-class.png");
 }
