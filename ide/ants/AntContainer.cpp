@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/WorkerActions.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/PathList.h"
 #include "ide/util/TextConv.h"
@@ -151,6 +152,8 @@ void TAnt_Container::removeChild(const std::string& url) {
     std::erase(sorted_, child);
     child->DecProjectUsage();
     childRemoved(childURL);
+    // The removed node may be the file code completion follows.
+    if (ICompletionEngine* engine = CompletionEngine()) engine->Reset();
     setModified(true);
     NotifyChanged(ckChildren);
 }

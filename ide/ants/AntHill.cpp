@@ -5,6 +5,7 @@
 #include "ide/ants/AntViewer.h"
 #include "ide/ants/FolderNodes.h"
 #include "ide/ants/RunEnv.h"
+#include "ide/ants/WorkerActions.h"
 #include "ide/ants/JavaLibrary.h"
 
 #include "ide/common/ShellServices.h"
@@ -140,6 +141,9 @@ void TAntBreakPointList::RefreshAll() {
 void TAntProjectList::SetActiveProject(TAnt_Project* project) {
     bool changed = project != active_;
     active_ = project;
+    // Code completion forgets the old project's file and classes.
+    if (changed)
+        if (ICompletionEngine* engine = CompletionEngine()) engine->Reset();
     if (changed && OnActiveProjectChanged) OnActiveProjectChanged(project);
     // The add-ins hear of it also when the project already was the active one.
     if (OnAddinActiveProject) OnAddinActiveProject(project);

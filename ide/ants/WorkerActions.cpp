@@ -261,7 +261,13 @@ void TWorkerEditorLineChange::Execute() {
 
 void TWorkerStartPause::Execute() { platform::SleepMs(100); }
 
-TWorkerPreLoad::TWorkerPreLoad(TAnt_Project* project) : project_(project) { project_->IncUsage(); }
+TWorkerPreLoad::TWorkerPreLoad(TAnt_Project* project) : project_(project) {
+    project_->IncUsage();
+    TJavaPaths& paths = project_->Paths();
+    SplitPathToStrings(paths.GetClassPath(), false, entries_, false);
+    entries_.push_back(paths.OutPath);
+    SplitPathToStrings(paths.GetSourcePath(), false, entries_, false);
+}
 
 TWorkerPreLoad::~TWorkerPreLoad() {
     try {
@@ -278,12 +284,7 @@ bool TWorkerPreLoad::SameAs(const WorkerAction* other) const {
 void TWorkerPreLoad::Execute() {
     TDirectoryManager* dirs = TDirectoryManager::Instance();
     if (!dirs) return;
-    std::vector<std::string> entries;
-    TJavaPaths& paths = project_->Paths();
-    SplitPathToStrings(paths.GetClassPath(), false, entries, false);
-    entries.push_back(paths.OutPath);
-    SplitPathToStrings(paths.GetSourcePath(), false, entries, false);
-    for (const auto& e : entries)
+    for (const auto& e : entries_)
         if (auto d = e.empty() ? nullptr : dirs->GetDirectory(e)) d->Refresh(false);
 }
 

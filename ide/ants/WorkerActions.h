@@ -51,6 +51,16 @@ public:
     virtual void ParseScheduled(TAnt* node) { (void)node; }
     // Main thread: the worker parsed the node again.
     virtual void FileChanged(TAnt* node) { (void)node; }
+    // Main thread: the active project changed or a container lost a child;
+    // the engine forgets its file and what it found.
+    virtual void Reset() {}
+    // Main thread: a project was opened or built; its directories are read again.
+    virtual void PreLoad(TAnt_Project* project) { (void)project; }
+    // Main thread: another viewer of the node (a designer) was shown or
+    // activated; research of the node pauses until an editor of it is active.
+    virtual void ViewerOpened(TAnt* node) { (void)node; }
+    virtual void ViewerActivated(TAnt* node) { (void)node; }
+    virtual void EditorActivated(TAnt* node) { (void)node; }
 };
 
 ICompletionEngine* CompletionEngine();
@@ -177,6 +187,9 @@ public:
 
 private:
     TAnt_Project* project_;
+    // The paths' entries, read on the thread that posts (the project's
+    // settings belong to the main thread).
+    std::vector<std::string> entries_;
 };
 
 // An import stripped of a trailing ".*" or "." (texts under three characters stay).

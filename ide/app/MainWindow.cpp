@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "ide/ants/AntHill.h"
 #include "ide/ants/JavaLibrary.h"
+#include "ide/ants/filenodes/TextFileNode.h"
 #include "ide/app/About.h"
 #include "ide/app/EncodingList.h"
 #include "ide/app/EnvDialog.h"
@@ -192,9 +194,7 @@ void TTarnwick::CreationHandler() {
     editor::completion::GetKenwiseful().FallbackArchive = ToInternalPath(shellSeams.stubArchive);
     // The code-completion options as the options file gives them.
     editor::completion::GetKenwiseful().PreResearch = options.PreResearch;
-    editor::SetHighlightErrors(options.HighlightErrors);
-    editor::TCompletionCommands::Instance().options = {options.DropDownEnabled, options.ParamListEnabled,
-                                                       options.KenwiseList};
+    ApplyCompletionOptions();
     shell_ = std::make_unique<TShellCommands>(*frame_, *dispatcher_, std::move(shellSeams));
     placement_ = std::make_unique<TDesktopForm>(*this, "MainWindow");
     frame_->OnPlacementChanged = [this] { placement_->PlacementChanged(); };
@@ -257,7 +257,25 @@ void TTarnwick::ShowOptionsDialog(const std::string& title, int mask) {
     c.libraryDialog = LibraryDialogHook();
     // Each caller remembers the page it was left on.
     uint8_t& page = rememberedPages_[static_cast<uint16_t>(mask)];
-    ExecuteOnPage(std::move(c), title, static_cast<uint16_t>(mask), page);
+    if (!ExecuteOnPage(std::move(c), title, static_cast<uint16_t>(mask), page)) return;
+    ApplyCompletionOptions();
+    // The default paths are the model's Java settings without a project;
+    // without an active project they are the ones code completion searches,
+    // and it starts again on them.
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (hill && ctx_.options->DefaultPaths) {
+        hill->DefaultPaths() = *ctx_.options->DefaultPaths;
+        hill->DefaultPaths().Owner = nullptr;
+    }
+    if (!hill || !hill->ProjectList().ActiveProject()) editor::completion::GetKenwiseful().RefreshEngine();
+}
+
+void TTarnwick::ApplyCompletionOptions() {
+    const TEnvOpts& o = *ctx_.options;
+    editor::SetHighlightErrors(o.HighlightErrors);
+    ants::TAnt_TextFile::SetParseDelay(o.ParseDelay);
+    editor::TCompletionCommands::Instance().ApplyOptions({o.DropDownEnabled, o.ParamListEnabled, o.KenwiseList},
+                                                         o.PreResearch);
 }
 
 // ---- the message channel -------------------------------------------------------------------

@@ -130,6 +130,8 @@ public:
     void ShowOptionsDialog(const std::string& title, int mask);
 
 private:
+    // The code-completion options of the options file, in force at once.
+    void ApplyCompletionOptions();
     void Trace(const std::string& step);
     void CreationHandler();
     bool HandleMessage(ui::Message& m);

@@ -15,6 +15,7 @@
 #include "ide/ants/JavaSettings.h"
 #include "ide/ants/RunEnv.h"
 #include "ide/ants/Url.h"
+#include "ide/ants/WorkerActions.h"
 #include "ide/ants/filenodes/HtmlNodes.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/ants/filenodes/JavaGenerators.h"
@@ -561,6 +562,10 @@ void TMakeDriver::CompileDone(TJavaCompile::End) {
     host_.SetStatusPage(0);
     host_.ShowStatusText(outcome.label, outcome.text);
     if (outcome.hideMessages) host_.HideMessagePanes();
+    // The build wrote class files: code completion reads the active project's directories again.
+    if (ants::TAntHill* hill = ants::TAntHill::Instance())
+        if (ants::TAnt_Project* project = hill->ProjectList().ActiveProject())
+            if (ants::ICompletionEngine* engine = ants::CompletionEngine()) engine->PreLoad(project);
     TCompileKind kind = kind_;
     kind_ = TCompileKind::Build;
     if (!success) runMap_.clear();  // no debug session follows a failed build

@@ -813,7 +813,9 @@ void TBrowseForm::DoEnter() {
 
 void TBrowseForm::Activated() {
     if (closing_ || !intf_) return;
-    if (ants::TAntHill* hill = ants::TAntHill::Instance()) hill->ProjectList().SetActiveProjectQuietly(GetProject());
+    // The window's project becomes the active one; a change resets code completion.
+    if (ants::TAntHill* hill = ants::TAntHill::Instance(); hill && hill->ProjectList().ActiveProject() != GetProject())
+        hill->ProjectList().SetActiveProject(GetProject());
     intf_->Activate();
     if (AddinHooks.activation) AddinHooks.activation(*this, true);
     if (BrowserHost().activated) BrowserHost().activated(*this);

@@ -7,6 +7,7 @@
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
 #include "ide/ants/Url.h"
+#include "ide/ants/WorkerActions.h"
 #include "ide/browser/AntTreeNode.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/browser/BrowseForm.h"
@@ -218,6 +219,9 @@ void TBrowserBaseContext::PushRoot(TAnt* node) {
             projectRoot_ = node;
             if (auto* hill = node->Hill())
                 hill->ProjectList().SetActiveProject(static_cast<TAnt_Project*>(node));
+            // A project opened in a window: code completion reads its directories afresh.
+            if (ants::ICompletionEngine* engine = ants::CompletionEngine())
+                engine->PreLoad(static_cast<TAnt_Project*>(node));
         } else if (tab_ && tab_->Kind() == kTabBrowser) {
             tab_->SetName("Browser");
         }

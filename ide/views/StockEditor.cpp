@@ -4,6 +4,7 @@
 #include <map>
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/WorkerActions.h"
 #include "ide/ants/filenodes/TextFileNode.h"
 #include "ide/common/printing/PrintSes.h"
 #include "ide/editor/EdKernel.h"
@@ -281,6 +282,8 @@ void TStockEditor::activate(bool takeFocus, bool flag) {
     TAntViewer::activate(takeFocus, flag);
     if (auto* m = EditorMaster()) m->activate(takeFocus);
     GetAnt()->Hill()->BreakPoints().SourceChanged(GetAnt());
+    // An editor of the file is active again: research paused by another viewer resumes.
+    if (ants::ICompletionEngine* engine = ants::CompletionEngine()) engine->EditorActivated(GetAnt());
 }
 
 void TStockEditor::focus() {

@@ -56,6 +56,11 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
     if (!ants::TAntHill::Instance()) {
         gHill = std::make_unique<ants::TAntHill>();
         if (options) gHill->SetProgramDirectory(ide::RemoveTrailingBackslash(options->ProgramDirectory));
+        // Without a project the Java settings are the environment's default paths.
+        if (options && options->DefaultPaths) {
+            gHill->DefaultPaths() = *options->DefaultPaths;
+            gHill->DefaultPaths().Owner = nullptr;
+        }
         // The model's error boxes (a class file a run cannot find, ...) reach the user.
         // Off the main thread, or once the application has gone, it goes to
         // the error stream as before.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
 #include "ide/ants/Url.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/editor/EditBuffer.h"
@@ -89,9 +90,14 @@ TKenwiseful::~TKenwiseful() {
 
 std::string TKenwiseful::CurrentPath() const { return current_ ? current_->FilePath() : std::string(); }
 
+void TKenwiseful::HidePopups() {
+    if (OnHidePopups) OnHidePopups();
+}
+
 void TKenwiseful::SetCurrentFile(ants::TAnt* node) {
     auto* java = dynamic_cast<ants::TAnt_JavaFile*>(node);
     if (java == current_) return;
+    HidePopups();
     MemberListPending = false;
     ParamListPending = false;
     if (java) {
@@ -114,14 +120,18 @@ void TKenwiseful::SetCurrentFile(ants::TAnt* node) {
 }
 
 void TKenwiseful::Reset() {
+    HidePopups();
     MemberListPending = false;
     ParamListPending = false;
-    SetCurrentFile(nullptr);
     ClearCaches(true);
+    // The file's editors lose the old findings' colours while it is still
+    // known whose editors they are.
     RefreshEditorViews(true);
+    SetCurrentFile(nullptr);
 }
 
 void TKenwiseful::RefreshEngine() {
+    HidePopups();
     MemberListPending = false;
     ParamListPending = false;
     ClearCaches(true);
@@ -129,8 +139,41 @@ void TKenwiseful::RefreshEngine() {
 }
 
 void TKenwiseful::FileChanged(ants::TAnt* node, bool research) {
-    if (node && node == current_) Recheck(research, true);
+    if (node && node == current_ && !suspended_) Recheck(research, true);
 }
+
+void TKenwiseful::PreLoad(ants::TAnt_Project* project) {
+    // Without a running worker nobody would run the action, and its usage
+    // of the project would outlive the project; the directories are read
+    // when they are first asked for anyway.
+    if (!project || !PreResearch || WorkerThreadId() == std::thread::id()) return;
+    try {
+        // One post under the worker's lock: no action runs in between.
+        WorkerPost(new ants::TWorkerPreLoad(project), kQueue0Append, true);
+    } catch (const std::exception&) {
+        // A project being freed: nothing to read.
+    }
+}
+
+void TKenwiseful::SuspendResearch() {
+    suspended_ = true;
+    WorkerFlush(true, true, false);
+}
+
+void TKenwiseful::ResumeResearch(bool recheck) {
+    if (!suspended_.exchange(false)) return;
+    if (recheck && current_) FileChanged(current_, true);
+}
+
+void TKenwiseful::ViewerOpened(ants::TAnt* node) {
+    if (node && node == current_) SuspendResearch();
+}
+
+void TKenwiseful::ViewerActivated(ants::TAnt* node) {
+    if (node && node == current_) SuspendResearch();
+}
+
+void TKenwiseful::EditorActivated(ants::TAnt* node) { ResumeResearch(node && node == current_); }
 
 void TKenwiseful::ParseScheduled(ants::TAnt* node, bool flush) {
     if (node != current_) return;

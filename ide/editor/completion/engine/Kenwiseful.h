@@ -85,9 +85,25 @@ public:
     void SetCurrentFile(ants::TAnt* node);
     ants::TAnt_JavaFile* CurrentFile() const { return current_; }
     std::string CurrentPath() const;
-    void Reset();
+    // Forgets the file and everything found (the active project changed).
+    void Reset() override;
+    // Starts again from empty caches on the same file (new paths or options).
     void RefreshEngine();
     void FileChanged(ants::TAnt* node, bool research);
+    // With PreResearch: the worker reads the project's directories again.
+    void PreLoad(ants::TAnt_Project* project) override;
+    // While another view edits the file, research is paused; queued research
+    // is dropped. Resuming with `recheck` researches the current file again.
+    void SuspendResearch();
+    void ResumeResearch(bool recheck);
+    bool ResearchSuspended() const { return suspended_; }
+    // A designer viewer of the node shown or activated: research of the
+    // current file pauses; an editor of it activated: research resumes.
+    void ViewerOpened(ants::TAnt* node) override;
+    void ViewerActivated(ants::TAnt* node) override;
+    void EditorActivated(ants::TAnt* node) override;
+    // Closes the member popup and hides the parameter hint (set by the widgets).
+    std::function<void()> OnHidePopups;
     void ParseScheduled(ants::TAnt* node, bool flush);
     // Drops queued work and (when asked) researches the file again.
     void Recheck(bool research, bool forced);
@@ -197,6 +213,8 @@ private:
     ants::TAnt_JavaFile* current_ = nullptr;
     uint64_t parsedForDue_ = 0;
     std::atomic<bool> listPending_{false};  // the due time of the edit the last forced parse saw
+    std::atomic<bool> suspended_{false};
+    void HidePopups();
 };
 
 // The one engine of the program (made on first use, registered with the

@@ -72,6 +72,10 @@ void TCompletionCommands::Install() {
         });
     };
     cp::GetKenwiseful().OnRefreshList = [this] { RefreshKenwiseList(); };
+    cp::GetKenwiseful().OnHidePopups = [this] {
+        CloseMemberPopup();
+        HideParamWindow();
+    };
     cp::GetKenwiseful().ParamWindowShown = [this] { return ParamWindow() != nullptr; };
     EditActionHooks().caretMoved = [](TEditControl&) { cp::GetKenwiseful().EditorLineChanged(); };
     // A project's class path, output path or stored paths decide what the
@@ -84,6 +88,14 @@ void TCompletionCommands::Install() {
         if (d && !d->IsMainThread()) d->Post([] { cp::GetKenwiseful().RefreshEngine(); });
         else cp::GetKenwiseful().RefreshEngine();
     };
+}
+
+void TCompletionCommands::ApplyOptions(const TCompletionOptions& o, bool preResearch) {
+    options = o;
+    cp::TKenwiseful& engine = cp::GetKenwiseful();
+    if (engine.PreResearch == preResearch) return;
+    engine.PreResearch = preResearch;
+    engine.RefreshEngine();
 }
 
 TKenwiseListForm* TCompletionCommands::ShowListForm(const ui::Rect& bounds) {
@@ -122,6 +134,7 @@ void TCompletionCommands::Uninstall() {
     if (!installed_) return;
     installed_ = false;
     cp::GetKenwiseful().OnRefreshList = nullptr;
+    cp::GetKenwiseful().OnHidePopups = nullptr;
     cp::GetKenwiseful().ParamWindowShown = nullptr;
     EditActionHooks().caretMoved = nullptr;
     ants::TAnt_Project::OnSettingsEvent = std::move(settingsBefore_);

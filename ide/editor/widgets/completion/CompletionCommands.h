@@ -54,6 +54,10 @@ public:
     // was added.
     bool AddImport(TEditControl& control, const std::string& className);
     TCompletionOptions options;
+    // Options as the options file or dialog give them, in force at once: the
+    // next "." or "(" follows them; a change of background research starts
+    // the engine again, so that the colouring follows too.
+    void ApplyOptions(const TCompletionOptions& o, bool preResearch);
     // The list form (with the option KenwiseList): made and shown at the
     // bounds given; null without the option.
     TKenwiseListForm* ShowListForm(const ui::Rect& bounds);

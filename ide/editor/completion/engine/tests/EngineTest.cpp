@@ -6,13 +6,16 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
 #include "ide/ants/Directory.h"
 #include "ide/ants/filenodes/JavaFileNode.h"
 #include "ide/ants/tests/TreeFixture.h"
@@ -27,6 +30,15 @@ using namespace ide::editor::completion;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Polls for up to ten seconds.
+bool WaitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 1000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
 
 std::string SimpleNameForTest(const std::string& c) { return c.substr(c.rfind('.') + 1); }
 
@@ -289,4 +301,80 @@ TEST_F(Engine, SwitchingFilesKeepsOnlyTheClassCacheAndNoResearchRunsWithoutTheOp
     // so none is coloured as an error.
     EXPECT_EQ(ide::WorkerQueueLength(1), 0);
     EXPECT_FALSE(engine.FindSymbol("Vector"));
+}
+
+// Another viewer of the current file (a designer) pauses its research and
+// drops what is queued; an editor of the file activated again resumes it
+// and researches the file afresh. Viewers of other nodes change nothing.
+TEST_F(Engine, AnotherViewerPausesResearchUntilAnEditorIsActive) {
+    Edit("sample/calc/Main.java", 47, "        int n = 0;");
+    auto* other = hill->Factory().GetAnt((tree / "src/sample/util/SortedList.java").string());
+    other->IncUsage();
+    held.push_back(other);
+    engine.PreResearch = true;
+    ide::WorkerFlush(true, true, false);
+    auto queued = [] { return ide::WorkerQueueLength(1); };
+
+    engine.FileChanged(engine.CurrentFile(), true);
+    EXPECT_EQ(queued(), 1);  // the research of the parsed file
+    engine.ViewerOpened(other);
+    EXPECT_FALSE(engine.ResearchSuspended());
+    EXPECT_EQ(queued(), 1);
+    engine.ViewerOpened(engine.CurrentFile());
+    EXPECT_TRUE(engine.ResearchSuspended());
+    EXPECT_EQ(queued(), 0);  // dropped
+    engine.FileChanged(engine.CurrentFile(), true);
+    EXPECT_EQ(queued(), 0);  // a parse while paused starts none
+
+    // An editor of another file resumes without researching this one.
+    engine.EditorActivated(other);
+    EXPECT_FALSE(engine.ResearchSuspended());
+    EXPECT_EQ(queued(), 0);
+    engine.ViewerActivated(engine.CurrentFile());
+    EXPECT_TRUE(engine.ResearchSuspended());
+    engine.EditorActivated(engine.CurrentFile());
+    EXPECT_FALSE(engine.ResearchSuspended());
+    EXPECT_EQ(queued(), 1);
+    // Resuming when nothing was paused starts nothing more.
+    ide::WorkerFlush(true, true, false);
+    engine.ResumeResearch(true);
+    EXPECT_EQ(queued(), 0);
+    engine.PreResearch = false;
+}
+
+// With PreResearch the worker reads the directories of a project's paths
+// again (once for two requests): a file written since shows in the listing.
+TEST_F(Engine, PreLoadReadsTheProjectsDirectoriesAgainOnTheWorker) {
+    tree.Write("extra/A.java", "class A {}\n");
+    tree.Write("P.jpr", ";Tarnwick -- PROJECT FILE VERSION {2.00} - do not alter this line!\r\n"
+                        "#0=P.jpr\r\n"
+                        "sys[0].SourcePath=" + tree.Internal("extra") + "\r\n");
+    auto* project = dynamic_cast<ide::ants::TAnt_Project*>(
+        hill->Factory().GetAnt("moxet:project//" + tree.Internal("P.jpr")));
+    ASSERT_TRUE(project);
+    project->IncUsage();
+    auto dir = manager->GetDirectory(tree.Internal("extra"));
+    ASSERT_TRUE(dir);
+    ASSERT_TRUE(dir->IsFileInDir("A.java"));
+    tree.Write("extra/B.java", "class B {}\n");
+    EXPECT_FALSE(dir->IsFileInDir("B.java"));  // the listing read before
+
+    // A running worker, paused while the requests are counted.
+    ide::WorkerEndUpdate();
+    ASSERT_TRUE(WaitUntil([] { return ide::WorkerThreadId() != std::thread::id(); }));
+    ide::WorkerBeginUpdate();
+    engine.PreResearch = false;
+    engine.PreLoad(project);
+    EXPECT_EQ(ide::WorkerQueueLength(0), 0);
+    engine.PreResearch = true;
+    engine.PreLoad(project);
+    engine.PreLoad(project);
+    EXPECT_EQ(ide::WorkerQueueLength(0), 1);
+    ide::WorkerEndUpdate();
+    EXPECT_TRUE(WaitUntil([] { return ide::WorkerQueueLength(0) == 0; }));
+    ide::WorkerWaitIdle(false, false, false);
+    EXPECT_TRUE(dir->IsFileInDir("B.java"));
+    ide::WorkerShutdown();
+    engine.PreResearch = false;
+    project->DecUsage();
 }

@@ -704,3 +704,78 @@ TEST_F(CompletionWidgets, APathChangeOfAProjectStartsTheEngineAgain) {
     EXPECT_EQ(engine.CacheSizes()[2], 0);
     project->DecUsage();
 }
+
+// Another project made the active one (as its browser window makes it): the
+// popup closes, the engine forgets its file and every class it found, and
+// completion searches the new project's paths only.
+TEST_F(CompletionWidgets, AnotherActiveProjectLeavesNoneOfTheOldProjectsClasses) {
+    const std::string header = ";Tarnwick -- PROJECT FILE VERSION {2.00} - do not alter this line!\r\n";
+    tree.Write("A/src/alpha/Alpha.java",
+               "package alpha;\npublic class Alpha {\n    public static int COUNT;\n    public static void tally() {}\n}\n");
+    tree.Write("A/src/alpha/UseA.java", "package alpha;\nclass UseA {\n    void f() {\n    }\n}\n");
+    tree.Write("B/src/beta/Beta.java", "package beta;\npublic class Beta {\n    public static int TOTAL;\n}\n");
+    tree.Write("B/src/beta/UseB.java", "package beta;\nclass UseB {\n    void g() {\n    }\n}\n");
+    tree.Write("A.jpr", header + "#0=A.jpr\r\nsys[0].SourcePath=" + tree.Internal("A/src") + "\r\n");
+    tree.Write("B.jpr", header + "#0=B.jpr\r\nsys[0].SourcePath=" + tree.Internal("B/src") + "\r\n");
+    completion::SetResolverPathsProvider({});  // the active project's paths
+    auto project = [&](const char* name) {
+        auto* p = dynamic_cast<ide::ants::TAnt_Project*>(hill->Factory().GetAnt("moxet:project//" + tree.Internal(name)));
+        if (p) p->IncUsage();
+        return p;
+    };
+    auto source = [&](const char* rel) {
+        auto* f = dynamic_cast<ide::ants::TAnt_JavaFile*>(hill->Factory().GetAnt((tree / rel).string()));
+        if (f) f->IncUsage();
+        return f;
+    };
+    ide::ants::TAnt_Project* a = project("A.jpr");
+    ide::ants::TAnt_Project* b = project("B.jpr");
+    ide::ants::TAnt_JavaFile* useA = source("A/src/alpha/UseA.java");
+    ide::ants::TAnt_JavaFile* useB = source("B/src/beta/UseB.java");
+    ASSERT_TRUE(a && b && useA && useB);
+    completion::TKenwiseful& engine = completion::GetKenwiseful();
+    auto shown = [&] { return Popup() ? " " + Popup()->ShownText() + " " : std::string(); };
+
+    hill->ProjectList().SetActiveProject(a);
+    auto viewA = std::make_unique<TEditView>(useA->GetEditBuffer());
+    control->SetView(viewA.get());
+    NewLineAfter(3, "        alpha.Alpha.");
+    ParseDone();
+    ASSERT_TRUE(Popup()) << control->LineText();
+    EXPECT_NE(shown().find(" COUNT "), std::string::npos) << shown();
+    EXPECT_NE(shown().find(" tally "), std::string::npos) << shown();
+    EXPECT_GT(engine.CacheSizes()[2], 0);  // alpha.Alpha in the class cache
+
+    hill->ProjectList().SetActiveProject(b);
+    EXPECT_FALSE(Popup());
+    EXPECT_EQ(engine.CurrentFile(), nullptr);
+    EXPECT_EQ(engine.CacheSizes(), (std::vector<int>{0, 0, 0, 0}));
+
+    auto viewB = std::make_unique<TEditView>(useB->GetEditBuffer());
+    control->SetView(viewB.get());
+    NewLineAfter(3, "        alpha.Alpha.");
+    ParseDone();
+    EXPECT_FALSE(Popup()) << "the old project's class is still listed:" << shown();
+    EXPECT_EQ(engine.CurrentFile(), useB);
+    NewLineAfter(4, "        alpha.");
+    ParseDone();
+    EXPECT_EQ(shown().find(" Alpha "), std::string::npos) << shown();
+    Key(ui::keys::Escape);
+    NewLineAfter(5, "        beta.Beta.");
+    ParseDone();
+    ASSERT_TRUE(Popup()) << control->LineText();
+    EXPECT_NE(shown().find(" TOTAL "), std::string::npos) << shown();
+    Key(ui::keys::Escape);
+    // The same project again: nothing is forgotten.
+    std::vector<int> sizes = engine.CacheSizes();
+    hill->ProjectList().SetActiveProject(b);
+    EXPECT_EQ(engine.CacheSizes(), sizes);
+    EXPECT_EQ(engine.CurrentFile(), useB);
+
+    control->SetView(view.get());
+    engine.SetCurrentFile(nullptr);
+    hill->ProjectList().SetActiveProject(nullptr);
+    viewA.reset();
+    viewB.reset();
+    for (ide::ants::TAnt* n : std::initializer_list<ide::ants::TAnt*>{useA, useB, a, b}) n->DecUsage();
+}
