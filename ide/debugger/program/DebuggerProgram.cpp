@@ -24,6 +24,7 @@
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/PathForm.h"
 #include "ide/debugger/windows/program/DebugWindowsProgram.h"
+#include "ide/debugger/windows/program/DebugViewTabs.h"
 #ifdef TW_HAS_EVALUATOR
 #include "ide/debugger/eval/ExprEvaluator.h"
 #endif
@@ -116,6 +117,14 @@ class TProgramHost : public IDebugHost {
 public:
     ants::TAntHill* Hill() override { return ants::TAntHill::Instance(); }
     IDebugBrowser* ActiveBrowser() override { return browser_.Form() ? &browser_ : nullptr; }
+    // A new browser window on the URL, shown and made current (the new view goes there).
+    IDebugBrowser* OpenBrowser(const std::string& url) override {
+        app::TTarnwick* w = app::MainWindow();
+        app::IBrowserWindow* b = w && w->Frame() ? w->Frame()->OpenBrowser(url, false) : nullptr;
+        if (!b) return nullptr;
+        b->Window().Show();
+        return &browser_;
+    }
     bool IsCompiling() override { return app::MainWindow() && app::MainWindow()->IsCompiling(); }
     void WriteLog(const std::string& program, const std::string& line) override {
         if (app::TFormLog* log = app::ExecutionLogWindow()) log->AppendLine(program, line);
@@ -376,6 +385,11 @@ void JoinDebuggerToProgram(app::ShellSeams& seams) {
     seams.debugger = &frontEnd;
     JoinEditorHooks();
     JoinDebugWindows([] { return ProgramDebugger(); });
+    // The debugger tabs' tool bars run the main window's commands.
+    DebugViewActions() = [](const std::string& name) -> ui::Action* {
+        app::TTarnwick* w = app::MainWindow();
+        return w && w->Frame() ? w->Frame()->Commands().Find(name) : nullptr;
+    };
 #ifdef TW_HAS_EVALUATOR
     // Expressions are compiled by the main window's build service, with the
     // IDE's own class path (where the evaluator's support classes lie) after
