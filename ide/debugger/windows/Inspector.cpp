@@ -5,8 +5,8 @@
 namespace ide::debugger {
 
 TFormInspector::TFormInspector(TContextManager* manager, int32_t threadId, const std::string& expression)
-    : manager_(manager) {
-    SetCaption("Inspecting " + expression);
+    : manager_(manager), threadId_(threadId), title_("Inspector: " + expression) {
+    SetCaption(title_);
     SetBounds(160, 160, 420, 360);
     tree_ = std::make_unique<TmvcContextTree>(this, manager, kCtFloatingWatches, threadId);
     tree_->Tree().SetBounds(0, 0, 420, 360);

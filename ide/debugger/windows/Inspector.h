@@ -1,6 +1,8 @@
-// An inspector window ("Inspecting <expression>"): one expression evaluated
+// An inspector window ("Inspector: <expression>"): one expression evaluated
 // in the thread's top frame after every stop, opened to its members (an
 // array's elements, an object's fields). It shows nothing once the run ended.
+// Its tree's popup acts through the host it is given (the front view's
+// watches, a further inspector); its changes mark no view settings.
 #pragma once
 
 #include <memory>
@@ -18,9 +20,14 @@ public:
     void SessionEnded();
     TContextManager* Manager() const { return manager_; }
     TmvcContextTree& Tree() { return *tree_; }
+    int32_t ThreadId() const { return threadId_; }
+    const std::string& Title() const { return title_; }
+    void SetHost(IContextTreeHost* host) { tree_->SetHost(host); }
 
 private:
     TContextManager* manager_;
+    int32_t threadId_;
+    std::string title_;
     std::unique_ptr<TmvcContextTree> tree_;
 };
 

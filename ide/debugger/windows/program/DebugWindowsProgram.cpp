@@ -233,12 +233,50 @@ public:
         std::string word = panes ? panes->GetWordAtCaret() : std::string();
         return word.empty() && global_ ? global_->GetCursorWord() : word;
     }
+    // An inspector's tree: its popup reaches the front view's watches and
+    // further inspectors; what it changes marks the project only.
+    class TInspectorHost : public IContextTreeHost {
+    public:
+        TInspectorHost(TDebugWindows& w, TDebugProcess* p) : w_(w), p_(p) {}
+        void ShowFrame(int32_t threadId, int32_t frame) override {
+            if (TDebugViewPanes* v = Live() ? w_.FrontPanes(p_) : nullptr) v->ShowFrame(threadId, frame);
+        }
+        void SelectThread(int32_t) override {}
+        std::vector<TmvcContextTree*> FrameTrees() override { return {}; }
+        void AddWatch(const std::string& expression) override {
+            if (Live()) w_.AddWatch(expression);
+        }
+        void Inspect(const std::string& expression, int32_t threadId) override {
+            if (Live()) w_.OpenInspector(p_, threadId, expression);
+        }
+        void RefreshAll() override {
+            if (Live()) w_.ShowStop(p_);
+        }
+        void TreeSettingsChanged(TmvcContextTree&) override {
+            if (Live()) p_->SetProjectModified(true);
+        }
+        std::string WordAtCaret() override {
+            TDebugViewPanes* v = Live() ? w_.FrontPanes(p_) : nullptr;
+            return v ? v->GetWordAtCaret() : std::string();
+        }
+
+    private:
+        bool Live() const { return w_.global_ && w_.Known(p_); }
+        TDebugWindows& w_;
+        TDebugProcess* p_;
+    };
     void OpenInspector(TProcessContext& c, int32_t threadId, const std::string& expression) {
         c.manager.Refresh();
+        TDebugProcess* process = nullptr;
+        for (auto& [p, context] : contexts_)
+            if (context.get() == &c) process = p;
         inspectors_.push_back(std::make_unique<TFormInspector>(&c.manager, threadId, expression));
+        inspectorHosts_.push_back(std::make_unique<TInspectorHost>(*this, process));
+        inspectors_.back()->SetHost(inspectorHosts_.back().get());
         inspectors_.back()->Show();
         inspectors_.back()->Activate();
     }
+    const std::vector<std::unique_ptr<TFormInspector>>& Inspectors() const { return inspectors_; }
 
     bool Command(TDebugGlobal& g, const std::string& c) {
         global_ = &g;
@@ -304,6 +342,7 @@ private:
     std::unique_ptr<TFormBreakpoints> breakpoints_;
     std::unique_ptr<TFormLoadedClasses> classes_;
     std::vector<std::unique_ptr<TFormInspector>> inspectors_;
+    std::vector<std::unique_ptr<TInspectorHost>> inspectorHosts_;  // one per inspector, never freed before it
     std::map<const TDebugView*, std::unique_ptr<TDebugViewPanes>> panes_;
 };
 
@@ -354,6 +393,12 @@ TContextManager* ContextManagerOf(TDebugProcess* process) { return &Windows().Co
 TFormDebugContext* DebugContextWindow() { return Windows().Window(); }
 
 TDebugViewPanes* DebugViewPanesOf(const TDebugView* view) { return Windows().PanesOf(view); }
+
+std::vector<TFormInspector*> InspectorWindows() {
+    std::vector<TFormInspector*> out;
+    for (auto& i : Windows().Inspectors()) out.push_back(i.get());
+    return out;
+}
 
 void JoinDebugViews() { Windows(); }
 

@@ -17,6 +17,7 @@
 #include "ide/debugger/tests/ControllerRun.h"
 #include "ide/debugger/windows/DebugViewLayout.h"
 #include "ide/debugger/windows/program/DebugViewTabs.h"
+#include "ide/debugger/windows/Inspector.h"
 #include "ide/debugger/windows/program/DebugWindowsProgram.h"
 #include "ide/editor/EditorOptions.h"
 #include "ide/editor/Keyboard.h"
@@ -276,6 +277,66 @@ TEST_F(DebugView, ANewViewInANewBrowserWindowHasItsOwnTabs) {
     second->Intf().Destroy();
     EXPECT_EQ(panes->Form(), nullptr);
     EXPECT_TRUE(p->IsActive());
+}
+
+}  // namespace
+
+namespace {
+
+ui::Action* PopupItem(ide::debugger::TmvcContextTree& t, const std::string& caption) {
+    for (const auto& a : t.PopupItems())
+        if (a->Caption() == caption) return a.get();
+    return nullptr;
+}
+
+ui::TreeView::Row RowStarting(ide::debugger::TmvcContextTree& t, const std::string& start) {
+    std::function<ui::TreeView::Row(ui::TreeView::Row)> walk = [&](ui::TreeView::Row r) -> ui::TreeView::Row {
+        for (ui::TreeView::Row c : t.Tree().Children(r)) {
+            if (t.Tree().Text(c).rfind(start, 0) == 0) return c;
+            if (t.Tree().Expanded(c))
+                if (ui::TreeView::Row found = walk(c)) return found;
+        }
+        return nullptr;
+    };
+    return walk(nullptr);
+}
+
+// "Inspect" on the Debug tab's array row opens "Inspector: lines" with its
+// elements; the inspector's own rows reach the view: "Watch" on an element
+// adds it to the Watch tab's tree, "Inspect" opens a further inspector.
+TEST_F(DebugView, AnInspectorsRowsWatchAndInspectThroughTheView) {
+    auto* main = Source("sample/calc/Main.java");
+    global->SyncBreakpoint(main, 50, true);
+    TDebugProcess* p = Start();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(StoppedAt(p, main, 50));
+    auto* panes = Panes(p);
+    ide::debugger::TmvcContextTree& data = *panes->Tree(1);
+    ui::TreeView::Row lines = RowStarting(data, "lines: java.lang.String[28]");
+    ASSERT_NE(lines, nullptr) << testing::PrintToString(Rows(data));
+    data.BuildPopup(lines);
+    ui::Action* inspect = PopupItem(data, "Inspect");
+    ASSERT_TRUE(inspect && inspect->Enabled());
+    inspect->Execute();
+    auto inspectors = ide::debugger::InspectorWindows();
+    ASSERT_EQ(inspectors.size(), 1u);
+    ide::debugger::TFormInspector& w = *inspectors[0];
+    EXPECT_EQ(w.Title(), "Inspector: lines");
+    ide::debugger::TmvcContextTree& tree = w.Tree();
+    ui::TreeView::Row element = RowStarting(tree, "lines[0]: ");
+    ASSERT_NE(element, nullptr) << testing::PrintToString(Rows(tree));
+    tree.BuildPopup(element);
+    ui::Action* watch = PopupItem(tree, "Watch");
+    ASSERT_TRUE(watch && watch->Enabled());
+    watch->Execute();
+    EXPECT_TRUE(HasRow(*panes->Tree(2), "lines[0]")) << testing::PrintToString(Rows(*panes->Tree(2)));
+    tree.BuildPopup(element);
+    ui::Action* again = PopupItem(tree, "Inspect");
+    ASSERT_TRUE(again && again->Enabled());
+    again->Execute();
+    ASSERT_EQ(ide::debugger::InspectorWindows().size(), 2u);
+    EXPECT_EQ(ide::debugger::InspectorWindows()[1]->Title(), "Inspector: lines[0]");
+    for (auto* i : ide::debugger::InspectorWindows()) i->Hide();
 }
 
 }  // namespace
