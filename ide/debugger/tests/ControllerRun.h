@@ -49,6 +49,11 @@ public:
     IDebugBrowser* OpenBrowser(const std::string& url) override { return openBrowser ? openBrowser(url) : nullptr; }
     void WriteLog(const std::string&, const std::string& line) override { log.push_back(line); }
     void ShowError(const std::string& text) override { errors.push_back(text); }
+    std::vector<std::string> questions;  // every Yes/No question (answered No)
+    bool AskYesNo(const std::string& text) override {
+        questions.push_back(text);
+        return false;
+    }
     std::string WorkingDirectory() override { return ide::ToInternalPath(workDir); }
     platform::Environment ChildEnvironment() override {
         platform::Environment env = platform::Environment::Current();

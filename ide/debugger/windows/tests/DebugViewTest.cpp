@@ -186,8 +186,11 @@ TEST_F(DebugView, TheDebugTabShowsTheStopAndFollowsAStep) {
     EXPECT_EQ(panes->TopPanel(0)->ClientHeight(), mainHeight / 2);
     Shot("debug-tab-stopped");
 
+    // The pane's editor activated (as a click into it does) is no edit: the step asks nothing.
+    debugTab->ActivateViewer();
     global->StepOver();
     ASSERT_TRUE(StoppedAt(p, main, 51));
+    EXPECT_TRUE(host.questions.empty()) << testing::PrintToString(host.questions);
     EXPECT_EQ(first->Intf().GetCurrentTab(), debugTab);
     EXPECT_TRUE(HasRow(*panes->Tree(0), "main() : 51, sample.calc.Main, Main.java"))
         << testing::PrintToString(Rows(*panes->Tree(0)));
