@@ -157,10 +157,8 @@ public:
     void AddWatch(const std::string& expression) override {
         TDebugProcess* p = global_ ? global_->GetActiveProcess() : nullptr;
         if (!p || expression.empty()) return;
-        // The front view's watch tree takes it; the context window, when open, too.
-        TDebugViewPanes* panes = FrontPanes(p);
-        if (panes) panes->AddWatch(expression);
-        if (panes && !(context_ && context_->Visible())) return;
+        // The front view's watch tree takes it, and the context window, which shows it at once.
+        if (TDebugViewPanes* panes = FrontPanes(p)) panes->AddWatch(expression);
         TFormDebugContext& w = ContextWindow(p);
         w.Watches().AddWatch(expression);
         w.Show();
