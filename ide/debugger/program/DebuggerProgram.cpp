@@ -18,6 +18,7 @@
 #include "ide/browser/BrowserTab.h"
 #include "ide/common/DebuggerServices.h"
 #include "ide/debugger/WorkingDirectory.h"
+#include "ide/debugger/windows/DebugViewLayout.h"
 #include "ide/debugger/windows/LogProperties.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/completion/ClassResolver.h"
@@ -102,7 +103,14 @@ public:
         line = e->Editor()->KernelView()->cursorLine;
         return line > 0;
     }
-    std::string CursorWord() override { return {}; }
+    // The word at the caret of the current tab's editor (the debugger tabs' source pane too).
+    std::string CursorWord() override {
+        browser::TBrowseForm* b = Form();
+        browser::TBrowserTab* tab = b ? b->Intf().GetCurrentTab() : nullptr;
+        views::TStockEditor* e = tab ? tab->Editor() : nullptr;
+        const int line = e ? e->GetCaretLine() : 0;
+        return line > 0 ? WordAt(e->GetLineText(line), e->GetCaretColumn()) : std::string();
+    }
     TDebugProcess* Process() override { return process_; }
     void SelectProcess(TDebugProcess* p) override { process_ = p; }
     void ShowStatus(const std::string& text) override {

@@ -180,6 +180,12 @@ TEST_F(DebugView, TheDebugTabShowsTheStopAndFollowsAStep) {
     EXPECT_FALSE(e->ReadOnly());
     EXPECT_EQ(panes->GetCaption(), "Debugging: Main.java");
     EXPECT_EQ(first->Intf().GetContextCurrent(), panes->SourceNode());
+    // The word at the caret of the pane proposes what to evaluate, watch or inspect.
+    const std::string text = e->GetLineText(50);
+    const size_t at = text.find("lines[i]");
+    ASSERT_NE(at, std::string::npos) << text;
+    e->Editor()->GotoPos(50, int(at) + 3, 0);
+    EXPECT_EQ(panes->GetWordAtCaret(), "lines[i]");
     // The trees fill the browse pane: the top one half of it, the bar below.
     const int mainHeight = panes->MainPanel(0)->ClientHeight();
     ASSERT_GT(mainHeight, 100);
