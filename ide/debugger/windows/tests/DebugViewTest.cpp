@@ -201,6 +201,10 @@ TEST_F(DebugView, TheDebugTabShowsTheStopAndFollowsAStep) {
     EXPECT_TRUE(HasRow(*panes->Tree(0), "main() : 51, sample.calc.Main, Main.java"))
         << testing::PrintToString(Rows(*panes->Tree(0)));
     Shot("debug-tab-stepped");
+    // "Goto Method" of the frame row: the pane shows the frame's line with the caret on it.
+    e->Editor()->GotoPos(1, 1, 0);
+    panes->ShowFrame(p->GetCurrentView()->ThreadId(), 1);
+    EXPECT_EQ(e->GetCaretLine(), 51);
 
     // Watch tab: the watch added from the source's word, the same source shown.
     panes->AddWatch("lines.length");
@@ -249,6 +253,13 @@ TEST_F(DebugView, DraggingTheSplitBarMovesTheTreesSplit) {
     ui::ProcessEvents();
     EXPECT_EQ(panes->TopPanel(0)->ClientHeight(), mainHeight - 6);
     EXPECT_EQ(panes->Tree(1)->Tree().BoundsRect().top, 4);
+    // The browser window goes while the view lives: the view lets go of its tabs, the run goes on.
+    current = nullptr;
+    first.reset();
+    EXPECT_EQ(panes->Form(), nullptr);
+    EXPECT_EQ(ide::debugger::DebugViewPanesOf(p->GetCurrentView()), nullptr);
+    global->StepOver();
+    EXPECT_TRUE(RunUntil([&] { return (p->IsStopped() && Mark(main) == 51) || ended; }));
 }
 
 // "New View" for a thread in a new browser window: the window comes with
