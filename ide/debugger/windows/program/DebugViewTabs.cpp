@@ -312,6 +312,11 @@ void TDebugViewPanes::TabActivated(int kind) {
         if (browser::TBrowserTab* t = tabs_[size_t(kind)]) {
             const std::string path = ToNativePath(sourceFile_);
             t->ShowNode(source_, source_->isReadOnly() || ants::TDirectoryManager::IsBracketPath(path), false, false);
+            // At the line shown last (the other tab's pane may have shown it).
+            if (views::TStockEditor* e = EditorOf(t); e && e->Editor() && sourceLine_ > 0) {
+                e->ShowLine(sourceLine_);
+                e->Editor()->UpdateScreen(false);
+            }
         }
     if (contexts_[size_t(kind)]) contexts_[size_t(kind)]->UpdateTitle();
 }
@@ -347,6 +352,7 @@ ants::TAnt* TDebugViewPanes::ShowSource(const std::string& file, int line, bool 
     views::TStockEditor* e = EditorOf(tab);
     if (!e || !e->Editor()) return nullptr;
     if (line > 0) {
+        sourceLine_ = line;
         if (moveCaret)
             e->Editor()->GotoPos(line, 1, 0);
         else

@@ -109,6 +109,7 @@ private:
     bool busy_ = false;
     ants::TAnt* source_ = nullptr;  // one usage held
     std::string sourceFile_;
+    int sourceLine_ = 0;
 };
 
 }  // namespace ide::debugger

@@ -207,14 +207,18 @@ TEST_F(DebugView, TheDebugTabShowsTheStopAndFollowsAStep) {
     EXPECT_EQ(e->GetCaretLine(), 51);
 
     // Watch tab: the watch added from the source's word, the same source shown.
-    panes->AddWatch("lines.length");
+    panes->AddWatch("i");
     first->Intf().SelectTabOfKind(ide::browser::kTabWatch);
     ui::ProcessEvents();
     EXPECT_EQ(panes->CurrentTab(), 1);
     ASSERT_NE(watchTab->Editor(), nullptr);
     EXPECT_EQ(watchTab->Editor()->Buffer(), main->Buffer());
-    EXPECT_TRUE(HasRow(*panes->Tree(2), "lines.length")) << testing::PrintToString(Rows(*panes->Tree(2)));
-    EXPECT_EQ(p->ContextTreeSettings()[2]->watches, std::vector<std::string>{"lines.length"});
+    EXPECT_TRUE(HasRow(*panes->Tree(2), "i: int = 0")) << testing::PrintToString(Rows(*panes->Tree(2)));
+    EXPECT_EQ(p->ContextTreeSettings()[2]->watches, std::vector<std::string>{"i"});
+    // At the stop line, which the Debug tab's pane showed.
+    const int shownFrom = watchTab->Editor()->Editor()->TopLine();
+    EXPECT_TRUE(shownFrom <= 51 && 51 < shownFrom + 40) << shownFrom;
+    Shot("watch-tab-stopped");
 
     // Run to the end: the tabs go, the first tab is the current one again.
     global->SyncBreakpoint(main, 50, false);
@@ -226,7 +230,7 @@ TEST_F(DebugView, TheDebugTabShowsTheStopAndFollowsAStep) {
     ASSERT_NE(first->Intf().GetCurrentTab(), nullptr);
     EXPECT_EQ(first->Intf().GetCurrentTab()->Index(), 0);
     // The watch stays with the process's settings for the next run.
-    EXPECT_EQ(p->ContextTreeSettings()[2]->watches, std::vector<std::string>{"lines.length"});
+    EXPECT_EQ(p->ContextTreeSettings()[2]->watches, std::vector<std::string>{"i"});
 }
 
 // Dragging the split bar: the grey bar follows the mouse within its limits
