@@ -231,6 +231,15 @@ TEST_F(DebugView, TheDebugTabShowsTheStopAndFollowsAStep) {
     EXPECT_EQ(first->Intf().GetCurrentTab()->Index(), 0);
     // The watch stays with the process's settings for the next run.
     EXPECT_EQ(p->ContextTreeSettings()[2]->watches, std::vector<std::string>{"i"});
+
+    // The next run's tabs start from those settings: the watch is there again.
+    ended = false;
+    global->SyncBreakpoint(main, 50, true);
+    TDebugProcess* again = Start();
+    ASSERT_NE(again, nullptr) << testing::PrintToString(host.errors);
+    ASSERT_TRUE(StoppedAt(again, main, 50));
+    EXPECT_TRUE(HasRow(*Panes(again)->Tree(2), "i: int = 0")) << testing::PrintToString(Rows(*Panes(again)->Tree(2)));
+    EXPECT_EQ(first->Intf().GetCurrentTab(), first->Intf().GetTabOfKind(ide::browser::kTabDebug));
 }
 
 // Dragging the split bar: the grey bar follows the mouse within its limits
