@@ -180,6 +180,11 @@ public:
     void ShowFrame(int32_t threadId, int32_t frameNumber) override {
         TDebugProcess* p = ContextProcess();
         if (!p || !p->IsActive() || !p->IsStopped()) return;
+        // The front view's source pane shows it, where the view has one.
+        if (TDebugViewPanes* panes = FrontPanes(p)) {
+            panes->ShowFrame(threadId, frameNumber);
+            return;
+        }
         for (TcmgrThread* t : Context(p).manager.Threads()) {
             if (t->Id() != threadId) continue;
             ITDebugThread* th = t->Thread();
