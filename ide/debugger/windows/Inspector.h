@@ -10,6 +10,7 @@
 
 #include "ide/debugger/windows/ContextTree.h"
 #include "ui/Form.h"
+#include "ui/StdCtrls.h"
 
 namespace ide::debugger {
 
@@ -30,5 +31,23 @@ private:
     std::string title_;
     std::unique_ptr<TmvcContextTree> tree_;
 };
+
+// The "Inspect" dialog: the symbol to inspect.
+class TDebugInspector : public ui::Form {
+public:
+    TDebugInspector();
+    ui::Edit& LineInput() { return *input_; }
+    ui::Button& ButtonOk() { return *ok_; }
+    bool accepted = false;
+
+private:
+    std::unique_ptr<ui::Label> label_;
+    std::unique_ptr<ui::Edit> input_;
+    std::unique_ptr<ui::Button> ok_, cancel_, help_;
+};
+
+// Shows the dialog modally with the text (through RunDebugDialog); on OK the
+// text is the entry's. "OK" with an empty entry keeps the dialog open.
+bool ShowInspectDialog(std::string& text);
 
 }  // namespace ide::debugger

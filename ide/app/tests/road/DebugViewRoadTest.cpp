@@ -1,8 +1,9 @@
 // The browser's debugger view as a user meets it: a gutter breakpoint and
 // the speed bar's Debug; at the stop the browser shows its "Debug" tab with
 // the thread, its frame and the locals, and the stop line marked in the
-// tab's source pane; the tab's own "Step Over" button moves the mark and the
-// frame's line; its "Run" button lets the program end, and the tabs go.
+// tab's source pane; Run > Inspect... opens an inspector on a typed symbol;
+// the tab's own "Step Over" button moves the mark and the frame's line; its
+// "Run" button lets the program end, and the tabs go.
 #include <gtest/gtest.h>
 
 #include "RoadHarness.h"
@@ -51,6 +52,16 @@ TEST(DebugViewRoad, TheDebugTabShowsTheStopAndItsStepButtonMovesIt) {
     EXPECT_TRUE(s.Find({"Debugging: Main.java", "ide::editor::*"}));
     EXPECT_EQ(LineWith(s, kExecMark, kBreakLine - 3, kBreakLine + 3), kBreakLine);
     s.Screenshot("debugger-view-stopped.png");
+
+    // Run > Inspect...: the symbol typed into "Inspect"; the inspector lists the array's elements.
+    ASSERT_TRUE(s.ClickMenu("Run", "Inspect..."));
+    ASSERT_TRUE(s.WaitFor({"Inspect", "ui::Edit"}));
+    s.Key("ctrl+a");
+    s.Type("lines");
+    s.Key("Return");
+    ASSERT_TRUE(s.WaitGone({"Inspect", "ui::Edit"}));
+    EXPECT_TRUE(s.WaitFor({"Inspector: lines", "TreeItem", "", "", "\"1 + 2 * 3\""})) << s.Stderr();
+    s.Screenshot("debugger-view-inspector.png");
 
     // The tab's own tool bar: Step Over.
     ASSERT_TRUE(s.ClickOn({kView, "QToolButton", "Step Over", "", "", true})) << s.Stderr();

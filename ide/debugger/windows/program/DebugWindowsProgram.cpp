@@ -314,7 +314,9 @@ public:
             return true;
         }
         if (c == "Inspect") {
-            if (p && p->IsStopped()) Inspect(g.GetCursorWord());
+            if (!p || !p->IsStopped()) return true;
+            std::string text = g.GetCursorWord();
+            if (ShowInspectDialog(text)) Inspect(text);
             return true;
         }
         if (c == "EvaluateModify") {

@@ -18,6 +18,7 @@
 #include "ide/debugger/windows/DebugViewLayout.h"
 #include "ide/debugger/windows/program/DebugViewTabs.h"
 #include "ide/debugger/windows/Inspector.h"
+#include "ide/debugger/windows/ValueDialogs.h"
 #include "ide/debugger/windows/program/DebugWindowsProgram.h"
 #include "ide/editor/EditorOptions.h"
 #include "ide/editor/Keyboard.h"
@@ -49,6 +50,30 @@ TEST(DebugViewRules, TheWordAtAColumn) {
         {"(  )", 2, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(ide::debugger::WordAt(c.line, c.column), c.word) << c.line << " @" << c.column;
+}
+
+// "Inspect": the proposed symbol, OK refused while the entry is empty, Cancel.
+TEST(DebugViewRules, TheInspectDialog) {
+    using namespace ide::debugger;
+    ui::InitApplication();
+    std::vector<std::string> seen;
+    SetDebugDialogRunner([&](ui::Form& f) {
+        auto& d = dynamic_cast<TDebugInspector&>(f);
+        seen.push_back(d.LineInput().Text());
+        d.LineInput().SetText("");
+        d.ButtonOk().Click();
+        EXPECT_FALSE(d.accepted);  // stays open
+        d.LineInput().SetText(seen.size() == 1 ? "calc.errors" : "x");
+        if (seen.size() == 1) d.ButtonOk().Click();
+    });
+    std::string text = "lines[i]";
+    EXPECT_TRUE(ShowInspectDialog(text));
+    EXPECT_EQ(text, "calc.errors");
+    text = "kept";
+    EXPECT_FALSE(ShowInspectDialog(text));
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(seen, (std::vector<std::string>{"lines[i]", "kept"}));
+    SetDebugDialogRunner(nullptr);
 }
 
 TEST(DebugViewRules, TheSplitOfTheTwoTrees) {
