@@ -2,7 +2,7 @@
 // the speed bar's Debug; at the stop the browser shows its "Debug" tab with
 // the thread, its frame and the locals, and the stop line marked in the
 // tab's source pane; Run > Inspect... opens an inspector on a typed symbol;
-// the tab's own "Step Over" button moves the mark and the frame's line; its
+// the tab's own "Step" button (Step Over) moves the mark and the frame's line; its
 // "Run" button lets the program end, and the tabs go.
 #include <gtest/gtest.h>
 
@@ -63,8 +63,8 @@ TEST(DebugViewRoad, TheDebugTabShowsTheStopAndItsStepButtonMovesIt) {
     EXPECT_TRUE(s.WaitFor({"Inspector: lines", "TreeItem", "", "", "\"1 + 2 * 3\""})) << s.Stderr();
     s.Screenshot("debugger-view-inspector.png");
 
-    // The tab's own tool bar: Step Over.
-    ASSERT_TRUE(s.ClickOn({kView, "QToolButton", "Step Over", "", "", true})) << s.Stderr();
+    // The tab's own tool bar: Step (Step Over).
+    ASSERT_TRUE(s.ClickOn({kView, "QToolButton", "Step", "", "", true})) << s.Stderr();
     ASSERT_TRUE(ViewRow(s, "main() : 51, sample.calc.Main, Main.java", 20s)) << ViewRows(s) << LogText(s);
     EXPECT_TRUE(Session::WaitUntil([&] { return LineWith(s, kExecMark, kBreakLine - 3, kBreakLine + 3) == 51; }));
     s.Screenshot("debugger-view-stepped.png");

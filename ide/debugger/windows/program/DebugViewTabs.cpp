@@ -223,12 +223,13 @@ void TDebugViewPanes::BuildPage(int kind, int askedTop) {
     browser::TBrowserTab* tab = tabs_[size_t(kind)];
     Page& p = pages_[size_t(kind)];
     p.asked = askedTop;
-    // The run commands, as the main window's actions say.
+    // The run commands, as the main window's actions say; short labels (the
+    // actions' hints name them in full) so that more fit the browse pane.
     p.toolbar = std::make_unique<ui::ToolBar>(tab->BrowseToolbarPage());
     p.toolbar->name = kind == kDebug ? "DebugToolbar" : "WatchToolbar";
     static const std::pair<const char*, const char*> kButtons[] = {{"RunRun", "Run"},
-                                                                  {"RunStepOver", "Step Over"},
-                                                                  {"RunTraceInto", "Trace Into"},
+                                                                  {"RunStepOver", "Step"},
+                                                                  {"RunTraceInto", "Trace"},
                                                                   {"RunPause", "Pause"},
                                                                   {"RunPostResetMessage", "Reset"}};
     std::vector<std::pair<ui::Action*, std::string>> buttons;
