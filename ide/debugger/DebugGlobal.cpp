@@ -369,7 +369,8 @@ void TDebugGlobal::FileClosed(ants::TAnt* node) {
 
 void TDebugGlobal::SourceChanged(ants::TAnt* node) {
     if (!node || node->Kind() != ants::AntKind::JavaFile) return;
-    SetSourceModified(true);
+    // An editor shown or activated tells this too: only changed text makes the debuggee stale.
+    if (node->isModified()) SetSourceModified(true);
     for (TDebugProcess* p : processes_)
         if (p->IsActive() && p->IsStopped()) {
             node->IncUsage();

@@ -74,7 +74,15 @@ bool SourceModified() { return gSourceModified; }
 
 // ---- views ----
 
-TDebugView::~TDebugView() { ClearMark(); }
+TDebugView::TDebugView(TDebugProcess* process, IDebugBrowser* browser, int32_t threadId)
+    : process_(process), browser_(browser), threadId_(threadId) {
+    if (g_windowsSink) g_windowsSink->ViewCreated(*this);
+}
+
+TDebugView::~TDebugView() {
+    ClearMark();
+    if (g_windowsSink) g_windowsSink->ViewGone(*this);
+}
 
 void TDebugView::ClearMark() {
     if (markedFile_.empty()) return;
@@ -102,7 +110,8 @@ void TDebugView::ShowLocation(const TDebugCodePos& pos) {
     std::string file = Internal(process_->GetSourceName(pos));
     if (file.empty()) return;
     ants::TAntHill* hill = process_->Global().Hill();
-    ants::TAnt* node = browser_ ? browser_->ShowSourceLine(file, pos.line) : nullptr;
+    ants::TAnt* node = g_windowsSink ? g_windowsSink->ShowViewSource(*this, file, pos.line) : nullptr;
+    if (!node && browser_) node = browser_->ShowSourceLine(file, pos.line);
     if (!node) node = NodeOfPath(hill, file);
     if (!node || !hill) return;
     // The back end counts lines of the text as compiled; the editor's may have moved.
@@ -138,7 +147,10 @@ void TDebugView::TraceInto() {
     t->traceInto();
 }
 
-void TDebugView::Running() { ClearMark(); }
+void TDebugView::Running() {
+    ClearMark();
+    if (g_windowsSink) g_windowsSink->ViewRunning(*this);
+}
 
 // ---- the debug process ----
 

@@ -61,9 +61,9 @@ private:
 // the browser's editor with the execution mark and steps its thread.
 class TDebugView {
 public:
-    TDebugView(TDebugProcess* process, IDebugBrowser* browser, int32_t threadId)
-        : process_(process), browser_(browser), threadId_(threadId) {}
+    TDebugView(TDebugProcess* process, IDebugBrowser* browser, int32_t threadId);
     ~TDebugView();
+    TDebugProcess* Process() const { return process_; }
     int32_t ThreadId() const { return threadId_; }
     void SetThread(int32_t id) { threadId_ = id; }
     IDebugBrowser* Browser() const { return browser_; }
@@ -99,6 +99,16 @@ public:
     // The options dialog for a breakpoint about to be added or changed: true
     // for OK, after which bp holds what the user chose.
     virtual bool EditBreakpointOptions(TDebugProcess* process, MyBreakpoint& bp) = 0;
+    // A view came or goes: its panes in the browser with it.
+    virtual void ViewCreated(TDebugView& /*view*/) {}
+    virtual void ViewGone(TDebugView& /*view*/) {}
+    // The view's own source pane shows the file at the line; its node, or
+    // null when the view has no pane (the browser's editor shows it then).
+    virtual ants::TAnt* ShowViewSource(TDebugView& /*view*/, const std::string& /*file*/, int /*line*/) {
+        return nullptr;
+    }
+    // The view's debuggee runs on.
+    virtual void ViewRunning(TDebugView& /*view*/) {}
 };
 void SetDebugWindowsSink(IDebugWindowsSink* sink);
 void NotifyBreakpointsChanged();

@@ -18,12 +18,14 @@
 #include "ide/browser/BrowserTab.h"
 #include "ide/common/DebuggerServices.h"
 #include "ide/debugger/WorkingDirectory.h"
+#include "ide/debugger/windows/DebugViewLayout.h"
 #include "ide/debugger/windows/LogProperties.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/completion/ClassResolver.h"
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/PathForm.h"
 #include "ide/debugger/windows/program/DebugWindowsProgram.h"
+#include "ide/debugger/windows/program/DebugViewTabs.h"
 #ifdef TW_HAS_EVALUATOR
 #include "ide/debugger/eval/ExprEvaluator.h"
 #endif
@@ -101,7 +103,14 @@ public:
         line = e->Editor()->KernelView()->cursorLine;
         return line > 0;
     }
-    std::string CursorWord() override { return {}; }
+    // The word at the caret of the current tab's editor (the debugger tabs' source pane too).
+    std::string CursorWord() override {
+        browser::TBrowseForm* b = Form();
+        browser::TBrowserTab* tab = b ? b->Intf().GetCurrentTab() : nullptr;
+        views::TStockEditor* e = tab ? tab->Editor() : nullptr;
+        const int line = e ? e->GetCaretLine() : 0;
+        return line > 0 ? WordAt(e->GetLineText(line), e->GetCaretColumn()) : std::string();
+    }
     TDebugProcess* Process() override { return process_; }
     void SelectProcess(TDebugProcess* p) override { process_ = p; }
     void ShowStatus(const std::string& text) override {
@@ -116,6 +125,14 @@ class TProgramHost : public IDebugHost {
 public:
     ants::TAntHill* Hill() override { return ants::TAntHill::Instance(); }
     IDebugBrowser* ActiveBrowser() override { return browser_.Form() ? &browser_ : nullptr; }
+    // A new browser window on the URL, shown and made current (the new view goes there).
+    IDebugBrowser* OpenBrowser(const std::string& url) override {
+        app::TTarnwick* w = app::MainWindow();
+        app::IBrowserWindow* b = w && w->Frame() ? w->Frame()->OpenBrowser(url, false) : nullptr;
+        if (!b) return nullptr;
+        b->Window().Show();
+        return &browser_;
+    }
     bool IsCompiling() override { return app::MainWindow() && app::MainWindow()->IsCompiling(); }
     void WriteLog(const std::string& program, const std::string& line) override {
         if (app::TFormLog* log = app::ExecutionLogWindow()) log->AppendLine(program, line);
@@ -376,6 +393,11 @@ void JoinDebuggerToProgram(app::ShellSeams& seams) {
     seams.debugger = &frontEnd;
     JoinEditorHooks();
     JoinDebugWindows([] { return ProgramDebugger(); });
+    // The debugger tabs' tool bars run the main window's commands.
+    DebugViewActions() = [](const std::string& name) -> ui::Action* {
+        app::TTarnwick* w = app::MainWindow();
+        return w && w->Frame() ? w->Frame()->Commands().Find(name) : nullptr;
+    };
 #ifdef TW_HAS_EVALUATOR
     // Expressions are compiled by the main window's build service, with the
     // IDE's own class path (where the evaluator's support classes lie) after

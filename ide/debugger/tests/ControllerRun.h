@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <unistd.h>
 
@@ -41,10 +42,18 @@ public:
     std::string workDir;
     std::vector<std::string> log, errors;
     IDebugBrowser* browser = nullptr;
+    // A new browser window for a view (empty: none opens).
+    std::function<IDebugBrowser*(const std::string& url)> openBrowser;
     ide::ants::TAntHill* Hill() override { return hill; }
     IDebugBrowser* ActiveBrowser() override { return browser; }
+    IDebugBrowser* OpenBrowser(const std::string& url) override { return openBrowser ? openBrowser(url) : nullptr; }
     void WriteLog(const std::string&, const std::string& line) override { log.push_back(line); }
     void ShowError(const std::string& text) override { errors.push_back(text); }
+    std::vector<std::string> questions;  // every Yes/No question (answered No)
+    bool AskYesNo(const std::string& text) override {
+        questions.push_back(text);
+        return false;
+    }
     std::string WorkingDirectory() override { return ide::ToInternalPath(workDir); }
     platform::Environment ChildEnvironment() override {
         platform::Environment env = platform::Environment::Current();
@@ -79,7 +88,8 @@ class KernelBrowser : public IDebugBrowser {
 public:
     ide::ants::TAntHill* hill = nullptr;
     std::vector<ide::ants::TAnt*>* held = nullptr;
-    ide::ants::TAnt_Project* Project() override { return nullptr; }
+    ide::ants::TAnt_Project* project = nullptr;
+    ide::ants::TAnt_Project* Project() override { return project; }
     ide::ants::TAnt* CurrentNode() override { return nullptr; }
     bool DebugOrWatchTabActive() override { return false; }
     bool Closing() override { return false; }

@@ -81,8 +81,14 @@ TFormBPOptions::TFormBPOptions() {
     ThreadOnly = Make<ui::RadioButton>(threads, 10, 48, 200, 22);
     ThreadOnly->SetCaption("Break only for thread id:");
     EditThreadId = Make<ui::Edit>(threads, 214, 48, 90, 24);
+    UpDownThreadId = Make<ui::UpDown>(threads, 304, 48, 16, 24);
+    UpDownThreadId->SetRange(1, 32767);
+    UpDownThreadId->SetAssociate(EditThreadId);
 
     EditPassCount = Make<ui::Edit>(&def, 116, 294, 90, 24);
+    UpDownPassCount = Make<ui::UpDown>(&def, 206, 294, 16, 24);
+    UpDownPassCount->SetRange(1, 10000);
+    UpDownPassCount->SetAssociate(EditPassCount);
     MakeLabel(&def, "Pass Count:", 6, 294, 108, EditPassCount);
 
     CheckBoxActionHalt = Make<ui::CheckBox>(&act, 10, 10, 300, 22);
@@ -234,6 +240,7 @@ void TFormBPOptions::UpdateState() {
     (source ? SourcePanel : ExceptionPanel)->Show();
     ExceptionEdit->SetEnabled(RadioHandledThrow->Checked());
     EditThreadId->SetEnabled(ThreadOnly->Checked());
+    UpDownThreadId->SetEnabled(ThreadOnly->Checked());
     LabelExpression->SetEnabled(CheckBoxLog->Checked());
     EditExpression->SetEnabled(CheckBoxLog->Checked());
     struct {

@@ -12,6 +12,7 @@
 #include "ui/Choices.h"
 #include "ui/Form.h"
 #include "ui/Menus.h"
+#include "ui/Sliders.h"
 #include "ui/StdCtrls.h"
 
 namespace ide::debugger {
@@ -43,6 +44,7 @@ public:
     ui::ComboBox* ComboBoxGroupName;
     ui::RadioButton *ThreadAll, *ThreadOnly;
     ui::Edit *EditThreadId, *EditPassCount;
+    ui::UpDown *UpDownThreadId, *UpDownPassCount;
     ui::CheckBox *CheckBoxActionHalt, *CheckBoxLog;
     ui::Label* LabelExpression;
     ui::Edit* EditExpression;

@@ -1,6 +1,8 @@
-// An inspector window ("Inspecting <expression>"): one expression evaluated
+// An inspector window ("Inspector: <expression>"): one expression evaluated
 // in the thread's top frame after every stop, opened to its members (an
 // array's elements, an object's fields). It shows nothing once the run ended.
+// Its tree's popup acts through the host it is given (the front view's
+// watches, a further inspector); its changes mark no view settings.
 #pragma once
 
 #include <memory>
@@ -8,6 +10,7 @@
 
 #include "ide/debugger/windows/ContextTree.h"
 #include "ui/Form.h"
+#include "ui/StdCtrls.h"
 
 namespace ide::debugger {
 
@@ -18,10 +21,33 @@ public:
     void SessionEnded();
     TContextManager* Manager() const { return manager_; }
     TmvcContextTree& Tree() { return *tree_; }
+    int32_t ThreadId() const { return threadId_; }
+    const std::string& Title() const { return title_; }
+    void SetHost(IContextTreeHost* host) { tree_->SetHost(host); }
 
 private:
     TContextManager* manager_;
+    int32_t threadId_;
+    std::string title_;
     std::unique_ptr<TmvcContextTree> tree_;
 };
+
+// The "Inspect" dialog: the symbol to inspect.
+class TDebugInspector : public ui::Form {
+public:
+    TDebugInspector();
+    ui::Edit& LineInput() { return *input_; }
+    ui::Button& ButtonOk() { return *ok_; }
+    bool accepted = false;
+
+private:
+    std::unique_ptr<ui::Label> label_;
+    std::unique_ptr<ui::Edit> input_;
+    std::unique_ptr<ui::Button> ok_, cancel_, help_;
+};
+
+// Shows the dialog modally with the text (through RunDebugDialog); on OK the
+// text is the entry's. "OK" with an empty entry keeps the dialog open.
+bool ShowInspectDialog(std::string& text);
 
 }  // namespace ide::debugger

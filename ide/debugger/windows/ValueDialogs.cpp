@@ -143,11 +143,18 @@ TFormAdjustRange::TFormAdjustRange() {
     auto* startLabel = MakeLabel(parts_, this, "Start Index:", 8, 38, 90);
     Edit1 = Make<ui::Edit>(parts_, this, 100, 34, 90, 24);
     Edit1->SetText("0");
+    UpDown1 = Make<ui::UpDown>(parts_, this, 190, 34, 16, 24);
+    UpDown1->SetRange(0, 1000);
+    UpDown1->SetAssociate(Edit1);
     startLabel->SetFocusControl(Edit1);
     LabelActualStart = MakeLabel(parts_, this, "", 200, 38, 120);
     auto* countLabel = MakeLabel(parts_, this, "Count:", 8, 72, 90);
     Edit2 = Make<ui::Edit>(parts_, this, 100, 68, 90, 24);
     Edit2->SetText("1");
+    UpDown2 = Make<ui::UpDown>(parts_, this, 190, 68, 16, 24);
+    UpDown2->SetRange(1, 1000);
+    UpDown2->SetPosition(1);
+    UpDown2->SetAssociate(Edit2);
     countLabel->SetFocusControl(Edit2);
     LabelActualCount = MakeLabel(parts_, this, "", 200, 72, 120);
     ButtonOk = Make<ui::Button>(parts_, this, 20, 146, 90, 28);
@@ -177,15 +184,28 @@ void TFormAdjustRange::Setup(const std::string& fullName, int32_t firstIndex, in
     FullName->SetCaption(fullName);
     LabelActualStart->SetCaption(std::to_string(lowest));
     LabelActualCount->SetCaption(std::to_string(fullCount));
+    SetLimits(firstIndex, shownCount);
+    UpDown1->SetPosition(firstIndex);
+    UpDown2->SetPosition(shownCount);
     Edit1->SetText(std::to_string(firstIndex));
     Edit2->SetText(std::to_string(shownCount));
     Validate();
+}
+
+// The start runs from the lowest index to the last start that leaves the
+// count room, the count from 1 to what is left after the start; the
+// up-downs take 16-bit limits.
+void TFormAdjustRange::SetLimits(int32_t f, int32_t c) {
+    const int64_t end = int64_t(lowest_) + fullCount_;
+    UpDown1->SetRange(int(std::min<int64_t>(lowest_, 32767)), int(std::clamp<int64_t>(end - c, lowest_, 32767)));
+    UpDown2->SetRange(1, int(std::clamp<int64_t>(end - f, 1, 32767)));
 }
 
 bool TFormAdjustRange::Validate() {
     int32_t f = 0, c = 0;
     const bool ok = NumberText(Edit1->Text(), f) && NumberText(Edit2->Text(), c) && f >= lowest_ && c > 0 &&
                     int64_t(f) + c <= int64_t(lowest_) + fullCount_;
+    if (ok) SetLimits(f, c);
     ButtonOk->SetEnabled(ok);
     return ok;
 }

@@ -12,6 +12,7 @@
 #include "ide/debugger/api/DebugApi.h"
 #include "ui/Choices.h"
 #include "ui/Form.h"
+#include "ui/Sliders.h"
 #include "ui/StdCtrls.h"
 
 namespace ide::debugger {
@@ -52,10 +53,12 @@ public:
     int32_t first = 0, count = 1;
     ui::Label *FullName, *LabelActualStart, *LabelActualCount;
     ui::Edit *Edit1, *Edit2;
+    ui::UpDown *UpDown1, *UpDown2;
     ui::Button *ButtonOk, *ButtonCancel;
 
 private:
     void Ok();
+    void SetLimits(int32_t first, int32_t count);
     int32_t lowest_ = 0, fullCount_ = 0;
     std::vector<std::unique_ptr<ui::Control>> parts_;
 };

@@ -103,11 +103,11 @@ TEST(DebuggerWindowsRoad, ContextWatchStepsAndEvaluateModify) {
     ASSERT_TRUE(s.ClickOn({"Evaluate/Modify", "", "Inspect", "", "", true}));
     std::optional<Widget> element;
     ASSERT_TRUE(Session::WaitUntil([&] {
-        element = s.Find({"Inspecting lines", "TreeItem", "", "", "\"1 + 2 * 3\""});
+        element = s.Find({"Inspector: lines", "TreeItem", "", "", "\"1 + 2 * 3\""});
         return element.has_value();
     })) << s.Stderr();
-    EXPECT_TRUE(s.Find({"Inspecting lines", "TreeItem", "", "", "lines: java.lang.String[28] = "}));
-    EXPECT_TRUE(s.Find({"Inspecting lines", "TreeItem", "", "", "\"x = 6 * 7\""}));
+    EXPECT_TRUE(s.Find({"Inspector: lines", "TreeItem", "", "", "lines: java.lang.String[28] = "}));
+    EXPECT_TRUE(s.Find({"Inspector: lines", "TreeItem", "", "", "\"x = 6 * 7\""}));
     s.Screenshot("debugger-inspector.png");
     ASSERT_TRUE(s.ClickOn({"Evaluate/Modify", "", "Close", "", "", true}));
     ASSERT_TRUE(s.WaitGone({"Evaluate/Modify", "ui::Memo"}));

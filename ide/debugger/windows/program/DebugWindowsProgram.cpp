@@ -13,6 +13,9 @@
 #include "ide/debugger/windows/Inspector.h"
 #include "ide/debugger/windows/LoadedClasses.h"
 #include "ide/debugger/windows/ValueTip.h"
+#include "ide/debugger/windows/program/DebugViewTabs.h"
+#include "ide/browser/BrowseForm.h"
+#include "ide/browser/BrowserHost.h"
 #include "platform/Dispatcher.h"
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/editor/widgets/EditWindow.h"
@@ -50,7 +53,7 @@ public:
     TContextManager manager;
 };
 
-class TDebugWindows : public IDebugWindowsSink, public IEvalModHost, public IContextTreeHost {
+class TDebugWindows : public IDebugWindowsSink, public IEvalModHost, public IContextTreeHost, public IDebugViewWindows {
 public:
     TDebugWindows() { SetDebugWindowsSink(this); }
     ~TDebugWindows() override { SetDebugWindowsSink(nullptr); }
@@ -69,6 +72,8 @@ public:
     void ShowStop(TDebugProcess* p) {
         if (!global_ || !Known(p) || !p->IsActive() || !p->IsStopped()) return;
         Context(p).manager.Refresh();
+        for (auto& [view, panes] : panes_)
+            if (view->Process() == p) panes->Refresh();
         if (context_ && global_->GetCurrentDebugProcess() == p) ShowIn(p);
         for (auto& i : inspectors_)
             if (i->Manager() == &Context(p).manager) i->Rebuild();
@@ -90,6 +95,36 @@ public:
         if (breakpoints_ && breakpoints_->Visible()) breakpoints_->Refill();
     }
     bool EditBreakpointOptions(TDebugProcess* p, MyBreakpoint& bp) override { return ShowBreakpointOptions(bp, p); }
+
+    // A view's panes go into the browser window current at its creation.
+    void ViewCreated(TDebugView& view) override {
+        if (!global_) global_ = &view.Process()->Global();
+        auto& host = browser::BrowserHost();
+        browser::TBrowseForm* form = host.currentBrowser ? host.currentBrowser() : nullptr;
+        if (!form || form->IsClosing()) return;
+        auto& panes = panes_[&view];
+        panes = std::make_unique<TDebugViewPanes>(view, Context(view.Process()).manager, *form, *this);
+        // A view made at a stop shows it at once.
+        if (view.Process()->IsActive() && view.Process()->IsStopped()) panes->Refresh();
+    }
+    void ViewGone(TDebugView& view) override { panes_.erase(&view); }
+    ants::TAnt* ShowViewSource(TDebugView& view, const std::string& file, int line) override {
+        TDebugViewPanes* p = PanesOf(&view);
+        return p ? p->ShowSource(file, line, false) : nullptr;
+    }
+    void ViewRunning(TDebugView& view) override {
+        if (TDebugViewPanes* p = PanesOf(&view)) p->RefreshState();
+    }
+    TDebugViewPanes* PanesOf(const TDebugView* view) {
+        auto it = panes_.find(view);
+        return it == panes_.end() || !it->second->Form() ? nullptr : it->second.get();
+    }
+    TDebugViewPanes* FrontPanes(TDebugProcess* p) { return p ? PanesOf(p->GetCurrentView()) : nullptr; }
+    // IDebugViewWindows
+    void OpenInspector(TDebugProcess* p, int32_t threadId, const std::string& expression) override {
+        if (p && p->IsStopped() && !expression.empty()) OpenInspector(Context(p), threadId, expression);
+    }
+    void RefreshProcess(TDebugProcess* p) override { ShowStop(p); }
     void ShowIn(TDebugProcess* p) {
         TProcessContext& c = Context(p);
         if (!context_) {
@@ -122,6 +157,8 @@ public:
     void AddWatch(const std::string& expression) override {
         TDebugProcess* p = global_ ? global_->GetActiveProcess() : nullptr;
         if (!p || expression.empty()) return;
+        // The front view's watch tree takes it, and the context window, which shows it at once.
+        if (TDebugViewPanes* panes = FrontPanes(p)) panes->AddWatch(expression);
         TFormDebugContext& w = ContextWindow(p);
         w.Watches().AddWatch(expression);
         w.Show();
@@ -143,6 +180,11 @@ public:
     void ShowFrame(int32_t threadId, int32_t frameNumber) override {
         TDebugProcess* p = ContextProcess();
         if (!p || !p->IsActive() || !p->IsStopped()) return;
+        // The front view's source pane shows it, where the view has one.
+        if (TDebugViewPanes* panes = FrontPanes(p)) {
+            panes->ShowFrame(threadId, frameNumber);
+            return;
+        }
         for (TcmgrThread* t : Context(p).manager.Threads()) {
             if (t->Id() != threadId) continue;
             ITDebugThread* th = t->Thread();
@@ -189,13 +231,55 @@ public:
         }
         p->SetProjectModified(true);
     }
-    std::string WordAtCaret() override { return global_ ? global_->GetCursorWord() : std::string(); }
+    std::string WordAtCaret() override {
+        TDebugViewPanes* panes = FrontPanes(global_ ? global_->GetActiveProcess() : nullptr);
+        std::string word = panes ? panes->GetWordAtCaret() : std::string();
+        return word.empty() && global_ ? global_->GetCursorWord() : word;
+    }
+    // An inspector's tree: its popup reaches the front view's watches and
+    // further inspectors; what it changes marks the project only.
+    class TInspectorHost : public IContextTreeHost {
+    public:
+        TInspectorHost(TDebugWindows& w, TDebugProcess* p) : w_(w), p_(p) {}
+        void ShowFrame(int32_t threadId, int32_t frame) override {
+            if (TDebugViewPanes* v = Live() ? w_.FrontPanes(p_) : nullptr) v->ShowFrame(threadId, frame);
+        }
+        void SelectThread(int32_t) override {}
+        std::vector<TmvcContextTree*> FrameTrees() override { return {}; }
+        void AddWatch(const std::string& expression) override {
+            if (Live()) w_.AddWatch(expression);
+        }
+        void Inspect(const std::string& expression, int32_t threadId) override {
+            if (Live()) w_.OpenInspector(p_, threadId, expression);
+        }
+        void RefreshAll() override {
+            if (Live()) w_.ShowStop(p_);
+        }
+        void TreeSettingsChanged(TmvcContextTree&) override {
+            if (Live()) p_->SetProjectModified(true);
+        }
+        std::string WordAtCaret() override {
+            TDebugViewPanes* v = Live() ? w_.FrontPanes(p_) : nullptr;
+            return v ? v->GetWordAtCaret() : std::string();
+        }
+
+    private:
+        bool Live() const { return w_.global_ && w_.Known(p_); }
+        TDebugWindows& w_;
+        TDebugProcess* p_;
+    };
     void OpenInspector(TProcessContext& c, int32_t threadId, const std::string& expression) {
         c.manager.Refresh();
+        TDebugProcess* process = nullptr;
+        for (auto& [p, context] : contexts_)
+            if (context.get() == &c) process = p;
         inspectors_.push_back(std::make_unique<TFormInspector>(&c.manager, threadId, expression));
+        inspectorHosts_.push_back(std::make_unique<TInspectorHost>(*this, process));
+        inspectors_.back()->SetHost(inspectorHosts_.back().get());
         inspectors_.back()->Show();
         inspectors_.back()->Activate();
     }
+    const std::vector<std::unique_ptr<TFormInspector>>& Inspectors() const { return inspectors_; }
 
     bool Command(TDebugGlobal& g, const std::string& c) {
         global_ = &g;
@@ -230,7 +314,9 @@ public:
             return true;
         }
         if (c == "Inspect") {
-            if (p && p->IsStopped()) Inspect(g.GetCursorWord());
+            if (!p || !p->IsStopped()) return true;
+            std::string text = g.GetCursorWord();
+            if (ShowInspectDialog(text)) Inspect(text);
             return true;
         }
         if (c == "EvaluateModify") {
@@ -261,6 +347,8 @@ private:
     std::unique_ptr<TFormBreakpoints> breakpoints_;
     std::unique_ptr<TFormLoadedClasses> classes_;
     std::vector<std::unique_ptr<TFormInspector>> inspectors_;
+    std::vector<std::unique_ptr<TInspectorHost>> inspectorHosts_;  // one per inspector, never freed before it
+    std::map<const TDebugView*, std::unique_ptr<TDebugViewPanes>> panes_;
 };
 
 // Made on first use and kept to the end: its windows must not outlive the
@@ -281,6 +369,7 @@ std::string ValueTipText(TDebugGlobal& global, const std::string& word) {
 }
 
 void JoinDebugWindows(std::function<TDebugGlobal*()> controller) {
+    Windows();  // hears of the controller's stops and views from now on
     editor::SetValueTipSource([controller](editor::TEditControl&, const std::string& word) {
         TDebugGlobal* g = controller ? controller() : nullptr;
         return g ? ValueTipText(*g, word) : std::string();
@@ -307,5 +396,15 @@ void JoinDebugWindows(std::function<TDebugGlobal*()> controller) {
 TContextManager* ContextManagerOf(TDebugProcess* process) { return &Windows().Context(process).manager; }
 
 TFormDebugContext* DebugContextWindow() { return Windows().Window(); }
+
+TDebugViewPanes* DebugViewPanesOf(const TDebugView* view) { return Windows().PanesOf(view); }
+
+std::vector<TFormInspector*> InspectorWindows() {
+    std::vector<TFormInspector*> out;
+    for (auto& i : Windows().Inspectors()) out.push_back(i.get());
+    return out;
+}
+
+void JoinDebugViews() { Windows(); }
 
 }  // namespace ide::debugger

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ide/debugger/DebugGlobal.h"
 
@@ -13,6 +14,8 @@ namespace ide::debugger {
 
 class TContextManager;
 class TFormDebugContext;
+class TDebugViewPanes;
+class TFormInspector;
 
 // Joins the windows to the program: the editors' value tip asks the
 // controller (found through the function) for the value under the mouse.
@@ -27,5 +30,11 @@ bool DebugWindowCommand(TDebugGlobal& global, const std::string& command);
 TContextManager* ContextManagerOf(TDebugProcess* process);
 // The "Debugger Context" window, null until it was opened.
 TFormDebugContext* DebugContextWindow();
+// The Debug and Watch tabs of a view, null when its browser has none.
+TDebugViewPanes* DebugViewPanesOf(const TDebugView* view);
+// The inspector windows opened so far, oldest first.
+std::vector<TFormInspector*> InspectorWindows();
+// Makes the windows hear of the controller's views (their tabs come with them).
+void JoinDebugViews();
 
 }  // namespace ide::debugger

@@ -143,6 +143,42 @@ TEST_F(BreakpointOptions, FilledFromASourceBreakpointAndWrittenBack) {
     EXPECT_TRUE(gMessages.empty());
 }
 
+// The up-downs beside the thread id and the pass count step from what is
+// typed, stay within 1 to 32767 and 1 to 10000, and the thread's only
+// while "Break only for thread id:" is chosen.
+TEST_F(BreakpointOptions, TheUpDownsStepTheThreadIdAndPassCount) {
+    TBreakpointLocation at;
+    at.source = {"\\p\\A.java", 12};
+    MyBreakpoint bp(at, nullptr, false, true);
+    bp.passCount = 3;
+    TFormBPOptions d;
+    d.Fill(bp, nullptr);
+    EXPECT_FALSE(d.UpDownThreadId->Enabled());
+    d.UpDownPassCount->Step(true);
+    EXPECT_EQ(d.EditPassCount->Text(), "4");
+    d.EditPassCount->SetText("9999");
+    d.UpDownPassCount->Step(true);
+    d.UpDownPassCount->Step(true);
+    EXPECT_EQ(d.EditPassCount->Text(), "10000");
+    d.EditPassCount->SetText("1");
+    d.UpDownPassCount->Step(false);
+    EXPECT_EQ(d.EditPassCount->Text(), "1");
+    d.ThreadOnly->Click();
+    EXPECT_TRUE(d.UpDownThreadId->Enabled());
+    d.EditThreadId->SetText("7");
+    d.UpDownThreadId->Step(false);
+    EXPECT_EQ(d.EditThreadId->Text(), "6");
+    // A click on the up arrow, as a user gives it.
+    d.EditPassCount->SetText("5");
+    d.Show();
+    ui::input::Click(*d.UpDownPassCount, 8, 4);
+    ui::ProcessEvents();
+    EXPECT_EQ(d.EditPassCount->Text(), "6");
+    d.ButtonOk->Click();
+    EXPECT_EQ(bp.passCount, 6);
+    EXPECT_EQ(bp.threadId, 6);
+}
+
 TEST_F(BreakpointOptions, InvalidFieldsKeepTheDialogOpen) {
     TBreakpointLocation at;
     at.source = {"\\p\\A.java", 12};

@@ -439,6 +439,17 @@ TEST(ValueDialogs, EscapesAndRanges) {
         d.Edit2->SetText(count);
         EXPECT_EQ(d.ButtonOk->Enabled(), ok) << start << "/" << count;
     }
+    // The up-downs' limits follow the entered range: the count up to what is left after the start.
+    d.Edit1->SetText("6");
+    d.Edit2->SetText("3");
+    EXPECT_EQ(d.UpDown2->Maximum(), 4);
+    EXPECT_EQ(d.UpDown1->Maximum(), 7);
+    d.UpDown2->Step(true);
+    d.UpDown2->Step(true);
+    EXPECT_EQ(d.Edit2->Text(), "4");
+    EXPECT_TRUE(d.ButtonOk->Enabled());
+    d.UpDown1->Step(true);  // no room left for the count
+    EXPECT_EQ(d.Edit1->Text(), "6");
 }
 
 }  // namespace
