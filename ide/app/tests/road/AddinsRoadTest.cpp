@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "RoadHarness.h"
+#include "TreeRows.h"
 
 using namespace road;
 
@@ -47,6 +48,47 @@ TEST(AddinsRoad, TheAddinsMenuItemCountsTheShownFilesLinesByKeyAndByMouse) {
         return first != std::string::npos && out.find(lines, first + 1) != std::string::npos;
     }, 20s)) << s.Stdout();
     EXPECT_EQ(s.Stdout().find("a skipped add-in was called"), std::string::npos);
+}
+
+// A right click on a row of the project tree shows the add-in's items first
+// (one greyed); picking its item reaches the add-in with the shown node.
+// Running the sample with F9 tells the add-in the target is about to run.
+TEST(AddinsRoad, TheTreesPopupShowsTheAddinsItemAndItsClickReachesIt) {
+    SessionOptions o;
+    o.open = {"sample.jpr", "src/sample/calc/Main.java"};
+    o.options["JavaVM_Properties"] = {{"Dtarnwick.addins", "testaddins.LineCountAddin"},
+                                      {"Dtarnwick.addins.path", TW_ADDINS_TEST_JAR}};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Tarnwick", "MenuItem", "Add-ins"}, 30s)) << s.Stderr();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 30s));
+
+    std::optional<std::pair<int, int>> p;
+    ASSERT_TRUE(Session::WaitUntil([&] { return (p = RowPoint(s, "Main.java")).has_value(); }, 15s))
+        << ::testing::PrintToString(TreeRows(s));
+    s.ClickAt(p->first, p->second, 3);
+    ASSERT_TRUE(s.WaitFor({"", "MenuItem", "Count Lines Here"}, 10s)) << s.Stdout() << s.Stderr();
+    auto off = s.Find({"", "MenuItem", "Not Now"});
+    ASSERT_TRUE(off);
+    EXPECT_FALSE(off->enabled);
+    s.Screenshot("addins-tree-popup.png");
+    ASSERT_TRUE(s.ClickOn({"", "MenuItem", "Count Lines Here", "", "", true}));
+    ASSERT_TRUE(Session::WaitUntil([&] {
+        std::string out = s.Stdout();
+        std::size_t at = out.find("testaddins: context item moxet:java//");
+        return at != std::string::npos && out.find("Main.java", at) != std::string::npos;
+    }, 20s)) << s.Stdout();
+    EXPECT_NE(s.Stdout().find("testaddins: context menu 0 moxet:java//"), std::string::npos) << s.Stdout();
+
+    // F9 in the editor: the add-in hears that the sample is about to run.
+    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
+    ASSERT_TRUE(editor);
+    s.Click(*editor);
+    Session::WaitUntil([] { return false; }, 300ms);
+    s.Key("F9");
+    EXPECT_TRUE(Session::WaitUntil([&] { return s.Stdout().find("testaddins: run starting 109 ") != std::string::npos; },
+                                   60s))
+        << s.Stdout();
 }
 
 }  // namespace
