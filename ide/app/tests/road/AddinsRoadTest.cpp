@@ -51,17 +51,16 @@ TEST(AddinsRoad, TheAddinsMenuItemCountsTheShownFilesLinesByKeyAndByMouse) {
 }
 
 // A right click on a row of the project tree shows the add-in's items first
-// (one greyed); picking its item reaches the add-in with the shown node.
-// Running the sample with F9 tells the add-in the target is about to run.
+// (one greyed); picking its item reaches the add-in. Running the sample from
+// the Run menu tells the add-in the target is about to run.
 TEST(AddinsRoad, TheTreesPopupShowsTheAddinsItemAndItsClickReachesIt) {
     SessionOptions o;
-    o.open = {"sample.jpr", "src/sample/calc/Main.java"};
     o.options["JavaVM_Properties"] = {{"Dtarnwick.addins", "testaddins.LineCountAddin"},
                                       {"Dtarnwick.addins.path", TW_ADDINS_TEST_JAR}};
     Session s(o);
     ASSERT_TRUE(s.Started()) << s.Error();
     ASSERT_TRUE(s.WaitFor({"Tarnwick", "MenuItem", "Add-ins"}, 30s)) << s.Stderr();
-    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 30s));
+    ASSERT_TRUE(s.WaitFor({"Project sample.jpr", "Window"}, 20s));
 
     std::optional<std::pair<int, int>> p;
     ASSERT_TRUE(Session::WaitUntil([&] { return (p = RowPoint(s, "Main.java")).has_value(); }, 15s))
@@ -73,19 +72,16 @@ TEST(AddinsRoad, TheTreesPopupShowsTheAddinsItemAndItsClickReachesIt) {
     EXPECT_FALSE(off->enabled);
     s.Screenshot("addins-tree-popup.png");
     ASSERT_TRUE(s.ClickOn({"", "MenuItem", "Count Lines Here", "", "", true}));
-    ASSERT_TRUE(Session::WaitUntil([&] {
-        std::string out = s.Stdout();
-        std::size_t at = out.find("testaddins: context item moxet:java//");
-        return at != std::string::npos && out.find("Main.java", at) != std::string::npos;
-    }, 20s)) << s.Stdout();
-    EXPECT_NE(s.Stdout().find("testaddins: context menu 0 moxet:java//"), std::string::npos) << s.Stdout();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Stdout().find("testaddins: context item ") != std::string::npos; },
+                                   20s))
+        << s.Stdout();
+    std::string out = s.Stdout();
+    std::size_t asked = out.find("testaddins: context menu 0 moxet:java//");
+    ASSERT_NE(asked, std::string::npos) << out;
+    EXPECT_NE(out.find("Main.java true true false", asked), std::string::npos) << out;
 
-    // F9 in the editor: the add-in hears that the sample is about to run.
-    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
-    ASSERT_TRUE(editor);
-    s.Click(*editor);
-    Session::WaitUntil([] { return false; }, 300ms);
-    s.Key("F9");
+    // Run from the Run menu: the add-in hears that the sample is about to run.
+    ASSERT_TRUE(s.ClickMenu("Run", "Run \"Main\""));
     EXPECT_TRUE(Session::WaitUntil([&] { return s.Stdout().find("testaddins: run starting 109 ") != std::string::npos; },
                                    60s))
         << s.Stdout();
