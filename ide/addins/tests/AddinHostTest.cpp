@@ -433,6 +433,12 @@ TEST(AddinHost, ContextMenuItemsComeFromTheAddinsAndTheirClickReachesThem) {
     EXPECT_TRUE(Logged(log, "structure selected moxet:java:")) << ::testing::PrintToString(log);
     EXPECT_TRUE(Logged(log, "context menu 1 " + ide.mainUrl + " true true false")) << ::testing::PrintToString(log);
     EXPECT_EQ(context.ContextMenu().items.at(0).caption, "&Count Lines Here");
+
+    // Another page of the content area (the tab strip's step): event 404.
+    TakeAddinLog();
+    ide.form->Intf().SelectTab(1);
+    ui::ProcessEvents();
+    EXPECT_TRUE(Logged(TakeAddinLog(), "page switched " + std::to_string(ide.form->Intf().GetId())));
 }
 
 TEST(AddinHost, TheEnvironmentEditsMovesAndClicksForTheAddins) {
