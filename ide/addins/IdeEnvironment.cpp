@@ -1,6 +1,7 @@
 #include "ide/addins/IdeEnvironment.h"
 
 #include <cctype>
+#include <cstring>
 #include <mutex>
 
 #include "ide/addins/AddinMenus.h"
@@ -150,6 +151,19 @@ std::string TComIdeEnvironment::getOutPath() {
 
 namespace {
 
+// A source's members are named by the source's URL followed by this mark
+// and the class; the tokens of "moxet:java:class:method//" name them too.
+constexpr const char* kClassMark = ":class//";
+
+// The URL of a member's Java source ("" when it names none).
+std::string SourceOfMember(ants::TAntHill& hill, const std::string& memberUrl) {
+    std::size_t mark = memberUrl.find(kClassMark);
+    if (mark != std::string::npos && memberUrl.rfind("moxet:java//", 0) == 0) return memberUrl.substr(0, mark);
+    ants::URLPtr url = hill.GetURL(memberUrl);
+    if (!url || !url->HasToken(ants::tkJava) || url->GetToken(ants::tkJava).empty()) return {};
+    return "moxet:java//" + url->GetToken(ants::tkJava);
+}
+
 browser::TBrowseForm* CurrentForm() {
     app::TMainFrame* f = Frame();
     return f ? dynamic_cast<browser::TBrowseForm*>(f->CurrentBrowser()) : nullptr;
@@ -170,10 +184,18 @@ void ShowMember(ants::TAnt* source, std::string memberUrl) {
     ants::TAntHill* hill = ants::TAntHill::Instance();
     if (!java || !hill) return;
     // The URL's class is named within the source's package.
-    if (auto url = hill->GetURL(memberUrl)) {
-        std::string package = java->GetPackageName(), cls = url->GetToken(ants::tkClass);
-        if (!package.empty() && cls.rfind(package + ".", 0) == 0)
-            memberUrl = url->WithTokenValue(ants::tkClass, cls.substr(package.size() + 1))->Format();
+    std::string package = java->GetPackageName();
+    if (!package.empty()) {
+        package += ".";
+        std::size_t mark = memberUrl.find(kClassMark);
+        if (mark != std::string::npos) {
+            std::size_t at = mark + std::strlen(kClassMark);
+            if (memberUrl.compare(at, package.size(), package) == 0) memberUrl.erase(at, package.size());
+        } else if (auto url = hill->GetURL(memberUrl); url && url->HasToken(ants::tkClass)) {
+            std::string cls = url->GetToken(ants::tkClass);
+            if (cls.rfind(package, 0) == 0)
+                memberUrl = url->WithTokenValue(ants::tkClass, cls.substr(package.size()))->Format();
+        }
     }
     browser::TBrowseForm* form = CurrentOrNewForm(source->URL());
     if (!form) return;
@@ -200,21 +222,21 @@ void TComIdeEnvironment::gotoMethod(const std::string& memberUrl) {
     main->Post([memberUrl] {
         ants::TAntHill* hill = ants::TAntHill::Instance();
         if (!hill || !Frame()) return;
-        ants::URLPtr url;
+        std::string sourceUrl;
         try {
-            url = hill->GetURL(memberUrl);
+            sourceUrl = SourceOfMember(*hill, memberUrl);
         } catch (const ants::EURLError&) {
             return;
         }
-        if (!url || url->GetToken(ants::tkJava).empty()) return;
-        ants::TAnt* source = hill->Factory().GetAnt("moxet:java//" + url->GetToken(ants::tkJava));
+        if (sourceUrl.empty()) return;
+        ants::TAnt* source = hill->Factory().GetAnt(sourceUrl);
         if (!source) return;
         source->IncUsage();
         CurrentOrNewForm(source->URL());
         // A fresh structure, then the member in it.
         if (auto* java = source->hasStructure() ? dynamic_cast<ants::TAnt_JavaFile*>(source) : nullptr) {
-            java->parse();
-            if (java->isStructureStale()) java->rebuildStructure();
+            // A parse is made when one is due, then the member is shown.
+            java->EnsureParsed(editor::completion::levelLocals);
             ShowMember(source, memberUrl);
         }
         source->DecUsage();

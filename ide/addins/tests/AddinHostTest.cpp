@@ -352,9 +352,9 @@ struct SampleIde {
         mainUrl = "moxet:java//" + ToInternalPath((dir / "samples/src/sample/calc/Main.java").string());
     }
     ~SampleIde() {
-        // What a test changed is dropped: nobody is asked to save it.
+        // What a test changed is saved into the copy: nobody is asked about it.
         if (ants::TAntHill* hill = ants::TAntHill::Instance())
-            for (ants::TAnt* a : hill->Factory().ListAnts(true, true)) a->setModified(false);
+            for (ants::TAnt* a : hill->Factory().ListAnts(true, true)) a->Save();
         if (form) form->Close();
         ui::ProcessEvents();
         host.Closing();
@@ -476,26 +476,41 @@ TEST(AddinHost, TheEnvironmentEditsMovesAndClicksForTheAddins) {
     ASSERT_NE(source, nullptr);
     ASSERT_NE(dynamic_cast<ants::TAnt_JavaFile*>(source), nullptr);
     dynamic_cast<ants::TAnt_JavaFile*>(source)->parse();
-    // main's row: under the class, in its accessor group.
-    std::string memberUrl;
+    // The rows of main and printVariables: under the class, in their accessor groups.
+    std::string memberUrl, otherUrl;
     std::function<void(const std::vector<ants::TAnt*>*)> find = [&](const std::vector<ants::TAnt*>* nodes) {
         if (nodes)
             for (ants::TAnt* n : *nodes) {
-                if (memberUrl.empty() && n->URL().find(":method//") != std::string::npos &&
-                    n->URL().find("main(") != std::string::npos)
-                    memberUrl = n->URL();
+                if (n->URL().find(":method//main(") != std::string::npos) memberUrl = n->URL();
+                if (n->URL().find(":method//printVariables(") != std::string::npos) otherUrl = n->URL();
                 find(n->getChildren());
             }
     };
     find(source->getStructure());
     ASSERT_FALSE(memberUrl.empty());
-    ide.form->Intf().SelectUrl(ide.mainUrl, browser::kSelSearchTrees, true);
+    // The editor of the source page, when that page shows.
+    auto caret = [&] {
+        editor::TEditControl* e = ide.Editor();
+        return e ? e->CaretY() : -1;
+    };
+    ASSERT_EQ(caret(), editor->CaretY());  // the source page shows
     editor->GotoPos(1, 1, 0);
     env.gotoMethod(memberUrl);
-    ASSERT_TRUE(PumpUntil([&] { return editor->CaretY() != 1; }, 5000));
-    EXPECT_EQ(editor->CaretY(), 47) << memberUrl;
+    ASSERT_TRUE(PumpUntil([&] { return caret() > 1; }, 5000)) << "the source's editor shows no more";
+    EXPECT_EQ(caret(), 47) << memberUrl;
     EXPECT_FALSE(MethodBodySelect());
     EXPECT_EQ(TakeAddinLog(), (std::vector<std::string>{"structure selected " + memberUrl}));
+    // A class named with its package is found within the source's package
+    // (printVariables opens its body on line 61).
+    std::string qualified = otherUrl;
+    std::size_t cls = qualified.find(":class//Main:");
+    ASSERT_NE(cls, std::string::npos) << otherUrl;
+    qualified.replace(cls, 13, ":class//sample.calc.Main:");
+    ide.Editor()->GotoPos(1, 1, 0);
+    env.gotoMethod(qualified);
+    ASSERT_TRUE(PumpUntil([&] { return caret() > 1; }, 5000)) << qualified;
+    EXPECT_EQ(caret(), 62);
+    TakeAddinLog();
 
     // processMenuKey clicks the add-in's item by its shortcut (Ctrl+Shift+L);
     // the shift and control keys alone and a key without an item click nothing.
@@ -513,7 +528,7 @@ TEST(AddinHost, TheEnvironmentEditsMovesAndClicksForTheAddins) {
     EXPECT_EQ(env.getInspectorStyle(), 1);
     env.classCommit("sample.calc.Main");
     env.classCommit("no.such.Class");
-    EXPECT_EQ(editor->CaretY(), 47);
+    EXPECT_EQ(caret(), 62);
 }
 
 TEST(AddinHost, ThePackageBrowserAnswersAClassOrAPackage) {
