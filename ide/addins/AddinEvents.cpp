@@ -8,6 +8,7 @@
 #include "ide/ants/AntProject.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/MakeDriver.h"
+#include "ide/app/ShellCommands.h"
 #include "ide/app/ShellSeams.h"
 
 namespace ide::addins {
@@ -53,6 +54,7 @@ TAddinEventMgr::TAddinEventMgr() {
     app::AddinActivationHook() = [this](bool active) { FireIdeEvent(active ? 100 : 101, nullptr, false, {}); };
     app::TMakeDriver::OnCompileStarting = [this](const std::string& url) { CompileStarting(url); };
     app::TMakeDriver::OnCompileFinished = [this](const std::string& url, bool ok) { CompileFinished(url, ok); };
+    app::TShellCommands::OnRunStarting = [this](int kind, const std::string& url) { RunStarting(kind, url); };
 }
 
 TAddinEventMgr::~TAddinEventMgr() {
@@ -63,6 +65,7 @@ TAddinEventMgr::~TAddinEventMgr() {
     app::AddinActivationHook() = nullptr;
     app::TMakeDriver::OnCompileStarting = nullptr;
     app::TMakeDriver::OnCompileFinished = nullptr;
+    app::TShellCommands::OnRunStarting = nullptr;
 }
 
 // Every event checks for the add-in manager: none answers false.

@@ -34,6 +34,9 @@ public:
     void BrowserOpened(app::IBrowserWindow* browser) { FireIdeEvent(104, browser, false, {}); }
     void CompileStarting(const std::string& url) { FireIdeEvent(105, nullptr, false, url); }
     void CompileFinished(const std::string& url, bool success) { FireIdeEvent(106, nullptr, success, url); }
+    // kind 0: a target about to be debugged (107); 1: an HTML page about to
+    // be opened as the run target (108); 2: any other target about to run (109).
+    void RunStarting(int kind, const std::string& url) { FireIdeEvent(107 + kind, nullptr, false, url); }
     bool BrowserCloseQuery(app::IBrowserWindow* browser) { return FireBrowserEvent(402, browser, nullptr); }
     void BrowserClosing(app::IBrowserWindow* browser) { FireBrowserEvent(403, browser, nullptr); }
 };

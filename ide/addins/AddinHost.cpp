@@ -9,6 +9,7 @@
 #include "ide/app/MainFrame.h"
 #include "ide/app/MainWindow.h"
 #include "ide/app/ShellCommands.h"
+#include "ide/views/ViewerServices.h"
 #include "platform/Dispatcher.h"
 #include "ui/StdCtrls.h"
 
@@ -49,6 +50,11 @@ void TAddinHost::CreateAndInit() {
             [] {
                 app::TMainFrame* f = AddinShell().frame ? AddinShell().frame() : nullptr;
                 return f ? f->CurrentBrowser() : nullptr;
+            },
+            [project](int tree, app::IBrowserWindow* window) {
+                TComBrowser* b = ComBrowserOf(window);
+                if (TAddinManager* m = AddinManager())
+                    m->AddToContextMenu(tree, b, project(b), b ? b->getBrowserCurrent() : std::string());
             });
         AddinMenuMgr() = menus_.get();
     }
@@ -119,6 +125,7 @@ void JoinAddinsToProgram(app::ShellSeams& seams) {
         if (app::MainWindow()) app::MainWindow()->ShowHelp(topic);
     };
     JoinBrowserFacades();
+    views::ViewerServices().methodBodySelect = [] { return MethodBodySelect(); };
 }
 
 }  // namespace ide::addins

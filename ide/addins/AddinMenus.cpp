@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "ide/app/BrowserSeam.h"
+#include "ide/browser/BrowserWindow.h"
 #include "ui/Menus.h"
 
 namespace ide::addins {
@@ -122,9 +123,9 @@ struct TAddinMenuMgr::TopMenu {
 };
 
 TAddinMenuMgr::TAddinMenuMgr(ui::MenuBar& bar, Handler mainMenuOpened, Handler itemSelected,
-                             std::function<app::IBrowserWindow*()> currentBrowser)
+                             std::function<app::IBrowserWindow*()> currentBrowser, ContextHandler contextMenu)
     : bar_(bar), mainMenuOpened_(std::move(mainMenuOpened)), itemSelected_(std::move(itemSelected)),
-      currentBrowser_(std::move(currentBrowser)) {
+      currentBrowser_(std::move(currentBrowser)), contextMenu_(std::move(contextMenu)) {
     // Every built-in top-level menu but the Window menu tells the add-ins
     // when it opens, after its own filling.
     for (ui::Menu* m : bar_.Menus()) {
@@ -301,6 +302,103 @@ ui::Action* TAddinMenuMgr::ItemAction(const std::string& menu, const std::string
 int TAddinMenuMgr::HelpContext(const std::string& menu, const std::string& name) {
     Item* item = FindItem(menu, name);
     return item ? item->helpContext : 0;
+}
+
+void TAddinMenuMgr::AddContextMenuItems(int tree, browser::TMenuModel& menu, app::IBrowserWindow* browser) {
+    if (!contextMenu_) return;
+    context_ = &menu;
+    contextNames_.assign(menu.items.size(), std::string());
+    struct Done {
+        TAddinMenuMgr& m;
+        ~Done() {
+            m.context_ = nullptr;
+            m.contextNames_.clear();
+        }
+    } done{*this};
+    contextMenu_(tree, browser);
+}
+
+bool TAddinMenuMgr::InsertContextMenuItem(int position, const std::string& caption, const std::string& name,
+                                          bool enabled, bool checked) {
+    if (!context_ || name.empty()) return false;
+    std::vector<Entry> entries(context_->items.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].caption = context_->items[i].caption;
+        entries[i].name = i < contextNames_.size() ? contextNames_[i] : std::string();
+        entries[i].builtIn = entries[i].name.empty();
+    }
+    if (entries.empty()) position = 0;
+    TUsedLetters used;
+    int at = ScanMenu(entries, position, used, true, name);
+    if (at < 0) return false;
+    browser::TMenuModel::Item item;
+    item.caption = ItemCaption(caption, used);
+    item.enabled = enabled;
+    item.checked = checked;
+    // The click may come after this manager is gone: the item keeps its own handler.
+    item.onClick = [handler = itemSelected_, current = currentBrowser_, name] {
+        if (handler) handler(name, current ? current() : nullptr);
+    };
+    context_->items.insert(context_->items.begin() + at, std::move(item));
+    contextNames_.insert(contextNames_.begin() + at, name);
+    return true;
+}
+
+namespace {
+
+// A shortcut text in one form: its modifiers in a fixed order, then the key.
+std::string CanonicalShortcut(const std::string& text) {
+    bool ctrl = false, shift = false, alt = false;
+    std::string key;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t plus = text.find('+', start);
+        // A key "+" itself ends the text.
+        if (plus == start && plus + 1 == text.size()) plus = std::string::npos;
+        std::string part = text.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        if (part == "Ctrl") ctrl = true;
+        else if (part == "Shift") shift = true;
+        else if (part == "Alt") alt = true;
+        else key = part;
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    if (key.empty()) return {};
+    return std::string(ctrl ? "Ctrl+" : "") + (shift ? "Shift+" : "") + (alt ? "Alt+" : "") + key;
+}
+
+}  // namespace
+
+std::pair<ui::Menu*, ui::Action*> TAddinMenuMgr::FindShortcut(int shortcut, const std::vector<ui::Action*>& builtIn) {
+    std::string wanted = CanonicalShortcut(ShortcutText(shortcut));
+    if (wanted.empty()) return {nullptr, nullptr};
+    std::vector<ui::Action*> candidates;
+    for (ui::Action* a : builtIn)
+        if (a && CanonicalShortcut(a->Shortcut()) == wanted) candidates.push_back(a);
+    for (auto& item : items_)
+        if (CanonicalShortcut(item->action->Shortcut()) == wanted) candidates.push_back(item->action.get());
+    for (ui::Menu* m : bar_.Menus()) {
+        ui::Action* first = nullptr;
+        int firstIndex = -1;
+        for (ui::Action* a : candidates) {
+            int i = m->IndexOf(*a);
+            if (i >= 0 && (firstIndex < 0 || i < firstIndex)) {
+                first = a;
+                firstIndex = i;
+            }
+        }
+        if (first) return {m, first};
+    }
+    return {nullptr, nullptr};
+}
+
+void TAddinMenuMgr::ClickMenuPath(ui::Menu& menu, ui::Action& item) {
+    // The menu's opening fills it and may change what is enabled; a menu
+    // that does not show stops the walk.
+    if (!menu.Visible()) return;
+    menu.Popup();
+    int i = menu.IndexOf(item);
+    if (i >= 0 && item.Enabled()) menu.ClickItem(i);
 }
 
 }  // namespace ide::addins

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -17,6 +18,9 @@ class MenuBar;
 
 namespace ide::app {
 class IBrowserWindow;
+}
+namespace ide::browser {
+class TMenuModel;
 }
 
 namespace ide::addins {
@@ -46,8 +50,11 @@ public:
     using Handler = std::function<void(const std::string& name, app::IBrowserWindow* browser)>;
     // mainMenuOpened: the add-in manager's main-menu callback; itemSelected:
     // its item callback; currentBrowser: the browser of a click (may answer null).
+    // contextMenu: the add-in manager's request for a tree's context-menu
+    // items (tree 0 navigation, 1 structure).
+    using ContextHandler = std::function<void(int tree, app::IBrowserWindow* browser)>;
     TAddinMenuMgr(ui::MenuBar& bar, Handler mainMenuOpened, Handler itemSelected,
-                  std::function<app::IBrowserWindow*()> currentBrowser);
+                  std::function<app::IBrowserWindow*()> currentBrowser, ContextHandler contextMenu = {});
     ~TAddinMenuMgr();
 
     // A top-level menu before the visible built-in menu `position` (0 refused).
@@ -62,6 +69,22 @@ public:
     bool ChangeMenuState(const std::string& menu, const std::string& name, bool enabled, bool checked);
     bool ChangeMenuCaption(const std::string& menu, const std::string& name, const std::string& caption);
     bool ChangeMenuHelpContext(const std::string& menu, const std::string& name, int context);
+
+    // Main thread, while a browser fills a tree's context menu: the add-ins
+    // are asked for their items, which they insert meanwhile.
+    void AddContextMenuItems(int tree, browser::TMenuModel& menu, app::IBrowserWindow* browser);
+    // An item of the context menu being filled (false when none is): before
+    // its `position`th visible built-in item, here always at the end.
+    bool InsertContextMenuItem(int position, const std::string& caption, const std::string& name, bool enabled,
+                               bool checked);
+
+    // The first item of the main menu, in menu order, whose shortcut is the
+    // menu encoding `shortcut`, among the built-in actions given and the
+    // add-ins' items, with its top-level menu; nulls for none.
+    std::pair<ui::Menu*, ui::Action*> FindShortcut(int shortcut, const std::vector<ui::Action*>& builtIn);
+    // Clicks the path to the item: its top-level menu opens, then the item is
+    // clicked when it is enabled.
+    static void ClickMenuPath(ui::Menu& menu, ui::Action& item);
 
     // The component name of a top-level menu ("&File" is FileMenu); add-in
     // menus have their own.
@@ -83,6 +106,9 @@ private:
     ui::MenuBar& bar_;
     Handler mainMenuOpened_, itemSelected_;
     std::function<app::IBrowserWindow*()> currentBrowser_;
+    ContextHandler contextMenu_;
+    browser::TMenuModel* context_ = nullptr;  // set while a context menu is filled
+    std::vector<std::string> contextNames_;   // the names of its add-in items, in order
     std::vector<std::unique_ptr<TopMenu>> tops_;  // add-in top-level menus
     std::vector<std::unique_ptr<Item>> items_;    // add-in items of any menu
 };

@@ -4,6 +4,8 @@
 
 #include "ide/addins/AddinEvents.h"
 #include "ide/addins/AddinManager.h"
+#include "ide/addins/AddinMenus.h"
+#include "ide/addins/IdeEnvironment.h"
 #include "ide/addins/OnMain.h"
 #include "ide/ants/Ant.h"
 #include "ide/ants/AntFactory.h"
@@ -49,6 +51,15 @@ void JoinBrowserFacades() {
     hooks.closeQuery = [](browser::TBrowseForm& form) {
         TAddinEventMgr* events = AddinEventMgr();
         return !events || events->BrowserCloseQuery(&form);
+    };
+    hooks.pageSwitched = [](browser::TBrowseForm& form) {
+        if (TAddinEventMgr* events = AddinEventMgr()) events->FireBrowserEvent(404, &form, nullptr);
+    };
+    hooks.treeSelection = [](browser::TBrowseForm& form, bool structure, ants::TAnt* node) {
+        if (TAddinEventMgr* events = AddinEventMgr()) events->FireBrowserEvent(structure ? 406 : 405, &form, node);
+    };
+    hooks.contextMenu = [](browser::TBrowseForm& form, bool structure, browser::TMenuModel& menu) {
+        if (TAddinMenuMgr* menus = AddinMenuMgr()) menus->AddContextMenuItems(structure ? 1 : 0, menu, &form);
     };
     hooks.closed = [](browser::TBrowseForm& form) {
         // The window is closing already: its project comes from its panes.
@@ -134,17 +145,21 @@ void TComBrowser::selectUrl(const std::string& url) {
     });
 }
 
-bool TComBrowser::positionAtLocation(int32_t line, int32_t column) {
+bool TComBrowser::positionAtLocation(int32_t line, int32_t column) { return PositionAt(1, line, column); }
+
+bool TComBrowser::positionAtOffset(int32_t offset) { return PositionAt(2, offset, 0); }
+
+bool TComBrowser::PositionAt(int kind, int32_t first, int32_t second) {
     bool done = false;
-    OnMain([&] { done = form_ && form_->Intf().HighlightEditorLine(2, line, column); });
+    OnMain([&] { done = form_ && form_->Intf().PositionAt(kind, first, second); });
     return done;
 }
 
-// The content viewer offers no positioning by character offset.
-bool TComBrowser::positionAtOffset(int32_t) { return false; }
-
-// The content viewer offers no insertion at its cursor here.
-bool TComBrowser::insertText(const std::string&) { return false; }
+bool TComBrowser::insertText(const std::string& text) {
+    bool done = false;
+    OnMain([&] { done = form_ && form_->Intf().InsertText(text); });
+    return done;
+}
 
 std::string TComBrowser::getFrameBounds() {
     std::string text = "0,0,0,0";  // the window has gone

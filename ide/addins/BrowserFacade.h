@@ -48,6 +48,9 @@ public:
 private:
     template <class F>
     std::string UrlOf(F get);
+    // Main thread: the content viewer's cursor to a line and column (kind 1)
+    // or a character offset (kind 2).
+    bool PositionAt(int kind, int32_t first, int32_t second);
     browser::TBrowseForm* form_;  // read and cleared on the main thread only
 };
 

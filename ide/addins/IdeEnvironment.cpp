@@ -1,6 +1,7 @@
 #include "ide/addins/IdeEnvironment.h"
 
 #include <cctype>
+#include <cstring>
 #include <mutex>
 
 #include "ide/addins/AddinMenus.h"
@@ -13,6 +14,10 @@
 #include "ide/ants/AntProject.h"
 #include "ide/ants/AntQueens.h"
 #include "ide/ants/JavaSettings.h"
+#include "ide/ants/Url.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
+#include "ide/ants/packtree/ClassTree.h"
+#include "ide/app/Commands.h"
 #include "ide/app/EnvOpts.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/Splash.h"
@@ -33,6 +38,11 @@ namespace {
 std::mutex reportsMutex;
 std::vector<std::string> reports;
 }  // namespace
+
+bool& MethodBodySelect() {
+    static bool on = false;
+    return on;
+}
 
 std::vector<std::string> AddinReports() {
     std::lock_guard<std::mutex> lock(reportsMutex);
@@ -139,18 +149,122 @@ std::string TComIdeEnvironment::getOutPath() {
     return dir;
 }
 
+namespace {
+
+// A source's members are named by the source's URL followed by this mark
+// and the class; the tokens of "moxet:java:class:method//" name them too.
+constexpr const char* kClassMark = ":class//";
+
+// The URL of a member's Java source ("" when it names none).
+std::string SourceOfMember(ants::TAntHill& hill, const std::string& memberUrl) {
+    std::size_t mark = memberUrl.find(kClassMark);
+    if (mark != std::string::npos && memberUrl.rfind("moxet:java//", 0) == 0) return memberUrl.substr(0, mark);
+    ants::URLPtr url = hill.GetURL(memberUrl);
+    if (!url || !url->HasToken(ants::tkJava) || url->GetToken(ants::tkJava).empty()) return {};
+    return "moxet:java//" + url->GetToken(ants::tkJava);
+}
+
+browser::TBrowseForm* CurrentForm() {
+    app::TMainFrame* f = Frame();
+    return f ? dynamic_cast<browser::TBrowseForm*>(f->CurrentBrowser()) : nullptr;
+}
+
+// The current browser, one opened on the URL when there is none.
+browser::TBrowseForm* CurrentOrNewForm(const std::string& url) {
+    browser::TBrowseForm* form = CurrentForm();
+    if (!form)
+        if (app::TMainFrame* f = Frame()) form = dynamic_cast<browser::TBrowseForm*>(f->OpenBrowser(url, false));
+    return form;
+}
+
+// The member selected in the source's browser, the cursor in its body: the
+// member's own URL first, then as a prefix of an overloaded one.
+void ShowMember(ants::TAnt* source, std::string memberUrl) {
+    auto* java = dynamic_cast<ants::TAnt_JavaFile*>(source);
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (!java || !hill) return;
+    // The URL's class is named within the source's package.
+    std::string package = java->GetPackageName();
+    if (!package.empty()) {
+        package += ".";
+        std::size_t mark = memberUrl.find(kClassMark);
+        if (mark != std::string::npos) {
+            std::size_t at = mark + std::strlen(kClassMark);
+            if (memberUrl.compare(at, package.size(), package) == 0) memberUrl.erase(at, package.size());
+        } else if (auto url = hill->GetURL(memberUrl); url && url->HasToken(ants::tkClass)) {
+            std::string cls = url->GetToken(ants::tkClass);
+            if (cls.rfind(package, 0) == 0)
+                memberUrl = url->WithTokenValue(ants::tkClass, cls.substr(package.size()))->Format();
+        }
+    }
+    browser::TBrowseForm* form = CurrentOrNewForm(source->URL());
+    if (!form) return;
+    form->Intf().ShowWindow();
+    if (form->Visible() && form->Enabled()) form->SetFocus();
+    struct Clear {
+        ~Clear() { MethodBodySelect() = false; }
+    } clear;
+    MethodBodySelect() = true;
+    using namespace browser;
+    browser::IBrowserWindow& w = form->Intf();
+    if (!w.SelectUrl(source->URL(), kSelSwitchViewer | kSelRootMode | kSelSearchTrees, true)) return;
+    if (w.SelectUrl(memberUrl, kSelSwitchViewer | kSelStructureOnly | kSelSearchTrees, true)) return;
+    constexpr int kAsPrefix = kSelSwitchViewer | kSelPrefix | kSelStructureOnly | kSelSearchTrees;
+    if (w.SelectUrl(memberUrl + "(", kAsPrefix, true)) return;
+    w.SelectUrl(memberUrl, kAsPrefix, true);
+}
+
+}  // namespace
+
 void TComIdeEnvironment::gotoMethod(const std::string& memberUrl) {
     platform::Dispatcher* main = platform::MainDispatcher();
     if (!main) return;
     main->Post([memberUrl] {
-        app::TMainFrame* f = Frame();
-        if (!f) return;
-        if (auto* form = dynamic_cast<browser::TBrowseForm*>(f->CurrentBrowser()))
-            form->Intf().SelectUrl(memberUrl, browser::kSelSearchTrees, true);
+        ants::TAntHill* hill = ants::TAntHill::Instance();
+        if (!hill || !Frame()) return;
+        std::string sourceUrl;
+        try {
+            sourceUrl = SourceOfMember(*hill, memberUrl);
+        } catch (const ants::EURLError&) {
+            return;
+        }
+        if (sourceUrl.empty()) return;
+        ants::TAnt* source = hill->Factory().GetAnt(sourceUrl);
+        if (!source) return;
+        source->IncUsage();
+        CurrentOrNewForm(source->URL());
+        // A fresh structure, then the member in it.
+        if (auto* java = source->hasStructure() ? dynamic_cast<ants::TAnt_JavaFile*>(source) : nullptr) {
+            // A parse is made when one is due, then the member is shown.
+            java->EnsureParsed(editor::completion::levelLocals);
+            ShowMember(source, memberUrl);
+        }
+        source->DecUsage();
     });
 }
 
-void TComIdeEnvironment::insertText(const std::string&) {}
+void TComIdeEnvironment::insertText(const std::string& text) {
+    if (platform::Dispatcher* main = platform::MainDispatcher())
+        main->Post([text] {
+            if (browser::TBrowseForm* form = CurrentForm()) form->Intf().InsertText(text);
+        });
+}
+
+// The class's source is looked up among the loaded nodes; nothing else
+// follows from the commit.
+void TComIdeEnvironment::classCommit(const std::string& className) {
+    OnMain([&] {
+        ants::TAntHill* hill = ants::TAntHill::Instance();
+        if (!hill || className.empty()) return;
+        try {
+            std::string canonical = hill->Factory().CanonicalURL("moxet:java:class///" + className);
+            if (canonical.empty()) return;
+            std::string file = hill->GetURL(canonical)->GetToken(ants::tkJava);
+            if (!file.empty()) hill->Factory().FindAnt("moxet:java//" + file);
+        } catch (const ants::EURLError&) {
+        }
+    });
+}
 
 void TComIdeEnvironment::gotoHelp(const std::string& topic) {
     if (platform::Dispatcher* main = platform::MainDispatcher())
@@ -220,6 +334,15 @@ bool TComIdeEnvironment::changeMenuHelpContext(const std::string& menu, const st
     return ok;
 }
 
+bool TComIdeEnvironment::insertContextMenuItem(int32_t position, const std::string& caption, const std::string& name,
+                                               bool enabled, bool checked) {
+    bool ok = false;
+    OnMain([&] {
+        ok = AddinMenuMgr() && AddinMenuMgr()->InsertContextMenuItem(position, caption, name, enabled, checked);
+    });
+    return ok;
+}
+
 void TComIdeEnvironment::openExternalViewer(const std::string& file) {
     if (platform::Dispatcher* main = platform::MainDispatcher())
         main->Post([file] {
@@ -252,6 +375,51 @@ void TComIdeEnvironment::terminateProcesses(const std::string& exeName) {
     for (const platform::ProcessEntry& e : children) platform::EndChildProcess(e.pid);
 }
 
+// The item with the key in the main menu is clicked as the user would
+// click it: its menu opens, then the item when it is enabled.
+void TComIdeEnvironment::processMenuKey(int32_t key, bool shift, bool ctrl, bool alt) {
+    if (key == 16 || key == 17) return;
+    int shortcut = key + (shift ? 0x2000 : 0) + (ctrl ? 0x4000 : 0) + (alt ? 0x8000 : 0);
+    OnMain([shortcut] {
+        app::TMainFrame* f = Frame();
+        if (!f || !AddinMenuMgr()) return;
+        std::vector<ui::Action*> builtIn;
+        for (const std::string& name : f->Commands().Names()) builtIn.push_back(&f->Commands()[name]);
+        auto [menu, item] = AddinMenuMgr()->FindShortcut(shortcut, builtIn);
+        if (menu && item) TAddinMenuMgr::ClickMenuPath(*menu, *item);
+    });
+}
+
+std::string BrowseForClass(bool packagesToo) {
+    ants::TClassTree dialog;
+    dialog.SetClassesOnly(!packagesToo);
+    if (dialog.Execute() != controls::mrOK) return {};
+    std::string name = dialog.GetSelectedName();
+    if (name.empty()) return {};
+    if (dialog.IsPackageSelected()) return packagesToo ? name + ".*" : std::string();
+    return name;
+}
+
+std::string TComIdeEnvironment::browseClassOrPackage() {
+    std::string name;
+    OnMain([&] { name = BrowseForClass(true); });
+    return name;
+}
+
+std::string TComIdeEnvironment::browseClass() {
+    std::string name;
+    OnMain([&] { name = BrowseForClass(false); });
+    return name;
+}
+
+int32_t TComIdeEnvironment::getInspectorStyle() {
+    int32_t style = 1;
+    OnMain([&] {
+        if (app::TEnvOpts* o = app::EnvOpts()) style = o->InspectorStyle;
+    });
+    return style;
+}
+
 void TComIdeEnvironment::updateLoadProgress(const std::string& text, int32_t, int32_t) {
     OnMain([&] { app::ShowSplashStatus(text); });
 }
@@ -264,17 +432,13 @@ void TComIdeEnvironment::doneLoadingAddins() {
 
 void TComIdeEnvironment::addDesignerMessage(const std::string& title, const std::string& message) {
     OnMain([&] {
-        app::TMainFrame* f = Frame();
-        if (auto* form = f ? dynamic_cast<browser::TBrowseForm*>(f->CurrentBrowser()) : nullptr)
-            form->Intf().AddDesignMessages(title, message);
+        if (browser::TBrowseForm* form = CurrentForm()) form->Intf().AddDesignMessages(title, message);
     });
 }
 
 void TComIdeEnvironment::clearDesignerMessages() {
     OnMain([] {
-        app::TMainFrame* f = Frame();
-        if (auto* form = f ? dynamic_cast<browser::TBrowseForm*>(f->CurrentBrowser()) : nullptr)
-            form->Intf().ClearDesignMessages();
+        if (browser::TBrowseForm* form = CurrentForm()) form->Intf().ClearDesignMessages();
     });
 }
 

@@ -16,6 +16,12 @@ TAddinMenuMgr*& AddinMenuMgr();
 // What the add-in manager reported about add-ins (status texts with the
 // label "Add-ins": one missing, failing or hanging, by name), oldest first.
 std::vector<std::string> AddinReports();
+// Set while gotoMethod selects its member: the source viewer then puts the
+// cursor inside the member's body.
+bool& MethodBodySelect();
+// The package browser's choice as a dotted name ("" when cancelled); with
+// packages allowed a package gets ".*". The dialog runs modally here.
+std::string BrowseForClass(bool packagesToo);
 
 class TComIdeEnvironment final : public platform::ComObject<bridge::ComIdeEnvironment> {
 public:
@@ -36,7 +42,7 @@ public:
     void dettachChild(int32_t, int32_t, int32_t) override {}
     void toolUsed() override {}
     void enableLayoutButtons(bool) override {}
-    void classCommit(const std::string&) override {}
+    void classCommit(const std::string& className) override;
     void gotoMethod(const std::string& memberUrl) override;
     void insertText(const std::string& text) override;
     void gotoHelp(const std::string& topic) override;
@@ -51,17 +57,19 @@ public:
     bool changeMenuState(const std::string& menu, const std::string& name, bool enabled, bool checked) override;
     bool changeMenuCaption(const std::string& menu, const std::string& name, const std::string& caption) override;
     bool changeMenuHelpContext(const std::string& menu, const std::string& name, int32_t context) override;
-    bool insertContextMenuItem(int32_t, const std::string&, const std::string&, bool, bool) override { return false; }
+    bool insertContextMenuItem(int32_t position, const std::string& caption, const std::string& name, bool enabled,
+                               bool checked) override;
     void openExternalViewer(const std::string& file) override;
     void goModal(bool on) override;
     void validateAntTypes() override {}
     int32_t countProcesses(const std::string& exeName) override;
     void terminateProcesses(const std::string& exeName) override;
-    void processMenuKey(int32_t, bool, bool, bool) override {}
-    std::string browseClassOrPackage() override { return {}; }
-    std::string browseClass() override { return {}; }
+    void processMenuKey(int32_t key, bool shift, bool ctrl, bool alt) override;
+    std::string browseClassOrPackage() override;
+    std::string browseClass() override;
+    // No build attribute is set: a full build, no restricted edition.
     int32_t getBuildAttributes() override { return 0; }
-    int32_t getInspectorStyle() override { return 1; }
+    int32_t getInspectorStyle() override;
     void updateLoadProgress(const std::string& text, int32_t, int32_t) override;
     void doneLoadingAddins() override;
     void addDesignerMessage(const std::string& title, const std::string& message) override;

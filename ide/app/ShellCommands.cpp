@@ -319,9 +319,11 @@ void TShellCommands::RunNode(ants::TAnt* node) {
         return;
     }
     if (node->Kind() == ants::AntKind::HTMLFile) {
+        if (OnRunStarting) OnRunStarting(1, node->URL());
         RunAppletViewer(*hill, node);
         return;
     }
+    if (OnRunStarting) OnRunStarting(2, node->URL());
     RefreshClassFolder(*hill, node);
     ListenToRuns();
     hill->RunEnvs().RunJavaFile(node);
@@ -406,6 +408,7 @@ void TShellCommands::DebugNode(ants::TAnt* node, std::vector<std::string> runMap
         ui::ShowErrorMessage(kNoDebugger);
         return;
     }
+    if (OnRunStarting) OnRunStarting(0, node->URL());
     RefreshClassFolder(*hill, node);
     // The debugger takes a class's first line: the run map's come first.
     std::vector<std::string> classMap = CollectClassMap(*hill);

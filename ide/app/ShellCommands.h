@@ -64,6 +64,9 @@ public:
     bool CompileRequest(uintptr_t node, intptr_t mode);
     void Run();
     void RunNode(ants::TAnt* node);
+    // Told just before a target starts: kind 0 debugged, 1 an HTML page
+    // opened as the run target, 2 any other target run.
+    static inline std::function<void(int kind, const std::string& url)> OnRunStarting;
     // Debug asks the debugger controller; without one it says so and starts nothing.
     void Debug();
     // The session's class map: the run map of the build before it (when one

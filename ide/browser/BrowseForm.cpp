@@ -241,6 +241,8 @@ void TBrowseFormIntf::SetCurrentTabIndex(int index) {
         }
     }
     UpdateTitle();
+    if (current_ && !form_->IsCreating() && TBrowseForm::AddinHooks.pageSwitched)
+        TBrowseForm::AddinHooks.pageSwitched(*form_);
 }
 
 void TBrowseFormIntf::GetTabImageIndex(int tabIndex, int& imageIndex) {
@@ -455,6 +457,14 @@ void TBrowseFormIntf::PrintView() {
     form_->closeBlocked = false;
 }
 bool TBrowseFormIntf::SetEditorText(const std::string& t) { return current_ && current_->SetEditorText(t); }
+bool TBrowseFormIntf::InsertText(const std::string& text) {
+    auto* c = dynamic_cast<TBrowserBaseContext*>(current_.Get());
+    return c && c->Tab() && c->Tab()->InsertEditorText(text);
+}
+bool TBrowseFormIntf::PositionAt(int kind, int first, int second) {
+    auto* c = dynamic_cast<TBrowserBaseContext*>(current_.Get());
+    return c && c->Tab() && c->Tab()->PositionEditor(kind, first, second);
+}
 bool TBrowseFormIntf::HighlightEditorLine(int mode, int line, int column) {
     return current_ && current_->HighlightEditorLine(mode, line, column);
 }

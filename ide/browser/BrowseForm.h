@@ -47,6 +47,11 @@ public:
     void PrintView() override;
     bool SetEditorText(const std::string& text) override;
     bool HighlightEditorLine(int mode, int line, int column) override;
+    // Through the current content viewer's editor (false without one): the
+    // text inserted at its cursor; its cursor to a line and column (kind 1)
+    // or to a character offset (kind 2).
+    bool InsertText(const std::string& text);
+    bool PositionAt(int kind, int first, int second);
     TBrowserTab* AddTab(const std::string& caption, int imageIndex, uint8_t kind) override;
     void RemoveTab(TBrowserTab* tab) override;
     TBrowserTab* GetTabOfKind(uint8_t kind) override;
@@ -176,12 +181,17 @@ public:
     // What the add-ins hear of a browser window (each may be empty): its
     // activation and deactivation; at its close query, before the views are
     // asked, that its project is closing, and after the IDE's own checks the
-    // question (false keeps the window open); that it closed.
+    // question (false keeps the window open); that it closed; the switch of
+    // its content page; a selection in a tree (structure: the structure
+    // tree); a tree's context menu being filled, before the node's own items.
     struct TAddinHooks {
         std::function<void(TBrowseForm&, bool active)> activation;
         std::function<void(TBrowseForm&)> closingProject;
         std::function<bool(TBrowseForm&)> closeQuery;
         std::function<void(TBrowseForm&)> closed;
+        std::function<void(TBrowseForm&)> pageSwitched;
+        std::function<void(TBrowseForm&, bool structure, TAnt* node)> treeSelection;
+        std::function<void(TBrowseForm&, bool structure, TMenuModel& menu)> contextMenu;
     };
     static inline TAddinHooks AddinHooks;
 

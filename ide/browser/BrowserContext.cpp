@@ -13,6 +13,8 @@
 #include "ide/browser/BrowseForm.h"
 #include "ide/browser/BrowserHost.h"
 #include "ide/util/PathForm.h"
+#include "ide/views/StockEditor.h"
+#include "ide/views/ViewerServices.h"
 #include "ide/util/TextConv.h"
 #include "ui/FileDrops.h"
 
@@ -453,7 +455,15 @@ void TBrowserBaseContext::ShowSelection(bool fromStructure, bool existingOnly, b
         if (element && element->File()) {
             if (element->File()->Notifying()) return;
             tab_->ShowNode(element->File(), ContentReadOnly(), focus, existingOnly);
-            if (element->Line() > 0) tab_->HighlightEditorLine(2, element->Line(), 1);
+            if (element->Line() > 0) {
+                // An add-in's go-to-member puts the cursor inside the member's body.
+                views::TStockEditor* editor = tab_->Editor();
+                auto& body = views::ViewerServices().methodBodySelect;
+                if (editor && body && body())
+                    editor->ShowBody(element->Line());
+                else
+                    tab_->HighlightEditorLine(2, element->Line(), 1);
+            }
             return;
         }
     }
@@ -477,11 +487,17 @@ void TBrowserBaseContext::NavigationChanged() {
     ShowSelection(false, false, true);
     UpdateTitle();
     UpdateButtons();
+    if (TBrowseForm::AddinHooks.treeSelection)
+        TBrowseForm::AddinHooks.treeSelection(*form_, false, SelectedNode(*navigation_));
 }
 
 void TBrowserBaseContext::StructureChanged() {
     if (structureSwap_) return;
     ShowSelection(true, false, true);
+    if (TBrowseForm::AddinHooks.treeSelection) {
+        TAnt* node = structureState_ ? NodeOfState(structureState_) : SelectedNode(*structure_);
+        TBrowseForm::AddinHooks.treeSelection(*form_, true, node);
+    }
 }
 
 void TBrowserBaseContext::UpdateTitle() {
@@ -785,6 +801,11 @@ void TBrowserBaseContext::PopupTreeMenu(int x, int y, TMVCTree& tree) {
     }
     TAnt* clicked = NodeOfState(state.Get());
     if (clicked) {
+        // The add-ins' items come first.
+        if (TBrowseForm::AddinHooks.contextMenu) {
+            TBrowseForm::AddinHooks.contextMenu(*form_, structure, menu_);
+            if (!menu_.Empty()) menu_.AddSeparator();
+        }
         bool metProject = false;
         ComPtr<ITreeNodeState> s = state;
         while (s) {
@@ -824,9 +845,23 @@ void TBrowserBaseContext::PopupTreeMenu(int x, int y, TMVCTree& tree) {
     menu_.Add("&Hide", [hide] {
         if (BrowserHost().executeAction) BrowserHost().executeAction(hide);
     }, 25630);
+    popup_.reset();
+    popupActions_.clear();
     popup_ = std::make_unique<ui::PopupMenu>();
-    for (auto& item : menu_.items)
-        if (item.caption != "-") popup_->AddItem(item.caption, item.onClick);
+    for (auto& item : menu_.items) {
+        if (item.caption == "-") continue;
+        if (item.enabled) {
+            popup_->Items().AddItem(item.caption, item.onClick, item.checked);
+            continue;
+        }
+        // A disabled item is an action of its own.
+        auto a = std::make_unique<ui::Action>();
+        a->SetCaption(item.caption);
+        a->SetChecked(item.checked);
+        a->SetEnabled(false);
+        popup_->Items().AddAction(*a);
+        popupActions_.push_back(std::move(a));
+    }
     popup_->Popup(tree.ClientToScreen({x, y}));
 }
 

@@ -154,6 +154,7 @@ private:
     std::unique_ptr<TProjDropTarget> dropTarget_;
     bool structureSwap_ = false;
     TMenuModel menu_;
+    std::vector<std::unique_ptr<ui::Action>> popupActions_;  // outlive the popup that shows them
     std::unique_ptr<ui::PopupMenu> popup_;
     bool activated_ = false;
     bool navigationShown_ = true, structureShown_ = true;

@@ -284,6 +284,25 @@ bool TBrowserTab::HighlightEditorLine(int kind, int line, int column) {
     return true;
 }
 
+bool TBrowserTab::InsertEditorText(const std::string& text) {
+    views::TStockEditor* e = Editor();
+    TEditControl* c = e ? e->Editor() : nullptr;
+    if (!c || !c->View() || e->ReadOnly() || c->CaretlessMode() != 0) return false;
+    c->InsertText(text);
+    c->UpdateScreen(true);
+    return true;
+}
+
+bool TBrowserTab::PositionEditor(int kind, int first, int second) {
+    if (kind == 1) return HighlightEditorLine(2, first, second);
+    views::TStockEditor* e = Editor();
+    TEditControl* c = e ? e->Editor() : nullptr;
+    if (kind != 2 || !c || !c->View() || first < 0) return false;
+    c->GotoOffset(first);
+    c->UpdateScreen(false);
+    return true;
+}
+
 bool TBrowserTab::SetEditorText(const std::string& text) {
     views::TStockEditor* e = Editor();
     TEditControl* c = e ? e->Editor() : nullptr;

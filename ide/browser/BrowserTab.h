@@ -63,6 +63,10 @@ public:
     void ShowNode(TAnt* node, bool readOnly, bool focus, bool findOnly);
     bool HighlightEditorLine(int kind, int line, int column);
     bool SetEditorText(const std::string& text);
+    // The editor's cursor: text inserted there (false when the editor is
+    // read-only); moved to a line and column (kind 1) or an offset (kind 2).
+    bool InsertEditorText(const std::string& text);
+    bool PositionEditor(int kind, int first, int second);
     void DropNode(TAnt* node);
     void DropOnTab(const TDragSource& source);
     void DragOver(const TDragSource& source, int state, bool& accept);

@@ -226,6 +226,7 @@ public:
         std::string caption;  // "-" is a separator
         std::function<void()> onClick;
         int helpContext = 0;
+        bool enabled = true, checked = false;
     };
     void Clear() { items.clear(); }
     void Add(std::string caption, std::function<void()> onClick = {}, int helpContext = 0) {

@@ -30,6 +30,7 @@
 #include "ide/ants/AntFactory.h"
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
+#include "ide/app/DirectoryLayer.h"
 #include "ide/app/EnvOpts.h"
 #include "ide/app/MainFrame.h"
 #include "ide/app/MakeDriver.h"
@@ -37,6 +38,12 @@
 #include "ide/bridge/JniVM.h"
 #include "ide/bridge/Portal.h"
 #include "ide/browser/BrowseForm.h"
+#include "ide/browser/BrowserContext.h"
+#include "ide/ants/packtree/ClassTree.h"
+#include "ide/ants/filenodes/JavaFileNode.h"
+#include "ide/controls/SizeableDialog.h"
+#include "ide/views/StockEditor.h"
+#include "ide/views/ViewerServices.h"
 #include "ide/browser/BrowserHost.h"
 #include "ide/browser/program/BrowserProgram.h"
 #include "ide/editor/EdKernel.h"
@@ -202,7 +209,7 @@ TEST(AddinHost, ARealAddinAddsAMenuUsesTheFacadesAndHearsTheEventsInOrder) {
         ASSERT_NE(addins, nullptr);
         EXPECT_EQ(tops, (std::vector<std::string>{"&File", "&Edit", "&Search", "&View", "&Project", "&Run",
                                                   "&Wizards", "&Tools", "&Add-ins", "&Window", "&Help"}));
-        EXPECT_EQ(addins->Captions(), (std::vector<std::string>{"&Count Lines", "Copy &Path..."}));
+        EXPECT_EQ(addins->Captions(), (std::vector<std::string>{"&Count Lines", "Copy &Path...", "&Stamp"}));
         ASSERT_NE(AddinMenuMgr()->ItemAction("AddinsMenu", "CountLinesItem"), nullptr);
         EXPECT_EQ(AddinMenuMgr()->ItemAction("AddinsMenu", "CountLinesItem")->Shortcut(), "Ctrl+Shift+L");
 
@@ -273,7 +280,12 @@ TEST(AddinHost, ARealAddinAddsAMenuUsesTheFacadesAndHearsTheEventsInOrder) {
         // The project closing, the close query, the closing, the project closed, in that order.
         std::vector<std::string> closing = TakeAddinLog();
         closing.erase(std::remove_if(closing.begin(), closing.end(),
-                                     [](const std::string& l) { return l.rfind("project opened", 0) == 0; }),
+                                     [](const std::string& l) {
+                                         for (const char* other : {"project opened", "navigation selected",
+                                                                   "structure selected", "page switched"})
+                                             if (l.rfind(other, 0) == 0) return true;
+                                         return false;
+                                     }),
                       closing.end());
         EXPECT_EQ(closing, (std::vector<std::string>{"closing project " + projectNode,
                                                      "browser close query " + projectNode,
@@ -294,6 +306,262 @@ TEST(AddinHost, ARealAddinAddsAMenuUsesTheFacadesAndHearsTheEventsInOrder) {
     ui::SetMessageHandler({});
     browser::BrowserHost() = {};
     fs::remove_all(dir);
+}
+
+// The IDE on a copy of the sample with the add-ins loaded and a browser on
+// the project, its current node Main.java.
+struct SampleIde {
+    app::TDirectoryLayer directories;  // the main window starts it first
+    fs::path dir = fs::temp_directory_path() / ("tw-addins-ide-" + std::to_string(::getpid()));
+    std::unique_ptr<app::TEnvOpts> options;
+    ui::Form strip;
+    std::unique_ptr<app::TMainFrame> frame;
+    TAddinHost host;
+    browser::TBrowseForm* form = nullptr;
+    std::string mainUrl;
+
+    SampleIde() {
+        std::string error;
+        directories.Start(error);
+        editor::EdSetLibraryDirectory(TWEDIT_DIR);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "bin");
+        fs::copy(TW_SAMPLES_DIR, dir / "samples", fs::copy_options::recursive);
+        options = std::make_unique<app::TEnvOpts>(app::OptionsLocations{
+            AddTrailingBackslash(ToInternalPath((dir / "bin").string())),
+            AddTrailingBackslash(ToInternalPath((dir / "config").string()))});
+        options->Palette = false;
+        strip.SetCaption("Tarnwick");
+        strip.SetBounds(0, 0, 1000, 100);
+        app::TFrameHooks hooks;
+        hooks.createBrowser = browser::MakeBrowserFactory({[this] { return frame.get(); },
+                                                           [this] { return options.get(); }, [] { return false; }});
+        frame = std::make_unique<app::TMainFrame>(strip, *options, true, hooks);
+        frame->LayoutBars();
+        strip.Show();
+        AddinShell().frame = [this] { return frame.get(); };
+        JoinBrowserFacades();
+        views::ViewerServices().methodBodySelect = [] { return MethodBodySelect(); };
+        host.CreateManagers();
+        host.CreateAndInit();
+        host.Start();
+        TakeAddinLog();
+        form = dynamic_cast<browser::TBrowseForm*>(
+            frame->OpenBrowser(browser::BrowserUrlOfFile((dir / "samples" / "sample.jpr").string()), false));
+        form->SetBounds(0, strip.BoundsRect().Height(), 1000, 600);
+        mainUrl = "moxet:java//" + ToInternalPath((dir / "samples/src/sample/calc/Main.java").string());
+    }
+    ~SampleIde() {
+        // What a test changed is saved into the copy: nobody is asked about it.
+        if (ants::TAntHill* hill = ants::TAntHill::Instance())
+            for (ants::TAnt* a : hill->Factory().ListAnts(true, true)) a->Save();
+        if (form) form->Close();
+        ui::ProcessEvents();
+        host.Closing();
+        host.Shutdown();
+        host.Free();
+        AddinShell() = {};
+        views::ViewerServices().methodBodySelect = nullptr;
+        frame.reset();
+        browser::BrowserHost() = {};
+        fs::remove_all(dir);
+    }
+    browser::TBrowserBaseContext& Context() {
+        platform::ComPtr<browser::IBrowserContext> c;
+        form->Intf().GetCurrentContext(c);
+        return *dynamic_cast<browser::TBrowserBaseContext*>(c.Get());
+    }
+    editor::TEditControl* Editor() {
+        views::TStockEditor* e = Context().Tab() ? Context().Tab()->Editor() : nullptr;
+        return e ? e->Editor() : nullptr;
+    }
+    // A right click on the tree's selected row, as the user makes it.
+    void RightClickSelectedRow(TMVCTree& tree) {
+        ui::Rect r = tree.GetTextRect(std::max(0, tree.Row()));
+        ui::input::MouseDown(tree, ui::MouseButton::Right, r.left + 5, r.top + 3);
+        ui::input::MouseUp(tree, ui::MouseButton::Right, r.left + 5, r.top + 3);
+        ui::ProcessEvents();
+    }
+};
+
+bool Logged(const std::vector<std::string>& log, const std::string& prefix) { return IndexOf(log, prefix) < log.size(); }
+
+TEST(AddinHost, ContextMenuItemsComeFromTheAddinsAndTheirClickReachesThem) {
+    ASSERT_NE(AddinVM(), nullptr);
+    SampleIde ide;
+    ASSERT_NE(ide.form, nullptr);
+    ASSERT_TRUE(ide.form->Intf().SelectUrl(ide.mainUrl, browser::kSelSearchTrees, true));
+    ui::ProcessEvents();
+    // The user moves off the row and back: the navigation tree tells of its
+    // row after its delay, event 405.
+    TMVCTree& navigation = ide.Context().NavigationTree();
+    ui::input::PressKey(navigation, ui::keys::Up);
+    ui::input::PressKey(navigation, ui::keys::Down);
+    std::vector<std::string> log;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& l : TakeAddinLog()) log.push_back(l);
+        return Logged(log, "navigation selected " + ide.mainUrl);
+    }, 5000));
+
+    // The navigation tree's popup: the add-ins' items first, a separator, the node's own.
+    browser::TBrowserBaseContext& context = ide.Context();
+    ide.RightClickSelectedRow(context.NavigationTree());
+    const browser::TMenuModel& menu = context.ContextMenu();
+    ASSERT_GE(menu.items.size(), 4u) << ::testing::PrintToString(menu.Captions());
+    EXPECT_EQ(menu.items[0].caption, "&Count Lines Here");
+    EXPECT_TRUE(menu.items[0].enabled);
+    EXPECT_EQ(menu.items[1].caption, "Not &Now");
+    EXPECT_FALSE(menu.items[1].enabled);
+    EXPECT_TRUE(menu.items[1].checked);
+    EXPECT_EQ(menu.items[2].caption, "-");
+    EXPECT_EQ(menu.Find("Again"), nullptr);  // a second item of the same name is refused
+    EXPECT_EQ(TakeAddinLog(), (std::vector<std::string>{"context menu 0 " + ide.mainUrl + " true true false"}));
+    // Its click reaches the add-in with the node the content viewer shows.
+    menu.items[0].onClick();
+    EXPECT_EQ(TakeAddinLog(), (std::vector<std::string>{"context item " + ide.mainUrl}));
+    // No context menu is being filled now: nothing can be inserted.
+    TComIdeEnvironment env;
+    EXPECT_FALSE(env.insertContextMenuItem(0, "Late", "LateItem", true, false));
+
+    // The structure tree asks with tree kind 1; selecting a member there is event 406.
+    TMVCTree& structure = context.StructureTree();
+    ASSERT_TRUE(PumpUntil([&] { return structure.GetProvider() && structure.GetProvider()->GetStates()->GetCount() > 1; }));
+    ui::input::PressKey(structure, structure.Row() > 0 ? ui::keys::Up : ui::keys::Down);
+    ui::ProcessEvents();
+    ide.RightClickSelectedRow(structure);
+    log = TakeAddinLog();
+    EXPECT_TRUE(Logged(log, "structure selected moxet:java:")) << ::testing::PrintToString(log);
+    EXPECT_TRUE(Logged(log, "context menu 1 " + ide.mainUrl + " true true false")) << ::testing::PrintToString(log);
+    EXPECT_EQ(context.ContextMenu().items.at(0).caption, "&Count Lines Here");
+
+    // Another page of the content area (the tab strip's step): event 404.
+    TakeAddinLog();
+    ide.form->Intf().SelectTab(1);
+    ui::ProcessEvents();
+    EXPECT_TRUE(Logged(TakeAddinLog(), "page switched " + std::to_string(ide.form->Intf().GetId())));
+}
+
+TEST(AddinHost, TheEnvironmentEditsMovesAndClicksForTheAddins) {
+    ASSERT_NE(AddinVM(), nullptr);
+    SampleIde ide;
+    ASSERT_NE(ide.form, nullptr);
+    ASSERT_TRUE(ide.form->Intf().SelectUrl(ide.mainUrl, browser::kSelSearchTrees, true));
+    ui::ProcessEvents();
+    editor::TEditControl* editor = ide.Editor();
+    ASSERT_NE(editor, nullptr);
+    TComIdeEnvironment env;
+
+    // The add-in's "Stamp": the cursor to an offset, a text inserted there;
+    // positionAtMethod answers false.
+    std::string line3 = editor->GetLine(3);
+    SetJavaProperty("testaddins.offset", "0");
+    TakeAddinLog();
+    ui::Menu* addins = nullptr;
+    for (ui::Menu* m : ide.frame->MainMenu().Menus())
+        if (m->Caption() == "&Add-ins") addins = m;
+    ASSERT_NE(addins, nullptr);
+    addins->ClickItem(2);
+    ui::ProcessEvents();
+    EXPECT_EQ(TakeAddinLog(), (std::vector<std::string>{"stamp true true false"}));
+    EXPECT_EQ(editor->GetLine(1).rfind("/* stamped */", 0), 0u) << editor->GetLine(1);
+    // The environment's own insertText goes to the current browser later, on the main thread.
+    env.insertText("/* again */");
+    ui::ProcessEvents();
+    EXPECT_NE(editor->GetLine(1).find("/* again */"), std::string::npos) << editor->GetLine(1);
+    EXPECT_EQ(editor->GetLine(3), line3);
+
+    // gotoMethod: the member in the structure, the cursor inside its body
+    // (line 46 opens main with "{": the body starts at 47).
+    ants::TAnt* source = ants::TAntHill::Instance()->Factory().GetAnt(ide.mainUrl);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(dynamic_cast<ants::TAnt_JavaFile*>(source), nullptr);
+    dynamic_cast<ants::TAnt_JavaFile*>(source)->parse();
+    // The rows of main and printVariables: under the class, in their accessor groups.
+    std::string memberUrl, otherUrl;
+    std::function<void(const std::vector<ants::TAnt*>*)> find = [&](const std::vector<ants::TAnt*>* nodes) {
+        if (nodes)
+            for (ants::TAnt* n : *nodes) {
+                if (n->URL().find(":method//main(") != std::string::npos) memberUrl = n->URL();
+                if (n->URL().find(":method//printVariables(") != std::string::npos) otherUrl = n->URL();
+                find(n->getChildren());
+            }
+    };
+    find(source->getStructure());
+    ASSERT_FALSE(memberUrl.empty());
+    // The editor of the source page, when that page shows.
+    auto caret = [&] {
+        editor::TEditControl* e = ide.Editor();
+        return e ? e->CaretY() : -1;
+    };
+    ASSERT_EQ(caret(), editor->CaretY());  // the source page shows
+    editor->GotoPos(1, 1, 0);
+    env.gotoMethod(memberUrl);
+    ASSERT_TRUE(PumpUntil([&] { return caret() > 1; }, 5000)) << "the source's editor shows no more";
+    EXPECT_EQ(caret(), 47) << memberUrl;
+    EXPECT_FALSE(MethodBodySelect());
+    EXPECT_EQ(TakeAddinLog(), (std::vector<std::string>{"structure selected " + memberUrl}));
+    // A class named with its package is found within the source's package
+    // (printVariables opens its body on line 61).
+    std::string qualified = otherUrl;
+    std::size_t cls = qualified.find(":class//Main:");
+    ASSERT_NE(cls, std::string::npos) << otherUrl;
+    qualified.replace(cls, 13, ":class//sample.calc.Main:");
+    ide.Editor()->GotoPos(1, 1, 0);
+    env.gotoMethod(qualified);
+    ASSERT_TRUE(PumpUntil([&] { return caret() > 1; }, 5000)) << qualified;
+    EXPECT_EQ(caret(), 62);
+    TakeAddinLog();
+
+    // processMenuKey clicks the add-in's item by its shortcut (Ctrl+Shift+L);
+    // the shift and control keys alone and a key without an item click nothing.
+    env.processMenuKey(17, false, true, false);
+    env.processMenuKey('Q', true, true, true);
+    EXPECT_EQ(TakeAddinLog(), std::vector<std::string>{});
+    SetJavaProperty("testaddins.select", "");
+    SetJavaProperty("testaddins.add", "");
+    env.processMenuKey('L', true, true, false);
+    ui::ProcessEvents();
+    EXPECT_TRUE(Logged(TakeAddinLog(), "lines ")) ;
+    PumpUntil([] { return false; }, 200);
+
+    // The inspector style is the environment option; classCommit changes nothing.
+    EXPECT_EQ(env.getInspectorStyle(), 1);
+    env.classCommit("sample.calc.Main");
+    env.classCommit("no.such.Class");
+    EXPECT_EQ(caret(), 62);
+}
+
+TEST(AddinHost, ThePackageBrowserAnswersAClassOrAPackage) {
+    ASSERT_NE(AddinVM(), nullptr);
+    SampleIde ide;
+    ASSERT_NE(ide.form, nullptr);
+    // The dialog is driven once it shows: rows opened down the path, its last
+    // one picked, then OK (when it is enabled) or Cancel.
+    auto pick = [&](std::vector<std::string> path, bool ok) {
+        controls::TSizeableDialog::SetShownHandler([path, ok](controls::TSizeableDialog& d) {
+            auto& tree = dynamic_cast<ants::TClassTree&>(d);
+            for (std::size_t p = 0; p < path.size(); ++p) {
+                auto states = tree.ClassTree.GetProvider()->GetStates();
+                for (int i = 0; i < states->GetCount(); ++i)
+                    if (states->Get(i)->GetNode()->GetText() == path[p]) tree.ClassTree.SetRow(i);
+                ui::RunFor(tree.ClassTree.ChangeDelay() + 20);
+                if (p + 1 < path.size()) ui::input::PressKey(tree.ClassTree, ui::keys::Right);
+            }
+            (ok && tree.btnOk.Enabled() ? tree.btnOk : tree.Button2).Click();
+        });
+    };
+    pick({"sample"}, true);
+    EXPECT_EQ(BrowseForClass(true), "sample.*");
+    pick({"sample", "calc", "Main"}, true);
+    EXPECT_EQ(BrowseForClass(true), "sample.calc.Main");
+    pick({"sample", "calc", "Main"}, true);
+    EXPECT_EQ(BrowseForClass(false), "sample.calc.Main");
+    // Classes only: a package is no answer.
+    pick({"sample"}, true);
+    EXPECT_EQ(BrowseForClass(false), "");
+    pick({"sample"}, false);
+    EXPECT_EQ(BrowseForClass(true), "");
+    controls::TSizeableDialog::SetShownHandler(nullptr);
 }
 
 TEST(AddinHost, ACloseWhileAddinsLoadWaitsALittleThenTheUserDecides) {

@@ -692,6 +692,22 @@ TEST_F(ShellCommandsTest, AnAppletPageSaysTheAppletViewerIsMissingAndItsCommandE
                                               "-Xmx64m", "file:///p/a.html", "x", "y z"}));
 }
 
+TEST_F(ShellCommandsTest, TheRunNoticeNamesTheTargetJustBeforeItStarts) {
+    std::vector<std::pair<int, std::string>> heard;
+    TShellCommands::OnRunStarting = [&](int kind, const std::string& url) { heard.emplace_back(kind, url); };
+    ExecutionLog log;
+    SetDebuggerServices(&log);
+    Write("src/app/a.html", "<applet code=\"app.A\"></applet>\n");
+    Write("src/app/Main.java", kMainSource);
+    OpenProject({"src/app/a.html", "src/app/Main.java"}, "sys[0].UseExecutionLog=1\r\n");
+    shell->RunNode(nodes[0]);  // a page: kind 1, even when its viewer is missing
+    shell->RunNode(nodes[1]);  // any other target: kind 2
+    if (ide::LoggingRunner* runner = hill->RunEnvs().LastRunner()) runner->Join();
+    shell->DebugNode(nodes[1]);  // no debugger: nothing starts, nothing is told
+    TShellCommands::OnRunStarting = nullptr;
+    EXPECT_EQ(heard, (std::vector<std::pair<int, std::string>>{{1, nodes[0]->URL()}, {2, nodes[1]->URL()}}));
+}
+
 TEST_F(ShellCommandsTest, ClosingAConsoleEndsItsProgramAndCloseOnExitClosesIt) {
     InstallConsoleWindows();
     Write("src/app/Main.java", kEchoSource);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "RoadHarness.h"
+#include "TreeRows.h"
 
 using namespace road;
 
@@ -47,6 +48,43 @@ TEST(AddinsRoad, TheAddinsMenuItemCountsTheShownFilesLinesByKeyAndByMouse) {
         return first != std::string::npos && out.find(lines, first + 1) != std::string::npos;
     }, 20s)) << s.Stdout();
     EXPECT_EQ(s.Stdout().find("a skipped add-in was called"), std::string::npos);
+}
+
+// A right click on a row of the project tree shows the add-in's items first
+// (one greyed); picking its item reaches the add-in. Running the sample from
+// the Run menu tells the add-in the target is about to run.
+TEST(AddinsRoad, TheTreesPopupShowsTheAddinsItemAndItsClickReachesIt) {
+    SessionOptions o;
+    o.options["JavaVM_Properties"] = {{"Dtarnwick.addins", "testaddins.LineCountAddin"},
+                                      {"Dtarnwick.addins.path", TW_ADDINS_TEST_JAR}};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Tarnwick", "MenuItem", "Add-ins"}, 30s)) << s.Stderr();
+    ASSERT_TRUE(s.WaitFor({"Project sample.jpr", "Window"}, 20s));
+
+    std::optional<std::pair<int, int>> p;
+    ASSERT_TRUE(Session::WaitUntil([&] { return (p = RowPoint(s, "Main.java")).has_value(); }, 15s))
+        << ::testing::PrintToString(TreeRows(s));
+    s.ClickAt(p->first, p->second, 3);
+    ASSERT_TRUE(s.WaitFor({"", "MenuItem", "Count Lines Here"}, 10s)) << s.Stdout() << s.Stderr();
+    auto off = s.Find({"", "MenuItem", "Not Now"});
+    ASSERT_TRUE(off);
+    EXPECT_FALSE(off->enabled);
+    s.Screenshot("addins-tree-popup.png");
+    ASSERT_TRUE(s.ClickOn({"", "MenuItem", "Count Lines Here", "", "", true}));
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Stdout().find("testaddins: context item ") != std::string::npos; },
+                                   20s))
+        << s.Stdout();
+    std::string out = s.Stdout();
+    std::size_t asked = out.find("testaddins: context menu 0 moxet:java//");
+    ASSERT_NE(asked, std::string::npos) << out;
+    EXPECT_NE(out.find("Main.java true true false", asked), std::string::npos) << out;
+
+    // Run from the Run menu: the add-in hears that the sample is about to run.
+    ASSERT_TRUE(s.ClickMenu("Run", "Run \"Main\""));
+    EXPECT_TRUE(Session::WaitUntil([&] { return s.Stdout().find("testaddins: run starting 109 ") != std::string::npos; },
+                                   60s))
+        << s.Stdout();
 }
 
 }  // namespace

@@ -43,10 +43,36 @@ public class LineCountAddin extends AddinAdapter {
         if (!ide.insertMenuItem("AddinsMenu", 0, "&Count Lines", "CountLinesItem", 'L' + 0x4000 + 0x2000))
             throw new Exception("no item");
         ide.insertMenuItem("AddinsMenu", 1, "&Copy Path...", "CopyPathItem", 0);
+        ide.insertMenuItem("AddinsMenu", 2, "&Stamp", "StampItem", 0);
+        // Context-menu items are made only while a tree asks for them.
+        if (ide.insertContextMenuItem(0, "Early", "EarlyItem", true, false)) throw new Exception("context item too early");
         record("started " + ide.getBuildNumber());
     }
 
+    public void addToContextMenu(int tree, ComBrowser browser, String projectUrl, String currentUrl) {
+        boolean made = ide.insertContextMenuItem(0, "&Count Lines Here", "CtxCountItem", true, false);
+        boolean off = ide.insertContextMenuItem(1, "Not &Now", "CtxOffItem", false, true);
+        boolean twice = ide.insertContextMenuItem(2, "Again", "ctxcountitem", true, false);
+        record("context menu " + tree + " " + currentUrl + " " + made + " " + off + " " + twice);
+    }
+
+    /** The content viewer's cursor to the offset of "testaddins.offset", a text inserted there. */
+    private void stamp(ComBrowser browser) {
+        int offset = Integer.parseInt(System.getProperty("testaddins.offset", "0"));
+        boolean placed = browser.positionAtOffset(offset);
+        boolean inserted = browser.insertText("/* stamped */");
+        record("stamp " + placed + " " + inserted + " " + browser.positionAtMethod("main"));
+    }
+
     public void menuItemSelected(String name, ComBrowser browser, String projectUrl, String contextUrl) {
+        if ("CtxCountItem".equals(name)) {
+            record("context item " + contextUrl);
+            return;
+        }
+        if ("StampItem".equals(name) && browser != null) {
+            stamp(browser);
+            return;
+        }
         if (!"CountLinesItem".equals(name)) return;
         ComAnt ant = ide.getAntByUrl(contextUrl);
         if (ant == null) {
@@ -64,12 +90,12 @@ public class LineCountAddin extends AddinAdapter {
         ide.showStatus("Lines:", lines + " in " + ant.getUrl());
         record("lines " + lines);
         String select = System.getProperty("testaddins.select");
-        if (browser != null && select != null) {
+        if (browser != null && select != null && select.length() > 0) {
             browser.selectUrl(select);
             record("selected " + browser.getBrowserCurrent());
         }
         String add = System.getProperty("testaddins.add");
-        if (add != null && projectUrl.length() > 0) {
+        if (add != null && add.length() > 0 && projectUrl.length() > 0) {
             ComAnt project = ide.getAntByUrl(projectUrl);
             record("add " + project.addChild(add));
         }
@@ -81,6 +107,9 @@ public class LineCountAddin extends AddinAdapter {
     public boolean browserEvent(int code, ComBrowser browser, String url) {
         if (code == 402) record("browser close query " + browser.getProject());
         if (code == 403) record("browser closing " + browser.getId());
+        if (code == 404) record("page switched " + browser.getId());
+        if (code == 405) record("navigation selected " + url);
+        if (code == 406) record("structure selected " + url);
         return true;
     }
 
@@ -111,6 +140,7 @@ public class LineCountAddin extends AddinAdapter {
         if (code == 104) record("browser opened " + browser.getId());
         if (code == 105) record("make started " + text);
         if (code == 106) record("make done " + text + " " + flag);
+        if (code >= 107 && code <= 109) record("run starting " + code + " " + text);
         return true;
     }
 }
