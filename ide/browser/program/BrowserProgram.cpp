@@ -73,6 +73,21 @@ void StartModelAndEditor(ide::app::TEnvOpts* options) {
                     std::fprintf(stderr, "%s\n", text.c_str());
             };
     }
+    // The model's status texts ("Saved:", "Search:", the debugger's start-up
+    // texts) go to the main window's status line; from another thread they
+    // are posted there.
+    if (auto* hill = ants::TAntHill::Instance(); hill && !hill->Hooks().ShowStatus)
+        hill->Hooks().ShowStatus = [](const std::string& label, const std::string& text) {
+            auto show = [label, text] {
+                ide::app::TMainFrame* f = ide::app::MainWindow() ? ide::app::MainWindow()->Frame() : nullptr;
+                if (f) f->ShowStatusText(label, text);
+            };
+            platform::Dispatcher* d = platform::MainDispatcher();
+            if (!d || d->IsMainThread())
+                show();
+            else
+                d->Post(show);
+        };
     // Class, package and hierarchy lookups of the model go through the editor's resolver.
     if (auto* hill = ants::TAntHill::Instance(); hill && !hill->Hooks().ResolveClassInSource)
         ide::app::JoinSymbolResolution(*hill);

@@ -177,6 +177,25 @@ TEST_F(KeysRoad, EditFileAndSearchKeys) {
     s->Key("ctrl+s");
     ASSERT_TRUE(Session::WaitUntil([&] { return Lines(Session::ReadFile(mainFile))[0] == first; }));
 
+    // File > Save All: the model's count of what it saved reaches the status line.
+    FocusAt(1, 1);
+    s->Type("//");
+    ASSERT_TRUE(LineBecomes(1, "//" + first));
+    ASSERT_TRUE(s->ClickMenu("File", "Save All"));
+    auto saveAllStatus = [&] {
+        auto w = s->Find({"Tarnwick", "ui::Label", "", "", "Save All:  "});
+        return w ? w->text : std::string();
+    };
+    EXPECT_TRUE(Session::WaitUntil([&] { return saveAllStatus().find("Files Saved(1)") != std::string::npos; }))
+        << "status line: " << saveAllStatus();
+    EXPECT_EQ(Lines(Session::ReadFile(mainFile))[0], "//" + first);
+    FocusAt(1, 3);
+    s->Key("BackSpace");
+    s->Key("BackSpace");
+    ASSERT_TRUE(LineBecomes(1, first));
+    s->Key("ctrl+s");
+    ASSERT_TRUE(Session::WaitUntil([&] { return Lines(Session::ReadFile(mainFile))[0] == first; }));
+
     // Search: incremental search and search again move the caret; the find,
     // replace and go-to dialogs open on the editor.
     const int match1 = LineOf(original, "SESSION");
