@@ -74,6 +74,8 @@ std::string Title(NativeWindow window);
 NativeWindow FindByTitle(const std::string& title, NativeWindow below = 0);
 // Makes `window` a child of `parent` at (0, 0); false when either is gone.
 bool Reparent(NativeWindow window, NativeWindow parent);
+// Destroys the window (and its children); false when it is gone already.
+bool Destroy(NativeWindow window);
 // Sends what is queued to the server and waits until it has been handled, so
 // that the events it caused are in (they are delivered by the event loop).
 void Sync();

@@ -25,6 +25,7 @@
 #include "ide/util/PathForm.h"
 #include "ide/util/PathList.h"
 #include "platform/ProcessList.h"
+#include "ui/ForeignWindows.h"
 #include "ui/StdCtrls.h"
 
 namespace ide::addins {
@@ -274,6 +275,77 @@ void TComIdeEnvironment::gotoHelp(const std::string& topic) {
 }
 
 std::string TComIdeEnvironment::getProgramName() { return AddinShell().programName; }
+
+// ---- Java windows in the IDE's panels -------------------------------------------------------
+// Window handles are X window ids here (they fit the interface's int). The
+// Windows style bits of reparentWindow have no X counterpart: only its
+// destroy, palette, application-window and parent moves are carried out.
+
+namespace {
+
+// Hosts the window in the main window's component palette panel and makes
+// the palette at least as high as the window (its height plus 1).
+void HostInPalette(ui::NativeWindow window) {
+    app::TMainFrame* f = Frame();
+    if (!f || window == 0) return;
+    TJavaHostPanel& palette = f->Palette();
+    f->PaletteWindow() = window;
+    palette.HostWindow(window, true);
+    palette.RequestUpdateSize(window);
+    int width = 0, height = 0;
+    if (ui::foreign::Size(window, width, height)) f->SetPaletteMinHeight(height + 1);
+}
+
+}  // namespace
+
+int32_t TComIdeEnvironment::requestHWnd(int32_t kind) {
+    ui::NativeWindow handle = 0;
+    OnMain([&] {
+        app::TMainFrame* f = Frame();
+        if (!f) return;
+        if (kind == 1) handle = ui::NativeWindowOf(f->Form());
+        if (kind == 2) handle = f->Palette().Handle();
+    });
+    return static_cast<int32_t>(handle);
+}
+
+void TComIdeEnvironment::attachChild(int32_t kind, int32_t, int32_t window) {
+    if (kind != 2) return;
+    OnMain([&] { HostInPalette(static_cast<ui::NativeWindow>(static_cast<uint32_t>(window))); });
+}
+
+void TComIdeEnvironment::dettachChild(int32_t kind, int32_t, int32_t) {
+    if (kind != 2) return;
+    OnMain([] {
+        app::TMainFrame* f = Frame();
+        if (!f) return;
+        f->PaletteWindow() = 0;
+        f->Palette().UnhostPanelWindow();
+        f->Palette().OnResize = nullptr;
+    });
+}
+
+void TComIdeEnvironment::reparentWindow(int32_t action, int32_t parent, int32_t window, int32_t) {
+    auto wnd = static_cast<ui::NativeWindow>(static_cast<uint32_t>(window));
+    if (wnd == 0) return;
+    OnMain([&] {
+        if (action & 16) {
+            ui::foreign::Destroy(wnd);
+            return;
+        }
+        if (action & 8) {
+            if (app::TMainFrame* f = Frame(); f && f->Palette().Handle() != 0) {
+                ui::foreign::Reparent(wnd, f->Palette().Handle());
+                HostInPalette(wnd);
+            }
+        } else if (action & 4) {
+            if (app::TMainFrame* f = Frame())
+                if (ui::NativeWindow app = ui::NativeWindowOf(f->Form())) ui::foreign::Reparent(wnd, app);
+        } else if (action & 2) {
+            ui::foreign::Reparent(wnd, static_cast<ui::NativeWindow>(static_cast<uint32_t>(parent)));
+        }
+    });
+}
 
 void TComIdeEnvironment::showStatus(const std::string& label, const std::string& text) {
     if (label == "Add-ins") {

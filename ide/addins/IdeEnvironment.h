@@ -36,10 +36,10 @@ public:
     std::optional<std::vector<std::string>> getClassPath() override;
     std::string getExePath() override;
     std::string getOutPath() override;
-    void reparentWindow(int32_t, int32_t, int32_t, int32_t) override {}
-    int32_t requestHWnd(int32_t) override { return 0; }
-    void attachChild(int32_t, int32_t, int32_t) override {}
-    void dettachChild(int32_t, int32_t, int32_t) override {}
+    void reparentWindow(int32_t action, int32_t parent, int32_t window, int32_t style) override;
+    int32_t requestHWnd(int32_t kind) override;
+    void attachChild(int32_t kind, int32_t, int32_t window) override;
+    void dettachChild(int32_t kind, int32_t, int32_t) override;
     void toolUsed() override {}
     void enableLayoutButtons(bool) override {}
     void classCommit(const std::string& className) override;

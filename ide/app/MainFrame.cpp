@@ -59,7 +59,7 @@ TMainFrame::TMainFrame(ui::Form& form, TEnvOpts& options, bool withAddins, TFram
     toolBar_ = std::make_unique<ui::ToolBar>(speedBar_.get());
     toolBar_->SetButtonCount(14);
     divider_ = std::make_unique<ui::Control>(&form_);
-    palette_ = std::make_unique<ui::Control>(&form_);
+    palette_ = std::make_unique<TJavaHostPanel>(&form_);
     statusBar_ = std::make_unique<ui::Control>(&form_);
     statusLine_ = std::make_unique<ui::Notebook>(statusBar_.get(), 3);
     panelStatusText_ = std::make_unique<ui::Label>(&statusLine_->Page(0));
@@ -73,7 +73,7 @@ TMainFrame::TMainFrame(ui::Form& form, TEnvOpts& options, bool withAddins, TFram
     compilerCancel_ = std::make_unique<ui::Button>(&statusLine_->Page(2));
     compilerCancel_->SetCaption("Cancel");
     compilerCancel_->SetEnabled(false);
-    for (ui::Control* c : {bevel_.get(), speedBar_.get(), divider_.get(), palette_.get(), statusBar_.get()})
+    for (ui::Control* c : {bevel_.get(), speedBar_.get(), divider_.get(), static_cast<ui::Control*>(palette_.get()), statusBar_.get()})
         c->color = ui::SystemColor(ui::SysColor::Control);
     panelStatusText_->color = commandLabel_->color = toolBar_->color = ui::SystemColor(ui::SysColor::Control);
     palette_->Hide();

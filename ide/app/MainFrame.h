@@ -14,6 +14,7 @@
 #include "ide/app/CompilerStatusView.h"
 #include "ide/app/Commands.h"
 #include "ide/app/MainLayout.h"
+#include "ide/common/javahost/JavaHostPanel.h"
 #include "ui/Form.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
@@ -85,6 +86,11 @@ public:
     void SetDebugger(IDebugControl* d) { debugger_ = d; }
     void SetAddinsLoading(bool loading) { addinsLoading_ = loading; }
     void SetPaletteMinHeight(int height);
+    // The component palette panel, which hosts the Java side's palette window.
+    TJavaHostPanel& Palette() { return *palette_; }
+    ui::Form& Form() { return form_; }
+    // The window the palette panel hosts (0: none).
+    ui::NativeWindow& PaletteWindow() { return paletteWindow_; }
 
     // The browser window registry.
     IBrowserWindow* OpenBrowser(const std::string& url, bool hasDesktopFile);
@@ -161,7 +167,9 @@ private:
     TFrameHooks hooks_;
     std::unique_ptr<TCommands> commands_;
     std::unique_ptr<ui::MenuBar> menu_;
-    std::unique_ptr<ui::Control> bevel_, speedBar_, divider_, palette_, statusBar_;
+    std::unique_ptr<ui::Control> bevel_, speedBar_, divider_, statusBar_;
+    std::unique_ptr<TJavaHostPanel> palette_;
+    ui::NativeWindow paletteWindow_ = 0;
     std::unique_ptr<ui::ToolBar> toolBar_;
     std::unique_ptr<ui::Notebook> statusLine_;
     std::unique_ptr<ui::Label> panelStatusText_, commandLabel_;

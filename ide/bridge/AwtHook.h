@@ -14,6 +14,9 @@ namespace bridge {
 // The option the main VM starts with, so that the Java side may make the X11
 // toolkit's embedded frames.
 inline constexpr const char* kAwtEmbeddingOption = "--add-exports=java.desktop/sun.awt.X11=ALL-UNNAMED";
+// ... and may read the window of a component's peer (the handle an add-in
+// hands the IDE for its palette window).
+inline constexpr const char* kAwtPeerOption = "--add-exports=java.desktop/sun.awt=ALL-UNNAMED";
 
 // Arms the hook from the IDE's side (any thread attached or not). Style and
 // extended style are kept for the callers' sake; an embedded frame is always

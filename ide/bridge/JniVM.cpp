@@ -98,6 +98,7 @@ void TJniVM::Start(const std::string& libraryPath, const VmProperties& propertie
 
     std::vector<std::string> texts = VmOptionTexts(properties);
     texts.push_back(kAwtEmbeddingOption);  // Java windows embedded in IDE panels
+    texts.push_back(kAwtPeerOption);
     std::vector<JavaVMOption> options(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) options[i].optionString = texts[i].data();
     JavaVMInitArgs args{};

@@ -304,6 +304,18 @@ bool Reparent(NativeWindow window, NativeWindow parent) {
     return true;
 }
 
+bool Destroy(NativeWindow window) {
+    xcb_connection_t* conn = Conn();
+    if (!conn || window == 0) return false;
+    xcb_generic_error_t* err = xcb_request_check(conn, xcb_destroy_window_checked(conn, window));
+    QueueDrain();
+    if (err) {
+        std::free(err);
+        return false;
+    }
+    return true;
+}
+
 void Sync() {
     xcb_connection_t* conn = Conn();
     if (!conn) return;

@@ -88,3 +88,29 @@ TEST(AddinsRoad, TheTreesPopupShowsTheAddinsItemAndItsClickReachesIt) {
 }
 
 }  // namespace
+
+// An add-in's palette window: made by the add-in inside the main window's
+// component palette panel and handed to the IDE, it shows there, and a click
+// on its button reaches the add-in's listener.
+TEST(AddinsRoad, APalettesWindowSitsInThePaletteAndTakesAClick) {
+    SessionOptions o;
+    o.options["JavaVM_Properties"] = {{"Dtarnwick.addins", "testaddins.PaletteAddin"},
+                                      {"Dtarnwick.addins.path", TW_ADDINS_TEST_JAR}};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Stdout().find("palette: window") != std::string::npos; }, 60s))
+        << s.Stdout() << s.Stderr();
+    EXPECT_NE(s.Stdout().find("palette: panel true, application true, other 0"), std::string::npos) << s.Stdout();
+    EXPECT_NE(s.Stdout().find("palette: window true"), std::string::npos) << s.Stdout();
+    auto palette = s.WaitFor({"Tarnwick", "ide::TJavaHostPanel"});
+    ASSERT_TRUE(palette);
+    EXPECT_GE(palette->height, 40);
+    // The frame fills the panel; its button fills the frame.
+    bool clicked = false;
+    for (int attempt = 0; attempt < 10 && !clicked; ++attempt) {
+        s.ClickAt(palette->CenterX(), palette->CenterY());
+        clicked = Session::WaitUntil([&] { return s.Stdout().find("palette: clicked") != std::string::npos; }, 1s);
+    }
+    s.Screenshot("addins-palette.png");
+    EXPECT_TRUE(clicked) << s.Stdout() << s.Stderr();
+}

@@ -1,7 +1,9 @@
 package com.corvane.javaport;
 
+import java.awt.Component;
 import java.awt.Frame;
 import java.lang.reflect.Constructor;
+import java.lang.reflect.Method;
 
 /**
  * Top-level windows of the Java side placed inside IDE windows. Arming names
@@ -78,6 +80,25 @@ public final class AwtWindowHook {
             return (Frame) k.newInstance(new Object[] {new Long(window), Boolean.FALSE});
         } catch (Throwable t) {
             return null;
+        }
+    }
+
+    /**
+     * The X window of a shown component (the window handle the IDE's
+     * environment takes, e.g. for its component palette); 0 when the
+     * component has no window of the X11 toolkit.
+     */
+    public static int windowOf(Component component) {
+        try {
+            Class accessor = Class.forName("sun.awt.AWTAccessor");
+            Object components = accessor.getMethod("getComponentAccessor", new Class[0]).invoke(null, new Object[0]);
+            Method getPeer = Class.forName("sun.awt.AWTAccessor$ComponentAccessor")
+                                 .getMethod("getPeer", new Class[] {Component.class});
+            Object peer = getPeer.invoke(components, new Object[] {component});
+            Method getWindow = Class.forName("sun.awt.X11.XBaseWindow").getMethod("getWindow", new Class[0]);
+            return (int) ((Long) getWindow.invoke(peer, new Object[0])).longValue();
+        } catch (Throwable t) {
+            return 0;
         }
     }
 }
