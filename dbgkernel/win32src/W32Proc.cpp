@@ -13,6 +13,8 @@
 #include "IBkPt.h"
 #include "W32EvThread.h"
 #include "W32Thread.h"
+#include "W32SrcBkPt.h"
+#include "StmtStep.h"
 
 namespace dbk {
 
@@ -373,13 +375,25 @@ uint32_t W32Proc::handleLoadDll(W32Thread* t, const DebugEvent& ev) {
     }
     DBK_LOG(" uniRC %d strCount %d imageName(0x%x)<%s> base 0x%x fUnicode %d", 1, int(name.size()), at,
             name.c_str(), ev.dll.base, int(ev.dll.unicode));
-    addPEFile(ev.dll.base, name);
+    ModuleRecord* rec = addPEFile(ev.dll.base, name);
+    // Breakpoints waiting for this module bind now (the ones made before the
+    // program ran are planted at its first instruction).
+    if (rec && !firstInstrAddr)
+        for (uint32_t id : nativeUnitIds(rec)) verifyBkPts(id, true);
     if (!opts.stopOnDllLoad) return CONT_CONTINUE;
     t->changeWhyStopped(DbkTStop_DLL_LOAD);
     return CONT_NO_CONTINUE;
 }
 
 uint32_t W32Proc::handleUnloadDll(W32Thread* t, const DebugEvent& ev) {
+    for (const LoadedModule& m : loaded_) {
+        if (m.bias != ev.dll.base || m.program) continue;
+        // The loader has unmapped the module by now: its int3s are given up
+        // without writing the saved bytes into what lies there now.
+        addrBreaks_.forget(m.record->base, m.record->size);
+        for (uint32_t id : nativeUnitIds(m.record.get())) verifyBkPts(id, false);
+        break;
+    }
     delPEFile(ev.dll.base);
     if (!opts.stopOnDllUnload) return CONT_CONTINUE;
     t->changeWhyStopped(DbkTStop_DLL_UNLOAD);
@@ -504,6 +518,7 @@ void W32Proc::cancelCommands() {
 
 void W32Proc::procExitCleanup() {
     unVerifyBkPts();
+    srcLocPool_.clear();
     while (ListLink* l = threads.first()) delThread(static_cast<IThread*>(l));
     if (auto* ne = nativeEvaluator()) {
         ne->dropUnits(1);
@@ -672,9 +687,74 @@ HRESULT W32Proc::stop(DbkRc* rc) {
 }
 
 HRESULT W32Proc::runToFirstSource(DbkRc* rc) {
-    // Needs the line tables of the symbol readers.
-    *rc = DbkRc::error(DBKERR_INVALID);
+    DbkApiGuard g(session, "W32Proc::runToFirstSource");
+    *rc = runToSource();
     return 0;
+}
+
+DbkRc W32Proc::runToSource() {
+    if (!alive) return DbkRc::error(DBKERR_RUN_CMD);
+    // Without line tables there is no source to run to.
+    if (!nativeEvaluator() || sourceEntries().empty()) return DbkRc::error(DBKERR_INVALID);
+    DbkRc rc = evHndlrs.addHndlr(new RunCmdHndlr(this, true));
+    wakeEvThread();
+    return rc;
+}
+
+DbkRc W32Proc::stmtStepThread(W32Thread* t, bool stepInto, bool runTo1stSource) {
+    if (!alive) return DbkRc::error(DBKERR_RUN_CMD);
+    DbkRc rc = evHndlrs.addHndlr(new StmtStepHndlr(t, stepInto, runTo1stSource));
+    wakeEvThread();
+    return rc;
+}
+
+std::vector<uint32_t> W32Proc::sourceEntries() {
+    std::vector<uint32_t> out;
+    NativeEvaluator* ne = nativeEvaluator();
+    if (!ne || !ne->library()) return out;
+    static std::vector<uint32_t>* gOut = nullptr;
+    gOut = &out;
+    for (auto& [m, eval] : modules_) {
+        CircList::Iter it(m->units);
+        while (ListLink* l = it.next()) {
+            auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+            if (u->eval != ne || !u->hasDbgInfo_) continue;
+            ne->library()->getFuncEntryPoints(int(u->key), [](const char*, uint32_t a) {
+                if (a) gOut->push_back(a);
+                return 1;
+            });
+        }
+    }
+    gOut = nullptr;
+    return out;
+}
+
+SrcBkPtLoc* W32Proc::allocSrcBkPtLoc() {
+    for (auto& l : srcLocPool_)
+        if (!l->owner) return l.get();
+    srcLocPool_.push_back(std::make_unique<SrcBkPtLoc>());
+    return srcLocPool_.back().get();
+}
+
+std::vector<uint32_t> W32Proc::nativeUnitIds(const ModuleRecord* m) const {
+    std::vector<uint32_t> ids;
+    CircList::Iter it(const_cast<ModuleRecord*>(m)->units);
+    while (ListLink* l = it.next()) {
+        auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+        if (dynamic_cast<NativeEvaluator*>(u->eval)) ids.push_back(u->id);
+    }
+    return ids;
+}
+
+ILinkUnit* W32Proc::linkUnitById(uint32_t id) const {
+    for (const LoadedModule& m : loaded_) {
+        CircList::Iter it(m.record->units);
+        while (ListLink* l = it.next()) {
+            auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+            if (u->id == id) return u;
+        }
+    }
+    return nullptr;
 }
 
 HRESULT W32Proc::terminate(uint32_t, DbkRc* rc) {
@@ -790,6 +870,12 @@ bool W32Proc::BreakMemory::writeByte(uint32_t addr, uint8_t byte) {
     platform::CriticalSectionLocker l(p->debugLock);
     if (p->cache_) p->cache_->flush();
     return p->debuggee_ && p->debuggee_->writeMemory(addr, &byte, 1);
+}
+
+void W32Proc::BreakMemory::dropByte(uint32_t addr) {
+    platform::CriticalSectionLocker l(p->debugLock);
+    if (p->cache_) p->cache_->flush();
+    if (p->debuggee_) p->debuggee_->dropBreak(addr);
 }
 
 // ---- symbols, evaluators -----------------------------------------------------
@@ -927,8 +1013,15 @@ HRESULT W32Proc::getEvaluator(uint32_t kind, IDbkEvaluator** e) {
     return 0;
 }
 
-HRESULT W32Proc::newSrcBkPt(IDbkSrcBkPtClntOps*, uint32_t, IDbkSrcBkPt** b) {
-    *b = nullptr;
+HRESULT W32Proc::newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, IDbkSrcBkPt** b) {
+    DbkApiGuard g(session, "W32Proc::newSrcBkPt");
+    auto* bp = new W32SrcBkPt(this, ops);
+    bp->AddRef();  // the IDE's reference, beside the kernel's
+    if (createDisabled) bp->enabled = 0;
+    unverifiedList.append(bp);
+    // Before the first instruction the breakpoint waits for it.
+    if (alive && !firstInstrAddr) verifyBkPts();
+    *b = bp;
     return 0;
 }
 HRESULT W32Proc::setXEvBkPt(IDbkBkPtClntOps*, IDbkXEvBkPt** b) {

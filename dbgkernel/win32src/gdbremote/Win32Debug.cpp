@@ -468,6 +468,13 @@ bool Debuggee::writeMemory(uint32_t addr, const void* buf, uint32_t n) {
     return false;
 }
 
+void Debuggee::dropBreak(uint32_t addr) {
+    auto it = breaks_.find(addr);
+    if (it == breaks_.end()) return;
+    breaks_.erase(it);
+    if (addr != loaderBreak_) gdb_->removeBreak(addr);
+}
+
 bool Debuggee::debugBreak() {
     if (exited_) return false;
     breakRequested_ = true;

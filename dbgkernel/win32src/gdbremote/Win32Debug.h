@@ -91,6 +91,9 @@ public:
     bool setContext(const DbkRegs& regs, uint32_t tid = 0);
     uint32_t readMemory(uint32_t addr, void* buf, uint32_t n);
     bool writeMemory(uint32_t addr, const void* buf, uint32_t n);
+    // Takes an int3 of ours out of the stub's list without writing memory
+    // (the memory under it was unmapped).
+    void dropBreak(uint32_t addr);
     // Suspend counts per thread (0: the main thread); the previous count is
     // answered, as by the system.
     uint32_t suspendThread(uint32_t tid = 0) { return suspendCounts_[tid ? tid : mainTid_]++; }

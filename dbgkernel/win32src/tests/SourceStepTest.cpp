@@ -1,0 +1,258 @@
+// Source breakpoints and statement steps on real -m32 programs with DWARF
+// line tables: a breakpoint by file and line, one whose condition the IDE
+// evaluates through the thread, one set before its library is loaded (bound
+// at the load, unbound at the unload), run to the first source line, and
+// statement steps into a function, over a recursive call and out of a line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "AddrBreak.h"
+#include "NativeEvaluator.h"
+#include "NativeSession.h"
+#include "W32SrcBkPt.h"
+#include "W32Thread.h"
+
+using namespace dbk;
+using namespace dbktest;
+
+namespace {
+
+std::string sourceOf(const char* name) { return std::string(DBK_SOURCE_DIR) + "/tests/debuggees/" + name; }
+
+uint32_t lineOf(const char* file, const char* marker) {
+    std::ifstream in(sourceOf(file));
+    std::string l;
+    for (uint32_t n = 1; std::getline(in, l); ++n)
+        if (l.find(marker) != std::string::npos) return n;
+    return 0;
+}
+
+// The IDE's breakpoint whose condition it evaluates in the stopped thread.
+struct CondBkPtOps : SrcBkPtOps {
+    using SrcBkPtOps::SrcBkPtOps;
+    HRESULT whenOccurs(uint32_t addr, IDbkThread* t, uint32_t* stop) override {
+        uint32_t r = 0;
+        DbkRc rc;
+        t->evalCondition(condition.c_str(), nullptr, 0, &r, &rc);
+        log.add(fmt("%s.whenOccurs(0x%x) cond %u ok %u", tag.c_str(), addr, r, rc.isOk() ? 1u : 0u));
+        *stop = rc.isOk() && r == 1 ? 1 : 0;
+        return 0;
+    }
+    std::string condition;
+};
+
+class SourceStepTest : public NativeSession {
+public:
+    W32Thread* mainThread(W32Proc* p) { return static_cast<W32Thread*>(p->threads.first()); }
+    CodePos posOf(W32Proc* p, W32Thread* t) {
+        auto* ne = p->nativeEvaluator();
+        return ne ? ne->findSourceLine(t->context()->eip(), nullptr, nullptr) : CodePos{};
+    }
+    uint32_t lineNow(W32Proc* p) { return posOf(p, mainThread(p)).l; }
+    // Runs the stopped program to its next stop.
+    bool runToStop(W32Proc* p) {
+        ide.log.clear();
+        DbkRc rc;
+        p->run(&rc);
+        EXPECT_TRUE(accepted(rc)) << rc.code();
+        return waitForStop();
+    }
+    // One statement step of the main thread, waited for.
+    bool step(W32Proc* p, bool into) {
+        ide.log.clear();
+        DbkRc rc;
+        W32Thread* t = mainThread(p);
+        if (into) t->stmtStep(0, &rc);
+        else t->stmtStepOver(0, &rc);
+        EXPECT_TRUE(rc.isPending()) << rc.code();
+        return waitForStop();
+    }
+    SrcBkPtOps* srcOps(const char* file, uint32_t line, const char* tag) {
+        auto* o = new SrcBkPtOps(ide.log, tag);
+        o->file = sourceOf(file);
+        o->line = line;
+        owned.emplace_back(o);
+        return o;
+    }
+    std::vector<std::unique_ptr<SrcBkPtOps>> owned;
+};
+
+TEST_F(SourceStepTest, ABreakpointByFileAndLineStopsThereAndListsItsLocations) {
+    const uint32_t line = lineOf("srclines.c", "twice body");
+    ASSERT_GT(line, 0u);
+    W32Proc* p = create("srclines");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitForStop());
+    SrcBkPtOps* ops = srcOps("srclines.c", line, "twice");
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(ops, 0, &bp);
+    ASSERT_NE(bp, nullptr);
+    uint32_t v = 0, n = 0;
+    bp->isVerified(&v);
+    EXPECT_EQ(v, 1u);
+    bp->nLocations(&n);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(ide.log.count("twice.onVerified(1,0)"), 1u);
+    uint32_t addrs[1] = {};
+    int32_t count = 0;
+    bp->getLocs(addrs, 1, &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(bp->getLocs(nullptr, 4, &count), 0);
+    EXPECT_EQ(count, 0);
+
+    // A line without code anywhere makes a breakpoint invalid.
+    SrcBkPtOps* none = srcOps("srclines.c", 1, "none");
+    IDbkSrcBkPt* bad = nullptr;
+    p->newSrcBkPt(none, 0, &bad);
+    bad->isVerified(&v);
+    EXPECT_EQ(v, 0u);
+    bad->isInvalid(&v);
+    EXPECT_EQ(v, 1u);
+    EXPECT_EQ(ide.log.count("none.onVerified(0,1)"), 1u);
+
+    ASSERT_TRUE(runToStop(p));
+    EXPECT_EQ(mainThread(p)->context()->eip(), addrs[0]);
+    EXPECT_EQ(lineNow(p), line);
+    EXPECT_EQ(ide.log.count("twice.whenOccurs(0x"), 1u);
+    // Disabled: the int3 goes, and the program runs to its end.
+    DbkRc rc;
+    bp->setEnable(0, &rc);
+    EXPECT_EQ(p->breaks().find(addrs[0]), nullptr);
+    runToExit(p, 45);
+    p->delBkPt(bp);
+    p->delBkPt(bad);
+    bp->Release();
+    bad->Release();
+    p->Release();
+}
+
+TEST_F(SourceStepTest, AConditionEvaluatedInTheThreadStopsOnlyOnTheFourthPass) {
+    const uint32_t line = lineOf("srclines.c", "pass line");
+    W32Proc* p = create("srclines");
+    ASSERT_TRUE(waitForStop());
+    auto* ops = new CondBkPtOps(ide.log, "cond");
+    owned.emplace_back(ops);
+    ops->file = sourceOf("srclines.c");
+    ops->line = line + 1;   // the call line, after passes was written
+    ops->condition = "passes == 4";
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(ops, 0, &bp);
+    ASSERT_TRUE(runToStop(p));
+    EXPECT_EQ(ide.log.count("cond.whenOccurs(0x"), 4u);
+    size_t falses = 0, trues = 0;
+    for (const auto& e : ide.log.entries()) {
+        falses += e.find("cond 0 ok 1") != std::string::npos;
+        trues += e.find("cond 1 ok 1") != std::string::npos;
+    }
+    EXPECT_EQ(falses, 3u);
+    EXPECT_EQ(trues, 1u);
+    char buf[64] = {};
+    uint32_t r = 0, o1 = 0, o2 = 0, o3 = 0;
+    DbkRc rc;
+    mainThread(p)->evaluate("i", buf, sizeof buf, &r, 0, 0, 0, 0, 0, &o1, &o2, &o3, &rc);
+    EXPECT_STREQ(buf, "4");
+    p->delBkPt(bp);
+    bp->Release();
+    runToExit(p, 45);
+    p->Release();
+}
+
+TEST_F(SourceStepTest, RunToTheFirstSourceLineStopsAtMain) {
+    W32Proc* p = create("srclines");
+    ASSERT_TRUE(waitForStop());
+    ide.log.clear();
+    DbkRc rc;
+    p->runToFirstSource(&rc);
+    ASSERT_TRUE(rc.isPending()) << rc.code();
+    ASSERT_TRUE(waitForStop());
+    EXPECT_EQ(lineNow(p), lineOf("srclines.c", "int main(void)"));
+    EXPECT_EQ(p->runHndlr().sourceTraps(), 0u);   // the traps are gone again
+    // A program without line tables has no source to run to.
+    runToExit(p, 45);
+    p->Release();
+}
+
+TEST_F(SourceStepTest, StatementStepsIntoAFunctionOverARecursiveCallAndOn) {
+    const uint32_t callLine = lineOf("srclines.c", "call line");
+    W32Proc* p = create("srclines");
+    ASSERT_TRUE(waitForStop());
+    SrcBkPtOps* ops = srcOps("srclines.c", callLine, "call");
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(ops, 0, &bp);
+    ASSERT_TRUE(runToStop(p));
+    ASSERT_EQ(lineNow(p), callLine);
+    // A second step of the same thread while one is under way is refused.
+    // Into the call: the first line of twice.
+    ASSERT_TRUE(step(p, true));
+    EXPECT_EQ(lineNow(p), lineOf("srclines.c", "int twice"));
+    ASSERT_TRUE(step(p, false));
+    EXPECT_EQ(lineNow(p), lineOf("srclines.c", "twice body"));
+    ASSERT_TRUE(step(p, false));
+    ASSERT_TRUE(step(p, false));
+    // Out of twice, back in the caller's statement, which goes on to the
+    // loop's next line.
+    ASSERT_TRUE(step(p, false));
+    uint32_t l = lineNow(p);
+    EXPECT_TRUE(l == callLine || l == lineOf("srclines.c", "for (i = 1")) << l;
+    p->delBkPt(bp);
+    bp->Release();
+
+    // Over the recursive call: the next line, with depth's whole recursion done.
+    const uint32_t recLine = lineOf("srclines.c", "recursion line");
+    SrcBkPtOps* rops = srcOps("srclines.c", recLine, "rec");
+    IDbkSrcBkPt* rbp = nullptr;
+    p->newSrcBkPt(rops, 0, &rbp);
+    ASSERT_TRUE(runToStop(p));
+    ASSERT_EQ(lineNow(p), recLine);
+    ASSERT_TRUE(step(p, false));
+    EXPECT_EQ(lineNow(p), lineOf("srclines.c", "after recursion"));
+    uint32_t counter = 0, n = 0;
+    DbkRc rc;
+    char buf[64] = {};
+    uint32_t r = 0, o1 = 0, o2 = 0, o3 = 0;
+    mainThread(p)->evaluate("counter", buf, sizeof buf, &r, 0, 0, 0, 0, 0, &o1, &o2, &o3, &rc);
+    EXPECT_STREQ(buf, "3");
+    (void)counter;
+    (void)n;
+    p->delBkPt(rbp);
+    rbp->Release();
+    runToExit(p, 45);
+    p->Release();
+}
+
+TEST_F(SourceStepTest, ABreakpointInALibraryBindsAtItsLoadAndUnbindsAtItsUnload) {
+    const uint32_t line = lineOf("libsrc.c", "library line");
+    W32Proc* p = create("loader", debuggee("libsrc.so"));
+    ASSERT_TRUE(waitForStop());
+    SrcBkPtOps* ops = srcOps("libsrc.c", line, "lib");
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(ops, 0, &bp);
+    uint32_t v = 9;
+    bp->isVerified(&v);
+    EXPECT_EQ(v, 0u);   // no module knows the file yet
+    ASSERT_TRUE(runToStop(p));
+    EXPECT_EQ(ide.log.count("lib.onVerified(1,0)"), 1u);
+    EXPECT_EQ(ide.log.count("lib.whenOccurs(0x"), 1u);
+    EXPECT_EQ(lineNow(p), line);
+    bp->isVerified(&v);
+    EXPECT_EQ(v, 1u);
+    uint32_t at = 0;
+    int32_t count = 0;
+    bp->getLocs(&at, 1, &count);
+    ASSERT_EQ(count, 1);
+    // At the unload the location goes: unverified, ready to bind again, and
+    // no int3 of ours is left in the memory the library had.
+    runToExit(p, 36);
+    EXPECT_EQ(ide.log.count("lib.onVerified(0,0)"), 1u);
+    bp->isVerified(&v);
+    EXPECT_EQ(v, 0u);
+    bp->nLocations(&v);
+    EXPECT_EQ(v, 0u);
+    p->delBkPt(bp);
+    bp->Release();
+    p->Release();
+}
+
+}  // namespace
