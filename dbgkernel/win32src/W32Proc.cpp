@@ -14,6 +14,7 @@
 #include "W32EvThread.h"
 #include "W32Thread.h"
 #include "W32SrcBkPt.h"
+#include "W32EvBkPt.h"
 #include "StmtStep.h"
 
 namespace dbk {
@@ -346,6 +347,17 @@ uint32_t W32Proc::handleException(DbgEvent& e, W32Thread* t, const DebugEvent& e
     }
     ctx->faultCode_ = ev.exception.code;
     lastWasFault_ = true;
+    if (xev_ && xev_->verified) {
+        // The exception breakpoint asks the IDE; a fault it lets pass goes
+        // to the program.
+        if (!xev_->faultOccurs(addr, t)) {
+            lastWasFault_ = false;
+            cont = CONT_EXCPT_CONTINUE;
+            return ADV_HANDLED;
+        }
+        t->changeWhyStopped(DbkTStop_FAULT | DbkTStop_XEV);
+        return ADV_HANDLED;
+    }
     t->changeWhyStopped(DbkTStop_FAULT | (ev.exception.firstChance ? uint32_t(DbkTStop_1STCHANCE) : 0u));
     return ADV_HANDLED;
 }
@@ -1024,8 +1036,16 @@ HRESULT W32Proc::newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, ID
     *b = bp;
     return 0;
 }
-HRESULT W32Proc::setXEvBkPt(IDbkBkPtClntOps*, IDbkXEvBkPt** b) {
-    *b = nullptr;
+HRESULT W32Proc::setXEvBkPt(IDbkBkPtClntOps* ops, IDbkXEvBkPt** b) {
+    DbkApiGuard g(session, "W32Proc::setXEvBkPt");
+    // One per process: a second request answers the same object.
+    if (!xev_) {
+        xev_ = new W32XEvBkPt(this, ops);
+        unverifiedList.append(xev_);
+        if (alive) verifyBkPts();
+    }
+    xev_->AddRef();  // the IDE's reference
+    *b = xev_;
     return 0;
 }
 HRESULT W32Proc::setOrbEvBkPt(IDbkBkPtClntOps*, IDbkOrbEvBkPt** b) {

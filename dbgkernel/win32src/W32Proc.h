@@ -148,6 +148,8 @@ public:
     struct SrcBkPtLoc* allocSrcBkPtLoc();
     // The link unit of a loaded module with that id, or null.
     ILinkUnit* linkUnitById(uint32_t id) const;
+    // The exception-event breakpoint is going.
+    void forgetXEvBkPt(class W32XEvBkPt* bp) { if (xev_ == bp) xev_ = nullptr; }
     w32::Debuggee* debuggee() { return debuggee_.get(); }
     platform::CriticalSection debugLock;   // the debuggee link, shared with the event thread
     std::string path, commandLine, moduleBaseName, directory;
@@ -201,6 +203,7 @@ private:
     static uint32_t plantedCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread);
     std::vector<std::pair<ModuleRecord*, IEvaluator*>> modules_;
     std::vector<std::unique_ptr<struct SrcBkPtLoc>> srcLocPool_;
+    class W32XEvBkPt* xev_ = nullptr;   // the process's one exception-event breakpoint
     // The native link units of a module, for the breakpoint passes.
     std::vector<uint32_t> nativeUnitIds(const ModuleRecord* m) const;
     std::vector<std::string> argv_;

@@ -184,8 +184,14 @@ TEST_F(SourceStepTest, StatementStepsIntoAFunctionOverARecursiveCallAndOn) {
     ASSERT_TRUE(runToStop(p));
     ASSERT_EQ(lineNow(p), callLine);
     // A second step of the same thread while one is under way is refused.
+    ide.log.clear();
+    DbkRc first, second;
+    mainThread(p)->stmtStep(0, &first);
+    mainThread(p)->stmtStepOver(0, &second);
+    EXPECT_TRUE(first.isPending());
+    EXPECT_EQ(second.code(), uint32_t(DBKERR_RUN_CMD));
     // Into the call: the first line of twice.
-    ASSERT_TRUE(step(p, true));
+    ASSERT_TRUE(waitForStop());
     EXPECT_EQ(lineNow(p), lineOf("srclines.c", "int twice"));
     ASSERT_TRUE(step(p, false));
     EXPECT_EQ(lineNow(p), lineOf("srclines.c", "twice body"));

@@ -1,0 +1,116 @@
+#include "W32EvBkPt.h"
+
+#include <cstring>
+
+#include "DbkApi.h"
+#include "DbkTrace.h"
+#include "IDbk.h"
+#include "IThread.h"
+#include "W32Proc.h"
+
+namespace dbk {
+
+W32XEvBkPt::W32XEvBkPt(W32Proc* proc, IDbkBkPtClntOps* ops) : IBkPt(proc), w32_(proc) {
+    if (ops) ops->AddRef();
+    callbacks = ops;
+}
+
+W32XEvBkPt::~W32XEvBkPt() {
+    if (callbacks) callbacks->Release();
+}
+
+IInterface* W32XEvBkPt::findInterface(const Guid& iid) {
+    if (iid == IDbkBkPt::IID || iid == IDbkXEvBkPt::IID) return static_cast<IDbkXEvBkPt*>(this);
+    return DbkCom::findInterface(iid);
+}
+
+HRESULT W32XEvBkPt::getFlags(uint32_t* f, uint32_t* o, DbkRc* rc) {
+    DbkApiGuard g(session, "W32XEvBkPt::getFlags");
+    if (f) *f = flags;
+    if (o) *o = options;
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+HRESULT W32XEvBkPt::setOpt(uint32_t bits, DbkRc* rc) {
+    DbkApiGuard g(session, "W32XEvBkPt::setOpt");
+    options |= bits;
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+HRESULT W32XEvBkPt::setEnable(uint32_t enable, DbkRc* rc) {
+    DbkApiGuard g(session, "W32XEvBkPt::setEnable");
+    if (process) {
+        IBkPt::setEnable(enable);
+        process->postBkptNtfyChanges();
+    }
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+HRESULT W32XEvBkPt::isVerified(uint32_t* v) {
+    DbkApiGuard g(session, "W32XEvBkPt::isVerified");
+    *v = verified;
+    return 0;
+}
+
+HRESULT W32XEvBkPt::isInvalid(uint32_t* v) {
+    DbkApiGuard g(session, "W32XEvBkPt::isInvalid");
+    *v = invalid;
+    return 0;
+}
+
+// The record of the event the thread stopped for. A native program here
+// reports no C++ exception events (the runtime is not hooked), so a thread
+// stopped at a fault answers kind 0 with error 9, as for any other stop.
+HRESULT W32XEvBkPt::occurInfo(IDbkThread*, void* record, DbkRc* rc) {
+    DbkApiGuard g(session, "W32XEvBkPt::occurInfo");
+    if (record) std::memset(record, 0, 4);
+    *rc = DbkRc::error(DBKERR_INVALID);
+    return 0;
+}
+
+void W32XEvBkPt::DbkRelease() {
+    DBK_LOG(" W32XEvBkPt::DbkRelease");
+    if (!process) return;
+    unverify();
+    if (!process->unverifiedList.remove(this)) process->verifiedList.remove(this);
+    w32_->forgetXEvBkPt(this);
+    if (callbacks) callbacks->Release();
+    callbacks = nullptr;
+    process = nullptr;
+    Release();
+}
+
+void W32XEvBkPt::verify() {
+    if (!verified && enabled && process->alive) {
+        verified = 1;
+        invalid = 0;
+        changed = 1;
+        flags = 0;
+    }
+    IBkPt::verify();
+}
+
+void W32XEvBkPt::unverify() {
+    verified = 0;
+    invalid = 0;
+    flags = 1;
+    IBkPt::unverifyIfListed();
+}
+
+void W32XEvBkPt::print() {
+    DBK_LOG("%s bkPt XEv %x isVer %d isInv %d", verified ? "VER" : "UNVER", unsigned(uintptr_t(this)),
+            int(verified), int(invalid));
+}
+
+bool W32XEvBkPt::faultOccurs(uint32_t addr, IThread* t) {
+    if (!verified || !enabled || !process || !process->clntOps || !callbacks) return false;
+    uint32_t stop = 1;
+    callbacks->whenOccurs(addr, t, &stop);
+    DBK_LOG("W32XEvBkPt::faultOccurs at 0x%x thread 0x%x -> %d", addr, t ? t->osThreadId() : 0u, int(stop));
+    return stop == 1;
+}
+
+}  // namespace dbk

@@ -1,0 +1,41 @@
+// The exception-event breakpoint of a native debuggee: while it is planted,
+// every fault of the program asks the IDE (whenOccurs, stop preset to 1)
+// whether the thread stops there or the program gets its signal.
+#pragma once
+
+#include <cstdint>
+
+#include "DbkCom.h"
+#include "IBkPt.h"
+
+namespace dbk {
+
+class W32Proc;
+
+class W32XEvBkPt : public IDbkXEvBkPt, public DbkCom, public IBkPt {
+public:
+    W32XEvBkPt(W32Proc* proc, IDbkBkPtClntOps* ops);
+    ~W32XEvBkPt() override;
+    DBK_COM_FORWARD
+
+    HRESULT getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) override;
+    HRESULT setOpt(uint32_t bits, DbkRc* rc) override;
+    HRESULT setEnable(uint32_t enable, DbkRc* rc) override;
+    HRESULT isVerified(uint32_t* v) override;
+    HRESULT isInvalid(uint32_t* v) override;
+    HRESULT occurInfo(IDbkThread* thread, void* record, DbkRc* rc) override;
+    IInterface* findInterface(const Guid& iid) override;
+    void DbkRelease() override;
+
+    void verify() override;
+    void unverify() override;
+    void print() override;
+
+    // A fault at addr in thread t: true when the IDE stops the thread.
+    bool faultOccurs(uint32_t addr, IThread* t);
+
+private:
+    W32Proc* w32_;
+};
+
+}  // namespace dbk

@@ -1,0 +1,62 @@
+// The exception-event breakpoint of a native program: a fault asks the IDE,
+// which stops the thread there or lets the program have its signal.
+#include <gtest/gtest.h>
+
+#include "IBkPt.h"
+#include "NativeSession.h"
+#include "W32Thread.h"
+
+using namespace dbk;
+using namespace dbktest;
+
+namespace {
+
+class EventBkPtTest : public NativeSession {};
+
+TEST_F(EventBkPtTest, AFaultStopsAtTheExceptionBreakpointOrGoesToTheProgram) {
+    for (uint32_t answer : {1u, 0u}) {
+        SCOPED_TRACE(answer);
+        ide.log.clear();
+        W32Proc* p = create("fault");
+        ASSERT_TRUE(waitForStop());
+        ide.bkpt.stopAnswer = answer;
+        IDbkXEvBkPt* bp = nullptr;
+        p->setXEvBkPt(&ide.bkpt, &bp);
+        ASSERT_NE(bp, nullptr);
+        IDbkXEvBkPt* again = nullptr;
+        p->setXEvBkPt(&ide.bkpt, &again);
+        EXPECT_EQ(again, bp);   // one per process
+        again->Release();
+        uint32_t v = 0;
+        bp->isVerified(&v);
+        EXPECT_EQ(v, 1u);
+        EXPECT_EQ(ide.log.count("onVerified(1,0)"), 1u);
+        ide.log.clear();
+        DbkRc rc;
+        p->run(&rc);
+        if (answer == 1) {
+            ASSERT_TRUE(waitForStop());
+            EXPECT_EQ(ide.log.count("whenOccurs(0x"), 1u);
+            auto* t = static_cast<W32Thread*>(p->threads.first());
+            EXPECT_EQ(t->whyStopped, uint32_t(DbkTStop_FAULT | DbkTStop_XEV));
+            uint8_t record[268] = {1};
+            DbkRc orc;
+            bp->occurInfo(t, record, &orc);
+            EXPECT_EQ(record[0], 0u);   // no C++ event kind for a fault
+            EXPECT_EQ(orc.code(), 9u);
+            p->terminate(0, &rc);
+            ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+        } else {
+            // Let pass: the program dies of its signal, never stopped.
+            ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+            EXPECT_EQ(ide.log.count("whenOccurs(0x"), 1u);
+            EXPECT_EQ(ide.log.count("ntfyThread(2)"), 0u);
+            EXPECT_NE(p->exitCode, 0u);
+        }
+        p->delBkPt(bp);
+        bp->Release();
+        p->Release();
+    }
+}
+
+}  // namespace
