@@ -15,6 +15,7 @@
 #include "W32Thread.h"
 #include "W32SrcBkPt.h"
 #include "W32EvBkPt.h"
+#include "DataBkPt.h"
 #include "StmtStep.h"
 
 namespace dbk {
@@ -338,6 +339,11 @@ uint32_t W32Proc::handleException(DbgEvent& e, W32Thread* t, const DebugEvent& e
                 e.reduceTo(0, runHndlr_.get(), RV_PROTECT_FAULT, this, t);
                 return ADV_REDUCED;
             }
+            // An access to a watched page is the data breakpoints' to judge.
+            if (dataBkPts_ && dataBkPts_->reduceFault(ev.exception.info[1], ev.exception.info[0] == 1, addr, t)) {
+                e.reduceTo(0, dataBkPts_->handler(), RV_PROTECT_FAULT, this, t);
+                return ADV_REDUCED;
+            }
             t->setFaultString("Access violation at 0x%08X: %s of address 0x%08X", addr,
                               accessText(ev.exception.info[0]), ev.exception.info[1]);
             break;
@@ -531,6 +537,7 @@ void W32Proc::cancelCommands() {
 void W32Proc::procExitCleanup() {
     unVerifyBkPts();
     srcLocPool_.clear();
+    if (dataBkPts_) dataBkPts_->reset();
     while (ListLink* l = threads.first()) delThread(static_cast<IThread*>(l));
     if (auto* ne = nativeEvaluator()) {
         ne->dropUnits(1);
@@ -848,8 +855,53 @@ bool W32Proc::plantBreak(uint32_t addr) {
     return false;
 }
 
+bool W32Proc::protectPage(uint32_t page, uint32_t prot) {
+    uint32_t fn = 0;
+    for (const LoadedModule& m : loaded_)
+        if (const ElfImage::Symbol* s = m.elf ? m.elf->find("mprotect") : nullptr; s && s->value && s->type == 2) {
+            fn = s->value + m.bias;
+            break;
+        }
+    if (!fn || !returnTrapAddr) return false;
+    platform::CriticalSectionLocker l(debugLock);
+    if (cache_) cache_->flush();
+    const uint32_t args[3] = {page, 0x1000, prot};
+    uint32_t result = ~0u;
+    const bool ok = debuggee_ && debuggee_->callFunction(fn, args, 3, returnTrapAddr, result);
+    DBK_LOG("W32Proc::protectPage 0x%x prot %d -> %d result %d", page, int(prot), int(ok), int(result));
+    return ok && result == 0;
+}
+
 bool W32Proc::plantAddrBkPt(IAddrBkPt* bp) {
-    // Code breakpoints only: the emulator's stub offers no data watch here.
+    // A data address inside code is a code breakpoint.
+    if (bp->access != AddrBkPt_EXEC && isCodeAddr(bp->addr)) {
+        DBK_LOG("W32Proc::verifyIAddrBkPt at 0x%x -> EXECUTE len 1", bp->addr);
+        bp->access = AddrBkPt_EXEC;
+        bp->length = 1;
+    }
+    if (bp->access == AddrBkPt_READ || bp->access == AddrBkPt_WRITE) {
+        // The debug-register road does not exist under the emulator: every
+        // data breakpoint is watched through its page's protection.
+        if (!DataBkPtSummary::validRange(bp->addr, bp->length)) {
+            if (!bp->invalid) bp->changed = 1;
+            bp->invalid = 1;
+            return false;
+        }
+        uint8_t buf[4];
+        uint32_t n = 0;
+        DbkRc rc;
+        getMem(bp->addr, bp->length, buf, &n, &rc);
+        // Not before the program's first instruction, and only readable memory.
+        if (n != bp->length || firstInstrAddr) return false;
+        if (!dataBkPts_) dataBkPts_ = std::make_unique<DataBkPtSummary>(this);
+        const bool ok = dataBkPts_->addBkPt(bp);
+        if (ok && bp->invalid) {
+            bp->invalid = 0;
+            bp->changed = 1;
+        }
+        if (ok) bp->changed = 1;
+        return ok;
+    }
     if (bp->access != AddrBkPt_EXEC) return false;
     AddrBreakHndlr* h = addrBreaks_.add(bp->addr, IAddrBkPt::addrBreakCallBack, uintptr_t(bp), nullptr);
     if (h->isSet()) {
@@ -861,6 +913,10 @@ bool W32Proc::plantAddrBkPt(IAddrBkPt* bp) {
 }
 
 void W32Proc::unplantAddrBkPt(IAddrBkPt* bp) {
+    if (bp->access != AddrBkPt_EXEC) {
+        if (dataBkPts_) dataBkPts_->delBkPt(bp);
+        return;
+    }
     if (!bp->handler) return;
     bp->handler = nullptr;
     addrBreaks_.del(bp->addr, IAddrBkPt::addrBreakCallBack, uintptr_t(bp), nullptr);

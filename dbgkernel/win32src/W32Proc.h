@@ -148,6 +148,10 @@ public:
     struct SrcBkPtLoc* allocSrcBkPtLoc();
     // The link unit of a loaded module with that id, or null.
     ILinkUnit* linkUnitById(uint32_t id) const;
+    // Sets the protection (mprotect's bits) of one page of the stopped
+    // program by a call of its own mprotect; false when it cannot.
+    bool protectPage(uint32_t page, uint32_t prot);
+    class DataBkPtSummary* dataBkPts() { return dataBkPts_.get(); }
     // The exception-event breakpoint is going.
     void forgetXEvBkPt(class W32XEvBkPt* bp) { if (xev_ == bp) xev_ = nullptr; }
     w32::Debuggee* debuggee() { return debuggee_.get(); }
@@ -203,7 +207,8 @@ private:
     static uint32_t plantedCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread);
     std::vector<std::pair<ModuleRecord*, IEvaluator*>> modules_;
     std::vector<std::unique_ptr<struct SrcBkPtLoc>> srcLocPool_;
-    class W32XEvBkPt* xev_ = nullptr;   // the process's one exception-event breakpoint
+    class W32XEvBkPt* xev_ = nullptr;
+    std::unique_ptr<class DataBkPtSummary> dataBkPts_;   // the process's one exception-event breakpoint
     // The native link units of a module, for the breakpoint passes.
     std::vector<uint32_t> nativeUnitIds(const ModuleRecord* m) const;
     std::vector<std::string> argv_;
