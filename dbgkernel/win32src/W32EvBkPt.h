@@ -1,6 +1,7 @@
 // The exception-event breakpoint of a native debuggee: while it is planted,
-// every fault of the program asks the IDE (whenOccurs, stop preset to 1)
-// whether the thread stops there or the program gets its signal.
+// every fault of the program asks the IDE (whenOccurs, stop preset to 1);
+// an answer of 1 makes the stop at the fault the breakpoint's (XEV), 0
+// leaves it a plain fault stop.
 #pragma once
 
 #include <cstdint>

@@ -353,14 +353,10 @@ uint32_t W32Proc::handleException(DbgEvent& e, W32Thread* t, const DebugEvent& e
     }
     ctx->faultCode_ = ev.exception.code;
     lastWasFault_ = true;
-    if (xev_ && xev_->verified) {
-        // The exception breakpoint asks the IDE; a fault it lets pass goes
-        // to the program.
-        if (!xev_->faultOccurs(addr, t)) {
-            lastWasFault_ = false;
-            cont = CONT_EXCPT_CONTINUE;
-            return ADV_HANDLED;
-        }
+    // The exception breakpoint is asked; the thread stops at the fault
+    // either way (as without it), the stop being the breakpoint's when it
+    // answers 1.
+    if (xev_ && xev_->verified && xev_->faultOccurs(addr, t)) {
         t->changeWhyStopped(DbkTStop_FAULT | DbkTStop_XEV);
         return ADV_HANDLED;
     }

@@ -1,5 +1,5 @@
 // The exception-event breakpoint of a native program: a fault asks the IDE,
-// which stops the thread there or lets the program have its signal.
+// whose answer makes the stop at the fault the breakpoint's or a plain one.
 #include <gtest/gtest.h>
 
 #include "IBkPt.h"
@@ -13,7 +13,7 @@ namespace {
 
 class EventBkPtTest : public NativeSession {};
 
-TEST_F(EventBkPtTest, AFaultStopsAtTheExceptionBreakpointOrGoesToTheProgram) {
+TEST_F(EventBkPtTest, AFaultAsksTheExceptionBreakpointWhoseStopItBecomes) {
     for (uint32_t answer : {1u, 0u}) {
         SCOPED_TRACE(answer);
         ide.log.clear();
@@ -34,25 +34,19 @@ TEST_F(EventBkPtTest, AFaultStopsAtTheExceptionBreakpointOrGoesToTheProgram) {
         ide.log.clear();
         DbkRc rc;
         p->run(&rc);
-        if (answer == 1) {
-            ASSERT_TRUE(waitForStop());
-            EXPECT_EQ(ide.log.count("whenOccurs(0x"), 1u);
-            auto* t = static_cast<W32Thread*>(p->threads.first());
-            EXPECT_EQ(t->whyStopped, uint32_t(DbkTStop_FAULT | DbkTStop_XEV));
-            uint8_t record[268] = {1};
-            DbkRc orc;
-            bp->occurInfo(t, record, &orc);
-            EXPECT_EQ(record[0], 0u);   // no C++ event kind for a fault
-            EXPECT_EQ(orc.code(), 9u);
-            p->terminate(0, &rc);
-            ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
-        } else {
-            // Let pass: the program dies of its signal, never stopped.
-            ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
-            EXPECT_EQ(ide.log.count("whenOccurs(0x"), 1u);
-            EXPECT_EQ(ide.log.count("ntfyThread(2)"), 0u);
-            EXPECT_NE(p->exitCode, 0u);
-        }
+        // The fault stops the thread either way; the stop is the
+        // breakpoint's when the IDE says so.
+        ASSERT_TRUE(waitForStop());
+        EXPECT_EQ(ide.log.count("whenOccurs(0x"), 1u);
+        auto* t = static_cast<W32Thread*>(p->threads.first());
+        EXPECT_EQ(t->whyStopped, answer ? uint32_t(DbkTStop_FAULT | DbkTStop_XEV) : uint32_t(DbkTStop_FAULT));
+        uint8_t record[268] = {1};
+        DbkRc orc;
+        bp->occurInfo(t, record, &orc);
+        EXPECT_EQ(record[0], 0u);   // no C++ event kind for a fault
+        EXPECT_EQ(orc.code(), 9u);
+        p->terminate(0, &rc);
+        ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
         p->delBkPt(bp);
         bp->Release();
         p->Release();
