@@ -1100,6 +1100,17 @@ HRESULT W32Proc::setXEvBkPt(IDbkBkPtClntOps* ops, IDbkXEvBkPt** b) {
     *b = xev_;
     return 0;
 }
+HRESULT W32Proc::setSREvBkPt(IDbkBkPtClntOps* ops, IDbkSREvBkPt** b) {
+    if (!srev_) {
+        srev_ = new W32SREvBkPt(this, ops);
+        unverifiedList.append(srev_);
+        if (alive) verifyBkPts();
+    }
+    srev_->AddRef();
+    *b = srev_;
+    return 0;
+}
+
 HRESULT W32Proc::setOrbEvBkPt(IDbkBkPtClntOps*, IDbkOrbEvBkPt** b) {
     *b = nullptr;
     return 0;

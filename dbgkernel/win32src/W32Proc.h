@@ -154,6 +154,8 @@ public:
     class DataBkPtSummary* dataBkPts() { return dataBkPts_.get(); }
     // The exception-event breakpoint is going.
     void forgetXEvBkPt(class W32XEvBkPt* bp) { if (xev_ == bp) xev_ = nullptr; }
+    void forgetSREvBkPt(class W32SREvBkPt* bp) { if (srev_ == bp) srev_ = nullptr; }
+    HRESULT setSREvBkPt(IDbkBkPtClntOps* ops, IDbkSREvBkPt** bp) override;
     w32::Debuggee* debuggee() { return debuggee_.get(); }
     platform::CriticalSection debugLock;   // the debuggee link, shared with the event thread
     std::string path, commandLine, moduleBaseName, directory;
@@ -208,6 +210,7 @@ private:
     std::vector<std::pair<ModuleRecord*, IEvaluator*>> modules_;
     std::vector<std::unique_ptr<struct SrcBkPtLoc>> srcLocPool_;
     class W32XEvBkPt* xev_ = nullptr;
+    class W32SREvBkPt* srev_ = nullptr;   // the memory checker's: accepted, never planted
     std::unique_ptr<class DataBkPtSummary> dataBkPts_;   // the process's one exception-event breakpoint
     // The native link units of a module, for the breakpoint passes.
     std::vector<uint32_t> nativeUnitIds(const ModuleRecord* m) const;

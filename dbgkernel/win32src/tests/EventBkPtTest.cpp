@@ -53,4 +53,26 @@ TEST_F(EventBkPtTest, AFaultAsksTheExceptionBreakpointWhoseStopItBecomes) {
     }
 }
 
+TEST_F(EventBkPtTest, TheMemoryCheckersBreakpointIsAcceptedAndStaysInert) {
+    W32Proc* p = create("counter");
+    ASSERT_TRUE(waitForStop());
+    IDbkSREvBkPt* bp = nullptr;
+    p->setSREvBkPt(&ide.bkpt, &bp);
+    ASSERT_NE(bp, nullptr);
+    IDbkSREvBkPt* again = nullptr;
+    p->setSREvBkPt(nullptr, &again);
+    EXPECT_EQ(again, bp);
+    again->Release();
+    uint32_t v = 9;
+    bp->isVerified(&v);
+    EXPECT_EQ(v, 0u);
+    bp->isInvalid(&v);
+    EXPECT_EQ(v, 0u);
+    EXPECT_EQ(ide.log.count("onVerified("), 0u);
+    p->delBkPt(bp);
+    bp->Release();
+    runToExit(p, 5);
+    p->Release();
+}
+
 }  // namespace
