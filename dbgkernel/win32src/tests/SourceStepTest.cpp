@@ -5,7 +5,9 @@
 // statement steps into a function, over a recursive call and out of a line.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <thread>
 #include <string>
 
 #include "AddrBreak.h"
@@ -250,14 +252,47 @@ TEST_F(SourceStepTest, ABreakpointInALibraryBindsAtItsLoadAndUnbindsAtItsUnload)
     ASSERT_EQ(count, 1);
     // At the unload the location goes: unverified, ready to bind again, and
     // no int3 of ours is left in the memory the library had.
-    runToExit(p, 36);
+    ide.log.clear();
+    p->opts.stopOnDllUnload = 1;
+    DbkRc rc;
+    p->run(&rc);
+    ASSERT_TRUE(waitForStop());
     EXPECT_EQ(ide.log.count("lib.onVerified(0,0)"), 1u);
+    EXPECT_EQ(p->breaks().find(at), nullptr);
+    EXPECT_EQ(p->debuggee()->plantedBreaks().count(at), 0u);
+    p->opts.stopOnDllUnload = 0;
+    runToExit(p, 36);
     bp->isVerified(&v);
     EXPECT_EQ(v, 0u);
     bp->nLocations(&v);
     EXPECT_EQ(v, 0u);
     p->delBkPt(bp);
     bp->Release();
+    p->Release();
+}
+
+TEST_F(SourceStepTest, ABreakpointWhoseInt3CannotBeWrittenIsNotVerified) {
+    const uint32_t line = lineOf("srclines.c", "twice body");
+    W32Proc* p = create("srclines");
+    ASSERT_TRUE(waitForStop());
+    // The emulator goes away under the stopped program: the line's address
+    // is found, but no int3 can be written there.
+    ASSERT_EQ(::kill(pid_t(p->osPid()), SIGKILL), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SrcBkPtOps* ops = srcOps("srclines.c", line, "dead");
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(ops, 0, &bp);
+    uint32_t v = 9, n = 9;
+    bp->isVerified(&v);
+    bp->nLocations(&n);
+    EXPECT_EQ(v, 0u);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(ide.log.count("dead.onVerified(1,"), 0u);
+    p->delBkPt(bp);
+    bp->Release();
+    DbkRc rc;
+    p->terminate(0, &rc);
+    serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; });
     p->Release();
 }
 
