@@ -296,4 +296,58 @@ TEST_F(SourceStepTest, ABreakpointWhoseInt3CannotBeWrittenIsNotVerified) {
     p->Release();
 }
 
+TEST_F(SourceStepTest, AStepOverEndedByABreakpointInTheCalleeLeavesNothingBehind) {
+    const uint32_t callLine = lineOf("srclines.c", "call line");
+    W32Proc* p = create("srclines");
+    ASSERT_TRUE(waitForStop());
+    IDbkSrcBkPt* atCall = nullptr;
+    IDbkSrcBkPt* inTwice = nullptr;
+    p->newSrcBkPt(srcOps("srclines.c", callLine, "call"), 0, &atCall);
+    p->newSrcBkPt(srcOps("srclines.c", lineOf("srclines.c", "twice body"), "twice"), 0, &inTwice);
+    ASSERT_TRUE(runToStop(p));
+    ASSERT_EQ(lineNow(p), callLine);
+    // The step over the call stops at the breakpoint inside it instead.
+    ASSERT_TRUE(step(p, false));
+    EXPECT_EQ(lineNow(p), lineOf("srclines.c", "twice body"));
+    EXPECT_TRUE(mainThread(p)->whyStopped & DbkTStop_AT_BP);
+    p->delBkPt(inTwice);
+    inTwice->Release();
+    // The step's return breakpoint went with it: the next stop is the
+    // breakpoint at the start of the call line, not the return address.
+    ASSERT_TRUE(runToStop(p));
+    uint32_t at = 0;
+    int32_t n = 0;
+    atCall->getLocs(&at, 1, &n);
+    EXPECT_EQ(mainThread(p)->context()->eip(), at);
+    p->delBkPt(atCall);
+    atCall->Release();
+    runToExit(p, 45);
+    p->Release();
+}
+
+TEST_F(SourceStepTest, AStepIntoAFunctionWithoutSourceComesBackToTheNextLine) {
+    const uint32_t libcLine = lineOf("srclines.c", "libc call");
+    for (uint32_t toSource : {1u, 0u}) {
+        SCOPED_TRACE(toSource);
+        ide.log.clear();
+        W32Proc* p = create("srclines");
+        ASSERT_TRUE(waitForStop());
+        IDbkSrcBkPt* bp = nullptr;
+        p->newSrcBkPt(srcOps("srclines.c", libcLine, "libc"), 0, &bp);
+        ASSERT_TRUE(runToStop(p));
+        ASSERT_EQ(lineNow(p), libcLine);
+        ide.log.clear();
+        DbkRc rc;
+        mainThread(p)->stmtStep(toSource, &rc);
+        ASSERT_TRUE(rc.isPending());
+        ASSERT_TRUE(waitForStop());
+        EXPECT_EQ(lineNow(p), libcLine + 1);
+        EXPECT_EQ(p->runHndlr().sourceTraps(), 0u);
+        p->delBkPt(bp);
+        bp->Release();
+        runToExit(p, 45);
+        p->Release();
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 /* Source-level stops and steps: a loop whose passes are counted, a call that
    is stepped into, a recursive call that is stepped over. The markers in the
    comments name the lines the tests look for. */
+#include <stdlib.h>
+
 int counter;
 int passes;
 
@@ -22,5 +24,6 @@ int main(void) {
     }
     counter = depth(3); /* recursion line */
     counter += sum; /* after recursion */
+    counter += atoi("0"); /* libc call */
     return counter & 0xFF;
 }
