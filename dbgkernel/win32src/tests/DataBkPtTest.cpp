@@ -148,4 +148,22 @@ TEST_F(DataBkPtTest, RangesAreValidated) {
     p->Release();
 }
 
+TEST_F(DataBkPtTest, ABreakpointMadeBeforeTheFirstInstructionIsPlantedThere) {
+    W32Proc* p = create("watched");
+    IDbkAddrBkPt* w = watch(p, sym("watched"), 4, AddrBkPt_WRITE);
+    uint32_t v = 9;
+    w->isVerified(&v);
+    EXPECT_EQ(v, 0u);
+    ASSERT_TRUE(waitForStop());
+    w->isVerified(&v);
+    EXPECT_EQ(v, 1u);
+    EXPECT_EQ(ide.log.count("onVerified(1,0)"), 1u);
+    ASSERT_TRUE(runToStop(p));
+    EXPECT_EQ(lineNow(p), lineOf("changes watched"));
+    p->delBkPt(w);
+    w->Release();
+    runToExit(p, 11);
+    p->Release();
+}
+
 }  // namespace
