@@ -260,7 +260,14 @@ uint32_t StmtStepHndlr::advance(DbgEvent& ev) {
     W32Proc* p = thread_->w32proc;
     p->runHndlr().delWaitingHndlr(this);
     const uint32_t cur = thread_->context()->eip();
-    const Place here = placeOf(cur);
+    Place here = placeOf(cur);
+    if (here.atSource) {
+        // Lines of generated source files (the IDL compiler's) are never a
+        // step target.
+        CodePos exported = here.pos;
+        if (auto* ne = dynamic_cast<NativeEvaluator*>(p->evaluatorAtAddr(cur))) p->codePosMap.exportCodePos(ne, &exported);
+        if (p->session->stepMap.isAGeneratedSourceFile(exported, p)) here.atSource = false;
+    }
     const bool same = samePlace(cur, here);
     uint32_t len = 0;
     uint8_t xfer = 0;
