@@ -138,6 +138,11 @@ struct IDbkXEvBkPt : IDbkBkPt {
     virtual HRESULT occurInfo(IDbkThread* thread, void* record, DbkRc* rc) = 0;              // 8
 };
 
+// The memory checker's event breakpoint: slots 3-7 as IDbkBkPt, no more.
+struct IDbkSREvBkPt : IDbkBkPt {
+    static constexpr Guid IID = {0x77552BEE, 0x4DCA, 0x11D2, {0x88, 0x00, 0x00, 0xC0, 0x4F, 0xB1, 0x71, 0x99}};
+};
+
 // The IDbkOrbEvBkPt face (slots 3-7 as IDbkBkPt, 8 occurInfo).
 struct IDbkOrbEvBkPt : IDbkBkPt {
     static constexpr Guid IID = {0x9FDDDBEC, 0x6495, 0x11D2, {0xAD, 0x15, 0x00, 0xC0, 0x4F, 0xB1, 0x73, 0x19}};

@@ -226,6 +226,17 @@ void AddrBreaks::del(uint32_t addr, AddrBreakFn fn, uintptr_t context, IThread* 
     DBK_LOG("AddrBreakPgSummary::remove addr 0x%x nAll %d nDel %d", addr, int(pg.nAll), int(pg.nDel));
 }
 
+void AddrBreaks::forget(uint32_t addr, uint32_t n) {
+    const uint64_t end = uint64_t(addr) + n;
+    for (auto pit = pages_.lower_bound(pageOf(addr)); pit != pages_.end() && pit->first < end; ++pit)
+        for (auto& [a, h] : pit->second.index)
+            if (a >= addr && a < end && h->set_) {
+                DBK_LOG("AddrBreaks::forget 0x%x", a);
+                mem_.dropByte(a);
+                h->set_ = false;
+            }
+}
+
 AddrBreakHndlr* AddrBreaks::find(uint32_t addr, uint32_t nBytes) const {
     if (nBytes == 0) {
         auto pit = pages_.find(pageOf(addr));

@@ -29,6 +29,8 @@ struct AddrBreakMemory {
     virtual ~AddrBreakMemory() = default;
     virtual bool readByte(uint32_t addr, uint8_t& byte) = 0;
     virtual bool writeByte(uint32_t addr, uint8_t byte) = 0;
+    // Drops an int3 of ours at addr without writing the memory there.
+    virtual void dropByte(uint32_t) {}
 };
 
 // An address-break handler is one of its process's event handlers (REDUCE
@@ -115,6 +117,9 @@ public:
     void sweep();
     // The process went: every handler is dropped, nothing written.
     void clear();
+    // The memory of [addr, addr + n) is gone (a module was unmapped): the
+    // int3s there count as pulled, and no saved byte is written back.
+    void forget(uint32_t addr, uint32_t n);
     bool empty() const;
     // Drops a handler that leaves its list from every step-over queue.
     void dropStepOverWaiter(EvHndlr* h);

@@ -1,5 +1,6 @@
 #include "RunCtl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -77,6 +78,14 @@ DbkRc RunHndlr::addWaitingHndlr(uint32_t kind, EvHndlr* h, IThread* ifThread) {
     DBK_LOG("RunHndlr::addWaitingHndlr(%s) hndlr 0x%x ifThreadId 0x%x", waitKindName(kind),
             unsigned(uintptr_t(h)), ifThread ? ifThread->osThreadId() : 0u);
     if (kind != RW_ALL_RUN) protectPending_ = 1;
+    if (kind == RW_ANY_AT_SOURCE || kind == RW_ONE_AT_SOURCE) {
+        // Waits until a thread reaches source, however the threads run.
+        armSourceTraps();
+        waiters_.push_back({h, kind, ifThread});
+        DbkRc rc = h->pending();
+        runThreads();
+        return rc;
+    }
     if (kind != RW_ANY_STOPPED && runThreads() == 1) return DbkRc::ok();
     waiters_.push_back({h, kind, ifThread});
     DbkRc rc = h->pending();
@@ -97,12 +106,42 @@ void RunHndlr::delWaitingHndlr(EvHndlr* h) {
     bool anyStopWaiter = false;
     for (const Waiter& w : waiters_) anyStopWaiter |= w.kind == RW_ANY_STOPPED;
     if (!anyStopWaiter) stopProtectOn_ = 0;
+    disarmSourceTrapsIfIdle();
     if (waiters_.empty() && threadToStep_ && threadToStep_->stepOwner) {
         // Nobody waits for the run any more: its step over the int3 ends
         // without waking the run handler, which then chooses afresh.
         if (auto* abh = dynamic_cast<AddrBreakHndlr*>(threadToStep_->stepOwner))
             if (abh->delStepOverHndlr(this)) threadToStep_ = nullptr;
     }
+}
+
+void RunHndlr::armSourceTraps() {
+    if (!traps_.empty()) return;
+    for (uint32_t a : w32_->sourceEntries()) {
+        if (std::find(traps_.begin(), traps_.end(), a) != traps_.end()) continue;
+        AddrBreakHndlr* h = w32_->breaks().add(a, sourceTrapCallback, uintptr_t(this), nullptr);
+        if (h->isSet()) traps_.push_back(a);
+        else w32_->breaks().del(a, sourceTrapCallback, uintptr_t(this), nullptr);
+    }
+    DBK_LOG("RunHndlr::armSourceTraps %d", int(traps_.size()));
+}
+
+void RunHndlr::disarmSourceTrapsIfIdle() {
+    for (const Waiter& w : waiters_)
+        if (w.kind == RW_ANY_AT_SOURCE || w.kind == RW_ONE_AT_SOURCE) return;
+    for (uint32_t a : traps_) w32_->breaks().del(a, sourceTrapCallback, uintptr_t(this), nullptr);
+    traps_.clear();
+}
+
+uint32_t RunHndlr::sourceTrapCallback(uint32_t addr, uintptr_t self, IProc*, IThread* thread) {
+    auto* r = reinterpret_cast<RunHndlr*>(self);
+    for (const Waiter& w : r->waiters_) {
+        if (w.kind == RW_ANY_AT_SOURCE || (w.kind == RW_ONE_AT_SOURCE && w.thread == thread)) {
+            if (AddrBreakHndlr* h = r->w32_->breaks().find(addr)) h->setReduceParm(r, RV_STMT_FOUND);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 uint32_t RunHndlr::runThreads() {
@@ -217,6 +256,7 @@ uint32_t RunHndlr::advance(DbgEvent& ev) {
             it = waiters_.erase(it);
             matched = true;
         }
+        disarmSourceTrapsIfIdle();
         if (matched) return ADV_REDUCED;
         if (outcome == RV_ALL_RUNNING || runThreads() != 1) return ADV_HANDLED;
         outcome = RV_ALL_RUNNING;

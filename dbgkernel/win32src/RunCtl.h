@@ -47,8 +47,16 @@ public:
     IThread* threadToStep() const { return threadToStep_; }
     // Set by the exception handling with a break-in (PROTECT_FAULT).
     uint32_t faultAddr = 0;
+    size_t sourceTraps() const { return traps_.size(); }
 
 private:
+    // The emulator cannot protect code pages from outside, so reaching
+    // source is seen through address breaks at the entries of the functions
+    // that have source, planted while someone waits for source.
+    void armSourceTraps();
+    void disarmSourceTrapsIfIdle();
+    static uint32_t sourceTrapCallback(uint32_t addr, uintptr_t self, IProc* proc, IThread* thread);
+    std::vector<uint32_t> traps_;
     struct Waiter {
         EvHndlr* hndlr;
         uint32_t kind;

@@ -13,6 +13,10 @@
 #include "IBkPt.h"
 #include "W32EvThread.h"
 #include "W32Thread.h"
+#include "W32SrcBkPt.h"
+#include "W32EvBkPt.h"
+#include "DataBkPt.h"
+#include "StmtStep.h"
 
 namespace dbk {
 
@@ -335,6 +339,11 @@ uint32_t W32Proc::handleException(DbgEvent& e, W32Thread* t, const DebugEvent& e
                 e.reduceTo(0, runHndlr_.get(), RV_PROTECT_FAULT, this, t);
                 return ADV_REDUCED;
             }
+            // An access to a watched page is the data breakpoints' to judge.
+            if (dataBkPts_ && dataBkPts_->reduceFault(ev.exception.info[1], ev.exception.info[0] == 1, addr, t)) {
+                e.reduceTo(0, dataBkPts_->handler(), RV_PROTECT_FAULT, this, t);
+                return ADV_REDUCED;
+            }
             t->setFaultString("Access violation at 0x%08X: %s of address 0x%08X", addr,
                               accessText(ev.exception.info[0]), ev.exception.info[1]);
             break;
@@ -344,6 +353,13 @@ uint32_t W32Proc::handleException(DbgEvent& e, W32Thread* t, const DebugEvent& e
     }
     ctx->faultCode_ = ev.exception.code;
     lastWasFault_ = true;
+    // The exception breakpoint is asked; the thread stops at the fault
+    // either way (as without it), the stop being the breakpoint's when it
+    // answers 1.
+    if (xev_ && xev_->verified && xev_->faultOccurs(addr, t)) {
+        t->changeWhyStopped(DbkTStop_FAULT | DbkTStop_XEV);
+        return ADV_HANDLED;
+    }
     t->changeWhyStopped(DbkTStop_FAULT | (ev.exception.firstChance ? uint32_t(DbkTStop_1STCHANCE) : 0u));
     return ADV_HANDLED;
 }
@@ -373,13 +389,25 @@ uint32_t W32Proc::handleLoadDll(W32Thread* t, const DebugEvent& ev) {
     }
     DBK_LOG(" uniRC %d strCount %d imageName(0x%x)<%s> base 0x%x fUnicode %d", 1, int(name.size()), at,
             name.c_str(), ev.dll.base, int(ev.dll.unicode));
-    addPEFile(ev.dll.base, name);
+    ModuleRecord* rec = addPEFile(ev.dll.base, name);
+    // Breakpoints waiting for this module bind now (the ones made before the
+    // program ran are planted at its first instruction).
+    if (rec && !firstInstrAddr)
+        for (uint32_t id : nativeUnitIds(rec)) verifyBkPts(id, true);
     if (!opts.stopOnDllLoad) return CONT_CONTINUE;
     t->changeWhyStopped(DbkTStop_DLL_LOAD);
     return CONT_NO_CONTINUE;
 }
 
 uint32_t W32Proc::handleUnloadDll(W32Thread* t, const DebugEvent& ev) {
+    for (const LoadedModule& m : loaded_) {
+        if (m.bias != ev.dll.base || m.program) continue;
+        // The loader has unmapped the module by now: its int3s are given up
+        // without writing the saved bytes into what lies there now.
+        addrBreaks_.forget(m.record->base, m.record->size);
+        for (uint32_t id : nativeUnitIds(m.record.get())) verifyBkPts(id, false);
+        break;
+    }
     delPEFile(ev.dll.base);
     if (!opts.stopOnDllUnload) return CONT_CONTINUE;
     t->changeWhyStopped(DbkTStop_DLL_UNLOAD);
@@ -504,6 +532,8 @@ void W32Proc::cancelCommands() {
 
 void W32Proc::procExitCleanup() {
     unVerifyBkPts();
+    srcLocPool_.clear();
+    if (dataBkPts_) dataBkPts_->reset();
     while (ListLink* l = threads.first()) delThread(static_cast<IThread*>(l));
     if (auto* ne = nativeEvaluator()) {
         ne->dropUnits(1);
@@ -672,9 +702,74 @@ HRESULT W32Proc::stop(DbkRc* rc) {
 }
 
 HRESULT W32Proc::runToFirstSource(DbkRc* rc) {
-    // Needs the line tables of the symbol readers.
-    *rc = DbkRc::error(DBKERR_INVALID);
+    DbkApiGuard g(session, "W32Proc::runToFirstSource");
+    *rc = runToSource();
     return 0;
+}
+
+DbkRc W32Proc::runToSource() {
+    if (!alive) return DbkRc::error(DBKERR_RUN_CMD);
+    // Without line tables there is no source to run to.
+    if (!nativeEvaluator() || sourceEntries().empty()) return DbkRc::error(DBKERR_INVALID);
+    DbkRc rc = evHndlrs.addHndlr(new RunCmdHndlr(this, true));
+    wakeEvThread();
+    return rc;
+}
+
+DbkRc W32Proc::stmtStepThread(W32Thread* t, bool stepInto, bool runTo1stSource) {
+    if (!alive) return DbkRc::error(DBKERR_RUN_CMD);
+    DbkRc rc = evHndlrs.addHndlr(new StmtStepHndlr(t, stepInto, runTo1stSource));
+    wakeEvThread();
+    return rc;
+}
+
+std::vector<uint32_t> W32Proc::sourceEntries() {
+    std::vector<uint32_t> out;
+    NativeEvaluator* ne = nativeEvaluator();
+    if (!ne || !ne->library()) return out;
+    static std::vector<uint32_t>* gOut = nullptr;
+    gOut = &out;
+    for (auto& [m, eval] : modules_) {
+        CircList::Iter it(m->units);
+        while (ListLink* l = it.next()) {
+            auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+            if (u->eval != ne || !u->hasDbgInfo_) continue;
+            ne->library()->getFuncEntryPoints(int(u->key), [](const char*, uint32_t a) {
+                if (a) gOut->push_back(a);
+                return 1;
+            });
+        }
+    }
+    gOut = nullptr;
+    return out;
+}
+
+SrcBkPtLoc* W32Proc::allocSrcBkPtLoc() {
+    for (auto& l : srcLocPool_)
+        if (!l->owner) return l.get();
+    srcLocPool_.push_back(std::make_unique<SrcBkPtLoc>());
+    return srcLocPool_.back().get();
+}
+
+std::vector<uint32_t> W32Proc::nativeUnitIds(const ModuleRecord* m) const {
+    std::vector<uint32_t> ids;
+    CircList::Iter it(const_cast<ModuleRecord*>(m)->units);
+    while (ListLink* l = it.next()) {
+        auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+        if (dynamic_cast<NativeEvaluator*>(u->eval)) ids.push_back(u->id);
+    }
+    return ids;
+}
+
+ILinkUnit* W32Proc::linkUnitById(uint32_t id) const {
+    for (const LoadedModule& m : loaded_) {
+        CircList::Iter it(m.record->units);
+        while (ListLink* l = it.next()) {
+            auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+            if (u->id == id) return u;
+        }
+    }
+    return nullptr;
 }
 
 HRESULT W32Proc::terminate(uint32_t, DbkRc* rc) {
@@ -756,8 +851,53 @@ bool W32Proc::plantBreak(uint32_t addr) {
     return false;
 }
 
+bool W32Proc::protectPage(uint32_t page, uint32_t prot) {
+    uint32_t fn = 0;
+    for (const LoadedModule& m : loaded_)
+        if (const ElfImage::Symbol* s = m.elf ? m.elf->find("mprotect") : nullptr; s && s->value && s->type == 2) {
+            fn = s->value + m.bias;
+            break;
+        }
+    if (!fn || !returnTrapAddr) return false;
+    platform::CriticalSectionLocker l(debugLock);
+    if (cache_) cache_->flush();
+    const uint32_t args[3] = {page, 0x1000, prot};
+    uint32_t result = ~0u;
+    const bool ok = debuggee_ && debuggee_->callFunction(fn, args, 3, returnTrapAddr, result);
+    DBK_LOG("W32Proc::protectPage 0x%x prot %d -> %d result %d", page, int(prot), int(ok), int(result));
+    return ok && result == 0;
+}
+
 bool W32Proc::plantAddrBkPt(IAddrBkPt* bp) {
-    // Code breakpoints only: the emulator's stub offers no data watch here.
+    // A data address inside code is a code breakpoint.
+    if (bp->access != AddrBkPt_EXEC && isCodeAddr(bp->addr)) {
+        DBK_LOG("W32Proc::verifyIAddrBkPt at 0x%x -> EXECUTE len 1", bp->addr);
+        bp->access = AddrBkPt_EXEC;
+        bp->length = 1;
+    }
+    if (bp->access == AddrBkPt_READ || bp->access == AddrBkPt_WRITE) {
+        // The debug-register road does not exist under the emulator: every
+        // data breakpoint is watched through its page's protection.
+        if (!DataBkPtSummary::validRange(bp->addr, bp->length)) {
+            if (!bp->invalid) bp->changed = 1;
+            bp->invalid = 1;
+            return false;
+        }
+        uint8_t buf[4];
+        uint32_t n = 0;
+        DbkRc rc;
+        getMem(bp->addr, bp->length, buf, &n, &rc);
+        // Not before the program's first instruction, and only readable memory.
+        if (n != bp->length || firstInstrAddr) return false;
+        if (!dataBkPts_) dataBkPts_ = std::make_unique<DataBkPtSummary>(this);
+        const bool ok = dataBkPts_->addBkPt(bp);
+        if (ok && bp->invalid) {
+            bp->invalid = 0;
+            bp->changed = 1;
+        }
+        if (ok) bp->changed = 1;
+        return ok;
+    }
     if (bp->access != AddrBkPt_EXEC) return false;
     AddrBreakHndlr* h = addrBreaks_.add(bp->addr, IAddrBkPt::addrBreakCallBack, uintptr_t(bp), nullptr);
     if (h->isSet()) {
@@ -769,6 +909,10 @@ bool W32Proc::plantAddrBkPt(IAddrBkPt* bp) {
 }
 
 void W32Proc::unplantAddrBkPt(IAddrBkPt* bp) {
+    if (bp->access != AddrBkPt_EXEC) {
+        if (dataBkPts_) dataBkPts_->delBkPt(bp);
+        return;
+    }
     if (!bp->handler) return;
     bp->handler = nullptr;
     addrBreaks_.del(bp->addr, IAddrBkPt::addrBreakCallBack, uintptr_t(bp), nullptr);
@@ -790,6 +934,12 @@ bool W32Proc::BreakMemory::writeByte(uint32_t addr, uint8_t byte) {
     platform::CriticalSectionLocker l(p->debugLock);
     if (p->cache_) p->cache_->flush();
     return p->debuggee_ && p->debuggee_->writeMemory(addr, &byte, 1);
+}
+
+void W32Proc::BreakMemory::dropByte(uint32_t addr) {
+    platform::CriticalSectionLocker l(p->debugLock);
+    if (p->cache_) p->cache_->flush();
+    if (p->debuggee_) p->debuggee_->dropBreak(addr);
 }
 
 // ---- symbols, evaluators -----------------------------------------------------
@@ -927,14 +1077,40 @@ HRESULT W32Proc::getEvaluator(uint32_t kind, IDbkEvaluator** e) {
     return 0;
 }
 
-HRESULT W32Proc::newSrcBkPt(IDbkSrcBkPtClntOps*, uint32_t, IDbkSrcBkPt** b) {
-    *b = nullptr;
+HRESULT W32Proc::newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, IDbkSrcBkPt** b) {
+    DbkApiGuard g(session, "W32Proc::newSrcBkPt");
+    auto* bp = new W32SrcBkPt(this, ops);
+    bp->AddRef();  // the IDE's reference, beside the kernel's
+    if (createDisabled) bp->enabled = 0;
+    unverifiedList.append(bp);
+    // Before the first instruction the breakpoint waits for it.
+    if (alive && !firstInstrAddr) verifyBkPts();
+    *b = bp;
     return 0;
 }
-HRESULT W32Proc::setXEvBkPt(IDbkBkPtClntOps*, IDbkXEvBkPt** b) {
-    *b = nullptr;
+HRESULT W32Proc::setXEvBkPt(IDbkBkPtClntOps* ops, IDbkXEvBkPt** b) {
+    DbkApiGuard g(session, "W32Proc::setXEvBkPt");
+    // One per process: a second request answers the same object.
+    if (!xev_) {
+        xev_ = new W32XEvBkPt(this, ops);
+        unverifiedList.append(xev_);
+        if (alive) verifyBkPts();
+    }
+    xev_->AddRef();  // the IDE's reference
+    *b = xev_;
     return 0;
 }
+HRESULT W32Proc::setSREvBkPt(IDbkBkPtClntOps* ops, IDbkSREvBkPt** b) {
+    if (!srev_) {
+        srev_ = new W32SREvBkPt(this, ops);
+        unverifiedList.append(srev_);
+        if (alive) verifyBkPts();
+    }
+    srev_->AddRef();
+    *b = srev_;
+    return 0;
+}
+
 HRESULT W32Proc::setOrbEvBkPt(IDbkBkPtClntOps*, IDbkOrbEvBkPt** b) {
     *b = nullptr;
     return 0;

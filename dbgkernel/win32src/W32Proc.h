@@ -137,6 +137,25 @@ public:
     // Whether addr lies in a code section of a loaded module.
     bool isCodeAddr(uint32_t addr) const;
     DbkRc runAll();
+    // Runs the program until a thread reaches a line of source.
+    DbkRc runToSource();
+    // The entry addresses of the functions with source in every loaded module.
+    std::vector<uint32_t> sourceEntries();
+    // Statement steps of a thread (into or over calls).
+    DbkRc stmtStepThread(W32Thread* t, bool stepInto, bool runTo1stSource);
+    // A free location record of the source breakpoints (the pool is the
+    // process's; records are reused, freed together when none is in use).
+    struct SrcBkPtLoc* allocSrcBkPtLoc();
+    // The link unit of a loaded module with that id, or null.
+    ILinkUnit* linkUnitById(uint32_t id) const;
+    // Sets the protection (mprotect's bits) of one page of the stopped
+    // program by a call of its own mprotect; false when it cannot.
+    bool protectPage(uint32_t page, uint32_t prot);
+    class DataBkPtSummary* dataBkPts() { return dataBkPts_.get(); }
+    // The exception-event breakpoint is going.
+    void forgetXEvBkPt(class W32XEvBkPt* bp) { if (xev_ == bp) xev_ = nullptr; }
+    void forgetSREvBkPt(class W32SREvBkPt* bp) { if (srev_ == bp) srev_ = nullptr; }
+    HRESULT setSREvBkPt(IDbkBkPtClntOps* ops, IDbkSREvBkPt** bp) override;
     w32::Debuggee* debuggee() { return debuggee_.get(); }
     platform::CriticalSection debugLock;   // the debuggee link, shared with the event thread
     std::string path, commandLine, moduleBaseName, directory;
@@ -179,6 +198,7 @@ private:
         explicit BreakMemory(W32Proc* p) : p(p) {}
         bool readByte(uint32_t addr, uint8_t& byte) override;
         bool writeByte(uint32_t addr, uint8_t byte) override;
+        void dropByte(uint32_t addr) override;
         W32Proc* p;
     };
     BreakMemory breakMemory_{this};
@@ -188,6 +208,12 @@ private:
     static uint32_t firstInstrCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread);
     static uint32_t plantedCallback(uint32_t addr, uintptr_t, IProc* proc, IThread* thread);
     std::vector<std::pair<ModuleRecord*, IEvaluator*>> modules_;
+    std::vector<std::unique_ptr<struct SrcBkPtLoc>> srcLocPool_;
+    class W32XEvBkPt* xev_ = nullptr;
+    class W32SREvBkPt* srev_ = nullptr;   // the memory checker's: accepted, never planted
+    std::unique_ptr<class DataBkPtSummary> dataBkPts_;   // the process's one exception-event breakpoint
+    // The native link units of a module, for the breakpoint passes.
+    std::vector<uint32_t> nativeUnitIds(const ModuleRecord* m) const;
     std::vector<std::string> argv_;
     uint32_t pid_ = 0;
     uint32_t imageBase_ = 0;

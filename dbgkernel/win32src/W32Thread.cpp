@@ -116,8 +116,16 @@ HRESULT W32Thread::run(DbkRc* rc) {
 HRESULT W32Thread::stop(DbkRc* rc) { return w32proc->stop(rc); }
 
 // Statement steps and returns need the line tables of the symbol readers.
-HRESULT W32Thread::stmtStep(uint32_t, DbkRc* rc) { return refuse(rc); }
-HRESULT W32Thread::stmtStepOver(uint32_t, DbkRc* rc) { return refuse(rc); }
+HRESULT W32Thread::stmtStep(uint32_t runTo1stSource, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::stmtStep");
+    *rc = w32proc->stmtStepThread(this, true, runTo1stSource != 0);
+    return 0;
+}
+HRESULT W32Thread::stmtStepOver(uint32_t runTo1stSource, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::stmtStepOver");
+    *rc = w32proc->stmtStepThread(this, false, runTo1stSource != 0);
+    return 0;
+}
 
 HRESULT W32Thread::instrStep(DbkRc* rc) {
     DbkApiGuard g(session, "W32Thread::instrStep");

@@ -468,6 +468,51 @@ bool Debuggee::writeMemory(uint32_t addr, const void* buf, uint32_t n) {
     return false;
 }
 
+bool Debuggee::callFunction(uint32_t func, const uint32_t* args, uint32_t nArgs, uint32_t trap, uint32_t& result,
+                            uint32_t timeoutMs) {
+    if (exited_ || running_ || !waitingContinue_ || !func || !trap || nArgs > 8 || !fetchRegs()) return false;
+    uint32_t saved[gdb::kRegCount];
+    std::memcpy(saved, regs_, sizeof saved);
+    // Well below the red zone of the interrupted code, 16-byte aligned.
+    const uint32_t sp = (saved[gdb::ESP] - 512) & ~15u;
+    uint32_t frame[9] = {trap};
+    for (uint32_t i = 0; i < nArgs; ++i) frame[1 + i] = args[i];
+    const bool ownTrap = !breaks_.count(trap) && trap != loaderBreak_;
+    bool ok = gdb_->writeMemory(sp, frame, 4 * (nArgs + 1)) && gdb_->writeRegister(gdb::ESP, sp) &&
+              gdb_->writeRegister(gdb::EIP, func) &&
+              gdb_->writeRegister(gdb::EFLAGS, saved[gdb::EFLAGS] & ~kTraceFlag);
+    if (ok && ownTrap) ok = gdb_->insertBreak(trap);
+    gdb::Stop stop;
+    if (ok) ok = gdb_->resume(false, 0) && gdb_->waitStop(stop, timeoutMs);
+    if (!ok && gdb_->connected()) {
+        // Still running after the time allowed: stop it where it is.
+        if (gdb_->interrupt()) gdb_->waitStop(stop, 1000);
+    }
+    uint32_t now[gdb::kRegCount] = {};
+    const bool stopped = stop.kind == gdb::Stop::SIGNAL && gdb_->readRegisters(now);
+    ok = ok && stopped && stop.signal == SIGTRAP && now[gdb::EIP] == trap;
+    if (ok) result = now[gdb::EAX];
+    if (ownTrap) gdb_->removeBreak(trap);
+    if (stopped)
+        for (int i = 0; i <= gdb::EFLAGS; ++i)
+            if (now[i] != saved[i]) gdb_->writeRegister(gdb::Reg(i), saved[i]);
+    if (stop.kind == gdb::Stop::EXITED || stop.kind == gdb::Stop::KILLED || stop.kind == gdb::Stop::LOST) {
+        // The program ended inside the call: its end is the next event.
+        running_ = true;
+        return false;
+    }
+    haveRegs_ = false;
+    fetchRegs();
+    return ok;
+}
+
+void Debuggee::dropBreak(uint32_t addr) {
+    auto it = breaks_.find(addr);
+    if (it == breaks_.end()) return;
+    breaks_.erase(it);
+    if (addr != loaderBreak_) gdb_->removeBreak(addr);
+}
+
 bool Debuggee::debugBreak() {
     if (exited_) return false;
     breakRequested_ = true;

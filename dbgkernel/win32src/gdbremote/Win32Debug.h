@@ -91,6 +91,16 @@ public:
     bool setContext(const DbkRegs& regs, uint32_t tid = 0);
     uint32_t readMemory(uint32_t addr, void* buf, uint32_t n);
     bool writeMemory(uint32_t addr, const void* buf, uint32_t n);
+    // Takes an int3 of ours out of the stub's list without writing memory
+    // (the memory under it was unmapped).
+    void dropBreak(uint32_t addr);
+    // Calls a cdecl function of the stopped program in the thread of the
+    // last event: the words go on the stack below its stack pointer, the
+    // call returns to trap (a breakpoint for the call's time) and every
+    // register is put back afterwards. False when the program is not
+    // stopped or the call did not come back to the trap (a fault, the end).
+    bool callFunction(uint32_t func, const uint32_t* args, uint32_t nArgs, uint32_t trap, uint32_t& result,
+                      uint32_t timeoutMs = 3000);
     // Suspend counts per thread (0: the main thread); the previous count is
     // answered, as by the system.
     uint32_t suspendThread(uint32_t tid = 0) { return suspendCounts_[tid ? tid : mainTid_]++; }
