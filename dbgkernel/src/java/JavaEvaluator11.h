@@ -1,0 +1,130 @@
+// The Java side of a program on the classic (JDK 1.1) VM: no agent runs in
+// the VM; the kernel reads the VM's records from the host process's memory
+// and learns of events through the VM's exported event record.
+//
+// JavaEvaluator11 rewrites the program's path and arguments to start the VM
+// host, owns the class tables (JavaFiles11), the VM-wide single-step word and
+// the Java threads the VM reported, and decodes Java code addresses.
+// JavaEvHndlr11 handles one VM event each time a thread stops at the event
+// record's stub: it reads the record and acts on it through the evaluator
+// and the evaluator's host (JavaHost11, the process that runs the VM).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ClassicVm11.h"
+#include "JavaEvaluator12.h"
+#include "JavaFiles11.h"
+
+namespace jvmdbk {
+
+// What the evaluator needs of the process that hosts the VM.
+class JavaHost11 {
+public:
+    virtual ~JavaHost11() = default;
+    virtual VmMemory11& memory() = 0;
+    // Whether the process has a thread of that operating-system id.
+    virtual bool hasThread(uint32_t osId) = 0;
+    // Console output of the program: into the process's event log.
+    virtual void consoleOutput(bool toStderr, uint32_t osId, const std::string& text) = 0;
+};
+
+// A Java thread the VM reported, bound to its host thread.
+struct JavaThread11 {
+    uint32_t osId = 0;
+    uint32_t sysInfoAddr = 0;
+    uint8_t sysThread[cvm::kSysThreadSize] = {};
+    std::string name;
+    bool ended = false;
+};
+
+// Bit 31 marks a Java code address; bits 16-30 the 1-based file index; bits
+// 0-15 the line.
+constexpr uint32_t kJavaAddrBit = 0x80000000u;
+constexpr bool isJavaAddr(uint32_t a) { return (a & kJavaAddrBit) != 0; }
+constexpr uint32_t javaCodeAddr(uint32_t fileIndex1, uint32_t line) {
+    return kJavaAddrBit | ((fileIndex1 & 0x7FFF) << 16) | (line & 0xFFFF);
+}
+struct JavaSourcePos11 {
+    uint32_t fileIndex = 0, line = 0, symtab = 1;
+};
+
+class JavaEvaluator11 {
+public:
+    JavaEvaluator11(std::string hostPath, std::string vmParams);
+
+    // For a ".class" path: the VM host as the program, the arguments the VM
+    // parameters, the dotted class name and the old arguments; true. An applet
+    // page (".html", ".htm") is refused with a clear error (false, error set).
+    // Any other path: false with no error (the program starts natively).
+    bool checkPathArgs(const std::string& path, const std::string& args, JavaLaunch& launch, std::string& error);
+    bool isJavaProgram() const { return isJavaProgram_; }
+    bool hasMainMethod() const { return hasMain_; }
+    const std::string& mainClassName() const { return mainClassName_; }
+
+    // Whether a module that has loaded is the VM library, whose load makes
+    // the event handler.
+    bool isVmLibrary(const std::string& moduleName) const { return cvm::isVmLibraryModule(moduleName); }
+
+    void attach(JavaHost11* host);
+    JavaHost11* host() const { return host_; }
+    JavaFiles11& files() { return *files_; }
+
+    // The VM-wide single-step word: 1 while any thread steps.
+    void setJVMSingleStepFlag();
+    void clearJVMSingleStepFlag();
+    uint32_t singleStepWordAddr = 0;
+    int32_t singleStepCount() const { return singleStepCount_; }
+
+    // The Java thread for a host thread, from the VM's record of it.
+    JavaThread11* newThread(uint32_t osId, const uint8_t* sysRecord, uint32_t sysAddr);
+    JavaThread11* threadOf(uint32_t osId);
+    const std::vector<std::unique_ptr<JavaThread11>>& threads() const { return threads_; }
+
+    // Text of a char array by its handle; empty when it is none.
+    std::string readCharArray(uint32_t handle);
+
+    JavaSourcePos11 findSourceLine(uint32_t codeAddr) const;
+
+private:
+    std::string hostPath_, vmParams_;
+    JavaHost11* host_ = nullptr;
+    std::unique_ptr<JavaFiles11> files_;
+    std::string mainClassName_;
+    bool isJavaProgram_ = false, hasMain_ = false;
+    int32_t singleStepCount_ = 0;
+    std::vector<std::unique_ptr<JavaThread11>> threads_;
+};
+
+class JavaEvHndlr11 {
+public:
+    JavaEvHndlr11(JavaEvaluator11& ev, uint32_t eventRecordAddr) : ev_(ev), eventAddr_(eventRecordAddr) {}
+
+    // Writes 1 into the record's first word; false when that fails or the
+    // library has no record (the program then runs without Java events).
+    bool start();
+    // The address of the record's stub, where the host keeps its breakpoint.
+    uint32_t stubAddr() const { return eventAddr_ + cvm::kEventStub; }
+
+    enum class Decision { Continue, Stop };
+    // Handles the event whose stub the thread osId executed.
+    Decision advance(uint32_t osId);
+
+    uint32_t lastKind() const { return lastKind_; }
+
+private:
+    void initEvent(const uint32_t* arg);
+    void threadDelta(uint32_t osId, const uint32_t* arg);
+    void output(uint32_t osId, const uint32_t* arg);
+    bool readSysThread(uint32_t addr, uint8_t* rec);
+
+    JavaEvaluator11& ev_;
+    uint32_t eventAddr_;
+    uint32_t lastKind_ = ~0u;
+};
+
+}  // namespace jvmdbk
