@@ -81,22 +81,263 @@ void JavaEvaluator11::clearJVMSingleStepFlag() {
     }
 }
 
-std::string JavaEvaluator11::readCharArray(uint32_t handle) {
-    if (!handle || !host_) return {};
+namespace {
+
+constexpr uint32_t kMaxTextUnits = 1u << 20;
+
+// Signature text in dotted form without the final ";".
+std::string dottedSignature(std::string s) {
+    for (char& c : s)
+        if (c == '/') c = '.';
+    if (!s.empty() && s.back() == ';') s.pop_back();
+    return s;
+}
+
+uint32_t valueSize(const std::string& signature) {
+    return !signature.empty() && (signature[0] == 'J' || signature[0] == 'D') ? 8 : 4;
+}
+
+}  // namespace
+
+bool JavaEvaluator11::readClassFields(JavaClass11* cls) {
+    if (!cls || !host_) return false;
+    if (cls->fieldCount >= 0) return true;
+    VmMemory11& mem = host_->memory();
+    uint32_t bodyAddr = 0;
+    uint8_t body[cvm::kClassBodySize];
+    if (!mem.readDword(cls->handle, bodyAddr) || !bodyAddr) return false;
+    if (mem.read(bodyAddr, body, sizeof body) != sizeof body) {
+        DBK_COMMON_FAIL("(nRead == sizeof(javaClass))");
+        return false;
+    }
+    uint32_t n = body[cvm::kClassFieldCount] | body[cvm::kClassFieldCount + 1] << 8;
+    uint32_t array = le32(body + cvm::kClassFields);
+    std::vector<JavaVarInfo11> fields, statics;
+    if (n > 0) {
+        if (!array || uint64_t(array) + uint64_t(n) * cvm::kFieldBlockSize > 0x100000000ull) return false;
+        std::vector<uint8_t> blocks(size_t(n) * cvm::kFieldBlockSize);
+        if (mem.read(array, blocks.data(), uint32_t(blocks.size())) != blocks.size()) {
+            DBK_COMMON_FAIL("(nRead == size)");
+            return false;
+        }
+        for (uint32_t i = 0; i < n; i++) {
+            const uint8_t* b = &blocks[size_t(i) * cvm::kFieldBlockSize];
+            JavaVarInfo11 v;
+            std::string sig;
+            mem.readString(le32(b + 0x08), v.name, 1024);
+            mem.readString(le32(b + 0x04), sig, 1024);
+            v.signature = dottedSignature(sig);
+            uint16_t access = uint16_t(b[0x10] | b[0x11] << 8);
+            v.flags = uint16_t(access & ~kVarReference);
+            if (!sig.empty() && (sig[0] == 'L' || sig[0] == '[')) v.flags |= kVarReference;
+            uint32_t word = le32(b + 0x14);
+            if (!(access & 0x08)) v.location = word;
+            else if (valueSize(sig) > 4) v.location = word;
+            else if ((access & 0x1000) && (access & 0x10)) v.location = word;
+            else v.location = array + i * cvm::kFieldBlockSize + 0x14;
+            (access & 0x08 ? statics : fields).push_back(std::move(v));
+        }
+    }
+    cls->staticCount = int32_t(statics.size());
+    fields.insert(fields.end(), statics.begin(), statics.end());
+    cls->fields = std::move(fields);
+    cls->fieldCount = int32_t(n);
+    cls->constPool = le32(body + cvm::kClassConstPool);
+    return true;
+}
+
+bool JavaEvaluator11::readLocalVars(JavaMethod11* m) {
+    if (!m || !host_ || m->localCache) return m && m->localCache;
+    if (m->variableCount < 1) return false;
+    VmMemory11& mem = host_->memory();
+    uint8_t mb[cvm::kMethodBlockSize];
+    if (mem.read(m->methodBlock, mb, sizeof mb) != sizeof mb) {
+        DBK_COMMON_FAIL("( nRead == sizeof(mb) )");
+        return false;
+    }
+    // The count as the block gives it now, capped as at load.
+    uint32_t count = std::min(le32(mb + cvm::kMethodLocalCount), cvm::kMaxLocalEntries);
+    uint32_t table = le32(mb + cvm::kMethodLocals);
+    if (!count || !table) return false;
+    std::vector<uint8_t> raw(size_t(count) * cvm::kLocalVarEntrySize);
+    if (mem.read(table, raw.data(), uint32_t(raw.size())) != raw.size()) {
+        DBK_COMMON_FAIL("(nRead == size)");
+        return false;
+    }
+    // Names through the class's constant pool: the entry holds the text's
+    // address. The pool's size is not known from outside: an index is
+    // believed when the word at it reads and leads to text.
+    uint32_t cpool = 0;
+    uint8_t body[cvm::kClassBodySize];
+    if (mem.read(m->cls->body, body, sizeof body) == sizeof body) cpool = le32(body + cvm::kClassConstPool);
+    auto cpText = [&](int16_t index, std::string& out) {
+        uint32_t at = 0;
+        out.clear();
+        return cpool && index > 0 && mem.readDword(cpool + uint32_t(index) * 4, at) && mem.readString(at, out, 1024);
+    };
+    auto cache = std::make_unique<JavaLocalVarCache11>();
+    for (uint32_t i = 0; i < count; i++) {
+        const uint8_t* e = &raw[size_t(i) * cvm::kLocalVarEntrySize];
+        JavaVarInfo11 v;
+        std::string sig;
+        cpText(int16_t(e[8] | e[9] << 8), v.name);
+        cpText(int16_t(e[10] | e[11] << 8), sig);
+        v.signature = dottedSignature(sig);
+        v.location = le32(e + 12);
+        v.flags = kVarLocal;
+        if (!sig.empty() && (sig[0] == 'L' || sig[0] == '[')) v.flags |= kVarReference;
+        cache->vars.push_back(std::move(v));
+        cache->ranges.push_back({m->code + le32(e), le32(e + 4)});
+    }
+    // A name met again: both flagged, the later one moved behind.
+    size_t visible = cache->vars.size();
+    for (size_t pos = 1; pos < visible;) {
+        bool dup = false;
+        for (size_t j = 0; j < pos; j++)
+            if (cache->vars[j].name == cache->vars[pos].name) {
+                cache->vars[j].flags |= kVarDuplicate;
+                dup = true;
+            }
+        if (!dup) { pos++; continue; }
+        cache->vars[pos].flags |= kVarDuplicate;
+        JavaVarInfo11 v = cache->vars[pos];
+        auto r = cache->ranges[pos];
+        cache->vars.erase(cache->vars.begin() + long(pos));
+        cache->ranges.erase(cache->ranges.begin() + long(pos));
+        cache->vars.push_back(v);
+        cache->ranges.push_back(r);
+        visible--;
+    }
+    if (m->localCache) m->localCache->method = nullptr;
+    cache->method = m;
+    m->localCache = cache.get();
+    m->variableCount = uint32_t(visible);
+    caches_.push_back(std::move(cache));
+    return true;
+}
+
+void JavaEvaluator11::dropLocalVarCaches() {
+    for (auto& c : caches_)
+        if (c->method) c->method->localCache = nullptr;
+    caches_.clear();
+}
+
+bool JavaEvaluator11::readObjectHeader(uint32_t handle, ObjectHeader& out) {
+    out = ObjectHeader{};
+    if (!handle || !host_) return false;
     VmMemory11& mem = host_->memory();
     uint8_t h[8];
-    if (mem.read(handle, h, 8) != 8) return {};
-    uint32_t body = le32(h), word = le32(h + 4);
-    if ((word & 0x1F) != 5 || !body) return {};
-    uint32_t n = std::min<uint32_t>(word >> 5, 65535);
-    std::vector<uint8_t> units(size_t(n) * 2);
-    if (n && mem.read(body, units.data(), uint32_t(units.size())) != units.size()) return {};
-    std::string s;
-    for (uint32_t i = 0; i < n; i++) {
-        uint16_t u = uint16_t(units[i * 2] | units[i * 2 + 1] << 8);
-        s += u < 0x80 ? char(u) : '?';
+    if (mem.read(handle, h, 8) != 8) {
+        DBK_COMMON_FAIL("(nRead == 8)");
+        return false;
     }
+    out.body = le32(h);
+    uint32_t word = le32(h + 4);
+    out.typeCode = word & 0x1F;
+    if (out.typeCode) {
+        out.length = word >> 5;
+        uint32_t elemHandle = 0;
+        uint64_t after = uint64_t(out.body) + uint64_t(out.length) * 4;
+        if (out.typeCode == 2 && out.body && after + 4 <= 0x100000000ull &&
+            mem.readDword(uint32_t(after), elemHandle))
+            out.cls = files_->classByHandle(elemHandle);
+        return true;
+    }
+    uint32_t classHandle = 0;
+    if (!word || !mem.readDword(word, classHandle)) return false;
+    out.cls = files_->classByHandle(classHandle);
+    return out.cls && readClassFields(out.cls);
+}
+
+bool JavaEvaluator11::readUnicodeText(uint32_t addr, uint32_t count, std::string& out) {
+    out.clear();
+    if (!host_ || count > kMaxTextUnits) return false;  // count * 2 stays far below 2^32
+    if (!count) return true;
+    if (!addr || uint64_t(addr) + uint64_t(count) * 2 > 0x100000000ull) return false;
+    std::vector<uint8_t> units(size_t(count) * 2);
+    if (host_->memory().read(addr, units.data(), uint32_t(units.size())) != units.size()) {
+        DBK_COMMON_FAIL("(nRead == 2*arrayLen)");
+        return false;
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        uint16_t u = uint16_t(units[i * 2] | units[i * 2 + 1] << 8);
+        out += u < 0x80 ? char(u) : '?';
+    }
+    return true;
+}
+
+std::string JavaEvaluator11::readCharArray(uint32_t handle) {
+    ObjectHeader h;
+    std::string s;
+    if (!readObjectHeader(handle, h) || h.typeCode != 5 || !h.body) return s;
+    readUnicodeText(h.body, h.length, s);
     return s;
+}
+
+bool JavaEvaluator11::readStringObject(uint32_t handle, std::string& out) {
+    out.clear();
+    if (!handle || !host_) return false;
+    VmMemory11& mem = host_->memory();
+    uint32_t body = 0;
+    uint8_t rec[12];
+    if (!mem.readDword(handle, body) || !body) return false;
+    if (mem.read(body, rec, 12) != 12) {
+        DBK_COMMON_FAIL("(nRead == 12)");
+        return false;
+    }
+    uint32_t value = le32(rec), offset = le32(rec + 4), count = le32(rec + 8);
+    ObjectHeader chars;
+    if (!readObjectHeader(value, chars) || chars.typeCode != 5 || !chars.body) return false;
+    // offset + count must lie inside the array.
+    if (uint64_t(offset) + count > chars.length) return false;
+    return readUnicodeText(chars.body + offset * 2, count, out);
+}
+
+std::string JavaEvaluator11::threadGroupName(uint32_t groupHandle) {
+    if (!groupHandle || !host_) return {};
+    VmMemory11& mem = host_->memory();
+    uint32_t body = 0, nameHandle = 0, stringBody = 0, chars = 0;
+    uint8_t group[40];
+    if (!mem.readDword(groupHandle, body) || !body) return {};
+    if (mem.read(body, group, sizeof group) != sizeof group) {
+        DBK_COMMON_FAIL("(nRead == sizeof( JVMClassjava_lang_ThreadGroup ) )");
+        return {};
+    }
+    nameHandle = le32(group + 4);
+    if (!nameHandle || !mem.readDword(nameHandle, stringBody) || !stringBody || !mem.readDword(stringBody, chars))
+        return {};
+    return readCharArray(chars);
+}
+
+bool JavaEvaluator11::readInterfaceIndices(JavaClass11* cls, std::vector<uint16_t>& out) {
+    out.clear();
+    if (!cls || !host_) return false;
+    VmMemory11& mem = host_->memory();
+    uint8_t body[cvm::kClassBodySize];
+    if (mem.read(cls->body, body, sizeof body) != sizeof body) return false;
+    uint32_t n = body[cvm::kClassInterfaceCount] | body[cvm::kClassInterfaceCount + 1] << 8;
+    uint32_t at = le32(body + cvm::kClassInterfaces);
+    if (!n) return true;
+    if (!at || uint64_t(at) + uint64_t(n) * 2 > 0x100000000ull) return false;
+    std::vector<uint8_t> raw(size_t(n) * 2);
+    if (mem.read(at, raw.data(), uint32_t(raw.size())) != raw.size()) return false;
+    for (uint32_t i = 0; i < n; i++) out.push_back(uint16_t(raw[i * 2] | raw[i * 2 + 1] << 8));
+    return true;
+}
+
+bool JavaEvaluator11::readValue(const JavaVarInfo11& var, uint64_t& value) {
+    value = 0;
+    if (!host_) return false;
+    uint32_t size = valueSize(var.signature);
+    if ((var.flags & 0x1000) && (var.flags & 0x10) && size == 4) {
+        value = var.location;  // the constant itself
+        return true;
+    }
+    if (!var.location) return false;
+    uint8_t b[8] = {};
+    if (host_->memory().read(var.location, b, size) != size) return false;
+    for (uint32_t i = 0; i < size; i++) value |= uint64_t(b[i]) << (8 * i);
+    return true;
 }
 
 JavaThread11* JavaEvaluator11::newThread(uint32_t osId, const uint8_t* sysRecord, uint32_t sysAddr) {
@@ -115,7 +356,10 @@ JavaThread11* JavaEvaluator11::newThread(uint32_t osId, const uint8_t* sysRecord
     if (object && host_->memory().readDword(object, data) && data &&
         host_->memory().read(data, to, sizeof to) == sizeof to) {
         if (le32(to + cvm::kThreadSys) != sysAddr) DBK_COMMON_FAIL("(tInfo.PrivateInfo == (long)sysInfoAddr)");
-        else t->name = readCharArray(le32(to + cvm::kThreadName));
+        else {
+            t->name = readCharArray(le32(to + cvm::kThreadName));
+            t->group = threadGroupName(le32(to + cvm::kThreadGroup));
+        }
     }
     DBK_LOG("JavaThread11() ctor name %s osId 0x%x", t->name.c_str(), osId);
     return t;

@@ -38,7 +38,7 @@ struct JavaThread11 {
     uint32_t osId = 0;
     uint32_t sysInfoAddr = 0;
     uint8_t sysThread[cvm::kSysThreadSize] = {};
-    std::string name;
+    std::string name, group;
     bool ended = false;
 };
 
@@ -85,8 +85,27 @@ public:
     JavaThread11* threadOf(uint32_t osId);
     const std::vector<std::unique_ptr<JavaThread11>>& threads() const { return threads_; }
 
+    // Memory readers. Each answers false (or empty) when a structure could
+    // not be read whole, a pointer is null or a count is not believable.
+    bool readClassFields(JavaClass11* cls);
+    bool readLocalVars(JavaMethod11* method);
+    void dropLocalVarCaches();
+    struct ObjectHeader {
+        uint32_t body = 0;
+        uint32_t typeCode = 20;  // 20: not read
+        uint32_t length = 0;     // arrays
+        JavaClass11* cls = nullptr;
+    };
+    bool readObjectHeader(uint32_t handle, ObjectHeader& out);
     // Text of a char array by its handle; empty when it is none.
     std::string readCharArray(uint32_t handle);
+    bool readStringObject(uint32_t handle, std::string& out);
+    bool readUnicodeText(uint32_t addr, uint32_t count, std::string& out);
+    std::string threadGroupName(uint32_t groupHandle);
+    bool readInterfaceIndices(JavaClass11* cls, std::vector<uint16_t>& out);
+    // A field's value: 4 or 8 bytes by its signature; an inline constant is
+    // the location itself.
+    bool readValue(const JavaVarInfo11& var, uint64_t& value);
 
     JavaSourcePos11 findSourceLine(uint32_t codeAddr) const;
 
@@ -98,6 +117,7 @@ private:
     bool isJavaProgram_ = false, hasMain_ = false;
     int32_t singleStepCount_ = 0;
     std::vector<std::unique_ptr<JavaThread11>> threads_;
+    std::vector<std::unique_ptr<JavaLocalVarCache11>> caches_;
 };
 
 class JavaEvHndlr11 {

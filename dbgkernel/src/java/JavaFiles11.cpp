@@ -122,6 +122,15 @@ bool JavaMethod11::pc2line(uint32_t codeAddr, int32_t* line) const {
     return found;
 }
 
+int JavaMethod11::findLocalVar(const std::string& n, uint32_t pc) const {
+    if (!localCache) return -1;
+    for (size_t i = 0; i < localCache->vars.size(); i++) {
+        auto [start, length] = localCache->ranges[i];
+        if (localCache->vars[i].name == n && length > 0 && pc >= start && pc - start < length) return int(i);
+    }
+    return -1;
+}
+
 JavaMethod11* JavaClass11::findMethod(const std::string& n) {
     for (auto& m : methods)
         if (m.name == n) return &m;

@@ -21,6 +21,24 @@ namespace jvmdbk {
 
 class JavaClass11;
 class JavaSourceFile11;
+class JavaMethod11;
+
+// A field or local variable as read from the VM.
+struct JavaVarInfo11 {
+    std::string name;
+    std::string signature;  // dotted, without the final ";"
+    uint32_t location = 0;  // instance offset, static value or its address, or local slot
+    uint16_t flags = 0;     // access flags; 0x100 reference, 0x400 local, 0x200 name occurs twice
+};
+constexpr uint16_t kVarReference = 0x100, kVarDuplicate = 0x200, kVarLocal = 0x400;
+
+// A method's local variables, read once: first occurrences of each name in
+// front (the method's visible count), later ones behind.
+struct JavaLocalVarCache11 {
+    JavaMethod11* method = nullptr;
+    std::vector<JavaVarInfo11> vars;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;  // {absolute start, length}
+};
 
 struct JavaLineEntry11 {
     uint32_t pc = 0;  // byte-code offset from the method's first byte-code
@@ -46,6 +64,11 @@ public:
     int32_t firstLine = -1, lastLine = -1;      // lines of the lowest and the highest pc offset
     int32_t lowestLine = -1, highestLine = -1;  // smallest and greatest line of all entries
     uint32_t irregular = 0;                     // lines do not rise with the code
+    JavaLocalVarCache11* localCache = nullptr;  // owned by the evaluator; null until read
+
+    // The variable of that name live at pc, or -1; -1 too when the locals
+    // have not been read.
+    int findLocalVar(const std::string& name, uint32_t pc) const;
 };
 
 class JavaClass11 {
@@ -66,6 +89,10 @@ public:
     // Whether the body was read whole and its handle points back to it: only
     // such a record is written into.
     bool validated = false;
+    // Fields, read on first use: instance fields first, statics last.
+    int32_t fieldCount = -1, staticCount = 0;
+    std::vector<JavaVarInfo11> fields;
+    uint32_t constPool = 0;
 };
 
 class JavaSourceFile11 {

@@ -282,12 +282,94 @@ TEST(Java11Evaluator, PathsAndAddresses) {
     EXPECT_FALSE(cvm::isVmLibraryModule("/opt/vm/libjavai.so.old"));
 }
 
+TEST(Java11MemoryModel, StringsArraysAndLocals) {
+    ReportCapture reports;
+    ImageHost host;
+    JavaEvaluator11 ev("/host", "");
+    ev.attach(&host);
+    MemoryImage& m = host.mem;
+    // A char array "abcdefg" and a String over it with offset 3, count 2.
+    const uint32_t arr = 0x15000, arrBody = 0x15010, str = 0x15100, strBody = 0x15110;
+    m.put32(arr, arrBody);
+    m.put32(arr + 4, (7u << 5) | 5);
+    for (uint32_t i = 0; i < 7; i++) m.put16(arrBody + i * 2, uint16_t('a' + i));
+    m.put32(str, strBody);
+    m.put32(strBody, arr);
+    m.put32(strBody + 4, 3);
+    m.put32(strBody + 8, 2);
+    std::string text;
+    EXPECT_TRUE(ev.readStringObject(str, text));
+    EXPECT_EQ(text, "de");
+    EXPECT_EQ(ev.readCharArray(arr), "abcdefg");
+    // Offset and count beyond the array, an array of another type, a length
+    // whose byte size would overflow.
+    m.put32(strBody + 4, 0xFFFFFFFE);
+    EXPECT_FALSE(ev.readStringObject(str, text));
+    m.put32(arr + 4, (7u << 5) | 10);
+    EXPECT_EQ(ev.readCharArray(arr), "");
+    m.put32(arr + 4, (0x7FFFFFFu << 5) | 5);
+    EXPECT_EQ(ev.readCharArray(arr), "");
+    EXPECT_FALSE(ev.readUnicodeText(arrBody, 0x80000001u, text));
+    EXPECT_TRUE(g_reports.empty());
+
+    // Locals: "x" twice in different scopes, counted once, both findable.
+    ImageClass::build(m, {{0, 10}}, 1);
+    const uint32_t cp = 0x16000, vars = 0x16100;
+    m.put32(ImageClass::body + cvm::kClassConstPool, cp);
+    m.putText(0x16200, "x");
+    m.putText(0x16210, "I");
+    m.putText(0x16220, "s");
+    m.putText(0x16230, "Ljava/lang/String;");
+    m.put32(cp + 4 * 1, 0x16200);
+    m.put32(cp + 4 * 2, 0x16210);
+    m.put32(cp + 4 * 3, 0x16220);
+    m.put32(cp + 4 * 4, 0x16230);
+    const struct { uint32_t start, length; int16_t name, sig; uint32_t slot; } entries[] = {
+        {0, 10, 1, 2, 1}, {0, 30, 3, 4, 0}, {12, 8, 1, 2, 2}};
+    for (uint32_t i = 0; i < 3; i++) {
+        m.put32(vars + i * 16, entries[i].start);
+        m.put32(vars + i * 16 + 4, entries[i].length);
+        m.put16(vars + i * 16 + 8, uint16_t(entries[i].name));
+        m.put16(vars + i * 16 + 10, uint16_t(entries[i].sig));
+        m.put32(vars + i * 16 + 12, entries[i].slot);
+    }
+    m.put32(ImageClass::methods + cvm::kMethodLocals, vars);
+    m.put32(ImageClass::methods + cvm::kMethodLocalCount, 3);
+    JavaClass11* cls = ev.files().addClass(ImageClass::body);
+    ASSERT_TRUE(cls);
+    JavaMethod11* meth = &cls->methods.front();
+    ASSERT_TRUE(ev.readLocalVars(meth));
+    EXPECT_EQ(meth->variableCount, 2u);
+    ASSERT_EQ(meth->localCache->vars.size(), 3u);
+    EXPECT_EQ(meth->localCache->vars[1].name, "s");
+    EXPECT_EQ(meth->localCache->vars[1].signature, "Ljava.lang.String");
+    EXPECT_EQ(meth->localCache->vars[1].flags, kVarLocal | kVarReference);
+    EXPECT_EQ(meth->localCache->vars[0].flags, kVarLocal | kVarDuplicate);
+    EXPECT_EQ(meth->localCache->vars[2].flags, kVarLocal | kVarDuplicate);
+    EXPECT_EQ(meth->findLocalVar("x", 0x13000 + 3), 0);
+    EXPECT_EQ(meth->findLocalVar("x", 0x13000 + 14), 2);
+    EXPECT_EQ(meth->findLocalVar("x", 0x13000 + 10), -1);
+    ev.dropLocalVarCaches();
+    EXPECT_EQ(meth->localCache, nullptr);
+    EXPECT_EQ(meth->findLocalVar("x", 0x13000 + 3), -1);
+    // A local count far beyond the table's memory: refused, reported.
+    m.put32(ImageClass::methods + cvm::kMethodLocalCount, 0x10000000);
+    EXPECT_FALSE(ev.readLocalVars(meth));
+    EXPECT_EQ(g_reports, std::vector<std::string>{"(nRead == size)"});
+}
+
 #if CLASSICVM_HAVE
 
 // One class as javap shows it: source file and methods with their lines.
+struct JavapLocal {
+    uint32_t start, length, slot;
+    std::string name, signature;
+    bool operator==(const JavapLocal&) const = default;
+};
 struct JavapClass {
     std::string source;
     std::vector<std::pair<std::string, std::vector<std::pair<uint32_t, int32_t>>>> methods;
+    std::vector<std::vector<JavapLocal>> locals;  // per method
 };
 
 std::map<std::string, JavapClass> javap(const std::vector<std::string>& classFiles) {
@@ -326,6 +408,7 @@ std::map<std::string, JavapClass> javap(const std::vector<std::string>& classFil
             inLines = false;
             if (line.find("static {}") != std::string::npos) {
                 current->methods.push_back({"<clinit>", {}});
+                current->locals.emplace_back();
                 continue;
             }
             size_t paren = line.find('(');
@@ -334,13 +417,18 @@ std::map<std::string, JavapClass> javap(const std::vector<std::string>& classFil
             std::string name = head.substr(head.rfind(' ') + 1);
             if (name == cls) name = "<init>";
             current->methods.push_back({name, {}});
+            current->locals.emplace_back();
             continue;
         }
         if (line.find("LineNumberTable:") != std::string::npos) { inLines = true; continue; }
         if (line.find("LocalVariableTable:") != std::string::npos) { inLines = false; continue; }
-        unsigned ln = 0, pc = 0;
+        unsigned ln = 0, pc = 0, len = 0, slot = 0;
+        char name[256], sig[256];
         if (inLines && !current->methods.empty() && std::sscanf(line.c_str(), " line %u: %u", &ln, &pc) == 2)
             current->methods.back().second.push_back({pc, int32_t(ln)});
+        else if (!inLines && !current->locals.empty() &&
+                 std::sscanf(line.c_str(), " %u %u %u %255s %255s", &pc, &len, &slot, name, sig) == 5)
+            current->locals.back().push_back({pc, len, slot, name, sig});
     }
     p->Wait();
     return out;
@@ -357,8 +445,28 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     EXPECT_EQ(launch.arguments.back(), "one");
 
     JavaVmHost11 host(ev);
+    // When the program prints its last line, its statics are read from the
+    // stopped VM.
+    uint64_t total = 0, big = 0;
+    std::vector<std::string> counterFields;
+    host.onEvent = [&](uint32_t kind, uint32_t) {
+        auto log = host.consoleLog();
+        if (kind != cvm::JVMEvent_OUTPUT || log.empty() || log.back().second != "counter done\n") return;
+        JavaClass11* counter = ev.files().classByName("jdk11.Counter");
+        if (!counter || !ev.readClassFields(counter)) return;
+        for (auto& f : counter->fields) {
+            counterFields.push_back(f.name + " " + f.signature);
+            if (f.name == "total") ev.readValue(f, total);
+            if (f.name == "big") ev.readValue(f, big);
+        }
+        for (size_t c = 0; c < ev.files().classCount(); c++)
+            for (auto& m : ev.files().classAt(c)->methods) ev.readLocalVars(&m);
+    };
     ASSERT_TRUE(host.start(launch, error)) << error;
     ASSERT_TRUE(host.runToEnd(60000));
+    EXPECT_EQ(counterFields, (std::vector<std::string>{"step I", "letters [C", "total I", "big J"}));
+    EXPECT_EQ(total, 15u);
+    EXPECT_EQ(big, 5000000000u);
     EXPECT_EQ(host.exitCode(), 0u);
     ASSERT_TRUE(host.vmLibraryLoaded());
     ASSERT_TRUE(host.eventsActive());
@@ -376,6 +484,7 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     const JavaThread11& worker = *ev.threads()[1];
     EXPECT_EQ(mainThread.name, "main");
     EXPECT_EQ(worker.name, "worker");
+    EXPECT_EQ(worker.group, "main");
     EXPECT_TRUE(host.stubThreads().count(mainThread.osId));
     EXPECT_TRUE(host.stubThreads().count(worker.osId));
     EXPECT_NE(mainThread.osId, worker.osId);
@@ -421,6 +530,22 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
             for (auto& e : m.lines) got.push_back({e.pc, e.line});
             if (m.name != "<clinit>") EXPECT_EQ(got, jc.methods[i].second) << m.name;
             else EXPECT_TRUE(got.empty());
+            // The local variable tables, read while the program was stopped
+            // at its last line.
+            std::vector<JavapLocal> locals;
+            if (m.localCache)
+                for (size_t k = 0; k < m.localCache->vars.size(); k++) {
+                    auto& v = m.localCache->vars[k];
+                    auto [start, length] = m.localCache->ranges[k];
+                    locals.push_back({start - m.code, length, v.location, v.name, v.signature});
+                }
+            std::vector<JavapLocal> want = jc.locals[i];
+            for (auto& w : want) {
+                for (char& ch : w.signature)
+                    if (ch == '/') ch = '.';
+                if (!w.signature.empty() && w.signature.back() == ';') w.signature.pop_back();
+            }
+            EXPECT_EQ(locals, want) << m.name;
             i++;
         }
     }

@@ -83,6 +83,7 @@ bool JavaVmHost11::runToEnd(uint32_t ms) {
             if (ev.exception.code == EXC_BREAKPOINT && active_ && ev.exception.address == handler_->stubAddr()) {
                 handler_->advance(ev.tid);
                 events_.push_back({handler_->lastKind(), ev.tid});
+                if (onEvent) onEvent(handler_->lastKind(), ev.tid);
                 // On behind the stub's first byte, the breakpoint staying.
                 dbk::DbkRegs r{};
                 if (d_->getContext(r)) {

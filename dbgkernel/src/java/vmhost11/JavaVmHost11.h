@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +35,9 @@ public:
     bool start(const JavaLaunch& launch, std::string& error);
     // Runs the program until it ends or ms pass; false on time-out.
     bool runToEnd(uint32_t ms);
+
+    // Called after each VM event while its thread is still stopped.
+    std::function<void(uint32_t kind, uint32_t osId)> onEvent;
 
     uint32_t exitCode() const { return exitCode_; }
     bool vmLibraryLoaded() const { return handler_ != nullptr; }
