@@ -409,9 +409,29 @@ JavaEvHndlr11::Decision JavaEvHndlr11::advance(uint32_t osId) {
         if (arg[0]) ev_.files().addClass(arg[1]);
         break;
     case cvm::JVMEvent_OUTPUT: output(osId, arg); break;
+    case cvm::JVMEvent_EXCEPTION: return exception(osId, arg);
     default: break;
     }
     return Decision::Continue;
+}
+
+JavaEvHndlr11::Decision JavaEvHndlr11::exception(uint32_t osId, const uint32_t* arg) {
+    JavaThread11* t = ev_.threadOf(osId);
+    if (!t) return Decision::Continue;
+    DBK_LOG("JVMEvent_EXCEPTION thread %s catchPC 0x%x rawAddr 0x%x", t->name.c_str(), arg[1], arg[0]);
+    t->catchAddr = arg[1];
+    t->exceptionClass.clear();
+    JavaEvaluator11::ObjectHeader h;
+    ev_.readObjectHeader(arg[2], h);
+    if (h.cls) {
+        t->exceptionClass = h.cls->name.substr(0, 255);
+        DBK_LOG("JVMEvent_EXCEPTION classNameofLastObjThrown %s", t->exceptionClass.c_str());
+    }
+    // Without an exception breakpoint: a caught exception runs on, an
+    // uncaught one stops.
+    if (arg[1]) return Decision::Continue;
+    t->whyStopped = 8;
+    return Decision::Stop;
 }
 
 bool JavaEvHndlr11::readSysThread(uint32_t addr, uint8_t* rec) {

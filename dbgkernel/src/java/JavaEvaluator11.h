@@ -40,6 +40,11 @@ struct JavaThread11 {
     uint8_t sysThread[cvm::kSysThreadSize] = {};
     std::string name, group;
     bool ended = false;
+    // The last exception thrown on the thread: its dotted class name, and
+    // where it will be caught (0: nowhere).
+    std::string exceptionClass;
+    uint32_t catchAddr = 0;
+    uint32_t whyStopped = 0;  // 8: an uncaught exception
 };
 
 // Bit 31 marks a Java code address; bits 16-30 the 1-based file index; bits
@@ -140,6 +145,7 @@ private:
     void initEvent(const uint32_t* arg);
     void threadDelta(uint32_t osId, const uint32_t* arg);
     void output(uint32_t osId, const uint32_t* arg);
+    Decision exception(uint32_t osId, const uint32_t* arg);
     bool readSysThread(uint32_t addr, uint8_t* rec);
 
     JavaEvaluator11& ev_;

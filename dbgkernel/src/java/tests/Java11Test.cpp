@@ -485,6 +485,10 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     EXPECT_EQ(mainThread.name, "main");
     EXPECT_EQ(worker.name, "worker");
     EXPECT_EQ(worker.group, "main");
+    // The caught exception: its class and where it is caught; the program ran on.
+    EXPECT_EQ(mainThread.exceptionClass, "jdk11.Oops");
+    EXPECT_NE(mainThread.catchAddr, 0u);
+    EXPECT_TRUE(host.stops().empty());
     EXPECT_TRUE(host.stubThreads().count(mainThread.osId));
     EXPECT_TRUE(host.stubThreads().count(worker.osId));
     EXPECT_NE(mainThread.osId, worker.osId);
@@ -559,6 +563,28 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     // The built-in classes came with the first event.
     ASSERT_TRUE(files.classByName("java.lang.Thread"));
     EXPECT_EQ(files.superClass(files.classByName("jdk11.Worker")), files.classByName("java.lang.Thread"));
+}
+
+TEST(Java11StandInVm, AnUncaughtExceptionStops) {
+    JavaEvaluator11 ev(std::string(CLASSICVM_DIR) + "/crvdbkjv", std::string("-classpath ") + CLASSICVM_CLASSES);
+    JavaLaunch launch;
+    std::string error;
+    ASSERT_TRUE(ev.checkPathArgs(std::string(CLASSICVM_CLASSES) + "/jdk11/Fails.class", "", launch, error)) << error;
+    JavaVmHost11 host(ev);
+    ASSERT_TRUE(host.start(launch, error)) << error;
+    ASSERT_TRUE(host.runToEnd(60000));
+    EXPECT_EQ(host.exitCode(), 1u);
+    ASSERT_EQ(host.stops().size(), 1u);
+    EXPECT_EQ(host.stops()[0].kind, cvm::JVMEvent_EXCEPTION);
+    ASSERT_EQ(ev.threads().size(), 1u);
+    const JavaThread11& t = *ev.threads()[0];
+    EXPECT_EQ(host.stops()[0].osId, t.osId);
+    EXPECT_EQ(t.whyStopped, 8u);
+    EXPECT_EQ(t.exceptionClass, "jdk11.Oops");
+    EXPECT_EQ(t.catchAddr, 0u);
+    auto log = host.consoleLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].second, "failing\n");
 }
 
 #endif

@@ -81,7 +81,8 @@ bool JavaVmHost11::runToEnd(uint32_t ms) {
             liveThreads_.insert(ev.tid);
             stubThreads_.insert(ev.tid);
             if (ev.exception.code == EXC_BREAKPOINT && active_ && ev.exception.address == handler_->stubAddr()) {
-                handler_->advance(ev.tid);
+                if (handler_->advance(ev.tid) == JavaEvHndlr11::Decision::Stop)
+                    stops_.push_back({handler_->lastKind(), ev.tid});
                 events_.push_back({handler_->lastKind(), ev.tid});
                 if (onEvent) onEvent(handler_->lastKind(), ev.tid);
                 // On behind the stub's first byte, the breakpoint staying.

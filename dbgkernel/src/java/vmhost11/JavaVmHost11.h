@@ -48,6 +48,9 @@ public:
         uint32_t kind, osId;
     };
     const std::vector<Seen>& events() const { return events_; }
+    // Events after which the handler asked to keep the program stopped. No
+    // IDE is there to resume it: the driver records the stop and goes on.
+    const std::vector<Seen>& stops() const { return stops_; }
     // Thread ids the stub reported.
     const std::set<uint32_t>& stubThreads() const { return stubThreads_; }
     dbk::EventBuf& eventLog() { return eventLog_; }
@@ -69,7 +72,7 @@ private:
     std::unique_ptr<JavaEvHndlr11> handler_;
     bool active_ = false;
     uint32_t exitCode_ = 0;
-    std::vector<Seen> events_;
+    std::vector<Seen> events_, stops_;
     std::set<uint32_t> stubThreads_, liveThreads_;
     dbk::EventBuf eventLog_{4096};
     uint32_t eventCount_ = 0;
