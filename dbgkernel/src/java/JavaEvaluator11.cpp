@@ -376,6 +376,55 @@ JavaSourcePos11 JavaEvaluator11::findSourceLine(uint32_t codeAddr) const {
     return JavaSourcePos11{(codeAddr & 0x7FFFFFFF) >> 16, codeAddr & 0xFFFF, 1};
 }
 
+const char* JavaEvaluator11::getFileName(uint32_t index1) const {
+    JavaSourceFile11* f = files_ && index1 >= 1 ? files_->fileAt(index1 - 1) : nullptr;
+    return f ? f->path.c_str() : nullptr;
+}
+
+uint32_t JavaEvaluator11::getSrcLines(uint32_t index1, uint32_t symtab,
+                                      const std::function<bool(int32_t line)>& callback) const {
+    if (symtab != 1) DBK_COMMON_FAIL("(startingLine.symtab_no == JAVAI_LINKUNIT_INDX)");
+    if (index1 < 1 || index1 > getFileCnt()) return 0;
+    uint32_t calls = 0;
+    size_t guard = 0;
+    for (JavaClass11* c = files_->fileAt(index1 - 1)->firstClass; c && guard < files_->classCount();
+         c = c->nextInFile, guard++)
+        for (auto& m : c->methods)
+            for (auto& e : m.lines) {
+                calls++;
+                if (!callback(e.line)) return calls;
+            }
+    return calls;
+}
+
+bool JavaEvaluator11::findLineCodes(uint32_t index1, int32_t line, uint32_t symtab, JavaClass11** cls,
+                                    JavaMethod11** method) const {
+    if (symtab != 1) DBK_COMMON_FAIL("(pos.symtab_no == JAVAI_LINKUNIT_INDX)");
+    if (cls) *cls = nullptr;
+    if (method) *method = nullptr;
+    if (index1 < 1 || index1 > getFileCnt()) return false;
+    JavaClass11* c = nullptr;
+    JavaMethod11* m = nullptr;
+    files_->fileAt(index1 - 1)->findLineCode(line, &c, &m, nullptr);
+    if (cls) *cls = c;
+    if (method) *method = m;
+    return m != nullptr;
+}
+
+uint32_t JavaEvaluator11::isClassDerived(const std::string& a, const std::string& b) const {
+    JavaClass11* ca = files_ ? files_->classByName(a) : nullptr;
+    JavaClass11* cb = files_ ? files_->classByName(b) : nullptr;
+    if (!ca || !cb) return (ca ? 0 : 4) | (cb ? 0 : 8);
+    // Up from b, at most as many steps as there are classes (a cycle in the
+    // VM's super handles ends there).
+    JavaClass11* c = files_->superClass(cb);
+    for (size_t steps = 0; c && steps < files_->classCount(); steps++) {
+        if (c->handle == ca->handle) return 2;
+        c = files_->superClass(c);
+    }
+    return 1;
+}
+
 bool JavaEvHndlr11::start() {
     if (!eventAddr_ || !ev_.host()) {
         DBK_LOG("(evNtfyAddr)");

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -113,6 +114,20 @@ public:
     bool readValue(const JavaVarInfo11& var, uint64_t& value);
 
     JavaSourcePos11 findSourceLine(uint32_t codeAddr) const;
+
+    // The source-position questions, file indexes 1-based; 0, null or false
+    // before the VM library has loaded.
+    uint32_t getFileCnt() const { return files_ ? uint32_t(files_->fileCount()) : 0; }
+    const char* getFileName(uint32_t index1) const;
+    uint32_t getCompUnitCnt() const { return files_ ? uint32_t(files_->classCount()) : 0; }
+    // Calls back with every line entry of the file's classes (newest first),
+    // methods and entries in order, until the callback answers false (that
+    // call counted); answers the number of calls.
+    uint32_t getSrcLines(uint32_t index1, uint32_t symtab, const std::function<bool(int32_t line)>& callback) const;
+    bool findLineCodes(uint32_t index1, int32_t line, uint32_t symtab, JavaClass11** cls, JavaMethod11** method) const;
+    // 2 when class a is a superclass of class b, else 1; 4, 8 or 12 when a,
+    // b or both are unknown.
+    uint32_t isClassDerived(const std::string& a, const std::string& b) const;
 
 private:
     std::string hostPath_, vmParams_;

@@ -560,6 +560,36 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     EXPECT_EQ(counter->file, oops->file);
     EXPECT_EQ(counter->file->firstClass, oops);
     EXPECT_EQ(oops->nextInFile, counter);
+    // The source-position questions over the tables.
+    int counterFile = files.fileIndexOf(counter->file) + 1;
+    EXPECT_STREQ(ev.getFileName(uint32_t(counterFile)), "jdk11\\Counter.java");
+    EXPECT_EQ(ev.getFileName(0), nullptr);
+    EXPECT_EQ(ev.getFileName(ev.getFileCnt() + 1), nullptr);
+    EXPECT_EQ(ev.getCompUnitCnt(), files.classCount());
+    size_t entries = 0;
+    for (JavaClass11* c = counter->file->firstClass; c; c = c->nextInFile)
+        for (auto& m : c->methods) entries += m.lines.size();
+    std::vector<int32_t> listed;
+    EXPECT_EQ(ev.getSrcLines(uint32_t(counterFile), 1, [&](int32_t l) { listed.push_back(l); return true; }), entries);
+    EXPECT_EQ(listed.size(), entries);
+    EXPECT_EQ(ev.getSrcLines(uint32_t(counterFile), 1, [](int32_t) { return false; }), 1u);
+    EXPECT_EQ(ev.getSrcLines(0, 1, [](int32_t) { return true; }), 0u);
+    JavaClass11* where = nullptr;
+    JavaMethod11* meth = nullptr;
+    JavaMethod11* sum = counter->findMethod("sum");
+    ASSERT_TRUE(sum && !sum->lines.empty());
+    ASSERT_TRUE(ev.findLineCodes(uint32_t(counterFile), sum->lines[1].line, 1, &where, &meth));
+    EXPECT_EQ(where, counter);
+    EXPECT_EQ(meth, sum);
+    EXPECT_EQ(counter->file->findLineCode(sum->lines[1].line, nullptr, nullptr, nullptr), sum->code + sum->lines[1].pc);
+    EXPECT_FALSE(ev.findLineCodes(uint32_t(ev.getFileCnt() + 1), 1, 1, &where, &meth));
+    EXPECT_EQ(ev.isClassDerived("java.lang.Thread", "jdk11.Worker"), 2u);
+    EXPECT_EQ(ev.isClassDerived("java.lang.Object", "jdk11.Oops"), 2u);
+    EXPECT_EQ(ev.isClassDerived("jdk11.Worker", "java.lang.Thread"), 1u);
+    EXPECT_EQ(ev.isClassDerived("jdk11.Worker", "jdk11.Worker"), 1u);
+    EXPECT_EQ(ev.isClassDerived("no.Such", "jdk11.Worker"), 4u);
+    EXPECT_EQ(ev.isClassDerived("jdk11.Worker", "no.Such"), 8u);
+    EXPECT_EQ(ev.isClassDerived("no.Such", "no.Other"), 12u);
     // The built-in classes came with the first event.
     ASSERT_TRUE(files.classByName("java.lang.Thread"));
     EXPECT_EQ(files.superClass(files.classByName("jdk11.Worker")), files.classByName("java.lang.Thread"));
