@@ -376,6 +376,46 @@ JavaSourcePos11 JavaEvaluator11::findSourceLine(uint32_t codeAddr) const {
     return JavaSourcePos11{(codeAddr & 0x7FFFFFFF) >> 16, codeAddr & 0xFFFF, 1};
 }
 
+std::vector<JavaEvaluator11::Frame11> JavaEvaluator11::readFrames(const JavaThread11& t) {
+    std::vector<Frame11> frames;
+    if (!host_) return frames;
+    VmMemory11& mem = host_->memory();
+    uint32_t object = le32(t.sysThread + cvm::kSysThreadObject), data = 0, ee = 0, at = 0;
+    uint8_t to[cvm::kThreadObjectSize], env[cvm::kExecEnvSize];
+    if (!object || !mem.readDword(object, data) || !data || mem.read(data, to, sizeof to) != sizeof to) return frames;
+    ee = le32(to + cvm::kThreadExecEnv);
+    if (!ee) return frames;
+    if (mem.read(ee, env, sizeof env) != sizeof env) {
+        DBK_COMMON_FAIL("( nRead == sizeof( JVMexecenv ) )");
+        return frames;
+    }
+    std::set<uint32_t> seen;
+    for (at = le32(env + cvm::kExecEnvFrame); at && seen.size() < cvm::kMaxFrames && seen.insert(at).second;) {
+        uint8_t f[cvm::kJavaFrameSize];
+        if (mem.read(at, f, sizeof f) != sizeof f) {
+            DBK_COMMON_FAIL("( nRead == sizeof( JVMjavaframe ) )");
+            break;
+        }
+        Frame11 fr;
+        fr.addr = at;
+        fr.locals = le32(f + cvm::kFrameLocals);
+        fr.lastPc = le32(f + cvm::kFrameLastPc);
+        fr.methodBlock = le32(f + cvm::kFrameMethod);
+        if (fr.methodBlock) {
+            fr.method = files_->methodByBlock(fr.methodBlock);
+            frames.push_back(fr);
+        }
+        at = le32(f + cvm::kFramePrev);
+    }
+    return frames;
+}
+
+uint32_t JavaEvaluator11::frameCodeAddr(const Frame11& f) const {
+    int32_t line = 0;
+    if (!f.method || !f.method->pc2line(f.lastPc, &line)) return kJavaAddrBit;
+    return javaCodeAddr(uint32_t(files_->fileIndexOf(f.method->cls->file) + 1), uint32_t(line));
+}
+
 const char* JavaEvaluator11::getFileName(uint32_t index1) const {
     JavaSourceFile11* f = files_ && index1 >= 1 ? files_->fileAt(index1 - 1) : nullptr;
     return f ? f->path.c_str() : nullptr;

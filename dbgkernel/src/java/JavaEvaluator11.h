@@ -115,6 +115,17 @@ public:
 
     JavaSourcePos11 findSourceLine(uint32_t codeAddr) const;
 
+    // A thread's Java frames, innermost first (frames without a method are
+    // skipped); the walk stops at a frame already seen, at a frame that does
+    // not read, and after kMaxFrames.
+    struct Frame11 {
+        uint32_t addr = 0, locals = 0, lastPc = 0, methodBlock = 0;
+        JavaMethod11* method = nullptr;
+    };
+    std::vector<Frame11> readFrames(const JavaThread11& t);
+    // The Java code address of a frame: file and line when known, else bit 31 alone.
+    uint32_t frameCodeAddr(const Frame11& f) const;
+
     // The source-position questions, file indexes 1-based; 0, null or false
     // before the VM library has loaded.
     uint32_t getFileCnt() const { return files_ ? uint32_t(files_->fileCount()) : 0; }

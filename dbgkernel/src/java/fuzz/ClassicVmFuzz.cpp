@@ -74,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ev.readValue(f, v);
         }
     }
+    for (auto& t : ev.threads())
+        for (auto& f : ev.readFrames(*t)) ev.frameCodeAddr(f);
     for (uint32_t i = 1; i <= ev.getFileCnt(); i++) ev.getSrcLines(i, 1, [](int32_t) { return true; });
     std::string text;
     ev.readStringObject(img.word(0x1C), text);

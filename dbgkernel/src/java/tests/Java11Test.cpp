@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -227,6 +228,24 @@ TEST(Java11EventHandler, TheThreadChainWalkIsBounded) {
     EXPECT_EQ(ev.threads()[0]->osId, 77u);
     EXPECT_EQ(ev.threads()[1]->osId, 78u);
 
+    // A frame chain that loops: each frame once.
+    const uint32_t object = 0x14200, data = 0x14300, env = 0x14400, f1 = 0x14500, f2 = 0x14600;
+    JavaThread11 t = *ev.threads()[0];
+    std::memset(t.sysThread, 0, sizeof t.sysThread);
+    std::memcpy(t.sysThread + cvm::kSysThreadObject, &object, 4);
+    m.put32(object, data);
+    m.put32(data + cvm::kThreadExecEnv, env);
+    m.put32(env + cvm::kExecEnvFrame, f1);
+    m.put32(f1 + cvm::kFrameMethod, 0x1234);
+    m.put32(f1 + cvm::kFramePrev, f2);
+    m.put32(f2 + cvm::kFrameMethod, 0x5678);
+    m.put32(f2 + cvm::kFramePrev, f1);
+    auto frames = ev.readFrames(t);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].methodBlock, 0x1234u);
+    EXPECT_EQ(frames[1].methodBlock, 0x5678u);
+    EXPECT_EQ(ev.frameCodeAddr(frames[0]), kJavaAddrBit);  // a method the tables do not know
+
     // A length beyond what memory holds (and one that would overflow when
     // the terminating byte is added) gives the text that is there.
     m.putText(0x16000, "hello\n");
@@ -434,6 +453,15 @@ std::map<std::string, JavapClass> javap(const std::vector<std::string>& classFil
     return out;
 }
 
+// The 1-based line of the first line of a file holding text.
+uint32_t sourceLineOf(const std::string& path, const std::string& text) {
+    std::ifstream in(path);
+    std::string line;
+    for (uint32_t n = 1; std::getline(in, line); n++)
+        if (line.find(text) != std::string::npos) return n;
+    return 0;
+}
+
 TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     JavaEvaluator11 ev(std::string(CLASSICVM_DIR) + "/crvdbkjv", std::string("-classpath ") + CLASSICVM_CLASSES);
     JavaLaunch launch;
@@ -449,7 +477,15 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     // stopped VM.
     uint64_t total = 0, big = 0;
     std::vector<std::string> counterFields;
-    host.onEvent = [&](uint32_t kind, uint32_t) {
+    std::vector<std::string> throwFrames;
+    uint32_t throwAddr = 0;
+    host.onEvent = [&](uint32_t kind, uint32_t osId) {
+        if (kind == cvm::JVMEvent_EXCEPTION && throwFrames.empty()) {
+            // The frames of the thread that threw, innermost first.
+            auto frames = ev.readFrames(*ev.threadOf(osId));
+            for (auto& f : frames) throwFrames.push_back(f.method ? f.method->name : "?");
+            if (!frames.empty()) throwAddr = ev.frameCodeAddr(frames.front());
+        }
         auto log = host.consoleLog();
         if (kind != cvm::JVMEvent_OUTPUT || log.empty() || log.back().second != "counter done\n") return;
         JavaClass11* counter = ev.files().classByName("jdk11.Counter");
@@ -467,6 +503,10 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     EXPECT_EQ(counterFields, (std::vector<std::string>{"step I", "letters [C", "total I", "big J"}));
     EXPECT_EQ(total, 15u);
     EXPECT_EQ(big, 5000000000u);
+    EXPECT_EQ(throwFrames, (std::vector<std::string>{"guarded", "main"}));
+    JavaSourcePos11 at = ev.findSourceLine(throwAddr);
+    EXPECT_STREQ(ev.getFileName(at.fileIndex), "jdk11\\Counter.java");
+    EXPECT_EQ(at.line, sourceLineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Counter.java", "throw new Oops(n);"));
     EXPECT_EQ(host.exitCode(), 0u);
     ASSERT_TRUE(host.vmLibraryLoaded());
     ASSERT_TRUE(host.eventsActive());
