@@ -30,7 +30,24 @@ _Static_assert(sizeof(LocalVarEntry) == 16, "local variable entry");
 
 #define EXPORT __attribute__((visibility("default")))
 
-EXPORT DebugEvent JVM_DEBUG_EVENT __attribute__((aligned(4096))) = {0, {0x90, 0xC3, 0x90, 0x90}, 0, {0, 0, 0, 0}};
+/* The event record straddles two pages: its first word and the stub end one
+ * page, kind and arguments begin the next. The emulator refuses a debugger's
+ * writes to a page that holds translated code, and the debugger writes its
+ * answers into the arguments after the stub has run. */
+__asm__(".section .data.jvmdebug,\"aw\"\n"
+        ".balign 4096\n"
+        "jvm_event_pages:\n"
+        ".skip 4088\n"
+        ".globl JVM_DEBUG_EVENT\n"
+        ".type JVM_DEBUG_EVENT, @object\n"
+        ".size JVM_DEBUG_EVENT, 28\n"
+        "JVM_DEBUG_EVENT:\n"
+        ".long 0\n"
+        ".byte 0x90, 0xC3, 0x90, 0x90\n"
+        ".skip 20\n"
+        ".skip 4076\n"
+        ".previous\n");
+extern DebugEvent JVM_DEBUG_EVENT __attribute__((visibility("default")));
 
 static volatile uint32_t single_step_word;
 static pthread_mutex_t vm_lock = PTHREAD_MUTEX_INITIALIZER;
@@ -996,9 +1013,10 @@ static void boot(void) {
 }
 
 EXPORT int java_main(int argc, char** argv) {
-    /* The event record's page runs its stub. */
+    /* The page with the record's stub runs it. */
     long page = sysconf(_SC_PAGESIZE);
-    uintptr_t at = (uintptr_t)&JVM_DEBUG_EVENT & ~(uintptr_t)(page - 1);
+    uintptr_t at = (uintptr_t)JVM_DEBUG_EVENT.stub & ~(uintptr_t)(page - 1);
+    if (((uintptr_t)&JVM_DEBUG_EVENT.kind & ~(uintptr_t)(page - 1)) == at) fatal("the event record lies on one page");
     if (mprotect((void*)at, (size_t)page, PROT_READ | PROT_WRITE | PROT_EXEC) != 0) fatal("cannot prepare the event record");
 
     int i = 1;

@@ -60,6 +60,36 @@ void JavaEvaluator11::attach(JavaHost11* host) {
     host_ = host;
     files_ = std::make_unique<JavaFiles11>(host->memory());
     files_->mainClassName = mainClassName_;
+    // Stop at the first line of main once its class has loaded.
+    files_->onMainClass = [this](JavaClass11* cls, JavaMethod11* m) {
+        uint32_t at = cls->file->findLineCode(m->firstLine, nullptr, nullptr, nullptr);
+        if (at && !pendingStop && plantBreak(at, true)) pendingStop = at;
+    };
+}
+
+JavaCodeBreak11* JavaEvaluator11::breakAt(uint32_t codeAddr) {
+    for (auto& b : breaks_)
+        if (b.codeAddr == codeAddr) return &b;
+    return nullptr;
+}
+
+bool JavaEvaluator11::plantBreak(uint32_t codeAddr, bool internal) {
+    if (!host_ || !codeAddr || breakAt(codeAddr)) return false;
+    uint8_t op = 0;
+    if (host_->memory().read(codeAddr, &op, 1) != 1 || op == kBreakOpcode) return false;
+    if (host_->memory().write(codeAddr, &kBreakOpcode, 1) != 1) return false;
+    breaks_.push_back({codeAddr, op, internal});
+    return true;
+}
+
+bool JavaEvaluator11::removeBreak(uint32_t codeAddr) {
+    for (size_t i = 0; i < breaks_.size(); i++)
+        if (breaks_[i].codeAddr == codeAddr) {
+            bool ok = host_->memory().write(codeAddr, &breaks_[i].savedOpcode, 1) == 1;
+            breaks_.erase(breaks_.begin() + long(i));
+            return ok;
+        }
+    return false;
 }
 
 void JavaEvaluator11::setJVMSingleStepFlag() {
@@ -499,9 +529,42 @@ JavaEvHndlr11::Decision JavaEvHndlr11::advance(uint32_t osId) {
         break;
     case cvm::JVMEvent_OUTPUT: output(osId, arg); break;
     case cvm::JVMEvent_EXCEPTION: return exception(osId, arg);
+    case cvm::JVMEvent_BREAK: return breakpoint(osId, arg);
+    case cvm::JVMEvent_OPCODE_CHANGE: opcodeChange(osId, arg); break;
     default: break;
     }
     return Decision::Continue;
+}
+
+JavaEvHndlr11::Decision JavaEvHndlr11::breakpoint(uint32_t osId, const uint32_t* arg) {
+    JavaThread11* t = ev_.threadOf(osId);
+    if (!t) DBK_COMMON_FAIL("(evThread)");
+    if (ev_.firstStop) ev_.firstStop = false;
+    DBK_LOG("JVMEvent_BREAK thread %s rawAddr 0x%x", t ? t->name.c_str() : "?", arg[0]);
+    JavaCodeBreak11* b = ev_.breakAt(arg[0]);
+    if (!b) return Decision::Continue;  // none there (any more): the record stays as it is
+    // The answer: the opcode the VM executes in place of the breakpoint.
+    // Only this word is written; the record's stub holds the kernel's own
+    // breakpoint.
+    DBK_LOG("JVMEvent_BREAK  opcode 0x%x", b->savedOpcode);
+    const uint8_t answer[4] = {b->savedOpcode, 0, 0, 0};
+    if (ev_.host()->memory().write(eventAddr_ + cvm::kEventArgs + 4, answer, 4) != 4)
+        DBK_COMMON_FAIL("(nWritten == sizeof(answer))");
+    if (b->internal) {
+        if (ev_.pendingStop == b->codeAddr) ev_.pendingStop = 0;
+        ev_.removeBreak(b->codeAddr);
+    }
+    if (t) t->whyStopped = 4;
+    return Decision::Stop;
+}
+
+void JavaEvHndlr11::opcodeChange(uint32_t osId, const uint32_t* arg) {
+    if (!ev_.threadOf(osId)) DBK_COMMON_FAIL("(evThread)");
+    DBK_LOG("JVMEvent_OPCODE_CHANGE addr 0x%x", arg[0]);
+    if (JavaCodeBreak11* b = ev_.breakAt(arg[0])) {
+        DBK_LOG(" opcode %d -> %d", b->savedOpcode, int(arg[1] & 0xFF));
+        b->savedOpcode = uint8_t(arg[1] & 0xFF);
+    }
 }
 
 JavaEvHndlr11::Decision JavaEvHndlr11::exception(uint32_t osId, const uint32_t* arg) {

@@ -45,8 +45,18 @@ struct JavaThread11 {
     // where it will be caught (0: nowhere).
     std::string exceptionClass;
     uint32_t catchAddr = 0;
-    uint32_t whyStopped = 0;  // 8: an uncaught exception
+    uint32_t whyStopped = 0;  // 4: a breakpoint; 8: an uncaught exception
 };
+
+// A byte-code address where the kernel put the breakpoint opcode 0xCA, with
+// the opcode it replaced. The internal one stops once at the first line of
+// main and is then removed.
+struct JavaCodeBreak11 {
+    uint32_t codeAddr = 0;
+    uint8_t savedOpcode = 0;
+    bool internal = false;
+};
+constexpr uint8_t kBreakOpcode = 0xCA;
 
 // Bit 31 marks a Java code address; bits 16-30 the 1-based file index; bits
 // 0-15 the line.
@@ -115,6 +125,15 @@ public:
 
     JavaSourcePos11 findSourceLine(uint32_t codeAddr) const;
 
+    // Breakpoint opcodes in the VM's byte-codes.
+    bool plantBreak(uint32_t codeAddr, bool internal);
+    bool removeBreak(uint32_t codeAddr);
+    JavaCodeBreak11* breakAt(uint32_t codeAddr);
+    const std::vector<JavaCodeBreak11>& breaks() const { return breaks_; }
+    // The internal stop at main's first line, 0 when none is pending.
+    uint32_t pendingStop = 0;
+    bool firstStop = true;
+
     // A thread's Java frames, innermost first (frames without a method are
     // skipped); the walk stops at a frame already seen, at a frame that does
     // not read, and after kMaxFrames.
@@ -149,6 +168,7 @@ private:
     int32_t singleStepCount_ = 0;
     std::vector<std::unique_ptr<JavaThread11>> threads_;
     std::vector<std::unique_ptr<JavaLocalVarCache11>> caches_;
+    std::vector<JavaCodeBreak11> breaks_;
 };
 
 class JavaEvHndlr11 {
@@ -172,6 +192,8 @@ private:
     void threadDelta(uint32_t osId, const uint32_t* arg);
     void output(uint32_t osId, const uint32_t* arg);
     Decision exception(uint32_t osId, const uint32_t* arg);
+    Decision breakpoint(uint32_t osId, const uint32_t* arg);
+    void opcodeChange(uint32_t osId, const uint32_t* arg);
     bool readSysThread(uint32_t addr, uint8_t* rec);
 
     JavaEvaluator11& ev_;

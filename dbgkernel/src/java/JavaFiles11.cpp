@@ -238,6 +238,8 @@ JavaClass11* JavaFiles11::addClass(uint32_t bodyAddr) {
         if (cls->findMethod("main")) cls->isUserClass = 1;
     }
     if (cls->isUserClass) markUserClass(cls);
+    if (cls == mainClass && onMainClass)
+        if (JavaMethod11* m = cls->findMethod("main")) onMainClass(cls, m);
     return cls;
 }
 

@@ -134,6 +134,8 @@ public:
     // The dotted name of the class to run: it becomes a user class.
     std::string mainClassName;
     JavaClass11* mainClass = nullptr;
+    // Called when the main class with its method main has loaded.
+    std::function<void(JavaClass11* cls, JavaMethod11* main)> onMainClass;
 
 private:
     void markUserClass(JavaClass11* cls);

@@ -257,6 +257,28 @@ TEST(Java11EventHandler, TheThreadChainWalkIsBounded) {
     ASSERT_EQ(host.console.size(), 1u);
     EXPECT_EQ(host.console[0], "hello\n");
 
+    // A breakpoint event where no breakpoint lies runs on and writes nothing;
+    // an opcode change at a breakpoint is what its removal writes back.
+    m.putText(0x17000, "\x10\x05");
+    ASSERT_TRUE(ev.plantBreak(0x17000, false));
+    EXPECT_EQ(m.bytes[0x7000], 0xCA);
+    uint32_t writes = m.writes;
+    m.put32(rec + cvm::kEventKind, cvm::JVMEvent_BREAK);
+    m.put32(rec + cvm::kEventArgs + 0, 0x17001);
+    EXPECT_EQ(h.advance(77), JavaEvHndlr11::Decision::Continue);
+    EXPECT_EQ(m.writes, writes);
+    m.put32(rec + cvm::kEventKind, cvm::JVMEvent_OPCODE_CHANGE);
+    m.put32(rec + cvm::kEventArgs + 0, 0x17000);
+    m.put32(rec + cvm::kEventArgs + 4, 0x111);
+    h.advance(77);
+    m.put32(rec + cvm::kEventKind, cvm::JVMEvent_BREAK);
+    m.put32(rec + cvm::kEventArgs + 0, 0x17000);
+    EXPECT_EQ(h.advance(77), JavaEvHndlr11::Decision::Stop);
+    EXPECT_EQ(m.bytes[rec - MemoryImage::kBase + cvm::kEventArgs + 4], 0x11);  // the answer
+    EXPECT_EQ(ev.threadOf(77)->whyStopped, 4u);
+    EXPECT_TRUE(ev.removeBreak(0x17000));
+    EXPECT_EQ(m.bytes[0x7000], 0x11);
+
     // The single-step word is written on 0 -> 1 and 1 -> 0 only.
     uint32_t before = m.writes;
     ev.setJVMSingleStepFlag();
@@ -477,9 +499,14 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     // stopped VM.
     uint64_t total = 0, big = 0;
     std::vector<std::string> counterFields;
-    std::vector<std::string> throwFrames;
-    uint32_t throwAddr = 0;
+    std::vector<std::string> throwFrames, mainFrames;
+    uint32_t throwAddr = 0, mainAddr = 0;
     host.onEvent = [&](uint32_t kind, uint32_t osId) {
+        if (kind == cvm::JVMEvent_BREAK) {
+            auto frames = ev.readFrames(*ev.threadOf(osId));
+            for (auto& f : frames) mainFrames.push_back(f.method ? f.method->name : "?");
+            if (!frames.empty()) mainAddr = ev.frameCodeAddr(frames.front());
+        }
         if (kind == cvm::JVMEvent_EXCEPTION && throwFrames.empty()) {
             // The frames of the thread that threw, innermost first.
             auto frames = ev.readFrames(*ev.threadOf(osId));
@@ -528,7 +555,15 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     // The caught exception: its class and where it is caught; the program ran on.
     EXPECT_EQ(mainThread.exceptionClass, "jdk11.Oops");
     EXPECT_NE(mainThread.catchAddr, 0u);
-    EXPECT_TRUE(host.stops().empty());
+    // One stop: the internal breakpoint at main's first line, then gone.
+    ASSERT_EQ(host.stops().size(), 1u);
+    EXPECT_EQ(host.stops()[0].kind, cvm::JVMEvent_BREAK);
+    EXPECT_EQ(host.stops()[0].osId, mainThread.osId);
+    EXPECT_EQ(ev.pendingStop, 0u);
+    EXPECT_TRUE(ev.breaks().empty());
+    EXPECT_EQ(mainFrames, (std::vector<std::string>{"main"}));
+    JavaSourcePos11 mainAt = ev.findSourceLine(mainAddr);
+    EXPECT_EQ(mainAt.line, sourceLineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Counter.java", "Counter c = new Counter(3);"));
     EXPECT_TRUE(host.stubThreads().count(mainThread.osId));
     EXPECT_TRUE(host.stubThreads().count(worker.osId));
     EXPECT_NE(mainThread.osId, worker.osId);
@@ -644,11 +679,13 @@ TEST(Java11StandInVm, AnUncaughtExceptionStops) {
     ASSERT_TRUE(host.start(launch, error)) << error;
     ASSERT_TRUE(host.runToEnd(60000));
     EXPECT_EQ(host.exitCode(), 1u);
-    ASSERT_EQ(host.stops().size(), 1u);
-    EXPECT_EQ(host.stops()[0].kind, cvm::JVMEvent_EXCEPTION);
+    // The stop at main's first line, then the exception's.
+    ASSERT_EQ(host.stops().size(), 2u);
+    EXPECT_EQ(host.stops()[0].kind, cvm::JVMEvent_BREAK);
+    EXPECT_EQ(host.stops()[1].kind, cvm::JVMEvent_EXCEPTION);
     ASSERT_EQ(ev.threads().size(), 1u);
     const JavaThread11& t = *ev.threads()[0];
-    EXPECT_EQ(host.stops()[0].osId, t.osId);
+    EXPECT_EQ(host.stops()[1].osId, t.osId);
     EXPECT_EQ(t.whyStopped, 8u);
     EXPECT_EQ(t.exceptionClass, "jdk11.Oops");
     EXPECT_EQ(t.catchAddr, 0u);
