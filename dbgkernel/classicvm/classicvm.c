@@ -161,7 +161,11 @@ static VmClass* new_class(const char* name, VmClass* super, const char* source) 
     c->super = super;
     c->body.super = super ? &super->handle : NULL;
     c->body.instance_size = super ? super->body.instance_size : 0;
-    uint32_t* mt = zalloc(2 * sizeof(uint32_t));
+    /* 32-byte aligned: the low 5 bits of an object's method-table word are
+     * the array type code, 0 for an object. */
+    uint32_t* mt = aligned_alloc(32, 32);
+    if (!mt) fatal("out of memory");
+    memset(mt, 0, 32);
     mt[0] = (uint32_t)(uintptr_t)&c->handle;
     c->body.method_table = (uint32_t)(uintptr_t)mt;
     c->body.loaded = 1;

@@ -355,6 +355,29 @@ bool JavaEvaluator11::readInterfaceIndices(JavaClass11* cls, std::vector<uint16_
     return true;
 }
 
+std::vector<JavaVarInfo11> JavaEvaluator11::getFields(JavaClass11* cls, uint32_t objectBody) {
+    std::vector<JavaVarInfo11> out;
+    if (!readClassFields(cls)) return out;
+    size_t instances = cls->fields.size() - size_t(cls->staticCount);
+    for (size_t i = objectBody ? 0 : instances; i < cls->fields.size(); i++) {
+        JavaVarInfo11 v = cls->fields[i];
+        if (i < instances) v.location += objectBody;
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+bool JavaEvaluator11::localVarInFrame(const Frame11& frame, uint32_t index, JavaVarInfo11& out) {
+    if (!frame.method || !readLocalVars(frame.method)) return false;
+    JavaLocalVarCache11* c = frame.method->localCache;
+    if (index >= c->vars.size()) return false;
+    out = c->vars[index];
+    auto [start, length] = c->ranges[index];
+    bool live = length >= 1 && frame.lastPc >= start && frame.lastPc - start < length;
+    out.location = live ? frame.locals + out.location * 4 : 0;
+    return true;
+}
+
 bool JavaEvaluator11::readValue(const JavaVarInfo11& var, uint64_t& value) {
     value = 0;
     if (!host_) return false;

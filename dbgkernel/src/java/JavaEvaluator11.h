@@ -69,8 +69,15 @@ struct JavaSourcePos11 {
     uint32_t fileIndex = 0, line = 0, symtab = 1;
 };
 
+// One Java frame of a thread, as read from the VM.
+struct JavaFrame11 {
+    uint32_t addr = 0, locals = 0, lastPc = 0, methodBlock = 0;
+    JavaMethod11* method = nullptr;
+};
+
 class JavaEvaluator11 {
 public:
+    using Frame11 = JavaFrame11;
     JavaEvaluator11(std::string hostPath, std::string vmParams);
 
     // For a ".class" path: the VM host as the program, the arguments the VM
@@ -119,6 +126,13 @@ public:
     bool readUnicodeText(uint32_t addr, uint32_t count, std::string& out);
     std::string threadGroupName(uint32_t groupHandle);
     bool readInterfaceIndices(JavaClass11* cls, std::vector<uint16_t>& out);
+    // The class's fields (read first when needed): with an object body,
+    // instance fields located in it, statics as they are; without one
+    // (0) the statics only.
+    std::vector<JavaVarInfo11> getFields(JavaClass11* cls, uint32_t objectBody);
+    // Local variable i of the frame's method, its location made the address
+    // of its slot when the frame's pc lies in its range, else 0.
+    bool localVarInFrame(const Frame11& frame, uint32_t index, JavaVarInfo11& out);
     // A field's value: 4 or 8 bytes by its signature; an inline constant is
     // the location itself.
     bool readValue(const JavaVarInfo11& var, uint64_t& value);
@@ -137,10 +151,6 @@ public:
     // A thread's Java frames, innermost first (frames without a method are
     // skipped); the walk stops at a frame already seen, at a frame that does
     // not read, and after kMaxFrames.
-    struct Frame11 {
-        uint32_t addr = 0, locals = 0, lastPc = 0, methodBlock = 0;
-        JavaMethod11* method = nullptr;
-    };
     std::vector<Frame11> readFrames(const JavaThread11& t);
     // The Java code address of a frame: file and line when known, else bit 31 alone.
     uint32_t frameCodeAddr(const Frame11& f) const;

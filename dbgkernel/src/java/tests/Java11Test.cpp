@@ -500,9 +500,12 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     uint64_t total = 0, big = 0;
     std::vector<std::string> counterFields;
     std::vector<std::string> throwFrames, mainFrames;
-    uint32_t throwAddr = 0, mainAddr = 0;
+    uint32_t throwAddr = 0, mainAddr = 0, mainThreadId = 0;
+    uint64_t step = 0;
+    std::string objectClass, letters;
     host.onEvent = [&](uint32_t kind, uint32_t osId) {
         if (kind == cvm::JVMEvent_BREAK) {
+            mainThreadId = osId;
             auto frames = ev.readFrames(*ev.threadOf(osId));
             for (auto& f : frames) mainFrames.push_back(f.method ? f.method->name : "?");
             if (!frames.empty()) mainAddr = ev.frameCodeAddr(frames.front());
@@ -524,12 +527,32 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
         }
         for (size_t c = 0; c < ev.files().classCount(); c++)
             for (auto& m : ev.files().classAt(c)->methods) ev.readLocalVars(&m);
+        // main's local c: the Counter object, its fields through its body.
+        auto frames = ev.readFrames(*ev.threadOf(mainThreadId));
+        if (frames.empty() || !frames[0].method) return;
+        int ci = frames[0].method->findLocalVar("c", frames[0].lastPc);
+        JavaVarInfo11 local;
+        uint64_t handle = 0;
+        JavaEvaluator11::ObjectHeader obj;
+        if (ci < 0 || !ev.localVarInFrame(frames[0], uint32_t(ci), local) || !ev.readValue(local, handle) ||
+            !ev.readObjectHeader(uint32_t(handle), obj) || !obj.cls)
+            return;
+        objectClass = obj.cls->name;
+        for (auto& f : ev.getFields(obj.cls, obj.body)) {
+            uint64_t v = 0;
+            ev.readValue(f, v);
+            if (f.name == "step") step = v;
+            if (f.name == "letters") letters = ev.readCharArray(uint32_t(v));
+        }
     };
     ASSERT_TRUE(host.start(launch, error)) << error;
     ASSERT_TRUE(host.runToEnd(60000));
     EXPECT_EQ(counterFields, (std::vector<std::string>{"step I", "letters [C", "total I", "big J"}));
     EXPECT_EQ(total, 15u);
     EXPECT_EQ(big, 5000000000u);
+    EXPECT_EQ(objectClass, "jdk11.Counter");
+    EXPECT_EQ(step, 3u);
+    EXPECT_EQ(letters, std::string("ok\0", 3));
     EXPECT_EQ(throwFrames, (std::vector<std::string>{"guarded", "main"}));
     JavaSourcePos11 at = ev.findSourceLine(throwAddr);
     EXPECT_STREQ(ev.getFileName(at.fileIndex), "jdk11\\Counter.java");
