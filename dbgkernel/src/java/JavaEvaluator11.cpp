@@ -61,9 +61,12 @@ void JavaEvaluator11::attach(JavaHost11* host) {
     files_ = std::make_unique<JavaFiles11>(host->memory());
     files_->mainClassName = mainClassName_;
     // Stop at the first line of main once its class has loaded.
-    files_->onMainClass = [this](JavaClass11* cls, JavaMethod11* m) {
-        uint32_t at = cls->file->findLineCode(m->firstLine, nullptr, nullptr, nullptr);
-        if (at && !pendingStop && plantBreak(at, true)) pendingStop = at;
+    files_->onMainClass = [this](JavaClass11*, JavaMethod11* m) {
+        // The code of main's first line: its entry with the lowest pc.
+        if (m->lines.empty() || pendingStop) return;
+        uint32_t pc = m->lines.front().pc;
+        for (auto& e : m->lines) pc = std::min(pc, e.pc);
+        if (plantBreak(m->code + pc, true)) pendingStop = m->code + pc;
     };
 }
 
