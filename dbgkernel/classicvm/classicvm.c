@@ -667,7 +667,14 @@ static uint32_t catch_address(ExecEnv* ee, VmClass* ex) {
 #define PUSHL(v) do { uint64_t _v = (uint64_t)(v); sp[0] = (uint32_t)_v; sp[1] = (uint32_t)(_v >> 32); sp += 2; } while (0)
 #define POPL() (sp -= 2, ((uint64_t)sp[1] << 32) | sp[0])
 #define U2(p) ((uint16_t)(((p)[0] << 8) | (p)[1]))
+/* A local slot, checked against the method's frame size. */
+#define L(i) (*local_at(m, locals, (uint32_t)(i)))
 #define S2(p) ((int16_t)U2(p))
+
+static uint32_t* local_at(MethodBlock* m, uint32_t* locals, uint32_t i) {
+    if (i >= m->max_locals) fatal("local %u beyond the frame of %s.%s", i, m->clazz->name, m->name);
+    return &locals[i];
+}
 
 static int invoke(ExecEnv* ee, MethodBlock* m, uint32_t* args, Value* result) {
     if (!m->code) fatal("%s.%s has no code", m->clazz->name, m->name);
@@ -675,6 +682,7 @@ static int invoke(ExecEnv* ee, MethodBlock* m, uint32_t* args, Value* result) {
     JavaFrame* f = zalloc(sizeof(JavaFrame));
     uint32_t* locals = zalloc((m->max_locals + 1) * 4);
     uint32_t* stack = zalloc((m->max_stack + 2) * 4);
+    if (m->arg_slots > m->max_locals) fatal("arguments beyond the frame of %s.%s", m->clazz->name, m->name);
     if (args) memcpy(locals, args, m->arg_slots * 4);
     f->locals = locals;
     f->stack = stack;
@@ -687,6 +695,8 @@ static int invoke(ExecEnv* ee, MethodBlock* m, uint32_t* args, Value* result) {
     result->w[0] = result->w[1] = 0;
 
     for (;;) {
+        if (pc < m->code || pc >= m->code + m->code_length) fatal("pc outside the code of %s.%s", m->clazz->name, m->name);
+        if (sp < stack || sp > stack + m->max_stack) fatal("operand stack of %s.%s overflows", m->clazz->name, m->name);
         f->lastpc = pc;
         f->optop = sp;
         uint8_t op = *pc;
@@ -724,12 +734,12 @@ static int invoke(ExecEnv* ee, MethodBlock* m, uint32_t* args, Value* result) {
             pc += 3;
             break;
         }
-        case 0x15: case 0x17: case 0x19: PUSH(locals[pc[1]]); pc += 2; break;
-        case 0x16: case 0x18: PUSH(locals[pc[1]]); PUSH(locals[pc[1] + 1]); pc += 2; break;
-        case 0x1a: case 0x1b: case 0x1c: case 0x1d: PUSH(locals[op - 0x1a]); pc++; break;
+        case 0x15: case 0x17: case 0x19: PUSH(L(pc[1])); pc += 2; break;
+        case 0x16: case 0x18: PUSH(L(pc[1])); PUSH(L(pc[1] + 1)); pc += 2; break;
+        case 0x1a: case 0x1b: case 0x1c: case 0x1d: PUSH(L(op - 0x1a)); pc++; break;
         case 0x1e: case 0x1f: case 0x20: case 0x21:
-            PUSH(locals[op - 0x1e]); PUSH(locals[op - 0x1e + 1]); pc++; break;
-        case 0x2a: case 0x2b: case 0x2c: case 0x2d: PUSH(locals[op - 0x2a]); pc++; break;
+            PUSH(L(op - 0x1e)); PUSH(L(op - 0x1e + 1)); pc++; break;
+        case 0x2a: case 0x2b: case 0x2c: case 0x2d: PUSH(L(op - 0x2a)); pc++; break;
         case 0x2e: case 0x32: case 0x34: {
             uint32_t i = POP();
             Handle* a = (Handle*)(uintptr_t)POP();
@@ -739,12 +749,12 @@ static int invoke(ExecEnv* ee, MethodBlock* m, uint32_t* args, Value* result) {
             pc++;
             break;
         }
-        case 0x36: case 0x38: case 0x3a: locals[pc[1]] = POP(); pc += 2; break;
-        case 0x37: case 0x39: locals[pc[1] + 1] = POP(); locals[pc[1]] = POP(); pc += 2; break;
-        case 0x3b: case 0x3c: case 0x3d: case 0x3e: locals[op - 0x3b] = POP(); pc++; break;
+        case 0x36: case 0x38: case 0x3a: L(pc[1]) = POP(); pc += 2; break;
+        case 0x37: case 0x39: L(pc[1] + 1) = POP(); L(pc[1]) = POP(); pc += 2; break;
+        case 0x3b: case 0x3c: case 0x3d: case 0x3e: L(op - 0x3b) = POP(); pc++; break;
         case 0x3f: case 0x40: case 0x41: case 0x42:
-            locals[op - 0x3f + 1] = POP(); locals[op - 0x3f] = POP(); pc++; break;
-        case 0x4b: case 0x4c: case 0x4d: case 0x4e: locals[op - 0x4b] = POP(); pc++; break;
+            L(op - 0x3f + 1) = POP(); L(op - 0x3f) = POP(); pc++; break;
+        case 0x4b: case 0x4c: case 0x4d: case 0x4e: L(op - 0x4b) = POP(); pc++; break;
         case 0x4f: case 0x53: case 0x55: {
             uint32_t v = POP(), i = POP();
             Handle* a = (Handle*)(uintptr_t)POP();
@@ -807,7 +817,7 @@ static int invoke(ExecEnv* ee, MethodBlock* m, uint32_t* args, Value* result) {
             pc++;
             break;
         }
-        case 0x84: locals[pc[1]] += (int8_t)pc[2]; pc += 3; break;
+        case 0x84: L(pc[1]) += (int8_t)pc[2]; pc += 3; break;
         case 0x85: { int32_t a = POP(); PUSHL((int64_t)a); pc++; break; }
         case 0x88: { uint64_t a = POPL(); PUSH((uint32_t)a); pc++; break; }
         case 0x91: { int32_t a = POP(); PUSH((int8_t)a); pc++; break; }
