@@ -133,6 +133,14 @@ void TcpConnection::Close() {
     }
 }
 
+TcpReadWatch::TcpReadWatch(const TcpConnection& conn) : fd_(conn.fd_ >= 0 ? ::fcntl(conn.fd_, F_DUPFD_CLOEXEC, 0) : -1) {}
+
+TcpReadWatch::~TcpReadWatch() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool TcpReadWatch::Wait(uint32_t timeoutMs) const { return fd_ >= 0 && PollFor(fd_, POLLIN, timeoutMs) > 0; }
+
 std::unique_ptr<TcpListener> TcpListener::ListenLoopback(uint16_t port, std::string& error) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {

@@ -106,6 +106,11 @@ bool RPacketTransp::inputReady(uint32_t timeoutMs) const {
     return !closed_ && conn_ && (!queue_.empty() || reader_.buffered() > 0 || conn_->WaitReadable(timeoutMs));
 }
 
+std::unique_ptr<platform::TcpReadWatch> RPacketTransp::readWatch() const {
+    if (closed_ || !conn_) return nullptr;
+    return std::make_unique<platform::TcpReadWatch>(*conn_);
+}
+
 void RPacketTransp::lose(const std::string& why, bool malformed) {
     if (closed_) return;
     lostReason_ = why;

@@ -23,6 +23,7 @@
 
 namespace platform {
 class TcpConnection;
+class TcpReadWatch;
 }
 
 namespace dbk::remote {
@@ -88,6 +89,8 @@ public:
     void serveInput();
     // True when input is waiting on the socket (or it was closed), after up to timeoutMs.
     bool inputReady(uint32_t timeoutMs) const;
+    // A watch on the socket for another thread (null when not connected).
+    std::unique_ptr<platform::TcpReadWatch> readWatch() const;
 
     void close();
     bool closed() const { return closed_; }

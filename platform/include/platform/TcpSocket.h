@@ -33,7 +33,23 @@ public:
 
 private:
     friend class TcpListener;
+    friend class TcpReadWatch;
     explicit TcpConnection(int fd);
+    int fd_;
+};
+
+// Waits for input on a connection from another thread: it holds a copy of
+// the connection's handle, so closing the connection meanwhile is safe.
+class TcpReadWatch {
+public:
+    explicit TcpReadWatch(const TcpConnection& conn);
+    ~TcpReadWatch();
+    TcpReadWatch(const TcpReadWatch&) = delete;
+    TcpReadWatch& operator=(const TcpReadWatch&) = delete;
+    // True when input (or the peer's end) is waiting, after up to timeoutMs.
+    bool Wait(uint32_t timeoutMs) const;
+
+private:
     int fd_;
 };
 
