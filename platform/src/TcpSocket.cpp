@@ -34,6 +34,18 @@ void SetNonBlocking(int fd) {
 
 }  // namespace
 
+std::string ResolveIPv4(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || !res) return {};
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, text, sizeof text);
+    ::freeaddrinfo(res);
+    return text;
+}
+
 TcpConnection::TcpConnection(int fd) : fd_(fd) {
     SetNonBlocking(fd_);
     int one = 1;

@@ -46,6 +46,10 @@ size_t ProxyObjMap::live() const { return slots_.size() - free_.size(); }
 
 // --- end point ---------------------------------------------------------------
 
+RDbgEndPoint::RDbgEndPoint() : transp_(*this) {}
+
+RDbgEndPoint::~RDbgEndPoint() = default;
+
 void RDbgEndPoint::dispatch(RPacket& rq) {
     ProxyObj* obj = map_.find(rq.objId());
     if (!obj || obj->objKind() != rq.kind()) {
@@ -76,6 +80,8 @@ void RDbgEndPoint::closeNow() {
 }
 
 // --- transport ---------------------------------------------------------------
+
+RPacketTransp::RPacketTransp(RDbgEndPoint& owner) : owner_(owner) {}
 
 RPacketTransp::~RPacketTransp() { close(); }
 

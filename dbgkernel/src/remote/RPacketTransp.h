@@ -66,7 +66,7 @@ private:
 
 class RPacketTransp {
 public:
-    explicit RPacketTransp(RDbgEndPoint& owner) : owner_(owner) {}
+    explicit RPacketTransp(RDbgEndPoint& owner);
     ~RPacketTransp();
     RPacketTransp(const RPacketTransp&) = delete;
     RPacketTransp& operator=(const RPacketTransp&) = delete;
@@ -124,8 +124,8 @@ private:
 // One connection's end: the transport and the table of addressable objects.
 class RDbgEndPoint {
 public:
-    RDbgEndPoint() : transp_(*this) {}
-    virtual ~RDbgEndPoint() = default;
+    RDbgEndPoint();
+    virtual ~RDbgEndPoint();
     RPacketTransp& transport() { return transp_; }
     ProxyObjMap& objects() { return map_; }
 

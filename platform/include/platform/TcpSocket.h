@@ -10,6 +10,9 @@
 
 namespace platform {
 
+// The first IPv4 address of host as "a.b.c.d"; empty when it has none.
+std::string ResolveIPv4(const std::string& host);
+
 class TcpConnection {
 public:
     // Looks host up (IPv4) and connects to port, giving up after timeoutMs.

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 #include <string>
 
 #include <platform/Process.h>
 #include <platform/Sync.h>
 #include <platform/TcpSocket.h>
 
+#include "IDbk.h"
 #include "IdeDouble.h"
 #include "RDbgClnt.h"
 
@@ -150,4 +152,78 @@ TEST(RemoteSession, NobodyListening) {
     EXPECT_NE(err.find("connect failed"), std::string::npos);
     RDbgClnt bad("host:notaport", &ide, RDbgClnt::Options{}, rc, err);
     EXPECT_EQ(rc, DbkRc::error(DBKERR_REMOTE_CONNECT));
+}
+
+// Through the session as the IDE reaches it: one host id per server however
+// it is named, the list of its processes, callbacks that arrive while the
+// IDE is idle (served by the session's message queue on the IDE's thread),
+// and the server killed by its pid while idle.
+TEST(RemoteSession, SessionConnectsListsAndLosesAHost) {
+    ServerProc srv;
+    ASSERT_NE(srv.port, 0);
+    dbktest::IdeLog log;
+    struct ThreadOps : dbktest::SessionOps {
+        using SessionOps::SessionOps;
+        std::thread::id seen;
+        HRESULT osProcIter(const char* name, uint32_t pid, uint32_t* cont) override {
+            seen = std::this_thread::get_id();
+            return SessionOps::osProcIter(name, pid, cont);
+        }
+    } ide(log);
+    auto* s = new IDbk;
+    s->start(&ide);
+    DbkHostId_t id = 0, again = 0;
+    DbkRc rc;
+    s->connectToHost(srv.spec().c_str(), "client", &id, &rc);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    EXPECT_EQ(id, 1u);
+    s->connectToHost(("localhost:" + std::to_string(srv.port)).c_str(), "client", &again, &rc);
+    EXPECT_TRUE(rc.isOk());
+    EXPECT_EQ(again, id);
+    const char* name = nullptr;
+    s->getConnectionInfo(id, &name, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_STREQ(name, "127.0.0.1");
+
+    uint32_t count = 0;
+    s->enumerateOSProcs(id, &count, &rc);
+    EXPECT_TRUE(rc.isOk());
+    EXPECT_GT(count, 0u);
+    EXPECT_EQ(ide.procs.size(), count);
+
+    // Listed after the reply: the callbacks come while nothing waits.
+    ide.procs.clear();
+    {
+        auto* c = s->remoteHosts->find(id);
+        ASSERT_NE(c, nullptr);
+        RPacket rq = RPacket::request(RO_SESSION, RT_SESSION_ENUMERATEOSPROCS, 0, 48);
+        rq.setWord(44, 1);
+        RPacket reply = RPacket::replyTo(rq, 56);
+        ASSERT_TRUE(c->transport().send(rq, reply));
+    }
+    EXPECT_TRUE(ide.procs.empty());
+    for (int i = 0; i < 200 && ide.procs.empty(); ++i) {
+        uint32_t made = 0;
+        s->waitForNextCallback(20, &made);
+    }
+    EXPECT_FALSE(ide.procs.empty());
+    EXPECT_EQ(ide.seen, std::this_thread::get_id());
+
+    // Killed while idle: the session notices, drops the host and carries on.
+    srv.proc->Terminate(9);
+    srv.proc->Wait(5000);
+    for (int i = 0; i < 200; ++i) {
+        uint32_t made = 0;
+        s->waitForNextCallback(20, &made);
+        s->getConnectionInfo(id, &name, &rc);
+        if (rc.isError()) break;
+    }
+    EXPECT_EQ(rc, DbkRc::error(DBKERR_REMOTE_HOST));
+    s->enumerateOSProcs(id, &count, &rc);
+    EXPECT_EQ(rc, DbkRc::error(DBKERR_REMOTE_HOST));
+    s->enumerateOSProcs(0, &count, &rc);
+    EXPECT_TRUE(rc.isOk());
+    EXPECT_EQ(s->remoteHosts->size(), 0u);
+    s->destruct(&rc);
+    s->Release();
 }

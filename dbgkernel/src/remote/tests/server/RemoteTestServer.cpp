@@ -87,7 +87,13 @@ public:
         case RT_SESSION_ENUMERATEOSPROCS: {
             uint32_t count = 0;
             DbkRc rc;
-            session_->enumerateOSProcs(0, &count, &rc);
+            // A switch of this test server: 1 in the request's word lists the
+            // processes after the reply, so the callbacks reach an idle client.
+            if (rq.word(44) == 1) {
+                listAfterReply_ = true;
+            } else {
+                session_->enumerateOSProcs(0, &count, &rc);
+            }
             RPacket r = RPacket::replyTo(rq, 56);
             r.setWord(44, count);
             r.setWord(48, rc.w);
@@ -117,6 +123,12 @@ public:
     void run() {
         while (!done_ && !transport().closed()) {
             if (transport().inputReady(200)) transport().serveInput();
+            if (listAfterReply_) {
+                listAfterReply_ = false;
+                uint32_t count = 0;
+                DbkRc rc;
+                session_->enumerateOSProcs(0, &count, &rc);
+            }
         }
     }
     void handleClose() override { done_ = true; }
@@ -127,6 +139,7 @@ private:
     IDbk* session_ = nullptr;
     uint32_t clientSessionId_ = 0;
     bool done_ = false;
+    bool listAfterReply_ = false;
 };
 
 HRESULT ForwardOps::apiComplete(DbkErrInfo* c) {
