@@ -43,7 +43,7 @@ void DbkClntProxy::invoke(RPacket& rq) {
                 procs.erase(it);
                 break;
             }
-        DBK_ASSERT(pp);
+        if (!pp) DBK_ASSERT_TEXT("(pp)");
         uint32_t ret = (ops && pp) ? uint32_t(ops->ntfyProcObjectDeleted(pp->face())) : 0;
         RPacket r = RPacket::replyTo(rq, 48);
         r.setWord(44, ret);

@@ -14,6 +14,7 @@
 #include <platform/TcpSocket.h>
 
 #include "DbkRecords.h"
+#include "LoopbackPeer.h"
 #include "RPacketTransp.h"
 
 using namespace dbk::remote;
@@ -21,37 +22,6 @@ using platform::TcpConnection;
 using platform::TcpListener;
 
 namespace {
-
-// The server's side of one connection.
-struct Peer {
-    std::unique_ptr<TcpListener> listener;
-    std::unique_ptr<TcpConnection> conn;
-    RPacketReader reader;
-
-    Peer() {
-        std::string err;
-        listener = TcpListener::ListenLoopback(0, err);
-        EXPECT_TRUE(listener) << err;
-    }
-    void accept() { conn = listener->Accept(5000); }
-    // The next message from the client (empty after 5 s).
-    RPacket next() {
-        RPacket m;
-        std::string err;
-        for (int i = 0; i < 500; ++i) {
-            if (reader.next(m, err) == RPacketReader::MESSAGE) return m;
-            uint8_t buf[4096];
-            long n = conn->Receive(buf, sizeof buf, 10);
-            if (n > 0) reader.feed(buf, size_t(n));
-            if (n == 0 || n == -1) break;
-        }
-        return RPacket();
-    }
-    void write(RPacket& p) {
-        auto w = p.wire();
-        conn->Send(w.data(), w.size());
-    }
-};
 
 // A client end point that counts its close handling.
 struct Client : RDbgEndPoint {
