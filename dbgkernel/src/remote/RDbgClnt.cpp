@@ -133,6 +133,8 @@ RDbgClnt::~RDbgClnt() {
     stopWatching();
     onClosed_ = nullptr;
     if (!transport().closed() && proxy_) {
+        // A goodbye that is not answered soon is not waited for long.
+        transport().setReplyTimeout(5000);
         RPacket rq = RPacket::request(RO_SESSION, RT_SESSION_DESTRUCT, 0, 44);
         RPacket reply = RPacket::replyTo(rq, 52);
         transport().send(rq, reply);

@@ -158,6 +158,24 @@ TEST(RPacketGolden, TransactionCodesAndRequestHeaders) {
     EXPECT_EQ(kRTransCount, 219u);
 }
 
+// Every code travels in the header word at offset 24 and is accepted on
+// receipt; the first code past the table is refused, as is an unknown kind.
+TEST(RPacketGolden, EveryCodeTravelsAndTheNextIsRefused) {
+    for (uint32_t code = 0; code <= kRTransCount; ++code) {
+        RPacket p = RPacket::request(RO_PROC, code, 1, 44);
+        auto w = p.wire();
+        EXPECT_EQ(std::vector<uint8_t>(w.begin() + 24, w.begin() + 28), words({code}));
+        RPacket in;
+        std::string err;
+        EXPECT_EQ(RPacket::parse(w, in, err), code < kRTransCount) << code;
+    }
+    for (uint32_t kind = 0; kind <= kRObjCount; ++kind) {
+        RPacket in;
+        std::string err;
+        EXPECT_EQ(RPacket::parse(RPacket::request(kind, RT_PROC_RUN, 1, 44).wire(), in, err), kind < kRObjCount);
+    }
+}
+
 TEST(RPacketEntries, EmptyNullAndZeroLengthBuffers) {
     RPacket p = RPacket::request(RO_THREAD, RT_THREAD_EVALUATE, 1, 72);
     EXPECT_EQ(p.pushString(44, ""), 8);
