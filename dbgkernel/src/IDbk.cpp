@@ -1,6 +1,7 @@
 #include "IDbk.h"
 
 #include "remote/RDbgClnt.h"
+#include "remote/RProc.h"
 
 #include <strings.h>
 
@@ -185,7 +186,17 @@ HRESULT IDbk::createProcess(DbkProcId_t* id, IDbkProcClntOps* ops, DbkHostId_t h
     *id = 0;
     *rc = DbkRc::ok();
     if (host != 0) {
-        *rc = DbkRc::error(DBKERR_REMOTE_HOST);
+        remote::RDbgClnt* c = remoteHosts ? remoteHosts->find(host) : nullptr;
+        if (!c) {
+            *rc = DbkRc::error(DBKERR_REMOTE_HOST);
+            return 0;
+        }
+        const DbkProcId_t pid = ++procIdCounter;
+        IProc* proc = remote::RProc::create(this, c, pid, ops, exe, args, env, dir, rc);
+        if (!proc) return 0;
+        proc->hostId = host;
+        procs.append(proc);
+        *id = pid;
         return 0;
     }
     if (!exe) {

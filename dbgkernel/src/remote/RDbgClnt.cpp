@@ -48,6 +48,7 @@ void DbkClntProxy::invoke(RPacket& rq) {
         RPacket r = RPacket::replyTo(rq, 48);
         r.setWord(44, ret);
         t.sendReply(r);
+        if (pp) pp->deleted();
         return;
     }
     case RT_SESSIONCLNT_OSPROCITER: {
@@ -140,6 +141,11 @@ RDbgClnt::~RDbgClnt() {
         transport().send(rq, reply);
     }
     transport().close();
+    if (proxy_) {
+        std::vector<RRemoteProc*> procs = std::move(proxy_->procs);
+        proxy_->procs.clear();
+        for (RRemoteProc* p : procs) p->connectionGone();
+    }
     proxy_.reset();
 }
 
@@ -205,7 +211,10 @@ void RDbgClnt::handleClose() {
     if (proxy_) {
         std::vector<RRemoteProc*> procs = std::move(proxy_->procs);
         proxy_->procs.clear();
-        for (RRemoteProc* p : procs) p->handleLostConnection();
+        for (RRemoteProc* p : procs) {
+            p->connectionGone();
+            p->handleLostConnection();
+        }
     }
     if (onClosed_) onClosed_();
 }

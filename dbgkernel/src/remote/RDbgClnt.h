@@ -35,6 +35,10 @@ public:
     virtual uint32_t serverProcId() const = 0;
     // The process as the IDE's callbacks know it.
     virtual IDbkProc* face() = 0;
+    // The server deleted the process (the IDE was told): the kernel lets it go.
+    virtual void deleted() {}
+    // The connection object goes: the process must not use it any more.
+    virtual void connectionGone() {}
 };
 
 // The receiver of the session's callbacks (object kind SESSIONCLNT).

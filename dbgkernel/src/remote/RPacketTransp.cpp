@@ -15,7 +15,12 @@ namespace dbk::remote {
 
 ProxyObj::ProxyObj(RDbgEndPoint* ep, uint32_t kind) : ep_(ep), kind_(kind) { id_ = ep_->objects().add(this); }
 
-ProxyObj::~ProxyObj() { ep_->objects().remove(this); }
+ProxyObj::~ProxyObj() { detach(); }
+
+void ProxyObj::detach() {
+    if (ep_) ep_->objects().remove(this);
+    ep_ = nullptr;
+}
 
 uint32_t ProxyObjMap::add(ProxyObj* p) {
     if (!free_.empty()) {

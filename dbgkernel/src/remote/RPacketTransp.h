@@ -43,6 +43,8 @@ public:
     uint32_t objKind() const { return kind_; }
     uint32_t objId() const { return id_; }
     RDbgEndPoint* endPoint() const { return ep_; }
+    // Leaves the table before the end point goes (the object may live on).
+    void detach();
 
 private:
     RDbgEndPoint* ep_;
