@@ -165,3 +165,40 @@ TEST_F(RemoteNativeTest, CreateBreakReadStepAndRunToTheEnd) {
     t->Release();
     p->Release();
 }
+
+// The server is killed by its pid while the program stands at its first
+// instruction: the IDE hears, in order, the thread gone, the process gone and
+// the process object deleted; the session carries on without the host.
+TEST_F(RemoteNativeTest, ServerKilledWhileTheProgramStands) {
+    const std::string exe = std::string(DBK_DEBUGGEE_DIR) + "/manyhits";
+    DbkProcId_t id = 0;
+    DbkRc rc;
+    s->createProcess(&id, &ide.proc, host, exe.c_str(), "", nullptr, nullptr, &rc);
+    ASSERT_TRUE(rc.isOk() || rc.isPending()) << rc.code();
+    IDbkProc* p = nullptr;
+    s->getProc(id, &p, &rc);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    ide.log.clear();
+    server->Terminate(9);
+    server->Wait(5000);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    std::vector<std::string> seen;
+    for (const std::string& e : ide.log.entries())
+        if (e.rfind("ntfyThreadGone", 0) == 0 || e == "ntfyProcGone" || e == "ntfyProcObjectDeleted") seen.push_back(e);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].rfind("ntfyThreadGone(", 0), 0u);
+    EXPECT_EQ(seen[1], "ntfyProcGone");
+    EXPECT_EQ(seen[2], "ntfyProcObjectDeleted");
+    // The IDE's reference still answers, with the broken-connection result.
+    p->run(&rc);
+    EXPECT_EQ(rc, DbkRc::error(DBKERR_REMOTE_CONNECT));
+    IDbkProc* gone = nullptr;
+    s->getProc(id, &gone, &rc);
+    EXPECT_EQ(gone, nullptr);
+    const char* name = nullptr;
+    s->getConnectionInfo(host, &name, &rc);
+    EXPECT_EQ(rc, DbkRc::error(DBKERR_REMOTE_HOST));
+    p->Release();
+    server.reset();  // nothing left to wait for
+}
