@@ -269,7 +269,15 @@ RProc* RProc::create(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClnt
     rq.setWord(44, p->receiver->objId());
     rq.pushString(52, exe);
     rq.pushString(56, args);
-    rq.pushString(60, env);
+    // The environment is a block of NUL-ended lines closed by an empty one:
+    // it travels whole (its first line reads as the string field).
+    if (env) {
+        size_t n = 0;
+        while (n < (1u << 20) && (env[n] || env[n + 1])) ++n;
+        rq.push(60, env, n + 2, 1);
+    } else {
+        rq.pushString(60, nullptr);
+    }
     rq.pushString(64, dir);
     RPacket reply = RPacket::replyTo(rq, 56);
     rc->w = resultOf(clnt->transport().send(rq, reply), reply, 48);

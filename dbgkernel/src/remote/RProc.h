@@ -72,7 +72,7 @@ public:
     HRESULT getScopes(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) override;
     HRESULT getVariableInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) override;
     HRESULT newInspLocals(const CodePos*, uint32_t, IDbkInspect** insp) override;
-    uint32_t osThreadId() override { return 0; }
+    uint32_t osThreadId() override { return serverTid; }  // unique within the process
     ITContext* context() override { return ctx_; }
     void DbkRelease() override;
 

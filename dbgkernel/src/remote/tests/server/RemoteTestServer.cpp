@@ -4,7 +4,8 @@
 // to the client as callback requests, so the client's waits see real nested
 // exchanges. Prints "port <n>" once it listens.
 //
-// Usage: dbk_remote_testsrv [port]   (0 or none: any free port)
+// Usage: dbk_remote_testsrv [port [agent]]   (port 0 or none: any free port;
+// agent: the Java debug agent's path, for Java programs)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "DbkClntOps.h"
 #include "IDbk.h"
 #include "RPacketTransp.h"
+#include "JavaProc.h"
 #include "W32Proc.h"
 
 #include <map>
@@ -538,6 +540,7 @@ HRESULT ForwardOps::osProcIter(const char* name, uint32_t pid, uint32_t* cont) {
 
 int main(int argc, char** argv) {
     dbkInstallNativeDebuggee();
+    if (argc > 2) jvmdbk::dbkInstallJavaDebuggee(argv[2]);  // the debug agent for Java programs
     uint16_t port = argc > 1 ? uint16_t(std::atoi(argv[1])) : 0;
     std::string err;
     auto listener = platform::TcpListener::ListenLoopback(port, err);
