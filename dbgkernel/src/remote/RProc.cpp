@@ -410,6 +410,30 @@ HRESULT RProc::setMem(uint32_t addr, uint32_t n, const void* buf, uint32_t* done
     return HRESULT(reply.word(52));
 }
 
+HRESULT RProc::setOpt(DbkOpt* opt, DbkRc* rc) {
+    // Kept here as well: the local faces (the disassembler's texts) read them.
+    IProc::setOpt(opt, rc);
+    if (!rc->isOk()) return 0;
+    DbkOptWire wire;
+    wire.id = opt->id;
+    wire.value = opt->value;
+    const bool ranges = opt->id == DbkProcOpt_1STCHANCE_EXCPT && opt->ranges;
+    if (ranges) wire.ptrOrCount = uint32_t(opt->count);
+    RPacket rq = RPacket::request(RO_PROC, RT_PROC_SETOPT, serverId, 48);
+    uint32_t at = 0;
+    rq.push(44, &wire, 1, sizeof wire, &at);
+    if (ranges) {
+        rq.push(at + 16, opt->ranges, opt->count, 8);
+    } else if (opt->id == DbkProcOpt_DISASM_HEX_CONST_OPTION) {
+        rq.pushString(at + 8, opt->text);
+    } else if (opt->id == DbkProcOpt_EVALUATOR_OPTION) {
+        DBK_ASSERT_TEXT("DbkProcOpt_EVALUATOR_OPTION is not marshalled");
+    }
+    RPacket reply = RPacket::replyTo(rq, 52);
+    rc->w = resultOf(send(rq, reply), reply, 44);
+    return HRESULT(reply.word(48));
+}
+
 HRESULT RProc::newAddrBkPt(IDbkBkPtClntOps* ops, uint32_t addrOffset, uint32_t addrKind, uint32_t length,
                            uint32_t access, IDbkAddrBkPt** bp) {
     *bp = nullptr;

@@ -143,6 +143,7 @@ public:
     HRESULT getLinkName(uint32_t, char* buf, uint32_t size, uint32_t* result) override;
     HRESULT disasmAt(uint32_t, uint32_t, uint32_t* len, uint32_t* flags, char* buf, uint32_t size, uint32_t,
                      DbkRc* rc) override;
+    HRESULT setOpt(DbkOpt* opt, DbkRc* rc) override;
     HRESULT getEvaluatorIds(uint32_t* ids, uint32_t capacity, uint32_t* count, DbkRc* rc) override;
     HRESULT getEvaluator(uint32_t kind, IDbkEvaluator** eval) override;
     HRESULT newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, IDbkSrcBkPt** bp) override;

@@ -1,0 +1,116 @@
+// Process options of a remote process on the wire, with a peer of ours in
+// the server's place: the range array and the text travel as nested entries
+// of the option record, the evaluator option is reported and sent without
+// its value.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "DbkTrace.h"
+#include "IDbk.h"
+#include "IProc.h"
+#include "IdeDouble.h"
+#include "LoopbackPeer.h"
+
+using namespace dbk;
+using namespace dbk::remote;
+
+namespace {
+std::vector<std::string>* g_boxes = nullptr;
+int recordBox(const char* text, const char*, uint32_t) {
+    if (g_boxes) g_boxes->push_back(text);
+    return DBK_IDYES;
+}
+uint32_t rd(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+}  // namespace
+
+TEST(RemoteOption, SetOptCarriesNestedRangesAndText) {
+    std::vector<std::string> boxes;
+    g_boxes = &boxes;
+    setDbkBoxHandler(recordBox);
+    Peer peer;
+    std::vector<RPacket> setOpts;
+    std::thread srv([&] {
+        peer.accept();
+        for (;;) {
+            RPacket rq = peer.next();
+            if (rq.empty()) return;
+            RPacket r;
+            switch (rq.code()) {
+            case RT_SESSION_START: r = RPacket::replyTo(rq, 48); break;
+            case RT_SESSION_CREATEPROCESS: r = RPacket::replyTo(rq, 56); r.setWord(44, 1); break;
+            case RT_SESSION_GETPROC: r = RPacket::replyTo(rq, 56); r.setWord(44, 4); break;
+            case RT_PROC_SETOPT: setOpts.push_back(rq); r = RPacket::replyTo(rq, 52); break;
+            default: r = RPacket::replyTo(rq, 52); break;
+            }
+            peer.write(r);
+            if (rq.code() == RT_SESSION_DESTRUCT) return;
+        }
+    });
+    dbktest::IdeDouble ide;
+    auto* s = new IDbk;
+    s->start(&ide.session);
+    DbkHostId_t host = 0;
+    DbkRc rc;
+    s->connectToHost(("127.0.0.1:" + std::to_string(peer.listener->Port())).c_str(), "ide", &host, &rc);
+    ASSERT_TRUE(rc.isOk());
+    DbkProcId_t id = 0;
+    s->createProcess(&id, &ide.proc, host, "/remote/prog", "", nullptr, nullptr, &rc);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    IDbkProc* p = nullptr;
+    s->getProc(id, &p, &rc);
+    ASSERT_NE(p, nullptr);
+
+    uint32_t pairs[4] = {0xC0000005, 0xC0000005, 0x80000003, 0x80000004};
+    DbkOpt o6;
+    o6.id = DbkProcOpt_1STCHANCE_EXCPT;
+    o6.count = 2;
+    o6.ranges = pairs;
+    p->setOpt(&o6, &rc);
+    EXPECT_TRUE(rc.isOk()) << rc.code();
+    DbkOpt o11;
+    o11.id = DbkProcOpt_DISASM_HEX_CONST_OPTION;
+    o11.value = 1;
+    char hex[] = "0x%X";
+    o11.text = hex;
+    p->setOpt(&o11, &rc);
+    DbkOpt o10;
+    o10.id = DbkProcOpt_EVALUATOR_OPTION;
+    o10.value = 1;
+    o10.count = 7;
+    p->setOpt(&o10, &rc);
+
+    ASSERT_EQ(setOpts.size(), 3u);
+    size_t len = 0;
+    const uint8_t* rec = setOpts[0].buf(44, len);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_GE(len, 20u);
+    EXPECT_EQ(rd(rec), 20u);
+    EXPECT_EQ(rd(rec + 4), DbkProcOpt_1STCHANCE_EXCPT);
+    EXPECT_EQ(rd(rec + 12), 2u);
+    // The nested pointer field (the record's fifth word) resolves to the pairs.
+    size_t alen = 0;
+    const uint8_t* arr = setOpts[0].buf(48 + 16 + 4 + 16, alen);
+    ASSERT_NE(arr, nullptr);
+    ASSERT_EQ(alen, 16u);
+    EXPECT_EQ(rd(arr), 0xC0000005u);
+    EXPECT_EQ(rd(arr + 12), 0x80000004u);
+
+    EXPECT_STREQ(setOpts[1].str(48 + 16 + 4 + 8), "0x%X");
+
+    rec = setOpts[2].buf(44, len);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rd(rec + 4), DbkProcOpt_EVALUATOR_OPTION);
+    bool reported = false;
+    for (auto& b : boxes)
+        if (b.find("DbkProcOpt_EVALUATOR_OPTION is not marshalled") != std::string::npos) reported = true;
+    EXPECT_TRUE(reported);
+
+    p->Release();
+    s->destruct(&rc);
+    s->Release();
+    srv.join();
+    setDbkBoxHandler(nullptr);
+    g_boxes = nullptr;
+}
