@@ -643,6 +643,23 @@ void ProcClntProxy::invoke(RPacket& rq) {
         proc_->alive = 0;
         reply1(ops ? uint32_t(ops->ntfyProcGone()) : 0);
         return;
+    case RT_PROCCLNT_ADDRTOSTRING: {
+        // The IDE writes into a buffer of the size the server gives (one more
+        // byte for the terminator; the size is bounded, it comes from outside).
+        uint32_t n = std::min<uint32_t>(rq.word(56), 1u << 16);
+        std::string buf(size_t(n) + 1, '\0');
+        uint32_t answered = 0;
+        uint32_t ret = ops ? uint32_t(ops->addrToString(rq.word(44), rq.word(48), rq.word(52), buf.data(),
+                                                        n, &answered))
+                           : 0;
+        buf[n] = '\0';
+        RPacket r = RPacket::replyTo(rq, 56);
+        r.pushString(44, buf.c_str());
+        r.setWord(48, answered);
+        r.setWord(52, ret);
+        ep->transport().sendReply(r);
+        return;
+    }
     case RT_PROCCLNT_NTFYNEWEVENTLOGDATA:
         reply1(ops ? uint32_t(ops->ntfyNewEventLogData()) : 0);
         return;

@@ -1,9 +1,10 @@
-// Process options of a remote process on the wire, with a peer of ours in
+// Process options and a process callback of a remote process on the wire, with a peer of ours in
 // the server's place: the range array and the text travel as nested entries
 // of the option record, the evaluator option is reported and sent without
 // its value.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -113,4 +114,83 @@ TEST(RemoteOption, SetOptCarriesNestedRangesAndText) {
     srv.join();
     setDbkBoxHandler(nullptr);
     g_boxes = nullptr;
+}
+
+// The server asks the IDE for an address's text: the IDE writes into a
+// buffer of the size given (a one-byte buffer for size 0) and the reply
+// carries what it wrote.
+TEST(RemoteOption, AddrToStringRepliesWithTheIdesText) {
+    Peer peer;
+    uint32_t procReceiver = 0;
+    std::vector<RPacket> replies;
+    std::thread srv([&] {
+        peer.accept();
+        for (;;) {
+            RPacket rq = peer.next();
+            if (rq.empty()) return;
+            RPacket r;
+            switch (rq.code()) {
+            case RT_SESSION_START: r = RPacket::replyTo(rq, 48); break;
+            case RT_SESSION_CREATEPROCESS:
+                procReceiver = rq.word(44);
+                r = RPacket::replyTo(rq, 56);
+                r.setWord(44, 1);
+                break;
+            case RT_SESSION_GETPROC: {
+                r = RPacket::replyTo(rq, 56);
+                r.setWord(44, 4);
+                peer.write(r);
+                // Then, with the client idle, two callbacks.
+                uint32_t seq = 500;
+                for (uint32_t size : {16u, 0u}) {
+                    RPacket cb = RPacket::request(RO_PROCCLNT, RT_PROCCLNT_ADDRTOSTRING, procReceiver, 60);
+                    cb.setSeq(++seq);
+                    cb.setWord(44, 0x401000);
+                    cb.setWord(48, 2);
+                    cb.setWord(56, size);
+                    peer.write(cb);
+                    replies.push_back(peer.next());
+                }
+                continue;
+            }
+            default: r = RPacket::replyTo(rq, 52); break;
+            }
+            peer.write(r);
+            if (rq.code() == RT_SESSION_DESTRUCT) return;
+        }
+    });
+    struct TextOps : dbktest::ProcOps {
+        using ProcOps::ProcOps;
+        std::vector<uint32_t> sizes;
+        HRESULT addrToString(uint32_t, uint32_t, uint32_t, char* buf, uint32_t size, uint32_t* answered) override {
+            sizes.push_back(size);
+            std::snprintf(buf, size_t(size) + 1, "main+0x10");
+            *answered = 1;
+            return 0;
+        }
+    };
+    dbktest::IdeDouble ide;
+    TextOps ops(ide.log, ide.thread, ide.evaluator);
+    auto* s = new IDbk;
+    s->start(&ide.session);
+    DbkHostId_t host = 0;
+    DbkRc rc;
+    s->connectToHost(("127.0.0.1:" + std::to_string(peer.listener->Port())).c_str(), "ide", &host, &rc);
+    ASSERT_TRUE(rc.isOk());
+    DbkProcId_t id = 0;
+    s->createProcess(&id, &ops, host, "/remote/prog", "", nullptr, nullptr, &rc);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    for (int i = 0; i < 200 && ops.sizes.size() < 2; ++i) {
+        uint32_t made = 0;
+        s->waitForNextCallback(20, &made);
+    }
+    EXPECT_EQ(ops.sizes, (std::vector<uint32_t>{16, 0}));
+    s->destruct(&rc);
+    s->Release();
+    srv.join();
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_STREQ(replies[0].str(44), "main+0x10");
+    EXPECT_EQ(replies[0].word(48), 1u);
+    ASSERT_NE(replies[1].str(44), nullptr);
+    EXPECT_STREQ(replies[1].str(44), "");
 }
