@@ -1,5 +1,5 @@
 // Fuzz target: the client's reading of what a remote debug server sends. The
-// input is the byte stream, fed to the reader in pieces whose sizes come from
+// input is the byte stream, fed to the reader in chunks whose sizes come from
 // the input itself; every message that passes the checks has each of its
 // fields read as a word, a string and a buffer.
 #include <cstddef>
@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t pos = 0;
     unsigned sink = 0;
     while (pos < size) {
-        size_t piece = 1 + data[pos] % 97;
-        if (piece > size - pos) piece = size - pos;
-        reader.feed(data + pos, piece);
-        pos += piece;
+        size_t chunk = 1 + data[pos] % 97;
+        if (chunk > size - pos) chunk = size - pos;
+        reader.feed(data + pos, chunk);
+        pos += chunk;
         RPacket m;
         std::string err;
         RPacketReader::Result r;

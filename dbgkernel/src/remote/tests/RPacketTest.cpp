@@ -288,7 +288,7 @@ TEST(RPacketReaderTest, SplitBackToBackAndHostileLength) {
     RPacketReader r;
     RPacket m;
     std::string err;
-    // In three pieces: nothing comes out before the first message is whole.
+    // In three chunks: nothing comes out before the first message is whole.
     r.feed(all.data(), 10);
     EXPECT_EQ(r.next(m, err), RPacketReader::NEED_MORE);
     r.feed(all.data() + 10, 40);

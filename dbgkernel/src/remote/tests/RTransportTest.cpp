@@ -1,7 +1,7 @@
 // The transport over a real loopback TCP connection. The other end is a
 // small peer of ours in the test (the debug server lies outside the system):
 // it reads the client's messages with the same reader and writes the
-// server's side of each exchange, in pieces where the case asks for it.
+// server's side of each exchange, in chunks where the case asks for it.
 #include <gtest/gtest.h>
 
 #include <chrono>
