@@ -162,6 +162,7 @@ void RDbgClnt::watch(std::function<void()> post) {
     armed_ = true;
     std::shared_ptr<platform::TcpReadWatch> w = transport().readWatch();
     if (!w) return;
+    watchPost_ = post;
     watcher_ = std::thread([this, w, post = std::move(post)] {
         for (;;) {
             {
@@ -195,6 +196,11 @@ void RDbgClnt::handleAsyncInput() {
     std::lock_guard<std::mutex> l(watchLock_);
     armed_ = true;
     watchCv_.notify_all();
+}
+
+void RDbgClnt::inputPending() {
+    // Read with the last reply: the socket shows nothing, so tell the IDE's thread directly.
+    if (watchPost_) watchPost_();
 }
 
 void RDbgClnt::closeLater() {

@@ -82,6 +82,7 @@ public:
     // handleAsyncInput run on the IDE's thread. Watching pauses until then.
     void watch(std::function<void()> post);
     void handleAsyncInput() override;
+    void inputPending() override;
     // Every remote process is reported gone; then onClosed runs.
     void handleClose() override;
     void setOnClosed(std::function<void()> fn) { onClosed_ = std::move(fn); }
@@ -99,6 +100,7 @@ private:
     std::function<void()> closePost_;
     // The input watcher.
     std::thread watcher_;
+    std::function<void()> watchPost_;
     std::mutex watchLock_;
     std::condition_variable watchCv_;
     bool armed_ = false;

@@ -231,7 +231,10 @@ bool RPacketTransp::send(RPacket& rq, RPacket& reply) {
         pump(static_cast<uint32_t>(left));
     }
     waiting_.pop_back();
-    if (waiting_.empty()) owner_.waitsDone();
+    if (waiting_.empty()) {
+        if (!closed_ && (!queue_.empty() || reader_.buffered() > 0)) owner_.inputPending();
+        owner_.waitsDone();
+    }
     return got;
 }
 

@@ -148,6 +148,9 @@ public:
     virtual void closeLater() { closePending_ = true; }
     // Called by the transport when the outermost wait returned.
     void waitsDone();
+    // Complete messages were read along with a reply and wait in the
+    // transport: they must be served although the socket shows no input.
+    virtual void inputPending() {}
     // Runs handleClose once (the transport calls it for a loss outside a wait).
     void closeNow();
 

@@ -139,16 +139,24 @@ TEST(RemoteOption, AddrToStringRepliesWithTheIdesText) {
             case RT_SESSION_GETPROC: {
                 r = RPacket::replyTo(rq, 56);
                 r.setWord(44, 4);
-                peer.write(r);
-                // Then, with the client idle, two callbacks.
+                // Then two callbacks; the first in the same write as the
+                // reply, so the client reads it along with the reply.
                 uint32_t seq = 500;
+                bool first = true;
                 for (uint32_t size : {16u, 0u}) {
                     RPacket cb = RPacket::request(RO_PROCCLNT, RT_PROCCLNT_ADDRTOSTRING, procReceiver, 60);
                     cb.setSeq(++seq);
                     cb.setWord(44, 0x401000);
                     cb.setWord(48, 2);
                     cb.setWord(56, size);
-                    peer.write(cb);
+                    std::vector<uint8_t> bytes = cb.wire();
+                    if (first) {
+                        std::vector<uint8_t> both = r.wire();
+                        both.insert(both.end(), bytes.begin(), bytes.end());
+                        bytes = both;
+                        first = false;
+                    }
+                    peer.conn->Send(bytes.data(), bytes.size());
                     replies.push_back(peer.next());
                 }
                 continue;
