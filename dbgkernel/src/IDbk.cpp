@@ -1,5 +1,8 @@
 #include "IDbk.h"
 
+#include "remote/RDbgClnt.h"
+#include "remote/RProc.h"
+
 #include <strings.h>
 
 #include <chrono>
@@ -114,8 +117,17 @@ HRESULT IDbk::start(IDbkSessionClntOps* ops) {
     currentEvThread = nullptr;
     procIdCounter = hostIdCounter = threadIdCounter = 0;
     requestCounter = 0;
+    // Connections post to the queue: they go before it is replaced.
+    if (remoteHosts) remoteHosts->clear();
+    remoteHosts.reset();
     synchWnd = std::make_unique<DbkSynchWnd>(
         [this](uint32_t msg, uintptr_t w, uintptr_t l) { handleMessage(msg, w, l); });
+    DbkSynchWnd* wnd = synchWnd.get();
+    remoteHosts = std::make_unique<remote::RemoteHosts>(
+        [wnd](uint32_t msg, uintptr_t w, uintptr_t l) { wnd->post(msg, w, l); });
+    setMessageHandler(remote::DBK_EV_RDBGSRV_SOCKET_MESSAGE, [this](uintptr_t w, uintptr_t l) {
+        if (remoteHosts) remoteHosts->handleSocketMessage(w, l);
+    });
     started = true;
     return 0;
 }
@@ -174,7 +186,17 @@ HRESULT IDbk::createProcess(DbkProcId_t* id, IDbkProcClntOps* ops, DbkHostId_t h
     *id = 0;
     *rc = DbkRc::ok();
     if (host != 0) {
-        *rc = DbkRc::error(DBKERR_REMOTE_HOST);
+        remote::RDbgClnt* c = remoteHosts ? remoteHosts->find(host) : nullptr;
+        if (!c) {
+            *rc = DbkRc::error(DBKERR_REMOTE_HOST);
+            return 0;
+        }
+        const DbkProcId_t pid = ++procIdCounter;
+        IProc* proc = remote::RProc::create(this, c, pid, ops, exe, args, env, dir, rc);
+        if (!proc) return 0;
+        proc->hostId = host;
+        procs.append(proc);
+        *id = pid;
         return 0;
     }
     if (!exe) {
@@ -283,6 +305,8 @@ HRESULT IDbk::destruct(DbkRc* rc) {
         et.log("Idbk::destuct");
         destructed = true;
         *alive_ = false;
+        // Remote hosts first: their servers are told the session ends.
+        if (remoteHosts) remoteHosts->clear();
         if (synchWnd) synchWnd->destroy();
         // The event threads end first; the processes forget them.
         CircList::Iter pi(procs);
@@ -403,17 +427,28 @@ HRESULT IDbk::waitForNextCallback(uint32_t timeoutMs, uint32_t* made) {
 
 HRESULT IDbk::connectToHost(const char* host, const char*, DbkHostId_t* id, DbkRc* rc) {
     DbkApiGuard guard(this, "IDbk::connectToHost");
-    // Remote debugging servers are not reachable from this kernel.
-    DBK_LOG("IDbk::connectToHost %s : no remote debugging", host ? host : "");
     *id = 0;
-    *rc = DbkRc::error(DBKERR_REMOTE_CONNECT);
+    if (!remoteHosts) {
+        *rc = DbkRc::error(DBKERR_REMOTE_CONNECT);
+        return 0;
+    }
+    uint32_t hostId = 0;
+    remoteHosts->connect(host, clntOps, hostIdCounter + 1, &hostId, rc);
+    if (rc->isOk() && hostId > hostIdCounter) hostIdCounter = hostId;
+    *id = hostId;
     return 0;
 }
 
-HRESULT IDbk::getConnectionInfo(DbkHostId_t, const char** hostName, DbkRc* rc) {
+HRESULT IDbk::getConnectionInfo(DbkHostId_t id, const char** hostName, DbkRc* rc) {
     DbkApiGuard guard(this, "IDbk::getConnectionInfo");
     if (hostName) *hostName = nullptr;
-    *rc = DbkRc::error(DBKERR_REMOTE_HOST);
+    remote::RDbgClnt* c = remoteHosts ? remoteHosts->find(id) : nullptr;
+    if (!c) {
+        *rc = DbkRc::error(DBKERR_REMOTE_HOST);
+        return 0;
+    }
+    if (hostName) *hostName = c->hostName().c_str();
+    *rc = DbkRc::ok();
     return 0;
 }
 
@@ -421,7 +456,11 @@ HRESULT IDbk::enumerateOSProcs(DbkHostId_t host, uint32_t* count, DbkRc* rc) {
     DbkApiGuard guard(this, "IDbk::enumerateOSProcs");
     *count = 0;
     if (host != 0) {
-        *rc = DbkRc::error(DBKERR_REMOTE_HOST);
+        remote::RDbgClnt* c = remoteHosts ? remoteHosts->find(host) : nullptr;
+        if (c)
+            c->enumerateOSProcs(count, rc);
+        else
+            *rc = DbkRc::error(DBKERR_REMOTE_HOST);
         return 0;
     }
     *rc = DbkRc::ok();

@@ -22,6 +22,7 @@
 #include "DbkCom.h"
 #include "DbkIntf.h"
 #include "DbkSynchWnd.h"
+#include "remote/RemoteHosts.h"
 
 namespace platform { class Dispatcher; }
 
@@ -179,6 +180,8 @@ public:
     IDbkSessionClntOps* clntOps = nullptr;
     uint32_t callbackMade = 0;
     std::unique_ptr<DbkSynchWnd> synchWnd;
+    // Connections to remote debug servers, by host id.
+    std::unique_ptr<remote::RemoteHosts> remoteHosts;
     uint32_t ntFlag = 1;
     uint32_t blockProcEvents = 0;
     uint32_t procIdCounter = 0;

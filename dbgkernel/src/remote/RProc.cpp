@@ -1,0 +1,672 @@
+#include "RProc.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <platform/Com.h>
+
+#include "DbkTrace.h"
+#include "IDbk.h"
+
+namespace dbk::remote {
+
+namespace {
+
+constexpr uint32_t kNoAnswer = DbkRc::error(DBKERR_REMOTE_CONNECT).w;
+
+// Replies that did not come read as the broken-connection result.
+uint32_t resultOf(bool got, const RPacket& reply, uint32_t off) { return got ? reply.word(off) : kNoAnswer; }
+
+HRESULT notHere(DbkRc* rc) {
+    if (rc) *rc = DbkRc::error(DBKERR_INVALID);
+    return platform::E_NOTIMPL;
+}
+
+}  // namespace
+
+// --- context -------------------------------------------------------------------
+
+RTContext::RTContext(RThread* t, uint32_t id) : ITContext(t), serverId(id), rthread_(t) {}
+
+bool RTContext::fetch() {
+    if (haveRegs) return true;
+    RPacket rq = RPacket::request(RO_TCONTEXT, RT_TCONTEXT_REGS, serverId, 44);
+    RPacket reply = RPacket::replyTo(rq, 52);
+    if (!rthread_->rproc->send(rq, reply) || reply.word(48) != 0) return false;
+    size_t len = 0;
+    const uint8_t* rec = reply.buf(44, len);
+    if (!rec || len < sizeof regs_) return false;
+    std::memcpy(&regs_, rec, sizeof regs_);
+    haveRegs = true;
+    return true;
+}
+
+HRESULT RTContext::regs(DbkRegs** r) {
+    haveRegs = false;  // every call asks the server: the thread may have moved
+    *r = fetch() ? &regs_ : nullptr;
+    return *r ? 0 : platform::E_FAIL;
+}
+
+HRESULT RTContext::faultNo(uint32_t* number) {
+    *number = 0;
+    return 0;
+}
+
+HRESULT RTContext::currAddr(uint32_t* addr) {
+    haveRegs = false;
+    *addr = eip();
+    return 0;
+}
+
+// --- thread --------------------------------------------------------------------
+
+RThread::RThread(RProc* p, uint32_t sid, uint32_t stid, uint32_t contextId)
+    : IThread(p, 3), rproc(p), serverId(sid), serverTid(stid) {
+    dbkThreadId_ = p->session->nextThreadId();
+    ctx_ = new RTContext(this, contextId);
+    receiver = std::make_unique<ThreadClntProxy>(p->clnt, this);
+}
+
+RThread::~RThread() {
+    if (ctx_) ctx_->Release();
+}
+
+void RThread::DbkRelease() {
+    receiver.reset();
+    IThread::DbkRelease();
+}
+
+HRESULT RThread::outWord(uint32_t code, uint32_t* out) {
+    RPacket rq = RPacket::request(RO_THREAD, code, serverId, 44);
+    RPacket reply = RPacket::replyTo(rq, 52);
+    bool got = rproc->send(rq, reply);
+    *out = reply.word(44);
+    return got ? HRESULT(reply.word(48)) : platform::E_FAIL;
+}
+
+HRESULT RThread::threadState(uint32_t* state) { return outWord(RT_THREAD_THREADSTATE, state); }
+HRESULT RThread::whyStoppedMask(uint32_t* mask) { return outWord(RT_THREAD_WHYSTOPPEDMASK, mask); }
+
+HRESULT RThread::step(uint32_t code, uint32_t fixed, uint32_t arg, DbkRc* rc) {
+    ctx_->invalidate();
+    RPacket rq = RPacket::request(RO_THREAD, code, serverId, fixed);
+    if (fixed > 44) rq.setWord(44, arg);
+    RPacket reply = RPacket::replyTo(rq, 52);
+    rc->w = resultOf(rproc->send(rq, reply), reply, 44);
+    return HRESULT(reply.word(48));
+}
+
+HRESULT RThread::instrStep(DbkRc* rc) { return step(RT_THREAD_INSTRSTEP, 44, 0, rc); }
+HRESULT RThread::instrStepOver(DbkRc* rc) { return step(RT_THREAD_INSTRSTEPOVER, 44, 0, rc); }
+HRESULT RThread::returnFromFunction(DbkRc* rc) { return step(RT_THREAD_RETURNFROMFUNCTION, 44, 0, rc); }
+HRESULT RThread::stmtStep(uint32_t first, DbkRc* rc) { return step(RT_THREAD_STMTSTEP, 48, first, rc); }
+HRESULT RThread::stmtStepOver(uint32_t first, DbkRc* rc) { return step(RT_THREAD_STMTSTEPOVER, 48, first, rc); }
+
+// Not carried over a connection by this kernel.
+HRESULT RThread::threadOsInfo(void*, DbkRc* rc) { return notHere(rc); }
+HRESULT RThread::run(DbkRc* rc) { return notHere(rc); }
+HRESULT RThread::stop(DbkRc* rc) { return notHere(rc); }
+HRESULT RThread::evaluate(const char*, char* buf, uint32_t size, uint32_t*, uint32_t, uint32_t, uint32_t, uint32_t,
+                          uint32_t, uint32_t*, uint32_t*, uint32_t*, DbkRc* rc) {
+    if (buf && size) buf[0] = 0;
+    return notHere(rc);
+}
+HRESULT RThread::modify(const char*, char* buf, uint32_t size, uint32_t*, DbkRc* rc) {
+    if (buf && size) buf[0] = 0;
+    return notHere(rc);
+}
+HRESULT RThread::evalCondition(const char*, const char*, uint32_t, uint32_t*, DbkRc* rc) { return notHere(rc); }
+HRESULT RThread::newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** insp) {
+    *insp = nullptr;
+    return platform::E_NOTIMPL;
+}
+HRESULT RThread::subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** insp) {
+    *insp = nullptr;
+    return platform::E_NOTIMPL;
+}
+HRESULT RThread::delInsp(IDbkInspect*) { return platform::E_NOTIMPL; }
+HRESULT RThread::getScopes(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
+    *result = 0;
+    return platform::E_NOTIMPL;
+}
+HRESULT RThread::getVariableInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
+    *result = 0;
+    return platform::E_NOTIMPL;
+}
+HRESULT RThread::newInspLocals(const CodePos*, uint32_t, IDbkInspect** insp) {
+    *insp = nullptr;
+    return platform::E_NOTIMPL;
+}
+
+void ThreadClntProxy::invoke(RPacket& rq) {
+    RDbgEndPoint* ep = endPoint();
+    IDbkThreadClntOps* ops = thread_->clntOps;
+    switch (rq.code()) {
+    case RT_THREADCLNT_NTFYTHREAD: {
+        thread_->context()->invalidate();
+        uint32_t ret = ops ? uint32_t(ops->ntfyThread(rq.word(44))) : 0;
+        RPacket r = RPacket::replyTo(rq, 48);
+        r.setWord(44, ret);
+        ep->transport().sendReply(r);
+        return;
+    }
+    case RT_THREADCLNT_NTFY1STCHANCEEXCEPTION: {
+        uint32_t stop = 0;
+        uint32_t ret = ops ? uint32_t(ops->ntfy1stChanceException(&stop)) : 0;
+        RPacket r = RPacket::replyTo(rq, 52);
+        r.setWord(44, stop);
+        r.setWord(48, ret);
+        ep->transport().sendReply(r);
+        return;
+    }
+    case RT_THREADCLNT_JAVAEVALUATEFCN:
+        DBK_ASSERT_TEXT("DBK not implemented: ThreadClntProxy::javaEvaluateFcn_proxy");
+        break;
+    case RT_THREADCLNT_SCOPEITER:
+        DBK_ASSERT_TEXT("DBK not implemented: ThreadClntProxy::scopeIter_proxy");
+        break;
+    case RT_THREADCLNT_VARINFOITER:
+        DBK_ASSERT_TEXT("DBK not implemented: ThreadClntProxy::varInfoIter_proxy");
+        break;
+    default:
+        DBK_ASSERT_TEXT("ThreadClntproxy : unhandled transTy");
+        break;
+    }
+    ep->replyNotImplemented(rq);
+}
+
+// --- address breakpoint --------------------------------------------------------
+
+RAddrBkPt::RAddrBkPt(RProc* p, IDbkBkPtClntOps* o) : ProxyObj(p->clnt, RO_BKPTCLNT), proc(p), ops(o) {
+    if (ops) ops->AddRef();
+}
+
+RAddrBkPt::~RAddrBkPt() {
+    if (ops) ops->Release();
+}
+
+IInterface* RAddrBkPt::findInterface(const Guid& iid) {
+    if (iid == IDbkBkPt::IID || iid == IDbkAddrBkPt::IID) return static_cast<IDbkAddrBkPt*>(this);
+    return DbkCom::findInterface(iid);
+}
+
+namespace {
+// A breakpoint request; words from offset 44, the reply's words out.
+HRESULT bkptCall(RAddrBkPt* b, uint32_t code, std::initializer_list<uint32_t> in, uint32_t replySize,
+                 std::initializer_list<uint32_t*> out) {
+    RPacket rq = RPacket::request(RO_ADDRBKPT, code, b->serverId, 44 + 4 * uint32_t(in.size()));
+    uint32_t off = 44;
+    for (uint32_t w : in) {
+        rq.setWord(off, w);
+        off += 4;
+    }
+    RPacket reply = RPacket::replyTo(rq, replySize);
+    bool got = b->proc->send(rq, reply);
+    off = 44;
+    for (uint32_t* o : out) {
+        if (o) *o = reply.word(off);
+        off += 4;
+    }
+    return got ? HRESULT(reply.word(replySize - 4)) : platform::E_FAIL;
+}
+}  // namespace
+
+HRESULT RAddrBkPt::getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) {
+    return bkptCall(this, RT_ADDRBKPT_GETFLAGS, {}, 60, {flags, options, &rc->w});
+}
+HRESULT RAddrBkPt::setOpt(uint32_t bits, DbkRc* rc) { return bkptCall(this, RT_ADDRBKPT_SETOPT, {bits}, 52, {&rc->w}); }
+HRESULT RAddrBkPt::setEnable(uint32_t enable, DbkRc* rc) {
+    return bkptCall(this, RT_ADDRBKPT_SETENABLE, {enable}, 52, {&rc->w});
+}
+HRESULT RAddrBkPt::isVerified(uint32_t* v) { return bkptCall(this, RT_ADDRBKPT_ISVERIFIED, {}, 52, {v}); }
+HRESULT RAddrBkPt::isInvalid(uint32_t* v) { return bkptCall(this, RT_ADDRBKPT_ISINVALID, {}, 52, {v}); }
+HRESULT RAddrBkPt::occurInfo(uint32_t* effAddr, uint32_t* write, uint32_t* valid) {
+    return bkptCall(this, RT_ADDRBKPT_OCCURINFO, {}, 60, {effAddr, write, valid});
+}
+
+void RAddrBkPt::invoke(RPacket& rq) {
+    RDbgEndPoint* ep = endPoint();
+    switch (rq.code()) {
+    case RT_BKPTCLNT_WHENOCCURS: {
+        uint32_t stop = 1;
+        RThread* t = proc->findByServerId(rq.word(48));
+        if (!t) DBK_ASSERT_TEXT("( rThread )");
+        uint32_t ret = ops ? uint32_t(ops->whenOccurs(rq.word(44), t, &stop)) : 0;
+        RPacket r = RPacket::replyTo(rq, 52);
+        r.setWord(44, stop);
+        r.setWord(48, ret);
+        ep->transport().sendReply(r);
+        return;
+    }
+    case RT_BKPTCLNT_ONVERIFIED: {
+        uint32_t ret = ops ? uint32_t(ops->onVerified(rq.word(44), rq.word(48))) : 0;
+        RPacket r = RPacket::replyTo(rq, 48);
+        r.setWord(44, ret);
+        ep->transport().sendReply(r);
+        return;
+    }
+    default:
+        DBK_ASSERT_TEXT("RAddrBkPt : unhandled transTy");
+        ep->replyNotImplemented(rq);
+    }
+}
+
+// --- process -------------------------------------------------------------------
+
+RProc::RProc(IDbk* s, RDbgClnt* c, DbkProcId_t id, IDbkProcClntOps* ops) : IProc(s, id, ops), clnt(c) {
+    procType_ = DbkPType_CONSOLE;
+    alive = 1;
+}
+
+RProc::~RProc() = default;
+
+RProc* RProc::create(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClntOps* ops, const char* exe,
+                     const char* args, const char* env, const char* dir, DbkRc* rc) {
+    auto* p = new RProc(session, clnt, id, ops);
+    p->receiver = std::make_unique<ProcClntProxy>(clnt, p);
+    RPacket rq = RPacket::request(RO_SESSION, RT_SESSION_CREATEPROCESS, 0, 68);
+    rq.setReservedFlag(1);
+    rq.setWord(44, p->receiver->objId());
+    rq.pushString(52, exe);
+    rq.pushString(56, args);
+    // The environment is a block of NUL-ended lines closed by an empty one:
+    // it travels whole (its first line reads as the string field).
+    if (env) {
+        size_t n = 0;
+        while (n < (1u << 20) && (env[n] || env[n + 1])) ++n;
+        rq.push(60, env, n + 2, 1);
+    } else {
+        rq.pushString(60, nullptr);
+    }
+    rq.pushString(64, dir);
+    RPacket reply = RPacket::replyTo(rq, 56);
+    rc->w = resultOf(clnt->transport().send(rq, reply), reply, 48);
+    if (rc->isOk() || rc->isPending()) {
+        p->serverProcId_ = reply.word(44);
+        RPacket gp = RPacket::request(RO_SESSION, RT_SESSION_GETPROC, 0, 48);
+        gp.setWord(44, p->serverProcId_);
+        RPacket gr = RPacket::replyTo(gp, 56);
+        if (clnt->transport().send(gp, gr)) p->serverId = gr.word(44);
+        else *rc = DbkRc::error(DBKERR_REMOTE_CONNECT);
+    }
+    if (!(rc->isOk() || rc->isPending())) {
+        p->DbkRelease();
+        return nullptr;
+    }
+    clnt->sessionProxy()->procs.push_back(p);
+    return p;
+}
+
+void RProc::DbkRelease() {
+    if (clnt && clnt->sessionProxy()) {
+        auto& l = clnt->sessionProxy()->procs;
+        l.erase(std::remove(l.begin(), l.end(), static_cast<RRemoteProc*>(this)), l.end());
+    }
+    for (RAddrBkPt* b : bkpts) b->Release();
+    bkpts.clear();
+    while (ListLink* l = threads.first()) {
+        auto* t = static_cast<RThread*>(l);
+        delThread(t);  // lets the thread go
+    }
+    receiver.reset();
+    IProc::DbkRelease();
+}
+
+RThread* RProc::findByServerId(uint32_t sid) {
+    CircList::Iter it(threads);
+    while (ListLink* l = it.next())
+        if (static_cast<RThread*>(l)->serverId == sid) return static_cast<RThread*>(l);
+    return nullptr;
+}
+
+RThread* RProc::findByServerTid(uint32_t stid) {
+    CircList::Iter it(threads);
+    while (ListLink* l = it.next())
+        if (static_cast<RThread*>(l)->serverTid == stid) return static_cast<RThread*>(l);
+    return nullptr;
+}
+
+namespace {
+// A process request whose reply carries the DbkRc at 44 and the result at 48.
+HRESULT procRc(RProc* p, uint32_t code, uint32_t fixed, uint32_t arg, DbkRc* rc) {
+    RPacket rq = RPacket::request(RO_PROC, code, p->serverId, fixed);
+    if (fixed > 44) rq.setWord(44, arg);
+    RPacket reply = RPacket::replyTo(rq, 52);
+    rc->w = resultOf(p->send(rq, reply), reply, 44);
+    CircList::Iter it(p->threads);
+    while (ListLink* l = it.next()) static_cast<RThread*>(l)->context()->invalidate();
+    return HRESULT(reply.word(48));
+}
+}  // namespace
+
+HRESULT RProc::run(DbkRc* rc) { return procRc(this, RT_PROC_RUN, 44, 0, rc); }
+HRESULT RProc::stop(DbkRc* rc) { return procRc(this, RT_PROC_STOP, 44, 0, rc); }
+HRESULT RProc::runToFirstSource(DbkRc* rc) { return procRc(this, RT_PROC_RUNTOFIRSTSOURCE, 44, 0, rc); }
+HRESULT RProc::terminate(uint32_t flag, DbkRc* rc) { return procRc(this, RT_PROC_TERMINATE, 48, flag, rc); }
+
+HRESULT RProc::reStart(const char* args, DbkRc* rc) {
+    RPacket rq = RPacket::request(RO_PROC, RT_PROC_RESTART, serverId, 48);
+    rq.pushString(44, args);
+    RPacket reply = RPacket::replyTo(rq, 52);
+    rc->w = resultOf(send(rq, reply), reply, 44);
+    return HRESULT(reply.word(48));
+}
+
+HRESULT RProc::procOsInfo(uint32_t* hProcess, uint32_t* pid, uint32_t* imageBase, DbkRc* rc) {
+    RPacket rq = RPacket::request(RO_PROC, RT_PROC_PROCOSINFO, serverId, 44);
+    RPacket reply = RPacket::replyTo(rq, 64);
+    bool got = send(rq, reply);
+    if (hProcess) *hProcess = reply.word(44);
+    if (pid) *pid = reply.word(48);
+    if (imageBase) *imageBase = reply.word(52);
+    rc->w = resultOf(got, reply, 56);
+    return HRESULT(reply.word(60));
+}
+
+uint32_t RProc::osPid() {
+    if (!osPid_) {
+        uint32_t h = 0, base = 0;
+        DbkRc rc;
+        procOsInfo(&h, &osPid_, &base, &rc);
+    }
+    return osPid_;
+}
+
+HRESULT RProc::getThread(DbkThreadId_t id, IDbkThread** thread) {
+    IThread* t = findThreadById(id);
+    if (t) t->AddRef();
+    *thread = t;
+    return 0;
+}
+
+HRESULT RProc::getMem(uint32_t addr, uint32_t n, void* buf, uint32_t* done, DbkRc* rc) {
+    *done = 0;
+    RPacket rq = RPacket::request(RO_PROC, RT_PROC_GETMEM, serverId, 52);
+    rq.setWord(44, addr);
+    rq.setWord(48, n);
+    RPacket reply = RPacket::replyTo(rq, 64);
+    bool got = send(rq, reply);
+    // Never more than asked for, nor more than the reply carries.
+    size_t len = 0;
+    const uint8_t* data = reply.buf(48, len);
+    uint32_t count = std::min<uint32_t>(reply.word(52), n);
+    if (!data) count = 0;
+    count = std::min<uint32_t>(count, uint32_t(len));
+    if (count) std::memcpy(buf, data, count);
+    *done = count;
+    rc->w = resultOf(got, reply, 56);
+    return HRESULT(reply.word(60));
+}
+
+HRESULT RProc::setMem(uint32_t addr, uint32_t n, const void* buf, uint32_t* done, DbkRc* rc) {
+    RPacket rq = RPacket::request(RO_PROC, RT_PROC_SETMEM, serverId, 56);
+    rq.setWord(44, addr);
+    rq.setWord(48, n);
+    rq.push(52, buf, n, 1);
+    RPacket reply = RPacket::replyTo(rq, 56);
+    bool got = send(rq, reply);
+    *done = std::min(reply.word(44), n);
+    rc->w = resultOf(got, reply, 48);
+    return HRESULT(reply.word(52));
+}
+
+HRESULT RProc::setOpt(DbkOpt* opt, DbkRc* rc) {
+    // Kept here as well: the local faces (the disassembler's texts) read them.
+    IProc::setOpt(opt, rc);
+    if (!rc->isOk()) return 0;
+    DbkOptWire wire;
+    wire.id = opt->id;
+    wire.value = opt->value;
+    const bool ranges = opt->id == DbkProcOpt_1STCHANCE_EXCPT && opt->ranges;
+    if (ranges) wire.ptrOrCount = uint32_t(opt->count);
+    RPacket rq = RPacket::request(RO_PROC, RT_PROC_SETOPT, serverId, 48);
+    uint32_t at = 0;
+    rq.push(44, &wire, 1, sizeof wire, &at);
+    if (ranges) {
+        rq.push(at + 16, opt->ranges, opt->count, 8);
+    } else if (opt->id == DbkProcOpt_DISASM_HEX_CONST_OPTION) {
+        rq.pushString(at + 8, opt->text);
+    } else if (opt->id == DbkProcOpt_EVALUATOR_OPTION) {
+        DBK_ASSERT_TEXT("DbkProcOpt_EVALUATOR_OPTION is not marshalled");
+    }
+    RPacket reply = RPacket::replyTo(rq, 52);
+    rc->w = resultOf(send(rq, reply), reply, 44);
+    return HRESULT(reply.word(48));
+}
+
+HRESULT RProc::newAddrBkPt(IDbkBkPtClntOps* ops, uint32_t addrOffset, uint32_t addrKind, uint32_t length,
+                           uint32_t access, IDbkAddrBkPt** bp) {
+    *bp = nullptr;
+    if (!clnt) return platform::E_FAIL;
+    auto* b = new RAddrBkPt(this, ops);
+    RPacket rq = RPacket::request(RO_PROC, RT_PROC_NEWADDRBKPT, serverId, 64);
+    rq.setWord(44, b->objId());
+    rq.setWord(48, addrOffset);
+    rq.setWord(52, addrKind);
+    rq.setWord(56, length);
+    rq.setWord(60, access);
+    RPacket reply = RPacket::replyTo(rq, 52);
+    if (!send(rq, reply)) {
+        b->Release();
+        return platform::E_FAIL;
+    }
+    b->serverId = reply.word(44);
+    bkpts.push_back(b);  // the kernel's reference
+    b->AddRef();
+    *bp = b;
+    return HRESULT(reply.word(48));
+}
+
+HRESULT RProc::delBkPt(IInterface* bp) {
+    auto it = std::find_if(bkpts.begin(), bkpts.end(),
+                           [&](RAddrBkPt* b) { return static_cast<IInterface*>(static_cast<IDbkAddrBkPt*>(b)) == bp; });
+    if (it == bkpts.end()) return platform::E_INVALIDARG;
+    RAddrBkPt* b = *it;
+    RPacket rq = RPacket::request(RO_PROC, RT_PROC_DELBKPT, serverId, 48);
+    rq.setWord(44, b->serverId);
+    RPacket reply = RPacket::replyTo(rq, 48);
+    bool got = send(rq, reply);
+    bkpts.erase(it);
+    b->Release();
+    return got ? HRESULT(reply.word(44)) : platform::E_FAIL;
+}
+
+HRESULT RProc::delAllBkPts() {
+    while (!bkpts.empty()) delBkPt(static_cast<IDbkAddrBkPt*>(bkpts.back()));
+    return 0;
+}
+
+// Not carried over a connection by this kernel.
+HRESULT RProc::getMemPAddr(uint32_t, uint32_t, uint32_t, void*, uint32_t* done, DbkRc* rc) {
+    *done = 0;
+    return notHere(rc);
+}
+HRESULT RProc::setMemPAddr(uint32_t, uint32_t, uint32_t, const void*, uint32_t* done, DbkRc* rc) {
+    *done = 0;
+    return notHere(rc);
+}
+HRESULT RProc::findLineCodes(uint32_t, uint32_t, uint32_t, uint32_t* result) {
+    *result = 0;
+    return platform::E_NOTIMPL;
+}
+HRESULT RProc::findSourceLine(uint32_t, uint32_t, uint32_t, CodePos* pos) {
+    *pos = CodePos{};
+    return platform::E_NOTIMPL;
+}
+HRESULT RProc::getSrcLines(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
+    *result = 0;
+    return platform::E_NOTIMPL;
+}
+HRESULT RProc::getNearestSymName(uint32_t, char* buf, uint32_t size, uint32_t* result) {
+    if (buf && size) buf[0] = 0;
+    *result = 0;
+    return platform::E_NOTIMPL;
+}
+HRESULT RProc::getLinkName(uint32_t, char* buf, uint32_t size, uint32_t* result) {
+    if (buf && size) buf[0] = 0;
+    *result = 0;
+    return platform::E_NOTIMPL;
+}
+HRESULT RProc::disasmAt(uint32_t, uint32_t, uint32_t* len, uint32_t* flags, char* buf, uint32_t size, uint32_t,
+                        DbkRc* rc) {
+    *len = 0;
+    *flags = 0;
+    if (buf && size) buf[0] = 0;
+    return notHere(rc);
+}
+HRESULT RProc::getEvaluatorIds(uint32_t*, uint32_t, uint32_t* count, DbkRc* rc) {
+    *count = 0;
+    *rc = DbkRc::ok();
+    return 0;
+}
+HRESULT RProc::getEvaluator(uint32_t, IDbkEvaluator** eval) {
+    *eval = nullptr;
+    return 0;
+}
+HRESULT RProc::newSrcBkPt(IDbkSrcBkPtClntOps*, uint32_t, IDbkSrcBkPt** bp) {
+    *bp = nullptr;
+    return platform::E_NOTIMPL;
+}
+HRESULT RProc::setXEvBkPt(IDbkBkPtClntOps*, IDbkXEvBkPt** bp) {
+    *bp = nullptr;
+    return platform::E_NOTIMPL;
+}
+HRESULT RProc::setOrbEvBkPt(IDbkBkPtClntOps*, IDbkOrbEvBkPt** bp) {
+    *bp = nullptr;
+    return platform::E_NOTIMPL;
+}
+HRESULT RProc::isEvaluatorBusy(uint32_t* busy) {
+    *busy = 0;
+    return 0;
+}
+HRESULT RProc::addrOfEnclosingProcedure(uint32_t, uint32_t* start) {
+    *start = 0;
+    return platform::E_NOTIMPL;
+}
+
+void RProc::handleLostConnection() {
+    EntryTrace et;
+    et.log("RProc::handleLostConnection()");
+    while (ListLink* l = threads.first()) {
+        auto* t = static_cast<RThread*>(l);
+        if (clntOps) {
+            EntryTrace e2;
+            e2.log("ntfyThreadGone");
+            clntOps->ntfyThreadGone(t->dbkThreadId_);
+        }
+        delThread(t);  // lets the thread go
+    }
+    if (clntOps) {
+        EntryTrace e3;
+        e3.log("ntfyProcGone");
+        clntOps->ntfyProcGone();
+    }
+    alive = 0;
+    exited = 1;
+    // The session tells the IDE the process object is deleted and lets it go.
+    session->removeProcess(this);
+}
+
+void RProc::connectionGone() {
+    receiver.reset();
+    CircList::Iter it(threads);
+    while (ListLink* l = it.next()) static_cast<RThread*>(l)->receiver.reset();
+    for (RAddrBkPt* b : bkpts) b->detach();
+    clnt = nullptr;
+}
+
+void RProc::deleted() {
+    alive = 0;
+    exited = 1;
+    if (session->procs.remove(this)) DbkRelease();
+}
+
+// --- the process's callbacks -----------------------------------------------------
+
+void ProcClntProxy::invoke(RPacket& rq) {
+    RDbgEndPoint* ep = endPoint();
+    IDbkProcClntOps* ops = proc_->clntOps;
+    auto reply1 = [&](uint32_t ret) {
+        RPacket r = RPacket::replyTo(rq, 48);
+        r.setWord(44, ret);
+        ep->transport().sendReply(r);
+    };
+    auto reply2 = [&](uint32_t out, uint32_t ret) {
+        RPacket r = RPacket::replyTo(rq, 52);
+        r.setWord(44, out);
+        r.setWord(48, ret);
+        ep->transport().sendReply(r);
+    };
+    switch (rq.code()) {
+    case RT_PROCCLNT_NTFYNEWTHREAD: {
+        uint32_t stid = rq.word(44);
+        // The thread's and its context's object ids on the server.
+        RPacket gt = RPacket::request(RO_PROC, RT_PROC_GETTHREAD, proc_->serverId, 48);
+        gt.setWord(44, stid);
+        RPacket gtr = RPacket::replyTo(gt, 52);
+        bool ok = ep->transport().send(gt, gtr) && gtr.word(48) == 0;
+        uint32_t sid = gtr.word(44);
+        RPacket gc = RPacket::request(RO_THREAD, RT_THREAD_GETCONTEXT, sid, 44);
+        RPacket gcr = RPacket::replyTo(gc, 52);
+        ok = ok && ep->transport().send(gc, gcr) && gcr.word(48) == 0;
+        if (!ok) {
+            reply2(0, uint32_t(platform::E_FAIL));
+            return;
+        }
+        auto* t = new RThread(proc_, sid, stid, gcr.word(44));
+        proc_->addThread(t);
+        IDbkThreadClntOps* tops = nullptr;
+        uint32_t ret = ops ? uint32_t(ops->ntfyNewThread(t->dbkThreadId_, &tops)) : 0;
+        t->clntOps = tops;
+        reply2(t->receiver->objId(), ret);
+        return;
+    }
+    case RT_PROCCLNT_STOPONFIRSTADDR: {
+        RThread* t = proc_->findByServerId(rq.word(48));
+        if (!t) DBK_ASSERT_TEXT("( rThread )");
+        uint32_t answer = 0;
+        uint32_t ret = ops ? uint32_t(ops->stopOnFirstAddr(rq.word(44), t, &answer)) : 0;
+        reply2(answer, ret);
+        return;
+    }
+    case RT_PROCCLNT_NTFYTHREADGONE: {
+        RThread* t = proc_->findByServerTid(rq.word(44));
+        uint32_t ret = 0;
+        if (t) {
+            ret = ops ? uint32_t(ops->ntfyThreadGone(t->dbkThreadId_)) : 0;
+            proc_->delThread(t);  // lets the thread go
+        }
+        reply1(ret);
+        return;
+    }
+    case RT_PROCCLNT_NTFYPROCGONE:
+        proc_->alive = 0;
+        reply1(ops ? uint32_t(ops->ntfyProcGone()) : 0);
+        return;
+    case RT_PROCCLNT_ADDRTOSTRING: {
+        // The IDE writes into a buffer of the size the server gives (one more
+        // byte for the terminator; the size is bounded, it comes from outside).
+        uint32_t n = std::min<uint32_t>(rq.word(56), 1u << 16);
+        std::string buf(size_t(n) + 1, '\0');
+        uint32_t answered = 0;
+        uint32_t ret = ops ? uint32_t(ops->addrToString(rq.word(44), rq.word(48), rq.word(52), buf.data(),
+                                                        n, &answered))
+                           : 0;
+        buf[n] = '\0';
+        RPacket r = RPacket::replyTo(rq, 56);
+        r.pushString(44, buf.c_str());
+        r.setWord(48, answered);
+        r.setWord(52, ret);
+        ep->transport().sendReply(r);
+        return;
+    }
+    case RT_PROCCLNT_NTFYNEWEVENTLOGDATA:
+        reply1(ops ? uint32_t(ops->ntfyNewEventLogData()) : 0);
+        return;
+    default:
+        DBK_ASSERT_TEXT("ProcClntproxy : unhandled transTy");
+        ep->replyNotImplemented(rq);
+    }
+}
+
+}  // namespace dbk::remote

@@ -1,0 +1,184 @@
+// Processes on a remote host: the kernel's process, thread and context faces
+// whose operations send one request each to the debug server and turn its
+// reply into output parameters; the receivers of the server's callbacks for
+// them (ProcClntProxy, ThreadClntProxy, the breakpoint's own).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "IProc.h"
+#include "IThread.h"
+#include "ITContext.h"
+#include "RDbgClnt.h"
+
+namespace dbk::remote {
+
+class RProc;
+class RThread;
+
+class RTContext : public ITContext {
+public:
+    RTContext(RThread* t, uint32_t serverId);
+    HRESULT regs(DbkRegs** regs) override;
+    HRESULT faultNo(uint32_t* number) override;
+    HRESULT currAddr(uint32_t* addr) override;
+    bool get() override { return fetch(); }
+    bool set() override { return false; }
+    bool isTraceFlag() override { return false; }
+    void setTraceFlag(bool) override {}
+    void adjustIpForAddrBreak() override {}
+    uint32_t eip() override { return fetch() ? regs_.EIP : 0; }
+    DbkRegs* registers() override { return fetch() ? &regs_ : nullptr; }
+    uint32_t serverId;
+
+private:
+    bool fetch();
+    RThread* rthread_;
+    DbkRegs regs_{};
+};
+
+class ThreadClntProxy : public ProxyObj {
+public:
+    ThreadClntProxy(RDbgEndPoint* ep, RThread* t) : ProxyObj(ep, RO_THREADCLNT), thread_(t) {}
+    void invoke(RPacket& rq) override;
+
+private:
+    RThread* thread_;
+};
+
+class RThread : public IThread {
+public:
+    RThread(RProc* proc, uint32_t serverId, uint32_t serverTid, uint32_t contextId);
+    ~RThread() override;
+    HRESULT threadState(uint32_t* state) override;
+    HRESULT whyStoppedMask(uint32_t* mask) override;
+    HRESULT threadOsInfo(void* record, DbkRc* rc) override;
+    HRESULT run(DbkRc* rc) override;
+    HRESULT stop(DbkRc* rc) override;
+    HRESULT stmtStep(uint32_t runToFirstSource, DbkRc* rc) override;
+    HRESULT stmtStepOver(uint32_t runToFirstSource, DbkRc* rc) override;
+    HRESULT instrStep(DbkRc* rc) override;
+    HRESULT instrStepOver(DbkRc* rc) override;
+    HRESULT returnFromFunction(DbkRc* rc) override;
+    HRESULT evaluate(const char*, char*, uint32_t, uint32_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                     uint32_t*, uint32_t*, uint32_t*, DbkRc* rc) override;
+    HRESULT modify(const char*, char*, uint32_t, uint32_t*, DbkRc* rc) override;
+    HRESULT evalCondition(const char*, const char*, uint32_t, uint32_t*, DbkRc* rc) override;
+    HRESULT newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** insp) override;
+    HRESULT subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** insp) override;
+    HRESULT delInsp(IDbkInspect*) override;
+    HRESULT getScopes(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) override;
+    HRESULT getVariableInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) override;
+    HRESULT newInspLocals(const CodePos*, uint32_t, IDbkInspect** insp) override;
+    uint32_t osThreadId() override { return serverTid; }  // unique within the process
+    ITContext* context() override { return ctx_; }
+    void DbkRelease() override;
+
+    RProc* rproc;
+    uint32_t serverId;
+    uint32_t serverTid;  // the server kernel's thread id
+    std::unique_ptr<ThreadClntProxy> receiver;
+
+private:
+    // A request with no input words whose reply holds one output word then the result.
+    HRESULT outWord(uint32_t code, uint32_t* out);
+    HRESULT step(uint32_t code, uint32_t fixed, uint32_t arg, DbkRc* rc);
+    RTContext* ctx_;
+};
+
+class ProcClntProxy : public ProxyObj {
+public:
+    ProcClntProxy(RDbgEndPoint* ep, RProc* p) : ProxyObj(ep, RO_PROCCLNT), proc_(p) {}
+    void invoke(RPacket& rq) override;
+
+private:
+    RProc* proc_;
+};
+
+// A remote address breakpoint; it receives its own callbacks.
+class RAddrBkPt : public IDbkAddrBkPt, public DbkCom, public ProxyObj {
+public:
+    RAddrBkPt(RProc* proc, IDbkBkPtClntOps* ops);
+    ~RAddrBkPt() override;
+    DBK_COM_FORWARD
+    HRESULT getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) override;
+    HRESULT setOpt(uint32_t bits, DbkRc* rc) override;
+    HRESULT setEnable(uint32_t enable, DbkRc* rc) override;
+    HRESULT isVerified(uint32_t* verified) override;
+    HRESULT isInvalid(uint32_t* invalid) override;
+    HRESULT occurInfo(uint32_t* effAddr, uint32_t* write, uint32_t* valid) override;
+    IInterface* findInterface(const Guid& iid) override;
+    void invoke(RPacket& rq) override;
+
+    RProc* proc;
+    IDbkBkPtClntOps* ops;
+    uint32_t serverId = uint32_t(-1);
+};
+
+class RProc : public IProc, public RRemoteProc {
+public:
+    // Creates the process on the server (SESSION_CREATEPROCESS, then
+    // SESSION_GETPROC for its object id). Null with rc on failure.
+    static RProc* create(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClntOps* ops, const char* exe,
+                         const char* args, const char* env, const char* dir, DbkRc* rc);
+    ~RProc() override;
+
+    HRESULT procOsInfo(uint32_t* hProcess, uint32_t* osPid, uint32_t* imageBase, DbkRc* rc) override;
+    HRESULT getThread(DbkThreadId_t id, IDbkThread** thread) override;
+    HRESULT stop(DbkRc* rc) override;
+    HRESULT run(DbkRc* rc) override;
+    HRESULT runToFirstSource(DbkRc* rc) override;
+    HRESULT terminate(uint32_t flag, DbkRc* rc) override;
+    HRESULT reStart(const char* args, DbkRc* rc) override;
+    HRESULT getMem(uint32_t addr, uint32_t n, void* buf, uint32_t* done, DbkRc* rc) override;
+    HRESULT setMem(uint32_t addr, uint32_t n, const void* buf, uint32_t* done, DbkRc* rc) override;
+    HRESULT getMemPAddr(uint32_t, uint32_t, uint32_t, void*, uint32_t* done, DbkRc* rc) override;
+    HRESULT setMemPAddr(uint32_t, uint32_t, uint32_t, const void*, uint32_t* done, DbkRc* rc) override;
+    HRESULT findLineCodes(uint32_t, uint32_t, uint32_t, uint32_t* result) override;
+    HRESULT findSourceLine(uint32_t, uint32_t, uint32_t, CodePos* pos) override;
+    HRESULT getSrcLines(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) override;
+    HRESULT getNearestSymName(uint32_t, char* buf, uint32_t size, uint32_t* result) override;
+    HRESULT getLinkName(uint32_t, char* buf, uint32_t size, uint32_t* result) override;
+    HRESULT disasmAt(uint32_t, uint32_t, uint32_t* len, uint32_t* flags, char* buf, uint32_t size, uint32_t,
+                     DbkRc* rc) override;
+    HRESULT setOpt(DbkOpt* opt, DbkRc* rc) override;
+    HRESULT getEvaluatorIds(uint32_t* ids, uint32_t capacity, uint32_t* count, DbkRc* rc) override;
+    HRESULT getEvaluator(uint32_t kind, IDbkEvaluator** eval) override;
+    HRESULT newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, IDbkSrcBkPt** bp) override;
+    HRESULT newAddrBkPt(IDbkBkPtClntOps* ops, uint32_t addrOffset, uint32_t addrKind, uint32_t length,
+                        uint32_t access, IDbkAddrBkPt** bp) override;
+    HRESULT setXEvBkPt(IDbkBkPtClntOps* ops, IDbkXEvBkPt** bp) override;
+    HRESULT setOrbEvBkPt(IDbkBkPtClntOps* ops, IDbkOrbEvBkPt** bp) override;
+    HRESULT delBkPt(IInterface* bp) override;
+    HRESULT delAllBkPts() override;
+    HRESULT isEvaluatorBusy(uint32_t* busyBits) override;
+    HRESULT addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) override;
+    uint32_t osPid() override;
+    void DbkRelease() override;
+
+    // RRemoteProc.
+    void handleLostConnection() override;
+    uint32_t serverProcId() const override { return serverProcId_; }
+    IDbkProc* face() override { return this; }
+    void deleted() override;
+    void connectionGone() override;
+    // Sends over the connection; false once it is gone.
+    bool send(RPacket& rq, RPacket& reply) { return clnt && clnt->transport().send(rq, reply); }
+
+    RThread* findByServerId(uint32_t serverId);
+    RThread* findByServerTid(uint32_t serverTid);
+
+    RDbgClnt* clnt;
+    uint32_t serverId = uint32_t(-1);
+    std::unique_ptr<ProcClntProxy> receiver;
+    std::vector<RAddrBkPt*> bkpts;  // one kernel reference each
+
+private:
+    RProc(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClntOps* ops);
+    uint32_t serverProcId_ = 0;
+    uint32_t osPid_ = 0;
+};
+
+}  // namespace dbk::remote

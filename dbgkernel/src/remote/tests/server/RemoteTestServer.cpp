@@ -1,0 +1,563 @@
+// A small remote debug server of ours for the loopback tests: it listens on
+// 127.0.0.1 only, takes one client, and serves a real kernel session over the
+// remote messages. Callbacks of that session (the IDE's side) are sent back
+// to the client as callback requests, so the client's waits see real nested
+// exchanges. Prints "port <n>" once it listens.
+//
+// Usage: dbk_remote_testsrv [port [agent]]   (port 0 or none: any free port;
+// agent: the Java debug agent's path, for Java programs)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <platform/Com.h>
+#include <platform/TcpSocket.h>
+
+#include "DbkClntOps.h"
+#include "IDbk.h"
+#include "RPacketTransp.h"
+#include "JavaProc.h"
+#include "W32Proc.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace dbk;
+using namespace dbk::remote;
+
+namespace {
+
+class Server;
+
+// Owner's handle on a forwarding callback object.
+struct FwdBase {
+    virtual ~FwdBase() = default;
+};
+
+// The session's callbacks on this side: each becomes a request to the
+// client's session-callback receiver.
+struct ForwardOps : IDbkSessionClntOps {
+    Server* srv = nullptr;
+    HRESULT QueryInterface(const platform::Guid&, void** o) override {
+        *o = this;
+        return 0;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    HRESULT apiComplete(DbkErrInfo* c) override;
+    HRESULT getDbEval32(uint32_t, void*, void** t) override {
+        *t = nullptr;
+        return platform::E_NOTIMPL;
+    }
+    HRESULT evalDllHInst(uint32_t, void** m) override {
+        *m = nullptr;
+        return platform::E_NOTIMPL;
+    }
+    HRESULT procSpawn(IDbkProc*, IDbkProcClntOps** ops) override {
+        *ops = nullptr;
+        return 0;
+    }
+    HRESULT ntfyProcObjectDeleted(IDbkProc* p) override;
+    HRESULT ntfyHostDisconnected() override { return 0; }
+    HRESULT logFileHandle(intptr_t* h) override {
+        *h = 0;
+        return 0;
+    }
+    HRESULT osProcIter(const char* name, uint32_t pid, uint32_t* cont) override;
+};
+
+class Server : public RDbgEndPoint {
+public:
+    struct SessionObj : ProxyObj {
+        Server* srv;
+        explicit SessionObj(Server* s) : ProxyObj(s, RO_SESSION), srv(s) {}
+        void invoke(RPacket& rq) override { srv->serveSession(rq); }
+    };
+
+    Server() : sessionObj_(this) {
+        ops_.srv = this;
+        session_ = new IDbk;
+    }
+    ~Server() override {
+        objs_.clear();
+        DbkRc rc;
+        session_->destruct(&rc);
+        session_->Release();
+    }
+
+    void serveSession(RPacket& rq);
+
+    // A callback request to the client's session receiver.
+    RPacket callClient(uint32_t code, uint32_t fixed, uint32_t replyFixed, const std::function<void(RPacket&)>& fill) {
+        RPacket rq = RPacket::request(RO_SESSIONCLNT, code, clientSessionId_, fixed);
+        fill(rq);
+        RPacket reply = RPacket::replyTo(rq, replyFixed);
+        transport().send(rq, reply);
+        return reply;
+    }
+
+    void run() {
+        while (!done_ && !transport().closed()) {
+            if (transport().inputReady(20)) {
+                transport().serveInput();
+            } else if (!awaitingGetProc_) {
+                // The kernel's events, once the client knows every process it made.
+                uint32_t made = 0;
+                session_->waitForNextCallback(20, &made);
+            }
+            if (listAfterReply_) {
+                listAfterReply_ = false;
+                uint32_t count = 0;
+                DbkRc rc;
+                session_->enumerateOSProcs(0, &count, &rc);
+            }
+        }
+    }
+    void handleClose() override { done_ = true; }
+
+private:
+public:
+    // Server objects of the kernel's process, threads, contexts and breakpoints.
+    struct ProcObj;
+    struct ThreadObj;
+    struct CtxObj;
+    struct BkPtObj;
+    struct ProcOpsFwd;
+    struct ThreadOpsFwd;
+    struct BkPtOpsFwd;
+    uint32_t threadObjId(IDbkThread* t);
+    std::vector<std::unique_ptr<ProxyObj>> objs_;
+    std::vector<std::unique_ptr<FwdBase>> fwds_;
+    std::vector<std::unique_ptr<ProcOpsFwd>> procOps_;
+    std::map<IDbkThread*, uint32_t> threadIds_;
+    uint32_t awaitingGetProc_ = 0;
+
+private:
+    ForwardOps ops_;
+    SessionObj sessionObj_;
+    IDbk* session_ = nullptr;
+    uint32_t clientSessionId_ = 0;
+    bool done_ = false;
+    bool listAfterReply_ = false;
+};
+
+// A callback request to one of the client's receivers.
+RPacket callback(Server* srv, uint32_t kind, uint32_t id, uint32_t code, std::initializer_list<uint32_t> words,
+                 uint32_t replyFixed) {
+    RPacket rq = RPacket::request(kind, code, id, 44 + 4 * uint32_t(words.size()));
+    uint32_t off = 44;
+    for (uint32_t w : words) {
+        rq.setWord(off, w);
+        off += 4;
+    }
+    RPacket reply = RPacket::replyTo(rq, replyFixed);
+    srv->transport().send(rq, reply);
+    return reply;
+}
+
+template <class I>
+struct Fwd : I, FwdBase {
+    HRESULT QueryInterface(const platform::Guid& iid, void** o) override {
+        *o = (iid == I::IID || iid == IInterface::IID) ? this : nullptr;
+        return *o ? 0 : platform::E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+};
+
+struct Server::ThreadOpsFwd : Fwd<IDbkThreadClntOps> {
+    ThreadOpsFwd(Server* s, uint32_t id) : srv(s), clientId(id) {}
+    Server* srv;
+    uint32_t clientId;
+    HRESULT ntfyThread(uint32_t ev) override {
+        return HRESULT(callback(srv, RO_THREADCLNT, clientId, RT_THREADCLNT_NTFYTHREAD, {ev}, 48).word(44));
+    }
+    HRESULT ntfy1stChanceException(uint32_t* doStop) override {
+        RPacket r = callback(srv, RO_THREADCLNT, clientId, RT_THREADCLNT_NTFY1STCHANCEEXCEPTION, {}, 52);
+        *doStop = r.word(44);
+        return HRESULT(r.word(48));
+    }
+    HRESULT javaEvaluateFcn(const char*, IDbkThread*, CodePos*, char*, uint32_t, uint32_t*) override {
+        return platform::E_NOTIMPL;
+    }
+    HRESULT scopeIter(const DbkScopeRec*, uint32_t, uint32_t*) override { return platform::E_NOTIMPL; }
+    HRESULT varInfoIter(const char*, const char*, const char*, uintptr_t, uintptr_t, uint32_t, uint32_t, uint32_t,
+                        uint32_t*) override {
+        return platform::E_NOTIMPL;
+    }
+};
+
+struct Server::ProcOpsFwd : Fwd<IDbkProcClntOps> {
+    ProcOpsFwd(Server* s, uint32_t id) : srv(s), clientId(id) {}
+    Server* srv;
+    uint32_t clientId;
+    HRESULT call1(uint32_t code, std::initializer_list<uint32_t> w) {
+        return HRESULT(callback(srv, RO_PROCCLNT, clientId, code, w, 48).word(44));
+    }
+    HRESULT ntfyNewEventLogData() override { return call1(RT_PROCCLNT_NTFYNEWEVENTLOGDATA, {}); }
+    HRESULT ntfyProcGone() override { return call1(RT_PROCCLNT_NTFYPROCGONE, {}); }
+    HRESULT ntfyThreadGone(uint32_t id) override { return call1(RT_PROCCLNT_NTFYTHREADGONE, {id}); }
+    HRESULT ntfyNewThread(uint32_t id, IDbkThreadClntOps** ops) override {
+        RPacket r = callback(srv, RO_PROCCLNT, clientId, RT_PROCCLNT_NTFYNEWTHREAD, {id}, 52);
+        auto f = std::make_unique<ThreadOpsFwd>(srv, r.word(44));
+        *ops = f.get();
+        srv->fwds_.push_back(std::move(f));
+        return HRESULT(r.word(48));
+    }
+    HRESULT stopOnFirstAddr(uint32_t addr, IDbkThread* t, uint32_t* answer) override {
+        RPacket r = callback(srv, RO_PROCCLNT, clientId, RT_PROCCLNT_STOPONFIRSTADDR, {addr, srv->threadObjId(t)}, 52);
+        *answer = r.word(44);
+        return HRESULT(r.word(48));
+    }
+    HRESULT addrToString(uint32_t, uint32_t, uint32_t, char* buf, uint32_t size, uint32_t* answered) override {
+        if (buf && size) buf[0] = 0;
+        *answered = 0;
+        return 0;
+    }
+    HRESULT ntfyEvaluatorDelta(uint32_t, uint32_t, IDbkEvaluatorClntOps** ops) override {
+        *ops = nullptr;
+        return 0;
+    }
+    HRESULT findLineCodesIter(uint32_t, uint32_t* cont) override {
+        *cont = 0;
+        return 0;
+    }
+    HRESULT getSrcLinesIter(uint32_t, uint32_t, uint32_t* cont) override {
+        *cont = 0;
+        return 0;
+    }
+};
+
+struct Server::BkPtOpsFwd : Fwd<IDbkBkPtClntOps> {
+    BkPtOpsFwd(Server* s, uint32_t id) : srv(s), clientId(id) {}
+    Server* srv;
+    uint32_t clientId;
+    HRESULT whenOccurs(uint32_t addr, IDbkThread* t, uint32_t* stop) override {
+        RPacket r = callback(srv, RO_BKPTCLNT, clientId, RT_BKPTCLNT_WHENOCCURS, {addr, srv->threadObjId(t)}, 52);
+        *stop = r.word(44);
+        return HRESULT(r.word(48));
+    }
+    HRESULT onVerified(uint32_t v, uint32_t inv) override {
+        return HRESULT(callback(srv, RO_BKPTCLNT, clientId, RT_BKPTCLNT_ONVERIFIED, {v, inv}, 48).word(44));
+    }
+};
+
+// Replies with the given words from offset 44 on.
+void answer(Server* srv, RPacket& rq, std::initializer_list<uint32_t> words) {
+    RPacket r = RPacket::replyTo(rq, 44 + 4 * uint32_t(words.size()));
+    uint32_t off = 44;
+    for (uint32_t w : words) {
+        r.setWord(off, w);
+        off += 4;
+    }
+    srv->transport().sendReply(r);
+}
+
+struct Server::CtxObj : ProxyObj {
+    CtxObj(Server* s, IDbkTContext* c) : ProxyObj(s, RO_TCONTEXT), srv(s), ctx(c) {}
+    ~CtxObj() override { ctx->Release(); }
+    Server* srv;
+    IDbkTContext* ctx;
+    void invoke(RPacket& rq) override {
+        if (rq.code() != RT_TCONTEXT_REGS) {
+            srv->replyNotImplemented(rq);
+            return;
+        }
+        DbkRegs* regs = nullptr;
+        HRESULT hr = ctx->regs(&regs);
+        RPacket r = RPacket::replyTo(rq, 52);
+        r.push(44, regs, regs ? 1 : 0, sizeof(DbkRegs));
+        r.setWord(48, regs ? uint32_t(hr) : uint32_t(platform::E_FAIL));
+        srv->transport().sendReply(r);
+    }
+};
+
+struct Server::ThreadObj : ProxyObj {
+    ThreadObj(Server* s, IDbkThread* t) : ProxyObj(s, RO_THREAD), srv(s), thread(t) {}
+    ~ThreadObj() override { thread->Release(); }
+    Server* srv;
+    IDbkThread* thread;
+    void invoke(RPacket& rq) override {
+        uint32_t v = 0;
+        DbkRc rc;
+        switch (rq.code()) {
+        case RT_THREAD_THREADSTATE: {
+            HRESULT hr = thread->threadState(&v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_WHYSTOPPEDMASK: {
+            HRESULT hr = thread->whyStoppedMask(&v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_INSTRSTEP: {
+            HRESULT hr = thread->instrStep(&rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_INSTRSTEPOVER: {
+            HRESULT hr = thread->instrStepOver(&rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_GETCONTEXT: {
+            IDbkTContext* ctx = nullptr;
+            thread->getContext(&ctx);
+            if (!ctx) {
+                answer(srv, rq, {0, uint32_t(platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<CtxObj>(srv, ctx));
+            answer(srv, rq, {srv->objs_.back()->objId(), 0});
+            return;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+        }
+    }
+};
+
+struct Server::BkPtObj : ProxyObj {
+    BkPtObj(Server* s, IDbkAddrBkPt* b) : ProxyObj(s, RO_ADDRBKPT), srv(s), bp(b) {}
+    ~BkPtObj() override { bp->Release(); }
+    Server* srv;
+    IDbkAddrBkPt* bp;
+    void invoke(RPacket& rq) override {
+        uint32_t a = 0, b = 0;
+        DbkRc rc;
+        switch (rq.code()) {
+        case RT_ADDRBKPT_ISVERIFIED: {
+            HRESULT hr = bp->isVerified(&a);
+            answer(srv, rq, {a, uint32_t(hr)});
+            return;
+        }
+        case RT_ADDRBKPT_GETFLAGS: {
+            HRESULT hr = bp->getFlags(&a, &b, &rc);
+            answer(srv, rq, {a, b, rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_ADDRBKPT_SETENABLE: {
+            HRESULT hr = bp->setEnable(rq.word(44), &rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+        }
+    }
+};
+
+struct Server::ProcObj : ProxyObj {
+    ProcObj(Server* s, IDbkProc* p) : ProxyObj(s, RO_PROC), srv(s), proc(p) {}
+    ~ProcObj() override { proc->Release(); }
+    Server* srv;
+    IDbkProc* proc;
+    std::map<uint32_t, IDbkAddrBkPt*> bkpts;  // by server object id
+    void invoke(RPacket& rq) override {
+        DbkRc rc;
+        switch (rq.code()) {
+        case RT_PROC_RUN: {
+            HRESULT hr = proc->run(&rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_STOP: {
+            HRESULT hr = proc->stop(&rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_TERMINATE: {
+            HRESULT hr = proc->terminate(rq.word(44), &rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_PROCOSINFO: {
+            uint32_t h = 0, pid = 0, base = 0;
+            HRESULT hr = proc->procOsInfo(&h, &pid, &base, &rc);
+            answer(srv, rq, {h, pid, base, rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETMEM: {
+            uint32_t n = std::min<uint32_t>(rq.word(48), 1u << 16), done = 0;
+            std::vector<uint8_t> buf(n);
+            HRESULT hr = proc->getMem(rq.word(44), n, buf.data(), &done, &rc);
+            RPacket r = RPacket::replyTo(rq, 64);
+            r.push(48, buf.data(), std::min(done, n), 1);
+            r.setWord(52, std::min(done, n));
+            r.setWord(56, rc.w);
+            r.setWord(60, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_PROC_SETMEM: {
+            size_t len = 0;
+            const uint8_t* data = rq.buf(52, len);
+            uint32_t n = std::min<uint32_t>(rq.word(48), uint32_t(len)), done = 0;
+            HRESULT hr = data ? proc->setMem(rq.word(44), n, data, &done, &rc) : platform::E_INVALIDARG;
+            answer(srv, rq, {done, rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETTHREAD: {
+            IDbkThread* t = nullptr;
+            proc->getThread(rq.word(44), &t);
+            if (!t) {
+                answer(srv, rq, {0, uint32_t(platform::E_FAIL)});
+                return;
+            }
+            answer(srv, rq, {srv->threadObjId(t), 0});
+            t->Release();
+            return;
+        }
+        case RT_PROC_NEWADDRBKPT: {
+            auto ops = std::make_unique<BkPtOpsFwd>(srv, rq.word(44));
+            IDbkAddrBkPt* bp = nullptr;
+            HRESULT hr = proc->newAddrBkPt(ops.get(), rq.word(48), rq.word(52), rq.word(56), rq.word(60), &bp);
+            srv->fwds_.push_back(std::move(ops));
+            if (!bp) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<BkPtObj>(srv, bp));
+            bkpts[srv->objs_.back()->objId()] = bp;
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_DELBKPT: {
+            auto it = bkpts.find(rq.word(44));
+            HRESULT hr = it == bkpts.end() ? platform::E_INVALIDARG : proc->delBkPt(it->second);
+            answer(srv, rq, {uint32_t(hr)});
+            return;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+        }
+    }
+};
+
+void Server::serveSession(RPacket& rq) {
+    switch (rq.code()) {
+    case RT_SESSION_START: {
+        clientSessionId_ = rq.word(44);
+        DbkRc rc;
+        session_->start(&ops_);
+        RPacket r = RPacket::replyTo(rq, 48);
+        r.setWord(44, rc.w);
+        transport().sendReply(r);
+        return;
+    }
+    case RT_SESSION_ENUMERATEOSPROCS: {
+        uint32_t count = 0;
+        DbkRc rc;
+        // A switch of this test server: 1 in the request's word lists the
+        // processes after the reply, so the callbacks reach an idle client.
+        if (rq.word(44) == 1) {
+            listAfterReply_ = true;
+        } else {
+            session_->enumerateOSProcs(0, &count, &rc);
+        }
+        RPacket r = RPacket::replyTo(rq, 56);
+        r.setWord(44, count);
+        r.setWord(48, rc.w);
+        transport().sendReply(r);
+        return;
+    }
+    case RT_SESSION_CREATEPROCESS: {
+        auto ops = std::make_unique<ProcOpsFwd>(this, rq.word(44));
+        DbkProcId_t id = 0;
+        DbkRc rc;
+        session_->createProcess(&id, ops.get(), 0, rq.str(52), rq.str(56), rq.str(60), rq.str(64), &rc);
+        procOps_.push_back(std::move(ops));
+        if (rc.isOk() || rc.isPending()) ++awaitingGetProc_;
+        RPacket r = RPacket::replyTo(rq, 56);
+        r.setWord(44, id);
+        r.setWord(48, rc.w);
+        transport().sendReply(r);
+        return;
+    }
+    case RT_SESSION_GETPROC: {
+        IDbkProc* p = nullptr;
+        DbkRc rc;
+        session_->getProc(rq.word(44), &p, &rc);
+        uint32_t objId = uint32_t(-1);
+        if (p) {
+            objs_.push_back(std::make_unique<ProcObj>(this, p));
+            objId = objs_.back()->objId();
+        }
+        if (awaitingGetProc_) --awaitingGetProc_;
+        RPacket r = RPacket::replyTo(rq, 56);
+        r.setWord(44, objId);
+        r.setWord(48, rc.w);
+        transport().sendReply(r);
+        return;
+    }
+    case RT_SESSION_DESTRUCT: {
+        RPacket r = RPacket::replyTo(rq, 52);
+        transport().sendReply(r);
+        done_ = true;
+        return;
+    }
+    default:
+        replyNotImplemented(rq);
+    }
+}
+
+
+uint32_t Server::threadObjId(IDbkThread* t) {
+    if (!t) return uint32_t(-1);
+    auto it = threadIds_.find(t);
+    if (it != threadIds_.end()) return it->second;
+    t->AddRef();
+    objs_.push_back(std::make_unique<ThreadObj>(this, t));
+    threadIds_[t] = objs_.back()->objId();
+    return objs_.back()->objId();
+}
+
+HRESULT ForwardOps::apiComplete(DbkErrInfo* c) {
+    RPacket r = srv->callClient(RT_SESSIONCLNT_APICOMPLETE, 48, 48, [&](RPacket& rq) { rq.push(44, c, 1, sizeof *c); });
+    return HRESULT(r.word(44));
+}
+
+HRESULT ForwardOps::ntfyProcObjectDeleted(IDbkProc* p) {
+    DbkProcId_t id = 0;
+    if (p) p->dbkProcId(&id);
+    RPacket r = srv->callClient(RT_SESSIONCLNT_NTFYPROCOBJECTDELETED, 48, 48, [&](RPacket& rq) { rq.setWord(44, id); });
+    return HRESULT(r.word(44));
+}
+
+HRESULT ForwardOps::osProcIter(const char* name, uint32_t pid, uint32_t* cont) {
+    RPacket r = srv->callClient(RT_SESSIONCLNT_OSPROCITER, 52, 52, [&](RPacket& rq) {
+        rq.pushString(44, name);
+        rq.setWord(48, pid);
+    });
+    *cont = r.word(44);
+    return HRESULT(r.word(48));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    dbkInstallNativeDebuggee();
+    if (argc > 2) jvmdbk::dbkInstallJavaDebuggee(argv[2]);  // the debug agent for Java programs
+    uint16_t port = argc > 1 ? uint16_t(std::atoi(argv[1])) : 0;
+    std::string err;
+    auto listener = platform::TcpListener::ListenLoopback(port, err);
+    if (!listener) {
+        std::fprintf(stderr, "%s\n", err.c_str());
+        return 2;
+    }
+    std::printf("port %u\n", unsigned(listener->Port()));
+    std::fflush(stdout);
+    auto conn = listener->Accept(20000);
+    if (!conn) {
+        std::fprintf(stderr, "no client came\n");
+        return 3;
+    }
+    Server srv;
+    srv.transport().setReplyTimeout(20000);
+    srv.transport().adopt(std::move(conn));
+    srv.run();
+    return 0;
+}
