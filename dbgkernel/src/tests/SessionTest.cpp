@@ -257,7 +257,8 @@ TEST_F(SessionTest, OsProcessesOfTheUser) {
 TEST_F(SessionTest, RemoteHostsAreRefusedAndEvaluateHasNoLibrary) {
     DbkHostId_t h = 9;
     DbkRc rc;
-    s->connectToHost("localhost", "ide", &h, &rc);
+    // Port 1 of this machine: nothing serves there, whatever else listens.
+    s->connectToHost("127.0.0.1:1", "ide", &h, &rc);
     EXPECT_EQ(h, 0u);
     EXPECT_EQ(rc.code(), DBKERR_REMOTE_CONNECT);
     const char* name = "x";
