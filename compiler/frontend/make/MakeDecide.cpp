@@ -321,6 +321,7 @@ Name* JavaMaker::packageTakenByNewClass(const std::string& package) const {
 
 std::vector<std::string_view> JavaMaker::simpleNamesOf(const std::string& flat) {
     std::vector<std::string_view> names;
+    names.reserve(4);
     size_t dot = flat.rfind('.');
     if (dot != std::string::npos) names.push_back(std::string_view(flat).substr(0, flat.find('.')));
     for (size_t at = dot == std::string::npos ? 0 : dot + 1; at <= flat.size();) {
@@ -360,8 +361,10 @@ bool JavaMaker::hiddenSinceCompiled(ClassNode* user, ClassNode* used) {
     };
     add(user->packageName);
     for (Name* n : user->source->packageRefs) add(n);
-    add(Name::fromString("java.lang"));
+    static StaticName javaLang("java.lang");
+    add(javaLang());
     std::vector<std::string_view> names;
+    std::string full;  // one buffer for every name tried
     for (PackageNode* q : scope) {
         auto [at, added] = newestClass_.try_emplace(q, 0);
         if (added) {
@@ -370,7 +373,9 @@ bool JavaMaker::hiddenSinceCompiled(ClassNode* user, ClassNode* used) {
         if (at->second <= user->date) continue;
         if (names.empty()) names = simpleNamesOf(used->sname);
         for (std::string_view n : names) {
-            std::string full = q->name == UnnamedPackage() ? std::string(n) : q->sname + "." + std::string(n);
+            full.clear();
+            if (q->name != UnnamedPackage()) full.append(q->sname).append(1, '.');
+            full.append(n);
             ClassNode* c = q->classes.get(Name::fromString(full));
             if (c == nullptr || c == used || c->date <= user->date || c->sourceName == user->sourceName ||
                 (q->scanned >= startSession && c->store == nullptr && c->source == nullptr))
@@ -429,7 +434,8 @@ bool JavaMaker::memberHiddenSinceCompiled(ClassNode* user, ClassNode* used) {
     if (user->date == 0 || user->source == nullptr) return false;
     std::vector<std::string_view> names;
     std::vector<std::pair<PackageNode*, ClassNode*>> found;
-    for (PackageNode* q : packages.values()) {
+    // Nothing here adds a package: the table is walked in place.
+    for (const auto& [qname, q] : packages.entries()) {
         MemberClasses& members = memberClasses(q);
         if (members.newest <= user->date) continue;
         if (names.empty()) names = simpleNamesOf(used->sname);
