@@ -430,13 +430,23 @@ JavaMaker::MemberClasses& JavaMaker::memberClasses(PackageNode* pn) {
     return at->second;
 }
 
+const std::vector<std::pair<PackageNode*, JavaMaker::MemberClasses*>>& JavaMaker::memberList() {
+    if (memberListEpoch_ != memberClassesEpoch_ || memberListSize_ != packages.size()) {
+        memberList_.clear();
+        for (const auto& [name, q] : packages.entries()) memberList_.emplace_back(q, &memberClasses(q));
+        memberListEpoch_ = memberClassesEpoch_;
+        memberListSize_ = packages.size();
+    }
+    return memberList_;
+}
+
 bool JavaMaker::memberHiddenSinceCompiled(ClassNode* user, ClassNode* used) {
     if (user->date == 0 || user->source == nullptr) return false;
     std::vector<std::string_view> names;
     std::vector<std::pair<PackageNode*, ClassNode*>> found;
-    // Nothing here adds a package: the table is walked in place.
-    for (const auto& [qname, q] : packages.entries()) {
-        MemberClasses& members = memberClasses(q);
+    // Nothing here adds a package or forgets member classes.
+    for (const auto& [q, list] : memberList()) {
+        MemberClasses& members = *list;
         if (members.newest <= user->date) continue;
         if (names.empty()) names = simpleNamesOf(used->sname);
         for (std::string_view n : names) {
