@@ -355,6 +355,7 @@ bool JavaMaker::mayBeHidden(ClassNode* user, ClassNode* used) {
 bool JavaMaker::hiddenSinceCompiled(ClassNode* user, ClassNode* used) {
     if (user->date == 0 || user->source == nullptr) return false;
     std::vector<PackageNode*> scope;
+    scope.reserve(user->source->packageRefs.size() + 2);
     auto add = [&](Name* name) {
         PackageNode* q = packages.get(name);
         if (q != nullptr && std::find(scope.begin(), scope.end(), q) == scope.end()) scope.push_back(q);
@@ -496,12 +497,15 @@ bool JavaMaker::memberHiddenSinceCompiled(ClassNode* user, ClassNode* used) {
 
 bool JavaMaker::mayInherit(ClassNode* sub, ClassNode* super) {
     std::vector<ClassNode*> todo{sub};
-    std::unordered_set<ClassNode*> seen;
+    // A few classes at most: a list, searched, costs less than a set.
+    std::vector<ClassNode*> seen;
     while (!todo.empty()) {
         ClassNode* c = todo.back();
         todo.pop_back();
         if (c == super) return true;
-        if (!seen.insert(c).second || seen.size() > 256) continue;
+        if (std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
+        seen.push_back(c);
+        if (seen.size() > 256) continue;
         if (!c->impsCached) {
             PackageNode* cp = packageNode(c->packageName);
             // A package whose records this make has not read yet is read
