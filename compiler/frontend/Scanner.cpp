@@ -1,6 +1,7 @@
 #include "compiler/frontend/Scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -83,9 +84,19 @@ void buildKeywords() {
     kw.built = true;
 }
 
-int32_t operatorCode(std::string_view text) {
-    for (int i = 0; i < 37; i++)
-        if (text == operatorTexts[i]) return Plus + i;
+// An operator's characters (at most four, none of them zero) packed into
+// one number, so that finding its code compares numbers, not texts.
+constexpr uint32_t packedOp(uint32_t packed, int32_t c) { return packed << 8 | static_cast<uint8_t>(c); }
+
+int32_t operatorCode(uint32_t packed) {
+    static const std::array<uint32_t, 37> packedTexts = [] {
+        std::array<uint32_t, 37> a{};
+        for (size_t i = 0; i < a.size(); i++)
+            for (const char* p = operatorTexts[i]; *p != '\0'; p++) a[i] = packedOp(a[i], *p);
+        return a;
+    }();
+    for (size_t i = 0; i < packedTexts.size(); i++)
+        if (packedTexts[i] == packed) return Plus + static_cast<int32_t>(i);
     return Id;
 }
 
@@ -518,7 +529,8 @@ void Scanner::scanIdent(int32_t start) {
 }
 
 void Scanner::getspecials(int32_t start) {
-    std::string text(1, static_cast<char>(ch));
+    uint32_t text = packedOp(0, ch);
+    int32_t length = 1;
     sym = operatorCode(text);
     for (;;) {
         advance();
@@ -527,12 +539,13 @@ void Scanner::getspecials(int32_t start) {
         char16_t c;
         bool viaEscape = ch == '\\' && escapeAt(bp, c) && c < 0x80;
         if (viaEscape) next = c;
-        if (!isOpChar(next)) break;
-        std::string longer = text + static_cast<char>(next);
+        if (!isOpChar(next) || length == 4) break;
+        uint32_t longer = packedOp(text, next);
         int32_t code = operatorCode(longer);
         if (code == Id) break;
         if (viaEscape) scanUnicode(false);
         text = longer;
+        length++;
         sym = code;
     }
     name = kw.symName[sym];

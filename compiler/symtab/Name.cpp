@@ -80,7 +80,19 @@ Name* Name::fromString(std::u16string_view text) {
     return fromUTF(Convert::ascii.data(), 0, n);
 }
 
-Name* Name::fromString(std::string_view utf8) { return fromString(std::u16string_view(Convert::utf16(utf8))); }
+namespace {
+// Printable ASCII without a backslash reads back as itself through the
+// conversions of fromString: such text (class and package names) is
+// looked up as it stands.
+bool plainText(std::string_view utf8) {
+    return std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c <= 0x7F && c != '\\'; });
+}
+}  // namespace
+
+Name* Name::fromString(std::string_view utf8) {
+    if (plainText(utf8)) return fromUTF(reinterpret_cast<const int8_t*>(utf8.data()), 0, static_cast<int32_t>(utf8.size()));
+    return fromString(std::u16string_view(Convert::utf16(utf8)));
+}
 
 Name* Name::concat(const std::vector<Name*>& names) {
     ByteArray bytes;

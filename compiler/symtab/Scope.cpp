@@ -140,6 +140,7 @@ void Scope::leave() {
     valid = false;
     if (elems != nullptr) dropIndex();
     for (ScopeEntry* e = elems; e != nullptr; e = e->sibling) {
+        if (e->obj->kind == SymTags::FUN) ScopeChanges::methods++;
         ScopeEntry*& head = hashtable->at(e->obj->name);
         Basic::assertTrue(head == e, "scp94");
         head = e->shadowed;
@@ -152,6 +153,7 @@ void Scope::restoreEntry(ScopeEntry* e) {
     if (e == nullptr || e->shadowed != nullptr) return;
     restoreEntry(e->sibling);
     if (ownedByInterface(e->obj)) ScopeChanges::members++;
+    if (e->obj->kind == SymTags::FUN) ScopeChanges::methods++;
     ScopeEntry*& head = hashtable->at(e->obj->name);
     e->shadowed = head;
     head = e;
@@ -173,6 +175,7 @@ void Scope::enter(Obj* o) {
     // many entries as buckets.
     if (!t.frozen && static_cast<size_t>(t.live) >= 2 * t.buckets.size()) rehash(4 * t.buckets.size());
     if (ownedByInterface(o)) ScopeChanges::members++;
+    if (o->kind == SymTags::FUN) ScopeChanges::methods++;
     ScopeEntry*& head = t.at(o->name);
     ScopeEntry* e = make<ScopeEntry>(o, head, elems, this);
     head = e;

@@ -10,6 +10,9 @@ namespace compiler {
 
 struct ScopeChanges {
     static inline uint64_t members = 0;
+    // Entries of methods and constructors made, restored or left in any
+    // scope: what method searches found stands while this holds still.
+    static inline uint64_t methods = 0;
 };
 
 }  // namespace compiler

@@ -102,6 +102,9 @@ public:
     static bool noInterfaceMember(const Obj* m);
     static bool asGood(Env* env, ClassObj* site, Obj* f1, Obj* f2);
     static Obj* findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, int32_t pos);
+    // findMethod's search of a class that is neither abstract nor an
+    // interface; siteFree is set where the site played no part in the result.
+    static Obj* findConcreteMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, int32_t pos, bool& siteFree);
     static Obj* findAbstractMethod(Env* env, ClassObj* c, Obj* best, Name* name, const Typs* argtypes,
                                    ClassObj* site, int32_t pos);
     static Obj* checkBestAbstractMethod(Env* env, ClassObj* c, Obj* best, const Typs* argtypes, ClassObj* site,

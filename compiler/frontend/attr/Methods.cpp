@@ -1,6 +1,7 @@
 // Method resolution (methods, constructors and predefined operators alike)
 // and the type checks of expressions.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,6 +17,7 @@
 #include "compiler/symtab/Obj.h"
 #include "compiler/symtab/Proj.h"
 #include "compiler/symtab/Scope.h"
+#include "compiler/symtab/ScopeChanges.h"
 #include "compiler/symtab/Typ.h"
 #include "compiler/util/CompilerErrors.h"
 #include "compiler/util/Report.h"
@@ -221,6 +223,93 @@ Obj* mergeThrows(ClassObj* c, Obj* best, int32_t pos) {
 
 }  // namespace
 
+namespace {
+// The methods that searches of concrete public classes found where the site
+// played no part: the method found and every other applicable one public.
+// The same search again finds the same method (a class's calls of
+// StringBuffer.append, String.length and the like are thousands), while no
+// method entry of any scope changes, no supertype, no scope base and no
+// compilation context. An argument type is taken by identity, a constant's
+// by its kind and class: a search asks of a constant only what it asks of
+// any value of its type.
+class FoundMethods {
+public:
+    // A search: the class, the name and two words for each argument type
+    // (searches of more arguments are not kept).
+    struct Key {
+        static constexpr size_t kWords = 2 + 2 * 6;
+        std::array<uintptr_t, kWords> words{};
+        size_t used = 0;
+        bool operator==(const Key& o) const {
+            return used == o.used && std::equal(words.begin(), words.begin() + used, o.words.begin());
+        }
+    };
+
+    static FoundMethods& current() {
+        static FoundMethods kept;
+        const uint64_t now = LineRuns::stamp();
+        if (kept.stamp_ != now || kept.methods_ != ScopeChanges::methods) {
+            kept.found_.clear();
+            kept.stamp_ = now;
+            kept.methods_ = ScopeChanges::methods;
+        }
+        return kept;
+    }
+
+    // The key of a search, or false where its argument types have none.
+    static bool keyOf(ClassObj* c, Name* name, const Typs* argtypes, Key& key) {
+        key.used = 0;
+        auto put = [&key](uintptr_t w) { key.words[key.used++] = w; };
+        put(reinterpret_cast<uintptr_t>(c));
+        put(reinterpret_cast<uintptr_t>(name));
+        if (argtypes == nullptr) return true;
+        if (argtypes->size() > (Key::kWords - 2) / 2) return false;
+        for (Typ* t : *argtypes) {
+            if (t == nullptr) return false;
+            bool plain = t->tag == SymTags::CLASS || (t->tag >= SymTags::BYTE && t->tag <= SymTags::DOUBLE) ||
+                         t->tag == SymTags::BOOLEAN;
+            if (!plain) return false;
+            if (t->isConstant()) {
+                if (t->obj == nullptr) return false;
+                put(reinterpret_cast<uintptr_t>(t->obj));
+                put(static_cast<uintptr_t>(t->tag) << 1 | 1);
+            } else {
+                put(reinterpret_cast<uintptr_t>(t));
+                put(static_cast<uintptr_t>(t->tag) << 1);
+            }
+        }
+        return true;
+    }
+
+    Obj* find(const Key& key, const ClassObj* c) const {
+        auto it = found_.find(key);
+        if (it == found_.end() || it->second.locals != c->locals || it->second.table != c->locals->hashtable) return nullptr;
+        return it->second.found;
+    }
+
+    void add(const Key& key, const ClassObj* c, Obj* found) {
+        found_[key] = Found{found, c->locals, c->locals->hashtable};
+    }
+
+private:
+    struct Found {
+        Obj* found;
+        const Scope* locals;
+        const Scope::Table* table;
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = 1469598103934665603ull;
+            for (size_t i = 0; i < k.used; i++) h = (h ^ k.words[i]) * 1099511628211ull;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    uint64_t stamp_ = 0;
+    uint64_t methods_ = 0;
+    std::unordered_map<Key, Found, Hash> found_;
+};
+}  // namespace
+
 Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, int32_t pos) {
     if (c == nullptr || c->locals == nullptr) return NameError::funNotFound();
     if ((c->modifiers & (INTERFACE | ABSTRACT)) != 0) {
@@ -228,6 +317,22 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
         if (real(best)) best = checkBestAbstractMethod(env, c, best, argtypes, c, pos);
         return mergeThrows(c, best, pos);
     }
+    // A local key: the search may complete classes, and a completion may search.
+    FoundMethods::Key key;
+    const bool keyed = (c->modifiers & (PUBLIC | INCOMPLETE)) == PUBLIC && FoundMethods::keyOf(c, name, argtypes, key);
+    if (keyed) {
+        if (Obj* found = FoundMethods::current().find(key, c)) return found;
+    }
+    const uint64_t stampBefore = LineRuns::stamp();
+    const uint64_t methodsBefore = ScopeChanges::methods;
+    bool siteFree = false;
+    Obj* found = findConcreteMethod(env, c, name, argtypes, pos, siteFree);
+    if (keyed && siteFree && LineRuns::stamp() == stampBefore && ScopeChanges::methods == methodsBefore)
+        FoundMethods::current().add(key, c, found);
+    return found;
+}
+
+Obj* Attr::findConcreteMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, int32_t pos, bool& siteFree) {
     Obj* m0 = nullptr;
     Obj* best = nullptr;
     // A private method is no member of a subclass (also one nested in the
@@ -289,7 +394,11 @@ Obj* Attr::findMethod(Env* env, ClassObj* c, Name* name, const Typs* argtypes, i
             if (m != best && !asGood(env, c, best, m)) return make<AmbiguityError>(best, m);
         }
     }
-    return accessible(env, c, best) ? best : make<AccessError>(best);
+    if (!accessible(env, c, best)) return make<AccessError>(best);
+    // The site decides only which methods are accessible from it.
+    siteFree = real(best) && best->kind == FUN && (best->modifiers & PUBLIC) != 0 &&
+               std::all_of(applicables.begin(), applicables.end(), [](Obj* m) { return (m->modifiers & PUBLIC) != 0; });
+    return best;
 }
 
 namespace {

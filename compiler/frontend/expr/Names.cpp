@@ -230,7 +230,7 @@ Typ* Select::attr(Env* env, int32_t kind, Typ* pt) {
         obj = sym;
         return typ = Attr::checkTyp(pos, Predef::errTyp, pt);
     }
-    if (name->toString() == "class") {
+    if (name == Basic::classS()) {
         Typ* qt = Attr::attribTree(struc, env, S::TYP, Predef::anyTyp);
         ClassObj* owner = qt->obj != nullptr ? qt->obj : Proj::cur->rootClass;
         obj = make<VarObj>(S::PUBLIC | S::STATIC, name, Proj::cur->classTyp, owner);
@@ -573,7 +573,7 @@ Item* genClassByName(int32_t pos, Typ* t) {
 }  // namespace
 
 Item* Select::gen() {
-    if (name->toString() == "class") {
+    if (name == Basic::classS()) {
         if (Proj::cur->switches->evalExpr) {
             if (Item* byName = genClassByName(pos, struc->typ)) return byName;
         }

@@ -83,6 +83,7 @@ void JavaMaker::beginSession() {
     newClassList_.clear();
     newestClass_.clear();
     memberClasses_.clear();
+    memberClassesEpoch_++;
     goneClasses_.clear();
     writtenSources_.clear();
 }
@@ -393,6 +394,7 @@ void JavaMaker::closeGraph(const StorageList& sourceList, const NameList& packag
         }
     }
     packages.clear();
+    memberClassesEpoch_++;
     classes.clear();
     sources.clear();
     classPath_.clear();

@@ -468,6 +468,14 @@ private:
     };
     std::unordered_map<PackageNode*, MemberClasses> memberClasses_;
     MemberClasses& memberClasses(PackageNode* pn);
+    // Every package with its member classes, in the order of `packages`:
+    // made again once a package's member classes were forgotten or a
+    // package came or went (memberClassesEpoch_ counts those changes).
+    std::vector<std::pair<PackageNode*, MemberClasses*>> memberList_;
+    uint64_t memberClassesEpoch_ = 0;
+    uint64_t memberListEpoch_ = ~uint64_t{0};
+    size_t memberListSize_ = 0;
+    const std::vector<std::pair<PackageNode*, MemberClasses*>>& memberList();
     // The modifiers the class file in `store` gives class `cn` (those of its
     // own entry among the member classes it lists, for a member class),
     // masked to what users may rely on without a member; -1 when the file

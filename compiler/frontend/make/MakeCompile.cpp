@@ -269,6 +269,7 @@ void JavaMaker::outClassNotify(Storage* out, ClassObj* cls, Storage* source) {
         pn->classes.put(cn->name, cn);
         newestClass_.erase(pn);
         memberClasses_.erase(pn);
+        memberClassesEpoch_++;
     }
     if (toBeUpdated != nullptr) toBeUpdated->push_back(cn);
 }
@@ -661,8 +662,12 @@ void JavaMaker::closeNodes(bool restarting) {
     for (SourceNode* sn : sources.values()) sn->store = nullptr;
     for (PackageNode* pn : packages.values()) {
         if (pn->stable) continue;
-        if (pn->classes.empty()) packages.remove(pn->name);
-        else closePackage(pn);
+        if (pn->classes.empty()) {
+            packages.remove(pn->name);
+            memberClassesEpoch_++;
+        } else {
+            closePackage(pn);
+        }
     }
     // The loaded bytes serve the comparisons of this make only.
     for (const auto& [name, pn] : packages.entries()) pn->loadedBytes.reset();

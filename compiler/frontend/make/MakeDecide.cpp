@@ -321,6 +321,7 @@ Name* JavaMaker::packageTakenByNewClass(const std::string& package) const {
 
 std::vector<std::string_view> JavaMaker::simpleNamesOf(const std::string& flat) {
     std::vector<std::string_view> names;
+    names.reserve(4);
     size_t dot = flat.rfind('.');
     if (dot != std::string::npos) names.push_back(std::string_view(flat).substr(0, flat.find('.')));
     for (size_t at = dot == std::string::npos ? 0 : dot + 1; at <= flat.size();) {
@@ -354,14 +355,17 @@ bool JavaMaker::mayBeHidden(ClassNode* user, ClassNode* used) {
 bool JavaMaker::hiddenSinceCompiled(ClassNode* user, ClassNode* used) {
     if (user->date == 0 || user->source == nullptr) return false;
     std::vector<PackageNode*> scope;
+    scope.reserve(user->source->packageRefs.size() + 2);
     auto add = [&](Name* name) {
         PackageNode* q = packages.get(name);
         if (q != nullptr && std::find(scope.begin(), scope.end(), q) == scope.end()) scope.push_back(q);
     };
     add(user->packageName);
     for (Name* n : user->source->packageRefs) add(n);
-    add(Name::fromString("java.lang"));
+    static StaticName javaLang("java.lang");
+    add(javaLang());
     std::vector<std::string_view> names;
+    std::string full;  // one buffer for every name tried
     for (PackageNode* q : scope) {
         auto [at, added] = newestClass_.try_emplace(q, 0);
         if (added) {
@@ -370,7 +374,9 @@ bool JavaMaker::hiddenSinceCompiled(ClassNode* user, ClassNode* used) {
         if (at->second <= user->date) continue;
         if (names.empty()) names = simpleNamesOf(used->sname);
         for (std::string_view n : names) {
-            std::string full = q->name == UnnamedPackage() ? std::string(n) : q->sname + "." + std::string(n);
+            full.clear();
+            if (q->name != UnnamedPackage()) full.append(q->sname).append(1, '.');
+            full.append(n);
             ClassNode* c = q->classes.get(Name::fromString(full));
             if (c == nullptr || c == used || c->date <= user->date || c->sourceName == user->sourceName ||
                 (q->scanned >= startSession && c->store == nullptr && c->source == nullptr))
@@ -425,12 +431,23 @@ JavaMaker::MemberClasses& JavaMaker::memberClasses(PackageNode* pn) {
     return at->second;
 }
 
+const std::vector<std::pair<PackageNode*, JavaMaker::MemberClasses*>>& JavaMaker::memberList() {
+    if (memberListEpoch_ != memberClassesEpoch_ || memberListSize_ != packages.size()) {
+        memberList_.clear();
+        for (const auto& [name, q] : packages.entries()) memberList_.emplace_back(q, &memberClasses(q));
+        memberListEpoch_ = memberClassesEpoch_;
+        memberListSize_ = packages.size();
+    }
+    return memberList_;
+}
+
 bool JavaMaker::memberHiddenSinceCompiled(ClassNode* user, ClassNode* used) {
     if (user->date == 0 || user->source == nullptr) return false;
     std::vector<std::string_view> names;
     std::vector<std::pair<PackageNode*, ClassNode*>> found;
-    for (PackageNode* q : packages.values()) {
-        MemberClasses& members = memberClasses(q);
+    // Nothing here adds a package or forgets member classes.
+    for (const auto& [q, list] : memberList()) {
+        MemberClasses& members = *list;
         if (members.newest <= user->date) continue;
         if (names.empty()) names = simpleNamesOf(used->sname);
         for (std::string_view n : names) {
@@ -480,12 +497,15 @@ bool JavaMaker::memberHiddenSinceCompiled(ClassNode* user, ClassNode* used) {
 
 bool JavaMaker::mayInherit(ClassNode* sub, ClassNode* super) {
     std::vector<ClassNode*> todo{sub};
-    std::unordered_set<ClassNode*> seen;
+    // A few classes at most: a list, searched, costs less than a set.
+    std::vector<ClassNode*> seen;
     while (!todo.empty()) {
         ClassNode* c = todo.back();
         todo.pop_back();
         if (c == super) return true;
-        if (!seen.insert(c).second || seen.size() > 256) continue;
+        if (std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
+        seen.push_back(c);
+        if (seen.size() > 256) continue;
         if (!c->impsCached) {
             PackageNode* cp = packageNode(c->packageName);
             // A package whose records this make has not read yet is read

@@ -71,6 +71,41 @@ TEST_F(AttrResolveTest, MethodResolution) {
     EXPECT_EQ(Attr::resolveConstructor(0, sym("A"), env("B"), &none)->owner, sym("A"));
 }
 
+// A search asked again answers as the first did, also where the site or a
+// method entered since decides otherwise.
+TEST_F(AttrResolveTest, RepeatedSearchesFollowSitesAndNewMethods) {
+    enter({{"p/P.java",
+            "package p;\npublic class P {\n"
+            "  public void m(Object x) {}\n  void m(String x) {}\n"
+            "  public void k(Object x) {}\n"
+            "}\n"
+            "class Here { }\n"},
+           {"q/Q.java", "package q;\nclass Q { }\n"}});
+    ASSERT_EQ(take(), "");
+    Typs str{proj->stringTyp};
+    Typs lit{StringConst::make(SymTags::CLASS, u"s")};
+    ClassObj* p = static_cast<ClassObj*>(Attr::loadClass(0, nullptr, n("p.P")));
+    auto found = [&](const char* site, const char* name, Typs& args) {
+        Obj* r = Attr::findMethod(env(site), p, n(name), &args, 0);
+        return r->kind == SymTags::FUN ? r->toString() : std::string("none");
+    };
+    // The package method is the better one inside its package only; outside
+    // it the public one is found.
+    for (int round = 0; round < 2; round++) {
+        EXPECT_EQ(found("Here", "m", str), "method m(java.lang.String)");
+        EXPECT_EQ(found("Q", "m", str), "method m(java.lang.Object)");
+        EXPECT_EQ(found("Here", "m", lit), "method m(java.lang.String)");
+    }
+    EXPECT_EQ(found("Q", "k", str), "method k(java.lang.Object)");
+    EXPECT_EQ(found("Q", "k", lit), "method k(java.lang.Object)");
+    // A method entered since the last search is found by the next.
+    auto* k = make<FunObj>(SymTags::PUBLIC, n("k"), FunTyp::make(str, proj->voidTyp, nullptr), p);
+    p->locals->enter(k);
+    EXPECT_EQ(found("Q", "k", str), "method k(java.lang.String)");
+    EXPECT_EQ(found("Q", "k", lit), "method k(java.lang.String)");
+    EXPECT_EQ(take(), "");
+}
+
 TEST_F(AttrResolveTest, FieldsThroughInterfaces) {
     enter({{"A.java",
             "class S { int x; }\ninterface J { int x = 1; }\n"

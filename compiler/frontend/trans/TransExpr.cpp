@@ -130,7 +130,7 @@ bool mayAffect(AST* e, bool orThrow) {
             case ASTTags::SELECT: {
                 auto* s = static_cast<compiler::Select*>(x);
                 if (orThrow && onObjectThatMayBeNull(s)) return true;
-                return s->name->toString() == "class" || mayAffect(s->struc, orThrow);
+                return s->name == Basic::classS() || mayAffect(s->struc, orThrow);
             }
             case ASTTags::SUBSCRIPT: {
                 auto* s = static_cast<Subscript*>(x);

@@ -117,6 +117,8 @@ size_t ZipDir::readEntry(const ByteArray& block, size_t p, size_t k) {
 }
 
 void ZipDir::sort() {
+    // Archives are mostly written in name order: nothing to move then.
+    if (std::is_sorted(filenames.begin(), filenames.end())) return;
     std::vector<size_t> order(filenames.size());
     std::iota(order.begin(), order.end(), 0);
     // Names compare by character code (bytes unsigned), case-sensitively.
