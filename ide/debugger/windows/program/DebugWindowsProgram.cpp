@@ -74,6 +74,9 @@ public:
         Context(p).manager.Refresh();
         for (auto& [view, panes] : panes_)
             if (view->Process() == p) panes->Refresh();
+        // The browser of the view that follows the stopped thread comes forward.
+        if (TDebugViewPanes* front = FrontPanes(p); front && front->View().ThreadId() == p->LastStoppedThread())
+            front->BringToFront();
         if (context_ && global_->GetCurrentDebugProcess() == p) ShowIn(p);
         for (auto& i : inspectors_)
             if (i->Manager() == &Context(p).manager) i->Rebuild();
@@ -90,6 +93,23 @@ public:
             if (i->Manager() == &Context(p).manager) i->SessionEnded();
         Context(p).manager.Clear();
         BreakpointsChanged();
+    }
+    // Inside the back end's report, while the thread's object still answers:
+    // the thread's inspectors close and the manager lets go of its record.
+    void ThreadGone(TDebugProcess* p, int32_t threadId) override {
+        auto it = contexts_.find(p);
+        if (it == contexts_.end()) return;
+        TContextManager& m = it->second->manager;
+        for (size_t i = 0; i < inspectors_.size();) {
+            if (inspectors_[i]->Manager() == &m && inspectors_[i]->ThreadId() == threadId) {
+                inspectors_[i]->Hide();
+                inspectors_.erase(inspectors_.begin() + long(i));
+                inspectorHosts_.erase(inspectorHosts_.begin() + long(i));
+            } else {
+                ++i;
+            }
+        }
+        m.RemoveThread(threadId);
     }
     void BreakpointsChanged() override {
         if (breakpoints_ && breakpoints_->Visible()) breakpoints_->Refill();
@@ -121,8 +141,8 @@ public:
     }
     TDebugViewPanes* FrontPanes(TDebugProcess* p) { return p ? PanesOf(p->GetCurrentView()) : nullptr; }
     // IDebugViewWindows
-    void OpenInspector(TDebugProcess* p, int32_t threadId, const std::string& expression) override {
-        if (p && p->IsStopped() && !expression.empty()) OpenInspector(Context(p), threadId, expression);
+    void OpenInspector(TDebugProcess* p, int32_t threadId, const std::string& expression, TcmgrVar* v) override {
+        if (p && p->IsStopped() && !expression.empty()) OpenInspector(Context(p), threadId, expression, v);
     }
     void RefreshProcess(TDebugProcess* p) override { ShowStop(p); }
     void ShowIn(TDebugProcess* p) {
@@ -167,7 +187,7 @@ public:
         TDebugProcess* p = global_ ? global_->GetActiveProcess() : nullptr;
         ITDebugThread* t = FrontThread();
         if (!p || !t || expression.empty()) return;
-        OpenInspector(Context(p), t->getId(), expression);
+        OpenInspector(Context(p), t->getId(), expression, nullptr);
     }
 
     // The context window's popups.
@@ -209,10 +229,10 @@ public:
         if (!context_ || !context_->Manager()) return {};
         return {&context_->Data()};
     }
-    void Inspect(const std::string& expression, int32_t threadId) override {
+    void Inspect(const std::string& expression, int32_t threadId, TcmgrVar* v) override {
         TDebugProcess* p = ContextProcess();
         if (!p || !p->IsStopped() || expression.empty()) return;
-        OpenInspector(Context(p), threadId, expression);
+        OpenInspector(Context(p), threadId, expression, v);
     }
     void RefreshAll() override {
         if (TDebugProcess* p = ContextProcess()) ShowStop(p);
@@ -249,8 +269,8 @@ public:
         void AddWatch(const std::string& expression) override {
             if (Live()) w_.AddWatch(expression);
         }
-        void Inspect(const std::string& expression, int32_t threadId) override {
-            if (Live()) w_.OpenInspector(p_, threadId, expression);
+        void Inspect(const std::string& expression, int32_t threadId, TcmgrVar* v) override {
+            if (Live()) w_.OpenInspector(p_, threadId, expression, v);
         }
         void RefreshAll() override {
             if (Live()) w_.ShowStop(p_);
@@ -268,12 +288,13 @@ public:
         TDebugWindows& w_;
         TDebugProcess* p_;
     };
-    void OpenInspector(TProcessContext& c, int32_t threadId, const std::string& expression) {
-        c.manager.Refresh();
+    void OpenInspector(TProcessContext& c, int32_t threadId, const std::string& expression, TcmgrVar* variable) {
+        // A shared record is current already; a new expression is read in the stop's threads.
+        if (!variable) c.manager.Refresh();
         TDebugProcess* process = nullptr;
         for (auto& [p, context] : contexts_)
             if (context.get() == &c) process = p;
-        inspectors_.push_back(std::make_unique<TFormInspector>(&c.manager, threadId, expression));
+        inspectors_.push_back(std::make_unique<TFormInspector>(&c.manager, threadId, expression, variable));
         inspectorHosts_.push_back(std::make_unique<TInspectorHost>(*this, process));
         inspectors_.back()->SetHost(inspectorHosts_.back().get());
         inspectors_.back()->Show();
