@@ -16,6 +16,8 @@
 #include "ide/debugger/windows/program/DebugViewTabs.h"
 #include "ide/browser/BrowseForm.h"
 #include "ide/browser/BrowserHost.h"
+#include "ide/browser/BrowserTab.h"
+#include "ide/views/StockEditor.h"
 #include "platform/Dispatcher.h"
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/editor/widgets/EditWindow.h"
@@ -138,6 +140,16 @@ public:
     TDebugViewPanes* PanesOf(const TDebugView* view) {
         auto it = panes_.find(view);
         return it == panes_.end() || !it->second->Form() ? nullptr : it->second.get();
+    }
+    // Whether the control is the editor of a view's source pane.
+    bool InSourcePane(const ui::Control& control) const {
+        for (const auto& [view, panes] : panes_) {
+            if (!panes->Form()) continue;
+            for (int kind : {TDebugViewPanes::kDebug, TDebugViewPanes::kWatch})
+                if (browser::TBrowserTab* t = panes->Tab(kind))
+                    if (views::TStockEditor* e = t->Editor(); e && e->Editor() == &control) return true;
+        }
+        return false;
     }
     TDebugViewPanes* FrontPanes(TDebugProcess* p) { return p ? PanesOf(p->GetCurrentView()) : nullptr; }
     // IDebugViewWindows
@@ -389,11 +401,15 @@ std::string ValueTipText(TDebugGlobal& global, const std::string& word) {
     return HoverText(p->GetCurrentThread(), word);
 }
 
+std::string ValueTipTextFor(TDebugGlobal& global, const ui::Control& control, const std::string& word) {
+    return Windows().InSourcePane(control) ? ValueTipText(global, word) : std::string();
+}
+
 void JoinDebugWindows(std::function<TDebugGlobal*()> controller) {
     Windows();  // hears of the controller's stops and views from now on
-    editor::SetValueTipSource([controller](editor::TEditControl&, const std::string& word) {
+    editor::SetValueTipSource([controller](editor::TEditControl& control, const std::string& word) {
         TDebugGlobal* g = controller ? controller() : nullptr;
-        return g ? ValueTipText(*g, word) : std::string();
+        return g ? ValueTipTextFor(*g, control, word) : std::string();
     });
     // Every edit control is hooked to the one value tip.
     TFlyOver& tip = TFlyOver::Instance();

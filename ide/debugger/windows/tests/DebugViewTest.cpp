@@ -22,6 +22,7 @@
 #include "ide/debugger/windows/program/DebugWindowsProgram.h"
 #include "ide/editor/EditorOptions.h"
 #include "ide/editor/Keyboard.h"
+#include "ide/editor/widgets/EditControl.h"
 #include "ide/views/StockEditor.h"
 #include "ui/Application.h"
 
@@ -434,6 +435,12 @@ TEST_F(DebugView, AnInspectorSharesItsRowsVariableRecord) {
     EXPECT_EQ(shown()->Bound(), variable);
     EXPECT_FALSE(shown()->Orphaned());
     EXPECT_NE(RowStarting(w.Tree(), "lines[0]: java.lang.String = "), nullptr) << testing::PrintToString(Rows(w.Tree()));
+    // The value tip answers in the view's source pane only.
+    ide::views::TStockEditor* pane = first->Intf().GetTabOfKind(ide::browser::kTabDebug)->Editor();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(ide::debugger::ValueTipTextFor(*global, *pane->Editor(), "lines"), "lines = {...}");
+    ide::editor::TEditControl elsewhere(first.get());
+    EXPECT_EQ(ide::debugger::ValueTipTextFor(*global, elsewhere, "lines"), "");
     Shot("debug-inspector-shared");
     // The run's end leaves the window open, showing nothing of the back end.
     global->SyncBreakpoint(main, 50, false);
