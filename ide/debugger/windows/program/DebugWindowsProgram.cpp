@@ -68,16 +68,18 @@ public:
     // The stop is reported from inside the back end's callback, where the
     // back end cannot answer yet: the windows read the stop afterwards.
     void ProcessStopped(TDebugProcess* p) override {
-        if (platform::Dispatcher* d = platform::MainDispatcher()) d->Post([this, p] { ShowStop(p); });
-        else ShowStop(p);
+        if (platform::Dispatcher* d = platform::MainDispatcher()) d->Post([this, p] { ShowStop(p, true); });
+        else ShowStop(p, true);
     }
-    void ShowStop(TDebugProcess* p) {
+    // atStop: the debuggee stopped (not a refresh after a changed value).
+    void ShowStop(TDebugProcess* p, bool atStop = false) {
         if (!global_ || !Known(p) || !p->IsActive() || !p->IsStopped()) return;
         Context(p).manager.Refresh();
         for (auto& [view, panes] : panes_)
             if (view->Process() == p) panes->Refresh();
         // The browser of the view that follows the stopped thread comes forward.
-        if (TDebugViewPanes* front = FrontPanes(p); front && front->View().ThreadId() == p->LastStoppedThread())
+        if (TDebugViewPanes* front = FrontPanes(p);
+            atStop && front && front->View().ThreadId() == p->LastStoppedThread())
             front->BringToFront();
         if (context_ && global_->GetCurrentDebugProcess() == p) ShowIn(p);
         for (auto& i : inspectors_)
