@@ -249,6 +249,7 @@ void TDebugViewPanes::BuildPage(int kind, int askedTop) {
     p.split = std::make_unique<ui::Control>(p.bottom.get());
     p.split->name = "SplitBar";
     p.split->color = 0xC0C0C0;
+    p.split->SetCursorShape(ui::CursorShape::VSplit);  // the vertical-split cursor over the bar
     for (ui::Control* c : {p.main.get(), p.top.get(), p.bottom.get(), p.split.get()}) c->Show();
     // Dragging the bar: a grey bar follows the mouse; the release sets the split.
     p.split->OnMouseDown = [this, kind](ui::Control&, ui::MouseButton b, ui::ShiftState, int, int) {

@@ -278,6 +278,8 @@ TEST_F(DebugView, DraggingTheSplitBarMovesTheTreesSplit) {
     ASSERT_TRUE(StoppedAt(p, main, 50));
     auto* panes = Panes(p);
     ui::Control* bar = panes->SplitBar(0);
+    EXPECT_EQ(bar->GetCursorShape(), ui::CursorShape::VSplit);
+    EXPECT_EQ(panes->SplitBar(1)->GetCursorShape(), ui::CursorShape::VSplit);
     const int mainHeight = panes->MainPanel(0)->ClientHeight();
     const int before = panes->TopPanel(0)->ClientHeight();
     ui::input::MouseDown(*bar, ui::MouseButton::Left, 20, 2);
