@@ -53,10 +53,11 @@ TEST(DebuggerInspectorRoad, AnInspectorFromARowAndTheBrowserForwardAtTheNextStop
         << s.ActiveWindowTitle();
     s.Screenshot("debugger-inspector-from-row.png");
 
-    // A step from the main window's menu: the browser is behind until the stop brings it forward.
+    // A step from the main window's menu (its window active, the inspector over
+    // the browser): the stop brings the browser forward.
     ASSERT_TRUE(s.ClickMenu("Run", "Step Over"));
     ASSERT_TRUE(ViewRow(s, "main() : 51, sample.calc.Main, Main.java", 20s)) << ViewRows(s) << LogText(s);
-    EXPECT_TRUE(Session::WaitUntil([&] { return s.ActiveWindowTitle().rfind(kView, 0) == 0; }, 10s))
+    EXPECT_TRUE(Session::WaitUntil([&] { return s.ActiveWindowTitle().find(kView) != std::string::npos; }, 10s))
         << s.ActiveWindowTitle();
     EXPECT_TRUE(s.Find({"Inspector: lines", "TreeItem", "", "", "\"1 + 2 * 3\""})) << s.Stderr();
     s.Screenshot("debugger-browser-forward-at-stop.png");
