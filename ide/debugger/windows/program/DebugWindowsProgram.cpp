@@ -106,9 +106,15 @@ public:
         TContextManager& m = it->second->manager;
         for (size_t i = 0; i < inspectors_.size();) {
             if (inspectors_[i]->Manager() == &m && inspectors_[i]->ThreadId() == threadId) {
+                // Its records go now, the window once this report has returned
+                // (a handler of its own may be below on the stack).
+                inspectors_[i]->SessionEnded();
                 inspectors_[i]->Hide();
+                std::shared_ptr<TFormInspector> window(std::move(inspectors_[i]));
+                std::shared_ptr<TInspectorHost> host(std::move(inspectorHosts_[i]));
                 inspectors_.erase(inspectors_.begin() + long(i));
                 inspectorHosts_.erase(inspectorHosts_.begin() + long(i));
+                if (platform::Dispatcher* d = platform::MainDispatcher()) d->Post([window, host] {});
             } else {
                 ++i;
             }
