@@ -23,6 +23,8 @@ void QuitApplication();
 void ProcessEvents();
 // The hourglass over the application while busy is set (calls nest).
 void SetBusyCursor(bool busy);
+// Whether the hourglass shows now.
+bool BusyCursorShown();
 void RunFor(int ms);
 // Runs the loop until pred holds or ms pass; answers pred().
 bool RunUntil(const std::function<bool()>& pred, int ms);

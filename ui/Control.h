@@ -18,6 +18,10 @@ class PopupMenu;
 class QWidget;  // the hidden widget (declared only; Qt is included by ui's sources alone)
 namespace ui {
 
+// The mouse cursor over a control's client (the system's shapes; VSplit:
+// the bar between two panes above each other).
+enum class CursorShape { IBeam, Arrow, Hand, Drag, CopyDrag, VSplit };
+
 // A hint the control asks to be shown.
 struct HintInfo {
     std::string text;
@@ -49,6 +53,9 @@ public:
     bool Enabled() const;
     void SetFont(const Font& font);
     const Font& GetFont() const { return font_; }
+    // The mouse cursor shape over the client.
+    void SetCursorShape(CursorShape shape);
+    CursorShape GetCursorShape() const { return cursorShape_; }
     Color color = 0xFFFFFF;  // background
     void Invalidate();
     void InvalidateRect(const Rect& r);
@@ -79,6 +86,7 @@ protected:
     // For controls that bring their own widgets (the grid's scroll area, the edit).
     Control(QWidget* outer, QWidget* client);
     void SetClient(QWidget* client) { client_ = client; }
+    CursorShape cursorShape_ = CursorShape::Arrow;
 
 public:
     // Handlers; the defaults fire the published events.

@@ -13,8 +13,6 @@ namespace ui {
 enum class ScrollBarKind { Vertical, Horizontal };
 // What the user did with a bar: as the platform reports it.
 enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, Top, Bottom, Thumb };
-// The mouse cursor over the client (the system's shapes).
-enum class CursorShape { IBeam, Arrow, Hand, Drag, CopyDrag };
 
 class ScrollingControl : public Control {
 public:
@@ -28,9 +26,6 @@ public:
     int ScrollMax(ScrollBarKind bar) const;
     // Scrolls the client pixels by (dx, dy) inside r; the uncovered part is repainted.
     void ScrollPixels(int dx, int dy, const Rect& r);
-    // The mouse cursor shape over the client.
-    void SetCursorShape(CursorShape shape);
-    CursorShape GetCursorShape() const { return cursorShape_; }
     // Files dragged from a file manager (local files of a URI list) may be
     // dropped on the client; FilesDropped receives their names.
     void AcceptFiles(bool accept);
@@ -48,9 +43,6 @@ public:
 
     struct Area;
     bool updatingBars_ = false;
-
-private:
-    CursorShape cursorShape_ = CursorShape::IBeam;
 };
 
 namespace input {

@@ -1014,6 +1014,7 @@ int32_t TDebugProcCallback::onThreadStop(ITDebugThread* t) {
 void TDebugProcCallback::onThreadGone(ITDebugThread* t, bool log) {
     if (!t) return;
     if (t->getId() == d_->lastStoppedThread_) d_->lastStoppedThread_ = 0;
+    if (g_windowsSink) g_windowsSink->ThreadGone(d_, t->getId());
     if (log && d_->global_.HasLogOption(kLogThreadExit)) d_->WriteLog("Thread Exit:\t" + std::to_string(t->getId()));
     d_->global_.RefreshOutput();
 }

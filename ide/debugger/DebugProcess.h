@@ -109,6 +109,9 @@ public:
     }
     // The view's debuggee runs on.
     virtual void ViewRunning(TDebugView& /*view*/) {}
+    // A thread of the debuggee ended (its back-end object is still valid):
+    // what the windows hold of it goes, its inspectors close.
+    virtual void ThreadGone(TDebugProcess* /*process*/, int32_t /*threadId*/) {}
 };
 void SetDebugWindowsSink(IDebugWindowsSink* sink);
 void NotifyBreakpointsChanged();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
@@ -38,6 +39,11 @@ void SetBusyCursor(bool busy) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QGuiApplication::restoreOverrideCursor();
+}
+
+bool BusyCursorShown() {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c && c->shape() == Qt::WaitCursor;
 }
 
 void ProcessEvents() { QApplication::processEvents(QEventLoop::AllEvents); }

@@ -122,6 +122,21 @@ void Control::SetFocus() {
     w->setFocus(Qt::OtherFocusReason);
 }
 bool Control::Focused() const { return outer_->hasFocus() || client_->hasFocus(); }
+void Control::SetCursorShape(CursorShape shape) {
+    if (shape == cursorShape_) return;
+    cursorShape_ = shape;
+    Qt::CursorShape q = Qt::ArrowCursor;
+    switch (shape) {
+        case CursorShape::IBeam: q = Qt::IBeamCursor; break;
+        case CursorShape::Arrow: q = Qt::ArrowCursor; break;
+        case CursorShape::Hand: q = Qt::PointingHandCursor; break;
+        case CursorShape::Drag: q = Qt::DragMoveCursor; break;
+        case CursorShape::CopyDrag: q = Qt::DragCopyCursor; break;
+        case CursorShape::VSplit: q = Qt::SplitVCursor; break;
+    }
+    clientWidget()->setCursor(q);
+}
+
 void Control::SetFont(const Font& f) {
     font_ = f;
     outer_->setFont(ToQFont(f));

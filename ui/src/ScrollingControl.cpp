@@ -84,6 +84,7 @@ struct ScrollingControl::Area : public Bridged<QAbstractScrollArea> {
 ScrollingControl::ScrollingControl(Control* parent)
     : Control(new Area(this, parent ? parent->clientWidget() : nullptr), nullptr) {
     SetClient(static_cast<Area*>(outerWidget())->viewport());
+    cursorShape_ = CursorShape::IBeam;  // the viewport's own
 }
 
 ScrollingControl::~ScrollingControl() {
@@ -116,20 +117,6 @@ int ScrollingControl::ScrollMax(ScrollBarKind kind) const {
 
 void ScrollingControl::ScrollPixels(int dx, int dy, const Rect& r) {
     clientWidget()->scroll(dx, dy, QRect(r.left, r.top, r.Width(), r.Height()));
-}
-
-void ScrollingControl::SetCursorShape(CursorShape shape) {
-    if (shape == cursorShape_) return;
-    cursorShape_ = shape;
-    Qt::CursorShape q = Qt::IBeamCursor;
-    switch (shape) {
-        case CursorShape::IBeam: q = Qt::IBeamCursor; break;
-        case CursorShape::Arrow: q = Qt::ArrowCursor; break;
-        case CursorShape::Hand: q = Qt::PointingHandCursor; break;
-        case CursorShape::Drag: q = Qt::DragMoveCursor; break;
-        case CursorShape::CopyDrag: q = Qt::DragCopyCursor; break;
-    }
-    clientWidget()->setCursor(q);
 }
 
 void ScrollingControl::AcceptFiles(bool accept) { clientWidget()->setAcceptDrops(accept); }

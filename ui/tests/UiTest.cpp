@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include <QWidget>
+
 #include "ui/Application.h"
 #include "ui/Canvas.h"
 #include "ui/Grid.h"
@@ -156,3 +158,23 @@ TEST(Memo, WordWrapSelectAllAndARemovedTabPage) {
 }
 
 }  // namespace
+
+// A plain control's cursor shape reaches its widget; the hourglass nests.
+TEST(Cursors, AControlsShapeAndTheNestedHourglass) {
+    ui::InitApplication();
+    ui::Control bar;
+    EXPECT_EQ(bar.GetCursorShape(), ui::CursorShape::Arrow);
+    bar.SetCursorShape(ui::CursorShape::VSplit);
+    EXPECT_EQ(bar.GetCursorShape(), ui::CursorShape::VSplit);
+    EXPECT_EQ(bar.clientWidget()->cursor().shape(), Qt::SplitVCursor);
+    EXPECT_FALSE(ui::BusyCursorShown());
+    {
+        ui::BusyCursor outer;
+        {
+            ui::BusyCursor inner;
+            EXPECT_TRUE(ui::BusyCursorShown());
+        }
+        EXPECT_TRUE(ui::BusyCursorShown());
+    }
+    EXPECT_FALSE(ui::BusyCursorShown());
+}

@@ -20,6 +20,7 @@
 #include "ide/debugger/WorkingDirectory.h"
 #include "ide/debugger/windows/DebugViewLayout.h"
 #include "ide/debugger/windows/LogProperties.h"
+#include "ide/debugger/windows/ValueDialogs.h"
 #include "ide/editor/EditBuffer.h"
 #include "ide/editor/completion/ClassResolver.h"
 #include "ide/editor/widgets/EditControl.h"
@@ -397,6 +398,11 @@ void JoinDebuggerToProgram(app::ShellSeams& seams) {
     DebugViewActions() = [](const std::string& name) -> ui::Action* {
         app::TTarnwick* w = app::MainWindow();
         return w && w->Frame() ? w->Frame()->Commands().Find(name) : nullptr;
+    };
+    // The dialogs' "&Help" asks the IDE's help for the dialog's context, as its other help requests do.
+    DebugHelpHook() = [](int context) {
+        app::TTarnwick* w = app::MainWindow();
+        if (w && w->Frame()) w->Frame()->ShowHelpContext(context);
     };
 #ifdef TW_HAS_EVALUATOR
     // Expressions are compiled by the main window's build service, with the

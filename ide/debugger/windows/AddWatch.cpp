@@ -1,5 +1,7 @@
 #include "ide/debugger/windows/AddWatch.h"
 
+#include "ide/debugger/windows/ValueDialogs.h"
+
 namespace ide::debugger {
 
 TDebugAddWatch::TDebugAddWatch() {
@@ -19,6 +21,7 @@ TDebugAddWatch::TDebugAddWatch() {
     button(ok_, "OK", 20);
     button(cancel_, "Cancel", 122);
     button(help_, "&Help", 224);
+    JoinHelpButton(*this, *help_, 25002);
     ok_->SetDefault(true);
     ok_->modalResult = 1;
     cancel_->SetCancel(true);

@@ -4,6 +4,7 @@
 
 #include "ide/debugger/DebugProcess.h"
 #include "ide/debugger/windows/DebugCaches.h"
+#include "ide/debugger/windows/ValueDialogs.h"
 #include "ide/util/PathForm.h"
 #include "ui/Dialog.h"
 
@@ -117,6 +118,7 @@ TFormBPOptions::TFormBPOptions() {
     button(ButtonOk, "OK", 176, 1);
     button(ButtonCancel, "Cancel", 272, 2);
     button(ButtonHelp, "&Help", 368, 0);
+    JoinHelpButton(*this, *ButtonHelp, 25003);
     ButtonOk->SetDefault(true);
     ButtonCancel->SetCancel(true);
     ButtonOk->OnClick = [this](ui::Button&) {

@@ -194,7 +194,22 @@ TcmgrWatch::~TcmgrWatch() {
     }
 }
 
+// The variable's refresh may fetch its inspector anew, and its end frees it:
+// the watch then lets go of the old one and of the members read through it
+// before anything touches them.
+void TcmgrWatch::FollowBound() {
+    if (!bound_->Orphaned()) bound_->Refresh();
+    ITDebugInspect* now = bound_->Orphaned() ? nullptr : bound_->Inspector();
+    if (now == inspector_ && !bound_->Orphaned()) return;
+    ClearMembers();
+    inspector_ = nullptr;
+    dirty_ = true;
+    // The variable is gone for good (its frame or its run ended): so is what the watch shows.
+    if (bound_->Orphaned()) orphaned_ = true;
+}
+
 void TcmgrWatch::Refresh() {
+    if (bound_ && !orphaned_) FollowBound();
     if (!dirty_ || orphaned_) return;
     if (!bound_ && inspector_) {
         ClearMembers();

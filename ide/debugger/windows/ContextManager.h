@@ -103,8 +103,10 @@ public:
     ~TcmgrWatch() override;
     void Refresh() override;
     const std::string& Expression() const { return expression_; }
+    TcmgrVar* Bound() const { return bound_; }
 
 private:
+    void FollowBound();
     std::string expression_;
     TcmgrVar* bound_;
 };

@@ -7,6 +7,7 @@
 #include "ide/debugger/windows/AddWatch.h"
 #include "ide/debugger/windows/ContextTreeOptions.h"
 #include "ide/debugger/windows/ValueDialogs.h"
+#include "ui/Application.h"
 #include "ui/Dialog.h"
 #include "ui/StdCtrls.h"
 
@@ -222,8 +223,14 @@ std::shared_ptr<TmvcContextTree::Row> TmvcContextTree::RowFor(ui::TreeView::Row 
 void TmvcContextTree::Expanding(ui::TreeView::Row r) {
     std::shared_ptr<Row> row = RowFor(r);
     if (!row) return;
+    ui::BusyCursor busy;  // the members are read from the back end
     tree_->RemoveChildren(r);
     AddRows(r, ChildRows(*row), 0);
+}
+
+TcmgrBase* TmvcContextTree::RecordOf(ui::TreeView::Row r) {
+    std::shared_ptr<Row> row = RowFor(r);
+    return row ? row->record : nullptr;
 }
 
 void TmvcContextTree::OpenRow(ui::TreeView::Row r) {
@@ -260,6 +267,12 @@ void TmvcContextTree::AddWatch(const std::string& expression) {
     watches_.push_back(nullptr);
     Rebuild();
     SettingsChanged();
+}
+
+void TmvcContextTree::AddBoundWatch(const std::string& expression, TcmgrVar* variable) {
+    watchTexts_.push_back(expression);
+    watches_.push_back(variable ? new TcmgrWatch(variable, variable->Thread(), expression, manager_->Owner()) : nullptr);
+    Rebuild();
 }
 
 void TmvcContextTree::RemoveAllWatches(bool notify) {
@@ -408,7 +421,7 @@ void TmvcContextTree::VariableItems(TcmgrVar* v) {
     }
     const std::string expr = in && !v->Orphaned() ? in->getExpr() : std::string();
     Item("Watch", !expr.empty() && host_, [this, expr] { host_->AddWatch(expr); });
-    Item("Inspect", !expr.empty() && host_, [this, expr] { host_->Inspect(expr, threadId_); });
+    Item("Inspect", !expr.empty() && host_, [this, expr, v] { host_->Inspect(expr, threadId_, v); });
 }
 
 ui::PopupMenu& TmvcContextTree::BuildPopup(ui::TreeView::Row r) {

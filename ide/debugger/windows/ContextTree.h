@@ -32,7 +32,9 @@ public:
     // The view's trees that show one frame's data.
     virtual std::vector<TmvcContextTree*> FrameTrees() = 0;
     virtual void AddWatch(const std::string& expression) = 0;
-    virtual void Inspect(const std::string& expression, int32_t threadId) = 0;
+    // An inspector window on the expression; variable: the row's record, whose
+    // inspector the window shares (null: the expression is evaluated anew).
+    virtual void Inspect(const std::string& expression, int32_t threadId, TcmgrVar* variable) = 0;
     // A value changed: every view of the process shows the stop again.
     virtual void RefreshAll() = 0;
     // The tree's options or watches changed: its settings are saved anew.
@@ -67,6 +69,9 @@ public:
     bool IsWatchTree() const { return (options_ & kCtWatches) != 0; }
     uint16_t GetOptions() const { return options_; }
     void AddWatch(const std::string& expression);
+    // A watch bound to a variable record (sharing its inspector); the
+    // settings are not marked changed.
+    void AddBoundWatch(const std::string& expression, TcmgrVar* variable);
     // With notify the settings are marked changed and the tree rebuilt.
     void RemoveAllWatches(bool notify = false);
     const std::vector<std::string>& GetWatchList() const { return watchTexts_; }
@@ -75,6 +80,8 @@ public:
     // The back end goes: every record is let go and the rows say so.
     void SessionEnded();
     ui::TreeView& Tree() { return *tree_; }
+    // The record a row shows, null for none.
+    TcmgrBase* RecordOf(ui::TreeView::Row row);
     // Fills and opens a row as the user's opening does.
     void OpenRow(ui::TreeView::Row row);
     void SetHost(IContextTreeHost* host) { host_ = host; }

@@ -1,5 +1,6 @@
 #include "ide/debugger/windows/ContextTreeOptions.h"
 
+#include "ide/debugger/windows/ValueDialogs.h"
 #include "ide/debugger/windows/ContextTree.h"
 #include "ui/Dialog.h"
 
@@ -75,7 +76,9 @@ TFormContextTreeOptions::TFormContextTreeOptions() {
     ButtonCancel = Make<ui::Button>(parts_, this, 232, 428, 96, 28);
     ButtonCancel->SetCaption("Cancel");
     ButtonCancel->SetCancel(true);
-    Make<ui::Button>(parts_, this, 334, 428, 96, 28)->SetCaption("&Help");
+    ui::Button* help = Make<ui::Button>(parts_, this, 334, 428, 96, 28);
+    help->SetCaption("&Help");
+    JoinHelpButton(*this, *help, 25083);
     ButtonOk->OnClick = [this](ui::Button&) {
         accepted = true;
         Close();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ide/debugger/windows/ValueDialogs.h"
+
 namespace ide::debugger {
 
 namespace {
@@ -99,6 +101,7 @@ TFormEvalMod::TFormEvalMod(IEvalModHost* host) : host_(host) {
     button(inspect_, "&Inspect", 4);
     button(close_, "Close", 5);
     button(help_, "&Help", 6);
+    JoinHelpButton(*this, *help_, 25005);
     evaluate_->SetDefault(true);
     close_->SetCancel(true);
     close_->modalResult = 2;

@@ -6,14 +6,18 @@
 
 namespace ide::debugger {
 
-TFormInspector::TFormInspector(TContextManager* manager, int32_t threadId, const std::string& expression)
+TFormInspector::TFormInspector(TContextManager* manager, int32_t threadId, const std::string& expression,
+                               TcmgrVar* variable)
     : manager_(manager), threadId_(threadId), title_("Inspector: " + expression) {
     SetCaption(title_);
     SetBounds(160, 160, 420, 360);
     tree_ = std::make_unique<TmvcContextTree>(this, manager, kCtFloatingWatches, threadId);
     tree_->Tree().SetBounds(0, 0, 420, 360);
     ui::SetResizeHandler(*this, [this] { tree_->Tree().SetBounds(0, 0, ClientWidth(), ClientHeight()); });
-    tree_->AddWatch(expression);
+    if (variable)
+        tree_->AddBoundWatch(expression, variable);
+    else
+        tree_->AddWatch(expression);
     Rebuild();
 }
 
@@ -46,6 +50,7 @@ TDebugInspector::TDebugInspector() {
     button(ok_, "OK", 20);
     button(cancel_, "Cancel", 122);
     button(help_, "&Help", 224);
+    JoinHelpButton(*this, *help_, 25004);
     ok_->SetDefault(true);
     cancel_->SetCancel(true);
     ok_->OnClick = [this](ui::Button&) {

@@ -1,6 +1,8 @@
 // An inspector window ("Inspector: <expression>"): one expression evaluated
-// in the thread's top frame after every stop, opened to its members (an
-// array's elements, an object's fields). It shows nothing once the run ended.
+// in the thread's top frame after every stop, or the variable record of the
+// row it was opened from (its inspector shared, nothing evaluated anew),
+// opened to its members (an array's elements, an object's fields). It shows
+// "not available" once the run or the variable's frame ended.
 // Its tree's popup acts through the host it is given (the front view's
 // watches, a further inspector); its changes mark no view settings.
 #pragma once
@@ -16,7 +18,8 @@ namespace ide::debugger {
 
 class TFormInspector : public ui::Form {
 public:
-    TFormInspector(TContextManager* manager, int32_t threadId, const std::string& expression);
+    TFormInspector(TContextManager* manager, int32_t threadId, const std::string& expression,
+                   TcmgrVar* variable = nullptr);
     void Rebuild();
     void SessionEnded();
     TContextManager* Manager() const { return manager_; }

@@ -1,5 +1,6 @@
 #include "ide/debugger/windows/LogProperties.h"
 
+#include "ide/debugger/windows/ValueDialogs.h"
 #include "ide/debugger/DebugGlobal.h"
 #include "ui/Dialog.h"
 
@@ -39,6 +40,7 @@ TFormLogProperties::TFormLogProperties() {
     ButtonCancel->modalResult = 2;
     auto* help = make(std::make_unique<ui::Button>(this), 200, 290, 90, 28);
     help->SetCaption("&Help");
+    JoinHelpButton(*this, *help, 25589);
     ButtonOk->OnClick = [this](ui::Button&) {
         accepted = true;
         Close();

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "ui/Dialog.h"
 
@@ -63,6 +65,42 @@ void RunDebugDialog(ui::Form& dialog) {
 
 void SetDebugDialogRunner(std::function<void(ui::Form&)> runner) { Runner() = std::move(runner); }
 
+std::function<void(int)>& DebugHelpHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+namespace {
+// The joined buttons of the dialogs alive now (a dialog's entry goes with it).
+std::map<const ui::Form*, ui::Button*>& HelpButtons() {
+    static std::map<const ui::Form*, ui::Button*> buttons;
+    return buttons;
+}
+}  // namespace
+
+void JoinHelpButton(ui::Form& form, ui::Button& button, int context) {
+    // The entry goes when the button's handler does, that is with the dialog.
+    struct Entry {
+        const ui::Form* form;
+        ui::Button* button;
+        ~Entry() {
+            auto it = HelpButtons().find(form);
+            if (it != HelpButtons().end() && it->second == button) HelpButtons().erase(it);
+        }
+    };
+    HelpButtons()[&form] = &button;
+    std::shared_ptr<Entry> entry(new Entry{&form, &button});
+    button.name = "ButtonHelp";
+    button.OnClick = [context, entry](ui::Button&) {
+        if (DebugHelpHook()) DebugHelpHook()(context);
+    };
+}
+
+ui::Button* HelpButtonOf(const ui::Form* form) {
+    auto it = HelpButtons().find(form);
+    return it == HelpButtons().end() ? nullptr : it->second;
+}
+
 bool ValidEscapes(const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\') continue;
@@ -99,7 +137,9 @@ TFormChangeValue::TFormChangeValue() {
     ButtonCancel = Make<ui::Button>(parts_, this, 136, 126, 90, 28);
     ButtonCancel->SetCaption("Cancel");
     ButtonCancel->SetCancel(true);
-    Make<ui::Button>(parts_, this, 232, 126, 90, 28)->SetCaption("&Help");
+    ui::Button* help = Make<ui::Button>(parts_, this, 232, 126, 90, 28);
+    help->SetCaption("&Help");
+    JoinHelpButton(*this, *help, 25064);
     ButtonOk->OnClick = [this](ui::Button&) { Ok(); };
     ButtonCancel->OnClick = [this](ui::Button&) { Close(); };
     ComboBoxNewValue->OnChange = [this](ui::ComboBox& c) { ButtonOk->SetEnabled(!c.Text().empty()); };
@@ -163,7 +203,9 @@ TFormAdjustRange::TFormAdjustRange() {
     ButtonCancel = Make<ui::Button>(parts_, this, 116, 146, 90, 28);
     ButtonCancel->SetCaption("Cancel");
     ButtonCancel->SetCancel(true);
-    Make<ui::Button>(parts_, this, 212, 146, 90, 28)->SetCaption("&Help");
+    ui::Button* help = Make<ui::Button>(parts_, this, 212, 146, 90, 28);
+    help->SetCaption("&Help");
+    JoinHelpButton(*this, *help, 25082);
     ButtonOk->OnClick = [this](ui::Button&) { Ok(); };
     ButtonCancel->OnClick = [this](ui::Button&) { Close(); };
     Edit1->OnChange = [this](ui::Edit&) { Validate(); };

@@ -21,6 +21,13 @@ namespace ide::debugger {
 void RunDebugDialog(ui::Form& dialog);
 void SetDebugDialogRunner(std::function<void(ui::Form&)> runner);
 
+// The IDE's help for a context number (the program joins it; unset: nothing opens).
+std::function<void(int context)>& DebugHelpHook();
+// A dialog's "&Help" button opens its form's help context.
+void JoinHelpButton(ui::Form& form, ui::Button& button, int context);
+// The "&Help" button joined for a live dialog, null for none.
+ui::Button* HelpButtonOf(const ui::Form* form);
+
 // True when every backslash starts one of \\ \b \f \n \r \t \u, and each
 // "\u" is followed by at most four hexadecimal digits up to a blank or the end.
 bool ValidEscapes(const std::string& text);

@@ -14,6 +14,8 @@
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/util/PathForm.h"
 #include "ide/views/StockEditor.h"
+#include "ide/debugger/DebugHost.h"
+#include "ui/Application.h"
 
 namespace ide::debugger {
 
@@ -247,6 +249,7 @@ void TDebugViewPanes::BuildPage(int kind, int askedTop) {
     p.split = std::make_unique<ui::Control>(p.bottom.get());
     p.split->name = "SplitBar";
     p.split->color = 0xC0C0C0;
+    p.split->SetCursorShape(ui::CursorShape::VSplit);  // the vertical-split cursor over the bar
     for (ui::Control* c : {p.main.get(), p.top.get(), p.bottom.get(), p.split.get()}) c->Show();
     // Dragging the bar: a grey bar follows the mouse; the release sets the split.
     p.split->OnMouseDown = [this, kind](ui::Control&, ui::MouseButton b, ui::ShiftState, int, int) {
@@ -327,11 +330,22 @@ void TDebugViewPanes::ActivateTab() {
     busy_ = true;
     browser::TBrowserTab* want = tabs_[size_t(current_)];
     if (want && form_->Intf().GetCurrentTab() != want) want->FireActivate();
+    // The browser's status line names the program it runs or debugs.
+    TDebugProcess* p = view_.Process();
+    if (IDebugBrowser* b = view_.Browser(); b && !p->Global().Host().IsCompiling())
+        b->ShowStatus(p->Global().GetProcessName(p));
     busy_ = false;
+}
+
+void TDebugViewPanes::BringToFront() {
+    if (!form_) return;
+    form_->Show();
+    static_cast<ui::Form*>(form_)->Activate();
 }
 
 ants::TAnt* TDebugViewPanes::ShowSource(const std::string& file, int line, bool moveCaret) {
     if (!form_ || file.empty()) return nullptr;
+    ui::BusyCursor busy;
     ActivateTab();
     browser::TBrowserTab* tab = tabs_[size_t(current_)];
     if (!tab || form_->Intf().GetCurrentTab() != tab) return nullptr;
@@ -372,6 +386,7 @@ std::string TDebugViewPanes::GetWordAtCaret() {
 }
 
 void TDebugViewPanes::Refresh() {
+    ui::BusyCursor busy;  // the trees read the stop from the back end
     TDebugProcess* p = view_.Process();
     const bool stopped = p->IsStopped();
     for (auto& t : trees_) {
@@ -449,8 +464,8 @@ void TDebugViewPanes::AddWatch(const std::string& expression) {
         }
 }
 
-void TDebugViewPanes::Inspect(const std::string& expression, int32_t threadId) {
-    windows_.OpenInspector(view_.Process(), threadId, expression);
+void TDebugViewPanes::Inspect(const std::string& expression, int32_t threadId, TcmgrVar* variable) {
+    windows_.OpenInspector(view_.Process(), threadId, expression, variable);
 }
 
 void TDebugViewPanes::RefreshAll() { windows_.RefreshProcess(view_.Process()); }

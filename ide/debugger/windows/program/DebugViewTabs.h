@@ -29,7 +29,9 @@ class TContextTab;
 class IDebugViewWindows {
 public:
     virtual ~IDebugViewWindows() = default;
-    virtual void OpenInspector(TDebugProcess* process, int32_t threadId, const std::string& expression) = 0;
+    // variable: the row's record the inspector shares, or null.
+    virtual void OpenInspector(TDebugProcess* process, int32_t threadId, const std::string& expression,
+                               TcmgrVar* variable) = 0;
     // Every view and window of the process shows its stop again.
     virtual void RefreshProcess(TDebugProcess* process) = 0;
 };
@@ -58,6 +60,8 @@ public:
 
     // The stop: the trees take the stopped state, rebuild and the view's tab comes forward.
     void Refresh();
+    // The browser window comes to the front (a stop of the followed thread).
+    void BringToFront();
     // The debuggee runs: the trees are greyed.
     void RefreshState();
     // Shows the file at the line in the source pane (the view's tab brought
@@ -79,7 +83,7 @@ public:
     void SelectThread(int32_t threadId) override;
     std::vector<TmvcContextTree*> FrameTrees() override;
     void AddWatch(const std::string& expression) override;
-    void Inspect(const std::string& expression, int32_t threadId) override;
+    void Inspect(const std::string& expression, int32_t threadId, TcmgrVar* variable) override;
     void RefreshAll() override;
     void TreeSettingsChanged(TmvcContextTree& tree) override;
     std::string WordAtCaret() override { return GetWordAtCaret(); }

@@ -16,6 +16,8 @@
 #include "ide/debugger/windows/program/DebugViewTabs.h"
 #include "ide/browser/BrowseForm.h"
 #include "ide/browser/BrowserHost.h"
+#include "ide/browser/BrowserTab.h"
+#include "ide/views/StockEditor.h"
 #include "platform/Dispatcher.h"
 #include "ide/editor/widgets/EditControl.h"
 #include "ide/editor/widgets/EditWindow.h"
@@ -66,14 +68,19 @@ public:
     // The stop is reported from inside the back end's callback, where the
     // back end cannot answer yet: the windows read the stop afterwards.
     void ProcessStopped(TDebugProcess* p) override {
-        if (platform::Dispatcher* d = platform::MainDispatcher()) d->Post([this, p] { ShowStop(p); });
-        else ShowStop(p);
+        if (platform::Dispatcher* d = platform::MainDispatcher()) d->Post([this, p] { ShowStop(p, true); });
+        else ShowStop(p, true);
     }
-    void ShowStop(TDebugProcess* p) {
+    // atStop: the debuggee stopped (not a refresh after a changed value).
+    void ShowStop(TDebugProcess* p, bool atStop = false) {
         if (!global_ || !Known(p) || !p->IsActive() || !p->IsStopped()) return;
         Context(p).manager.Refresh();
         for (auto& [view, panes] : panes_)
             if (view->Process() == p) panes->Refresh();
+        // The browser of the view that follows the stopped thread comes forward.
+        if (TDebugViewPanes* front = FrontPanes(p);
+            atStop && front && front->View().ThreadId() == p->LastStoppedThread())
+            front->BringToFront();
         if (context_ && global_->GetCurrentDebugProcess() == p) ShowIn(p);
         for (auto& i : inspectors_)
             if (i->Manager() == &Context(p).manager) i->Rebuild();
@@ -90,6 +97,29 @@ public:
             if (i->Manager() == &Context(p).manager) i->SessionEnded();
         Context(p).manager.Clear();
         BreakpointsChanged();
+    }
+    // Inside the back end's report, while the thread's object still answers:
+    // the thread's inspectors close and the manager lets go of its record.
+    void ThreadGone(TDebugProcess* p, int32_t threadId) override {
+        auto it = contexts_.find(p);
+        if (it == contexts_.end()) return;
+        TContextManager& m = it->second->manager;
+        for (size_t i = 0; i < inspectors_.size();) {
+            if (inspectors_[i]->Manager() == &m && inspectors_[i]->ThreadId() == threadId) {
+                // Its records go now, the window once this report has returned
+                // (a handler of its own may be below on the stack).
+                inspectors_[i]->SessionEnded();
+                inspectors_[i]->Hide();
+                std::shared_ptr<TFormInspector> window(std::move(inspectors_[i]));
+                std::shared_ptr<TInspectorHost> host(std::move(inspectorHosts_[i]));
+                inspectors_.erase(inspectors_.begin() + long(i));
+                inspectorHosts_.erase(inspectorHosts_.begin() + long(i));
+                if (platform::Dispatcher* d = platform::MainDispatcher()) d->Post([window, host] {});
+            } else {
+                ++i;
+            }
+        }
+        m.RemoveThread(threadId);
     }
     void BreakpointsChanged() override {
         if (breakpoints_ && breakpoints_->Visible()) breakpoints_->Refill();
@@ -119,10 +149,20 @@ public:
         auto it = panes_.find(view);
         return it == panes_.end() || !it->second->Form() ? nullptr : it->second.get();
     }
+    // Whether the control is the editor of a view's source pane.
+    bool InSourcePane(const ui::Control& control) const {
+        for (const auto& [view, panes] : panes_) {
+            if (!panes->Form()) continue;
+            for (int kind : {TDebugViewPanes::kDebug, TDebugViewPanes::kWatch})
+                if (browser::TBrowserTab* t = panes->Tab(kind))
+                    if (views::TStockEditor* e = t->Editor(); e && e->Editor() == &control) return true;
+        }
+        return false;
+    }
     TDebugViewPanes* FrontPanes(TDebugProcess* p) { return p ? PanesOf(p->GetCurrentView()) : nullptr; }
     // IDebugViewWindows
-    void OpenInspector(TDebugProcess* p, int32_t threadId, const std::string& expression) override {
-        if (p && p->IsStopped() && !expression.empty()) OpenInspector(Context(p), threadId, expression);
+    void OpenInspector(TDebugProcess* p, int32_t threadId, const std::string& expression, TcmgrVar* v) override {
+        if (p && p->IsStopped() && !expression.empty()) OpenInspector(Context(p), threadId, expression, v);
     }
     void RefreshProcess(TDebugProcess* p) override { ShowStop(p); }
     void ShowIn(TDebugProcess* p) {
@@ -167,7 +207,7 @@ public:
         TDebugProcess* p = global_ ? global_->GetActiveProcess() : nullptr;
         ITDebugThread* t = FrontThread();
         if (!p || !t || expression.empty()) return;
-        OpenInspector(Context(p), t->getId(), expression);
+        OpenInspector(Context(p), t->getId(), expression, nullptr);
     }
 
     // The context window's popups.
@@ -209,10 +249,10 @@ public:
         if (!context_ || !context_->Manager()) return {};
         return {&context_->Data()};
     }
-    void Inspect(const std::string& expression, int32_t threadId) override {
+    void Inspect(const std::string& expression, int32_t threadId, TcmgrVar* v) override {
         TDebugProcess* p = ContextProcess();
         if (!p || !p->IsStopped() || expression.empty()) return;
-        OpenInspector(Context(p), threadId, expression);
+        OpenInspector(Context(p), threadId, expression, v);
     }
     void RefreshAll() override {
         if (TDebugProcess* p = ContextProcess()) ShowStop(p);
@@ -249,8 +289,8 @@ public:
         void AddWatch(const std::string& expression) override {
             if (Live()) w_.AddWatch(expression);
         }
-        void Inspect(const std::string& expression, int32_t threadId) override {
-            if (Live()) w_.OpenInspector(p_, threadId, expression);
+        void Inspect(const std::string& expression, int32_t threadId, TcmgrVar* v) override {
+            if (Live()) w_.OpenInspector(p_, threadId, expression, v);
         }
         void RefreshAll() override {
             if (Live()) w_.ShowStop(p_);
@@ -268,12 +308,13 @@ public:
         TDebugWindows& w_;
         TDebugProcess* p_;
     };
-    void OpenInspector(TProcessContext& c, int32_t threadId, const std::string& expression) {
-        c.manager.Refresh();
+    void OpenInspector(TProcessContext& c, int32_t threadId, const std::string& expression, TcmgrVar* variable) {
+        // A shared record is current already; a new expression is read in the stop's threads.
+        if (!variable) c.manager.Refresh();
         TDebugProcess* process = nullptr;
         for (auto& [p, context] : contexts_)
             if (context.get() == &c) process = p;
-        inspectors_.push_back(std::make_unique<TFormInspector>(&c.manager, threadId, expression));
+        inspectors_.push_back(std::make_unique<TFormInspector>(&c.manager, threadId, expression, variable));
         inspectorHosts_.push_back(std::make_unique<TInspectorHost>(*this, process));
         inspectors_.back()->SetHost(inspectorHosts_.back().get());
         inspectors_.back()->Show();
@@ -368,11 +409,15 @@ std::string ValueTipText(TDebugGlobal& global, const std::string& word) {
     return HoverText(p->GetCurrentThread(), word);
 }
 
+std::string ValueTipTextFor(TDebugGlobal& global, const ui::Control& control, const std::string& word) {
+    return Windows().InSourcePane(control) ? ValueTipText(global, word) : std::string();
+}
+
 void JoinDebugWindows(std::function<TDebugGlobal*()> controller) {
     Windows();  // hears of the controller's stops and views from now on
-    editor::SetValueTipSource([controller](editor::TEditControl&, const std::string& word) {
+    editor::SetValueTipSource([controller](editor::TEditControl& control, const std::string& word) {
         TDebugGlobal* g = controller ? controller() : nullptr;
-        return g ? ValueTipText(*g, word) : std::string();
+        return g ? ValueTipTextFor(*g, control, word) : std::string();
     });
     // Every edit control is hooked to the one value tip.
     TFlyOver& tip = TFlyOver::Instance();

@@ -13,6 +13,11 @@
 namespace ide::debugger {
 
 class TContextManager;
+}  // namespace ide::debugger
+namespace ui {
+class Control;
+}
+namespace ide::debugger {
 class TFormDebugContext;
 class TDebugViewPanes;
 class TFormInspector;
@@ -23,6 +28,9 @@ void JoinDebugWindows(std::function<TDebugGlobal*()> controller);
 // The value tip's text for an identifier: "name = value" while the active
 // debug process is stopped and the name has a value there, else empty.
 std::string ValueTipText(TDebugGlobal& global, const std::string& word);
+// The value tip's text for a control: only an edit control inside a debugger
+// view's source pane gets one (ValueTipText); every other control none.
+std::string ValueTipTextFor(TDebugGlobal& global, const ui::Control& control, const std::string& word);
 
 // Runs a window command of the main window; false for a command that is not one.
 bool DebugWindowCommand(TDebugGlobal& global, const std::string& command);

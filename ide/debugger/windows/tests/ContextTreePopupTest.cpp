@@ -62,7 +62,7 @@ public:
     void SelectThread(int32_t id) override { selected.push_back(id); }
     std::vector<TmvcContextTree*> FrameTrees() override { return frameTrees; }
     void AddWatch(const std::string& e) override { watches.push_back(e); }
-    void Inspect(const std::string& e, int32_t) override { inspected.push_back(e); }
+    void Inspect(const std::string& e, int32_t, TcmgrVar*) override { inspected.push_back(e); }
     void RefreshAll() override { ++refreshes; }
     void TreeSettingsChanged(TmvcContextTree&) override { ++settingsChanged; }
     std::string WordAtCaret() override { return "calc"; }

@@ -2,6 +2,7 @@
 // tree with the frame, the data tree with the locals, an object opened with
 // the keyboard that stays open with its new values after steps, a watch tree
 // that follows the steps; rows of an ended run say "not available".
+#include <algorithm>
 #include <filesystem>
 
 #include "ide/debugger/windows/ContextTree.h"
@@ -120,6 +121,51 @@ TEST_F(ContextTreeOnKernel, ThreadsFramesLocalsAndAnOpenObjectAcrossSteps) {
     cm.Refresh();
     data.Rebuild();
     EXPECT_TRUE(data.Tree().VisibleLines().empty()) << Lines(data.Tree());
+}
+
+}  // namespace
+
+namespace {
+
+// The owner that notes whether the hourglass showed while the manager read a value.
+class HourglassOwner : public Owner {
+public:
+    std::vector<bool> busy;
+    TVarCache* VarCache() override {
+        busy.push_back(ui::BusyCursorShown());
+        return Owner::VarCache();
+    }
+};
+
+class Hourglass : public KernelRun {
+protected:
+    void SetUp() override {
+        KernelRun::SetUp();
+        ui::InitApplication();
+    }
+};
+
+// Opening an object's row reads its members under the hourglass; the
+// cursor is back once they are shown.
+TEST_F(Hourglass, OpeningARowReadsItsMembersUnderTheHourglass) {
+    ASSERT_TRUE(startAt("3 4"));
+    HourglassOwner owner;
+    owner.api = owner_.api;
+    owner.current = owner_.current;
+    TContextManager cm(&owner);
+    cm.Refresh();
+    ui::Form form;
+    TmvcContextTree data(&form, &cm, 0x0204, owner.current->getId());
+    data.SetStopped(true);
+    data.Rebuild();
+    ui::TreeView::Row calc = FindRow(data.Tree(), nullptr, "calc: sample.calc.Interpreter");
+    ASSERT_NE(calc, nullptr) << Lines(data.Tree());
+    owner.busy.clear();
+    data.OpenRow(calc);
+    ASSERT_FALSE(owner.busy.empty());
+    EXPECT_EQ(std::count(owner.busy.begin(), owner.busy.end(), false), 0);
+    EXPECT_FALSE(ui::BusyCursorShown());
+    EXPECT_TRUE(runToEnd());
 }
 
 }  // namespace

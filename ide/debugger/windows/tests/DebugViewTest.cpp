@@ -22,6 +22,7 @@
 #include "ide/debugger/windows/program/DebugWindowsProgram.h"
 #include "ide/editor/EditorOptions.h"
 #include "ide/editor/Keyboard.h"
+#include "ide/editor/widgets/EditControl.h"
 #include "ide/views/StockEditor.h"
 #include "ui/Application.h"
 
@@ -277,6 +278,8 @@ TEST_F(DebugView, DraggingTheSplitBarMovesTheTreesSplit) {
     ASSERT_TRUE(StoppedAt(p, main, 50));
     auto* panes = Panes(p);
     ui::Control* bar = panes->SplitBar(0);
+    EXPECT_EQ(bar->GetCursorShape(), ui::CursorShape::VSplit);
+    EXPECT_EQ(panes->SplitBar(1)->GetCursorShape(), ui::CursorShape::VSplit);
     const int mainHeight = panes->MainPanel(0)->ClientHeight();
     const int before = panes->TopPanel(0)->ClientHeight();
     ui::input::MouseDown(*bar, ui::MouseButton::Left, 20, 2);
@@ -395,6 +398,91 @@ TEST_F(DebugView, AnInspectorsRowsWatchAndInspectThroughTheView) {
     ASSERT_EQ(ide::debugger::InspectorWindows().size(), 2u);
     EXPECT_EQ(ide::debugger::InspectorWindows()[1]->Title(), "Inspector: lines[0]");
     for (auto* i : ide::debugger::InspectorWindows()) i->Hide();
+}
+
+// "Inspect" on the Debug tab's array row: the window shows the row's own
+// variable record (its inspector shared, nothing evaluated anew), keeps it
+// across a step and shows nothing once the run ended.
+TEST_F(DebugView, AnInspectorSharesItsRowsVariableRecord) {
+    using ide::debugger::TcmgrVar;
+    using ide::debugger::TcmgrWatch;
+    auto* main = Source("sample/calc/Main.java");
+    global->SyncBreakpoint(main, 50, true);
+    TDebugProcess* p = Start();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(StoppedAt(p, main, 50));
+    ide::debugger::TmvcContextTree& data = *Panes(p)->Tree(1);
+    ui::TreeView::Row lines = RowStarting(data, "lines: java.lang.String[28]");
+    ASSERT_NE(lines, nullptr) << testing::PrintToString(Rows(data));
+    auto* variable = dynamic_cast<TcmgrVar*>(data.RecordOf(lines));
+    ASSERT_NE(variable, nullptr);
+    data.BuildPopup(lines);
+    PopupItem(data, "Inspect")->Execute();
+    ASSERT_EQ(ide::debugger::InspectorWindows().size(), 1u);
+    ide::debugger::TFormInspector& w = *ide::debugger::InspectorWindows()[0];
+    EXPECT_EQ(w.Title(), "Inspector: lines");
+    auto shown = [&]() -> TcmgrWatch* {
+        auto roots = w.Tree().Tree().Children(nullptr);
+        return roots.empty() ? nullptr : dynamic_cast<TcmgrWatch*>(w.Tree().RecordOf(roots[0]));
+    };
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->Bound(), variable);
+    EXPECT_EQ(shown()->Inspector(), variable->Inspector());  // the row's inspector, not a new one
+    EXPECT_NE(RowStarting(w.Tree(), "lines[0]: java.lang.String = "), nullptr) << testing::PrintToString(Rows(w.Tree()));
+    // A step within the method keeps the record: the window still shows it, with its elements.
+    global->StepOver();
+    ASSERT_TRUE(StoppedAt(p, main, 51));
+    ASSERT_EQ(ide::debugger::InspectorWindows().size(), 1u);
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->Bound(), variable);
+    EXPECT_FALSE(shown()->Orphaned());
+    EXPECT_NE(RowStarting(w.Tree(), "lines[0]: java.lang.String = "), nullptr) << testing::PrintToString(Rows(w.Tree()));
+    // The value tip answers in the view's source pane only.
+    ide::views::TStockEditor* pane = first->Intf().GetTabOfKind(ide::browser::kTabDebug)->Editor();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(ide::debugger::ValueTipTextFor(*global, *pane->Editor(), "lines"), "lines = {...}");
+    ide::editor::TEditControl elsewhere(first.get());
+    EXPECT_EQ(ide::debugger::ValueTipTextFor(*global, elsewhere, "lines"), "");
+    Shot("debug-inspector-shared");
+    // The run's end leaves the window open, showing nothing of the back end.
+    global->SyncBreakpoint(main, 50, false);
+    p->Run();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    ASSERT_EQ(ide::debugger::InspectorWindows().size(), 1u);
+    EXPECT_TRUE(Rows(w.Tree()).empty()) << testing::PrintToString(Rows(w.Tree()));
+}
+
+// A thread that ends while the program runs on closes its inspectors: a
+// worker thread stops in its loop, its array is inspected, and it ends while
+// the main thread waits for it.
+TEST_F(DebugView, AThreadsEndClosesItsInspectors) {
+    const std::string source = std::string(TW_SAMPLES_DIR) + "/../ide/debugger/kernelclient/tests/java/Worker.java";
+    auto* worker = dynamic_cast<ide::ants::TAnt_JavaFile*>(hill->Factory().GetAnt(source));
+    ASSERT_NE(worker, nullptr);
+    worker->IncUsage();
+    held.push_back(worker);
+    worker->GetEditBuffer();
+    global->SyncBreakpoint(worker, 20, true);
+    if (!global->GetCurrentDebugProcess()) global->NewProcess(&browser, nullptr);
+    TDebugProcess* p = global->StartDebugProcess(ide::ToInternalPath(kClasses + "/Worker.class"), nullptr,
+                                                 [this] { ended = true; }, nullptr);
+    ASSERT_NE(p, nullptr) << testing::PrintToString(host.errors);
+    ASSERT_TRUE(StoppedAt(p, worker, 20)) << testing::PrintToString(host.log);
+    const int32_t workerThread = p->LastStoppedThread();
+    ide::debugger::TmvcContextTree& data = *Panes(p)->Tree(1);
+    ui::TreeView::Row parts = RowStarting(data, "parts: int[4]");
+    ASSERT_NE(parts, nullptr) << testing::PrintToString(Rows(data));
+    data.BuildPopup(parts);
+    PopupItem(data, "Inspect")->Execute();
+    ASSERT_EQ(ide::debugger::InspectorWindows().size(), 1u);
+    EXPECT_EQ(ide::debugger::InspectorWindows()[0]->ThreadId(), workerThread);
+    global->SyncBreakpoint(worker, 20, false);
+    p->Run();
+    ASSERT_TRUE(RunUntil([&] { return ide::debugger::InspectorWindows().empty() || ended; }));
+    EXPECT_TRUE(ide::debugger::InspectorWindows().empty());
+    RunUntil([&] { return ended; });
+    EXPECT_NE(std::find(host.log.begin(), host.log.end(), "System Output:\ttotal 14"), host.log.end())
+        << testing::PrintToString(host.log);
 }
 
 }  // namespace
