@@ -74,7 +74,8 @@ void FCallHndlr::finish(int outcome, bool cancelled) {
         const std::string& text = outcome == 1 ? eval_->host().lastResult() : std::string("evaluator did not answer");
         std::snprintf(buf_, size_, "%s", text.c_str());
     }
-    if (word_) *word_ = 0;
+    if (word_ && !cancelled && platform::MonotonicMs() - startMs_ < kBufferLifeMs)
+        *word_ = outcome == 1 ? eval_->host().lastWords().out1 : 0;
     if (!cancelled) complete(rc.isOk() ? 0 : DBKERR_EVAL);
 }
 

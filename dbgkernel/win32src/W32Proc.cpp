@@ -7,6 +7,7 @@
 #include "IEvaluator.h"
 #include "NativeEvaluator.h"
 #include "FCallHndlr.h"
+#include "EvalAsm.h"
 #include "LinkUnitAsm.h"
 #include "ReturnHndlr.h"
 #include "RunCtl.h"
@@ -452,8 +453,10 @@ ModuleRecord* W32Proc::addPEFile(uint32_t bias, const std::string& file, bool pr
     // its library has debug information for.
     // Every module also has a link unit of the assembler-level evaluator.
     if (eval && r.size) addAsmLinkUnit(rec, loaded_.back());
-    if (auto* ne = dynamic_cast<NativeEvaluator*>(findEvaluator(DbkEval_QCC, true)); ne && ne->offer(rec))
+    if (auto* ne = dynamic_cast<NativeEvaluator*>(findEvaluator(DbkEval_QCC, true)); ne && ne->offer(rec)) {
         eval = ne;
+        if (auto* a = dynamic_cast<EvalAsm*>(findEvaluator(DbkEval_ASM, false))) a->setClaimed(rec, true);
+    }
     addModule(rec, eval);
     return rec;
 }
@@ -596,7 +599,7 @@ DbkRc W32Proc::runEvaluationCall(W32Thread* t, NativeEvaluator* ne, char* buf, u
 }
 
 void W32Proc::addAsmLinkUnit(ModuleRecord* rec, const LoadedModule& m) {
-    IEvaluator* a = findEvaluator(DbkEval_ASM, true);
+    auto* a = dynamic_cast<EvalAsm*>(findEvaluator(DbkEval_ASM, true));
     if (!a) return;
     std::vector<std::pair<std::string, uint32_t>> exports;
     if (m.elf)
@@ -604,7 +607,7 @@ void W32Proc::addAsmLinkUnit(ModuleRecord* rec, const LoadedModule& m) {
             if (s->type == 2) exports.emplace_back(s->name, s->value + m.bias);
     // Only a main program's header entry is an entry point.
     const uint32_t entry = m.program && m.elf && !m.elf->isLibrary() ? m.elf->entry() + m.bias : 0;
-    a->addLinkUnit(new LinkUnitAsm(a, rec, ++asmUnitKeys_, entry, std::move(exports)));
+    a->addModule(rec, entry, std::move(exports));
 }
 
 bool W32Proc::isCodeAddr(uint32_t addr) const {
@@ -1009,6 +1012,13 @@ HRESULT W32Proc::getNearestSymName(uint32_t addr, char* buf, uint32_t size, uint
         *r = 1;
         return 0;
     }
+    // Then the assembler-level evaluator: an exact export of a module no
+    // library took, as "module.export".
+    if (auto* a = dynamic_cast<EvalAsm*>(findEvaluator(DbkEval_ASM, false)); a && buf && size &&
+        a->getNearestSymName(addr, buf, size)) {
+        *r = 1;
+        return 0;
+    }
     uint32_t bias = 0;
     const ElfImage::Symbol* s = symbolAt(addr, bias);
     if (!s || !buf || size == 0) return 0;
@@ -1136,7 +1146,7 @@ HRESULT W32Proc::addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) {
 }
 
 IEvaluator* W32Proc::makeEvaluator(uint32_t kind) {
-    if (kind == DbkEval_ASM) return new IEvaluator(this, kind);
+    if (kind == DbkEval_ASM) return new EvalAsm(this);
     if (kind != DbkEval_VANTOR && kind != DbkEval_QCC) return nullptr;
     auto* ne = new NativeEvaluator(this, kind, [this](uint32_t a, void* b, uint32_t n, bool write) {
         uint32_t done = 0;
@@ -1151,8 +1161,12 @@ IEvaluator* W32Proc::makeEvaluator(uint32_t kind) {
     }
     ne->setReturnTrap([this] { return returnTrapAddr; });
     // The modules loaded before the evaluator came.
+    auto* a = dynamic_cast<EvalAsm*>(findEvaluator(DbkEval_ASM, false));
     for (auto& [m, eval] : modules_)
-        if (ne->offer(m)) eval = ne;
+        if (ne->offer(m)) {
+            eval = ne;
+            if (a) a->setClaimed(m, true);
+        }
     return ne;
 }
 

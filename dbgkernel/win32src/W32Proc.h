@@ -191,7 +191,6 @@ private:
     std::vector<LoadedModule> loaded_;   // in load order; the program first
     // A link unit of the assembler-level evaluator for a module no library took.
     void addAsmLinkUnit(ModuleRecord* rec, const LoadedModule& m);
-    uint32_t asmUnitKeys_ = 0;
     const ElfImage* elf_ = nullptr;      // the program's, while it is loaded
     std::unique_ptr<MemCache> cache_;
     struct BreakMemory : AddrBreakMemory {

@@ -166,7 +166,17 @@ DbEval32* Eval32::compEvalApi() {
 
 // ---------------------------------------------------------------- requests
 
-DbkRc Eval32::evaluate(const std::string& text, std::string& result) { return request(OP_EVALUATE, text, result); }
+DbkRc Eval32::evaluate(const std::string& text, std::string& result, EvalWords* words) {
+    if (busy_ && api_) {
+        result = "nested evaluation error";
+        return DbkRc::error(DBKERR_THREAD_STATE);
+    }
+    words_ = words ? *words : EvalWords{};
+    words_.out1 = words_.out2 = words_.out3 = 0;
+    DbkRc rc = request(OP_EVALUATE, text, result);
+    if (words && !rc.isPending()) *words = words_;
+    return rc;
+}
 DbkRc Eval32::modify(const std::string& text, std::string& result) { return request(OP_MODIFY, text, result); }
 DbkRc Eval32::evalCondition(const std::string& text, std::string& result) {
     return request(OP_CONDITION, text, result);
@@ -229,7 +239,8 @@ void Eval32::runOp() {
     startFuncCalls_ = 0;
     switch (op_) {
     case OP_EVALUATE:
-        opResult_ = api->evaluate(text_.c_str(), buf, sizeof buf, nullptr, 0, CodePos{}, 0, nullptr, nullptr);
+        opResult_ = api->evaluate(text_.c_str(), buf, sizeof buf, &words_.out1, words_.arg, words_.pos, words_.flags,
+                                  &words_.out2, &words_.out3);
         break;
     case OP_MODIFY: opResult_ = api->modify(text_.c_str(), buf, sizeof buf); break;
     case OP_CONDITION: opResult_ = api->evalCondition(text_.c_str(), buf, sizeof buf); break;

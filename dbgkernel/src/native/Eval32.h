@@ -69,9 +69,16 @@ public:
     uint32_t compatFlags = 0;
     const char* kindName() const;
 
+    // What evaluate hands the library besides the text, and its three result
+    // words (the library's own meanings, passed through unchanged).
+    struct EvalWords {
+        CodePos pos;          // kernel numbering; file 0, line 0: the innermost frame
+        uint32_t arg = 0, flags = 0;
+        uint32_t out1 = 0, out2 = 0, out3 = 0;
+    };
     // Requests, each run on the evaluation thread; the requester waits at most
     // kRequestWaitMs (a hung library gives "evaluator did not answer").
-    DbkRc evaluate(const std::string& text, std::string& result);
+    DbkRc evaluate(const std::string& text, std::string& result, EvalWords* words = nullptr);
     DbkRc modify(const std::string& text, std::string& result);
     DbkRc evalCondition(const std::string& text, std::string& result);
     // Any library operation as a request: fn runs with the library object on
@@ -88,6 +95,8 @@ public:
     int resumeCall(bool returned);
     // The request's result text and word once it has finished.
     const std::string& lastResult() const { return result_; }
+    // The result words of the last evaluate request.
+    const EvalWords& lastWords() const { return words_; }
     DbkRc lastRc() const { return opResult_; }
 
     // ----- DbEval32ClntOps
@@ -143,6 +152,7 @@ private:
     // The request record: written by whichever side holds control.
     Op op_ = OP_EVALUATE;
     std::string text_;
+    EvalWords words_;
     std::function<DbkRc(DbEval32*)> fn_;
     std::string result_;
     DbkRc opResult_;

@@ -156,9 +156,9 @@ bool NativeEvaluator::bind(IThread* t) {
     return site_.live != nullptr;
 }
 
-DbkRc NativeEvaluator::evaluate(IThread* t, const std::string& text, std::string& result) {
+DbkRc NativeEvaluator::evaluate(IThread* t, const std::string& text, std::string& result, Eval32::EvalWords* words) {
     if (!bind(t)) return DbkRc::error(DBKERR_THREAD_STATE);
-    return host_.evaluate(text, result);
+    return host_.evaluate(text, result, words);
 }
 DbkRc NativeEvaluator::modify(IThread* t, const std::string& text, std::string& result) {
     if (!bind(t)) return DbkRc::error(DBKERR_THREAD_STATE);

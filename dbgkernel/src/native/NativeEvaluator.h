@@ -59,7 +59,7 @@ public:
     void dropUnits(uint32_t flag) override;
 
     // Requests for a stopped thread (its registers are read here, on the caller's thread).
-    DbkRc evaluate(IThread* t, const std::string& text, std::string& result);
+    DbkRc evaluate(IThread* t, const std::string& text, std::string& result, Eval32::EvalWords* words = nullptr);
     DbkRc modify(IThread* t, const std::string& text, std::string& result);
     DbkRc evalCondition(IThread* t, const std::string& text, std::string& result);
 
