@@ -591,9 +591,10 @@ DbkRc W32Proc::returnFromFunction(W32Thread* t) {
     return rc;
 }
 
-DbkRc W32Proc::runEvaluationCall(W32Thread* t, NativeEvaluator* ne, char* buf, uint32_t size, uint32_t* word) {
+DbkRc W32Proc::runEvaluationCall(W32Thread* t, NativeEvaluator* ne, char* buf, uint32_t size, uint32_t* word,
+                                  std::function<void(int)> done) {
     if (!alive || !returnTrapAddr) return DbkRc::error(DBKERR_EVAL);
-    DbkRc rc = evHndlrs.addHndlr(new FCallHndlr(t, ne, returnTrapAddr, buf, size, word));
+    DbkRc rc = evHndlrs.addHndlr(new FCallHndlr(t, ne, returnTrapAddr, buf, size, word, std::move(done)));
     wakeEvThread();
     return rc;
 }
@@ -1160,6 +1161,10 @@ IEvaluator* W32Proc::makeEvaluator(uint32_t kind) {
         return nullptr;
     }
     ne->setReturnTrap([this] { return returnTrapAddr; });
+    // Inspections that call into the program run their calls the same way.
+    ne->setCallRunner([this, ne](IThread* t, std::function<void(int)> done) {
+        return runEvaluationCall(static_cast<W32Thread*>(t), ne, nullptr, 0, nullptr, std::move(done));
+    });
     // The modules loaded before the evaluator came.
     auto* a = dynamic_cast<EvalAsm*>(findEvaluator(DbkEval_ASM, false));
     for (auto& [m, eval] : modules_)

@@ -45,6 +45,12 @@ public:
     // plants, bound to the thread); 0 when the process offers none.
     using TrapFn = std::function<uint32_t()>;
     void setReturnTrap(TrapFn fn) { site_.trap = std::move(fn); }
+    // Runs the call a request is parked in under the process's event
+    // handling; done gets the outcome (1: the request finished) when the
+    // request ends. Answers the pending DbkRc, or an error when it cannot run.
+    using CallRunner = std::function<DbkRc(IThread* t, std::function<void(int)> done)>;
+    void setCallRunner(CallRunner fn) { runner_ = std::move(fn); }
+    const CallRunner& callRunner() const { return runner_; }
     NativeEvaluator(IProc* proc, uint32_t kind, MemFn mem);
     ~NativeEvaluator() override;
 
@@ -97,6 +103,7 @@ private:
     bool bind(IThread* t);
 
     MemFn mem_;
+    CallRunner runner_;
     Site site_;
     Eval32 host_;
     bool begun_ = false;

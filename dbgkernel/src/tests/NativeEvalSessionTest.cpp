@@ -297,16 +297,46 @@ TEST_F(NativeEvalSessionTest, EvaluatesAtABreakpointAndAnswersSourceQueries) {
     locals->memberCount(&count);
     EXPECT_GE(count, 5u);   // local, u and the four parameters
     t->delInsp(locals);
-    // An inspection that would call into the program ends at once with its error.
+    // An inspection that calls into the program is pending while the call
+    // runs under the event handling; a request meanwhile is refused; then the
+    // inspector holds the call's value.
+    const DbkRegs beforeInsp = *t->context()->registers();
+    ide.log.clear();
     IDbkInspect* withCall = nullptr;
     t->newInsp("square(3)", nullptr, 0, &withCall);
     ASSERT_NE(withCall, nullptr);
+    DbkRc avail;
+    withCall->resultsAvailable(&avail);
+    ASSERT_TRUE(avail.isPending());
+    IDbkInspect* nested = nullptr;
+    t->newInsp("g", nullptr, 0, &nested);
+    nested->resultsAvailable(&avail);
+    EXPECT_TRUE(avail.isError());
+    EXPECT_EQ(avail.code(), uint32_t(DBKERR_THREAD_STATE));
+    t->delInsp(nested);
+    ASSERT_TRUE(waitFor("apiComplete("));
+    withCall->resultsAvailable(&avail);
+    EXPECT_TRUE(avail.isOk());
     withCall->inspRc(&st);
+    EXPECT_EQ(st, 0u);
+    withCall->value(&text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "9");
+    EXPECT_EQ(std::memcmp(t->context()->registers(), &beforeInsp, offsetof(DbkRegs, CS)), 0);
+    // One whose call faults ends with the library's error, the program usable.
+    IDbkInspect* faulting = nullptr;
+    ide.log.clear();
+    t->newInsp("crash(0)", nullptr, 0, &faulting);
+    ASSERT_TRUE(waitFor("apiComplete("));
+    faulting->inspRc(&st);
     EXPECT_NE(st, 0u);
     const char* why = nullptr;
-    withCall->errStr(&why);
+    faulting->errStr(&why);
     ASSERT_NE(why, nullptr);
-    EXPECT_NE(std::string(why), "");
+    EXPECT_NE(std::string(why).find("faulted"), std::string::npos) << why;
+    t->delInsp(faulting);
+    EXPECT_EQ(std::memcmp(t->context()->registers(), &beforeInsp, offsetof(DbkRegs, CS)), 0);
+    EXPECT_EQ(eval(t, "local"), "1000");
     t->delInsp(withCall);
     t->delInsp(insp);
 
