@@ -582,6 +582,30 @@ TEST_F(NativeEvalSessionTest, ReturnFromTheThirdLevelOfARecursion) {
         ASSERT_EQ(t->context()->eip(), addr);
     }
     EXPECT_EQ(eval(t, "n"), "1");
+    // In a recursion a position names the innermost activation of its
+    // function; the frame number an inspector is given names the activation.
+    uint32_t frames = 0;
+    t->getCallCount(&frames);
+    ASSERT_GE(frames, 4u);
+    for (uint32_t frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        uint32_t fs = 0, fe = 0, v = 0;
+        CodePos pos;
+        t->getCallPos(frame, &fs, &fe, &v, &pos);
+        char buf[64] = {};
+        uint32_t o1 = 0, o2 = 0, o3 = 0, o4 = 0;
+        DbkRc erc;
+        t->evaluate("n", buf, sizeof buf, &o1, 1, pos.f, pos.l, pos.s, 0, &o2, &o3, &o4, &erc);
+        EXPECT_STREQ(buf, "1");
+        IDbkInspect* in = nullptr;
+        t->newInsp("n", &pos, frame, &in);
+        ASSERT_NE(in, nullptr);
+        const char* text = nullptr;
+        in->value(&text);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(text), std::to_string(frame));
+        t->delInsp(in);
+    }
     const uint32_t espAtThird = t->context()->registers()->ESP;
     p->removeBreak(addr);
     ide.log.clear();
