@@ -324,13 +324,19 @@ HRESULT Inspect32::changeInspectValue(uint32_t index, const char* text, uint32_t
         *rc = DbkRc::error(DBKERR_THREAD_STATE);
         return 0;
     }
-    int api = 0;
+    // A new value that calls into the program: the change is pending (apiRc 0)
+    // until the call and the assignment have ended.
+    auto api = std::make_shared<int>(0);
     const uint32_t b = block_;
     const std::string value = text ? text : "";
     *rc = request([b, index, value](DbEval32* l) { return l->changeInspectValue(b, index, value.c_str()); },
-                  [&api](int r) { api = r; }, false);
-    if (status) *status = uint32_t(api);
-    DBK_LOG("ChangeInspect completed apiRC %d", api);
+                  [api](int r) { *api = r; }, true);
+    if (rc->isPending()) {
+        DBK_LOG("changeInspect deferred");
+        return 0;
+    }
+    if (status) *status = uint32_t(*api);
+    DBK_LOG("ChangeInspect completed apiRC %d", *api);
     return 0;
 }
 

@@ -444,11 +444,21 @@ TEST_F(NativeEvalSessionTest, EvaluatesAndModifiesInTheFrameTheIdeChooses) {
     insp->changeInspectValue(0, "6", &st, &rc);
     EXPECT_TRUE(rc.isOk());
     EXPECT_EQ(st, 0u);
-    t->delInsp(insp);
     EXPECT_EQ(evalAt(CodePos{}, "p->value"), "6");
+    // A new value that calls into the program is pending until the call ends.
+    ide.log.clear();
+    insp->changeInspectValue(0, "square(3)", &st, &rc);
+    ASSERT_TRUE(rc.isPending());
+    EXPECT_EQ(st, 0u);
+    ASSERT_TRUE(waitFor(fmt("apiComplete(%u,", rc.value())));
+    DbkRc avail;
+    insp->resultsAvailable(&avail);
+    EXPECT_TRUE(avail.isOk());
+    t->delInsp(insp);
+    EXPECT_EQ(evalAt(CodePos{}, "p->value"), "9");
 
-    // g_fn: 240 + 'D' + 6 + 10 + 'h' = 428; f adds 1; the exit code is r % 200.
-    runToExit(p, 29);
+    // g_fn: 240 + 'D' + 9 + 10 + 'h' = 431; f adds 1; the exit code is r % 200.
+    runToExit(p, 32);
     p->Release();
 }
 
