@@ -116,7 +116,10 @@ public:
     void setCallBacks(DbEval32ClntOps* ops) override { ops_ = ops; }
     uint32_t version() override { return DBEVAL_REPORTED_VERSION; }
     void release() override { delete this; }
-    void resetEvalInit() override { blocks_.clear(); }
+    void resetEvalInit() override {
+        blocks_.clear();
+        lastExpr_.clear();
+    }
     void startProcess() override {}
     void terminateProcess() override { tabs_.clear(); }
 
