@@ -25,7 +25,9 @@ Inspect32::Inspect32(IThread* thread, NativeEvaluator* host) : IInspect(thread),
 
 Inspect32::~Inspect32() {
     DBK_LOG("~IInspect32, deleting inspector %x, with block %x", unsigned(reinterpret_cast<uintptr_t>(this)), block_);
-    if (host_ && block_)
+    // A library still inside a request it was given up on keeps the block:
+    // it must not be called from here at the same time.
+    if (host_ && block_ && !host_->host().busy())
         if (DbEval32* l = lib()) l->disposeBlock(&block_);
 }
 
