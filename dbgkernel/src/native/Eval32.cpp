@@ -1,5 +1,6 @@
 #include "Eval32.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -391,6 +392,49 @@ void Eval32::releaseStackSpace(uint32_t address) {
 }
 
 uint32_t Eval32::getEvalThreadID() { return threadId_; }
+
+namespace {
+void copyName(const std::string& from, char* to, uint32_t size) {
+    if (!to || size == 0) return;
+    const size_t n = std::min<size_t>(from.size(), size - 1);
+    std::memcpy(to, from.data(), n);
+    to[n] = 0;
+}
+}  // namespace
+
+uint32_t Eval32::getNamedExports(uint32_t index) {
+    DBK_LOG("Eval32(%s)::getNamedExports(idx=%d)", kindName(), int(index));
+    const NativeEvalSite::Exports* e = site_ ? site_->exportsOf(index) : nullptr;
+    if (!e) DBK_ASSERT_TEXT("p");
+    return e ? uint32_t(e->size()) : 0;
+}
+
+int Eval32::getNamedExportItem(uint32_t index, uint32_t i, char* name, uint32_t size, uint32_t* address) {
+    const NativeEvalSite::Exports* e = site_ ? site_->exportsOf(index) : nullptr;
+    if (address) *address = 0;
+    if (!e) { DBK_ASSERT_TEXT("pe"); return 0; }
+    if (i >= e->size()) { DBK_ASSERT_TEXT("i < pe->expSyms.nNamedSyms()"); return 0; }
+    copyName((*e)[i].first, name, size);
+    if (address) *address = (*e)[i].second;
+    return 1;
+}
+
+uint32_t Eval32::getExportAddress(uint32_t index, const char* name) {
+    DBK_LOG("Eval32(%s)::getExportAddress(idx=%d, name=%s)", kindName(), int(index), name ? name : "");
+    const NativeEvalSite::Exports* e = site_ ? site_->exportsOf(index) : nullptr;
+    if (!e) { DBK_ASSERT_TEXT("pe"); return 0; }
+    if (!name) return 0;
+    for (const auto& [n, at] : *e)
+        if (n == name) return at;
+    return 0;
+}
+
+int Eval32::getExportName(uint32_t address, char* name, uint32_t size) {
+    const std::string* n = site_ ? site_->exportAt(address) : nullptr;
+    if (!n) return 0;
+    copyName(*n, name, size);
+    return 1;
+}
 
 void Eval32::logText(const char* text) {
     if (text) DBK_LOG("%s", text);

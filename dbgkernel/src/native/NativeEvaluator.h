@@ -99,6 +99,8 @@ private:
         // Calls run under the process's function-call handler.
         bool runToReturn(uint32_t) override { return false; }
         bool callsAreDeferred() override { return true; }
+        const Exports* exportsOf(uint32_t index) override;
+        const std::string* exportAt(uint32_t addr) override;
     };
     bool bind(IThread* t);
 

@@ -543,6 +543,29 @@ TEST_F(NativeEvalSessionTest, AssemblerLevelEvaluatorNamesExactExports) {
     EXPECT_EQ(found, 1u);
     EXPECT_EQ(std::string(name), got);
 
+    // The evaluator library reaches the same exports through its host, by the
+    // symbol-table index it gave the module.
+    NativeEvaluator* ne = p->nativeEvaluator();
+    ASSERT_NE(ne, nullptr);
+    int libcIndex = -1;
+    CircList::Iter ni(ne->linkUnits);
+    while (ListLink* l = ni.next()) {
+        auto* u = static_cast<LinkUnit32*>(static_cast<RefLink*>(l)->payload);
+        if (u->module == libc->module) libcIndex = u->index();
+    }
+    ASSERT_GE(libcIndex, 0);
+    Eval32& host = ne->host();
+    EXPECT_EQ(host.getNamedExports(uint32_t(libcIndex)), uint32_t(libc->exports().size()));
+    EXPECT_EQ(host.getExportAddress(uint32_t(libcIndex), "puts"), putsAt);
+    EXPECT_EQ(host.getExportAddress(uint32_t(libcIndex), "no_such_export"), 0u);
+    char item[64] = {};
+    uint32_t itemAt = 0;
+    ASSERT_EQ(host.getNamedExportItem(uint32_t(libcIndex), 0, item, sizeof item, &itemAt), 1);
+    EXPECT_EQ(byAddr[itemAt].count(item), 1u) << item;
+    ASSERT_EQ(host.getExportName(putsAt, item, sizeof item), 1);
+    EXPECT_EQ(byAddr[putsAt].count(item), 1u) << item;
+    EXPECT_EQ(host.getExportName(putsAt + 1, item, sizeof item), 0);
+
     // The entry points stream stops when the IDE answers stop, after one.
     struct StopAfterOne : LinkUnitOps {
         using LinkUnitOps::LinkUnitOps;
