@@ -19,7 +19,7 @@ const char kEmpty[] = "{}";
 Inspect32::Inspect32(IThread* thread, NativeEvaluator* host) : IInspect(thread), host_(host) {
     if (!host_) {
         DBK_ASSERT_TEXT("!\"IInspect32:: unable to determine evaluator!\"");
-        invalid_ = true;
+        invalidate();
     }
 }
 
@@ -29,6 +29,21 @@ Inspect32::~Inspect32() {
     // it must not be called from here at the same time.
     if (host_ && block_ && !host_->host().busy())
         if (DbEval32* l = lib()) l->disposeBlock(&block_);
+}
+
+void Inspect32::invalidate() {
+    invalid_ = true;
+    unavailable = 1;
+}
+
+// A given position is imported into the kernel's numbering; the evaluator
+// that owns it must be this inspector's host.
+bool Inspect32::hostFor(CodePos& pos) {
+    if (!pos.f && !pos.l) return true;
+    if (proc->codePosMap.importCodePos(&pos) == host_) return true;
+    DBK_ASSERT_TEXT("!\"IInspect32:: unable to determine evaluator!\"");
+    invalidate();
+    return false;
 }
 
 DbEval32* Inspect32::lib() { return host_ ? host_->library() : nullptr; }
@@ -77,8 +92,8 @@ void Inspect32::inspect(const std::string& text, CodePos pos, uint32_t context) 
     DBK_LOG("IInspect32::inspect");
     if (invalid_) return;
     result = DbkRc::ok();
-    if (pos.f || pos.l) proc->codePosMap.importCodePos(&pos);
-    if (!blockInit()) { invalid_ = true; return; }
+    if (!hostFor(pos)) return;
+    if (!blockInit()) { invalidate(); return; }
     if (host_->host().busy()) {
         DBK_LOG("inspect : nested evaluation error");
         result = DbkRc::error(DBKERR_THREAD_STATE);
@@ -97,8 +112,8 @@ void Inspect32::inspectLocals(CodePos pos, uint32_t context) {
     DBK_LOG("IInspect32::inspectLocals");
     if (invalid_) return;
     result = DbkRc::ok();
-    if (pos.f || pos.l) proc->codePosMap.importCodePos(&pos);
-    if (!blockInit()) { invalid_ = true; return; }
+    if (!hostFor(pos)) return;
+    if (!blockInit()) { invalidate(); return; }
     if (host_->host().busy()) {
         DBK_LOG("inspect : nested evaluation error");
         result = DbkRc::error(DBKERR_THREAD_STATE);
@@ -117,7 +132,7 @@ void Inspect32::subInspect(Inspect32* parent, uint32_t kind, uint32_t index) {
     if (invalid_) return;
     DBK_LOG("IInspect32::subInspect");
     if (!parent || !parent->host_ || parent->host_ != host_ || !parent->block_ || !blockInit()) {
-        invalid_ = true;
+        invalidate();
         return;
     }
     if (host_->host().busy()) {

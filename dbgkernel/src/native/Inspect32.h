@@ -55,6 +55,8 @@ public:
 
 private:
     bool blockInit();
+    void invalidate();
+    bool hostFor(CodePos& pos);
     class DbEval32* lib();
     // Binds the owning thread's registers and runs op on the evaluation
     // thread; apply gets op's answer once the library has returned. With

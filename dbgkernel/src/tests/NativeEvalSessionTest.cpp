@@ -432,6 +432,28 @@ TEST_F(NativeEvalSessionTest, EvaluatesAndModifiesInTheFrameTheIdeChooses) {
     }
     EXPECT_TRUE(sawFirst);
     t->delInsp(locals);
+    // A position the native evaluator does not own (an assembler-level unit's)
+    // gives an invalid inspector, answering the defaults.
+    IEvaluator* asmEval = p->findEvaluator(DbkEval_ASM, false);
+    ASSERT_NE(asmEval, nullptr);
+    auto* asmUnit = static_cast<ILinkUnit*>(static_cast<RefLink*>(asmEval->linkUnits.first())->payload);
+    CodePos foreign{1, 1, asmUnit->id};
+    IDbkInspect* bad = nullptr;
+    t->newInsp("g", &foreign, 0, &bad);
+    ASSERT_NE(bad, nullptr);
+    DbkRc badRc;
+    bad->resultsAvailable(&badRc);
+    EXPECT_TRUE(badRc.isError());
+    EXPECT_EQ(badRc.code(), uint32_t(DBKERR_EVAL));
+    uint32_t w = 0;
+    bad->inspkind(&w);
+    EXPECT_EQ(w, 5u);
+    bad->flags(&w);
+    EXPECT_EQ(w, 4u);
+    bad->inspRc(&w);
+    EXPECT_EQ(w, uint32_t(-1));
+    t->delInsp(bad);
+
     // An inspector of an outer frame's struct, changed through the inspector.
     IDbkInspect* insp = nullptr;
     t->newInsp("first", &inF, 2, &insp);
