@@ -1433,13 +1433,15 @@ struct Parser {
     }
 };
 
-bool CEvaluator::evaluate(const std::string& text, std::string& out) {
+bool CEvaluator::evaluate(const std::string& text, std::string& out, bool* modifiable) {
+    if (modifiable) *modifiable = false;
     try {
         Parser ps(mods_, t_, frame_, lex(text), false);
         if (ps.peek().kind == Tok::End) fail("Empty expression.");
         Value v = ps.parseExpr();
         if (ps.peek().kind != Tok::End) fail("A syntax error in expression, near `" + ps.rest() + "'.");
         out = ps.format(v, true);
+        if (modifiable) *modifiable = v.loc != Value::None;
         return true;
     } catch (const EvalError& e) {
         out = e.text;

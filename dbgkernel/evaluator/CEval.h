@@ -60,7 +60,9 @@ class CEvaluator {
 public:
     CEvaluator(const ModuleSet& mods, Target& t, const Frame& frame) : mods_(mods), t_(t), frame_(frame) {}
     // Evaluates text; true with the printed value, or false with an error text.
-    bool evaluate(const std::string& text, std::string& out);
+    // modifiable (when given) tells whether the value has a place a new value
+    // can be stored into.
+    bool evaluate(const std::string& text, std::string& out, bool* modifiable = nullptr);
     // Evaluates text and gives the value as a number (conditions, addresses).
     bool evaluateNumber(const std::string& text, int64_t& value, std::string& error);
     // The type text, address (0 when not in memory) and member names of a value.

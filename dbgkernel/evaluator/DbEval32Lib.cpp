@@ -45,6 +45,7 @@ struct Block {
     std::string text;
     bool locals = false;
     CodePos pos;
+    uint32_t frameNo = 0;   // the IDE's frame number (0, 1: the innermost)
     std::string title, type, value, error;
     uint32_t address = 0;
     std::vector<std::string> memberNames, memberTypes, memberValues;
@@ -115,7 +116,10 @@ public:
     void setCallBacks(DbEval32ClntOps* ops) override { ops_ = ops; }
     uint32_t version() override { return DBEVAL_REPORTED_VERSION; }
     void release() override { delete this; }
-    void resetEvalInit() override { blocks_.clear(); }
+    void resetEvalInit() override {
+        blocks_.clear();
+        lastExpr_.clear();
+    }
     void startProcess() override {}
     void terminateProcess() override { tabs_.clear(); }
 
@@ -274,8 +278,8 @@ public:
         return f;
     }
 
-    DbkRc evalText(const std::string& text, char* result, uint32_t resultSize, bool number, int64_t* value) {
-        Frame f = topFrame();
+    DbkRc evalText(const std::string& text, const Frame& f, char* result, uint32_t resultSize, bool number,
+                   bool* modifiable) {
         CEvaluator ev(*this, *this, f);
         std::string out;
         bool ok;
@@ -283,15 +287,37 @@ public:
             int64_t v = 0;
             ok = ev.evaluateNumber(text, v, out);
             if (ok) out = v ? "1" : "0";
-            if (ok && value) *value = v;
         } else {
-            ok = ev.evaluate(text, out);
+            ok = ev.evaluate(text, out, modifiable);
         }
         copyOut(out, result, resultSize);
         return ok ? DbkRc::ok() : DbkRc::error(DBKERR_EVAL);
     }
 
-    DbkRc evaluate(const char* text, char* result, uint32_t resultSize, uint32_t* out1, uint32_t, CodePos,
+    // The frame an evaluation runs in: a frame number as the IDE counts them
+    // (above 1: an outer frame), else the innermost frame that runs the code
+    // of the given source line, else the innermost frame.
+    Frame frameFor(CodePos pos, uint32_t frameNo) {
+        if (frameNo > 1) return frameAt(frameNo);
+        Frame top = topFrame();
+        if (!pos.f && !pos.l) return top;
+        const DwarfImage* m = tab(int(pos.s));
+        if (!m) return top;
+        std::vector<const Function*> fns;
+        for (const LineRow& r : m->lines())
+            if (!r.endSeq && r.file == pos.f && r.line == pos.l)
+                if (const Function* fn = m->functionAt(r.addr); fn && std::find(fns.begin(), fns.end(), fn) == fns.end())
+                    fns.push_back(fn);
+        if (fns.empty()) return top;
+        for (const Frame& f : unwind(*this, *this, top)) {
+            if (moduleAt(f.lookupPc) != m) continue;
+            for (const Function* fn : fns)
+                if (f.lookupPc >= fn->low && f.lookupPc < fn->high) return f;
+        }
+        return top;
+    }
+
+    DbkRc evaluate(const char* text, char* result, uint32_t resultSize, uint32_t* out1, uint32_t, CodePos pos,
                    uint32_t, uint32_t* out2, uint32_t* out3) override {
 #ifdef DBEVAL_TEST_HANG
         // A test build that hangs on one text, for the host's bounded waits.
@@ -300,13 +326,26 @@ public:
         if (out1) *out1 = 0;
         if (out2) *out2 = 0;
         if (out3) *out3 = 0;
-        return evalText(text ? text : "", result, resultSize, false, nullptr);
+        const std::string t = text ? text : "";
+        bool modifiable = false;
+        DbkRc rc = evalText(t, frameFor(pos, 0), result, resultSize, false, &modifiable);
+        // The value a later modify gives a new value to, in the same frame.
+        modifiable = modifiable && rc.isOk();
+        lastExpr_ = modifiable ? t : std::string();
+        lastPos_ = pos;
+        if (out1) *out1 = modifiable ? 1 : 0;
+        return rc;
     }
+    // The text is the new value of the expression evaluated last when that one
+    // was modifiable; otherwise it is a whole assignment in the innermost frame.
     DbkRc modify(const char* text, char* result, uint32_t resultSize) override {
-        return evalText(text ? text : "", result, resultSize, false, nullptr);
+        const std::string t = text ? text : "";
+        if (lastExpr_.empty()) return evalText(t, topFrame(), result, resultSize, false, nullptr);
+        return evalText("(" + lastExpr_ + ") = (" + t + ")", frameFor(lastPos_, 0), result, resultSize, false,
+                        nullptr);
     }
     DbkRc evalCondition(const char* text, char* result, uint32_t resultSize) override {
-        return evalText(text ? text : "", result, resultSize, true, nullptr);
+        return evalText(text ? text : "", topFrame(), result, resultSize, true, nullptr);
     }
 
     std::vector<Frame> frames() {
@@ -350,7 +389,7 @@ public:
         if (b) { blocks_.erase(*b); *b = 0; }
     }
     int fill(Block& bl) {
-        Frame f = topFrame();
+        Frame f = frameFor(bl.pos, bl.frameNo);
         CEvaluator ev(*this, *this, f);
         bl.memberNames.clear(); bl.memberTypes.clear(); bl.memberValues.clear();
         bl.error.clear();
@@ -384,19 +423,21 @@ public:
         }
         return bl.rc = 0;
     }
-    int inspect(uint32_t b, const char* text, CodePos pos, uint32_t) override {
+    int inspect(uint32_t b, const char* text, CodePos pos, uint32_t frameNo) override {
         Block* bl = block(b);
         if (!bl || !text) return -1;
         bl->text = text;
         bl->locals = false;
         bl->pos = pos;
+        bl->frameNo = frameNo;
         return fill(*bl);
     }
-    int inspectLocals(uint32_t b, CodePos pos, uint32_t) override {
+    int inspectLocals(uint32_t b, CodePos pos, uint32_t frameNo) override {
         Block* bl = block(b);
         if (!bl) return -1;
         bl->locals = true;
         bl->pos = pos;
+        bl->frameNo = frameNo;
         return fill(*bl);
     }
     int refreshInspector(uint32_t b) override {
@@ -411,19 +452,23 @@ public:
             if (p && bl && p->locals && index < p->memberNames.size()) {
                 bl->text = p->memberNames[index];
                 bl->locals = false;
+                bl->pos = p->pos;
+                bl->frameNo = p->frameNo;
                 return fill(*bl);
             }
             return -1;
         }
         bl->text = "(" + p->text + ")." + p->memberNames[index];
         bl->locals = false;
+        bl->pos = p->pos;
+        bl->frameNo = p->frameNo;
         return fill(*bl);
     }
     int changeValue(uint32_t b, uint32_t index, const char* text) {
         Block* bl = block(b);
         if (!bl || !text || index >= bl->memberNames.size()) return -1;
         std::string target = bl->locals ? bl->memberNames[index] : "(" + bl->text + ")." + bl->memberNames[index];
-        Frame f = topFrame();
+        Frame f = frameFor(bl->pos, bl->frameNo);
         CEvaluator ev(*this, *this, f);
         std::string out;
         if (!ev.evaluate(target + " = " + text, out)) { bl->error = out; return -1; }
@@ -536,6 +581,9 @@ private:
     std::map<int, std::map<uint16_t, std::string>> renamed_;
     std::map<uint32_t, Block> blocks_;
     uint32_t nextBlock_ = 0;
+    // The modifiable expression evaluated last and the position it was evaluated at.
+    std::string lastExpr_;
+    CodePos lastPos_;
 };
 
 }  // namespace

@@ -14,9 +14,9 @@
 namespace dbk {
 
 FCallHndlr::FCallHndlr(W32Thread* t, NativeEvaluator* eval, uint32_t retAddr, char* buf, uint32_t size,
-                       uint32_t* word)
+                       uint32_t* word, Done done)
     : EvHndlr(EVH_FCALL, t->w32proc, true), thread_(t), eval_(eval), retAddr_(retAddr), buf_(buf), size_(size),
-      word_(word) {
+      word_(word), done_(std::move(done)) {
     setEventMask(DbgEv_REDUCE);
 }
 
@@ -74,7 +74,13 @@ void FCallHndlr::finish(int outcome, bool cancelled) {
         const std::string& text = outcome == 1 ? eval_->host().lastResult() : std::string("evaluator did not answer");
         std::snprintf(buf_, size_, "%s", text.c_str());
     }
-    if (word_) *word_ = 0;
+    if (word_ && !cancelled && platform::MonotonicMs() - startMs_ < kBufferLifeMs)
+        *word_ = outcome == 1 ? eval_->host().lastWords().out1 : 0;
+    if (done_) {
+        Done d = std::move(done_);
+        done_ = nullptr;
+        d(cancelled ? -1 : outcome);
+    }
     if (!cancelled) complete(rc.isOk() ? 0 : DBKERR_EVAL);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "EvHndlr.h"
 
@@ -23,7 +24,10 @@ public:
     // The requester waits 120 s for a pending result; a result later than
     // this is not written into its buffer, which may be gone by then.
     static constexpr uint64_t kBufferLifeMs = 100000;
-    FCallHndlr(W32Thread* t, NativeEvaluator* eval, uint32_t retAddr, char* buf, uint32_t size, uint32_t* word);
+    // Told the outcome when the request ends (1: the evaluation finished).
+    using Done = std::function<void(int outcome)>;
+    FCallHndlr(W32Thread* t, NativeEvaluator* eval, uint32_t retAddr, char* buf, uint32_t size, uint32_t* word,
+               Done done = nullptr);
     IThread* thread() override;
     uint32_t start(DbkRc& rc) override;
     uint32_t advance(DbgEvent& ev) override;
@@ -40,6 +44,7 @@ private:
     char* buf_;
     uint32_t size_;
     uint32_t* word_;
+    Done done_;
     uint32_t savedLastBkPt_ = 0, savedWhyStopped_ = 0;
     uint64_t startMs_ = 0;
 };

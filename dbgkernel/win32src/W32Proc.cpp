@@ -7,6 +7,7 @@
 #include "IEvaluator.h"
 #include "NativeEvaluator.h"
 #include "FCallHndlr.h"
+#include "EvalAsm.h"
 #include "LinkUnitAsm.h"
 #include "ReturnHndlr.h"
 #include "RunCtl.h"
@@ -452,8 +453,10 @@ ModuleRecord* W32Proc::addPEFile(uint32_t bias, const std::string& file, bool pr
     // its library has debug information for.
     // Every module also has a link unit of the assembler-level evaluator.
     if (eval && r.size) addAsmLinkUnit(rec, loaded_.back());
-    if (auto* ne = dynamic_cast<NativeEvaluator*>(findEvaluator(DbkEval_QCC, true)); ne && ne->offer(rec))
+    if (auto* ne = dynamic_cast<NativeEvaluator*>(findEvaluator(DbkEval_QCC, true)); ne && ne->offer(rec)) {
         eval = ne;
+        if (auto* a = dynamic_cast<EvalAsm*>(findEvaluator(DbkEval_ASM, false))) a->setClaimed(rec, true);
+    }
     addModule(rec, eval);
     return rec;
 }
@@ -588,15 +591,16 @@ DbkRc W32Proc::returnFromFunction(W32Thread* t) {
     return rc;
 }
 
-DbkRc W32Proc::runEvaluationCall(W32Thread* t, NativeEvaluator* ne, char* buf, uint32_t size, uint32_t* word) {
+DbkRc W32Proc::runEvaluationCall(W32Thread* t, NativeEvaluator* ne, char* buf, uint32_t size, uint32_t* word,
+                                  std::function<void(int)> done) {
     if (!alive || !returnTrapAddr) return DbkRc::error(DBKERR_EVAL);
-    DbkRc rc = evHndlrs.addHndlr(new FCallHndlr(t, ne, returnTrapAddr, buf, size, word));
+    DbkRc rc = evHndlrs.addHndlr(new FCallHndlr(t, ne, returnTrapAddr, buf, size, word, std::move(done)));
     wakeEvThread();
     return rc;
 }
 
 void W32Proc::addAsmLinkUnit(ModuleRecord* rec, const LoadedModule& m) {
-    IEvaluator* a = findEvaluator(DbkEval_ASM, true);
+    auto* a = dynamic_cast<EvalAsm*>(findEvaluator(DbkEval_ASM, true));
     if (!a) return;
     std::vector<std::pair<std::string, uint32_t>> exports;
     if (m.elf)
@@ -604,7 +608,7 @@ void W32Proc::addAsmLinkUnit(ModuleRecord* rec, const LoadedModule& m) {
             if (s->type == 2) exports.emplace_back(s->name, s->value + m.bias);
     // Only a main program's header entry is an entry point.
     const uint32_t entry = m.program && m.elf && !m.elf->isLibrary() ? m.elf->entry() + m.bias : 0;
-    a->addLinkUnit(new LinkUnitAsm(a, rec, ++asmUnitKeys_, entry, std::move(exports)));
+    a->addModule(rec, entry, std::move(exports));
 }
 
 bool W32Proc::isCodeAddr(uint32_t addr) const {
@@ -1009,6 +1013,13 @@ HRESULT W32Proc::getNearestSymName(uint32_t addr, char* buf, uint32_t size, uint
         *r = 1;
         return 0;
     }
+    // Then the assembler-level evaluator: an exact export of a module no
+    // library took, as "module.export".
+    if (auto* a = dynamic_cast<EvalAsm*>(findEvaluator(DbkEval_ASM, false)); a && buf && size &&
+        a->getNearestSymName(addr, buf, size)) {
+        *r = 1;
+        return 0;
+    }
     uint32_t bias = 0;
     const ElfImage::Symbol* s = symbolAt(addr, bias);
     if (!s || !buf || size == 0) return 0;
@@ -1136,7 +1147,7 @@ HRESULT W32Proc::addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) {
 }
 
 IEvaluator* W32Proc::makeEvaluator(uint32_t kind) {
-    if (kind == DbkEval_ASM) return new IEvaluator(this, kind);
+    if (kind == DbkEval_ASM) return new EvalAsm(this);
     if (kind != DbkEval_VANTOR && kind != DbkEval_QCC) return nullptr;
     auto* ne = new NativeEvaluator(this, kind, [this](uint32_t a, void* b, uint32_t n, bool write) {
         uint32_t done = 0;
@@ -1150,9 +1161,17 @@ IEvaluator* W32Proc::makeEvaluator(uint32_t kind) {
         return nullptr;
     }
     ne->setReturnTrap([this] { return returnTrapAddr; });
+    // Inspections that call into the program run their calls the same way.
+    ne->setCallRunner([this, ne](IThread* t, std::function<void(int)> done) {
+        return runEvaluationCall(static_cast<W32Thread*>(t), ne, nullptr, 0, nullptr, std::move(done));
+    });
     // The modules loaded before the evaluator came.
+    auto* a = dynamic_cast<EvalAsm*>(findEvaluator(DbkEval_ASM, false));
     for (auto& [m, eval] : modules_)
-        if (ne->offer(m)) eval = ne;
+        if (ne->offer(m)) {
+            eval = ne;
+            if (a) a->setClaimed(m, true);
+        }
     return ne;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -133,7 +134,8 @@ public:
     DbkRc returnFromFunction(W32Thread* t);
     // Runs the call an evaluation of ne is parked in (FCallHndlr); the result
     // text goes to buf when the evaluation has finished.
-    DbkRc runEvaluationCall(W32Thread* t, class NativeEvaluator* ne, char* buf, uint32_t size, uint32_t* word);
+    DbkRc runEvaluationCall(W32Thread* t, class NativeEvaluator* ne, char* buf, uint32_t size, uint32_t* word,
+                            std::function<void(int)> done = nullptr);
     // Whether addr lies in a code section of a loaded module.
     bool isCodeAddr(uint32_t addr) const;
     DbkRc runAll();
@@ -191,7 +193,6 @@ private:
     std::vector<LoadedModule> loaded_;   // in load order; the program first
     // A link unit of the assembler-level evaluator for a module no library took.
     void addAsmLinkUnit(ModuleRecord* rec, const LoadedModule& m);
-    uint32_t asmUnitKeys_ = 0;
     const ElfImage* elf_ = nullptr;      // the program's, while it is loaded
     std::unique_ptr<MemCache> cache_;
     struct BreakMemory : AddrBreakMemory {

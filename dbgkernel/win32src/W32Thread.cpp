@@ -156,14 +156,24 @@ IEvaluator* W32Thread::evaluator() {
     return IThread::evaluator();
 }
 
-HRESULT W32Thread::evaluate(const char* expr, char* buf, uint32_t size, uint32_t* result, uint32_t, uint32_t,
-                            uint32_t, uint32_t, uint32_t, uint32_t* out1, uint32_t* out2, uint32_t* out3, DbkRc* rc) {
+HRESULT W32Thread::evaluate(const char* expr, char* buf, uint32_t size, uint32_t* out1, uint32_t arg, uint32_t f,
+                            uint32_t l, uint32_t s, uint32_t flags, uint32_t* out2, uint32_t* out3, uint32_t* opResult,
+                            DbkRc* rc) {
     DbkApiGuard g(session, "W32Thread::evaluate");
+    DBK_LOG("W32Thread::evaluate(%s) at (%d,%d,%d) in osThreadId 0x%x", expr ? expr : "", int(f), int(l), int(s),
+            unsigned(osTid_));
     if (buf && size) buf[0] = 0;
-    if (result) *result = 0;
-    for (uint32_t* o : {out1, out2, out3})
+    for (uint32_t* o : {out1, out2, out3, opResult})
         if (o) *o = 0;
     NativeEvaluator* ne = w32proc->nativeEvaluator();
+    // A position names the frame to evaluate in (the library's numbering),
+    // and the evaluator that owns it serves the request.
+    Eval32::EvalWords words;
+    words.arg = arg;
+    words.flags = flags;
+    words.pos = CodePos{f, l, s};
+    if (f || l)
+        if (auto* owner = dynamic_cast<NativeEvaluator*>(w32proc->codePosMap.importCodePos(&words.pos))) ne = owner;
     if (!ne) {
         DBK_LOG(" ERROR: appropriate evaluator not available");
         return refuse(rc, DBKERR_EVAL);
@@ -174,14 +184,18 @@ HRESULT W32Thread::evaluate(const char* expr, char* buf, uint32_t size, uint32_t
         return refuse(rc, DBKERR_THREAD_STATE);
     }
     std::string text;
-    *rc = ne->evaluate(this, expr ? expr : "", text);
+    *rc = ne->evaluate(this, expr ? expr : "", text, &words);
     if (rc->isPending()) {
         // Parked in a call into the program: it runs under the event handling.
-        *rc = w32proc->runEvaluationCall(this, ne, buf, size, result);
+        *rc = w32proc->runEvaluationCall(this, ne, buf, size, out1);
         DBK_LOG("eval %s deferred", expr ? expr : "");
         return 0;
     }
+    if (out1) *out1 = words.out1;
+    if (out2) *out2 = words.out2;
+    if (out3) *out3 = words.out3;
     copyResult(text, buf, size);
+    DBK_LOG("eval %s completed %s", expr ? expr : "", text.c_str());
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "Eval32.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -166,7 +167,17 @@ DbEval32* Eval32::compEvalApi() {
 
 // ---------------------------------------------------------------- requests
 
-DbkRc Eval32::evaluate(const std::string& text, std::string& result) { return request(OP_EVALUATE, text, result); }
+DbkRc Eval32::evaluate(const std::string& text, std::string& result, EvalWords* words) {
+    if (busy_ && api_) {
+        result = "nested evaluation error";
+        return DbkRc::error(DBKERR_THREAD_STATE);
+    }
+    words_ = words ? *words : EvalWords{};
+    words_.out1 = words_.out2 = words_.out3 = 0;
+    DbkRc rc = request(OP_EVALUATE, text, result);
+    if (words && !rc.isPending()) *words = words_;
+    return rc;
+}
 DbkRc Eval32::modify(const std::string& text, std::string& result) { return request(OP_MODIFY, text, result); }
 DbkRc Eval32::evalCondition(const std::string& text, std::string& result) {
     return request(OP_CONDITION, text, result);
@@ -229,7 +240,8 @@ void Eval32::runOp() {
     startFuncCalls_ = 0;
     switch (op_) {
     case OP_EVALUATE:
-        opResult_ = api->evaluate(text_.c_str(), buf, sizeof buf, nullptr, 0, CodePos{}, 0, nullptr, nullptr);
+        opResult_ = api->evaluate(text_.c_str(), buf, sizeof buf, &words_.out1, words_.arg, words_.pos, words_.flags,
+                                  &words_.out2, &words_.out3);
         break;
     case OP_MODIFY: opResult_ = api->modify(text_.c_str(), buf, sizeof buf); break;
     case OP_CONDITION: opResult_ = api->evalCondition(text_.c_str(), buf, sizeof buf); break;
@@ -380,6 +392,49 @@ void Eval32::releaseStackSpace(uint32_t address) {
 }
 
 uint32_t Eval32::getEvalThreadID() { return threadId_; }
+
+namespace {
+void copyName(const std::string& from, char* to, uint32_t size) {
+    if (!to || size == 0) return;
+    const size_t n = std::min<size_t>(from.size(), size - 1);
+    std::memcpy(to, from.data(), n);
+    to[n] = 0;
+}
+}  // namespace
+
+uint32_t Eval32::getNamedExports(uint32_t index) {
+    DBK_LOG("Eval32(%s)::getNamedExports(idx=%d)", kindName(), int(index));
+    const NativeEvalSite::Exports* e = site_ ? site_->exportsOf(index) : nullptr;
+    if (!e) DBK_ASSERT_TEXT("p");
+    return e ? uint32_t(e->size()) : 0;
+}
+
+int Eval32::getNamedExportItem(uint32_t index, uint32_t i, char* name, uint32_t size, uint32_t* address) {
+    const NativeEvalSite::Exports* e = site_ ? site_->exportsOf(index) : nullptr;
+    if (address) *address = 0;
+    if (!e) { DBK_ASSERT_TEXT("pe"); return 0; }
+    if (i >= e->size()) { DBK_ASSERT_TEXT("i < pe->expSyms.nNamedSyms()"); return 0; }
+    copyName((*e)[i].first, name, size);
+    if (address) *address = (*e)[i].second;
+    return 1;
+}
+
+uint32_t Eval32::getExportAddress(uint32_t index, const char* name) {
+    DBK_LOG("Eval32(%s)::getExportAddress(idx=%d, name=%s)", kindName(), int(index), name ? name : "");
+    const NativeEvalSite::Exports* e = site_ ? site_->exportsOf(index) : nullptr;
+    if (!e) { DBK_ASSERT_TEXT("pe"); return 0; }
+    if (!name) return 0;
+    for (const auto& [n, at] : *e)
+        if (n == name) return at;
+    return 0;
+}
+
+int Eval32::getExportName(uint32_t address, char* name, uint32_t size) {
+    const std::string* n = site_ ? site_->exportAt(address) : nullptr;
+    if (!n) return 0;
+    copyName(*n, name, size);
+    return 1;
+}
 
 void Eval32::logText(const char* text) {
     if (text) DBK_LOG("%s", text);

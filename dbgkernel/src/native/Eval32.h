@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "DbEval32.h"
 #include "DynApi.h"
@@ -38,6 +40,12 @@ public:
     // request is then left parked in the call (deferred) and resumeCall
     // brings the outcome.
     virtual bool callsAreDeferred() { return false; }
+    // The named exports (name, address) of the module of a symbol-table index
+    // the library gave; null when the index names no module.
+    using Exports = std::vector<std::pair<std::string, uint32_t>>;
+    virtual const Exports* exportsOf(uint32_t) { return nullptr; }
+    // The name of the export at exactly addr in any module, or null.
+    virtual const std::string* exportAt(uint32_t) { return nullptr; }
 };
 
 class Eval32 final : public DbEval32ClntOps {
@@ -69,9 +77,16 @@ public:
     uint32_t compatFlags = 0;
     const char* kindName() const;
 
+    // What evaluate hands the library besides the text, and its three result
+    // words (the library's own meanings, passed through unchanged).
+    struct EvalWords {
+        CodePos pos;          // kernel numbering; file 0, line 0: the innermost frame
+        uint32_t arg = 0, flags = 0;
+        uint32_t out1 = 0, out2 = 0, out3 = 0;
+    };
     // Requests, each run on the evaluation thread; the requester waits at most
     // kRequestWaitMs (a hung library gives "evaluator did not answer").
-    DbkRc evaluate(const std::string& text, std::string& result);
+    DbkRc evaluate(const std::string& text, std::string& result, EvalWords* words = nullptr);
     DbkRc modify(const std::string& text, std::string& result);
     DbkRc evalCondition(const std::string& text, std::string& result);
     // Any library operation as a request: fn runs with the library object on
@@ -88,6 +103,8 @@ public:
     int resumeCall(bool returned);
     // The request's result text and word once it has finished.
     const std::string& lastResult() const { return result_; }
+    // The result words of the last evaluate request.
+    const EvalWords& lastWords() const { return words_; }
     DbkRc lastRc() const { return opResult_; }
 
     // ----- DbEval32ClntOps
@@ -110,10 +127,11 @@ public:
     uint32_t getEvalThreadID() override;
     const void* getExceptionRecord() override { return nullptr; }
     void logText(const char* text) override;
-    uint32_t getNamedExports(uint32_t) override { return 0; }
-    int getNamedExportItem(uint32_t, uint32_t, char*, uint32_t, uint32_t*) override { return 0; }
-    uint32_t getExportAddress(uint32_t, const char*) override { return 0; }
-    int getExportName(uint32_t, char*, uint32_t) override { return 0; }
+    // The exports of a module (by the library's symbol-table index).
+    uint32_t getNamedExports(uint32_t index) override;
+    int getNamedExportItem(uint32_t index, uint32_t i, char* name, uint32_t size, uint32_t* address) override;
+    uint32_t getExportAddress(uint32_t index, const char* name) override;
+    int getExportName(uint32_t address, char* name, uint32_t size) override;
 
     // The safe-call page's reservation, for tests of the stack blocks.
     uint32_t nAlloc() const { return nAlloc_; }
@@ -143,6 +161,7 @@ private:
     // The request record: written by whichever side holds control.
     Op op_ = OP_EVALUATE;
     std::string text_;
+    EvalWords words_;
     std::function<DbkRc(DbEval32*)> fn_;
     std::string result_;
     DbkRc opResult_;

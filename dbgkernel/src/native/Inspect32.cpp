@@ -1,5 +1,7 @@
 #include "Inspect32.h"
 
+#include <memory>
+
 #include "DbEval32.h"
 #include "DbkApi.h"
 #include "DbkTrace.h"
@@ -17,14 +19,31 @@ const char kEmpty[] = "{}";
 Inspect32::Inspect32(IThread* thread, NativeEvaluator* host) : IInspect(thread), host_(host) {
     if (!host_) {
         DBK_ASSERT_TEXT("!\"IInspect32:: unable to determine evaluator!\"");
-        invalid_ = true;
+        invalidate();
     }
 }
 
 Inspect32::~Inspect32() {
     DBK_LOG("~IInspect32, deleting inspector %x, with block %x", unsigned(reinterpret_cast<uintptr_t>(this)), block_);
-    if (host_ && block_)
+    // A library still inside a request it was given up on keeps the block:
+    // it must not be called from here at the same time.
+    if (host_ && block_ && !host_->host().busy())
         if (DbEval32* l = lib()) l->disposeBlock(&block_);
+}
+
+void Inspect32::invalidate() {
+    invalid_ = true;
+    unavailable = 1;
+}
+
+// A given position is imported into the kernel's numbering; the evaluator
+// that owns it must be this inspector's host.
+bool Inspect32::hostFor(CodePos& pos) {
+    if (!pos.f && !pos.l) return true;
+    if (proc->codePosMap.importCodePos(&pos) == host_) return true;
+    DBK_ASSERT_TEXT("!\"IInspect32:: unable to determine evaluator!\"");
+    invalidate();
+    return false;
 }
 
 DbEval32* Inspect32::lib() { return host_ ? host_->library() : nullptr; }
@@ -41,14 +60,31 @@ bool Inspect32::blockInit() {
     return true;
 }
 
-template <class F>
-DbkRc Inspect32::request(F fn) {
+DbkRc Inspect32::request(std::function<int(DbEval32*)> op, std::function<void(int)> apply, bool deferrable) {
     host_->bindThread(thread);
-    DbkRc rc = host_->host().call([&](DbEval32* l) { return fn(l); });
-    // Inspections do not run calls in the program: a call the library makes
-    // is answered as not completed, so the request ends here.
+    auto answer = std::make_shared<int>(0);
+    DbkRc rc = host_->host().call([op, answer](DbEval32* l) {
+        *answer = op(l);
+        return DbkRc::ok();
+    });
+    if (rc.isPending() && deferrable && host_->host().deferred() && host_->callRunner()) {
+        // The inspector stays alive until its request has ended.
+        AddRef();
+        DbkRc p = host_->callRunner()(thread, [this, answer, apply](int outcome) {
+            if (outcome == 1) {
+                if (apply) apply(*answer);
+                result = DbkRc::ok();
+            } else {
+                result = DbkRc::error(DBKERR_EVAL);
+            }
+            Release();
+        });
+        if (p.isPending()) result = p;
+        return p;
+    }
     while (host_->host().deferred())
         if (host_->host().resumeCall(false) < 0) break;
+    if (apply) apply(*answer);
     return rc.isPending() ? DbkRc::ok() : rc;
 }
 
@@ -56,17 +92,18 @@ void Inspect32::inspect(const std::string& text, CodePos pos, uint32_t context) 
     DBK_LOG("IInspect32::inspect");
     if (invalid_) return;
     result = DbkRc::ok();
-    if (pos.f || pos.l) proc->codePosMap.importCodePos(&pos);
-    if (!blockInit()) { invalid_ = true; return; }
+    if (!hostFor(pos)) return;
+    if (!blockInit()) { invalidate(); return; }
     if (host_->host().busy()) {
         DBK_LOG("inspect : nested evaluation error");
         result = DbkRc::error(DBKERR_THREAD_STATE);
         return;
     }
-    DbkRc rc = request([&](DbEval32* l) {
-        inspRc_ = l->inspect(block_, text.c_str(), pos, context);
-        return DbkRc::ok();
-    });
+    inspRc_ = 0;
+    const uint32_t b = block_;
+    DbkRc rc = request([b, text, pos, context](DbEval32* l) { return l->inspect(b, text.c_str(), pos, context); },
+                       [this](int r) { inspRc_ = r; }, true);
+    if (rc.isPending()) { DBK_LOG("inspect deferred"); return; }
     if (!rc.isOk()) result = rc;
     DBK_LOG("inspect completed _inspRc %d", inspRc_);
 }
@@ -75,17 +112,18 @@ void Inspect32::inspectLocals(CodePos pos, uint32_t context) {
     DBK_LOG("IInspect32::inspectLocals");
     if (invalid_) return;
     result = DbkRc::ok();
-    if (pos.f || pos.l) proc->codePosMap.importCodePos(&pos);
-    if (!blockInit()) { invalid_ = true; return; }
+    if (!hostFor(pos)) return;
+    if (!blockInit()) { invalidate(); return; }
     if (host_->host().busy()) {
         DBK_LOG("inspect : nested evaluation error");
         result = DbkRc::error(DBKERR_THREAD_STATE);
         return;
     }
-    DbkRc rc = request([&](DbEval32* l) {
-        inspRc_ = l->inspectLocals(block_, pos, context);
-        return DbkRc::ok();
-    });
+    inspRc_ = 0;
+    const uint32_t b = block_;
+    DbkRc rc = request([b, pos, context](DbEval32* l) { return l->inspectLocals(b, pos, context); },
+                       [this](int r) { inspRc_ = r; }, true);
+    if (rc.isPending()) { DBK_LOG("inspectLocals deferred"); return; }
     if (!rc.isOk()) result = rc;
     DBK_LOG("inspectLocals completed _inspRc %d", inspRc_);
 }
@@ -94,7 +132,7 @@ void Inspect32::subInspect(Inspect32* parent, uint32_t kind, uint32_t index) {
     if (invalid_) return;
     DBK_LOG("IInspect32::subInspect");
     if (!parent || !parent->host_ || parent->host_ != host_ || !parent->block_ || !blockInit()) {
-        invalid_ = true;
+        invalidate();
         return;
     }
     if (host_->host().busy()) {
@@ -106,10 +144,11 @@ void Inspect32::subInspect(Inspect32* parent, uint32_t kind, uint32_t index) {
     DbEval32* l = lib();
     // A ranged parent counts its members from its range's start.
     if (l->InspectFlags(parent->block_) & 0x10) index += l->InspectRangeIndex(parent->block_);
-    DbkRc rc = request([&](DbEval32* lb) {
-        inspRc_ = lb->subInspect(parent->block_, block_, index, kind);
-        return DbkRc::ok();
-    });
+    inspRc_ = 0;
+    const uint32_t pb = parent->block_, b = block_;
+    DbkRc rc = request([pb, b, index, kind](DbEval32* lb) { return lb->subInspect(pb, b, index, kind); },
+                       [this](int r) { inspRc_ = r; }, true);
+    if (rc.isPending()) { DBK_LOG("subinspect deferred"); return; }
     if (!rc.isOk()) result = rc;
     DBK_LOG("subinspect completed _inspRc %d", inspRc_);
 }
@@ -176,10 +215,9 @@ HRESULT Inspect32::getMember(uint32_t n, const char** name, const char** type, c
     }
     uintptr_t outs[5] = {};
     int api = 0;
-    *rc = request([&](DbEval32* l) {
-        api = l->getInspectorMember(block_, n, outs);
-        return DbkRc::ok();
-    });
+    const uint32_t b = block_;
+    *rc = request([b, n, &outs](DbEval32* l) { return l->getInspectorMember(b, n, outs); },
+                  [&api](int r) { api = r; }, false);
     if (!rc->isOk()) return 0;
     if (api == 0) {
         if (name) *name = reinterpret_cast<const char*>(outs[0]);
@@ -212,10 +250,9 @@ HRESULT Inspect32::getProperty(uint32_t n, const char** name, const char** type,
     }
     uintptr_t outs[5] = {};
     int api = 0;
-    *rc = request([&](DbEval32* l) {
-        api = l->getInspectorProperty(block_, n, outs);
-        return DbkRc::ok();
-    });
+    const uint32_t b = block_;
+    *rc = request([b, n, &outs](DbEval32* l) { return l->getInspectorProperty(b, n, outs); },
+                  [&api](int r) { api = r; }, false);
     if (rc->isOk() && api == 0) {
         if (name) *name = reinterpret_cast<const char*>(outs[0]);
         if (type) *type = reinterpret_cast<const char*>(outs[1]);
@@ -261,11 +298,23 @@ HRESULT Inspect32::refreshInspector(uint32_t* status) {
         *status = uint32_t(-1);
         return 0;
     }
-    int r = 0;
-    DbkRc rc = request([&](DbEval32* l) {
-        r = l->refreshInspector(block_);
-        return DbkRc::ok();
-    });
+    const uint32_t b = block_;
+    // A refresh that ends later gives its answer to the inspector's result.
+    auto answer = std::make_shared<int>(0);
+    auto later = std::make_shared<bool>(false);
+    DbkRc rc = request([b](DbEval32* l) { return l->refreshInspector(b); },
+                       [this, answer, later](int v) {
+                           *answer = v;
+                           if (*later) inspRc_ = v;
+                       },
+                       true);
+    if (rc.isPending()) {
+        *later = true;
+        DBK_LOG("inspect refresh deferred");
+        *status = 0;
+        return 0;
+    }
+    const int r = *answer;
     if (!rc.isOk()) result = rc;
     *status = uint32_t(r);
     DBK_LOG("inspect refresh completed, result = %d", r);
@@ -292,13 +341,19 @@ HRESULT Inspect32::changeInspectValue(uint32_t index, const char* text, uint32_t
         *rc = DbkRc::error(DBKERR_THREAD_STATE);
         return 0;
     }
-    int api = 0;
-    *rc = request([&](DbEval32* l) {
-        api = l->changeInspectValue(block_, index, text ? text : "");
-        return DbkRc::ok();
-    });
-    if (status) *status = uint32_t(api);
-    DBK_LOG("ChangeInspect completed apiRC %d", api);
+    // A new value that calls into the program: the change is pending (apiRc 0)
+    // until the call and the assignment have ended.
+    auto api = std::make_shared<int>(0);
+    const uint32_t b = block_;
+    const std::string value = text ? text : "";
+    *rc = request([b, index, value](DbEval32* l) { return l->changeInspectValue(b, index, value.c_str()); },
+                  [api](int r) { *api = r; }, true);
+    if (rc->isPending()) {
+        DBK_LOG("changeInspect deferred");
+        return 0;
+    }
+    if (status) *status = uint32_t(*api);
+    DBK_LOG("ChangeInspect completed apiRC %d", *api);
     return 0;
 }
 
@@ -315,10 +370,10 @@ HRESULT Inspect32::changePropertyValue(uint32_t index, const char* text, uint32_
         return 0;
     }
     int api = 0;
-    *rc = request([&](DbEval32* l) {
-        api = l->changePropertyValue(block_, index, text ? text : "");
-        return DbkRc::ok();
-    });
+    const uint32_t b = block_;
+    const std::string value = text ? text : "";
+    *rc = request([b, index, value](DbEval32* l) { return l->changePropertyValue(b, index, value.c_str()); },
+                  [&api](int r) { api = r; }, false);
     if (status) *status = uint32_t(api);
     return 0;
 }

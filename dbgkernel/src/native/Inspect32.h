@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "IInspect.h"
 
 namespace dbk {
 
+class DbEval32;
 class NativeEvaluator;
 
 class Inspect32 final : public IInspect {
@@ -53,10 +55,16 @@ public:
 
 private:
     bool blockInit();
+    void invalidate();
+    bool hostFor(CodePos& pos);
     class DbEval32* lib();
-    // Binds the owning thread's registers and runs fn on the evaluation thread.
-    template <class F>
-    DbkRc request(F fn);
+    // Binds the owning thread's registers and runs op on the evaluation
+    // thread; apply gets op's answer once the library has returned. With
+    // deferrable, a call the library makes into the program runs under the
+    // process's event handling: the request is then pending (apply comes
+    // later, and the result word becomes success). Otherwise such a call is
+    // answered as not completed.
+    DbkRc request(std::function<int(DbEval32*)> op, std::function<void(int)> apply, bool deferrable);
 
     NativeEvaluator* host_;
     uint32_t block_ = 0;

@@ -9,6 +9,7 @@
 #include "IProc.h"
 #include "IThread.h"
 #include "ITContext.h"
+#include "LinkUnitAsm.h"
 
 namespace dbk {
 
@@ -105,6 +106,35 @@ void LinkUnit32::DbkRelease() {
 
 // ---------------------------------------------------------------- NativeEvaluator
 
+namespace {
+// The assembler-level link unit of a module: it holds the module's exports.
+const LinkUnitAsm* asmUnitOf(const ModuleRecord* m) {
+    if (!m) return nullptr;
+    CircList::Iter it(m->units);
+    while (ListLink* l = it.next())
+        if (auto* u = dynamic_cast<const LinkUnitAsm*>(static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload)))
+            return u;
+    return nullptr;
+}
+}  // namespace
+
+const NativeEvalSite::Exports* NativeEvaluator::Site::exportsOf(uint32_t index) {
+    ILinkUnit* u = owner->findLinkUnitByKey(index);
+    const LinkUnitAsm* a = u ? asmUnitOf(u->module) : nullptr;
+    return a ? &a->exports() : nullptr;
+}
+
+const std::string* NativeEvaluator::Site::exportAt(uint32_t addr) {
+    CircList::Iter it(owner->linkUnits);
+    while (ListLink* l = it.next()) {
+        auto* u = static_cast<ILinkUnit*>(static_cast<RefLink*>(l)->payload);
+        if (!u->module || addr - u->module->base >= u->module->size) continue;
+        const LinkUnitAsm* a = asmUnitOf(u->module);
+        return a ? a->exportAt(addr) : nullptr;
+    }
+    return nullptr;
+}
+
 NativeEvaluator::NativeEvaluator(IProc* proc, uint32_t kind, MemFn mem)
     : IEvaluator(proc, kind), mem_(std::move(mem)), host_(kind, &site_) {
     site_.owner = this;
@@ -156,9 +186,9 @@ bool NativeEvaluator::bind(IThread* t) {
     return site_.live != nullptr;
 }
 
-DbkRc NativeEvaluator::evaluate(IThread* t, const std::string& text, std::string& result) {
+DbkRc NativeEvaluator::evaluate(IThread* t, const std::string& text, std::string& result, Eval32::EvalWords* words) {
     if (!bind(t)) return DbkRc::error(DBKERR_THREAD_STATE);
-    return host_.evaluate(text, result);
+    return host_.evaluate(text, result, words);
 }
 DbkRc NativeEvaluator::modify(IThread* t, const std::string& text, std::string& result) {
     if (!bind(t)) return DbkRc::error(DBKERR_THREAD_STATE);

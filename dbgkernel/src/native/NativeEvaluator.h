@@ -45,6 +45,12 @@ public:
     // plants, bound to the thread); 0 when the process offers none.
     using TrapFn = std::function<uint32_t()>;
     void setReturnTrap(TrapFn fn) { site_.trap = std::move(fn); }
+    // Runs the call a request is parked in under the process's event
+    // handling; done gets the outcome (1: the request finished) when the
+    // request ends. Answers the pending DbkRc, or an error when it cannot run.
+    using CallRunner = std::function<DbkRc(IThread* t, std::function<void(int)> done)>;
+    void setCallRunner(CallRunner fn) { runner_ = std::move(fn); }
+    const CallRunner& callRunner() const { return runner_; }
     NativeEvaluator(IProc* proc, uint32_t kind, MemFn mem);
     ~NativeEvaluator() override;
 
@@ -59,7 +65,7 @@ public:
     void dropUnits(uint32_t flag) override;
 
     // Requests for a stopped thread (its registers are read here, on the caller's thread).
-    DbkRc evaluate(IThread* t, const std::string& text, std::string& result);
+    DbkRc evaluate(IThread* t, const std::string& text, std::string& result, Eval32::EvalWords* words = nullptr);
     DbkRc modify(IThread* t, const std::string& text, std::string& result);
     DbkRc evalCondition(IThread* t, const std::string& text, std::string& result);
 
@@ -93,10 +99,13 @@ private:
         // Calls run under the process's function-call handler.
         bool runToReturn(uint32_t) override { return false; }
         bool callsAreDeferred() override { return true; }
+        const Exports* exportsOf(uint32_t index) override;
+        const std::string* exportAt(uint32_t addr) override;
     };
     bool bind(IThread* t);
 
     MemFn mem_;
+    CallRunner runner_;
     Site site_;
     Eval32 host_;
     bool begun_ = false;

@@ -1,21 +1,32 @@
 #include "LinkUnitAsm.h"
 
 #include "DbkApi.h"
+#include "EvalAsm.h"
 #include "IDbk.h"
 #include "IProc.h"
 
 namespace dbk {
 
-LinkUnitAsm::LinkUnitAsm(IEvaluator* eval, ModuleRecord* module, uint32_t key, uint32_t entry,
+LinkUnitAsm::LinkUnitAsm(EvalAsm* eval, ModuleRecord* module, uint32_t key, uint32_t entry,
                          std::vector<std::pair<std::string, uint32_t>> exports)
     : ILinkUnit(eval, module, key, 0, entry), exports_(std::move(exports)) {}
 
 HRESULT LinkUnitAsm::getFuncEntryPoints(uint32_t* result) {
     DbkApiGuard g(proc->session, "LinkUnitAsm::getFuncEntryPoints");
-    for (const auto& [name, addr] : exports_)
+    entryCount = 0;
+    for (const auto& [name, addr] : exports_) {
+        if (!addr || name.empty()) continue;
+        ++entryCount;
         if (!forwardEntryPoint(addr, 0, 0, name.c_str())) break;
-    *result = DbkRc::ok().w;
+    }
+    *result = entryCount;
     return 0;
+}
+
+const std::string* LinkUnitAsm::exportAt(uint32_t addr) const {
+    for (const auto& [name, at] : exports_)
+        if (at == addr && !name.empty()) return &name;
+    return nullptr;
 }
 
 HRESULT LinkUnitAsm::getFileCnt(uint32_t* count) {
@@ -29,7 +40,12 @@ HRESULT LinkUnitAsm::getFileName(uint32_t, const char** text) {
 }
 
 HRESULT LinkUnitAsm::setFileName(uint32_t, const char*, DbkRc* rc) {
-    *rc = DbkRc::ok();
+    *rc = DbkRc::error(DBKERR_INVALID);
+    return 0;
+}
+
+HRESULT LinkUnitAsm::getFileIndex(const char*, uint32_t* index) {
+    *index = 0;
     return 0;
 }
 
