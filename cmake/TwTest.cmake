@@ -11,8 +11,9 @@ include(GoogleTest)
 # of the programs that link it, so that all of them can share one header.
 function(tw_test_compile_options target)
   # With the header precompiled, gcc 12 also warns of members left out of
-  # designated initializers, which the tests use on purpose.
-  target_compile_options(${target} PRIVATE -fPIC -Wno-missing-field-initializers)
+  # designated initializers, which the tests use on purpose, and of the
+  # dangling else inside the framework's own assertion macros.
+  target_compile_options(${target} PRIVATE -fPIC -Wno-missing-field-initializers -Wno-dangling-else)
   if(TW_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=vptr,alignment,null)
   endif()

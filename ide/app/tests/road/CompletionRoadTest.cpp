@@ -295,11 +295,17 @@ TEST(CompletionRoad, AnUnknownTypeIsColouredAsAnError) {
     tab.window = "Environment Options";
     tab.kind = "TabItem";
     tab.text = "Code Kenwise";
-    ASSERT_TRUE(s.ClickOn(tab));
     Query check;
     check.window = "Environment Options";
     check.text = "Syntax Highlight Declaration Errors";
-    auto box = s.WaitFor(check, 5s);
+    // A click on the tab while the dialog is still being placed misses it.
+    std::optional<Widget> box;
+    for (int attempt = 0; attempt < 5 && !box; ++attempt) {
+        auto t = s.WaitSettled(tab);
+        ASSERT_TRUE(t) << "no tab for completion";
+        s.Click(*t);
+        box = s.WaitFor(check, 3s);
+    }
     ASSERT_TRUE(box) << "no check box for the error colour";
     EXPECT_TRUE(box->checked);
     s.Click(*box);

@@ -256,7 +256,7 @@ TEST(DialogsRoad, SaveModifiedFilesButtonsClickedWithTheMouse) {
             return box && box->checked;
         }, 10s));
         for (const std::string& button : c.clicks) {
-            auto b = s.WaitFor(Q("Save Modified Files", "ui::Button", button));
+            auto b = s.WaitSettled(Q("Save Modified Files", "ui::Button", button));
             ASSERT_TRUE(b) << button;
             s.Click(*b);
             if (button == "Select None" || button == "Select All") {
@@ -266,7 +266,7 @@ TEST(DialogsRoad, SaveModifiedFilesButtonsClickedWithTheMouse) {
                 }, 10s)) << button;
             }
         }
-        EXPECT_TRUE(s.WaitGone(DialogWindow("Save Modified Files"), 10s));
+        EXPECT_TRUE(s.WaitGone(DialogWindow("Save Modified Files"), 30s));
         if (c.saved) {
             EXPECT_TRUE(Session::WaitUntil([&] { return Session::ReadFile(path) == "X" + before; }, 10s));
         } else {

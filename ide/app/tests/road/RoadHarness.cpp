@@ -467,6 +467,23 @@ std::optional<Widget> Session::WaitFor(const Query& q, Millis timeout) {
     return found;
 }
 
+std::optional<Widget> Session::WaitSettled(const Query& q, Millis timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    std::optional<Widget> last;
+    auto since = std::chrono::steady_clock::now();
+    for (;;) {
+        std::optional<Widget> now = Find(q);
+        auto t = std::chrono::steady_clock::now();
+        bool same = now && last && now->x == last->x && now->y == last->y && now->width == last->width &&
+                    now->height == last->height;
+        if (!same) since = t;
+        last = now;
+        if (same && t - since >= 300ms) return now;
+        if (t > end) return now;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
 bool Session::WaitGone(const Query& q, Millis timeout) {
     return WaitUntil([&] { return !Find(q).has_value(); }, timeout);
 }

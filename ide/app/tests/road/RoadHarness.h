@@ -87,6 +87,9 @@ public:
     std::vector<Widget> FindAll(const Query& q);
     // Waits until the widget is shown (default 10 s).
     std::optional<Widget> WaitFor(const Query& q, Millis timeout = 10s);
+    // Waits until the widget is shown and has kept its place and size for a
+    // moment: a dialog the window manager is still placing moves its buttons.
+    std::optional<Widget> WaitSettled(const Query& q, Millis timeout = 10s);
     // Waits until no widget matches.
     bool WaitGone(const Query& q, Millis timeout = 10s);
     // The title of the active (focused) top-level window, "" when none.
