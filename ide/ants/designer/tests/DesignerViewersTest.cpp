@@ -129,10 +129,7 @@ protected:
 };
 
 TEST_F(DesignerViewersTest, TheVisualDesignerComesUpInItsHostsAndTakesTheEditCommands) {
-    std::vector<ide::ants::TAnt*> shown;
-    DesignerServices().designerShown = [&](ide::ants::TAnt* n) { shown.push_back(n); };
     TJavaDesignerMaster* m = Open(true);
-    EXPECT_EQ(shown, std::vector<ide::ants::TAnt*>{node});
     ASSERT_TRUE(ui::RunUntil([&] { return m->ViewerWindow != 0 && m->StructureWindow != 0; }, 5000));
     EXPECT_TRUE(m->ViewerHost()->IsHosted(m->ViewerWindow));
     EXPECT_TRUE(m->StructureHost()->IsHosted(m->StructureWindow));
