@@ -821,8 +821,13 @@ TBrowseForm::TBrowseForm(const std::string& url) {
     };
     ui::SetCloseQuery(*this, [this] { return CloseQuery(); });
     OnClose = [this](ui::Form&) { Closed(); };
-    // A click inside the window activates it as a whole: its project becomes the active one.
-    OnActivate = [this](ui::Form&) { Activated(); };
+    // A click inside the window activates it as a whole: its project becomes the
+    // active one. The selection is not shown again (the click may be choosing another).
+    OnActivate = [this](ui::Form&) {
+        if (closing_ || !intf_) return;
+        MakeProjectActive();
+        TellActivated();
+    };
     OnDeactivate = [this](ui::Form&) {
         activeTold_ = false;
         if (!closing_ && intf_) intf_->Deactivate();
@@ -849,12 +854,22 @@ void TBrowseForm::DoEnter() {
 }
 
 void TBrowseForm::Activated() {
-    if (closing_ || !intf_ || activeTold_) return;
-    activeTold_ = true;
-    // The window's project becomes the active one; a change resets code completion.
+    if (closing_ || !intf_) return;
+    MakeProjectActive();
+    intf_->Activate();
+    TellActivated();
+}
+
+// The window's project becomes the active one; a change resets code completion.
+void TBrowseForm::MakeProjectActive() {
     if (ants::TAntHill* hill = ants::TAntHill::Instance(); hill && hill->ProjectList().ActiveProject() != GetProject())
         hill->ProjectList().SetActiveProject(GetProject());
-    intf_->Activate();
+}
+
+// Once per activation, though the window system and the form's focus both report it.
+void TBrowseForm::TellActivated() {
+    if (activeTold_) return;
+    activeTold_ = true;
     if (AddinHooks.activation) AddinHooks.activation(*this, true);
     if (BrowserHost().activated) BrowserHost().activated(*this);
 }

@@ -287,6 +287,8 @@ public:
 
 private:
     void Activated();
+    void MakeProjectActive();
+    void TellActivated();
     void Closed();
 
     bool closing_ = false, creating_ = true, closedTold_ = false;
