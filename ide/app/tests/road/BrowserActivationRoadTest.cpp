@@ -5,8 +5,6 @@
 // on standard output).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,24 +36,6 @@ int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
-}
-
-// A navigation tree row of the window by its text, as a screen point over its text.
-std::optional<std::pair<int, int>> RowIn(Session& s, const std::string& window, const std::string& text) {
-    for (const Session::Target& t : s.Targets()) {
-        if (t.name != "NavigationTree") continue;
-        auto found = s.TestRequest(t.handle, kFindRow, {{"ItemText", text}});
-        if (found["Result"] != "1") continue;
-        auto row = s.TestRequest(t.handle, kDescribeRow, {{"ItemIndex", found["ItemIndex"]}});
-        int l = 0, top = 0, r = 0, b = 0;
-        if (std::sscanf(row["ItemRect"].c_str(), "%d,%d,%d,%d", &l, &top, &r, &b) != 4) continue;
-        int indent = row.count("ItemIndent") ? std::atoi(row["ItemIndent"].c_str()) : 0;
-        for (const Widget& w : s.Widgets())
-            if (w.name == "NavigationTree" && w.kind.find("Tree") != std::string::npos && w.width > 0 &&
-                w.windowTitle.find(window) != std::string::npos)
-                return std::make_pair(w.x + 1 + l + 20 * (indent + 1) + 20, w.y + 1 + (top + b) / 2);
-    }
-    return std::nullopt;
 }
 
 // Clicks into the window's source, puts the caret at the end of the line and
@@ -122,7 +102,7 @@ TEST(BrowserActivationRoad, AClickInsideAWindowMakesItsProjectActiveAndIsToldOnc
     std::optional<Widget> useB;
     for (int attempt = 0; attempt < 3 && !useB; ++attempt) {
         std::optional<std::pair<int, int>> row;
-        ASSERT_TRUE(Session::WaitUntil([&] { return (row = RowIn(s, "other.jpr", "UseB.java")).has_value(); }, 10s));
+        ASSERT_TRUE(Session::WaitUntil([&] { return (row = RowPoint(s, "UseB.java", "other.jpr")).has_value(); }, 10s));
         s.ClickAt(row->first, row->second);
         if (Session::WaitUntil([&] { return EditorIn(s, "other.jpr").has_value(); }, 5s)) useB = EditorIn(s, "other.jpr");
     }
