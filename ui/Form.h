@@ -20,7 +20,9 @@ public:
     void SetCaption(const std::string& caption);
     void Close();  // hides the form and fires OnClose
     void Activate();
-    std::function<void(Form&)> OnClose, OnDeactivate;
+    // OnActivate: the window became the active one (a click inside it, the
+    // window manager, Activate); OnDeactivate: another window did.
+    std::function<void(Form&)> OnClose, OnActivate, OnDeactivate;
 
 private:
     bool closing_ = false;

@@ -750,6 +750,38 @@ bool TBrowseFormIntf::SaveModifiedFiles() {
 
 // ---- the form --------------------------------------------------------------------------------------------------
 
+namespace {
+std::vector<TBrowseForm*>& LiveForms() {
+    static std::vector<TBrowseForm*> forms;
+    return forms;
+}
+}  // namespace
+
+TBrowseForm* TBrowseForm::OfPane(const ui::Control* pane) {
+    for (TBrowseForm* f : LiveForms())
+        if (f->intf_)
+            for (auto& t : f->intf_->Tabs())
+                if (t->ContentPanel() == pane) return f;
+    return nullptr;
+}
+
+std::function<void()> TBrowseForm::WatchResize(std::function<void()> onResize) {
+    int id = nextWatch_++;
+    (*resizeWatchers_)[id] = std::move(onResize);
+    std::weak_ptr<std::map<int, std::function<void()>>> watchers = resizeWatchers_;
+    return [watchers, id] {
+        if (auto w = watchers.lock()) w->erase(id);
+    };
+}
+
+void TBrowseForm::Resized() {
+    Layout();
+    // A copy: a watcher may end its watch while it is told.
+    auto watchers = *resizeWatchers_;
+    for (auto& [id, fn] : watchers)
+        if (resizeWatchers_->count(id)) fn();
+}
+
 TBrowseForm::TBrowseForm(const std::string& url) {
     name = "Browser";
     panelBrowse_ = std::make_unique<ui::Control>(this);
@@ -799,14 +831,24 @@ TBrowseForm::TBrowseForm(const std::string& url) {
     };
     ui::SetCloseQuery(*this, [this] { return CloseQuery(); });
     OnClose = [this](ui::Form&) { Closed(); };
+    // A click inside the window activates it as a whole: its project becomes the
+    // active one. The selection is not shown again (the click may be choosing another).
+    OnActivate = [this](ui::Form&) {
+        if (closing_ || !intf_) return;
+        MakeProjectActive();
+        TellActivated();
+    };
     OnDeactivate = [this](ui::Form&) {
+        activeTold_ = false;
         if (!closing_ && intf_) intf_->Deactivate();
         if (!closing_ && AddinHooks.activation) AddinHooks.activation(*this, false);
     };
     Layout();
+    LiveForms().push_back(this);
 }
 
 TBrowseForm::~TBrowseForm() {
+    std::erase(LiveForms(), this);
     if (OnDestroying) OnDestroying(this);
     closing_ = true;
     receiver_.reset();
@@ -823,10 +865,21 @@ void TBrowseForm::DoEnter() {
 
 void TBrowseForm::Activated() {
     if (closing_ || !intf_) return;
-    // The window's project becomes the active one; a change resets code completion.
+    MakeProjectActive();
+    intf_->Activate();
+    TellActivated();
+}
+
+// The window's project becomes the active one; a change resets code completion.
+void TBrowseForm::MakeProjectActive() {
     if (ants::TAntHill* hill = ants::TAntHill::Instance(); hill && hill->ProjectList().ActiveProject() != GetProject())
         hill->ProjectList().SetActiveProject(GetProject());
-    intf_->Activate();
+}
+
+// Once per activation, though the window system and the form's focus both report it.
+void TBrowseForm::TellActivated() {
+    if (activeTold_) return;
+    activeTold_ = true;
     if (AddinHooks.activation) AddinHooks.activation(*this, true);
     if (BrowserHost().activated) BrowserHost().activated(*this);
 }

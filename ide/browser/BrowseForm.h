@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,8 +223,13 @@ public:
     std::string StatusText(int panel) const { return status_[panel]->Caption(); }
     void SetStatusText(int panel, const std::string& text);
     void Layout();
-    void Resized() override { Layout(); }
+    void Resized() override;
     void DoEnter() override;
+    // Calls onResize after every resize of the form; the answer ends the watch
+    // (it does nothing once the form has gone).
+    std::function<void()> WatchResize(std::function<void()> onResize);
+    // The browser window whose tab shows this content pane, or null.
+    static TBrowseForm* OfPane(const ui::Control* pane);
 
     // ---- the main window's browser seam ----
     ui::Form& Window() override { return *this; }
@@ -291,9 +297,16 @@ public:
 
 private:
     void Activated();
+    void MakeProjectActive();
+    void TellActivated();
     void Closed();
 
     bool closing_ = false, creating_ = true, closedTold_ = false;
+    // The activation was told (the window's activation and the form's focus both report it).
+    bool activeTold_ = false;
+    std::shared_ptr<std::map<int, std::function<void()>>> resizeWatchers_ =
+        std::make_shared<std::map<int, std::function<void()>>>();
+    int nextWatch_ = 0;
     std::unique_ptr<ui::Control> panelBrowse_, browseToolbarHost_, navigationHost_, panelView_, viewToolbarHost_,
         viewClient_, panelViewMessages_, panelViewBottom_;
     std::unique_ptr<TTabStrip> tabBrowseModes_, tabViewModes_;

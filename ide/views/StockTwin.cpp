@@ -42,8 +42,12 @@ TStockTwinEditorAndHTML::TStockTwinEditorAndHTML(TAnt* node, bool singlePage, id
         std::string file = node->ParsedURL() ? node->ParsedURL()->GetLastTokenValue() : std::string();
         std::string dir = ants::ExtractFilePath(file);
         html_->SetBaseDirectory(dir.empty() ? ide::ToInternalPath(std::filesystem::current_path().string()) : dir);
+    } else {
+        design_ = std::make_unique<designer::TJavaVCDViewer>(node, pane);
+        bean_ = std::make_unique<designer::TJavaBeanViewer>(node, pane);
+        design_->Embedded = true;
+        bean_->Embedded = true;
     }
-    // The designer pages are not offered: no designer viewers are built here.
     editor_->Embedded = true;
     html_->Embedded = true;
     editor_->onViewChanged = [this] { ViewChanged(); };
@@ -53,6 +57,13 @@ TStockTwinEditorAndHTML::TStockTwinEditorAndHTML(TAnt* node, bool singlePage, id
         htmlPage_ = 0;
         sourcePage_ = singlePage ? -99 : 1;
         current_ = html_.get();
+    } else if (java && !java->IsClassFile() && !singlePage) {
+        tabTexts_ = {"Source", "Design", "Bean", "Doc"};
+        sourcePage_ = 0;
+        designPage_ = 1;
+        beanPage_ = 2;
+        htmlPage_ = 3;
+        current_ = editor_.get();
     } else if (java && !singlePage) {
         tabTexts_ = {"Source", "Doc"};
         sourcePage_ = 0;
@@ -67,50 +78,62 @@ TStockTwinEditorAndHTML::TStockTwinEditorAndHTML(TAnt* node, bool singlePage, id
 
 TStockTwinEditorAndHTML::~TStockTwinEditorAndHTML() {
     current_ = nullptr;
+    bean_.reset();
+    design_.reset();
     editor_.reset();
     html_.reset();
 }
 
 bool TStockTwinEditorAndHTML::IsHtmlFile() const { return GetAnt()->Kind() == ants::AntKind::HTMLFile; }
 
+std::vector<TAntViewer*> TStockTwinEditorAndHTML::Pages() const {
+    std::vector<TAntViewer*> pages{editor_.get(), html_.get()};
+    if (design_) pages.push_back(design_.get());
+    if (bean_) pages.push_back(bean_.get());
+    return pages;
+}
+
+int TStockTwinEditorAndHTML::IndexOf(TAntViewer* page) const {
+    if (page == editor_.get()) return sourcePage_;
+    if (page == design_.get()) return designPage_;
+    if (page == bean_.get()) return beanPage_;
+    return htmlPage_;
+}
+
 std::string TStockTwinEditorAndHTML::getMasterName() {
     // The pages' own masters are connected here, in this pane.
-    if (!html_->Master()) {
-        if (TAntMasterViewer* m = List().FindMasterViewer(GetPaneControl(), "IDE_HTML"))
-            html_->setMaster(m);
+    auto connect = [this](TAntViewer* page, const char* kind) {
+        if (!page || page->Master()) return;
+        if (TAntMasterViewer* m = List().FindMasterViewer(GetPaneControl(), kind))
+            page->setMaster(m);
         else
-            List().AddMasterViewer(GetPaneControl(), "IDE_HTML", html_->createMasterViewer());
-    }
+            List().AddMasterViewer(GetPaneControl(), kind, page->createMasterViewer());
+    };
+    connect(html_.get(), "IDE_HTML");
+    connect(design_.get(), "IDE_VCD");
+    connect(bean_.get(), "IDE_BeanQuiver");
     return editor_->getMasterName();
 }
 
 void TStockTwinEditorAndHTML::setup(ants::IPaneClient* toolbar, ants::IPaneClient* space, ants::IPaneStatus* status,
                                     ants::IPaneTabs* tabs) {
     TAntViewer::setup(toolbar, space, status, tabs);
-    editor_->setup(toolbar, space, status, tabs);
-    html_->setup(toolbar, space, status, tabs);
+    for (TAntViewer* page : Pages()) page->setup(toolbar, space, status, tabs);
 }
 
 void TStockTwinEditorAndHTML::show() {
     TAntViewer::show();
     current_->show();
-    int selected;
-    if (current_ == editor_.get()) {
-        html_->hide();
-        selected = sourcePage_;
-    } else {
-        editor_->hide();
-        selected = htmlPage_;
-    }
-    SetTabs(&tabTexts_, selected);
+    for (TAntViewer* page : Pages())
+        if (page != current_) page->hide();
+    SetTabs(&tabTexts_, IndexOf(current_));
     if (status_) status_->SetVisible(true);
     if (tabs_) tabs_->SetVisible(true);
     if (toolbar_) toolbar_->SetVisible(false);
 }
 
 void TStockTwinEditorAndHTML::hide() {
-    editor_->hide();
-    html_->hide();
+    for (TAntViewer* page : Pages()) page->hide();
     if (auto* v = editor_->EditView()) v->OnModified = nullptr;
 }
 
@@ -137,7 +160,13 @@ void TStockTwinEditorAndHTML::tabChanging(int index, bool& allow) {
     }
     ui::SetBusyCursor(true);
     try {
-        TAntViewer* page = index == sourcePage_ ? static_cast<TAntViewer*>(editor_.get()) : html_.get();
+        TAntViewer* page = html_.get();
+        if (index == sourcePage_)
+            page = editor_.get();
+        else if (index == designPage_ && design_)
+            page = design_.get();
+        else if (index == beanPage_ && bean_)
+            page = bean_.get();
         if (page != current_) {
             if (status_) status_->ClearPanels();
             if (page == html_.get() && !htmlLoaded_) {

@@ -1,6 +1,6 @@
 // The twin viewer of Java sources, HTML pages and IDL files: one viewer with
-// a page per tab (source, rendered page or the class's documentation), one
-// page shown at a time; and the viewer of a Java element, which shows its
+// a page per tab (source, rendered page or the class's documentation, and
+// for Java sources the visual and bean designers), one page shown at a time; and the viewer of a Java element, which shows its
 // file's twin viewer and moves to the element.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/ants/designer/JavaDesigners.h"
 #include "ide/views/StockEditor.h"
 #include "ide/views/StockHtml.h"
 
@@ -47,18 +48,28 @@ public:
 
     TStockEditor* EditorPage() const { return editor_.get(); }
     TStockHTMLViewer* HtmlPage() const { return html_.get(); }
+    designer::TJavaVCDViewer* DesignPage() const { return design_.get(); }
+    designer::TJavaBeanViewer* BeanPage() const { return bean_.get(); }
     TAntViewer* Current() const { return current_; }
     bool SourceShown() const { return current_ == editor_.get(); }
     const std::vector<std::string>& Tabs() const { return tabTexts_; }
     int SourcePageIndex() const { return sourcePage_; }
     int HtmlPageIndex() const { return htmlPage_; }
+    int DesignPageIndex() const { return designPage_; }
+    int BeanPageIndex() const { return beanPage_; }
     // The documentation of the Java class: the file found, or the fallback page.
     void FindDocumentation();
 
 private:
     bool IsHtmlFile() const;
+    // The pages present, source first.
+    std::vector<TAntViewer*> Pages() const;
+    int IndexOf(TAntViewer* page) const;
     std::unique_ptr<TStockEditor> editor_;
     std::unique_ptr<TStockHTMLViewer> html_;
+    // The designer pages: for every node that is not an HTML file.
+    std::unique_ptr<designer::TJavaVCDViewer> design_;
+    std::unique_ptr<designer::TJavaBeanViewer> bean_;
     TAntViewer* current_ = nullptr;
     bool singlePage_;
     bool htmlLoaded_ = false;

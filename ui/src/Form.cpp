@@ -23,6 +23,7 @@ public:
         if (form_ && form_->OnClose) form_->OnClose(*form_);
     }
     bool event(QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate && form_ && form_->OnActivate) form_->OnActivate(*form_);
         if (e->type() == QEvent::WindowDeactivate && form_ && form_->OnDeactivate) form_->OnDeactivate(*form_);
         return Bridged::event(e);
     }

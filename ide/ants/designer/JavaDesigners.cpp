@@ -1,6 +1,7 @@
 #include "ide/ants/designer/JavaDesigners.h"
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/WorkerActions.h"
 #include "ide/bridge/Interfaces.h"
 #include "ide/bridge/JniVM.h"
 #include "platform/Dispatcher.h"
@@ -129,10 +130,13 @@ TJavaDesignerMaster::TJavaDesignerMaster(TPaneControl* pane, bool visual)
     FillParent(*viewerHost_, pane);
     WatchHost(*viewerHost_, ViewerWindow);
     viewerHost_->OnResize = [](TJavaHostPanel&) {};  // the form's resize event asks (RequestHostedResize)
+    if (DesignerServices().watchFormResize)
+        unwatchResize_ = DesignerServices().watchFormResize(pane, [this] { RequestHostedResize(); });
 }
 
 TJavaDesignerMaster::~TJavaDesignerMaster() {
     *alive_ = false;
+    if (unwatchResize_) unwatchResize_();
     if (callbacks_) callbacks_->Detach();
     if (javaViewer_) {
         try {
@@ -291,7 +295,7 @@ void TJavaDesignerViewer::show() {
         m->URL = GetAnt()->URL();
         m->show();
     }
-    if (DesignerServices().designerShown) DesignerServices().designerShown(GetAnt());
+    if (ants::ICompletionEngine* engine = ants::CompletionEngine()) engine->ViewerOpened(GetAnt());
 }
 
 void TJavaDesignerViewer::hide() {
@@ -300,13 +304,12 @@ void TJavaDesignerViewer::hide() {
         m->URL = GetAnt()->URL();
         m->hide();
     }
-    if (DesignerServices().designerHidden) DesignerServices().designerHidden(GetAnt());
 }
 
 void TJavaDesignerViewer::activate(bool takeFocus, bool flag) {
     TAntViewer::activate(takeFocus, flag);
     if (auto* m = DesignerMaster()) m->ActivateViewer(takeFocus, flag);
-    if (DesignerServices().designerActivated) DesignerServices().designerActivated(GetAnt());
+    if (ants::ICompletionEngine* engine = ants::CompletionEngine()) engine->ViewerActivated(GetAnt());
 }
 
 }  // namespace ide::designer

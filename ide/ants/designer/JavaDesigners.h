@@ -36,8 +36,9 @@ struct TDesignerServices {
     std::function<ui::Control*()> structureArea;
     // The browser form is in a user move or resize.
     std::function<bool()> inSizeMove;
-    // The completion engine's notices.
-    std::function<void(TAnt* node)> designerShown, designerHidden, designerActivated;
+    // Calls onResize at every resize of the form holding the pane (also when
+    // a user resize ends, at maximise and restore); the answer ends the watch.
+    std::function<std::function<void()>(ui::Control* pane, std::function<void()> onResize)> watchFormResize;
 };
 TDesignerServices& DesignerServices();
 
@@ -118,6 +119,7 @@ private:
     bool visual_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the Edit command handlers
     std::unique_ptr<TJavaHostPanel> viewerHost_, structureHost_;
+    std::function<void()> unwatchResize_;
     bridge::ComPtr<bridge::JavaMasterViewer> javaViewer_;
     bridge::ComPtr<TJavaMasterViewerCallbacks> callbacks_;
 };

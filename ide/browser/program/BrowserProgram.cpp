@@ -1,6 +1,7 @@
 #include "ide/browser/program/BrowserProgram.h"
 
 #include "ide/views/ViewerServices.h"
+#include "ide/ants/designer/JavaDesigners.h"
 #include "ui/Dialog.h"
 #include "ui/StdCtrls.h"
 
@@ -249,6 +250,30 @@ BrowserFactory MakeBrowserFactory(TBrowserProgramContext ctx) {
         if (auto* f = frame()) f->Commands().Execute("ViewToggleCurtain");
     };
     vs.message = [](const std::string& caption, const std::string& text) { ui::ShowErrorBox(caption, text); };
+    auto current = [] { return BrowserHost().currentBrowser ? BrowserHost().currentBrowser() : nullptr; };
+    vs.contextHasCurrent = [current] {
+        TBrowseForm* b = current();
+        return !b || b->Intf().GetContextCurrent() != nullptr;
+    };
+    // What the designer pages ask of the browser window.
+    designer::TDesignerServices& ds = designer::DesignerServices();
+    ds.showDesignerMessagePage = [current] {
+        if (TBrowseForm* b = current()) b->Intf().ShowDesignMessages();
+    };
+    ds.projectUrl = [current]() -> std::string {
+        TBrowseForm* b = current();
+        ants::TAnt_Project* p = b ? b->GetProject() : nullptr;
+        return p ? p->URL() : std::string();
+    };
+    ds.structureArea = [current]() -> ui::Control* {
+        TBrowseForm* b = current();
+        TBrowserBaseContext* c = b ? b->Intf().CurrentContextObject() : nullptr;
+        return c ? &c->StructureTree() : nullptr;
+    };
+    ds.watchFormResize = [](ui::Control* pane, std::function<void()> onResize) -> std::function<void()> {
+        TBrowseForm* b = TBrowseForm::OfPane(pane);
+        return b ? b->WatchResize(std::move(onResize)) : std::function<void()>();
+    };
     if (auto* o = ctx.options ? ctx.options() : nullptr) {
         h.nonRootReadOnly = o->NonRootReadOnly;
         h.dirViewReadOnly = o->DirViewReadOnly;

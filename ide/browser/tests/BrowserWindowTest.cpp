@@ -365,3 +365,50 @@ TEST(BrowserIds, AreSerialAndNeverReused) {
 }
 
 }  // namespace browsertest
+
+namespace browsertest {
+
+// The designer pages watch the resizes of the form that holds their pane: an
+// ended watch, or one that outlived its form, is not called again. The
+// window's activation (by the window system, as a click inside it gives it)
+// is told once until another window is activated, though the form's focus
+// reports it too.
+TEST_F(BrowserTest, ResizeWatchesFollowTheFormAndAnActivationIsToldOnce) {
+    TBrowseForm& b = Open();
+    TBrowserTab* tab = b.Intf().GetCurrentTab();
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(TBrowseForm::OfPane(tab->ContentPanel()), &b);
+    EXPECT_EQ(TBrowseForm::OfPane(&b.ViewClient()), nullptr);
+    int calls = 0;
+    auto unwatch = b.WatchResize([&] { ++calls; });
+    b.SetBounds(40, 40, 900, 600);
+    ui::ProcessEvents();
+    EXPECT_GE(calls, 1);
+    int seen = calls;
+    unwatch();
+    b.SetBounds(40, 40, 1000, 640);
+    ui::ProcessEvents();
+    EXPECT_EQ(calls, seen);
+
+    int told = 0, left = 0;
+    TBrowseForm::AddinHooks.activation = [&](TBrowseForm&, bool active) { ++(active ? told : left); };
+    ui::Form other;
+    other.SetBounds(100, 100, 200, 100);
+    other.Show();
+    other.Activate();
+    ASSERT_TRUE(ui::RunUntil([&] { return left == 1; }, 2000));
+    EXPECT_EQ(told, 0);
+    b.Activate();
+    ASSERT_TRUE(ui::RunUntil([&] { return told == 1; }, 2000)) << told;
+    b.DoEnter();
+    ui::ProcessEvents();
+    EXPECT_EQ(told, 1);
+    TBrowseForm::AddinHooks = {};
+
+    auto late = b.WatchResize([&] { ++calls; });
+    browser.reset();
+    late();  // the form has gone: nothing to end
+    EXPECT_EQ(TBrowseForm::OfPane(nullptr), nullptr);
+}
+
+}  // namespace browsertest

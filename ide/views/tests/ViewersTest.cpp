@@ -18,7 +18,9 @@
 #include "ide/ants/filenodes/TextFileNode.h"
 #include "ide/common/printing/PrintSel.h"
 #include "ide/editor/EditReader.h"
+#include "ide/editor/completion/engine/Kenwiseful.h"
 #include "ide/util/PathForm.h"
+#include "ide/util/Worker.h"
 #include "ide/util/PathList.h"
 #include "ide/views/PaneControls.h"
 #include "ide/views/StockEditor.h"
@@ -281,14 +283,14 @@ TEST_F(ViewersTest, TheTwinSwitchesBetweenPageAndSourceAndRendersEditsAgain) {
     page->setModified(false);
 }
 
-TEST_F(ViewersTest, AJavaSourceOffersSourceAndDocWithTheFallbackPage) {
+TEST_F(ViewersTest, AJavaSourceOffersSourceDesignersAndDocWithTheFallbackPage) {
     TAnt* main = Node("samples/src/sample/calc/Main.java");
     auto* twin = dynamic_cast<TStockTwinEditorAndHTML*>(Show(main, *pane1));
     ASSERT_TRUE(twin);
-    EXPECT_EQ(pane1->tabs.texts, (std::vector<std::string>{"Source", "Doc"}));
+    EXPECT_EQ(pane1->tabs.texts, (std::vector<std::string>{"Source", "Design", "Bean", "Doc"}));
     EXPECT_TRUE(twin->SourceShown());
     EXPECT_EQ(twin->GetLineText(1), "package sample.calc;");
-    pane1->tabs.Select(1);
+    pane1->tabs.Select(3);
     ui::ProcessEvents();
     EXPECT_FALSE(twin->SourceShown());
     EXPECT_NE(twin->HtmlPage()->HtmlMaster()->View().PlainText().find("No documentation was found"), std::string::npos);
@@ -301,12 +303,67 @@ TEST_F(ViewersTest, AJavaSourceOffersSourceAndDocWithTheFallbackPage) {
     List().DropAntFromPane(&pane1->control, main);
     auto* twin2 = dynamic_cast<TStockTwinEditorAndHTML*>(Show(main, *pane1));
     ASSERT_TRUE(twin2);
-    pane1->tabs.Select(1);
+    pane1->tabs.Select(3);
     ui::ProcessEvents();
     EXPECT_NE(twin2->HtmlPage()->HtmlMaster()->View().PlainText().find("Class Main"), std::string::npos);
     EXPECT_TRUE(twin2->GotoAnchor("_top_"));
     List().DropAntFromPane(&pane1->control, main);
     ide::SetDirectoryCache(nullptr);
+}
+
+// The designer pages of a Java source, reached by their tabs: refused while a
+// compile runs, nothing without a current node in the browser, and shown
+// (no designer on the Java side in this test: empty hosts) with the edit
+// commands of the visual designer and the completion engine's research of
+// the file paused until the source page is back.
+TEST_F(ViewersTest, TheDesignerPagesAreRefusedWhileCompilingAndPauseCompletion) {
+    TAnt* main = Node("samples/src/sample/calc/Main.java");
+    auto* twin = dynamic_cast<TStockTwinEditorAndHTML*>(Show(main, *pane1));
+    ide::editor::completion::TKenwiseful engine;
+    SetCompletionEngine(&engine);
+    engine.SetCurrentFile(main);
+    ASSERT_TRUE(twin && twin->DesignPage() && twin->BeanPage());
+    ASSERT_EQ(twin->DesignPageIndex(), 1);
+    ASSERT_EQ(twin->BeanPageIndex(), 2);
+    bool compiling = true, hasCurrent = true;
+    ViewerServices().isCompiling = [&] { return compiling; };
+    ViewerServices().contextHasCurrent = [&] { return hasCurrent; };
+    pane1->tabs.Select(1);
+    EXPECT_EQ(messages, std::vector<std::string>{"Error: Cannot switch to designer while compiling."});
+    EXPECT_TRUE(twin->SourceShown());
+    compiling = false;
+    hasCurrent = false;
+    pane1->tabs.Select(1);
+    EXPECT_TRUE(twin->SourceShown());  // the browser has no current node
+    EXPECT_FALSE(engine.ResearchSuspended());
+
+    hasCurrent = true;
+    pane1->tabs.Select(1);
+    ui::ProcessEvents();
+    EXPECT_EQ(twin->Current(), twin->DesignPage());
+    EXPECT_TRUE(engine.ResearchSuspended());
+    auto* design = dynamic_cast<ide::designer::TJavaDesignerMaster*>(twin->DesignPage()->Master());
+    ASSERT_TRUE(design);
+    EXPECT_TRUE(design->ViewerHost()->Visible());
+    EXPECT_EQ(design->ViewerWindow, 0u);
+    EXPECT_TRUE(List().Handlers().cut);
+    EXPECT_FALSE(List().Handlers().selectAll);
+    EXPECT_FALSE(List().Handlers().find);
+
+    pane1->tabs.Select(2);
+    EXPECT_EQ(twin->Current(), twin->BeanPage());
+    EXPECT_FALSE(design->ViewerHost()->Visible());
+    EXPECT_FALSE(List().Handlers().cut);
+
+    pane1->tabs.Select(0);
+    EXPECT_TRUE(twin->SourceShown());
+    EXPECT_FALSE(engine.ResearchSuspended());
+    EXPECT_TRUE(List().Handlers().undo);
+    List().DropAntFromPane(&pane1->control, main);
+    // The research queued on resuming holds the node: dropped, as no worker runs here.
+    engine.SetCurrentFile(nullptr);
+    ide::WorkerFlush(true, true, false);
+    SetCompletionEngine(nullptr);
 }
 
 TEST_F(ViewersTest, TheEmptyViewerClearsTabsAndCommands) {
@@ -384,7 +441,7 @@ TEST_F(ViewersTest, AnElementMovesTheSourceOrFindsItsAnchorInTheDocumentation) {
     EXPECT_EQ(twin->GetCaretLine(), 6);
     EXPECT_EQ(twin->EditorPage()->Buffer()->LocatedLine(), 6);
     // On the documentation: getName() finds #Name, addFooListener(Object) #Foo, the class #_top_.
-    pane1->tabs.Select(1);
+    pane1->tabs.Select(twin->HtmlPageIndex());
     ui::ProcessEvents();
     ui::HtmlView& view = twin->HtmlPage()->HtmlMaster()->View();
     ASSERT_NE(view.PlainText().find("Class Bean"), std::string::npos);

@@ -92,6 +92,12 @@ protected:
         ui::RunFor(100);
         DesignerServices() = {};
         DesignerServices().structureArea = [this] { return structureArea.get(); };
+        // The form's resize event, as the browser gives it: the master watches from its start to its end.
+        DesignerServices().watchFormResize = [this](ui::Control* watched, std::function<void()> fn) {
+            EXPECT_EQ(watched, pane.get());
+            formResized = std::move(fn);
+            return std::function<void()>([this] { formResized = nullptr; });
+        };
         node = hill.Factory().GetAnt(ide::ToInternalPath((dir / "Frame1.java").string()));
         node->IncUsage();
         TakeLog();
@@ -126,13 +132,11 @@ protected:
     Status status;
     std::unique_ptr<ide::ants::TAntViewer> viewer;
     std::unique_ptr<ide::ants::TAntMasterViewer> master;
+    std::function<void()> formResized;
 };
 
 TEST_F(DesignerViewersTest, TheVisualDesignerComesUpInItsHostsAndTakesTheEditCommands) {
-    std::vector<ide::ants::TAnt*> shown;
-    DesignerServices().designerShown = [&](ide::ants::TAnt* n) { shown.push_back(n); };
     TJavaDesignerMaster* m = Open(true);
-    EXPECT_EQ(shown, std::vector<ide::ants::TAnt*>{node});
     ASSERT_TRUE(ui::RunUntil([&] { return m->ViewerWindow != 0 && m->StructureWindow != 0; }, 5000));
     EXPECT_TRUE(m->ViewerHost()->IsHosted(m->ViewerWindow));
     EXPECT_TRUE(m->StructureHost()->IsHosted(m->StructureWindow));
@@ -164,9 +168,11 @@ TEST_F(DesignerViewersTest, TheVisualDesignerComesUpInItsHostsAndTakesTheEditCom
     viewer->hide();
     EXPECT_EQ(TakeLog(), "print\n");
     EXPECT_FALSE(m->ViewerHost()->Visible());
+    ASSERT_TRUE(formResized);
     viewer.reset();
     master.reset();
     EXPECT_EQ(TakeLog(), "close\n");
+    EXPECT_FALSE(formResized);  // its end stopped the watch
 }
 
 TEST_F(DesignerViewersTest, TheBeanDesignerHasOneWindowAndNoEditCommands) {
@@ -236,7 +242,8 @@ TEST_F(DesignerViewersTest, DuringAUserResizeOnlyTheFormsResizeEventAsksForSizes
     ui::RunFor(200);
     EXPECT_EQ(updates, 0);
     // The form's resize events while it is dragged: one size change.
-    for (int i = 0; i < 10; ++i) m->RequestHostedResize();
+    ASSERT_TRUE(formResized);
+    for (int i = 0; i < 10; ++i) formResized();
     ui::RunFor(200);
     EXPECT_EQ(updates, 1);
     int w = 0, h = 0;

@@ -239,7 +239,7 @@ TEST(CompletionOptionsRoad, AnotherProjectOpenedCompletesOnlyItsOwnClasses) {
     // The first click may only bring the window forward.
     for (int attempt = 0; attempt < 3 && !control; ++attempt) {
         std::optional<std::pair<int, int>> row;
-        ASSERT_TRUE(Session::WaitUntil([&] { return (row = RowPoint(s, "UseB.java")).has_value(); }, 10s));
+        ASSERT_TRUE(Session::WaitUntil([&] { return (row = RowPoint(s, "UseB.java", "other.jpr")).has_value(); }, 10s));
         s.ClickAt(row->first, row->second);
         control = s.WaitFor(editor, 5s);
     }

@@ -33,8 +33,10 @@ inline std::vector<std::string> TreeRows(Session& s) {
 }
 
 // A navigation tree row by its text, as a point on the screen over its text;
-// none when no shown tree has it.
-inline std::optional<std::pair<int, int>> RowPoint(Session& s, const std::string& text) {
+// none when no shown tree has it. With several browser windows, `window` (a
+// part of the title) names the one whose tree is meant.
+inline std::optional<std::pair<int, int>> RowPoint(Session& s, const std::string& text,
+                                                   const std::string& window = "") {
     for (const Session::Target& t : s.Targets()) {
         if (t.name != "NavigationTree") continue;
         auto found = s.TestRequest(t.handle, kFindRow, {{"ItemText", text}});
@@ -44,7 +46,8 @@ inline std::optional<std::pair<int, int>> RowPoint(Session& s, const std::string
         if (std::sscanf(row["ItemRect"].c_str(), "%d,%d,%d,%d", &l, &top, &r, &b) != 4) continue;
         int indent = row.count("ItemIndent") ? std::atoi(row["ItemIndent"].c_str()) : 0;
         for (const Widget& w : s.Widgets())
-            if (w.name == "NavigationTree" && w.kind.find("Tree") != std::string::npos && w.width > 0)
+            if (w.name == "NavigationTree" && w.kind.find("Tree") != std::string::npos && w.width > 0 &&
+                w.windowTitle.find(window) != std::string::npos)
                 return std::make_pair(w.x + 1 + l + 20 * (indent + 1) + 20, w.y + 1 + (top + b) / 2);
     }
     return std::nullopt;

@@ -7,6 +7,9 @@ import java.awt.Font;
 import java.awt.Frame;
 import java.awt.Graphics;
 import java.awt.List;
+import java.awt.Point;
+import java.awt.event.MouseAdapter;
+import java.awt.event.MouseEvent;
 
 import com.corvane.javaport.AwtWindowHook;
 
@@ -179,6 +182,22 @@ public class JavaMasterViewerImpl implements JavaMasterViewer {
     /** The design surface: a form with a button and a text field on a dotted grid. */
     static class Surface extends Canvas {
         String url = "";
+        int clicks = 0;
+
+        Surface() {
+            // A press is told on standard output, where the program's user (a test) reads it.
+            addMouseListener(new MouseAdapter() {
+                public void mousePressed(MouseEvent e) {
+                    clicks++;
+                    Point at = getLocationOnScreen();
+                    System.out.println("designer: surface pressed at " + e.getX() + "," + e.getY() + " on screen "
+                            + (at.x + e.getX()) + "," + (at.y + e.getY()) + " size " + getSize().width + "x"
+                            + getSize().height);
+                    System.out.flush();
+                    repaint();
+                }
+            });
+        }
 
         public void paint(Graphics g) {
             int w = getSize().width, h = getSize().height;
@@ -212,6 +231,10 @@ public class JavaMasterViewerImpl implements JavaMasterViewer {
             g.drawString("textField1", 46, 116);
             g.setColor(new Color(0x606060));
             g.drawString(url, 24, h - 10);
+            if (clicks > 0) {
+                g.setColor(new Color(0xA02020));
+                g.drawString("pressed " + clicks + (clicks == 1 ? " time" : " times"), 24, h - 28);
+            }
         }
     }
 }
