@@ -390,6 +390,8 @@ uint32_t W32Proc::handleLoadDll(W32Thread* t, const DebugEvent& ev) {
     DBK_LOG(" uniRC %d strCount %d imageName(0x%x)<%s> base 0x%x fUnicode %d", 1, int(name.size()), at,
             name.c_str(), ev.dll.base, int(ev.dll.unicode));
     ModuleRecord* rec = addPEFile(ev.dll.base, name);
+    // The Java evaluator of a program on the classic VM waits for the VM library.
+    if (rec && javaEvaluator) javaEvaluator->handleNewPEFile(rec);
     // Breakpoints waiting for this module bind now (the ones made before the
     // program ran are planted at its first instruction).
     if (rec && !firstInstrAddr)
@@ -671,7 +673,10 @@ uint32_t W32Proc::firstInstrCallback(uint32_t addr, uintptr_t, IProc* proc, IThr
     DBK_LOG("firstInstrHndlr stopped at 0x%x", addr);
     if (p->makerImage_) p->addPEFile(p->imageBase_, p->path, true);
     uint32_t answer = 1;
-    if (!p->clntOps) {
+    if (p->javaEvaluator) {
+        // A Java program's first stop is its main's first line, not the host's entry.
+        answer = 0;
+    } else if (!p->clntOps) {
         DBK_ASSERT_TEXT("process callBacks not defined");
     } else {
         p->clntOps->stopOnFirstAddr(addr, thread, &answer);

@@ -1,0 +1,55 @@
+// A JDK 1.1 program in the kernel session: the VM host runs as an ordinary
+// native debuggee (W32Proc) and JavaSessionEvaluator11 is that process's
+// evaluator of kind 3. When the VM library loads, the evaluator finds the
+// library's event record, starts its event handler and keeps an address
+// break of the process on the record's stub; each hit is one VM event,
+// handled on the IDE thread inside the process's event handling.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "IEvaluator.h"
+#include "JavaEvaluator11.h"
+
+namespace dbk {
+class W32Proc;
+}
+
+namespace jvmdbk {
+
+class JavaSessionEvaluator11 : public dbk::IEvaluator, public JavaHost11, private VmMemory11 {
+public:
+    JavaSessionEvaluator11(dbk::W32Proc* proc, std::string hostPath, std::string vmParams);
+    ~JavaSessionEvaluator11() override;
+
+    JavaEvaluator11& core() { return core_; }
+    JavaEvHndlr11* handler() { return handler_.get(); }
+    // Whether the VM's events reach the kernel (the record was found and armed).
+    bool eventsActive() const { return active_; }
+
+    // A module was loaded into the host: the VM library arms the events.
+    void handleNewPEFile(void* module) override;
+
+    // JavaHost11
+    VmMemory11& memory() override { return *this; }
+    bool hasThread(uint32_t osId) override;
+    void consoleOutput(bool toStderr, uint32_t osId, const std::string& text) override;
+
+private:
+    uint32_t read(uint32_t addr, void* buf, uint32_t n) override;
+    uint32_t write(uint32_t addr, const void* buf, uint32_t n) override;
+    static uint32_t stubHit(uint32_t addr, uintptr_t context, dbk::IProc* proc, dbk::IThread* thread);
+    uint32_t onStub(dbk::IThread* thread);
+
+    dbk::W32Proc* proc_;
+    JavaEvaluator11 core_;
+    std::unique_ptr<JavaEvHndlr11> handler_;
+    bool active_ = false;
+};
+
+// Makes the Java starter hand programs to the JDK 1.1 path when the session's
+// Java back-end option is 3; hostPath is the VM host (crvdbkjv).
+void dbkInstallJava11Debuggee(const std::string& hostPath, const std::string& vmParams = "");
+
+}  // namespace jvmdbk

@@ -1,0 +1,170 @@
+// A JDK 1.1 program in the kernel session: the VM host (the stand-in classic
+// VM of ../../classicvm) runs under qemu-i386 as the session's native
+// debuggee, with the JDK 1.1 evaluator as its evaluator of kind 3.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DbkIntf.h"
+#include "IDbk.h"
+#include "IThread.h"
+#include "IdeDouble.h"
+#include "JavaProc.h"
+#include "JavaProc11.h"
+#include "TraceFixture.h"
+#include "W32Proc.h"
+
+namespace {
+
+using namespace dbk;
+using namespace dbktest;
+using jvmdbk::JavaSessionEvaluator11;
+
+uint32_t lineOf(const std::string& path, const std::string& text) {
+    std::ifstream in(path);
+    std::string line;
+    for (uint32_t n = 1; std::getline(in, line); n++)
+        if (line.find(text) != std::string::npos) return n;
+    return 0;
+}
+
+class Java11Session : public TraceDir {
+public:
+    void SetUp() override {
+        TraceDir::SetUp();
+        if (!CLASSICVM_HAVE) GTEST_SKIP() << "no stand-in VM, qemu-i386 or javap";
+        dbkInstallNativeDebuggee();
+        jvmdbk::dbkInstallJava11Debuggee(std::string(CLASSICVM_DIR) + "/crvdbkjv");
+        s = new IDbk;
+        s->start(&ide.session);
+        setOption(DbkOpt_JAVA_EVALUATOR_KIND, 3);
+        const std::string params = std::string("-classpath ") + CLASSICVM_CLASSES;
+        DbkOpt o;
+        o.id = DbkOpt_JAVA_VM_PARAMS;
+        o.value = 1;
+        o.text = const_cast<char*>(params.c_str());
+        DbkRc rc;
+        s->setOpt(&o, &rc);
+    }
+    void TearDown() override {
+        if (s) {
+            DbkRc rc;
+            s->destruct(&rc);
+            s->Release();
+            EXPECT_EQ(dbkLiveObjects().load(), 0);
+        }
+        jvmdbk::dbkSetJava11Starter(nullptr);
+        dbkSetNativeStarters(nullptr, nullptr);
+        TraceDir::TearDown();
+    }
+    void setOption(uint32_t id, uint32_t value) {
+        DbkOpt o;
+        o.id = id;
+        o.value = value;
+        DbkRc rc;
+        s->setOpt(&o, &rc);
+    }
+    template <class Done>
+    bool serve(Done done) {
+        for (int i = 0; i < 600 && !done(); ++i) {
+            uint32_t made = 0;
+            s->waitForNextCallback(50, &made);
+        }
+        return done();
+    }
+    DbkRc create(const std::string& path, const std::string& args, W32Proc** out) {
+        DbkProcId_t id = 0;
+        DbkRc rc;
+        s->createProcess(&id, &ide.proc, 0, path.c_str(), args.c_str(), nullptr, nullptr, &rc);
+        *out = nullptr;
+        if (!id) return rc;
+        IDbkProc* p = nullptr;
+        DbkRc got;
+        s->getProc(id, &p, &got);
+        *out = static_cast<W32Proc*>(p);  // the test holds a reference
+        return rc;
+    }
+    // The console records of the process's event log, in order.
+    static std::vector<std::string> consoleLines(IProc* p, uint32_t kind) {
+        std::vector<std::string> out;
+        if (p->eventLog.isEmpty()) return out;
+        EventBuf::Cursor c = p->eventLog.bottomMark(), next;
+        for (;;) {
+            const char* rec = p->eventLog.payloadOf(c);
+            uint32_t k = 0;
+            std::memcpy(&k, rec + 4, 4);
+            if (k == kind) out.emplace_back(rec + 16, strnlen(rec + 16, 256));
+            if (!p->eventLog.findEvent(c, &next) || next.samePlace(p->eventLog.topMark())) break;
+            c = next;
+        }
+        return out;
+    }
+    IdeDouble ide;
+    IDbk* s = nullptr;
+};
+
+TEST_F(Java11Session, TheProgramStopsAtMainsFirstLineAndRunsToItsEnd) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Counter.class", "one", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(ide.log.has("ntfyEvaluatorDelta(3,1)"));
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    IEvaluator* k3 = p->findEvaluator(DbkEval_JAVA, false);
+    EXPECT_EQ(k3, ev);
+
+    // The VM library's load armed the events; the first stop is main's first
+    // line, offered to the IDE as the program's first stop.
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u);
+    EXPECT_TRUE(ev->eventsActive());
+    EXPECT_EQ(ide.log.count("stopOnFirstAddr(0x8"), 1u);
+    EXPECT_EQ(ide.log.count("stopOnFirstAddr"), 1u);  // not the host's entry
+    ASSERT_TRUE(ev->core().files().classByName("jdk11.Counter"));
+    jvmdbk::JavaThread11* mainThread = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") mainThread = t.get();
+    ASSERT_TRUE(mainThread);
+    IThread* host = p->findThreadByOsThread(mainThread->osId);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->state, DbkTState_STOPPED);
+    EXPECT_TRUE(host->whyStopped & DbkTStop_AT_BP);
+    auto frames = ev->core().readFrames(*mainThread);
+    ASSERT_FALSE(frames.empty());
+    ASSERT_TRUE(frames[0].method);
+    EXPECT_EQ(frames[0].method->name, "main");
+    const auto at = ev->core().findSourceLine(ev->core().frameCodeAddr(frames[0]));
+    EXPECT_EQ(at.line, lineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Counter.java", "Counter c = new Counter(3);"));
+    EXPECT_STREQ(ev->core().getFileName(at.fileIndex), "jdk11\\Counter.java");
+
+    // Run on: the console lines reach the process's event log and the
+    // program ends with its exit code.
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(rc.isOk() || rc.isPending()) << rc.code();
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    EXPECT_GE(ide.log.count("ntfyNewEventLogData"), 6u);
+    EXPECT_EQ(consoleLines(p, 0x8000), (std::vector<std::string>{"counter start\n", "26\n", "-7\n", "10000000001\n",
+                                                                  "worker ran 3\n", "counter done\n"}));
+    p->Release();
+}
+
+TEST_F(Java11Session, PathsThatCannotStartAreError24) {
+    // A class without main, and an applet page (no applet viewer).
+    for (const std::string path :
+         {std::string(CLASSICVM_CLASSES) + "/jdk11/Worker.class", (dir_ / "page.html").string()}) {
+        if (path.ends_with(".html")) std::ofstream(path) << "<applet code=X.class></applet>\n";
+        W32Proc* p = nullptr;
+        DbkRc rc = create(path, "", &p);
+        EXPECT_TRUE(rc.isError()) << path;
+        EXPECT_EQ(rc.code(), uint32_t(DBKERR_JAVA_PATH)) << path;
+        EXPECT_FALSE(p) << path;
+    }
+}
+
+}  // namespace
