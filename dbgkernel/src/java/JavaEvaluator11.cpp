@@ -521,12 +521,12 @@ uint32_t JavaEvaluator11::isClassDerived(const std::string& a, const std::string
     return 1;
 }
 
-bool JavaEvHndlr11::start() {
+bool JavaEvReader11::start() {
     if (!eventAddr_ || !ev_.host()) {
         DBK_LOG("(evNtfyAddr)");
         return false;
     }
-    DBK_LOG("JavaEvHndlr11::start evNtfyAddr 0x%x", eventAddr_);
+    DBK_LOG("JavaEvReader11::start evNtfyAddr 0x%x", eventAddr_);
     const uint8_t one[4] = {1, 0, 0, 0};
     if (ev_.host()->memory().write(eventAddr_ + cvm::kEventActive, one, 4) != 4) {
         DBK_LOG("(nWritten == sizeof(dw1) )");
@@ -535,7 +535,7 @@ bool JavaEvHndlr11::start() {
     return true;
 }
 
-JavaEvHndlr11::Decision JavaEvHndlr11::advance(uint32_t osId) {
+JavaEvReader11::Decision JavaEvReader11::advance(uint32_t osId) {
     uint8_t rec[cvm::kEventRecordSize] = {};
     if (ev_.host()->memory().read(eventAddr_, rec, sizeof rec) != sizeof rec) {
         DBK_COMMON_FAIL("( nRead == sizeof( JVMDebugEvent_t ))");
@@ -562,7 +562,7 @@ JavaEvHndlr11::Decision JavaEvHndlr11::advance(uint32_t osId) {
     return Decision::Continue;
 }
 
-JavaEvHndlr11::Decision JavaEvHndlr11::breakpoint(uint32_t osId, const uint32_t* arg) {
+JavaEvReader11::Decision JavaEvReader11::breakpoint(uint32_t osId, const uint32_t* arg) {
     JavaThread11* t = ev_.threadOf(osId);
     if (!t) DBK_COMMON_FAIL("(evThread)");
     if (ev_.firstStop) ev_.firstStop = false;
@@ -584,7 +584,7 @@ JavaEvHndlr11::Decision JavaEvHndlr11::breakpoint(uint32_t osId, const uint32_t*
     return Decision::Stop;
 }
 
-void JavaEvHndlr11::opcodeChange(uint32_t osId, const uint32_t* arg) {
+void JavaEvReader11::opcodeChange(uint32_t osId, const uint32_t* arg) {
     if (!ev_.threadOf(osId)) DBK_COMMON_FAIL("(evThread)");
     DBK_LOG("JVMEvent_OPCODE_CHANGE addr 0x%x", arg[0]);
     if (JavaCodeBreak11* b = ev_.breakAt(arg[0])) {
@@ -593,7 +593,7 @@ void JavaEvHndlr11::opcodeChange(uint32_t osId, const uint32_t* arg) {
     }
 }
 
-JavaEvHndlr11::Decision JavaEvHndlr11::exception(uint32_t osId, const uint32_t* arg) {
+JavaEvReader11::Decision JavaEvReader11::exception(uint32_t osId, const uint32_t* arg) {
     JavaThread11* t = ev_.threadOf(osId);
     if (!t) return Decision::Continue;
     DBK_LOG("JVMEvent_EXCEPTION thread %s catchPC 0x%x rawAddr 0x%x", t->name.c_str(), arg[1], arg[0]);
@@ -612,11 +612,11 @@ JavaEvHndlr11::Decision JavaEvHndlr11::exception(uint32_t osId, const uint32_t* 
     return Decision::Stop;
 }
 
-bool JavaEvHndlr11::readSysThread(uint32_t addr, uint8_t* rec) {
+bool JavaEvReader11::readSysThread(uint32_t addr, uint8_t* rec) {
     return addr && ev_.host()->memory().read(addr, rec, cvm::kSysThreadSize) == cvm::kSysThreadSize;
 }
 
-void JavaEvHndlr11::initEvent(const uint32_t* arg) {
+void JavaEvReader11::initEvent(const uint32_t* arg) {
     VmMemory11& mem = ev_.host()->memory();
     ev_.singleStepWordAddr = arg[0];
     uint32_t count = arg[2];
@@ -644,7 +644,7 @@ void JavaEvHndlr11::initEvent(const uint32_t* arg) {
     }
 }
 
-void JavaEvHndlr11::threadDelta(uint32_t osId, const uint32_t* arg) {
+void JavaEvReader11::threadDelta(uint32_t osId, const uint32_t* arg) {
     DBK_LOG("JVMEvent_THREAD_DELTA isCreate %u", arg[0]);
     uint8_t rec[cvm::kSysThreadSize];
     if (!readSysThread(arg[1], rec)) return;
@@ -656,7 +656,7 @@ void JavaEvHndlr11::threadDelta(uint32_t osId, const uint32_t* arg) {
     }
 }
 
-void JavaEvHndlr11::output(uint32_t osId, const uint32_t* arg) {
+void JavaEvReader11::output(uint32_t osId, const uint32_t* arg) {
     DBK_LOG("System Output");
     uint32_t n = std::min(arg[2], cvm::kMaxOutput);
     if (!arg[1] || !n) return;

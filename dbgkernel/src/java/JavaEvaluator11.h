@@ -5,7 +5,7 @@
 // JavaEvaluator11 rewrites the program's path and arguments to start the VM
 // host, owns the class tables (JavaFiles11), the VM-wide single-step word and
 // the Java threads the VM reported, and decodes Java code addresses.
-// JavaEvHndlr11 handles one VM event each time a thread stops at the event
+// JavaEvReader11 handles one VM event each time a thread stops at the event
 // record's stub: it reads the record and acts on it through the evaluator
 // and the evaluator's host (JavaHost11, the process that runs the VM).
 #pragma once
@@ -181,9 +181,9 @@ private:
     std::vector<JavaCodeBreak11> breaks_;
 };
 
-class JavaEvHndlr11 {
+class JavaEvReader11 {
 public:
-    JavaEvHndlr11(JavaEvaluator11& ev, uint32_t eventRecordAddr) : ev_(ev), eventAddr_(eventRecordAddr) {}
+    JavaEvReader11(JavaEvaluator11& ev, uint32_t eventRecordAddr) : ev_(ev), eventAddr_(eventRecordAddr) {}
 
     // Writes 1 into the record's first word; false when that fails or the
     // library has no record (the program then runs without Java events).

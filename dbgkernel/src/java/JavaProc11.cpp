@@ -6,6 +6,7 @@
 #include "DbkClntOps.h"
 #include "DbkTrace.h"
 #include "ElfImage.h"
+#include "ITContext.h"
 #include "IThread.h"
 #include "IDbk.h"
 #include "JavaProc.h"
@@ -76,7 +77,8 @@ JavaSessionEvaluator11::~JavaSessionEvaluator11() = default;
 
 void JavaSessionEvaluator11::handleNewPEFile(void* module) {
     auto* m = static_cast<dbk::ModuleRecord*>(module);
-    if (!m || handler_ || !core_.isVmLibrary(m->fullPath)) return;
+    if (!m || seenVm_ || !core_.isVmLibrary(m->fullPath)) return;
+    seenVm_ = true;
     // The class tables start with the VM (they know the main class's name by now).
     core_.attach(this);
     std::string error;
@@ -85,38 +87,100 @@ void JavaSessionEvaluator11::handleNewPEFile(void* module) {
     // The record's address: the module's base is its load bias plus the
     // file's image base.
     const uint32_t addr = rec && rec->defined ? m->base - elf->imageBase() + rec->value : 0;
-    handler_ = std::make_unique<JavaEvHndlr11>(core_, addr);
-    active_ = addr && handler_->start();
-    if (active_) active_ = proc_->breaks().add(handler_->stubAddr(), stubHit, uintptr_t(this), nullptr)->isSet();
+    if (!addr) DBK_LOG("JavaEvaluator11::handleNewPEFile (evNtfyAddr) %s", m->fullPath.c_str());
+    auto* h = new JavaEvHndlr11(*this, proc_, addr);
+    proc_->evHndlrs.addHndlr(h);   // a handler that could not start is gone again
+    if (proc_->evHndlrs.contains(h)) handler_ = h;
+    active_ = handler_ != nullptr;
     DBK_LOG("JavaEvaluator11::handleNewPEFile %s event record 0x%x active %d", m->fullPath.c_str(), addr,
             int(active_));
 }
 
-uint32_t JavaSessionEvaluator11::stubHit(uint32_t, uintptr_t context, dbk::IProc*, dbk::IThread* thread) {
-    return reinterpret_cast<JavaSessionEvaluator11*>(context)->onStub(thread);
+JavaEvHndlr11::JavaEvHndlr11(JavaSessionEvaluator11& ev, dbk::W32Proc* proc, uint32_t eventRecordAddr)
+    : EvHndlr(kOp, proc, true), ev_(ev), w32_(proc), reader_(ev.core(), eventRecordAddr) {
+    setEventMask(dbk::DbgEv_REDUCE);
 }
 
-uint32_t JavaSessionEvaluator11::onStub(dbk::IThread* thread) {
-    if (!thread || !handler_) return 0;
-    const uint32_t osId = thread->osThreadId();
-    const bool first = core_.firstStop;
-    const bool stop = handler_->advance(osId) == JavaEvHndlr11::Decision::Stop;
-    if (!stop) return 0;
-    // The first stop of the program is offered to the IDE like a native
-    // program's first instruction.
-    if (first && handler_->lastKind() == cvm::JVMEvent_BREAK && proc_->clntOps) {
-        uint32_t at = 0;
-        if (JavaThread11* t = core_.threadOf(osId)) {
-            auto frames = core_.readFrames(*t);
-            if (!frames.empty()) at = core_.frameCodeAddr(frames.front());
-        }
-        uint32_t answer = 1;
-        proc_->clntOps->stopOnFirstAddr(at, thread, &answer);
-        if (answer != 1) return 0;
+JavaEvHndlr11::~JavaEvHndlr11() {
+    DBK_LOG("JavaEvHndlr::~JavaEvHndlr()");
+    if (armed_) w32_->breaks().del(reader_.stubAddr(), addrBreakCallBack, uintptr_t(this), nullptr);
+    w32_->runHndlr().delWaitingHndlr(this);
+    if (ev_.handler_ == this) {
+        ev_.handler_ = nullptr;
+        ev_.active_ = false;
     }
-    thread->changeWhyStopped(handler_->lastKind() == cvm::JVMEvent_EXCEPTION ? dbk::DbkTStop_XEV
-                                                                             : dbk::DbkTStop_AT_BP);
+}
+
+uint32_t JavaEvHndlr11::start(dbk::DbkRc& rc) {
+    if (!reader_.start()) {
+        rc = DbkRc::error(dbk::DBKERR_MEMORY);
+        return dbk::EVS_COMPLETED;
+    }
+    armed_ = w32_->breaks().add(reader_.stubAddr(), addrBreakCallBack, uintptr_t(this), nullptr)->isSet();
+    if (!armed_) {
+        w32_->breaks().del(reader_.stubAddr(), addrBreakCallBack, uintptr_t(this), nullptr);
+        rc = DbkRc::error(dbk::DBKERR_MEMORY);
+        return dbk::EVS_COMPLETED;
+    }
+    rc = DbkRc::ok();
+    return dbk::EVS_ACTIVE;
+}
+
+void JavaEvHndlr11::cancel() { DBK_ASSERT_TEXT(" java event handler should never be deleted"); }
+
+uint32_t JavaEvHndlr11::addrBreakCallBack(uint32_t addr, uintptr_t self, dbk::IProc*, dbk::IThread*) {
+    auto* h = reinterpret_cast<JavaEvHndlr11*>(self);
+    DBK_LOG("JavaEvHndlr11::addrBreakCallBack stopped at 0x%x", addr);
+    if (dbk::AddrBreakHndlr* b = h->w32_->breaks().find(addr)) b->setReduceParm(h, dbk::RV_AT_BKPT);
     return 1;
+}
+
+uint32_t JavaEvHndlr11::advance(dbk::DbgEvent& ev) {
+    const uint32_t val = ev.firstVal();
+    if (ev.firstHndlr() != this) return dbk::ADV_NOT_HANDLED;
+    if (val == dbk::RV_ALL_RUNNING) {
+        w32_->runHndlr().delWaitingHndlr(this);
+        return dbk::ADV_HANDLED;
+    }
+    if (val != dbk::RV_AT_BKPT || !ev.thread()) {
+        DBK_LOG(" unexpected whyreduced in JavaEvHndlr::advance()");
+        return dbk::ADV_HANDLED;
+    }
+    dbk::IThread* t = ev.thread();
+    // The thread goes on behind the stub's first byte, past the int3.
+    if (dbk::ITContext* c = t->context(); c && c->registers()) {
+        c->registers()->EIP = reader_.stubAddr() + 1;
+        c->set();
+    }
+    if (handleEvent(t)) {
+        proc->resumeFromEvent(dbk::CONT_NO_CONTINUE, t);
+    } else {
+        w32_->runHndlr().addWaitingHndlr(dbk::RW_ALL_RUN, this, nullptr);
+    }
+    return dbk::ADV_HANDLED;
+}
+
+// One VM event; true when the program is to stay stopped.
+bool JavaEvHndlr11::handleEvent(dbk::IThread* thread) {
+    JavaEvaluator11& core = ev_.core();
+    const uint32_t osId = thread->osThreadId();
+    const bool first = core.firstStop;
+    const bool stop = reader_.advance(osId) == JavaEvReader11::Decision::Stop;
+    const uint32_t kind = reader_.lastKind();
+    // The first breakpoint event is also the program's first stop for the IDE.
+    if (first && kind == cvm::JVMEvent_BREAK && w32_->clntOps) {
+        uint32_t at = 0;
+        if (JavaThread11* jt = core.threadOf(osId)) {
+            auto frames = core.readFrames(*jt);
+            if (!frames.empty()) at = core.frameCodeAddr(frames.front());
+        }
+        DBK_LOG("stopOnFirstAddr callback at addr 0x%x", at);
+        uint32_t answer = 1;
+        w32_->clntOps->stopOnFirstAddr(at, thread, &answer);
+    }
+    if (!stop) return false;
+    thread->changeWhyStopped(dbk::DbkTStop_INTERP_EVENT);
+    return true;
 }
 
 bool JavaSessionEvaluator11::hasThread(uint32_t osId) { return proc_->findThreadByOsThread(osId) != nullptr; }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "EvHndlr.h"
 #include "IEvaluator.h"
 #include "JavaEvaluator11.h"
 
@@ -18,13 +19,41 @@ class W32Proc;
 
 namespace jvmdbk {
 
+class JavaSessionEvaluator11;
+
+// The process's handler of the VM's events: an address break on the event
+// record's stub reduces each hit to it (AT_BKPT); it reads the event, moves
+// the thread behind the stub's first byte, and either lets the program go on
+// (waiting on the run handler until all threads run) or keeps it stopped.
+class JavaEvHndlr11 : public dbk::EvHndlr {
+public:
+    static constexpr uint32_t kOp = 21;  // JAVA_EVENT
+    JavaEvHndlr11(JavaSessionEvaluator11& ev, dbk::W32Proc* proc, uint32_t eventRecordAddr);
+    ~JavaEvHndlr11() override;
+    uint32_t start(dbk::DbkRc& rc) override;
+    uint32_t advance(dbk::DbgEvent& ev) override;
+    // The VM's events go on for the process's whole life.
+    void cancel() override;
+    JavaEvReader11& reader() { return reader_; }
+
+private:
+    static uint32_t addrBreakCallBack(uint32_t addr, uintptr_t self, dbk::IProc* proc, dbk::IThread* thread);
+    bool handleEvent(dbk::IThread* thread);
+
+    JavaSessionEvaluator11& ev_;
+    dbk::W32Proc* w32_;
+    JavaEvReader11 reader_;
+    bool armed_ = false;
+};
+
 class JavaSessionEvaluator11 : public dbk::IEvaluator, public JavaHost11, private VmMemory11 {
 public:
     JavaSessionEvaluator11(dbk::W32Proc* proc, std::string hostPath, std::string vmParams);
     ~JavaSessionEvaluator11() override;
 
     JavaEvaluator11& core() { return core_; }
-    JavaEvHndlr11* handler() { return handler_.get(); }
+    // The event handler, once the VM library loaded and its record was armed.
+    JavaEvHndlr11* handler() { return handler_; }
     // Whether the VM's events reach the kernel (the record was found and armed).
     bool eventsActive() const { return active_; }
 
@@ -39,12 +68,12 @@ public:
 private:
     uint32_t read(uint32_t addr, void* buf, uint32_t n) override;
     uint32_t write(uint32_t addr, const void* buf, uint32_t n) override;
-    static uint32_t stubHit(uint32_t addr, uintptr_t context, dbk::IProc* proc, dbk::IThread* thread);
-    uint32_t onStub(dbk::IThread* thread);
+    friend class JavaEvHndlr11;
 
     dbk::W32Proc* proc_;
     JavaEvaluator11 core_;
-    std::unique_ptr<JavaEvHndlr11> handler_;
+    JavaEvHndlr11* handler_ = nullptr;   // owned by the process's handler list
+    bool seenVm_ = false;
     bool active_ = false;
 };
 

@@ -122,6 +122,7 @@ TEST_F(Java11Session, TheProgramStopsAtMainsFirstLineAndRunsToItsEnd) {
     ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
     ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u);
     EXPECT_TRUE(ev->eventsActive());
+    EXPECT_TRUE(p->evHndlrs.hasOp(jvmdbk::JavaEvHndlr11::kOp));
     EXPECT_EQ(ide.log.count("stopOnFirstAddr(0x8"), 1u);
     EXPECT_EQ(ide.log.count("stopOnFirstAddr"), 1u);  // not the host's entry
     ASSERT_TRUE(ev->core().files().classByName("jdk11.Counter"));
@@ -132,7 +133,7 @@ TEST_F(Java11Session, TheProgramStopsAtMainsFirstLineAndRunsToItsEnd) {
     IThread* host = p->findThreadByOsThread(mainThread->osId);
     ASSERT_TRUE(host);
     EXPECT_EQ(host->state, DbkTState_STOPPED);
-    EXPECT_TRUE(host->whyStopped & DbkTStop_AT_BP);
+    EXPECT_TRUE(host->whyStopped & DbkTStop_INTERP_EVENT);
     auto frames = ev->core().readFrames(*mainThread);
     ASSERT_FALSE(frames.empty());
     ASSERT_TRUE(frames[0].method);

@@ -220,9 +220,9 @@ TEST(Java11EventHandler, TheThreadChainWalkIsBounded) {
     m.put32(rec + cvm::kEventArgs + 4, 0x17FF0);  // the handle array runs off memory
     m.put32(rec + cvm::kEventArgs + 8, 0xFFFFFFFF);
     m.put32(rec + cvm::kEventArgs + 12, a);
-    JavaEvHndlr11 h(ev, rec);
+    JavaEvReader11 h(ev, rec);
     ASSERT_TRUE(h.start());
-    EXPECT_EQ(h.advance(77), JavaEvHndlr11::Decision::Continue);
+    EXPECT_EQ(h.advance(77), JavaEvReader11::Decision::Continue);
     EXPECT_EQ(ev.singleStepWordAddr, 0x15000u);
     ASSERT_EQ(ev.threads().size(), 2u);
     EXPECT_EQ(ev.threads()[0]->osId, 77u);
@@ -265,7 +265,7 @@ TEST(Java11EventHandler, TheThreadChainWalkIsBounded) {
     uint32_t writes = m.writes;
     m.put32(rec + cvm::kEventKind, cvm::JVMEvent_BREAK);
     m.put32(rec + cvm::kEventArgs + 0, 0x17001);
-    EXPECT_EQ(h.advance(77), JavaEvHndlr11::Decision::Continue);
+    EXPECT_EQ(h.advance(77), JavaEvReader11::Decision::Continue);
     EXPECT_EQ(m.writes, writes);
     m.put32(rec + cvm::kEventKind, cvm::JVMEvent_OPCODE_CHANGE);
     m.put32(rec + cvm::kEventArgs + 0, 0x17000);
@@ -273,7 +273,7 @@ TEST(Java11EventHandler, TheThreadChainWalkIsBounded) {
     h.advance(77);
     m.put32(rec + cvm::kEventKind, cvm::JVMEvent_BREAK);
     m.put32(rec + cvm::kEventArgs + 0, 0x17000);
-    EXPECT_EQ(h.advance(77), JavaEvHndlr11::Decision::Stop);
+    EXPECT_EQ(h.advance(77), JavaEvReader11::Decision::Stop);
     EXPECT_EQ(m.bytes[rec - MemoryImage::kBase + cvm::kEventArgs + 4], 0x11);  // the answer
     EXPECT_EQ(ev.threadOf(77)->whyStopped, 4u);
     EXPECT_TRUE(ev.removeBreak(0x17000));
