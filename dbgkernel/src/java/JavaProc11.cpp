@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DbkApi.h"
 #include "DbkClntOps.h"
 #include "DbkTrace.h"
 #include "ElfImage.h"
@@ -75,12 +76,28 @@ JavaSessionEvaluator11::JavaSessionEvaluator11(dbk::W32Proc* proc, std::string h
 
 JavaSessionEvaluator11::~JavaSessionEvaluator11() = default;
 
+void JavaSessionEvaluator11::DbkRelease() {
+    freeAllLinkUnits();
+    linkUnit_ = nullptr;
+    IEvaluator::DbkRelease();
+}
+
 void JavaSessionEvaluator11::handleNewPEFile(void* module) {
     auto* m = static_cast<dbk::ModuleRecord*>(module);
     if (!m || seenVm_ || !core_.isVmLibrary(m->fullPath)) return;
     seenVm_ = true;
     // The class tables start with the VM (they know the main class's name by now).
     core_.attach(this);
+    linkUnit_ = new JavaLinkUnit11(this);
+    addLinkUnit(linkUnit_);
+    // Each class that is no interface is told to the IDE, which answers
+    // whether it belongs to the user's program.
+    core_.files().announce = [this](int index, const std::string& name) {
+        uint32_t isUser = 0;
+        if (linkUnit_ && linkUnit_->clntOps)
+            linkUnit_->clntOps->ntfyCompUnitDelta(uint32_t(index), name.c_str(), 1, &isUser);
+        return isUser != 0;
+    };
     std::string error;
     auto elf = dbk::ElfImage::Read(m->fullPath, error);
     const dbk::ElfImage::Symbol* rec = elf ? elf->find("JVM_DEBUG_EVENT") : nullptr;
@@ -182,6 +199,82 @@ bool JavaEvHndlr11::handleEvent(dbk::IThread* thread) {
     thread->changeWhyStopped(dbk::DbkTStop_INTERP_EVENT);
     return true;
 }
+
+// ---- the link unit ----------------------------------------------------------------
+
+JavaLinkUnit11::JavaLinkUnit11(JavaSessionEvaluator11* ev) : JavaLinkUnit(ev, 1), ev_(ev) {}
+
+JavaEvaluator11& JavaLinkUnit11::core() { return ev_->core(); }
+
+dbk::HRESULT JavaLinkUnit11::moduleName(const char** text) {
+    return dbk::guardedAnswer(proc->session, "ILinkUnit::moduleName", text, "JVM_SYMBOL_TABLE");
+}
+
+dbk::HRESULT JavaLinkUnit11::getFuncEntryPoints(uint32_t* result) {
+    dbk::DbkApiGuard g(proc->session, "JavaLinkUnit11::getFuncEntryPoints");
+    DBK_LOG("DBK not implemented: JavaLinkUnit11::getFuncEntryPoints");
+    *result = 0;
+    return 0;
+}
+
+dbk::HRESULT JavaLinkUnit11::getFileCnt(uint32_t* count) {
+    dbk::DbkApiGuard g(proc->session, "JavaLinkUnit11::getFileCnt");
+    *count = core().getFileCnt();
+    return 0;
+}
+
+dbk::HRESULT JavaLinkUnit11::getFileName(uint32_t index, const char** text) {
+    dbk::DbkApiGuard g(proc->session, "JavaLinkUnit11::getFileName");
+    *text = core().getFileName(index);
+    return 0;
+}
+
+dbk::HRESULT JavaLinkUnit11::setFileName(uint32_t, const char*, DbkRc* rc) {
+    dbk::DbkApiGuard g(proc->session, "JavaLinkUnit11::setFileName");
+    *rc = DbkRc::error(9);
+    return 0;
+}
+
+dbk::HRESULT JavaLinkUnit11::getCompUnitCnt(uint32_t* count, DbkRc* rc) {
+    dbk::DbkApiGuard g(proc->session, "JavaLinkUnit11::getCompUnitCnt");
+    *count = core().getCompUnitCnt();
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+dbk::HRESULT JavaLinkUnit11::getCompUnitNames(uint32_t first, uint32_t* count) {
+    dbk::DbkApiGuard g(proc->session, "JavaLinkUnit11::getCompUnitNames");
+    *count = 0;
+    const uint32_t n = core().getCompUnitCnt();
+    if (!proc->isNative() || first < 1 || first > n) return 0;
+    JavaFiles11& f = core().files();
+    for (uint32_t i = first; i <= n; ++i) {
+        JavaClass11* c = f.classAt(i - 1);
+        const uint32_t file = uint32_t(f.fileIndexOf(c->file) + 1);
+        uint32_t cont = 0;
+        if (clntOps) clntOps->compUnitInfo(c->name.c_str(), i, file, file, &cont);
+    }
+    *count = n - first + 1;
+    return 0;
+}
+
+dbk::HRESULT JavaLinkUnit11::getCompUnitEntryPoints(uint32_t unit, uint32_t* count) {
+    dbk::DbkApiGuard g(proc->session, "JavaLinkUnit11::getCompUnitEntryPoints");
+    *count = 0;
+    JavaFiles11& f = core().files();
+    if (!proc->isNative() || unit < 1 || unit > f.classCount()) return 0;
+    JavaClass11* c = f.classAt(unit - 1);
+    const uint32_t file = uint32_t(f.fileIndexOf(c->file) + 1);
+    for (const JavaMethod11& m : c->methods) {
+        ++*count;
+        uint32_t cont = 0;
+        if (clntOps) clntOps->entryPointInfo(m.name.c_str(), file, uint32_t(m.firstLine), uint32_t(m.lastLine), &cont);
+        if (!cont) break;
+    }
+    return 0;
+}
+
+// ---- the host process ----------------------------------------------------------------
 
 bool JavaSessionEvaluator11::hasThread(uint32_t osId) { return proc_->findThreadByOsThread(osId) != nullptr; }
 

@@ -11,6 +11,7 @@
 
 #include "EvHndlr.h"
 #include "IEvaluator.h"
+#include "JavaBase.h"
 #include "JavaEvaluator11.h"
 
 namespace dbk {
@@ -20,6 +21,25 @@ class W32Proc;
 namespace jvmdbk {
 
 class JavaSessionEvaluator11;
+
+// The whole Java program towards the IDE: its files are the source files, its
+// compilation units the loaded classes, each class's entry points its methods.
+class JavaLinkUnit11 : public JavaLinkUnit {
+public:
+    explicit JavaLinkUnit11(JavaSessionEvaluator11* ev);
+    dbk::HRESULT moduleName(const char** text) override;
+    dbk::HRESULT getFuncEntryPoints(uint32_t* result) override;
+    dbk::HRESULT getFileCnt(uint32_t* count) override;
+    dbk::HRESULT getFileName(uint32_t index, const char** text) override;
+    dbk::HRESULT setFileName(uint32_t index, const char* name, dbk::DbkRc* rc) override;
+    dbk::HRESULT getCompUnitCnt(uint32_t* count, dbk::DbkRc* rc) override;
+    dbk::HRESULT getCompUnitNames(uint32_t first, uint32_t* count) override;
+    dbk::HRESULT getCompUnitEntryPoints(uint32_t unit, uint32_t* count) override;
+
+private:
+    JavaEvaluator11& core();
+    JavaSessionEvaluator11* ev_;
+};
 
 // The process's handler of the VM's events: an address break on the event
 // record's stub reduces each hit to it (AT_BKPT); it reads the event, moves
@@ -57,6 +77,10 @@ public:
     // Whether the VM's events reach the kernel (the record was found and armed).
     bool eventsActive() const { return active_; }
 
+    JavaLinkUnit11* linkUnit() { return linkUnit_; }
+    // The link unit goes with the evaluator.
+    void DbkRelease() override;
+
     // A module was loaded into the host: the VM library arms the events.
     void handleNewPEFile(void* module) override;
 
@@ -74,6 +98,7 @@ private:
     JavaEvaluator11 core_;
     JavaEvHndlr11* handler_ = nullptr;   // owned by the process's handler list
     bool seenVm_ = false;
+    JavaLinkUnit11* linkUnit_ = nullptr;   // held by the evaluator's unit list
     bool active_ = false;
 };
 

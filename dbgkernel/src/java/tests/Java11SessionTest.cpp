@@ -126,6 +126,44 @@ TEST_F(Java11Session, TheProgramStopsAtMainsFirstLineAndRunsToItsEnd) {
     EXPECT_EQ(ide.log.count("stopOnFirstAddr(0x8"), 1u);
     EXPECT_EQ(ide.log.count("stopOnFirstAddr"), 1u);  // not the host's entry
     ASSERT_TRUE(ev->core().files().classByName("jdk11.Counter"));
+    // The whole program is one link unit; each class that is no interface was
+    // told to the IDE as a compilation unit; the IDE streams them.
+    jvmdbk::JavaLinkUnit11* unit = ev->linkUnit();
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(ide.log.count("ntfyLinkUnitDelta("), 1u);
+    const char* module = nullptr;
+    unit->moduleName(&module);
+    EXPECT_STREQ(module, "JVM_SYMBOL_TABLE");
+    const auto& classes = ev->core().files();
+    const int counterIndex = [&] {
+        for (size_t i = 0; i < classes.classCount(); i++)
+            if (classes.classAt(i)->name == "jdk11.Counter") return int(i + 1);
+        return 0;
+    }();
+    EXPECT_TRUE(ide.log.has("ntfyCompUnitDelta(" + std::to_string(counterIndex) + ",jdk11.Counter,1)"));
+    uint32_t count = 0, files = 0;
+    unit->getFileCnt(&files);
+    EXPECT_EQ(files, ev->core().files().fileCount());
+    uint32_t counterFile = 0;
+    unit->getFileIndex("jdk11\\Counter.java", &counterFile);
+    EXPECT_GT(counterFile, 0u);
+    ide.log.clear();
+    unit->getCompUnitNames(uint32_t(counterIndex), &count);
+    EXPECT_EQ(count, classes.classCount() - size_t(counterIndex) + 1);
+    EXPECT_TRUE(ide.log.has("compUnitInfo(jdk11.Counter," + std::to_string(counterIndex) + "," +
+                            std::to_string(counterFile) + "," + std::to_string(counterFile) + ")"));
+    for (uint32_t bad : {0u, uint32_t(classes.classCount() + 1)}) {
+        unit->getCompUnitNames(bad, &count);
+        EXPECT_EQ(count, 0u);
+    }
+    ide.log.clear();
+    unit->getCompUnitEntryPoints(uint32_t(counterIndex), &count);
+    const jvmdbk::JavaMethod11* mainMethod = classes.classAt(size_t(counterIndex - 1))->findMethod("main");
+    ASSERT_TRUE(mainMethod);
+    EXPECT_EQ(count, classes.classAt(size_t(counterIndex - 1))->methods.size());
+    EXPECT_TRUE(ide.log.has("entryPointInfo(main," + std::to_string(counterFile) + "," +
+                            std::to_string(mainMethod->firstLine) + "," + std::to_string(mainMethod->lastLine) + ")"));
+
     jvmdbk::JavaThread11* mainThread = nullptr;
     for (auto& t : ev->core().threads())
         if (t->name == "main") mainThread = t.get();
