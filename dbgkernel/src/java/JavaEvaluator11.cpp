@@ -396,10 +396,10 @@ bool JavaEvaluator11::readValue(const JavaVarInfo11& var, uint64_t& value) {
     return true;
 }
 
-JavaThread11* JavaEvaluator11::newThread(uint32_t osId, const uint8_t* sysRecord, uint32_t sysAddr) {
-    JavaThread11* t = threadOf(osId);
+JavaThreadRec11* JavaEvaluator11::newThread(uint32_t osId, const uint8_t* sysRecord, uint32_t sysAddr) {
+    JavaThreadRec11* t = threadOf(osId);
     if (!t) {
-        threads_.push_back(std::make_unique<JavaThread11>());
+        threads_.push_back(std::make_unique<JavaThreadRec11>());
         t = threads_.back().get();
     }
     t->osId = osId;
@@ -421,7 +421,7 @@ JavaThread11* JavaEvaluator11::newThread(uint32_t osId, const uint8_t* sysRecord
     return t;
 }
 
-JavaThread11* JavaEvaluator11::threadOf(uint32_t osId) {
+JavaThreadRec11* JavaEvaluator11::threadOf(uint32_t osId) {
     for (auto& t : threads_)
         if (t->osId == osId) return t.get();
     return nullptr;
@@ -432,7 +432,7 @@ JavaSourcePos11 JavaEvaluator11::findSourceLine(uint32_t codeAddr) const {
     return JavaSourcePos11{(codeAddr & 0x7FFFFFFF) >> 16, codeAddr & 0xFFFF, 1};
 }
 
-std::vector<JavaEvaluator11::Frame11> JavaEvaluator11::readFrames(const JavaThread11& t) {
+std::vector<JavaEvaluator11::Frame11> JavaEvaluator11::readFrames(const JavaThreadRec11& t) {
     std::vector<Frame11> frames;
     if (!host_) return frames;
     VmMemory11& mem = host_->memory();
@@ -563,7 +563,7 @@ JavaEvReader11::Decision JavaEvReader11::advance(uint32_t osId) {
 }
 
 JavaEvReader11::Decision JavaEvReader11::breakpoint(uint32_t osId, const uint32_t* arg) {
-    JavaThread11* t = ev_.threadOf(osId);
+    JavaThreadRec11* t = ev_.threadOf(osId);
     if (!t) DBK_COMMON_FAIL("(evThread)");
     if (ev_.firstStop) ev_.firstStop = false;
     DBK_LOG("JVMEvent_BREAK thread %s rawAddr 0x%x", t ? t->name.c_str() : "?", arg[0]);
@@ -594,7 +594,7 @@ void JavaEvReader11::opcodeChange(uint32_t osId, const uint32_t* arg) {
 }
 
 JavaEvReader11::Decision JavaEvReader11::exception(uint32_t osId, const uint32_t* arg) {
-    JavaThread11* t = ev_.threadOf(osId);
+    JavaThreadRec11* t = ev_.threadOf(osId);
     if (!t) return Decision::Continue;
     DBK_LOG("JVMEvent_EXCEPTION thread %s catchPC 0x%x rawAddr 0x%x", t->name.c_str(), arg[1], arg[0]);
     t->catchAddr = arg[1];
@@ -651,7 +651,7 @@ void JavaEvReader11::threadDelta(uint32_t osId, const uint32_t* arg) {
     DBK_LOG("thread id 0x%x", le32(rec + cvm::kSysThreadOsId));
     if (arg[0]) {
         ev_.newThread(osId, rec, arg[1]);
-    } else if (JavaThread11* t = ev_.threadOf(osId)) {
+    } else if (JavaThreadRec11* t = ev_.threadOf(osId)) {
         t->ended = true;  // its host thread's exit removes it
     }
 }

@@ -35,7 +35,7 @@ public:
 };
 
 // A Java thread the VM reported, bound to its host thread.
-struct JavaThread11 {
+struct JavaThreadRec11 {
     uint32_t osId = 0;
     uint32_t sysInfoAddr = 0;
     uint8_t sysThread[cvm::kSysThreadSize] = {};
@@ -104,9 +104,9 @@ public:
     int32_t singleStepCount() const { return singleStepCount_; }
 
     // The Java thread for a host thread, from the VM's record of it.
-    JavaThread11* newThread(uint32_t osId, const uint8_t* sysRecord, uint32_t sysAddr);
-    JavaThread11* threadOf(uint32_t osId);
-    const std::vector<std::unique_ptr<JavaThread11>>& threads() const { return threads_; }
+    JavaThreadRec11* newThread(uint32_t osId, const uint8_t* sysRecord, uint32_t sysAddr);
+    JavaThreadRec11* threadOf(uint32_t osId);
+    const std::vector<std::unique_ptr<JavaThreadRec11>>& threads() const { return threads_; }
 
     // Memory readers. Each answers false (or empty) when a structure could
     // not be read whole, a pointer is null or a count is not believable.
@@ -151,7 +151,7 @@ public:
     // A thread's Java frames, innermost first (frames without a method are
     // skipped); the walk stops at a frame already seen, at a frame that does
     // not read, and after kMaxFrames.
-    std::vector<Frame11> readFrames(const JavaThread11& t);
+    std::vector<Frame11> readFrames(const JavaThreadRec11& t);
     // The Java code address of a frame: file and line when known, else bit 31 alone.
     uint32_t frameCodeAddr(const Frame11& f) const;
 
@@ -176,7 +176,7 @@ private:
     std::string mainClassName_;
     bool isJavaProgram_ = false, hasMain_ = false;
     int32_t singleStepCount_ = 0;
-    std::vector<std::unique_ptr<JavaThread11>> threads_;
+    std::vector<std::unique_ptr<JavaThreadRec11>> threads_;
     std::vector<std::unique_ptr<JavaLocalVarCache11>> caches_;
     std::vector<JavaCodeBreak11> breaks_;
 };

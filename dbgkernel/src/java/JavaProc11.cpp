@@ -77,6 +77,7 @@ JavaSessionEvaluator11::JavaSessionEvaluator11(dbk::W32Proc* proc, std::string h
 JavaSessionEvaluator11::~JavaSessionEvaluator11() = default;
 
 void JavaSessionEvaluator11::DbkRelease() {
+    while (!javaThreads_.empty()) dropThread(javaThreads_.begin()->first, false);
     freeAllLinkUnits();
     linkUnit_ = nullptr;
     IEvaluator::DbkRelease();
@@ -187,7 +188,7 @@ bool JavaEvHndlr11::handleEvent(dbk::IThread* thread) {
     // The first breakpoint event is also the program's first stop for the IDE.
     if (first && kind == cvm::JVMEvent_BREAK && w32_->clntOps) {
         uint32_t at = 0;
-        if (JavaThread11* jt = core.threadOf(osId)) {
+        if (JavaThreadRec11* jt = core.threadOf(osId)) {
             auto frames = core.readFrames(*jt);
             if (!frames.empty()) at = core.frameCodeAddr(frames.front());
         }
@@ -195,6 +196,7 @@ bool JavaEvHndlr11::handleEvent(dbk::IThread* thread) {
         uint32_t answer = 1;
         w32_->clntOps->stopOnFirstAddr(at, thread, &answer);
     }
+    ev_.syncThreads();
     if (!stop) return false;
     thread->changeWhyStopped(dbk::DbkTStop_INTERP_EVENT);
     return true;
@@ -272,6 +274,82 @@ dbk::HRESULT JavaLinkUnit11::getCompUnitEntryPoints(uint32_t unit, uint32_t* cou
         if (!cont) break;
     }
     return 0;
+}
+
+// ---- threads ----------------------------------------------------------------
+
+JavaThread11::JavaThread11(dbk::IProc* proc, dbk::IThread* host, JavaThreadRec11* rec)
+    : JavaThread(proc, host), rec_(rec), held_(host) {
+    if (held_) held_->AddRef();
+}
+
+void JavaThread11::DbkRelease() {
+    dbk::IThread* held = held_;
+    held_ = nullptr;
+    JavaThread::DbkRelease();
+    if (held) held->Release();
+}
+
+dbk::HRESULT JavaThread11::threadOsInfo(void* record, DbkRc* rc) {
+    dbk::DbkApiGuard g(session, "JavaThread11::threadOsInfo");
+    dbk::IThread* host = hostThread();
+    if (!record || !host) {
+        *rc = DbkRc::error(5);
+        return 0;
+    }
+    auto* info = static_cast<dbk::DbkThreadOsInfo*>(record);
+    *info = dbk::DbkThreadOsInfo{};
+    info->osThreadId = host->osThreadId();
+    if (rec_) {
+        name_ = rec_->name;
+        group_ = rec_->group;
+    }
+    info->threadName = name_.c_str();
+    info->groupName = group_.c_str();
+    info->javaThread = 1;
+    *rc = DbkRc::ok();
+    return 0;
+}
+
+JavaThread11* JavaSessionEvaluator11::javaThreadOf(uint32_t osId) const {
+    auto it = javaThreads_.find(osId);
+    return it == javaThreads_.end() ? nullptr : it->second;
+}
+
+void JavaSessionEvaluator11::syncThreads() {
+    for (const auto& rec : core_.threads()) {
+        JavaThread11* known = javaThreadOf(rec->osId);
+        if (rec->ended || (known && known->record() != rec.get())) {
+            if (known) dropThread(rec->osId, true);
+            continue;
+        }
+        dbk::IThread* host = proc_->findThreadByOsThread(rec->osId);
+        if (known || !host) continue;
+        auto* t = new JavaThread11(proc_, host, rec.get());
+        t->dbkThreadId_ = proc_->session->nextThreadId();
+        t->setSuspendSetting(dbk::TSUSP_EVENT_REPORTED);
+        t->changeWhyStopped(dbk::DbkTStop_TINIT);
+        javaThreads_[rec->osId] = t;
+        DBK_LOG("JavaThread11 %s on osTid 0x%x dbkTid %u", rec->name.c_str(), rec->osId, unsigned(t->dbkThreadId_));
+        if (proc_->clntOps) {
+            dbk::IDbkThreadClntOps* ops = nullptr;
+            proc_->clntOps->ntfyNewThread(t->dbkThreadId_, &ops);
+            t->clntOps = ops;
+            if (ops) ops->ntfyThread(dbk::ThreadEv_CREATED);
+        }
+    }
+}
+
+void JavaSessionEvaluator11::dropThread(uint32_t osId, bool tellIde) {
+    auto it = javaThreads_.find(osId);
+    if (it == javaThreads_.end()) return;
+    JavaThread11* t = it->second;
+    javaThreads_.erase(it);
+    if (tellIde && proc_->clntOps) proc_->clntOps->ntfyThreadGone(t->dbkThreadId_);
+    // With the process going, its handlers are gone already.
+    if (!tellIde) t->forgetHost();
+    t->forgetRecord();
+    t->DbkRelease();
 }
 
 // ---- the host process ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 // handled on the IDE thread inside the process's event handling.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,24 @@ private:
     bool armed_ = false;
 };
 
+// A Java thread of the VM shown to the IDE: a kernel thread of type Java on
+// the host thread the VM runs it on; its name and group come from the VM.
+class JavaThread11 : public JavaThread {
+public:
+    // Holds a reference on its host thread, so that the host outlives it.
+    JavaThread11(dbk::IProc* proc, dbk::IThread* host, JavaThreadRec11* rec);
+    void DbkRelease() override;
+    JavaThreadRec11* record() const { return rec_; }
+    void forgetRecord() { rec_ = nullptr; }
+    // The host thread's record with the thread's name and group and the Java mark.
+    dbk::HRESULT threadOsInfo(void* record, dbk::DbkRc* rc) override;
+
+private:
+    JavaThreadRec11* rec_;
+    dbk::IThread* held_;
+    std::string name_, group_;
+};
+
 class JavaSessionEvaluator11 : public dbk::IEvaluator, public JavaHost11, private VmMemory11 {
 public:
     JavaSessionEvaluator11(dbk::W32Proc* proc, std::string hostPath, std::string vmParams);
@@ -78,6 +97,8 @@ public:
     bool eventsActive() const { return active_; }
 
     JavaLinkUnit11* linkUnit() { return linkUnit_; }
+    // The Java thread the IDE knows on a host thread, or null.
+    JavaThread11* javaThreadOf(uint32_t osId) const;
     // The link unit goes with the evaluator.
     void DbkRelease() override;
 
@@ -93,12 +114,17 @@ private:
     uint32_t read(uint32_t addr, void* buf, uint32_t n) override;
     uint32_t write(uint32_t addr, const void* buf, uint32_t n) override;
     friend class JavaEvHndlr11;
+    // After each VM event: threads the VM reported are told to the IDE,
+    // threads that ended are gone.
+    void syncThreads();
+    void dropThread(uint32_t osId, bool tellIde);
 
     dbk::W32Proc* proc_;
     JavaEvaluator11 core_;
     JavaEvHndlr11* handler_ = nullptr;   // owned by the process's handler list
     bool seenVm_ = false;
     JavaLinkUnit11* linkUnit_ = nullptr;   // held by the evaluator's unit list
+    std::map<uint32_t, JavaThread11*> javaThreads_;   // by OS thread id; owned
     bool active_ = false;
 };
 

@@ -3,6 +3,7 @@
 // debuggee, with the JDK 1.1 evaluator as its evaluator of kind 3.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -121,6 +122,7 @@ TEST_F(Java11Session, TheProgramStopsAtMainsFirstLineAndRunsToItsEnd) {
     // line, offered to the IDE as the program's first stop.
     ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
     ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u);
+    const std::vector<std::string> startLog = ide.log.entries();
     EXPECT_TRUE(ev->eventsActive());
     EXPECT_TRUE(p->evHndlrs.hasOp(jvmdbk::JavaEvHndlr11::kOp));
     EXPECT_EQ(ide.log.count("stopOnFirstAddr(0x8"), 1u);
@@ -164,10 +166,23 @@ TEST_F(Java11Session, TheProgramStopsAtMainsFirstLineAndRunsToItsEnd) {
     EXPECT_TRUE(ide.log.has("entryPointInfo(main," + std::to_string(counterFile) + "," +
                             std::to_string(mainMethod->firstLine) + "," + std::to_string(mainMethod->lastLine) + ")"));
 
-    jvmdbk::JavaThread11* mainThread = nullptr;
+    jvmdbk::JavaThreadRec11* mainThread = nullptr;
     for (auto& t : ev->core().threads())
         if (t->name == "main") mainThread = t.get();
     ASSERT_TRUE(mainThread);
+    // The VM's main thread is a Java thread for the IDE, on its host thread.
+    jvmdbk::JavaThread11* javaMain = ev->javaThreadOf(mainThread->osId);
+    ASSERT_TRUE(javaMain);
+    EXPECT_NE(std::find(startLog.begin(), startLog.end(), "ntfyNewThread(" + std::to_string(javaMain->dbkThreadId_) + ")"),
+              startLog.end());
+    EXPECT_EQ(javaMain->threadType(), uint32_t(DbkTType_JAVA));
+    DbkThreadOsInfo info;
+    javaMain->threadOsInfo(&info, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_EQ(info.osThreadId, mainThread->osId);
+    EXPECT_STREQ(info.threadName, "main");
+    EXPECT_STREQ(info.groupName, "main");
+    EXPECT_EQ(info.javaThread, 1u);
     IThread* host = p->findThreadByOsThread(mainThread->osId);
     ASSERT_TRUE(host);
     EXPECT_EQ(host->state, DbkTState_STOPPED);
@@ -180,13 +195,23 @@ TEST_F(Java11Session, TheProgramStopsAtMainsFirstLineAndRunsToItsEnd) {
     EXPECT_EQ(at.line, lineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Counter.java", "Counter c = new Counter(3);"));
     EXPECT_STREQ(ev->core().getFileName(at.fileIndex), "jdk11\\Counter.java");
 
-    // Run on: the console lines reach the process's event log and the
-    // program ends with its exit code.
+    // Run on: the worker thread comes and goes as a Java thread; the console
+    // lines reach the process's event log and the program ends with its exit code.
     ide.log.clear();
     p->run(&rc);
     ASSERT_TRUE(rc.isOk() || rc.isPending()) << rc.code();
     ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
     EXPECT_EQ(p->exitCode, 0u);
+    // Two threads came during the run: the worker's host thread and the Java
+    // worker on it; the Java worker went at its end event, before the program's end.
+    std::vector<std::string> news, gones;
+    for (const auto& e : ide.log.entries()) {
+        if (e.rfind("ntfyNewThread(", 0) == 0) news.push_back(e.substr(14));
+        if (e.rfind("ntfyThreadGone(", 0) == 0) gones.push_back(e.substr(15));
+        if (e == "ntfyProcGone") break;
+    }
+    ASSERT_EQ(news.size(), 2u);
+    EXPECT_NE(std::find(gones.begin(), gones.end(), news[1]), gones.end());
     EXPECT_GE(ide.log.count("ntfyNewEventLogData"), 6u);
     EXPECT_EQ(consoleLines(p, 0x8000), (std::vector<std::string>{"counter start\n", "26\n", "-7\n", "10000000001\n",
                                                                   "worker ran 3\n", "counter done\n"}));

@@ -230,7 +230,7 @@ TEST(Java11EventHandler, TheThreadChainWalkIsBounded) {
 
     // A frame chain that loops: each frame once.
     const uint32_t object = 0x14200, data = 0x14300, env = 0x14400, f1 = 0x14500, f2 = 0x14600;
-    JavaThread11 t = *ev.threads()[0];
+    JavaThreadRec11 t = *ev.threads()[0];
     std::memset(t.sysThread, 0, sizeof t.sysThread);
     std::memcpy(t.sysThread + cvm::kSysThreadObject, &object, 4);
     m.put32(object, data);
@@ -570,8 +570,8 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     // Two threads with the ids the emulator's stub reports; the second one
     // announced its start and its end on itself.
     ASSERT_EQ(ev.threads().size(), 2u);
-    const JavaThread11& mainThread = *ev.threads()[0];
-    const JavaThread11& worker = *ev.threads()[1];
+    const JavaThreadRec11& mainThread = *ev.threads()[0];
+    const JavaThreadRec11& worker = *ev.threads()[1];
     EXPECT_EQ(mainThread.name, "main");
     EXPECT_EQ(worker.name, "worker");
     EXPECT_EQ(worker.group, "main");
@@ -707,7 +707,7 @@ TEST(Java11StandInVm, AnUncaughtExceptionStops) {
     EXPECT_EQ(host.stops()[0].kind, cvm::JVMEvent_BREAK);
     EXPECT_EQ(host.stops()[1].kind, cvm::JVMEvent_EXCEPTION);
     ASSERT_EQ(ev.threads().size(), 1u);
-    const JavaThread11& t = *ev.threads()[0];
+    const JavaThreadRec11& t = *ev.threads()[0];
     EXPECT_EQ(host.stops()[1].osId, t.osId);
     EXPECT_EQ(t.whyStopped, 8u);
     EXPECT_EQ(t.exceptionClass, "jdk11.Oops");
