@@ -816,7 +816,10 @@ HRESULT W32Proc::getMem(uint32_t addr, uint32_t n, void* buf, uint32_t* done, Db
             [this](uint32_t a, void* b, uint32_t c) { return debuggee_ ? debuggee_->readMemory(a, b, c) : 0u; });
     if (cache_->read(addr, buf, n)) *done = n;
     else *done = debuggee_->readMemory(addr, buf, n);
-    addrBreaks_.hide(addr, static_cast<uint8_t*>(buf), *done);
+    if (hideBreaks) {
+        addrBreaks_.hide(addr, static_cast<uint8_t*>(buf), *done);
+        if (javaEvaluator) javaEvaluator->hideCodePatches(addr, static_cast<uint8_t*>(buf), *done);
+    }
     *rc = *done == n ? DbkRc::ok() : DbkRc::error(DBKERR_MEMORY);
     return 0;
 }
@@ -1084,6 +1087,7 @@ HRESULT W32Proc::getEvaluator(uint32_t kind, IDbkEvaluator** e) {
 
 HRESULT W32Proc::newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, IDbkSrcBkPt** b) {
     DbkApiGuard g(session, "W32Proc::newSrcBkPt");
+    if (javaEvaluator && javaEvaluator->newSrcBkPt(ops, createDisabled, b)) return 0;
     auto* bp = new W32SrcBkPt(this, ops);
     bp->AddRef();  // the IDE's reference, beside the kernel's
     if (createDisabled) bp->enabled = 0;

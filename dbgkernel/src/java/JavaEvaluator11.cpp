@@ -579,6 +579,8 @@ JavaEvReader11::Decision JavaEvReader11::breakpoint(uint32_t osId, const uint32_
     if (b->internal) {
         if (ev_.pendingStop == b->codeAddr) ev_.pendingStop = 0;
         ev_.removeBreak(b->codeAddr);
+    } else if (ev_.whenOccurs && !ev_.whenOccurs(arg[0], osId)) {
+        return Decision::Continue;
     }
     if (t) t->whyStopped = 4;
     return Decision::Stop;

@@ -144,6 +144,9 @@ public:
     bool removeBreak(uint32_t codeAddr);
     JavaCodeBreak11* breakAt(uint32_t codeAddr);
     const std::vector<JavaCodeBreak11>& breaks() const { return breaks_; }
+    // Asked at a hit of a breakpoint that is not the internal one (code
+    // address, thread): whether the program stops. Without it, it stops.
+    std::function<bool(uint32_t codeAddr, uint32_t osId)> whenOccurs;
     // The internal stop at main's first line, 0 when none is pending.
     uint32_t pendingStop = 0;
     bool firstStop = true;

@@ -11,6 +11,7 @@
 #include "IThread.h"
 #include "IDbk.h"
 #include "JavaProc.h"
+#include "JavaSrcBkPt11.h"
 #include "W32Proc.h"
 
 namespace jvmdbk {
@@ -91,6 +92,7 @@ void JavaSessionEvaluator11::handleNewPEFile(void* module) {
     core_.attach(this);
     linkUnit_ = new JavaLinkUnit11(this);
     addLinkUnit(linkUnit_);
+    core_.whenOccurs = [this](uint32_t codeAddr, uint32_t osId) { return whenOccurs(codeAddr, osId); };
     // Each class that is no interface is told to the IDE, which answers
     // whether it belongs to the user's program.
     core_.files().announce = [this](int index, const std::string& name) {
@@ -197,6 +199,8 @@ bool JavaEvHndlr11::handleEvent(dbk::IThread* thread) {
         w32_->clntOps->stopOnFirstAddr(at, thread, &answer);
     }
     ev_.syncThreads();
+    // Breakpoints waiting for a class bind when one loads.
+    if (kind == cvm::JVMEvent_INIT || kind == cvm::JVMEvent_CLASS_DELTA) w32_->verifyBkPts();
     if (!stop) return false;
     thread->changeWhyStopped(dbk::DbkTStop_INTERP_EVENT);
     return true;
@@ -274,6 +278,47 @@ dbk::HRESULT JavaLinkUnit11::getCompUnitEntryPoints(uint32_t unit, uint32_t* cou
         if (!cont) break;
     }
     return 0;
+}
+
+// ---- breakpoints ----------------------------------------------------------------
+
+bool JavaSessionEvaluator11::newSrcBkPt(dbk::IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, dbk::IDbkSrcBkPt** b) {
+    const char* fn = nullptr;
+    if (ops) ops->getFn(&fn);
+    const char* dot = fn ? std::strrchr(fn, '.') : nullptr;
+    if (!dot || !std::strstr(dot, "java")) return false;
+    auto* bp = new JavaSrcBkPt11(ops, this);
+    bp->AddRef();  // the IDE's reference, beside the kernel's
+    if (createDisabled) bp->enabled = 0;
+    proc_->unverifiedList.append(bp);
+    if (proc_->alive) proc_->verifyBkPts();
+    *b = bp;
+    return true;
+}
+
+void JavaSessionEvaluator11::hideCodePatches(uint32_t addr, uint8_t* buf, uint32_t n) {
+    for (const JavaCodeBreak11& b : core_.breaks())
+        if (b.codeAddr >= addr && b.codeAddr - addr < n) buf[b.codeAddr - addr] = b.savedOpcode;
+}
+
+bool JavaSessionEvaluator11::whenOccurs(uint32_t codeAddr, uint32_t osId) {
+    dbk::CircList::Iter it(proc_->verifiedList);
+    while (dbk::ListLink* l = it.next()) {
+        auto* bp = dynamic_cast<JavaSrcBkPt11*>(static_cast<dbk::IBkPt*>(l));
+        if (!bp || bp->codeAddr != codeAddr || bp->invalid) continue;
+        if (!bp->clnt) return true;
+        uint32_t at = 0;
+        if (JavaThreadRec11* t = core_.threadOf(osId)) {
+            auto frames = core_.readFrames(*t);
+            if (!frames.empty()) at = core_.frameCodeAddr(frames.front());
+        }
+        dbk::IThread* thread = javaThreadOf(osId);
+        if (!thread) thread = proc_->findThreadByOsThread(osId);
+        uint32_t answer = 1;
+        bp->clnt->whenOccurs(at, thread, &answer);
+        return answer == 1;
+    }
+    return true;  // a patch no breakpoint owns any more still stops
 }
 
 // ---- threads ----------------------------------------------------------------

@@ -102,6 +102,10 @@ public:
     // The link unit goes with the evaluator.
     void DbkRelease() override;
 
+    // A breakpoint in a ".java" file becomes a JavaSrcBkPt11.
+    bool newSrcBkPt(dbk::IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, dbk::IDbkSrcBkPt** b) override;
+    void hideCodePatches(uint32_t addr, uint8_t* buf, uint32_t n) override;
+
     // A module was loaded into the host: the VM library arms the events.
     void handleNewPEFile(void* module) override;
 
@@ -118,6 +122,8 @@ private:
     // threads that ended are gone.
     void syncThreads();
     void dropThread(uint32_t osId, bool tellIde);
+    // A hit of an IDE breakpoint at a byte-code: its whenOccurs decides.
+    bool whenOccurs(uint32_t codeAddr, uint32_t osId);
 
     dbk::W32Proc* proc_;
     JavaEvaluator11 core_;

@@ -15,6 +15,7 @@
 #include "IdeDouble.h"
 #include "JavaProc.h"
 #include "JavaProc11.h"
+#include "JavaSrcBkPt11.h"
 #include "TraceFixture.h"
 #include "W32Proc.h"
 
@@ -215,6 +216,102 @@ TEST_F(Java11Session, TheProgramStopsAtMainsFirstLineAndRunsToItsEnd) {
     EXPECT_GE(ide.log.count("ntfyNewEventLogData"), 6u);
     EXPECT_EQ(consoleLines(p, 0x8000), (std::vector<std::string>{"counter start\n", "26\n", "-7\n", "10000000001\n",
                                                                   "worker ran 3\n", "counter done\n"}));
+    p->Release();
+}
+
+// The top frame's line of the Java thread on that host thread.
+uint32_t topLine(JavaSessionEvaluator11* ev, uint32_t osId) {
+    jvmdbk::JavaThreadRec11* t = ev->core().threadOf(osId);
+    if (!t) return 0;
+    auto frames = ev->core().readFrames(*t);
+    return frames.empty() ? 0 : ev->core().findSourceLine(ev->core().frameCodeAddr(frames[0])).line;
+}
+
+TEST_F(Java11Session, ALineBreakpointPatchesTheByteCodeAndTheHitStopsThere) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Counter.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    const std::string source = std::string(CLASSICVM_SOURCES) + "/jdk11/Counter.java";
+    // Made before the program runs: waits unverified for the class.
+    SrcBkPtOps early(ide.log, "early");
+    early.file = "Counter.java";
+    early.line = lineOf(source, "System.out.println(\"counter start\");");
+    IDbkSrcBkPt* earlyBp = nullptr;
+    p->newSrcBkPt(&early, 0, &earlyBp);
+    ASSERT_TRUE(earlyBp);
+    uint32_t v = 9;
+    earlyBp->isVerified(&v);
+    EXPECT_EQ(v, 0u);
+
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u);  // main's first line
+    EXPECT_TRUE(ide.log.has("early.onVerified(1,0)"));
+    auto* bp = static_cast<jvmdbk::JavaSrcBkPt11*>(earlyBp);
+    ASSERT_NE(bp->codeAddr, 0u);
+    // Reads show the program's byte-code; with the hiding off, the VM's
+    // breakpoint opcode is in the program.
+    uint8_t shown = 0, raw = 0;
+    uint32_t n = 0;
+    p->getMem(bp->codeAddr, 1, &shown, &n, &rc);
+    p->hideBreaks = false;
+    p->getMem(bp->codeAddr, 1, &raw, &n, &rc);
+    p->hideBreaks = true;
+    EXPECT_EQ(raw, jvmdbk::kBreakOpcode);
+    ASSERT_TRUE(ev->core().breakAt(bp->codeAddr));
+    EXPECT_EQ(shown, ev->core().breakAt(bp->codeAddr)->savedOpcode);
+    EXPECT_NE(shown, jvmdbk::kBreakOpcode);
+
+    // A line without code inside an irregular method is invalid at once; one
+    // whose whenOccurs answers 0 does not stop.
+    SrcBkPtOps noCode(ide.log, "nocode");
+    noCode.file = "Counter.java";
+    noCode.line = lineOf(source, "s += values[i];") + 1;
+    IDbkSrcBkPt* noCodeBp = nullptr;
+    p->newSrcBkPt(&noCode, 0, &noCodeBp);
+    EXPECT_TRUE(ide.log.has("nocode.onVerified(1,1)"));
+    SrcBkPtOps passing(ide.log, "pass");
+    passing.file = "jdk11/Counter.java";
+    passing.line = lineOf(source, "total = total + n * step;");
+    passing.stopAnswer = 0;
+    IDbkSrcBkPt* passingBp = nullptr;
+    p->newSrcBkPt(&passing, 0, &passingBp);
+    EXPECT_TRUE(ide.log.has("pass.onVerified(1,0)"));
+
+    // The hit stops the main thread at the breakpoint's line.
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u);
+    EXPECT_EQ(ide.log.count("early.whenOccurs(0x8"), 1u);
+    EXPECT_EQ(ide.log.count("pass.whenOccurs(0x8"), 1u);  // c.add(4) on the line before
+    jvmdbk::JavaThreadRec11* mainThread = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") mainThread = t.get();
+    ASSERT_TRUE(mainThread);
+    EXPECT_EQ(topLine(ev, mainThread->osId), early.line);
+    EXPECT_TRUE(consoleLines(p, 0x8000).empty());  // stopped before its first line of output
+
+    // Deleting the breakpoint puts the byte-code back; the program runs to its end.
+    const uint32_t patched = bp->codeAddr;
+    p->delBkPt(earlyBp);
+    earlyBp->Release();  // the IDE's reference
+    p->hideBreaks = false;
+    p->getMem(patched, 1, &raw, &n, &rc);
+    p->hideBreaks = true;
+    EXPECT_EQ(raw, shown);
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    EXPECT_EQ(ide.log.count("pass.whenOccurs(0x8"), 1u);  // c.add(1)
+    EXPECT_EQ(ide.log.count("early.whenOccurs"), 0u);
+    EXPECT_EQ(consoleLines(p, 0x8000).size(), 6u);
+    for (IDbkSrcBkPt* b : {noCodeBp, passingBp}) {
+        p->delBkPt(b);
+        b->Release();
+    }
     p->Release();
 }
 
