@@ -172,7 +172,16 @@ uint32_t JavaEvHndlr11::advance(dbk::DbgEvent& ev) {
         c->registers()->EIP = reader_.stubAddr() + 1;
         c->set();
     }
-    if (handleEvent(t)) {
+    const bool stop = handleEvent(t);
+    // A step on the thread ends with the line the VM reports, or at a breakpoint.
+    JavaThread11* jt = ev_.javaThreadOf(t->osThreadId());
+    StmtStepJvHndlr11* step = jt ? jt->activeStep : nullptr;
+    const uint32_t kind = reader_.lastKind();
+    if (step && (kind == cvm::JVMEvent_STEP_COMPLETED || (stop && kind == cvm::JVMEvent_BREAK))) {
+        ev.reduceTo(0, step, kind == cvm::JVMEvent_BREAK ? dbk::RV_AT_BKPT : dbk::RV_STMT_FOUND, proc, t);
+        return dbk::ADV_REDUCED;
+    }
+    if (stop) {
         proc->resumeFromEvent(dbk::CONT_NO_CONTINUE, t);
     } else {
         w32_->runHndlr().addWaitingHndlr(dbk::RW_ALL_RUN, this, nullptr);
@@ -356,6 +365,124 @@ dbk::HRESULT JavaThread11::threadOsInfo(void* record, DbkRc* rc) {
     return 0;
 }
 
+bool JavaThread11::isStopped() {
+    dbk::IThread* host = hostThread();
+    return host && host->state == dbk::DbkTState_STOPPED;
+}
+
+uint32_t JavaThread11::currentCodeAddr() {
+    if (!rec_ || !eval) return kJavaAddrBit;
+    auto frames = eval->core().readFrames(*rec_);
+    return frames.empty() ? kJavaAddrBit : eval->core().frameCodeAddr(frames.front());
+}
+
+bool JavaThread11::setThreadStepping(uint32_t kind) {
+    static const char* const names[] = {"NONE", "STEPinto", "STEPOVER"};
+    DBK_LOG("JavaThread11::setThreadStepping thread %s ty %s", rec_ ? rec_->name.c_str() : "?",
+            kind < 3 ? names[kind] : "UNKNOWN");
+    if (!isStopped()) DBK_ASSERT_TEXT("JavaThread11::setThreadStepping thread not stopped");
+    if (!rec_ || !eval || kind > 2) return false;
+    JavaEvaluator11& core = eval->core();
+    uint32_t word = 0;
+    if (kind != 0 && stepping) DBK_ASSERT_TEXT("JavaThread::setThreadStepping already set");
+    if (kind == 1) word = 1;
+    if (kind == 2) {
+        auto frames = core.readFrames(*rec_);
+        if (frames.empty()) return false;
+        word = frames.front().methodBlock;
+    }
+    // The thread object's body, through the handle in the VM's thread record.
+    uint32_t handle = 0, body = 0;
+    std::memcpy(&handle, rec_->sysThread + cvm::kSysThreadObject, 4);
+    VmMemory11& mem = core.host()->memory();
+    if (!handle || !mem.readDword(handle, body) || !body) return false;
+    if (mem.write(body + cvm::kThreadStep, &word, 4) != 4) return false;
+    const uint32_t was = stepping;
+    stepping = kind;
+    if (kind == 0 && was) core.clearJVMSingleStepFlag();
+    if (kind != 0 && !was) core.setJVMSingleStepFlag();
+    return true;
+}
+
+namespace {
+dbk::HRESULT startStep(JavaThread11* t, bool into, DbkRc* rc) {
+    dbk::DbkApiGuard g(t->proc->session, into ? "JavaThread11::stmtStep" : "JavaThread11::stmtStepOver");
+    DBK_LOG("stmtStep osTId 0x%x", t->osThreadId());
+    *rc = t->proc->evHndlrs.addHndlr(new StmtStepJvHndlr11(t, into));
+    return 0;
+}
+}  // namespace
+
+dbk::HRESULT JavaThread11::stmtStep(uint32_t, DbkRc* rc) { return startStep(this, true, rc); }
+dbk::HRESULT JavaThread11::stmtStepOver(uint32_t, DbkRc* rc) { return startStep(this, false, rc); }
+
+// ---- statement steps ----------------------------------------------------------------
+
+StmtStepJvHndlr11::StmtStepJvHndlr11(JavaThread11* thread, bool into)
+    : EvHndlr(dbk::EVH_STMT_STEP_JV, thread->proc, true), t_(thread), into_(into) {
+    setEventMask(dbk::DbgEv_REDUCE);
+}
+
+dbk::IThread* StmtStepJvHndlr11::thread() { return t_; }
+
+uint32_t StmtStepJvHndlr11::start(DbkRc& rc) {
+    if (!t_->isStopped() || (t_->activeStep && t_->activeStep->state != dbk::EVS_COMPLETED)) {
+        rc = DbkRc::error(3);
+        return dbk::EVS_COMPLETED;
+    }
+    startAddr_ = t_->currentCodeAddr();
+    if (!t_->setThreadStepping(into_ ? 1 : 2)) {
+        rc = DbkRc::error(15);
+        return dbk::EVS_COMPLETED;
+    }
+    t_->activeStep = this;
+    auto* w32 = static_cast<dbk::W32Proc*>(proc);
+    rc = pending();
+    doCallBack = 1;
+    w32->runHndlr().addWaitingHndlr(dbk::RW_ALL_RUN, this, nullptr);
+    return dbk::EVS_ACTIVE;
+}
+
+uint32_t StmtStepJvHndlr11::advance(dbk::DbgEvent& ev) {
+    if (ev.firstHndlr() != this) return dbk::ADV_NOT_HANDLED;
+    const uint32_t val = ev.firstVal();
+    auto* w32 = static_cast<dbk::W32Proc*>(proc);
+    const uint32_t at = t_->currentCodeAddr();
+    DBK_LOG("StmtStepJvHndlr::advance %u thisAddr 0x%x", val, at);
+    if (val == dbk::RV_ALL_RUNNING) {
+        // The threads run again: the step goes on until the VM reports a line.
+        w32->runHndlr().delWaitingHndlr(this);
+        return dbk::ADV_HANDLED;
+    }
+    if ((val == dbk::RV_STMT_FOUND || val == dbk::RV_AT_BKPT) && at == startAddr_) {
+        // Still on the line the step began on.
+        w32->runHndlr().addWaitingHndlr(dbk::RW_ALL_RUN, this, nullptr);
+        return dbk::ADV_HANDLED;
+    }
+    finish();
+    if (dbk::IThread* host = t_->hostThread()) {
+        host->changeWhyStopped(dbk::DbkTStop_INTERP_EVENT | dbk::DbkTStop_STEP_DONE);
+        proc->resumeFromEvent(dbk::CONT_NO_CONTINUE, host);
+    }
+    if (t_->record()) t_->record()->whyStopped = 4;
+    return dbk::ADV_HANDLED;
+}
+
+void StmtStepJvHndlr11::finish() {
+    static_cast<dbk::W32Proc*>(proc)->runHndlr().delWaitingHndlr(this);
+    complete();
+    if (t_->activeStep == this) t_->activeStep = nullptr;
+    t_->setThreadStepping(0);
+}
+
+void StmtStepJvHndlr11::cancel() {
+    DBK_LOG("StmtStepJvHndlr11::cancel()");
+    static_cast<dbk::W32Proc*>(proc)->runHndlr().delWaitingHndlr(this);
+    complete(dbk::kErrCancelled);
+    if (t_->activeStep == this) t_->activeStep = nullptr;
+    if (t_->stepping && t_->isStopped()) t_->setThreadStepping(0);
+}
+
 JavaThread11* JavaSessionEvaluator11::javaThreadOf(uint32_t osId) const {
     auto it = javaThreads_.find(osId);
     return it == javaThreads_.end() ? nullptr : it->second;
@@ -371,6 +498,7 @@ void JavaSessionEvaluator11::syncThreads() {
         dbk::IThread* host = proc_->findThreadByOsThread(rec->osId);
         if (known || !host) continue;
         auto* t = new JavaThread11(proc_, host, rec.get());
+        t->eval = this;
         t->dbkThreadId_ = proc_->session->nextThreadId();
         t->setSuspendSetting(dbk::TSUSP_EVENT_REPORTED);
         t->changeWhyStopped(dbk::DbkTStop_TINIT);

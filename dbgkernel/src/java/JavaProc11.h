@@ -67,6 +67,26 @@ private:
     bool armed_ = false;
 };
 
+class JavaThread11;
+
+// A statement step of a Java thread: the thread's step word asks the VM to
+// report the next line it reaches (into calls, or over them); a report on the
+// line the step began on lets the program go on, any other completes the step.
+class StmtStepJvHndlr11 : public dbk::EvHndlr {
+public:
+    StmtStepJvHndlr11(JavaThread11* thread, bool into);
+    uint32_t start(dbk::DbkRc& rc) override;
+    uint32_t advance(dbk::DbgEvent& ev) override;
+    void cancel() override;
+    dbk::IThread* thread() override;
+
+private:
+    void finish();
+    JavaThread11* t_;
+    bool into_;
+    uint32_t startAddr_ = 0;
+};
+
 // A Java thread of the VM shown to the IDE: a kernel thread of type Java on
 // the host thread the VM runs it on; its name and group come from the VM.
 class JavaThread11 : public JavaThread {
@@ -78,6 +98,18 @@ public:
     void forgetRecord() { rec_ = nullptr; }
     // The host thread's record with the thread's name and group and the Java mark.
     dbk::HRESULT threadOsInfo(void* record, dbk::DbkRc* rc) override;
+    dbk::HRESULT stmtStep(uint32_t, dbk::DbkRc* rc) override;
+    dbk::HRESULT stmtStepOver(uint32_t, dbk::DbkRc* rc) override;
+
+    // Writes the thread's step word in the VM: 0 none, 1 into, 2 over (the
+    // innermost frame's method); false for another kind or, over, no frame.
+    bool setThreadStepping(uint32_t kind);
+    // The Java code address of the innermost frame (bit 31 alone when unknown).
+    uint32_t currentCodeAddr();
+    bool isStopped();
+    StmtStepJvHndlr11* activeStep = nullptr;
+    uint32_t stepping = 0;
+    JavaSessionEvaluator11* eval = nullptr;
 
 private:
     JavaThreadRec11* rec_;

@@ -315,6 +315,60 @@ TEST_F(Java11Session, ALineBreakpointPatchesTheByteCodeAndTheHitStopsThere) {
     p->Release();
 }
 
+TEST_F(Java11Session, StatementStepsMoveAsTheLineTableSays) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Counter.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u);
+    jvmdbk::JavaThreadRec11* mainRec = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") mainRec = t.get();
+    ASSERT_TRUE(mainRec);
+    jvmdbk::JavaThread11* main = ev->javaThreadOf(mainRec->osId);
+    ASSERT_TRUE(main);
+    const std::string source = std::string(CLASSICVM_SOURCES) + "/jdk11/Counter.java";
+    const uint32_t first = lineOf(source, "Counter c = new Counter(3);");
+    ASSERT_EQ(topLine(ev, mainRec->osId), first);
+
+    // Each step: {into, the line it ends on}. Over the constructor call to the
+    // next line; into add; over its lines; over the return to main's next
+    // line start (the rest of line 43 has none).
+    struct Step {
+        bool into;
+        uint32_t line;
+    };
+    const Step steps[] = {
+        {false, lineOf(source, "c.add(4);")},
+        {true, lineOf(source, "total = total + n * step;")},
+        {false, lineOf(source, "return total;")},
+        {false, lineOf(source, "System.out.println(\"counter start\");")},
+    };
+    for (const Step& st : steps) {
+        ide.log.clear();
+        if (st.into) main->stmtStep(0, &rc);
+        else main->stmtStepOver(0, &rc);
+        ASSERT_TRUE(rc.isPending() || rc.isOk()) << rc.code();
+        ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+        ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u) << st.line;
+        EXPECT_EQ(topLine(ev, mainRec->osId), st.line);
+        EXPECT_EQ(ide.log.count("apiComplete("), 1u);  // the step's request
+        EXPECT_TRUE(main->hostThread()->whyStopped & DbkTStop_STEP_DONE);
+        EXPECT_EQ(main->stepping, 0u);
+        EXPECT_FALSE(main->activeStep);
+        EXPECT_EQ(ev->core().singleStepCount(), 0);
+    }
+    EXPECT_TRUE(consoleLines(p, 0x8000).empty());
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    EXPECT_EQ(consoleLines(p, 0x8000).size(), 6u);
+    p->Release();
+}
+
 TEST_F(Java11Session, PathsThatCannotStartAreError24) {
     // A class without main, and an applet page (no applet viewer).
     for (const std::string path :
