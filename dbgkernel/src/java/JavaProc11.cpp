@@ -1,6 +1,7 @@
 #include "JavaProc11.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "DbkApi.h"
@@ -368,6 +369,70 @@ dbk::HRESULT JavaThread11::threadOsInfo(void* record, DbkRc* rc) {
 bool JavaThread11::isStopped() {
     dbk::IThread* host = hostThread();
     return host && host->state == dbk::DbkTState_STOPPED;
+}
+
+std::vector<JavaFrame11> JavaThread11::frames() {
+    if (!rec_ || !eval || !isStopped() || !proc->isNative()) return {};
+    return eval->core().readFrames(*rec_);
+}
+
+int32_t JavaThread11::recursionIndex(const std::vector<JavaFrame11>& frames, size_t i) {
+    int32_t n = 0;
+    for (size_t j = i + 1; j < frames.size(); ++j)
+        if (frames[j].methodBlock == frames[i].methodBlock) ++n;
+    return n;
+}
+
+dbk::HRESULT JavaThread11::getCallCount(uint32_t* count) {
+    dbk::DbkApiGuard g(session, "JavaThread11::getCallCount()");
+    *count = uint32_t(frames().size());
+    DBK_LOG("getCallCount dbkId %d osId 0x%x rc %d", int(dbkThreadId_), osThreadId(), int(*count));
+    return 0;
+}
+
+dbk::HRESULT JavaThread11::getCallHeader(uint32_t frame, char* buf, uint32_t size) {
+    dbk::DbkApiGuard g(session, "JavaThread11::getCallHeader()");
+    if (buf && size) buf[0] = 0;
+    auto fs = frames();
+    if (!frame || frame > fs.size() || !buf || !size) return 0;
+    const JavaFrame11& f = fs[frame - 1];
+    int32_t line = 0;
+    if (!f.method || !f.method->pc2line(f.lastPc, &line)) return 0;
+    const JavaClass11* cls = f.method->cls;
+    char text[2048];
+    std::snprintf(text, sizeof text, "%s() : %d, %s, %s", f.method->name.c_str(), int(line),
+                  cls ? cls->name.c_str() : "", cls && cls->file ? cls->file->name.c_str() : "");
+    DBK_LOG("getCallHeader buff:%s", text);
+    std::snprintf(buf, size, "%s", text);
+    return 0;
+}
+
+dbk::HRESULT JavaThread11::getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcEnd, uint32_t* recursion,
+                                      dbk::CodePos* pos) {
+    dbk::DbkApiGuard g(session, "JavaThread11::getCallPos()");
+    dbk::CodePos at{0, 0, 0}, start{0, 0, 0}, end{0, 0, 0};
+    uint32_t rec = 0;
+    auto fs = frames();
+    if (frame && frame <= fs.size()) {
+        const JavaFrame11& f = fs[frame - 1];
+        const JavaSourcePos11 sp = eval->core().findSourceLine(eval->core().frameCodeAddr(f));
+        if (sp.fileIndex && eval->linkUnit()) {
+            at = {sp.fileIndex, sp.line, eval->linkUnit()->key};
+            proc->codePosMap.exportCodePos(eval, &at);
+        }
+        start = end = at;
+        rec = uint32_t(recursionIndex(fs, frame - 1));
+        if (f.method && at.f) {
+            start.l = uint32_t(f.method->firstLine);
+            end.l = uint32_t(f.method->lastLine);
+        }
+    }
+    // The method's first and last positions go out as {file, line, unit} triples.
+    if (funcStart) std::memcpy(funcStart, &start, sizeof start);
+    if (funcEnd) std::memcpy(funcEnd, &end, sizeof end);
+    if (recursion) *recursion = rec;
+    if (pos) *pos = at;
+    return 0;
 }
 
 uint32_t JavaThread11::currentCodeAddr() {

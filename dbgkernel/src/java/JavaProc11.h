@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EvHndlr.h"
 #include "IEvaluator.h"
@@ -98,12 +99,20 @@ public:
     void forgetRecord() { rec_ = nullptr; }
     // The host thread's record with the thread's name and group and the Java mark.
     dbk::HRESULT threadOsInfo(void* record, dbk::DbkRc* rc) override;
+    dbk::HRESULT getCallCount(uint32_t* count) override;
+    dbk::HRESULT getCallHeader(uint32_t frame, char* buf, uint32_t size) override;
+    dbk::HRESULT getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcEnd, uint32_t* recursion,
+                            dbk::CodePos* pos) override;
     dbk::HRESULT stmtStep(uint32_t, dbk::DbkRc* rc) override;
     dbk::HRESULT stmtStepOver(uint32_t, dbk::DbkRc* rc) override;
 
     // Writes the thread's step word in the VM: 0 none, 1 into, 2 over (the
     // innermost frame's method); false for another kind or, over, no frame.
     bool setThreadStepping(uint32_t kind);
+    // The thread's frames, innermost first; none unless it is stopped.
+    std::vector<JavaFrame11> frames();
+    // How many frames further out run the same method as frames[i].
+    static int32_t recursionIndex(const std::vector<JavaFrame11>& frames, size_t i);
     // The Java code address of the innermost frame (bit 31 alone when unknown).
     uint32_t currentCodeAddr();
     bool isStopped();

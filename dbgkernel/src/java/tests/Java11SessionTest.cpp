@@ -369,6 +369,85 @@ TEST_F(Java11Session, StatementStepsMoveAsTheLineTableSays) {
     p->Release();
 }
 
+TEST_F(Java11Session, ARecursionsCallStackHasEachFramesLineAndValues) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Recur.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    const std::string source = std::string(CLASSICVM_SOURCES) + "/jdk11/Recur.java";
+    const uint32_t deepest = lineOf(source, "return 0;"), call = lineOf(source, "int below = depth(n - 1);"),
+                   outer = lineOf(source, "int r = depth(2);");
+    SrcBkPtOps at(ide.log, "bp");
+    at.file = "Recur.java";
+    at.line = deepest;
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(&at, 0, &bp);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("bp.whenOccurs(0x8"), 1u);
+    jvmdbk::JavaThread11* main = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") main = ev->javaThreadOf(t->osId);
+    ASSERT_TRUE(main);
+
+    uint32_t count = 0;
+    main->getCallCount(&count);
+    ASSERT_EQ(count, 4u);
+    struct Frame {
+        std::string header;
+        uint32_t line, recursion;
+        uint64_t n;  // the frame's own argument
+    };
+    const Frame expected[] = {
+        {"depth() : " + std::to_string(deepest) + ", jdk11.Recur, Recur.java", deepest, 2, 0},
+        {"depth() : " + std::to_string(call) + ", jdk11.Recur, Recur.java", call, 1, 1},
+        {"depth() : " + std::to_string(call) + ", jdk11.Recur, Recur.java", call, 0, 2},
+        {"main() : " + std::to_string(outer) + ", jdk11.Recur, Recur.java", outer, 0, ~0ull},
+    };
+    auto frames = main->frames();
+    ASSERT_EQ(frames.size(), 4u);
+    for (uint32_t k = 1; k <= 4; ++k) {
+        const Frame& e = expected[k - 1];
+        char header[256];
+        main->getCallHeader(k, header, sizeof header);
+        EXPECT_EQ(std::string(header), e.header) << k;
+        CodePos start, end, pos;
+        uint32_t recursion = 99;
+        main->getCallPos(k, &start.f, &end.f, &recursion, &pos);
+        EXPECT_EQ(pos.l, e.line) << k;
+        EXPECT_EQ(pos.s, ev->linkUnit()->id) << k;  // the unit's id, as the IDE names it
+        EXPECT_EQ(recursion, e.recursion) << k;
+        const jvmdbk::JavaFrame11& f = frames[k - 1];
+        ASSERT_TRUE(f.method);
+        EXPECT_EQ(start.l, uint32_t(f.method->firstLine)) << k;
+        EXPECT_EQ(end.l, uint32_t(f.method->lastLine)) << k;
+        if (e.n == ~0ull) continue;
+        ASSERT_TRUE(ev->core().readLocalVars(f.method));
+        const int ni = f.method->findLocalVar("n", f.lastPc);
+        jvmdbk::JavaVarInfo11 var;
+        uint64_t value = 99;
+        ASSERT_GE(ni, 0) << k;
+        ASSERT_TRUE(ev->core().localVarInFrame(f, uint32_t(ni), var)) << k;
+        ASSERT_TRUE(ev->core().readValue(var, value)) << k;
+        EXPECT_EQ(uint32_t(value), e.n) << k;
+    }
+    char header[16] = "x";
+    main->getCallHeader(5, header, sizeof header);  // beyond the stack
+    EXPECT_STREQ(header, "");
+
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    EXPECT_EQ(consoleLines(p, 0x8000), std::vector<std::string>{"3\n"});
+    p->delBkPt(bp);
+    bp->Release();
+    p->Release();
+}
+
 TEST_F(Java11Session, PathsThatCannotStartAreError24) {
     // A class without main, and an applet page (no applet viewer).
     for (const std::string path :
