@@ -396,6 +396,15 @@ bool JavaEvaluator11::readValue(const JavaVarInfo11& var, uint64_t& value) {
     return true;
 }
 
+bool JavaEvaluator11::writeValue(const JavaVarInfo11& var, uint64_t value) {
+    if (!host_ || !var.location) return false;
+    const uint32_t size = valueSize(var.signature);
+    if ((var.flags & 0x1000) && (var.flags & 0x10) && size == 4) return false;  // a constant
+    uint8_t b[8];
+    for (uint32_t i = 0; i < 8; i++) b[i] = uint8_t(value >> (8 * i));
+    return host_->memory().write(var.location, b, size) == size;
+}
+
 JavaThreadRec11* JavaEvaluator11::newThread(uint32_t osId, const uint8_t* sysRecord, uint32_t sysAddr) {
     JavaThreadRec11* t = threadOf(osId);
     if (!t) {

@@ -136,6 +136,9 @@ public:
     // A field's value: 4 or 8 bytes by its signature; an inline constant is
     // the location itself.
     bool readValue(const JavaVarInfo11& var, uint64_t& value);
+    // Writes a value where var lies (its 4 or 8 bytes); false for an inline
+    // constant, no location or a short write.
+    bool writeValue(const JavaVarInfo11& var, uint64_t value);
 
     JavaSourcePos11 findSourceLine(uint32_t codeAddr) const;
 

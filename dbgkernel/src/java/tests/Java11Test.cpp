@@ -7,12 +7,14 @@
 // end are reported on its own thread id, and console lines reach the log.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "JavaEvaluator11.h"
+#include "JavaValueText11.h"
 #include "JavaFiles11.h"
 #include "platform/Process.h"
 #include "vmhost11/JavaVmHost11.h"
@@ -721,3 +723,76 @@ TEST(Java11StandInVm, AnUncaughtExceptionStops) {
 
 }  // namespace
 }  // namespace jvmdbk
+
+namespace {
+
+uint64_t bitsOf(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+}
+uint64_t bitsOf(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+}  // namespace
+
+TEST(Java11Values, ValueTextsByType) {
+    struct Case {
+        char key;
+        uint64_t value;
+        bool hex;
+        const char* text;
+    } cases[] = {
+        {'I', uint32_t(-5), false, "-5"},        {'I', uint32_t(-5), true, "0xfffffffb"},
+        {'B', 0xFF, false, "-1"},                {'S', 0x8000, true, "0xffff8000"},
+        {'J', 10000000001ull, false, "10000000001"}, {'J', 0x123456789ull, true, "0x123456789"},
+        {'C', 'k', false, "'k'"},                {'C', 'k', true, "\\u006B"},
+        {'Z', 1, false, "true"},                 {'Z', 0, true, "false"},
+        {'D', bitsOf(3.0), false, "3.0"},        {'D', bitsOf(2.5), false, "2.5"},
+        {'F', bitsOf(-2.0f), false, "-2.0"},
+        // An exponent, a NaN or an infinity keeps its own text.
+        {'D', bitsOf(1e20), false, "1e+20"},     {'D', bitsOf(std::nan("")), false, "nan"},
+        {'D', bitsOf(HUGE_VAL), false, "inf"},   {'F', bitsOf(-HUGE_VALF), false, "-inf"},
+        {'L', 0, false, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(jvmdbk::valueText11(c.key, c.value, c.hex), c.text) << c.key << " " << c.text;
+}
+
+TEST(Java11Values, TypedTextsAreReadStrictly) {
+    struct Case {
+        const char* text;
+        char key;
+        bool ok;
+        uint64_t value;
+    } cases[] = {
+        {"41", 'I', true, 41},
+        {"-0x10", 'I', true, uint32_t(-16)},
+        {"2147483647", 'I', true, 0x7FFFFFFF},
+        {"4000000000", 'I', false, 0},  // beyond an int: refused, never clamped
+        {"2147483648", 'I', false, 0},
+        {"128", 'B', false, 0},
+        {"-129", 'B', false, 0},
+        {"32767", 'S', true, 32767},
+        {"4000000000", 'J', true, 4000000000ull},
+        {"12abc", 'I', false, 0},
+        {"1.5", 'I', false, 0},
+        {"", 'I', false, 0},
+        {"65", 'C', true, 65},
+        {"x", 'C', true, 'x'},
+        {"'y'", 'C', true, 'y'},
+        {"70000", 'C', false, 0},
+        {"yes", 'Z', true, 1},
+        {"FALSE", 'Z', true, 0},
+        {"maybe", 'Z', false, 0},
+        {"2.5", 'D', true, bitsOf(2.5)},
+        {"\"s\"", 'L', false, 0},
+    };
+    for (const Case& c : cases) {
+        uint64_t v = 0;
+        EXPECT_EQ(jvmdbk::parseValueText11(c.text, c.key, &v), c.ok) << c.text << " " << c.key;
+        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    }
+}
