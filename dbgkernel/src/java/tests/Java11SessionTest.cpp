@@ -16,6 +16,7 @@
 #include "JavaProc.h"
 #include "JavaProc11.h"
 #include "JavaSrcBkPt11.h"
+#include "JavaValueText11.h"
 #include "TraceFixture.h"
 #include "W32Proc.h"
 
@@ -443,6 +444,54 @@ TEST_F(Java11Session, ARecursionsCallStackHasEachFramesLineAndValues) {
     ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
     EXPECT_EQ(p->exitCode, 0u);
     EXPECT_EQ(consoleLines(p, 0x8000), std::vector<std::string>{"3\n"});
+    p->delBkPt(bp);
+    bp->Release();
+    p->Release();
+}
+
+TEST_F(Java11Session, AModifiedLocalIsWhatTheProgramPrints) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Recur.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    SrcBkPtOps at(ide.log, "bp");
+    at.file = "Recur.java";
+    at.line = lineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Recur.java", "System.out.println(r);");
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(&at, 0, &bp);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("bp.whenOccurs(0x8"), 1u);
+    jvmdbk::JavaThread11* main = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") main = ev->javaThreadOf(t->osId);
+    ASSERT_TRUE(main);
+    auto frames = main->frames();
+    ASSERT_FALSE(frames.empty());
+    const jvmdbk::JavaFrame11& f = frames[0];
+    ASSERT_TRUE(f.method && ev->core().readLocalVars(f.method));
+    const int ri = f.method->findLocalVar("r", f.lastPc);
+    ASSERT_GE(ri, 0);
+    jvmdbk::JavaVarInfo11 r;
+    ASSERT_TRUE(ev->core().localVarInFrame(f, uint32_t(ri), r));
+    uint64_t v = 0;
+    ASSERT_TRUE(ev->core().readValue(r, v));
+    EXPECT_EQ(jvmdbk::valueText11('I', v, false), "3");
+    // A text beyond an int is refused and changes nothing; 41 is written.
+    EXPECT_FALSE(jvmdbk::parseValueText11("4000000000", 'I', &v));
+    ASSERT_TRUE(jvmdbk::parseValueText11("41", 'I', &v));
+    ASSERT_TRUE(ev->core().writeValue(r, v));
+    ASSERT_TRUE(ev->core().readValue(r, v));
+    EXPECT_EQ(v, 41u);
+
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    EXPECT_EQ(consoleLines(p, 0x8000), std::vector<std::string>{"41\n"});
     p->delBkPt(bp);
     bp->Release();
     p->Release();
