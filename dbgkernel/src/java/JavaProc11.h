@@ -103,6 +103,14 @@ public:
     dbk::HRESULT getCallHeader(uint32_t frame, char* buf, uint32_t size) override;
     dbk::HRESULT getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcEnd, uint32_t* recursion,
                             dbk::CodePos* pos) override;
+    // The value text of a name or an access path (a.b[2].c) in the
+    // innermost frame: its locals, the fields of this, the class's statics.
+    dbk::HRESULT evaluate(const char* expr, char* buf, uint32_t size, uint32_t* modifiable, uint32_t, uint32_t,
+                          uint32_t, uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t* errCol, dbk::DbkRc* rc) override;
+    // The variable an access path names; false with the reason.
+    bool evalPath(const std::string& expr, JavaVarInfo11& out, std::string& error);
+    // The display text of a variable's value.
+    std::string valueTextOf(const JavaVarInfo11& var, bool hex);
     dbk::HRESULT stmtStep(uint32_t, dbk::DbkRc* rc) override;
     dbk::HRESULT stmtStepOver(uint32_t, dbk::DbkRc* rc) override;
 

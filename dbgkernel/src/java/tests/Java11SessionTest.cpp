@@ -497,6 +497,60 @@ TEST_F(Java11Session, AModifiedLocalIsWhatTheProgramPrints) {
     p->Release();
 }
 
+TEST_F(Java11Session, NamesAndPathsEvaluateInTheStoppedFrame) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Paths.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    SrcBkPtOps at(ide.log, "bp");
+    at.file = "Paths.java";
+    at.line = lineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Paths.java", "System.out.println(n);");
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(&at, 0, &bp);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("bp.whenOccurs(0x8"), 1u);
+    jvmdbk::JavaThread11* main = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") main = ev->javaThreadOf(t->osId);
+    ASSERT_TRUE(main);
+    struct Case {
+        const char* expr;
+        bool ok;
+        const char* text;
+        uint32_t modifiable;
+    } cases[] = {
+        {"n", true, "5", 1},
+        {"s", true, "\"text\"", 0},          // a String through its char array
+        {"a.b[2].c", true, "7", 1},
+        {"a.b[2].name", true, "\"seven\"", 0},
+        {"a.b[0]", true, "null", 0},
+        {"a.b", true, "{...}", 0},
+        {"a.b[3].c", false, "", 0},  // beyond the array
+        {"a.b[0].c", false, "", 0},  // through null
+        {"a.x", false, "", 0},
+        {"nothing", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        char buf[128] = "?";
+        uint32_t modifiable = 9, col = 0;
+        main->evaluate(c.expr, buf, sizeof buf, &modifiable, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
+        EXPECT_EQ(rc.isOk(), c.ok) << c.expr;
+        EXPECT_STREQ(buf, c.text) << c.expr;
+        if (c.ok) EXPECT_EQ(modifiable, c.modifiable) << c.expr;
+    }
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    p->delBkPt(bp);
+    bp->Release();
+    p->Release();
+}
+
 TEST_F(Java11Session, PathsThatCannotStartAreError24) {
     // A class without main, and an applet page (no applet viewer).
     for (const std::string path :
