@@ -170,6 +170,8 @@ uint32_t JavaEvHndlr11::advance(dbk::DbgEvent& ev) {
         return dbk::ADV_HANDLED;
     }
     dbk::IThread* t = ev.thread();
+    // The program ran since the last stop: evaluated variables are stale.
+    for (auto& [os, jt] : ev_.javaThreads_) jt->dropScratch();
     // The thread goes on behind the stub's first byte, past the int3.
     if (dbk::ITContext* c = t->context(); c && c->registers()) {
         c->registers()->EIP = reader_.stubAddr() + 1;
@@ -576,8 +578,35 @@ dbk::HRESULT JavaThread11::evaluate(const char* expr, char* buf, uint32_t size, 
     }
     const std::string text = valueTextOf(var, false);
     if (buf && size) std::snprintf(buf, size, "%s", text.c_str());
+    scratch_ = var;
+    haveScratch_ = true;
     if (modifiable) *modifiable = var.location && !var.signature.empty() && var.signature[0] != 'L' &&
                                   var.signature[0] != '[';
+    if (rc) *rc = DbkRc::ok();
+    return 0;
+}
+
+dbk::HRESULT JavaThread11::modify(const char* text, char* buf, uint32_t size, uint32_t* errCol, DbkRc* rc) {
+    if (errCol) *errCol = ~0u;
+    if (buf && size) buf[0] = 0;
+    const auto refuse = [&] {
+        if (rc) *rc = DbkRc::error(12);
+        return 0;
+    };
+    if (!haveScratch_ || !text || !eval || scratch_.signature.empty()) return refuse();
+    const JavaVarInfo11 target = scratch_;
+    // The new value: another variable's value, else the text as it stands.
+    std::string value = text;
+    JavaVarInfo11 other;
+    std::string error;
+    if (evalPath(text, other, error)) value = valueTextOf(other, false);
+    uint64_t bits = 0;
+    if (!parseValueText11(value, target.signature[0], &bits) || !eval->core().writeValue(target, bits)) return refuse();
+    scratch_ = target;
+    haveScratch_ = true;
+    if (errCol) *errCol = 0;
+    const std::string shown = valueTextOf(target, false);
+    if (buf && size) std::snprintf(buf, size, "%s", shown.c_str());
     if (rc) *rc = DbkRc::ok();
     return 0;
 }

@@ -107,6 +107,11 @@ public:
     // innermost frame: its locals, the fields of this, the class's statics.
     dbk::HRESULT evaluate(const char* expr, char* buf, uint32_t size, uint32_t* modifiable, uint32_t, uint32_t,
                           uint32_t, uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t* errCol, dbk::DbkRc* rc) override;
+    // Gives the variable of the last evaluated name a new value (a literal of
+    // its type or another name's value); error 12 without one or when refused.
+    dbk::HRESULT modify(const char* text, char* buf, uint32_t size, uint32_t* errCol, dbk::DbkRc* rc) override;
+    // The program ran: the last evaluated variable is no longer at hand.
+    void dropScratch() { haveScratch_ = false; }
     // The variable an access path names; false with the reason.
     bool evalPath(const std::string& expr, JavaVarInfo11& out, std::string& error);
     // The display text of a variable's value.
@@ -131,6 +136,8 @@ public:
 private:
     JavaThreadRec11* rec_;
     dbk::IThread* held_;
+    JavaVarInfo11 scratch_;
+    bool haveScratch_ = false;
     std::string name_, group_;
 };
 

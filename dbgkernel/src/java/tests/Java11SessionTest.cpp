@@ -542,10 +542,31 @@ TEST_F(Java11Session, NamesAndPathsEvaluateInTheStoppedFrame) {
         EXPECT_STREQ(buf, c.text) << c.expr;
         if (c.ok) EXPECT_EQ(modifiable, c.modifiable) << c.expr;
     }
+    // modify gives the last evaluated variable a new value: a literal of its
+    // type, or another variable's value; out of range is refused.
+    char buf[64];
+    uint32_t col = 0;
+    main->evaluate("n", buf, sizeof buf, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
+    ASSERT_TRUE(rc.isOk());
+    main->modify("4000000000", buf, sizeof buf, &col, &rc);
+    EXPECT_EQ(rc.code(), 12u);
+    main->modify("a.b[2].c", buf, sizeof buf, &col, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_STREQ(buf, "7");
+    main->modify("41", buf, sizeof buf, &col, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_STREQ(buf, "41");
+    EXPECT_EQ(col, 0u);
+    main->evaluate("s", buf, sizeof buf, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
+    main->modify("5", buf, sizeof buf, &col, &rc);  // a String takes no literal
+    EXPECT_EQ(rc.code(), 12u);
+
     ide.log.clear();
     p->run(&rc);
     ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
     EXPECT_EQ(p->exitCode, 0u);
+    EXPECT_EQ(consoleLines(p, 0x8000), std::vector<std::string>{"41\n"});
+    main = nullptr;
     p->delBkPt(bp);
     bp->Release();
     p->Release();
