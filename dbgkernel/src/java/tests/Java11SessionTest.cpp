@@ -572,6 +572,37 @@ TEST_F(Java11Session, NamesAndPathsEvaluateInTheStoppedFrame) {
     p->Release();
 }
 
+TEST_F(Java11Session, AnUncaughtExceptionStopsWhereItIsThrown) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Fails.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u);
+    jvmdbk::JavaThread11* main = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") main = ev->javaThreadOf(t->osId);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->record()->exceptionClass, "jdk11.Oops");
+    EXPECT_EQ(main->record()->catchAddr, 0u);
+    char header[128];
+    main->getCallHeader(1, header, sizeof header);
+    EXPECT_EQ(std::string(header), "deeper() : " +
+                                       std::to_string(lineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Fails.java",
+                                                             "throw new Oops(n);")) +
+                                       ", jdk11.Fails, Fails.java");
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 1u);
+    EXPECT_EQ(consoleLines(p, 0x8000), std::vector<std::string>{"failing\n"});
+    p->Release();
+}
+
 TEST_F(Java11Session, PathsThatCannotStartAreError24) {
     // A class without main, and an applet page (no applet viewer).
     for (const std::string path :
