@@ -1023,7 +1023,13 @@ static void* thread_main(void* arg) {
     if (run) {
         Value r;
         uint32_t a[1] = {(uint32_t)(uintptr_t)self};
+        /* run is entered from the VM's native code: a frame without a method
+           lies below it, as in the classic VM. */
+        JavaFrame entry;
+        memset(&entry, 0, sizeof entry);
+        t->ee->current = &entry;
         if (invoke(t->ee, run, a, &r) == RUN_THREW) uncaught(t->ee, "worker");
+        t->ee->current = NULL;
     }
     raise_event(EV_THREAD_DELTA, 0, (uint32_t)(uintptr_t)s, 0, 0);
     unlink_thread(s);

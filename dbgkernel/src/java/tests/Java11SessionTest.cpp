@@ -603,6 +603,51 @@ TEST_F(Java11Session, AnUncaughtExceptionStopsWhereItIsThrown) {
     p->Release();
 }
 
+TEST_F(Java11Session, TheWorkersStackSkipsTheNativeFrameBelowRun) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Counter.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    const std::string source = std::string(CLASSICVM_SOURCES) + "/jdk11/Worker.java";
+    SrcBkPtOps at(ide.log, "bp");
+    at.file = "Worker.java";
+    at.line = lineOf(source, "int n = 0;");
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(&at, 0, &bp);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("bp.whenOccurs(0x8"), 1u);
+    jvmdbk::JavaThread11* worker = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "worker") worker = ev->javaThreadOf(t->osId);
+    ASSERT_TRUE(worker);
+    // The VM's chain holds run and the method-less frame it was entered from.
+    jvmdbk::JavaThreadRec11* rec = worker->record();
+    uint32_t object = 0, body = 0, env = 0, top = 0, below = 0, belowMethod = 1;
+    std::memcpy(&object, rec->sysThread + jvmdbk::cvm::kSysThreadObject, 4);
+    auto& mem = ev->core().host()->memory();
+    ASSERT_TRUE(mem.readDword(object, body) && mem.readDword(body + jvmdbk::cvm::kThreadExecEnv, env) &&
+                mem.readDword(env + 4, top) && mem.readDword(top + 0x10, below) && below &&
+                mem.readDword(below + 0x1C, belowMethod));
+    EXPECT_EQ(belowMethod, 0u);
+    uint32_t count = 0;
+    worker->getCallCount(&count);
+    EXPECT_EQ(count, 1u);
+    char header[128];
+    worker->getCallHeader(1, header, sizeof header);
+    EXPECT_EQ(std::string(header), "run() : " + std::to_string(at.line) + ", jdk11.Worker, Worker.java");
+    p->delBkPt(bp);
+    bp->Release();
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    p->Release();
+}
+
 TEST_F(Java11Session, PathsThatCannotStartAreError24) {
     // A class without main, and an applet page (no applet viewer).
     for (const std::string path :
