@@ -460,6 +460,7 @@ static SysThread* new_thread_record(Handle* thread_object, const char* name) {
     s->state = 1;
     t->sys = s;
     t->ee = zalloc(sizeof(ExecEnv));
+    t->ee->owner = t;
     t->group = main_group;
     t->priority = 5;
     if (!t->name) t->name = new_char_array(name);
@@ -676,6 +677,28 @@ static uint32_t* local_at(MethodBlock* m, uint32_t* locals, uint32_t i) {
     return &locals[i];
 }
 
+/* Whether pc starts a line of the method's line table. */
+static int starts_line(MethodBlock* m, const uint8_t* pc) {
+    uint32_t off = (uint32_t)(pc - m->code);
+    for (uint32_t i = 0; i < m->line_count; i++)
+        if (m->lines[i].pc == off) return 1;
+    return 0;
+}
+
+/* A thread that steps reports each line it reaches: stepping into (its step
+   word 1), at any line start; stepping over (the word names the method block
+   the step began in), at a line start of that method or, once no frame runs
+   that method any more, of the frame it returned to. */
+static void step_check(ExecEnv* ee, MethodBlock* m, const uint8_t* pc) {
+    ThreadObject* t = ee->owner;
+    if (!single_step_word || !t || !t->step || !starts_line(m, pc)) return;
+    if (t->step != 1 && t->step != (uint32_t)(uintptr_t)m) {
+        for (JavaFrame* f = ee->current ? ee->current->prev : NULL; f; f = f->prev)
+            if ((uint32_t)(uintptr_t)f->method == t->step) return; /* deeper than the step's method */
+    }
+    raise_event(EV_STEP_COMPLETED, (uint32_t)(uintptr_t)pc, 0, 0, 0);
+}
+
 static int invoke(ExecEnv* ee, MethodBlock* m, uint32_t* args, Value* result) {
     if (!m->code) fatal("%s.%s has no code", m->clazz->name, m->name);
     VmClass* c = (VmClass*)(uintptr_t)m->clazz->self_vm;
@@ -699,6 +722,7 @@ static int invoke(ExecEnv* ee, MethodBlock* m, uint32_t* args, Value* result) {
         if (sp < stack || sp > stack + m->max_stack) fatal("operand stack of %s.%s overflows", m->clazz->name, m->name);
         f->lastpc = pc;
         f->optop = sp;
+        step_check(ee, m, pc);
         uint8_t op = *pc;
         if (op == 0xCA) {
             raise_event(EV_BREAK, (uint32_t)(uintptr_t)pc, 0xCA, 0, 0);
@@ -999,7 +1023,13 @@ static void* thread_main(void* arg) {
     if (run) {
         Value r;
         uint32_t a[1] = {(uint32_t)(uintptr_t)self};
+        /* run is entered from the VM's native code: a frame without a method
+           lies below it, as in the classic VM. */
+        JavaFrame entry;
+        memset(&entry, 0, sizeof entry);
+        t->ee->current = &entry;
         if (invoke(t->ee, run, a, &r) == RUN_THREW) uncaught(t->ee, "worker");
+        t->ee->current = NULL;
     }
     raise_event(EV_THREAD_DELTA, 0, (uint32_t)(uintptr_t)s, 0, 0);
     unlink_thread(s);

@@ -104,7 +104,8 @@ typedef struct ExecEnv {
     uint32_t reserved00;
     JavaFrame* current;            /* +0x04 */
     Handle* exception;             /* +0x08 pending exception */
-    uint8_t reserved0c[20];
+    struct ThreadObject* owner;    /* +0x0C the VM's own: whose environment this is */
+    uint8_t reserved10[16];
 } ExecEnv;
 
 typedef struct SysThread {

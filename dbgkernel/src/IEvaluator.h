@@ -25,6 +25,14 @@ public:
     // Kind-specific operations.
     virtual uint32_t bindThread(class IThread*) { return 0; }
     virtual void handleNewPEFile(void* module) {}
+    // A source breakpoint in a file this evaluator serves: made, listed with
+    // the process and answered in b (true); false leaves it to the process.
+    virtual bool newSrcBkPt(struct IDbkSrcBkPtClntOps*, uint32_t /*createDisabled*/, IDbkSrcBkPt** /*b*/) {
+        return false;
+    }
+    // Puts back the bytes the evaluator patched into the program's code in
+    // [addr, addr + n) of a read, so that readers see the program's own.
+    virtual void hideCodePatches(uint32_t /*addr*/, uint8_t* /*buf*/, uint32_t /*n*/) {}
     virtual void dropUnits(uint32_t flag) { if (!flag) freeAllLinkUnits(); }
     virtual void addLinkUnit(ILinkUnit* unit);
     virtual void removeLinkUnit(ILinkUnit* unit);

@@ -391,6 +391,8 @@ uint32_t W32Proc::handleLoadDll(W32Thread* t, const DebugEvent& ev) {
     DBK_LOG(" uniRC %d strCount %d imageName(0x%x)<%s> base 0x%x fUnicode %d", 1, int(name.size()), at,
             name.c_str(), ev.dll.base, int(ev.dll.unicode));
     ModuleRecord* rec = addPEFile(ev.dll.base, name);
+    // The Java evaluator of a program on the classic VM waits for the VM library.
+    if (rec && javaEvaluator) javaEvaluator->handleNewPEFile(rec);
     // Breakpoints waiting for this module bind now (the ones made before the
     // program ran are planted at its first instruction).
     if (rec && !firstInstrAddr)
@@ -675,7 +677,10 @@ uint32_t W32Proc::firstInstrCallback(uint32_t addr, uintptr_t, IProc* proc, IThr
     DBK_LOG("firstInstrHndlr stopped at 0x%x", addr);
     if (p->makerImage_) p->addPEFile(p->imageBase_, p->path, true);
     uint32_t answer = 1;
-    if (!p->clntOps) {
+    if (p->javaEvaluator) {
+        // A Java program's first stop is its main's first line, not the host's entry.
+        answer = 0;
+    } else if (!p->clntOps) {
         DBK_ASSERT_TEXT("process callBacks not defined");
     } else {
         p->clntOps->stopOnFirstAddr(addr, thread, &answer);
@@ -815,7 +820,10 @@ HRESULT W32Proc::getMem(uint32_t addr, uint32_t n, void* buf, uint32_t* done, Db
             [this](uint32_t a, void* b, uint32_t c) { return debuggee_ ? debuggee_->readMemory(a, b, c) : 0u; });
     if (cache_->read(addr, buf, n)) *done = n;
     else *done = debuggee_->readMemory(addr, buf, n);
-    addrBreaks_.hide(addr, static_cast<uint8_t*>(buf), *done);
+    if (hideBreaks) {
+        addrBreaks_.hide(addr, static_cast<uint8_t*>(buf), *done);
+        if (javaEvaluator) javaEvaluator->hideCodePatches(addr, static_cast<uint8_t*>(buf), *done);
+    }
     *rc = *done == n ? DbkRc::ok() : DbkRc::error(DBKERR_MEMORY);
     return 0;
 }
@@ -1090,6 +1098,7 @@ HRESULT W32Proc::getEvaluator(uint32_t kind, IDbkEvaluator** e) {
 
 HRESULT W32Proc::newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, IDbkSrcBkPt** b) {
     DbkApiGuard g(session, "W32Proc::newSrcBkPt");
+    if (javaEvaluator && javaEvaluator->newSrcBkPt(ops, createDisabled, b)) return 0;
     auto* bp = new W32SrcBkPt(this, ops);
     bp->AddRef();  // the IDE's reference, beside the kernel's
     if (createDisabled) bp->enabled = 0;

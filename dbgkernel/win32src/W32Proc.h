@@ -162,6 +162,9 @@ public:
     platform::CriticalSection debugLock;   // the debuggee link, shared with the event thread
     std::string path, commandLine, moduleBaseName, directory;
     IEvaluator* javaEvaluator = nullptr;
+    // Reads show the program's own bytes where the kernel patched its code
+    // (int3s, the Java evaluator's opcodes); off, they show the patches.
+    bool hideBreaks = true;
     uint32_t firstInstrAddr = 0;
     // Where calls made for evaluations return to: the first instruction,
     // which does not run again.

@@ -396,10 +396,19 @@ bool JavaEvaluator11::readValue(const JavaVarInfo11& var, uint64_t& value) {
     return true;
 }
 
-JavaThread11* JavaEvaluator11::newThread(uint32_t osId, const uint8_t* sysRecord, uint32_t sysAddr) {
-    JavaThread11* t = threadOf(osId);
+bool JavaEvaluator11::writeValue(const JavaVarInfo11& var, uint64_t value) {
+    if (!host_ || !var.location) return false;
+    const uint32_t size = valueSize(var.signature);
+    if ((var.flags & 0x1000) && (var.flags & 0x10) && size == 4) return false;  // a constant
+    uint8_t b[8];
+    for (uint32_t i = 0; i < 8; i++) b[i] = uint8_t(value >> (8 * i));
+    return host_->memory().write(var.location, b, size) == size;
+}
+
+JavaThreadRec11* JavaEvaluator11::newThread(uint32_t osId, const uint8_t* sysRecord, uint32_t sysAddr) {
+    JavaThreadRec11* t = threadOf(osId);
     if (!t) {
-        threads_.push_back(std::make_unique<JavaThread11>());
+        threads_.push_back(std::make_unique<JavaThreadRec11>());
         t = threads_.back().get();
     }
     t->osId = osId;
@@ -421,7 +430,7 @@ JavaThread11* JavaEvaluator11::newThread(uint32_t osId, const uint8_t* sysRecord
     return t;
 }
 
-JavaThread11* JavaEvaluator11::threadOf(uint32_t osId) {
+JavaThreadRec11* JavaEvaluator11::threadOf(uint32_t osId) {
     for (auto& t : threads_)
         if (t->osId == osId) return t.get();
     return nullptr;
@@ -432,7 +441,7 @@ JavaSourcePos11 JavaEvaluator11::findSourceLine(uint32_t codeAddr) const {
     return JavaSourcePos11{(codeAddr & 0x7FFFFFFF) >> 16, codeAddr & 0xFFFF, 1};
 }
 
-std::vector<JavaEvaluator11::Frame11> JavaEvaluator11::readFrames(const JavaThread11& t) {
+std::vector<JavaEvaluator11::Frame11> JavaEvaluator11::readFrames(const JavaThreadRec11& t) {
     std::vector<Frame11> frames;
     if (!host_) return frames;
     VmMemory11& mem = host_->memory();
@@ -521,12 +530,12 @@ uint32_t JavaEvaluator11::isClassDerived(const std::string& a, const std::string
     return 1;
 }
 
-bool JavaEvHndlr11::start() {
+bool JavaEvReader11::start() {
     if (!eventAddr_ || !ev_.host()) {
         DBK_LOG("(evNtfyAddr)");
         return false;
     }
-    DBK_LOG("JavaEvHndlr11::start evNtfyAddr 0x%x", eventAddr_);
+    DBK_LOG("JavaEvReader11::start evNtfyAddr 0x%x", eventAddr_);
     const uint8_t one[4] = {1, 0, 0, 0};
     if (ev_.host()->memory().write(eventAddr_ + cvm::kEventActive, one, 4) != 4) {
         DBK_LOG("(nWritten == sizeof(dw1) )");
@@ -535,7 +544,7 @@ bool JavaEvHndlr11::start() {
     return true;
 }
 
-JavaEvHndlr11::Decision JavaEvHndlr11::advance(uint32_t osId) {
+JavaEvReader11::Decision JavaEvReader11::advance(uint32_t osId) {
     uint8_t rec[cvm::kEventRecordSize] = {};
     if (ev_.host()->memory().read(eventAddr_, rec, sizeof rec) != sizeof rec) {
         DBK_COMMON_FAIL("( nRead == sizeof( JVMDebugEvent_t ))");
@@ -562,8 +571,8 @@ JavaEvHndlr11::Decision JavaEvHndlr11::advance(uint32_t osId) {
     return Decision::Continue;
 }
 
-JavaEvHndlr11::Decision JavaEvHndlr11::breakpoint(uint32_t osId, const uint32_t* arg) {
-    JavaThread11* t = ev_.threadOf(osId);
+JavaEvReader11::Decision JavaEvReader11::breakpoint(uint32_t osId, const uint32_t* arg) {
+    JavaThreadRec11* t = ev_.threadOf(osId);
     if (!t) DBK_COMMON_FAIL("(evThread)");
     if (ev_.firstStop) ev_.firstStop = false;
     DBK_LOG("JVMEvent_BREAK thread %s rawAddr 0x%x", t ? t->name.c_str() : "?", arg[0]);
@@ -579,12 +588,14 @@ JavaEvHndlr11::Decision JavaEvHndlr11::breakpoint(uint32_t osId, const uint32_t*
     if (b->internal) {
         if (ev_.pendingStop == b->codeAddr) ev_.pendingStop = 0;
         ev_.removeBreak(b->codeAddr);
+    } else if (ev_.whenOccurs && !ev_.whenOccurs(arg[0], osId)) {
+        return Decision::Continue;
     }
     if (t) t->whyStopped = 4;
     return Decision::Stop;
 }
 
-void JavaEvHndlr11::opcodeChange(uint32_t osId, const uint32_t* arg) {
+void JavaEvReader11::opcodeChange(uint32_t osId, const uint32_t* arg) {
     if (!ev_.threadOf(osId)) DBK_COMMON_FAIL("(evThread)");
     DBK_LOG("JVMEvent_OPCODE_CHANGE addr 0x%x", arg[0]);
     if (JavaCodeBreak11* b = ev_.breakAt(arg[0])) {
@@ -593,8 +604,8 @@ void JavaEvHndlr11::opcodeChange(uint32_t osId, const uint32_t* arg) {
     }
 }
 
-JavaEvHndlr11::Decision JavaEvHndlr11::exception(uint32_t osId, const uint32_t* arg) {
-    JavaThread11* t = ev_.threadOf(osId);
+JavaEvReader11::Decision JavaEvReader11::exception(uint32_t osId, const uint32_t* arg) {
+    JavaThreadRec11* t = ev_.threadOf(osId);
     if (!t) return Decision::Continue;
     DBK_LOG("JVMEvent_EXCEPTION thread %s catchPC 0x%x rawAddr 0x%x", t->name.c_str(), arg[1], arg[0]);
     t->catchAddr = arg[1];
@@ -612,11 +623,11 @@ JavaEvHndlr11::Decision JavaEvHndlr11::exception(uint32_t osId, const uint32_t* 
     return Decision::Stop;
 }
 
-bool JavaEvHndlr11::readSysThread(uint32_t addr, uint8_t* rec) {
+bool JavaEvReader11::readSysThread(uint32_t addr, uint8_t* rec) {
     return addr && ev_.host()->memory().read(addr, rec, cvm::kSysThreadSize) == cvm::kSysThreadSize;
 }
 
-void JavaEvHndlr11::initEvent(const uint32_t* arg) {
+void JavaEvReader11::initEvent(const uint32_t* arg) {
     VmMemory11& mem = ev_.host()->memory();
     ev_.singleStepWordAddr = arg[0];
     uint32_t count = arg[2];
@@ -644,19 +655,19 @@ void JavaEvHndlr11::initEvent(const uint32_t* arg) {
     }
 }
 
-void JavaEvHndlr11::threadDelta(uint32_t osId, const uint32_t* arg) {
+void JavaEvReader11::threadDelta(uint32_t osId, const uint32_t* arg) {
     DBK_LOG("JVMEvent_THREAD_DELTA isCreate %u", arg[0]);
     uint8_t rec[cvm::kSysThreadSize];
     if (!readSysThread(arg[1], rec)) return;
     DBK_LOG("thread id 0x%x", le32(rec + cvm::kSysThreadOsId));
     if (arg[0]) {
         ev_.newThread(osId, rec, arg[1]);
-    } else if (JavaThread11* t = ev_.threadOf(osId)) {
+    } else if (JavaThreadRec11* t = ev_.threadOf(osId)) {
         t->ended = true;  // its host thread's exit removes it
     }
 }
 
-void JavaEvHndlr11::output(uint32_t osId, const uint32_t* arg) {
+void JavaEvReader11::output(uint32_t osId, const uint32_t* arg) {
     DBK_LOG("System Output");
     uint32_t n = std::min(arg[2], cvm::kMaxOutput);
     if (!arg[1] || !n) return;

@@ -5,7 +5,7 @@
 // JavaEvaluator11 rewrites the program's path and arguments to start the VM
 // host, owns the class tables (JavaFiles11), the VM-wide single-step word and
 // the Java threads the VM reported, and decodes Java code addresses.
-// JavaEvHndlr11 handles one VM event each time a thread stops at the event
+// JavaEvReader11 handles one VM event each time a thread stops at the event
 // record's stub: it reads the record and acts on it through the evaluator
 // and the evaluator's host (JavaHost11, the process that runs the VM).
 #pragma once
@@ -35,7 +35,7 @@ public:
 };
 
 // A Java thread the VM reported, bound to its host thread.
-struct JavaThread11 {
+struct JavaThreadRec11 {
     uint32_t osId = 0;
     uint32_t sysInfoAddr = 0;
     uint8_t sysThread[cvm::kSysThreadSize] = {};
@@ -104,9 +104,9 @@ public:
     int32_t singleStepCount() const { return singleStepCount_; }
 
     // The Java thread for a host thread, from the VM's record of it.
-    JavaThread11* newThread(uint32_t osId, const uint8_t* sysRecord, uint32_t sysAddr);
-    JavaThread11* threadOf(uint32_t osId);
-    const std::vector<std::unique_ptr<JavaThread11>>& threads() const { return threads_; }
+    JavaThreadRec11* newThread(uint32_t osId, const uint8_t* sysRecord, uint32_t sysAddr);
+    JavaThreadRec11* threadOf(uint32_t osId);
+    const std::vector<std::unique_ptr<JavaThreadRec11>>& threads() const { return threads_; }
 
     // Memory readers. Each answers false (or empty) when a structure could
     // not be read whole, a pointer is null or a count is not believable.
@@ -136,6 +136,9 @@ public:
     // A field's value: 4 or 8 bytes by its signature; an inline constant is
     // the location itself.
     bool readValue(const JavaVarInfo11& var, uint64_t& value);
+    // Writes a value where var lies (its 4 or 8 bytes); false for an inline
+    // constant, no location or a short write.
+    bool writeValue(const JavaVarInfo11& var, uint64_t value);
 
     JavaSourcePos11 findSourceLine(uint32_t codeAddr) const;
 
@@ -144,6 +147,9 @@ public:
     bool removeBreak(uint32_t codeAddr);
     JavaCodeBreak11* breakAt(uint32_t codeAddr);
     const std::vector<JavaCodeBreak11>& breaks() const { return breaks_; }
+    // Asked at a hit of a breakpoint that is not the internal one (code
+    // address, thread): whether the program stops. Without it, it stops.
+    std::function<bool(uint32_t codeAddr, uint32_t osId)> whenOccurs;
     // The internal stop at main's first line, 0 when none is pending.
     uint32_t pendingStop = 0;
     bool firstStop = true;
@@ -151,7 +157,7 @@ public:
     // A thread's Java frames, innermost first (frames without a method are
     // skipped); the walk stops at a frame already seen, at a frame that does
     // not read, and after kMaxFrames.
-    std::vector<Frame11> readFrames(const JavaThread11& t);
+    std::vector<Frame11> readFrames(const JavaThreadRec11& t);
     // The Java code address of a frame: file and line when known, else bit 31 alone.
     uint32_t frameCodeAddr(const Frame11& f) const;
 
@@ -176,14 +182,14 @@ private:
     std::string mainClassName_;
     bool isJavaProgram_ = false, hasMain_ = false;
     int32_t singleStepCount_ = 0;
-    std::vector<std::unique_ptr<JavaThread11>> threads_;
+    std::vector<std::unique_ptr<JavaThreadRec11>> threads_;
     std::vector<std::unique_ptr<JavaLocalVarCache11>> caches_;
     std::vector<JavaCodeBreak11> breaks_;
 };
 
-class JavaEvHndlr11 {
+class JavaEvReader11 {
 public:
-    JavaEvHndlr11(JavaEvaluator11& ev, uint32_t eventRecordAddr) : ev_(ev), eventAddr_(eventRecordAddr) {}
+    JavaEvReader11(JavaEvaluator11& ev, uint32_t eventRecordAddr) : ev_(ev), eventAddr_(eventRecordAddr) {}
 
     // Writes 1 into the record's first word; false when that fails or the
     // library has no record (the program then runs without Java events).

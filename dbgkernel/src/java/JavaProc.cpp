@@ -30,8 +30,17 @@ constexpr uint32_t kOnLoadWaitMs = 60000;
 // What the Java event thread hands to the IDE thread.
 enum : uintptr_t { kReport = 0, kVmGone = 1 };
 
+// The JDK 1.1 path's starter, when one is installed.
+dbk::LocalCreateFn& java11Starter() {
+    static dbk::LocalCreateFn fn = nullptr;
+    return fn;
+}
+
 DbkRc javaCreate(dbk::IDbk* s, dbk::DbkProcId_t id, dbk::IDbkProcClntOps* ops, const char* exe, const char* args,
-                 const char* env, const char* dir, bool, dbk::IProc** out) {
+                 const char* env, const char* dir, bool java, dbk::IProc** out) {
+    // The session's Java back-end option: 3 debugs on the classic VM.
+    if (s && s->javaEvaluatorKind == dbk::DbkEval_JAVA && java11Starter())
+        return java11Starter()(s, id, ops, exe, args, env, dir, java, out);
     auto* p = new JavaProc(s, id, ops);
     *out = p;
     return p->initCreate(exe, args, env, dir, agentPath());
@@ -52,6 +61,11 @@ std::vector<std::string> environmentLines(const char* env) {
 }
 
 }  // namespace
+
+void dbkSetJava11Starter(dbk::LocalCreateFn create) {
+    java11Starter() = create;
+    if (!agentPath().empty() || create) dbk::dbkSetJavaStarter(javaCreate);
+}
 
 void dbkInstallJavaDebuggee(const std::string& path) {
     jvmdbk::agentPath() = path;

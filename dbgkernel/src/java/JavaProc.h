@@ -20,6 +20,8 @@ namespace jvmdbk {
 // Makes the session start Java programs (".class" paths) under the agent at
 // `agentPath` (absolute).
 void dbkInstallJavaDebuggee(const std::string& agentPath);
+// The starter of programs the session debugs on the classic VM (option 3).
+void dbkSetJava11Starter(dbk::LocalCreateFn create);
 
 // The packages of the ignored-packages option ("java.*;sun.*"): the pieces
 // between ';', each trimmed of blanks and tabs and of a final ".*" (the agent

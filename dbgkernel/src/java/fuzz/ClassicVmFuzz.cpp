@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     img.bytes.assign(data, data + size);
     JavaEvaluator11 ev("/host", "");
     ev.attach(&img);
-    JavaEvHndlr11 h(ev, Image::kBase);
+    JavaEvReader11 h(ev, Image::kBase);
     h.advance(1);
     ev.files().addClass(img.word(0x18));
     for (size_t c = 0; c < ev.files().classCount(); c++) {

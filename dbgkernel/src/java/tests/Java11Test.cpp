@@ -7,12 +7,14 @@
 // end are reported on its own thread id, and console lines reach the log.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "JavaEvaluator11.h"
+#include "JavaValueText11.h"
 #include "JavaFiles11.h"
 #include "platform/Process.h"
 #include "vmhost11/JavaVmHost11.h"
@@ -220,9 +222,9 @@ TEST(Java11EventHandler, TheThreadChainWalkIsBounded) {
     m.put32(rec + cvm::kEventArgs + 4, 0x17FF0);  // the handle array runs off memory
     m.put32(rec + cvm::kEventArgs + 8, 0xFFFFFFFF);
     m.put32(rec + cvm::kEventArgs + 12, a);
-    JavaEvHndlr11 h(ev, rec);
+    JavaEvReader11 h(ev, rec);
     ASSERT_TRUE(h.start());
-    EXPECT_EQ(h.advance(77), JavaEvHndlr11::Decision::Continue);
+    EXPECT_EQ(h.advance(77), JavaEvReader11::Decision::Continue);
     EXPECT_EQ(ev.singleStepWordAddr, 0x15000u);
     ASSERT_EQ(ev.threads().size(), 2u);
     EXPECT_EQ(ev.threads()[0]->osId, 77u);
@@ -230,7 +232,7 @@ TEST(Java11EventHandler, TheThreadChainWalkIsBounded) {
 
     // A frame chain that loops: each frame once.
     const uint32_t object = 0x14200, data = 0x14300, env = 0x14400, f1 = 0x14500, f2 = 0x14600;
-    JavaThread11 t = *ev.threads()[0];
+    JavaThreadRec11 t = *ev.threads()[0];
     std::memset(t.sysThread, 0, sizeof t.sysThread);
     std::memcpy(t.sysThread + cvm::kSysThreadObject, &object, 4);
     m.put32(object, data);
@@ -265,7 +267,7 @@ TEST(Java11EventHandler, TheThreadChainWalkIsBounded) {
     uint32_t writes = m.writes;
     m.put32(rec + cvm::kEventKind, cvm::JVMEvent_BREAK);
     m.put32(rec + cvm::kEventArgs + 0, 0x17001);
-    EXPECT_EQ(h.advance(77), JavaEvHndlr11::Decision::Continue);
+    EXPECT_EQ(h.advance(77), JavaEvReader11::Decision::Continue);
     EXPECT_EQ(m.writes, writes);
     m.put32(rec + cvm::kEventKind, cvm::JVMEvent_OPCODE_CHANGE);
     m.put32(rec + cvm::kEventArgs + 0, 0x17000);
@@ -273,7 +275,7 @@ TEST(Java11EventHandler, TheThreadChainWalkIsBounded) {
     h.advance(77);
     m.put32(rec + cvm::kEventKind, cvm::JVMEvent_BREAK);
     m.put32(rec + cvm::kEventArgs + 0, 0x17000);
-    EXPECT_EQ(h.advance(77), JavaEvHndlr11::Decision::Stop);
+    EXPECT_EQ(h.advance(77), JavaEvReader11::Decision::Stop);
     EXPECT_EQ(m.bytes[rec - MemoryImage::kBase + cvm::kEventArgs + 4], 0x11);  // the answer
     EXPECT_EQ(ev.threadOf(77)->whyStopped, 4u);
     EXPECT_TRUE(ev.removeBreak(0x17000));
@@ -570,8 +572,8 @@ TEST(Java11StandInVm, TheKernelReadsTheRunningProgram) {
     // Two threads with the ids the emulator's stub reports; the second one
     // announced its start and its end on itself.
     ASSERT_EQ(ev.threads().size(), 2u);
-    const JavaThread11& mainThread = *ev.threads()[0];
-    const JavaThread11& worker = *ev.threads()[1];
+    const JavaThreadRec11& mainThread = *ev.threads()[0];
+    const JavaThreadRec11& worker = *ev.threads()[1];
     EXPECT_EQ(mainThread.name, "main");
     EXPECT_EQ(worker.name, "worker");
     EXPECT_EQ(worker.group, "main");
@@ -707,7 +709,7 @@ TEST(Java11StandInVm, AnUncaughtExceptionStops) {
     EXPECT_EQ(host.stops()[0].kind, cvm::JVMEvent_BREAK);
     EXPECT_EQ(host.stops()[1].kind, cvm::JVMEvent_EXCEPTION);
     ASSERT_EQ(ev.threads().size(), 1u);
-    const JavaThread11& t = *ev.threads()[0];
+    const JavaThreadRec11& t = *ev.threads()[0];
     EXPECT_EQ(host.stops()[1].osId, t.osId);
     EXPECT_EQ(t.whyStopped, 8u);
     EXPECT_EQ(t.exceptionClass, "jdk11.Oops");
@@ -721,3 +723,76 @@ TEST(Java11StandInVm, AnUncaughtExceptionStops) {
 
 }  // namespace
 }  // namespace jvmdbk
+
+namespace {
+
+uint64_t bitsOf(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+}
+uint64_t bitsOf(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+}  // namespace
+
+TEST(Java11Values, ValueTextsByType) {
+    struct Case {
+        char key;
+        uint64_t value;
+        bool hex;
+        const char* text;
+    } cases[] = {
+        {'I', uint32_t(-5), false, "-5"},        {'I', uint32_t(-5), true, "0xfffffffb"},
+        {'B', 0xFF, false, "-1"},                {'S', 0x8000, true, "0xffff8000"},
+        {'J', 10000000001ull, false, "10000000001"}, {'J', 0x123456789ull, true, "0x123456789"},
+        {'C', 'k', false, "'k'"},                {'C', 'k', true, "\\u006B"},
+        {'Z', 1, false, "true"},                 {'Z', 0, true, "false"},
+        {'D', bitsOf(3.0), false, "3.0"},        {'D', bitsOf(2.5), false, "2.5"},
+        {'F', bitsOf(-2.0f), false, "-2.0"},
+        // An exponent, a NaN or an infinity keeps its own text.
+        {'D', bitsOf(1e20), false, "1e+20"},     {'D', bitsOf(std::nan("")), false, "nan"},
+        {'D', bitsOf(HUGE_VAL), false, "inf"},   {'F', bitsOf(-HUGE_VALF), false, "-inf"},
+        {'L', 0, false, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(jvmdbk::valueText11(c.key, c.value, c.hex), c.text) << c.key << " " << c.text;
+}
+
+TEST(Java11Values, TypedTextsAreReadStrictly) {
+    struct Case {
+        const char* text;
+        char key;
+        bool ok;
+        uint64_t value;
+    } cases[] = {
+        {"41", 'I', true, 41},
+        {"-0x10", 'I', true, uint32_t(-16)},
+        {"2147483647", 'I', true, 0x7FFFFFFF},
+        {"4000000000", 'I', false, 0},  // beyond an int: refused, never clamped
+        {"2147483648", 'I', false, 0},
+        {"128", 'B', false, 0},
+        {"-129", 'B', false, 0},
+        {"32767", 'S', true, 32767},
+        {"4000000000", 'J', true, 4000000000ull},
+        {"12abc", 'I', false, 0},
+        {"1.5", 'I', false, 0},
+        {"", 'I', false, 0},
+        {"65", 'C', true, 65},
+        {"x", 'C', true, 'x'},
+        {"'y'", 'C', true, 'y'},
+        {"70000", 'C', false, 0},
+        {"yes", 'Z', true, 1},
+        {"FALSE", 'Z', true, 0},
+        {"maybe", 'Z', false, 0},
+        {"2.5", 'D', true, bitsOf(2.5)},
+        {"\"s\"", 'L', false, 0},
+    };
+    for (const Case& c : cases) {
+        uint64_t v = 0;
+        EXPECT_EQ(jvmdbk::parseValueText11(c.text, c.key, &v), c.ok) << c.text << " " << c.key;
+        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    }
+}

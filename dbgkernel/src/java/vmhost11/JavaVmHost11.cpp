@@ -46,7 +46,7 @@ void JavaVmHost11::moduleLoaded(uint32_t base, uint32_t namePtr) {
     auto elf = dbk::ElfImage::Read(name, error);
     const dbk::ElfImage::Symbol* rec = elf ? elf->find("JVM_DEBUG_EVENT") : nullptr;
     uint32_t addr = rec && rec->defined ? base + rec->value : 0;
-    handler_ = std::make_unique<JavaEvHndlr11>(ev_, addr);
+    handler_ = std::make_unique<JavaEvReader11>(ev_, addr);
     active_ = handler_->start();
     if (active_) {
         const uint8_t cc = 0xCC;
@@ -81,7 +81,7 @@ bool JavaVmHost11::runToEnd(uint32_t ms) {
             liveThreads_.insert(ev.tid);
             stubThreads_.insert(ev.tid);
             if (ev.exception.code == EXC_BREAKPOINT && active_ && ev.exception.address == handler_->stubAddr()) {
-                if (handler_->advance(ev.tid) == JavaEvHndlr11::Decision::Stop)
+                if (handler_->advance(ev.tid) == JavaEvReader11::Decision::Stop)
                     stops_.push_back({handler_->lastKind(), ev.tid});
                 events_.push_back({handler_->lastKind(), ev.tid});
                 if (onEvent) onEvent(handler_->lastKind(), ev.tid);

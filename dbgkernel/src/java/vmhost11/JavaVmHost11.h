@@ -69,7 +69,7 @@ private:
 
     JavaEvaluator11& ev_;
     std::unique_ptr<dbk::w32::Debuggee> d_;
-    std::unique_ptr<JavaEvHndlr11> handler_;
+    std::unique_ptr<JavaEvReader11> handler_;
     bool active_ = false;
     uint32_t exitCode_ = 0;
     std::vector<Seen> events_, stops_;

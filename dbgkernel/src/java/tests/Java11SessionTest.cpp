@@ -1,0 +1,664 @@
+// A JDK 1.1 program in the kernel session: the VM host (the stand-in classic
+// VM of ../../classicvm) runs under qemu-i386 as the session's native
+// debuggee, with the JDK 1.1 evaluator as its evaluator of kind 3.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DbkIntf.h"
+#include "IDbk.h"
+#include "IThread.h"
+#include "IdeDouble.h"
+#include "JavaProc.h"
+#include "JavaProc11.h"
+#include "JavaSrcBkPt11.h"
+#include "JavaValueText11.h"
+#include "TraceFixture.h"
+#include "W32Proc.h"
+
+namespace {
+
+using namespace dbk;
+using namespace dbktest;
+using jvmdbk::JavaSessionEvaluator11;
+
+uint32_t lineOf(const std::string& path, const std::string& text) {
+    std::ifstream in(path);
+    std::string line;
+    for (uint32_t n = 1; std::getline(in, line); n++)
+        if (line.find(text) != std::string::npos) return n;
+    return 0;
+}
+
+class Java11Session : public TraceDir {
+public:
+    void SetUp() override {
+        TraceDir::SetUp();
+        if (!CLASSICVM_HAVE) GTEST_SKIP() << "no stand-in VM, qemu-i386 or javap";
+        dbkInstallNativeDebuggee();
+        jvmdbk::dbkInstallJava11Debuggee(std::string(CLASSICVM_DIR) + "/crvdbkjv");
+        s = new IDbk;
+        s->start(&ide.session);
+        setOption(DbkOpt_JAVA_EVALUATOR_KIND, 3);
+        const std::string params = std::string("-classpath ") + CLASSICVM_CLASSES;
+        DbkOpt o;
+        o.id = DbkOpt_JAVA_VM_PARAMS;
+        o.value = 1;
+        o.text = const_cast<char*>(params.c_str());
+        DbkRc rc;
+        s->setOpt(&o, &rc);
+    }
+    void TearDown() override {
+        if (s) {
+            DbkRc rc;
+            s->destruct(&rc);
+            s->Release();
+            EXPECT_EQ(dbkLiveObjects().load(), 0);
+        }
+        jvmdbk::dbkSetJava11Starter(nullptr);
+        dbkSetNativeStarters(nullptr, nullptr);
+        TraceDir::TearDown();
+    }
+    void setOption(uint32_t id, uint32_t value) {
+        DbkOpt o;
+        o.id = id;
+        o.value = value;
+        DbkRc rc;
+        s->setOpt(&o, &rc);
+    }
+    template <class Done>
+    bool serve(Done done) {
+        for (int i = 0; i < 600 && !done(); ++i) {
+            uint32_t made = 0;
+            s->waitForNextCallback(50, &made);
+        }
+        return done();
+    }
+    DbkRc create(const std::string& path, const std::string& args, W32Proc** out) {
+        DbkProcId_t id = 0;
+        DbkRc rc;
+        s->createProcess(&id, &ide.proc, 0, path.c_str(), args.c_str(), nullptr, nullptr, &rc);
+        *out = nullptr;
+        if (!id) return rc;
+        IDbkProc* p = nullptr;
+        DbkRc got;
+        s->getProc(id, &p, &got);
+        *out = static_cast<W32Proc*>(p);  // the test holds a reference
+        return rc;
+    }
+    // The console records of the process's event log, in order.
+    static std::vector<std::string> consoleLines(IProc* p, uint32_t kind) {
+        std::vector<std::string> out;
+        if (p->eventLog.isEmpty()) return out;
+        EventBuf::Cursor c = p->eventLog.bottomMark(), next;
+        for (;;) {
+            const char* rec = p->eventLog.payloadOf(c);
+            uint32_t k = 0;
+            std::memcpy(&k, rec + 4, 4);
+            if (k == kind) out.emplace_back(rec + 16, strnlen(rec + 16, 256));
+            if (!p->eventLog.findEvent(c, &next) || next.samePlace(p->eventLog.topMark())) break;
+            c = next;
+        }
+        return out;
+    }
+    IdeDouble ide;
+    IDbk* s = nullptr;
+};
+
+TEST_F(Java11Session, TheProgramStopsAtMainsFirstLineAndRunsToItsEnd) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Counter.class", "one", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(ide.log.has("ntfyEvaluatorDelta(3,1)"));
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    IEvaluator* k3 = p->findEvaluator(DbkEval_JAVA, false);
+    EXPECT_EQ(k3, ev);
+
+    // The VM library's load armed the events; the first stop is main's first
+    // line, offered to the IDE as the program's first stop.
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u);
+    const std::vector<std::string> startLog = ide.log.entries();
+    EXPECT_TRUE(ev->eventsActive());
+    EXPECT_TRUE(p->evHndlrs.hasOp(jvmdbk::JavaEvHndlr11::kOp));
+    EXPECT_EQ(ide.log.count("stopOnFirstAddr(0x8"), 1u);
+    EXPECT_EQ(ide.log.count("stopOnFirstAddr"), 1u);  // not the host's entry
+    ASSERT_TRUE(ev->core().files().classByName("jdk11.Counter"));
+    // The whole program is one link unit; each class that is no interface was
+    // told to the IDE as a compilation unit; the IDE streams them.
+    jvmdbk::JavaLinkUnit11* unit = ev->linkUnit();
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(ide.log.count("ntfyLinkUnitDelta("), 1u);
+    const char* module = nullptr;
+    unit->moduleName(&module);
+    EXPECT_STREQ(module, "JVM_SYMBOL_TABLE");
+    const auto& classes = ev->core().files();
+    const int counterIndex = [&] {
+        for (size_t i = 0; i < classes.classCount(); i++)
+            if (classes.classAt(i)->name == "jdk11.Counter") return int(i + 1);
+        return 0;
+    }();
+    EXPECT_TRUE(ide.log.has("ntfyCompUnitDelta(" + std::to_string(counterIndex) + ",jdk11.Counter,1)"));
+    uint32_t count = 0, files = 0;
+    unit->getFileCnt(&files);
+    EXPECT_EQ(files, ev->core().files().fileCount());
+    uint32_t counterFile = 0;
+    unit->getFileIndex("jdk11\\Counter.java", &counterFile);
+    EXPECT_GT(counterFile, 0u);
+    ide.log.clear();
+    unit->getCompUnitNames(uint32_t(counterIndex), &count);
+    EXPECT_EQ(count, classes.classCount() - size_t(counterIndex) + 1);
+    EXPECT_TRUE(ide.log.has("compUnitInfo(jdk11.Counter," + std::to_string(counterIndex) + "," +
+                            std::to_string(counterFile) + "," + std::to_string(counterFile) + ")"));
+    for (uint32_t bad : {0u, uint32_t(classes.classCount() + 1)}) {
+        unit->getCompUnitNames(bad, &count);
+        EXPECT_EQ(count, 0u);
+    }
+    ide.log.clear();
+    unit->getCompUnitEntryPoints(uint32_t(counterIndex), &count);
+    const jvmdbk::JavaMethod11* mainMethod = classes.classAt(size_t(counterIndex - 1))->findMethod("main");
+    ASSERT_TRUE(mainMethod);
+    EXPECT_EQ(count, classes.classAt(size_t(counterIndex - 1))->methods.size());
+    EXPECT_TRUE(ide.log.has("entryPointInfo(main," + std::to_string(counterFile) + "," +
+                            std::to_string(mainMethod->firstLine) + "," + std::to_string(mainMethod->lastLine) + ")"));
+
+    jvmdbk::JavaThreadRec11* mainThread = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") mainThread = t.get();
+    ASSERT_TRUE(mainThread);
+    // The VM's main thread is a Java thread for the IDE, on its host thread.
+    jvmdbk::JavaThread11* javaMain = ev->javaThreadOf(mainThread->osId);
+    ASSERT_TRUE(javaMain);
+    EXPECT_NE(std::find(startLog.begin(), startLog.end(), "ntfyNewThread(" + std::to_string(javaMain->dbkThreadId_) + ")"),
+              startLog.end());
+    EXPECT_EQ(javaMain->threadType(), uint32_t(DbkTType_JAVA));
+    DbkThreadOsInfo info;
+    javaMain->threadOsInfo(&info, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_EQ(info.osThreadId, mainThread->osId);
+    EXPECT_STREQ(info.threadName, "main");
+    EXPECT_STREQ(info.groupName, "main");
+    EXPECT_EQ(info.javaThread, 1u);
+    IThread* host = p->findThreadByOsThread(mainThread->osId);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->state, DbkTState_STOPPED);
+    EXPECT_TRUE(host->whyStopped & DbkTStop_INTERP_EVENT);
+    auto frames = ev->core().readFrames(*mainThread);
+    ASSERT_FALSE(frames.empty());
+    ASSERT_TRUE(frames[0].method);
+    EXPECT_EQ(frames[0].method->name, "main");
+    const auto at = ev->core().findSourceLine(ev->core().frameCodeAddr(frames[0]));
+    EXPECT_EQ(at.line, lineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Counter.java", "Counter c = new Counter(3);"));
+    EXPECT_STREQ(ev->core().getFileName(at.fileIndex), "jdk11\\Counter.java");
+
+    // Run on: the worker thread comes and goes as a Java thread; the console
+    // lines reach the process's event log and the program ends with its exit code.
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(rc.isOk() || rc.isPending()) << rc.code();
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    // Two threads came during the run: the worker's host thread and the Java
+    // worker on it; the Java worker went at its end event, before the program's end.
+    std::vector<std::string> news, gones;
+    for (const auto& e : ide.log.entries()) {
+        if (e.rfind("ntfyNewThread(", 0) == 0) news.push_back(e.substr(14));
+        if (e.rfind("ntfyThreadGone(", 0) == 0) gones.push_back(e.substr(15));
+        if (e == "ntfyProcGone") break;
+    }
+    ASSERT_EQ(news.size(), 2u);
+    EXPECT_NE(std::find(gones.begin(), gones.end(), news[1]), gones.end());
+    EXPECT_GE(ide.log.count("ntfyNewEventLogData"), 6u);
+    EXPECT_EQ(consoleLines(p, 0x8000), (std::vector<std::string>{"counter start\n", "26\n", "-7\n", "10000000001\n",
+                                                                  "worker ran 3\n", "counter done\n"}));
+    p->Release();
+}
+
+// The top frame's line of the Java thread on that host thread.
+uint32_t topLine(JavaSessionEvaluator11* ev, uint32_t osId) {
+    jvmdbk::JavaThreadRec11* t = ev->core().threadOf(osId);
+    if (!t) return 0;
+    auto frames = ev->core().readFrames(*t);
+    return frames.empty() ? 0 : ev->core().findSourceLine(ev->core().frameCodeAddr(frames[0])).line;
+}
+
+TEST_F(Java11Session, ALineBreakpointPatchesTheByteCodeAndTheHitStopsThere) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Counter.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    const std::string source = std::string(CLASSICVM_SOURCES) + "/jdk11/Counter.java";
+    // Made before the program runs: waits unverified for the class.
+    SrcBkPtOps early(ide.log, "early");
+    early.file = "Counter.java";
+    early.line = lineOf(source, "System.out.println(\"counter start\");");
+    IDbkSrcBkPt* earlyBp = nullptr;
+    p->newSrcBkPt(&early, 0, &earlyBp);
+    ASSERT_TRUE(earlyBp);
+    uint32_t v = 9;
+    earlyBp->isVerified(&v);
+    EXPECT_EQ(v, 0u);
+
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u);  // main's first line
+    EXPECT_TRUE(ide.log.has("early.onVerified(1,0)"));
+    auto* bp = static_cast<jvmdbk::JavaSrcBkPt11*>(earlyBp);
+    ASSERT_NE(bp->codeAddr, 0u);
+    // Reads show the program's byte-code; with the hiding off, the VM's
+    // breakpoint opcode is in the program.
+    uint8_t shown = 0, raw = 0;
+    uint32_t n = 0;
+    p->getMem(bp->codeAddr, 1, &shown, &n, &rc);
+    p->hideBreaks = false;
+    p->getMem(bp->codeAddr, 1, &raw, &n, &rc);
+    p->hideBreaks = true;
+    EXPECT_EQ(raw, jvmdbk::kBreakOpcode);
+    ASSERT_TRUE(ev->core().breakAt(bp->codeAddr));
+    EXPECT_EQ(shown, ev->core().breakAt(bp->codeAddr)->savedOpcode);
+    EXPECT_NE(shown, jvmdbk::kBreakOpcode);
+
+    // A line without code inside an irregular method is invalid at once; one
+    // whose whenOccurs answers 0 does not stop.
+    SrcBkPtOps noCode(ide.log, "nocode");
+    noCode.file = "Counter.java";
+    noCode.line = lineOf(source, "s += values[i];") + 1;
+    IDbkSrcBkPt* noCodeBp = nullptr;
+    p->newSrcBkPt(&noCode, 0, &noCodeBp);
+    EXPECT_TRUE(ide.log.has("nocode.onVerified(1,1)"));
+    SrcBkPtOps passing(ide.log, "pass");
+    passing.file = "jdk11/Counter.java";
+    passing.line = lineOf(source, "total = total + n * step;");
+    passing.stopAnswer = 0;
+    IDbkSrcBkPt* passingBp = nullptr;
+    p->newSrcBkPt(&passing, 0, &passingBp);
+    EXPECT_TRUE(ide.log.has("pass.onVerified(1,0)"));
+
+    // The hit stops the main thread at the breakpoint's line.
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u);
+    EXPECT_EQ(ide.log.count("early.whenOccurs(0x8"), 1u);
+    EXPECT_EQ(ide.log.count("pass.whenOccurs(0x8"), 1u);  // c.add(4) on the line before
+    jvmdbk::JavaThreadRec11* mainThread = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") mainThread = t.get();
+    ASSERT_TRUE(mainThread);
+    EXPECT_EQ(topLine(ev, mainThread->osId), early.line);
+    EXPECT_TRUE(consoleLines(p, 0x8000).empty());  // stopped before its first line of output
+
+    // Deleting the breakpoint puts the byte-code back; the program runs to its end.
+    const uint32_t patched = bp->codeAddr;
+    p->delBkPt(earlyBp);
+    earlyBp->Release();  // the IDE's reference
+    p->hideBreaks = false;
+    p->getMem(patched, 1, &raw, &n, &rc);
+    p->hideBreaks = true;
+    EXPECT_EQ(raw, shown);
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    EXPECT_EQ(ide.log.count("pass.whenOccurs(0x8"), 1u);  // c.add(1)
+    EXPECT_EQ(ide.log.count("early.whenOccurs"), 0u);
+    EXPECT_EQ(consoleLines(p, 0x8000).size(), 6u);
+    for (IDbkSrcBkPt* b : {noCodeBp, passingBp}) {
+        p->delBkPt(b);
+        b->Release();
+    }
+    p->Release();
+}
+
+TEST_F(Java11Session, StatementStepsMoveAsTheLineTableSays) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Counter.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u);
+    jvmdbk::JavaThreadRec11* mainRec = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") mainRec = t.get();
+    ASSERT_TRUE(mainRec);
+    jvmdbk::JavaThread11* main = ev->javaThreadOf(mainRec->osId);
+    ASSERT_TRUE(main);
+    const std::string source = std::string(CLASSICVM_SOURCES) + "/jdk11/Counter.java";
+    const uint32_t first = lineOf(source, "Counter c = new Counter(3);");
+    ASSERT_EQ(topLine(ev, mainRec->osId), first);
+
+    // Each step: {into, the line it ends on}. Over the constructor call to the
+    // next line; into add; over its lines; over the return to main's next
+    // line start (the rest of line 43 has none).
+    struct Step {
+        bool into;
+        uint32_t line;
+    };
+    const Step steps[] = {
+        {false, lineOf(source, "c.add(4);")},
+        {true, lineOf(source, "total = total + n * step;")},
+        {false, lineOf(source, "return total;")},
+        {false, lineOf(source, "System.out.println(\"counter start\");")},
+    };
+    for (const Step& st : steps) {
+        ide.log.clear();
+        if (st.into) main->stmtStep(0, &rc);
+        else main->stmtStepOver(0, &rc);
+        ASSERT_TRUE(rc.isPending() || rc.isOk()) << rc.code();
+        ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+        ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u) << st.line;
+        EXPECT_EQ(topLine(ev, mainRec->osId), st.line);
+        EXPECT_EQ(ide.log.count("apiComplete("), 1u);  // the step's request
+        EXPECT_TRUE(main->hostThread()->whyStopped & DbkTStop_STEP_DONE);
+        EXPECT_EQ(main->stepping, 0u);
+        EXPECT_FALSE(main->activeStep);
+        EXPECT_EQ(ev->core().singleStepCount(), 0);
+    }
+    EXPECT_TRUE(consoleLines(p, 0x8000).empty());
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    EXPECT_EQ(consoleLines(p, 0x8000).size(), 6u);
+    p->Release();
+}
+
+TEST_F(Java11Session, ARecursionsCallStackHasEachFramesLineAndValues) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Recur.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    const std::string source = std::string(CLASSICVM_SOURCES) + "/jdk11/Recur.java";
+    const uint32_t deepest = lineOf(source, "return 0;"), call = lineOf(source, "int below = depth(n - 1);"),
+                   outer = lineOf(source, "int r = depth(2);");
+    SrcBkPtOps at(ide.log, "bp");
+    at.file = "Recur.java";
+    at.line = deepest;
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(&at, 0, &bp);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("bp.whenOccurs(0x8"), 1u);
+    jvmdbk::JavaThread11* main = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") main = ev->javaThreadOf(t->osId);
+    ASSERT_TRUE(main);
+
+    uint32_t count = 0;
+    main->getCallCount(&count);
+    ASSERT_EQ(count, 4u);
+    struct Frame {
+        std::string header;
+        uint32_t line, recursion;
+        uint64_t n;  // the frame's own argument
+    };
+    const Frame expected[] = {
+        {"depth() : " + std::to_string(deepest) + ", jdk11.Recur, Recur.java", deepest, 2, 0},
+        {"depth() : " + std::to_string(call) + ", jdk11.Recur, Recur.java", call, 1, 1},
+        {"depth() : " + std::to_string(call) + ", jdk11.Recur, Recur.java", call, 0, 2},
+        {"main() : " + std::to_string(outer) + ", jdk11.Recur, Recur.java", outer, 0, ~0ull},
+    };
+    auto frames = main->frames();
+    ASSERT_EQ(frames.size(), 4u);
+    for (uint32_t k = 1; k <= 4; ++k) {
+        const Frame& e = expected[k - 1];
+        char header[256];
+        main->getCallHeader(k, header, sizeof header);
+        EXPECT_EQ(std::string(header), e.header) << k;
+        CodePos start, end, pos;
+        uint32_t recursion = 99;
+        main->getCallPos(k, &start.f, &end.f, &recursion, &pos);
+        EXPECT_EQ(pos.l, e.line) << k;
+        EXPECT_EQ(pos.s, ev->linkUnit()->id) << k;  // the unit's id, as the IDE names it
+        EXPECT_EQ(recursion, e.recursion) << k;
+        const jvmdbk::JavaFrame11& f = frames[k - 1];
+        ASSERT_TRUE(f.method);
+        EXPECT_EQ(start.l, uint32_t(f.method->firstLine)) << k;
+        EXPECT_EQ(end.l, uint32_t(f.method->lastLine)) << k;
+        if (e.n == ~0ull) continue;
+        ASSERT_TRUE(ev->core().readLocalVars(f.method));
+        const int ni = f.method->findLocalVar("n", f.lastPc);
+        jvmdbk::JavaVarInfo11 var;
+        uint64_t value = 99;
+        ASSERT_GE(ni, 0) << k;
+        ASSERT_TRUE(ev->core().localVarInFrame(f, uint32_t(ni), var)) << k;
+        ASSERT_TRUE(ev->core().readValue(var, value)) << k;
+        EXPECT_EQ(uint32_t(value), e.n) << k;
+    }
+    char header[16] = "x";
+    main->getCallHeader(5, header, sizeof header);  // beyond the stack
+    EXPECT_STREQ(header, "");
+
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    EXPECT_EQ(consoleLines(p, 0x8000), std::vector<std::string>{"3\n"});
+    p->delBkPt(bp);
+    bp->Release();
+    p->Release();
+}
+
+TEST_F(Java11Session, AModifiedLocalIsWhatTheProgramPrints) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Recur.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    SrcBkPtOps at(ide.log, "bp");
+    at.file = "Recur.java";
+    at.line = lineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Recur.java", "System.out.println(r);");
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(&at, 0, &bp);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("bp.whenOccurs(0x8"), 1u);
+    jvmdbk::JavaThread11* main = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") main = ev->javaThreadOf(t->osId);
+    ASSERT_TRUE(main);
+    auto frames = main->frames();
+    ASSERT_FALSE(frames.empty());
+    const jvmdbk::JavaFrame11& f = frames[0];
+    ASSERT_TRUE(f.method && ev->core().readLocalVars(f.method));
+    const int ri = f.method->findLocalVar("r", f.lastPc);
+    ASSERT_GE(ri, 0);
+    jvmdbk::JavaVarInfo11 r;
+    ASSERT_TRUE(ev->core().localVarInFrame(f, uint32_t(ri), r));
+    uint64_t v = 0;
+    ASSERT_TRUE(ev->core().readValue(r, v));
+    EXPECT_EQ(jvmdbk::valueText11('I', v, false), "3");
+    // A text beyond an int is refused and changes nothing; 41 is written.
+    EXPECT_FALSE(jvmdbk::parseValueText11("4000000000", 'I', &v));
+    ASSERT_TRUE(jvmdbk::parseValueText11("41", 'I', &v));
+    ASSERT_TRUE(ev->core().writeValue(r, v));
+    ASSERT_TRUE(ev->core().readValue(r, v));
+    EXPECT_EQ(v, 41u);
+
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    EXPECT_EQ(consoleLines(p, 0x8000), std::vector<std::string>{"41\n"});
+    p->delBkPt(bp);
+    bp->Release();
+    p->Release();
+}
+
+TEST_F(Java11Session, NamesAndPathsEvaluateInTheStoppedFrame) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Paths.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    SrcBkPtOps at(ide.log, "bp");
+    at.file = "Paths.java";
+    at.line = lineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Paths.java", "System.out.println(n);");
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(&at, 0, &bp);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("bp.whenOccurs(0x8"), 1u);
+    jvmdbk::JavaThread11* main = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") main = ev->javaThreadOf(t->osId);
+    ASSERT_TRUE(main);
+    struct Case {
+        const char* expr;
+        bool ok;
+        const char* text;
+        uint32_t modifiable;
+    } cases[] = {
+        {"n", true, "5", 1},
+        {"s", true, "\"text\"", 0},          // a String through its char array
+        {"a.b[2].c", true, "7", 1},
+        {"a.b[2].name", true, "\"seven\"", 0},
+        {"a.b[0]", true, "null", 0},
+        {"a.b", true, "{...}", 0},
+        {"a.b[3].c", false, "", 0},  // beyond the array
+        {"a.b[0].c", false, "", 0},  // through null
+        {"a.x", false, "", 0},
+        {"nothing", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        char buf[128] = "?";
+        uint32_t modifiable = 9, col = 0;
+        main->evaluate(c.expr, buf, sizeof buf, &modifiable, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
+        EXPECT_EQ(rc.isOk(), c.ok) << c.expr;
+        EXPECT_STREQ(buf, c.text) << c.expr;
+        if (c.ok) EXPECT_EQ(modifiable, c.modifiable) << c.expr;
+    }
+    // modify gives the last evaluated variable a new value: a literal of its
+    // type, or another variable's value; out of range is refused.
+    char buf[64];
+    uint32_t col = 0;
+    main->evaluate("n", buf, sizeof buf, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
+    ASSERT_TRUE(rc.isOk());
+    main->modify("4000000000", buf, sizeof buf, &col, &rc);
+    EXPECT_EQ(rc.code(), 12u);
+    main->modify("a.b[2].c", buf, sizeof buf, &col, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_STREQ(buf, "7");
+    main->modify("41", buf, sizeof buf, &col, &rc);
+    ASSERT_TRUE(rc.isOk());
+    EXPECT_STREQ(buf, "41");
+    EXPECT_EQ(col, 0u);
+    main->evaluate("s", buf, sizeof buf, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
+    main->modify("5", buf, sizeof buf, &col, &rc);  // a String takes no literal
+    EXPECT_EQ(rc.code(), 12u);
+
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    EXPECT_EQ(consoleLines(p, 0x8000), std::vector<std::string>{"41\n"});
+    main = nullptr;
+    p->delBkPt(bp);
+    bp->Release();
+    p->Release();
+}
+
+TEST_F(Java11Session, AnUncaughtExceptionStopsWhereItIsThrown) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Fails.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("ntfyThread(2)"), 1u);
+    jvmdbk::JavaThread11* main = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "main") main = ev->javaThreadOf(t->osId);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->record()->exceptionClass, "jdk11.Oops");
+    EXPECT_EQ(main->record()->catchAddr, 0u);
+    char header[128];
+    main->getCallHeader(1, header, sizeof header);
+    EXPECT_EQ(std::string(header), "deeper() : " +
+                                       std::to_string(lineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Fails.java",
+                                                             "throw new Oops(n);")) +
+                                       ", jdk11.Fails, Fails.java");
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 1u);
+    EXPECT_EQ(consoleLines(p, 0x8000), std::vector<std::string>{"failing\n"});
+    p->Release();
+}
+
+TEST_F(Java11Session, TheWorkersStackSkipsTheNativeFrameBelowRun) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Counter.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    const std::string source = std::string(CLASSICVM_SOURCES) + "/jdk11/Worker.java";
+    SrcBkPtOps at(ide.log, "bp");
+    at.file = "Worker.java";
+    at.line = lineOf(source, "int n = 0;");
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(&at, 0, &bp);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyThread(2)") || ide.log.count("ntfyProcGone"); }));
+    ASSERT_EQ(ide.log.count("bp.whenOccurs(0x8"), 1u);
+    jvmdbk::JavaThread11* worker = nullptr;
+    for (auto& t : ev->core().threads())
+        if (t->name == "worker") worker = ev->javaThreadOf(t->osId);
+    ASSERT_TRUE(worker);
+    // The VM's chain holds run and the method-less frame it was entered from.
+    jvmdbk::JavaThreadRec11* rec = worker->record();
+    uint32_t object = 0, body = 0, env = 0, top = 0, below = 0, belowMethod = 1;
+    std::memcpy(&object, rec->sysThread + jvmdbk::cvm::kSysThreadObject, 4);
+    auto& mem = ev->core().host()->memory();
+    ASSERT_TRUE(mem.readDword(object, body) && mem.readDword(body + jvmdbk::cvm::kThreadExecEnv, env) &&
+                mem.readDword(env + 4, top) && mem.readDword(top + 0x10, below) && below &&
+                mem.readDword(below + 0x1C, belowMethod));
+    EXPECT_EQ(belowMethod, 0u);
+    uint32_t count = 0;
+    worker->getCallCount(&count);
+    EXPECT_EQ(count, 1u);
+    char header[128];
+    worker->getCallHeader(1, header, sizeof header);
+    EXPECT_EQ(std::string(header), "run() : " + std::to_string(at.line) + ", jdk11.Worker, Worker.java");
+    p->delBkPt(bp);
+    bp->Release();
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_EQ(p->exitCode, 0u);
+    p->Release();
+}
+
+TEST_F(Java11Session, PathsThatCannotStartAreError24) {
+    // A class without main, and an applet page (no applet viewer).
+    for (const std::string path :
+         {std::string(CLASSICVM_CLASSES) + "/jdk11/Worker.class", (dir_ / "page.html").string()}) {
+        if (path.ends_with(".html")) std::ofstream(path) << "<applet code=X.class></applet>\n";
+        W32Proc* p = nullptr;
+        DbkRc rc = create(path, "", &p);
+        EXPECT_TRUE(rc.isError()) << path;
+        EXPECT_EQ(rc.code(), uint32_t(DBKERR_JAVA_PATH)) << path;
+        EXPECT_FALSE(p) << path;
+    }
+}
+
+}  // namespace
