@@ -232,8 +232,12 @@ bool TMyDbkThread::getVariableInfo(const TDebugScope& scope, int32_t frame, int3
     if (process_) {
         pendingVar = &info;
         pendingCookie = process_->nextCookie++;
-        kernel_->getVariableInfo(uint32_t(scope.scopeId), uint32_t(frame), uint32_t(variable), 1, pendingCookie,
-                                 &count);
+        // The IDE counts a scope's variables from 1; a native unit's
+        // evaluator counts them from 0.
+        const int32_t index = process_->native ? variable - 1 : variable;
+        if (index >= 0)
+            kernel_->getVariableInfo(uint32_t(scope.scopeId), uint32_t(frame), uint32_t(index), 1, pendingCookie,
+                                     &count);
         pendingVar = nullptr;
         pendingCookie = 0;
     }
@@ -262,7 +266,7 @@ dbk::HRESULT TMyDbkThreadClntOps::ntfyThread(uint32_t event) {
     TMyDbkProcess* p = process;
     p->stoppedOnce = true;
     p->DropRunToCursor();
-    TMyDbkThread* stopped = p->JavaThreadObject(thread->KernelThread());
+    TMyDbkThread* stopped = p->ThreadObject(thread->KernelThread());
     p->callback->onThreadStop(stopped);
     if (stopped) {
         if (!p->currentThread) p->currentThread = stopped;
@@ -352,11 +356,13 @@ TMyDbkThread* TMyDbkProcess::GetThreadObject(dbk::IDbkThread* kernelThread) {
     return new TMyDbkThread(this, kernelThread);
 }
 
-TMyDbkThread* TMyDbkProcess::JavaThreadObject(dbk::IDbkThread* kernelThread) {
+TMyDbkThread* TMyDbkProcess::ThreadObject(dbk::IDbkThread* kernelThread) {
     if (!kernelThread) return nullptr;
     uint32_t type = 0;
     kernelThread->threadType(&type);
-    if (type == dbk::DbkTType_JAVA) return GetThreadObject(kernelThread);
+    // A native program's threads are its own; a Java program's native
+    // threads stand for the Java thread they interpret.
+    if (type == dbk::DbkTType_JAVA || native) return GetThreadObject(kernelThread);
     dbk::IDbkThread* interp = nullptr;
     kernelThread->getInterpThread(&interp);
     if (!interp) return nullptr;
@@ -368,7 +374,7 @@ TMyDbkThread* TMyDbkProcess::JavaThreadObject(dbk::IDbkThread* kernelThread) {
 void TMyDbkProcess::RegisterThread(TMyDbkThreadClntOps* ops) {
     threadOps.push_back(ops);
     TMyDbkThread* shown = nullptr;
-    if (ops->thread->IsJavaThread()) {
+    if (ops->thread->IsJavaThread() || native) {
         shown = ops->thread;
     } else {
         shown = static_cast<TMyDbkThread*>(getThreadById(ops->thread->getId()));
@@ -396,7 +402,7 @@ ITDebugThread* TMyDbkProcess::getThreadById(int32_t id) {
     if (!kt) return nullptr;
     uint32_t type = 0;
     kt->threadType(&type);
-    if (type != dbk::DbkTType_JAVA) {
+    if (type != dbk::DbkTType_JAVA && !native) {
         dbk::IDbkThread* interp = nullptr;
         kt->getInterpThread(&interp);
         kt->Release();
