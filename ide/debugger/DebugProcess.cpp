@@ -698,10 +698,7 @@ void TDebugProcess::SaveSettings(std::vector<std::string>& lines) {
 
 bool IsDebugSourceNode(const ants::TAnt* node) {
     if (!node) return false;
-    if (node->Kind() == ants::AntKind::JavaFile) return true;
-    if (node->Kind() != ants::AntKind::TextFile) return false;
-    const std::string& name = node->URL();
-    return name.ends_with(".c") || name.ends_with(".C") || name.ends_with(".h");
+    return node->Kind() == ants::AntKind::JavaFile || ants::IsNativeSourceNode(node);
 }
 
 ants::TAnt* TDebugProcess::NodeOfFile(const std::string& file) const { return NodeOfPath(global_.Hill(), file); }
