@@ -20,6 +20,15 @@ std::string Cut(const char* text, size_t max) {
 
 TDebugCodePos FromKernel(const dbk::CodePos& p) { return {int32_t(p.f), int32_t(p.l), int32_t(p.s)}; }
 
+// A Java thread hands out an inspector with a reference of the caller's; a
+// native thread hands out the one its delInsp gives up, so releasing it here
+// as well would free the inspector under the client.
+void ReleaseHandedInspector(dbk::IDbkThread* thread, dbk::IDbkInspect* inspector) {
+    uint32_t type = 0;
+    thread->threadType(&type);
+    if (type == dbk::DbkTType_JAVA) inspector->Release();
+}
+
 }  // namespace
 
 // ---- TMyDbkThread -------------------------------------------------------------------
@@ -152,7 +161,7 @@ ITDebugInspect* TMyDbkThread::newInspect(const char* expr, TDebugCodePos& pos, i
     kernel_->newInsp(expr, &p, uint32_t(frame), &insp);
     if (!insp) return nullptr;
     auto* inspector = new TMyDbkInspector(kernel_, insp);
-    insp->Release();
+    ReleaseHandedInspector(kernel_, insp);
     if (inJavaEvaluation) {
         inspector->invalid = false;
     } else {
@@ -533,7 +542,7 @@ ITDebugInspect* TMyDbkInspector::getSubInspect(int32_t member) {
     thread_->subInsp(inspector_, 0, uint32_t(member), &sub);
     if (!sub) return nullptr;
     auto* inspector = new TMyDbkInspector(thread_, sub);
-    sub->Release();
+    ReleaseHandedInspector(thread_, sub);
     DbkRc rc;
     sub->resultsAvailable(&rc);
     inspector->invalid = !rc.isOk();

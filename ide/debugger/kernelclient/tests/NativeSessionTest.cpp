@@ -79,6 +79,13 @@ TEST_F(NativeSession, ABreakpointInTheSourceStopsWithTheThreadItsFramesAndLocals
     int32_t errorPos = 0;
     ASSERT_TRUE(main->evaluate(main->getCodePos(), "count * 10", modifiable, value, sizeof value, errorPos)) << value;
     EXPECT_STREQ(value, "40");
+    // An inspector of a local, given back (the client's reference and the
+    // kernel's are each dropped once).
+    TDebugCodePos where = main->getCodePos();
+    ITDebugInspect* inspect = main->newInspect("count", where, 0);
+    ASSERT_NE(inspect, nullptr);
+    EXPECT_STREQ(inspect->getValue(), "4");
+    inspect->deleteInspect();
 
     // Step into: the squaring function's first line.
     main->traceInto();
