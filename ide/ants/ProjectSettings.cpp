@@ -6,6 +6,7 @@
 #include "ide/ants/AntHill.h"
 #include "ide/ants/AntProject.h"
 #include "ide/ants/JavaSettings.h"
+#include "ide/ants/RunEnv.h"
 #include "ide/util/Mask.h"
 #include "ide/util/PathForm.h"
 #include "ide/util/PathList.h"
@@ -228,8 +229,10 @@ TAnt* TAnt_Project::GetDefaultRunnable() {
     std::vector<TAnt*> nodes;
     CollectSourceNodes(this, AntKind::JavaFile, 99, nodes);
     CollectSourceNodes(this, AntKind::HTMLFile, 99, nodes);
+    CollectSourceNodes(this, AntKind::TextFile, 99, nodes);
     for (TAnt* n : nodes)
-        if (n->ParsedURL()->GetLastTokenValue() == path) return n;
+        if (n->ParsedURL()->GetLastTokenValue() == path && (n->Kind() != AntKind::TextFile || IsNativeSourceNode(n)))
+            return n;
     return nullptr;
 }
 

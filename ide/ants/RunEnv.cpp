@@ -118,6 +118,10 @@ std::string NativeClassPath(const std::string& internalPathList) {
     return out;
 }
 
+bool IsNativeSourceNode(const TAnt* node) {
+    return node && node->Kind() == AntKind::TextFile && node->URL().ends_with(".c");
+}
+
 // ---- TAntRunEnv ----
 
 TAntRunEnv::~TAntRunEnv() {
@@ -163,7 +167,12 @@ void TAntRunEnv::Start() {
         return;
     }
     std::string program;
-    if (node_->Kind() == AntKind::HTMLFile) {
+    if (IsNativeSourceNode(node_)) {
+        std::string source = SourcePathOf(node_);
+        std::string built = source.substr(0, source.size() - 2);
+        if (FileExists(built)) program = built;
+        else hill_->ShowError(ToNativePath(built) + " not found.");
+    } else if (node_->Kind() == AntKind::HTMLFile) {
         if (node_->isModified()) node_->save(false, false);
         program = SourcePathOf(node_);
     } else {

@@ -141,4 +141,8 @@ private:
 // The native form of an internal ";" class path (":" separated).
 std::string NativeClassPath(const std::string& internalPathList);
 
+// A C source of a native program: a text file named *.c. As a run target
+// its program is the file beside it named without the extension.
+bool IsNativeSourceNode(const TAnt* node);
+
 }  // namespace ide::ants

@@ -337,7 +337,9 @@ void TCommands::UpdateRunDebug(ui::Action& a, bool step) {
         if (!node.runnable && !node.isProject && !b->HasProject())
             on = false;
         else
-            on = node.canBuild || node.isProject || node.isHtml || (step && node.isJava && node.isClassFile);
+            // A C source is not built here, but its program is debugged.
+            on = node.canBuild || node.isProject || node.isHtml || (step && node.isJava && node.isClassFile) ||
+                 node.fileName.ends_with(".c");
     }
     if (step && on && b->RemoteDebugging()) {
         IDebugControl* dbg = host_.Debugger();

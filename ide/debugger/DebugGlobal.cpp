@@ -368,7 +368,7 @@ void TDebugGlobal::FileClosed(ants::TAnt* node) {
 }
 
 void TDebugGlobal::SourceChanged(ants::TAnt* node) {
-    if (!node || node->Kind() != ants::AntKind::JavaFile) return;
+    if (!IsDebugSourceNode(node)) return;
     // An editor shown or activated tells this too: only changed text makes the debuggee stale.
     if (node->isModified()) SetSourceModified(true);
     for (TDebugProcess* p : processes_)

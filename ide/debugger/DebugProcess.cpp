@@ -696,6 +696,11 @@ void TDebugProcess::SaveSettings(std::vector<std::string>& lines) {
 
 // ---- breakpoints ----
 
+bool IsDebugSourceNode(const ants::TAnt* node) {
+    if (!node) return false;
+    return node->Kind() == ants::AntKind::JavaFile || ants::IsNativeSourceNode(node);
+}
+
 ants::TAnt* TDebugProcess::NodeOfFile(const std::string& file) const { return NodeOfPath(global_.Hill(), file); }
 
 void TDebugProcess::SetBackEndBreakpoint(MyBreakpoint& bp) {
@@ -795,12 +800,12 @@ void TDebugProcess::AddSourceBreakpoint(const std::string& file, int line, bool 
         if (!node) return;
         TBreakpointLocation loc;
         editor::TEditBuffer* buf = OpenBuffer(node);
-        if (node->Kind() == ants::AntKind::JavaFile && buf) {
+        if (IsDebugSourceNode(node) && buf) {
             loc.source.fileName = file;
             loc.source.line = line;
             loc.loadLine = line > 0 ? editor::GetOriginalLine(buf, line) : 0;
             if (line > 0 && loc.loadLine <= 0) loc.loadLine = line;
-        } else if (node->Kind() == ants::AntKind::JavaFile) {
+        } else if (IsDebugSourceNode(node)) {
             // Not open in an editor: the text as on disk is the text as loaded.
             loc.source.fileName = file;
             loc.source.line = line;
@@ -862,7 +867,7 @@ TMarkedBreakpoint* TDebugProcess::FindGutterEntry(const MyBreakpoint& bp) {
 void TDebugProcess::ShowBreakpointGlyph(MyBreakpoint& bp) {
     if (!bp.IsSource()) return;
     ants::TAnt* node = NodeOfFile(bp.FileName());
-    if (!node || node->Kind() != ants::AntKind::JavaFile || !OpenBuffer(node)) {
+    if (!IsDebugSourceNode(node) || !OpenBuffer(node)) {
         // Not in an editor: the glyph is shown when the file opens.
         bp.glyphShown = false;
         return;

@@ -23,6 +23,10 @@ class IDebugBrowser;
 class TDebugGlobal;
 class TDebugProcess;
 
+// A file whose lines take breakpoints and show the execution point: a Java
+// source, or a C source of a native program.
+bool IsDebugSourceNode(const ants::TAnt* node);
+
 // What a debug process is started with.
 struct TDebugStartupInfo {
     IDebugBrowser* browser = nullptr;

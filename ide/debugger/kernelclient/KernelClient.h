@@ -411,7 +411,9 @@ public:
     void ForgetThread(TMyDbkThread* thread);
     // The thread object shown for a kernel thread: itself when it is a Java
     // thread, else the Java thread it interprets; a reference is added.
-    TMyDbkThread* JavaThreadObject(dbk::IDbkThread* kernelThread);
+    // The thread object the IDE is shown for a kernel thread (none for a
+    // Java program's thread that interprets no Java thread).
+    TMyDbkThread* ThreadObject(dbk::IDbkThread* kernelThread);
     dbk::CodePos FindSourceLine(uint32_t addr);
     void DropRunToCursor();
     void ProcessObjectDeleted();
@@ -434,6 +436,8 @@ public:
     dbk::IDbkLinkUnit* linkUnit = nullptr;
     uint32_t linkUnitId = 0;  // the link unit the kernel told of (0: none)
     uint32_t evaluatorKind = dbk::DbkEval_JAVA12;
+    // The program is an i386 ELF file: its threads and units are native.
+    bool native = false;
     std::vector<TMyDbkSrcBreakpoint*> breakpoints;
     std::vector<TMyDbkThreadClntOps*> threadOps;
     // The evaluator and link-unit callbacks handed to the kernel, one

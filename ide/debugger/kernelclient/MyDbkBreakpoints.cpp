@@ -25,7 +25,7 @@ dbk::HRESULT TMyDbkSrcBreakpoint::whenOccurs(uint32_t addr, dbk::IDbkThread* kt,
         return 0;
     }
     const dbk::CodePos pos = process->FindSourceLine(addr);
-    TMyDbkThread* thread = kt ? process->JavaThreadObject(kt) : nullptr;
+    TMyDbkThread* thread = kt ? process->ThreadObject(kt) : nullptr;
     // A hit before the debuggee's first stop always stops.
     *stop = process->stoppedOnce ? 0 : 1;
     const TDebugCodePos where{int32_t(pos.f), int32_t(pos.l), int32_t(pos.s)};
@@ -201,6 +201,20 @@ void TMyDbkProcess::breakpointEnable(TBreakpointHandle handle, bool enable) {
 
 std::string TMyDbkProcess::getSourceName(const TDebugCodePos& pos) {
     if (!kernel) return {};
+    // A native unit's files are named by its debug information: the name
+    // stands as the compiler wrote it.
+    // The position names its module by the link unit's id.
+    if (native) {
+        if (pos.unitId <= 0) return {};
+        dbk::IDbkLinkUnit* unit = nullptr;
+        kernel->getLinkUnit(uint32_t(pos.moduleId), &unit);
+        if (!unit) return {};
+        const char* file = nullptr;
+        unit->getFileName(uint32_t(pos.unitId), &file);
+        std::string name = file ? std::string(file) : std::string();
+        unit->Release();
+        return name;
+    }
     auto it = sourceNames.find(pos.unitId);
     if (it == sourceNames.end()) return {};
     if (!it->second.empty()) return it->second;
@@ -233,6 +247,9 @@ TDebugLineList* TMyDbkProcess::getSourceLines(const std::string& className) {
 }
 
 void TMyDbkProcess::SetLinkUnit(uint32_t id, bool added) {
+    // A native program's libraries with debug information bring units of
+    // their own; the program's unit, the first, is the one the IDE reads.
+    if (native && linkUnitId && id != linkUnitId) return;
     if (added) {
         if (linkUnit || linkUnitId) throw std::logic_error("Assertion failure: a second link unit (NDbkImpl)");
         // Told while the kernel creates the process, before this client has
@@ -314,6 +331,7 @@ dbk::HRESULT TMyDbkEvaluatorClntOps::ntfyLinkUnitDelta(uint32_t id, uint32_t add
                                                        dbk::IDbkLinkUnitClntOps** ops) {
     *ops = nullptr;
     if (id == 0xFFFFFFFFu || !process) return 0;
+    if (process->native && added && process->linkUnitId) return 0;
     process->SetLinkUnit(id, added != 0);
     if (added) {
         auto* created = new TMyDbkLinkUnitClntOps(process);

@@ -2,6 +2,7 @@
 // stops and the process's kernel callbacks.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <type_traits>
 
 #include <platform/HostProcess.h>
@@ -22,6 +23,16 @@ bool EndsWithNoCase(const std::string& text, const char* suffix) {
     for (size_t i = 0; i < n; ++i)
         if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
     return true;
+}
+
+// An i386 ELF program (32-bit class, machine 3) is debugged natively; any
+// other program is a Java class or page.
+bool IsNativeProgram(const std::string& program) {
+    std::ifstream file(ToNativePath(program), std::ios::binary);
+    unsigned char header[20] = {};
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    return header[0] == 0x7F && header[1] == 'E' && header[2] == 'L' && header[3] == 'F' && header[4] == 1 &&
+           header[18] == 3 && header[19] == 0;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -61,7 +72,12 @@ TMyDbkProcess::TMyDbkProcess(ITDebugProcCallback* callback, std::string program,
       arguments(std::move(arguments)),
       environment(std::move(environment)),
       jdk(jdk) {
-    if (jdk.find("_Corvane") != std::string::npos) evaluatorKind = dbk::DbkEval_JAVA;
+    if (IsNativeProgram(this->program)) {
+        native = true;
+        evaluatorKind = dbk::DbkEval_QCC;
+    } else if (jdk.find("_Corvane") != std::string::npos) {
+        evaluatorKind = dbk::DbkEval_JAVA;
+    }
 }
 
 TMyDbkProcess::~TMyDbkProcess() {
@@ -176,16 +192,20 @@ uint8_t TMyDbkProcess::prepareToRun(bool stayAtStart) {
     const std::string javaExe = found ? ToNativePath(found->JavaExe) : std::string();
     const std::string block = DebuggeeEnvironmentBlock(environment.get(), evaluatorKind, javaExe);
 
-    std::string params = vmParams;
-    if (evaluatorKind == dbk::DbkEval_JAVA12) {
-        const std::string source = ProgramSourceFile(program, workingDirectory);
-        if (EndsWithNoCase(source, ".html") || EndsWithNoCase(source, ".htm"))
-            params += " -Djava.security.policy=" + DirectoryOf(platform::HostProgramPath()) + "/DebugApplet.policy ";
+    // A native program runs as it is: the Java settings of the session are
+    // left as they stand for the Java debuggees beside it.
+    if (!native) {
+        std::string params = vmParams;
+        if (evaluatorKind == dbk::DbkEval_JAVA12) {
+            const std::string source = ProgramSourceFile(program, workingDirectory);
+            if (EndsWithNoCase(source, ".html") || EndsWithNoCase(source, ".htm"))
+                params += " -Djava.security.policy=" + DirectoryOf(platform::HostProgramPath()) + "/DebugApplet.policy ";
+        }
+        root->SetVMParams(params);
+        root->SetJavaBackEnd(evaluatorKind);
+        root->SetIgnoredPackages(ignoredPackages);
+        if (evaluatorKind == dbk::DbkEval_JAVA12 && !javaExe.empty()) root->SetLauncherPath(javaExe);
     }
-    root->SetVMParams(params);
-    root->SetJavaBackEnd(evaluatorKind);
-    root->SetIgnoredPackages(ignoredPackages);
-    if (evaluatorKind == dbk::DbkEval_JAVA12 && !javaExe.empty()) root->SetLauncherPath(javaExe);
 
     const std::string exe = ToNativePath(program), dir = ToNativePath(workingDirectory);
     dbk::DbkProcId_t id = 0;
@@ -388,7 +408,7 @@ dbk::HRESULT TMyDbkProcClntOps::ntfyNewThread(uint32_t dbkThreadId, dbk::IDbkThr
 dbk::HRESULT TMyDbkProcClntOps::stopOnFirstAddr(uint32_t, dbk::IDbkThread* kt, uint32_t* answer) {
     *answer = 1;
     if (!process || !kt) return 0;
-    if (TMyDbkThread* thread = process->JavaThreadObject(kt)) {
+    if (TMyDbkThread* thread = process->ThreadObject(kt)) {
         if (!process->currentThread) process->currentThread = thread;
         else thread->Release();
     }

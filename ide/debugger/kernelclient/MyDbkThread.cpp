@@ -20,6 +20,15 @@ std::string Cut(const char* text, size_t max) {
 
 TDebugCodePos FromKernel(const dbk::CodePos& p) { return {int32_t(p.f), int32_t(p.l), int32_t(p.s)}; }
 
+// A Java thread hands out an inspector with a reference of the caller's; a
+// native thread hands out the one its delInsp gives up, so releasing it here
+// as well would free the inspector under the client.
+void ReleaseHandedInspector(dbk::IDbkThread* thread, dbk::IDbkInspect* inspector) {
+    uint32_t type = 0;
+    thread->threadType(&type);
+    if (type == dbk::DbkTType_JAVA) inspector->Release();
+}
+
 }  // namespace
 
 // ---- TMyDbkThread -------------------------------------------------------------------
@@ -152,7 +161,7 @@ ITDebugInspect* TMyDbkThread::newInspect(const char* expr, TDebugCodePos& pos, i
     kernel_->newInsp(expr, &p, uint32_t(frame), &insp);
     if (!insp) return nullptr;
     auto* inspector = new TMyDbkInspector(kernel_, insp);
-    insp->Release();
+    ReleaseHandedInspector(kernel_, insp);
     if (inJavaEvaluation) {
         inspector->invalid = false;
     } else {
@@ -232,8 +241,12 @@ bool TMyDbkThread::getVariableInfo(const TDebugScope& scope, int32_t frame, int3
     if (process_) {
         pendingVar = &info;
         pendingCookie = process_->nextCookie++;
-        kernel_->getVariableInfo(uint32_t(scope.scopeId), uint32_t(frame), uint32_t(variable), 1, pendingCookie,
-                                 &count);
+        // The IDE counts a scope's variables from 1; a native unit's
+        // evaluator counts them from 0.
+        const int32_t index = process_->native ? variable - 1 : variable;
+        if (index >= 0)
+            kernel_->getVariableInfo(uint32_t(scope.scopeId), uint32_t(frame), uint32_t(index), 1, pendingCookie,
+                                     &count);
         pendingVar = nullptr;
         pendingCookie = 0;
     }
@@ -262,7 +275,7 @@ dbk::HRESULT TMyDbkThreadClntOps::ntfyThread(uint32_t event) {
     TMyDbkProcess* p = process;
     p->stoppedOnce = true;
     p->DropRunToCursor();
-    TMyDbkThread* stopped = p->JavaThreadObject(thread->KernelThread());
+    TMyDbkThread* stopped = p->ThreadObject(thread->KernelThread());
     p->callback->onThreadStop(stopped);
     if (stopped) {
         if (!p->currentThread) p->currentThread = stopped;
@@ -352,11 +365,13 @@ TMyDbkThread* TMyDbkProcess::GetThreadObject(dbk::IDbkThread* kernelThread) {
     return new TMyDbkThread(this, kernelThread);
 }
 
-TMyDbkThread* TMyDbkProcess::JavaThreadObject(dbk::IDbkThread* kernelThread) {
+TMyDbkThread* TMyDbkProcess::ThreadObject(dbk::IDbkThread* kernelThread) {
     if (!kernelThread) return nullptr;
     uint32_t type = 0;
     kernelThread->threadType(&type);
-    if (type == dbk::DbkTType_JAVA) return GetThreadObject(kernelThread);
+    // A native program's threads are its own; a Java program's native
+    // threads stand for the Java thread they interpret.
+    if (type == dbk::DbkTType_JAVA || native) return GetThreadObject(kernelThread);
     dbk::IDbkThread* interp = nullptr;
     kernelThread->getInterpThread(&interp);
     if (!interp) return nullptr;
@@ -368,7 +383,7 @@ TMyDbkThread* TMyDbkProcess::JavaThreadObject(dbk::IDbkThread* kernelThread) {
 void TMyDbkProcess::RegisterThread(TMyDbkThreadClntOps* ops) {
     threadOps.push_back(ops);
     TMyDbkThread* shown = nullptr;
-    if (ops->thread->IsJavaThread()) {
+    if (ops->thread->IsJavaThread() || native) {
         shown = ops->thread;
     } else {
         shown = static_cast<TMyDbkThread*>(getThreadById(ops->thread->getId()));
@@ -396,7 +411,7 @@ ITDebugThread* TMyDbkProcess::getThreadById(int32_t id) {
     if (!kt) return nullptr;
     uint32_t type = 0;
     kt->threadType(&type);
-    if (type != dbk::DbkTType_JAVA) {
+    if (type != dbk::DbkTType_JAVA && !native) {
         dbk::IDbkThread* interp = nullptr;
         kt->getInterpThread(&interp);
         kt->Release();
@@ -527,7 +542,7 @@ ITDebugInspect* TMyDbkInspector::getSubInspect(int32_t member) {
     thread_->subInsp(inspector_, 0, uint32_t(member), &sub);
     if (!sub) return nullptr;
     auto* inspector = new TMyDbkInspector(thread_, sub);
-    sub->Release();
+    ReleaseHandedInspector(thread_, sub);
     DbkRc rc;
     sub->resultsAvailable(&rc);
     inspector->invalid = !rc.isOk();

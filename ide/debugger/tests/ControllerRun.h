@@ -96,7 +96,7 @@ public:
     std::vector<std::pair<std::string, int>> shown;  // every file and line asked to show
     ide::ants::TAnt* ShowSourceLine(const std::string& fileName, int line) override {
         shown.emplace_back(fileName, line);
-        auto* n = dynamic_cast<ide::ants::TAnt_JavaFile*>(hill->Factory().GetAnt(ide::ToNativePath(fileName)));
+        auto* n = dynamic_cast<ide::ants::TAnt_TextFile*>(hill->Factory().GetAnt(ide::ToNativePath(fileName)));
         if (!n) return nullptr;
         n->IncUsage();
         held->push_back(n);
@@ -164,7 +164,7 @@ public:
         }
         return true;
     }
-    static int Mark(ide::ants::TAnt_JavaFile* f) { return f->Buffer() ? f->Buffer()->ExecPoint() : -1; }
+    static int Mark(ide::ants::TAnt_TextFile* f) { return f->Buffer() ? f->Buffer()->ExecPoint() : -1; }
     TDebugProcess* Start() {
         if (!global->GetCurrentDebugProcess()) global->NewProcess(&browser, nullptr);
         return global->StartDebugProcess(ide::ToInternalPath(kClasses + "/sample/calc/Main.class"), nullptr,

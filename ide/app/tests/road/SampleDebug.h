@@ -17,9 +17,10 @@ namespace road {
 
 inline constexpr int kExecMark = 1, kEnabledBreak = 2;
 
-// The editor's flags of a line of Main.java, -1 when they cannot be read.
-inline int LineFlags(Session& s, int line) {
-    auto e = s.Editor("Main.java");
+// The editor's flags of a line of the file (Main.java unless named), -1
+// when they cannot be read.
+inline int LineFlags(Session& s, int line, const std::string& file = "Main.java") {
+    auto e = s.Editor(file);
     if (!e) return -1;
     auto out = s.TestRequest(e->handle, 1024 + 103, {{"LineNum", std::to_string(line)}});
     if (out["Result"] != "1") return -1;
@@ -27,19 +28,19 @@ inline int LineFlags(Session& s, int line) {
 }
 
 // The first line from..to whose flags have the bits, 0 when none.
-inline int LineWith(Session& s, int bits, int from = 1, int to = 120) {
+inline int LineWith(Session& s, int bits, int from = 1, int to = 120, const std::string& file = "Main.java") {
     for (int l = from; l <= to; ++l) {
-        int f = LineFlags(s, l);
+        int f = LineFlags(s, l, file);
         if (f > 0 && (f & bits)) return l;
     }
     return 0;
 }
 
 // The lines in the range that carry an enabled breakpoint.
-inline std::set<int> BreakLines(Session& s, int from = 1, int to = 120) {
+inline std::set<int> BreakLines(Session& s, int from = 1, int to = 120, const std::string& file = "Main.java") {
     std::set<int> lines;
     for (int l = from; l <= to; ++l) {
-        int f = LineFlags(s, l);
+        int f = LineFlags(s, l, file);
         if (f > 0 && (f & kEnabledBreak)) lines.insert(l);
     }
     return lines;
@@ -72,24 +73,26 @@ inline SessionOptions SampleDebugOptions(bool debugInfo) {
 // gutter's rows lie is measured first: a click at the top row and one at the
 // bottom row mark two lines (both are taken away again), the row height
 // follows.
-inline void ToggleInGutter(Session& s, int line) {
+// A file shorter than the editor is measured over the first span pixels.
+inline void ToggleInGutter(Session& s, int line, const std::string& file = "Main.java", int span = 0) {
     using namespace std::chrono_literals;
-    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 30s));
-    ASSERT_TRUE(s.EditorGoTo(line, 1, "Main.java"));
-    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor(file).has_value(); }, 30s));
+    ASSERT_TRUE(s.EditorGoTo(line, 1, file));
+    auto editor = s.WaitFor({file, "ide::editor::*"});
     ASSERT_TRUE(editor);
-    const std::set<int> before = BreakLines(s);
+    const int to = 120;
+    const std::set<int> before = BreakLines(s, 1, to, file);
     auto clickRow = [&](int y) {
         s.ClickAt(editor->x + 6, y);
         Session::WaitUntil([] { return false; }, 300ms);
     };
     // The line a click added: the one that was not there before.
     auto added = [&] {
-        for (int l : BreakLines(s))
+        for (int l : BreakLines(s, 1, to, file))
             if (!before.count(l)) return l;
         return 0;
     };
-    const int yTop = editor->y + 4, yBottom = editor->y + editor->height - 30;
+    const int yTop = editor->y + 4, yBottom = span > 0 ? yTop + span : editor->y + editor->height - 30;
     clickRow(yTop);
     const int top = added();
     ASSERT_GT(top, 0) << "a gutter click set no breakpoint";
@@ -97,10 +100,11 @@ inline void ToggleInGutter(Session& s, int line) {
     clickRow(yBottom);
     const int bottom = added();
     clickRow(yBottom);
-    ASSERT_EQ(BreakLines(s), before);
+    ASSERT_EQ(BreakLines(s, 1, to, file), before);
     ASSERT_TRUE(bottom > top && line >= top && line <= bottom) << top << ".." << bottom;
     clickRow(yTop + int((line - top) * double(yBottom - yTop) / double(bottom - top) + 0.5));
-    ASSERT_TRUE(Session::WaitUntil([&] { return BreakLines(s, line, line).count(line) != before.count(line); }));
+    ASSERT_TRUE(
+        Session::WaitUntil([&] { return BreakLines(s, line, line, file).count(line) != before.count(line); }));
 }
 
 // A breakpoint set in the gutter at the line, then the speed bar's Debug:
@@ -139,9 +143,9 @@ inline std::string ContextRows(Session& s) {
 
 // The keys go to the editor: the execution log window opens over its
 // middle, so the click lands near its lower left corner.
-inline void FocusTheEditor(Session& s) {
+inline void FocusTheEditor(Session& s, const std::string& file = "Main.java") {
     using namespace std::chrono_literals;
-    auto editor = s.WaitFor({"Main.java", "ide::editor::*"});
+    auto editor = s.WaitFor({file, "ide::editor::*"});
     ASSERT_TRUE(editor);
     s.ClickAt(editor->x + 80, editor->y + editor->height - 12);
     Session::WaitUntil([] { return false; }, 300ms);
