@@ -60,6 +60,7 @@ TMainFrame::TMainFrame(ui::Form& form, TEnvOpts& options, bool withAddins, TFram
     toolBar_->SetButtonCount(14);
     divider_ = std::make_unique<ui::Control>(&form_);
     palette_ = std::make_unique<TJavaHostPanel>(&form_);
+    palette_->name = "ComponentPalette";
     statusBar_ = std::make_unique<ui::Control>(&form_);
     statusLine_ = std::make_unique<ui::Notebook>(statusBar_.get(), 3);
     panelStatusText_ = std::make_unique<ui::Label>(&statusLine_->Page(0));

@@ -102,7 +102,9 @@ TEST(AddinsRoad, APalettesWindowSitsInThePaletteAndTakesAClick) {
         << s.Stdout() << s.Stderr();
     EXPECT_NE(s.Stdout().find("palette: panel true, application true, other 0"), std::string::npos) << s.Stdout();
     EXPECT_NE(s.Stdout().find("palette: window true"), std::string::npos) << s.Stdout();
-    auto palette = s.WaitFor({"Tarnwick", "ide::TJavaHostPanel"});
+    Query paletteQuery;
+    paletteQuery.name = "ComponentPalette";
+    auto palette = s.WaitFor(paletteQuery);
     ASSERT_TRUE(palette);
     EXPECT_GE(palette->height, 40);
     // The frame fills the panel; its button fills the frame.

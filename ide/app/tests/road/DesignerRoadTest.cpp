@@ -19,7 +19,9 @@ namespace {
 std::optional<Widget> Largest(Session& s, const std::string& kindPart) {
     std::optional<Widget> best;
     for (const Widget& w : s.Widgets())
-        if (w.kind.find(kindPart) != std::string::npos && w.width > 50 && w.height > 50 &&
+        // The main window's component palette is a host panel too: not the designer's.
+        if (w.kind.find(kindPart) != std::string::npos && w.name != "ComponentPalette" && w.width > 50 &&
+            w.height > 50 &&
             (!best || w.width * w.height > best->width * best->height))
             best = w;
     return best;
