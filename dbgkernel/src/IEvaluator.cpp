@@ -1,11 +1,35 @@
 #include "IEvaluator.h"
 
+#include <atomic>
+#include <cstdlib>
+
 #include "DbkTrace.h"
 #include "IDbk.h"
 #include "ILinkUnit.h"
 #include "IProc.h"
 
 namespace dbk {
+
+namespace {
+std::atomic<int> javaSwitch{-1};  // -1: not read yet
+}  // namespace
+
+bool JavaDebuggingSwitchedOff() {
+    int v = javaSwitch.load();
+    if (v < 0) {
+        v = std::getenv("PELLO_NOJAVA") ? 1 : 0;
+        javaSwitch.store(v);
+    }
+    return v == 1;
+}
+
+void ForgetJavaDebuggingSwitch() { javaSwitch.store(-1); }
+
+// Both Java evaluators take over when asked; only the switch says no.
+bool IEvaluator::takesOverAtStart() {
+    askedAtStart = true;
+    return !JavaDebuggingSwitchedOff();
+}
 
 IInterface* IEvaluator::findInterface(const Guid& iid) {
     return iid == IDbkEvaluator::IID ? static_cast<IDbkEvaluator*>(this) : DbkCom::findInterface(iid);

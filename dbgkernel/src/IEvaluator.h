@@ -13,6 +13,12 @@ namespace dbk {
 class IProc;
 class ILinkUnit;
 
+// Whether the environment variable PELLO_NOJAVA (any value) switches Java
+// debugging off; read once per loaded kernel and then kept.
+bool JavaDebuggingSwitchedOff();
+// Forgets what was read, so that tests can read the switch again.
+void ForgetJavaDebuggingSwitch();
+
 class IEvaluator : public IDbkEvaluator, public DbkCom, public ListLink {
 public:
     IEvaluator(IProc* proc, uint32_t kind) : kind(kind), proc_(proc) {}
@@ -33,6 +39,11 @@ public:
     // Puts back the bytes the evaluator patched into the program's code in
     // [addr, addr + n) of a read, so that readers see the program's own.
     virtual void hideCodePatches(uint32_t /*addr*/, uint8_t* /*buf*/, uint32_t /*n*/) {}
+    // Asked of a process's Java evaluator at the program's first instruction:
+    // whether it takes the process over (true), or Java debugging is switched
+    // off and the program is debugged as a native one. Sets askedAtStart.
+    bool takesOverAtStart();
+    bool askedAtStart = false;
     virtual void dropUnits(uint32_t flag) { if (!flag) freeAllLinkUnits(); }
     virtual void addLinkUnit(ILinkUnit* unit);
     virtual void removeLinkUnit(ILinkUnit* unit);

@@ -677,6 +677,9 @@ uint32_t W32Proc::firstInstrCallback(uint32_t addr, uintptr_t, IProc* proc, IThr
     DBK_LOG("firstInstrHndlr stopped at 0x%x", addr);
     if (p->makerImage_) p->addPEFile(p->imageBase_, p->path, true);
     uint32_t answer = 1;
+    // With Java debugging switched off a Java program is debugged as a native
+    // one: its Java evaluator is left out of the process's work from here on.
+    if (p->javaEvaluator && !p->javaEvaluator->takesOverAtStart()) p->javaEvaluator = nullptr;
     if (p->javaEvaluator) {
         // A Java program's first stop is its main's first line, not the host's entry.
         answer = 0;

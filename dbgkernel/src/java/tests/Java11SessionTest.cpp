@@ -603,6 +603,35 @@ TEST_F(Java11Session, AnUncaughtExceptionStopsWhereItIsThrown) {
     p->Release();
 }
 
+// With PELLO_NOJAVA in the environment (any value) a Java program is
+// debugged as a native one: the IDE is asked at the host's first
+// instruction, no Java events are armed, and the program runs to its end.
+// The switch is read once: setting it later changes nothing.
+TEST_F(Java11Session, TheJavaSwitchInTheEnvironmentDebugsTheHostAsANativeProgram) {
+    ::setenv("PELLO_NOJAVA", "", 1);
+    ForgetJavaDebuggingSwitch();
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Counter.class", "one", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    ide.proc.firstAddrAnswer = 1;
+    ASSERT_TRUE(serve([&] { return ide.log.count("stopOnFirstAddr") || ide.log.count("ntfyProcGone"); }));
+    ::unsetenv("PELLO_NOJAVA");
+    EXPECT_EQ(ide.log.count("stopOnFirstAddr"), 1u);
+    EXPECT_TRUE(ev->askedAtStart);
+    EXPECT_EQ(p->javaEvaluator, nullptr);
+    EXPECT_TRUE(JavaDebuggingSwitchedOff()) << "the switch is kept once read";
+    p->run(&rc);
+    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    EXPECT_FALSE(ev->eventsActive());
+    EXPECT_FALSE(p->evHndlrs.hasOp(jvmdbk::JavaEvHndlr11::kOp));
+    EXPECT_EQ(p->exitCode, 0u);
+    p->Release();
+    ForgetJavaDebuggingSwitch();
+    EXPECT_FALSE(JavaDebuggingSwitchedOff());
+}
+
 TEST_F(Java11Session, TheWorkersStackSkipsTheNativeFrameBelowRun) {
     W32Proc* p = nullptr;
     DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Counter.class", "", &p);
