@@ -283,13 +283,15 @@ std::string TComIdeEnvironment::getProgramName() { return AddinShell().programNa
 
 namespace {
 
+// A window handle of the interface (an X window id in an int) as a window.
+ui::NativeWindow WindowOf(int32_t handle) { return static_cast<ui::NativeWindow>(static_cast<uint32_t>(handle)); }
+
 // Hosts the window in the main window's component palette panel and makes
 // the palette at least as high as the window (its height plus 1).
 void HostInPalette(ui::NativeWindow window) {
     app::TMainFrame* f = Frame();
     if (!f || window == 0) return;
     TJavaHostPanel& palette = f->Palette();
-    f->PaletteWindow() = window;
     palette.HostWindow(window, true);
     palette.RequestUpdateSize(window);
     int width = 0, height = 0;
@@ -311,7 +313,7 @@ int32_t TComIdeEnvironment::requestHWnd(int32_t kind) {
 
 void TComIdeEnvironment::attachChild(int32_t kind, int32_t, int32_t window) {
     if (kind != 2) return;
-    OnMain([&] { HostInPalette(static_cast<ui::NativeWindow>(static_cast<uint32_t>(window))); });
+    OnMain([&] { HostInPalette(WindowOf(window)); });
 }
 
 void TComIdeEnvironment::dettachChild(int32_t kind, int32_t, int32_t) {
@@ -319,14 +321,13 @@ void TComIdeEnvironment::dettachChild(int32_t kind, int32_t, int32_t) {
     OnMain([] {
         app::TMainFrame* f = Frame();
         if (!f) return;
-        f->PaletteWindow() = 0;
         f->Palette().UnhostPanelWindow();
         f->Palette().OnResize = nullptr;
     });
 }
 
 void TComIdeEnvironment::reparentWindow(int32_t action, int32_t parent, int32_t window, int32_t) {
-    auto wnd = static_cast<ui::NativeWindow>(static_cast<uint32_t>(window));
+    auto wnd = WindowOf(window);
     if (wnd == 0) return;
     OnMain([&] {
         if (action & 16) {
@@ -342,7 +343,7 @@ void TComIdeEnvironment::reparentWindow(int32_t action, int32_t parent, int32_t 
             if (app::TMainFrame* f = Frame())
                 if (ui::NativeWindow app = ui::NativeWindowOf(f->Form())) ui::foreign::Reparent(wnd, app);
         } else if (action & 2) {
-            ui::foreign::Reparent(wnd, static_cast<ui::NativeWindow>(static_cast<uint32_t>(parent)));
+            ui::foreign::Reparent(wnd, WindowOf(parent));
         }
     });
 }

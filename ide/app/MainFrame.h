@@ -89,8 +89,6 @@ public:
     // The component palette panel, which hosts the Java side's palette window.
     TJavaHostPanel& Palette() { return *palette_; }
     ui::Form& Form() { return form_; }
-    // The window the palette panel hosts (0: none).
-    ui::NativeWindow& PaletteWindow() { return paletteWindow_; }
 
     // The browser window registry.
     IBrowserWindow* OpenBrowser(const std::string& url, bool hasDesktopFile);
@@ -169,7 +167,6 @@ private:
     std::unique_ptr<ui::MenuBar> menu_;
     std::unique_ptr<ui::Control> bevel_, speedBar_, divider_, statusBar_;
     std::unique_ptr<TJavaHostPanel> palette_;
-    ui::NativeWindow paletteWindow_ = 0;
     std::unique_ptr<ui::ToolBar> toolBar_;
     std::unique_ptr<ui::Notebook> statusLine_;
     std::unique_ptr<ui::Label> panelStatusText_, commandLabel_;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/frontend/native/tests/ShellRun.h"
+
 #ifndef TW_TWCOMP
 #define TW_TWCOMP ""
 #endif
@@ -23,22 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Shell {
-    int status = -1;
-    std::string out;
-};
+using Shell = nativetest::ShellResult;
 
 // stdout only; stderr goes to `errFile`.
 Shell shell(const std::string& command, const fs::path& errFile) {
-    Shell r;
-    FILE* p = popen((command + " 2>'" + errFile.string() + "'").c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return nativetest::RunShell(command + " 2>'" + errFile.string() + "'");
 }
 
 std::string readAll(const fs::path& p) {

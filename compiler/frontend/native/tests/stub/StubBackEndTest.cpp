@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "compiler/frontend/native/BE.h"
+#include "compiler/frontend/native/tests/ShellRun.h"
 
 #ifndef TW_TWMAKE
 #define TW_TWMAKE ""
@@ -57,22 +58,10 @@ TEST(StubBackEndTest, EveryOperationButInitRaisesInternalError) {
     EXPECT_FALSE(BE::nativeBackend);
 }
 
-struct Result {
-    int status;
-    std::string out;
-};
+using Result = nativetest::ShellResult;
 
-Result shell(const std::string& command) {
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    Result r{-1, {}};
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+// Standard output and error together.
+Result shell(const std::string& command) { return nativetest::RunShell(command + " 2>&1"); }
 
 class ToolsOverTheStubTest : public ::testing::Test {
 protected:
