@@ -1,6 +1,10 @@
 package PVCS;
 
-// The Java side of the version-control bridge, as the client class declares its natives.
+/**
+ * The Java side of the version-control bridge: the natives of the library
+ * vcsbridge. InitLibrary and MessageLoop run on one thread of their own; the
+ * other requests may come from any thread and are carried onto that one.
+ */
 public class VCSClient {
     public native boolean InitLibrary(Object object, Object callbacks);
     public native void MessageLoop();
