@@ -253,6 +253,8 @@ TEST(VcsAddin, ItsMenuChecksInUndoesAndShowsTheHistoryThroughTheIde) {
     const std::size_t browsers = static_cast<std::size_t>(ide.frame->BrowserCount());
     menu->ClickItem(2);
     ASSERT_TRUE(PumpUntil([&] { return static_cast<std::size_t>(ide.frame->BrowserCount()) > browsers; }));
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(static_cast<std::size_t>(ide.frame->BrowserCount()), browsers + 1);
     const std::string history = ReadAll(store / "history.txt");
     EXPECT_NE(history.find("src/sample/calc/Main.java: 1\n"), std::string::npos) << history;
     ide.Shot("addins-vcs.png");

@@ -116,3 +116,52 @@ TEST(AddinsRoad, APalettesWindowSitsInThePaletteAndTakesAClick) {
     s.Screenshot("addins-palette.png");
     EXPECT_TRUE(clicked) << s.Stdout() << s.Stderr();
 }
+
+// The version-control add-in: the options file names it and its jar, the
+// environment names the version-control library (our revision store). Its
+// menu, picked with the mouse, checks the project in: the revisions land on
+// disk and the status line says so; picked with the keys, it shows the
+// history in a browser.
+TEST(AddinsRoad, TheVersionControlMenuChecksTheProjectInAndShowsItsHistory) {
+    SessionOptions o;
+    o.options["JavaVM_Properties"] = {{"Dtarnwick.addins", "com.corvane.tarnwick.vcs.VcsAddin"},
+                                      {"Dtarnwick.addins.path", TW_VCS_ADDIN_JAR}};
+    o.env["TW_VCS_ADDIN"] = TW_REVISION_STORE;
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Tarnwick", "MenuItem", "Revisions"}, 30s)) << s.Stderr();
+    ASSERT_TRUE(s.WaitFor({"Project sample.jpr", "Window"}, 20s));
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Stdout().find("vcs: Project sample.jpr") != std::string::npos; }, 20s))
+        << s.Stdout() << s.Stderr();
+
+    ASSERT_TRUE(s.ClickMenu("Revisions", "Check In"));
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Stdout().find("vcs: Checked in ") != std::string::npos; }, 20s))
+        << s.Stdout() << s.Stderr();
+    const std::string store = s.SampleDir() + "/.revisions";
+    EXPECT_EQ(Session::ReadFile(store + "/src/sample/calc/Main.java.1"),
+              Session::ReadFile(s.SampleDir() + "/src/sample/calc/Main.java"));
+    EXPECT_NE(Session::ReadFile(store + "/log.txt").find("src/sample/calc/Main.java 1\n"), std::string::npos);
+    EXPECT_TRUE(Session::WaitUntil(
+        [&] {
+            for (const Widget& w : s.Widgets())
+                if (w.text.find("Checked in ") != std::string::npos) return true;
+            return false;
+        },
+        10s));
+    s.Screenshot("addins-vcs-checked-in.png");
+
+    // Alt+I opens the menu (its access letter), H picks Show History.
+    s.Key("alt+i");
+    ASSERT_TRUE(s.WaitFor({"", "MenuItem", "Show History"}, 10s));
+    s.Key("h");
+    ASSERT_TRUE(Session::WaitUntil(
+        [&] {
+            for (const Widget& w : s.Widgets())
+                if (w.kind == "Window" && (w.windowTitle + w.text).find("history.txt") != std::string::npos) return true;
+            return false;
+        },
+        20s))
+        << ::testing::PrintToString(s.Widgets().size()) << s.Stdout() << s.Stderr();
+    EXPECT_NE(Session::ReadFile(store + "/history.txt").find("src/sample/calc/Main.java: 1\n"), std::string::npos);
+    s.Screenshot("addins-vcs-history.png");
+}
