@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "RoadHarness.h"
+#include "SampleDebug.h"
 #include "TreeRows.h"
 
 using namespace road;
@@ -164,4 +165,51 @@ TEST(AddinsRoad, TheVersionControlMenuChecksTheProjectInAndShowsItsHistory) {
         << ::testing::PrintToString(s.Widgets().size()) << s.Stdout() << s.Stderr();
     EXPECT_NE(Session::ReadFile(store + "/history.txt").find("src/sample/calc/Main.java: 1\n"), std::string::npos);
     s.Screenshot("addins-vcs-history.png");
+}
+
+// Debug from the speed bar: the project is built, then the add-in hears that
+// Main.java is about to be debugged (107), after the make ended.
+TEST(AddinsRoad, TheAddinHearsThatTheTargetIsAboutToBeDebugged) {
+    SessionOptions o = SampleDebugOptions(false);
+    o.options["JavaVM_Properties"] = {{"Dtarnwick.addins", "testaddins.LineCountAddin"},
+                                      {"Dtarnwick.addins.path", TW_ADDINS_TEST_JAR}};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Tarnwick", "MenuItem", "Add-ins"}, 30s)) << s.Stderr();
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Editor("Main.java").has_value(); }, 30s));
+    ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Debug"}));
+    const std::string heard = "testaddins: run starting 107 moxet:java//";
+    ASSERT_TRUE(Session::WaitUntil([&] { return s.Stdout().find(heard) != std::string::npos; }, 120s))
+        << s.Stdout() << s.Stderr();
+    const std::string out = s.Stdout();
+    const std::size_t at = out.find(heard);
+    EXPECT_NE(out.find("Main.java", at), std::string::npos) << out;
+    EXPECT_LT(out.find("testaddins: make done"), at) << out;
+    EXPECT_EQ(out.find("testaddins: run starting 109"), std::string::npos) << out;
+}
+
+// Run on an HTML page: the add-in hears that the page is about to run
+// (108). The JDK here (17) has no applet viewer, so the IDE then says which
+// program it could not find.
+TEST(AddinsRoad, TheAddinHearsThatAPageIsAboutToRun) {
+    SessionOptions o;
+    o.open = {"doc/calc.html"};
+    o.options["JavaVM_Properties"] = {{"Dtarnwick.addins", "testaddins.LineCountAddin"},
+                                      {"Dtarnwick.addins.path", TW_ADDINS_TEST_JAR}};
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitFor({"Tarnwick", "MenuItem", "Add-ins"}, 30s)) << s.Stderr();
+    // The page shows in its viewer; the speed bar's Run runs it.
+    ASSERT_TRUE(s.WaitFor({"calc.html", "ui::HtmlView"}, 30s)) << s.Stderr();
+    ASSERT_TRUE(s.ClickOn({"Tarnwick", "QToolButton", "Run"}));
+    ASSERT_TRUE(Session::WaitUntil(
+        [&] { return s.Stdout().find("testaddins: run starting 108 ") != std::string::npos; }, 30s))
+        << s.Stdout() << s.Stderr();
+    const std::string out = s.Stdout();
+    EXPECT_NE(out.find("calc.html", out.find("testaddins: run starting 108 ")), std::string::npos) << out;
+    auto box = s.WaitFor({"", "", "", "", "appletviewer"}, 10s);
+    ASSERT_TRUE(box) << s.Stderr();
+    EXPECT_NE(box->text.find("Cannot find "), std::string::npos) << box->text;
+    s.Screenshot("addins-page-run.png");
+    s.Key("Return");
 }
