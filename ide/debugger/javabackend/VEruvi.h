@@ -34,10 +34,13 @@ public:
     // is dropped first), or null when a new one could not start.
     TMyVEruviSession* GetSession(const std::string& jdk, const std::string& host);
     bool StartRmiRegistry(const std::string& javaProgram);
+    // The directory agent for sessions over the agent; the program it started, if any.
+    bool StartOrbAgent(int32_t agentPort, std::unique_ptr<platform::Process>& started);
 
     std::vector<std::unique_ptr<TMyVEruviSession>> sessions;
     bool registryRunning = false;
     int32_t registryPort = -1;
+    bool agentStarted = false;  // at most once per IDE run
     std::unique_ptr<platform::Process> registry;  // ended by its own handle, never by a bare pid
 };
 
@@ -54,21 +57,29 @@ public:
     bool isRemote() override { return remote_; }
     void connectToDebugServer(const std::string& host) override;
     bool orbAgentPortChanged() override;
-    bool remoteSettingChanged() override { return false; }
-    bool orbSettingChanged() override { return false; }
+    bool remoteSettingChanged() override;
+    bool orbSettingChanged() override;
     bool usesOrbAgent() override { return usesAgent_; }
     bool hostChanged(const char* host) override;
 
     bool ServerRunning();
     pid_t ServerPid() const { return server_ ? server_->Pid() : -1; }
+    pid_t AgentPid() const { return agent_ ? agent_->Pid() : -1; }
+    // The class path of a program run by the remote server (the project's remote class path), or "".
+    std::string RemoteClassPath() const;
 
 private:
     bool StartBackEndVm(const std::string& argument);
+    bool StartRemote(const std::string& jdk);
+    // The host the session talks to: the one given, else the project's remote host.
+    std::string EffectiveHost(const std::string& host) const;
+    // The host text for the Java side: the host and, on a line of its own, where the copied keys are.
+    std::string HostText() const;
 
     TMyVEruvi& root_;
     ComPtr<bridge::Jni_ITVEruvi> java_;
     std::string jdkName_, host_, javaProgram_, key_;
-    std::unique_ptr<platform::Process> server_;
+    std::unique_ptr<platform::Process> server_, agent_;
     bool remote_ = false, startFailed_ = false, usesAgent_ = false, down_ = false;
     int32_t agentPort_ = 0;
 };
