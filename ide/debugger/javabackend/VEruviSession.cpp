@@ -202,8 +202,12 @@ TMyVEruvi::~TMyVEruvi() {
 TMyVEruviSession* TMyVEruvi::GetSession(const std::string& jdk, const std::string& host) {
     for (auto it = sessions.begin(); it != sessions.end(); ++it) {
         if ((*it)->getJdkName() != jdk) continue;
-        if (!(*it)->ServerRunning()) {
-            // A server that went is not reused: the session starts afresh.
+        ants::TAnt_Project* project = ActiveProject();
+        const bool dropped = !(*it)->ServerRunning() ||
+                             (project && project->GetFlag("UseRemoteDebugging") != (*it)->isRemote());
+        if (dropped) {
+            // A server that went is not reused, nor a session on the other side of the
+            // remote setting (a program must not run on the machine the user turned away from).
             (*it)->shutdown();
             sessions.erase(it);
             break;
@@ -419,7 +423,9 @@ bool TMyVEruviSession::shutdown() {
 }
 
 void TMyVEruviSession::connectToDebugServer(const std::string& host) {
-    if (!ActiveProject()) return;
+    ants::TAnt_Project* project = ActiveProject();
+    // A session of this machine stays one.
+    if (!project || !project->GetFlag("UseRemoteDebugging")) return;
     remote_ = true;
     host_ = EffectiveHost(host);
     if (java_) java_->connectToDebugServer(HostText(), usesAgent_ ? 1 : 0);
@@ -453,7 +459,7 @@ bool TMyVEruviSession::orbAgentPortChanged() {
 }
 
 bool TMyVEruviSession::hostChanged(const char* host) {
-    std::string h = EffectiveHost(host ? host : "");
+    std::string h = remote_ ? EffectiveHost(host ? host : "") : std::string(host ? host : "");
     if (h == host_) return false;
     host_ = h;
     return true;

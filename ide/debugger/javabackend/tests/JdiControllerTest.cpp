@@ -171,6 +171,7 @@ public:
         jdk->JavaExe = ide::ToInternalPath(InstalledJava());
         ide::ants::Jdks().push_back(std::move(jdk));
         project->Paths().SetJdk(kRemoteJdk);
+        project->Paths().SetOutPath(ide::ToInternalPath(kClasses));
         project->SetSetting("UseRemoteDebugging", "1");
         project->SetSetting("RemoteClassPath", ide::ToInternalPath(kClasses));
         hill->ProjectList().SetActiveProjectQuietly(project);
@@ -253,7 +254,9 @@ public:
         ASSERT_NE(p, nullptr) << testing::PrintToString(host.errors) << testing::PrintToString(messages);
         ASSERT_TRUE(RunUntil([&] { return (p->IsStopped() && Mark(main) == 47) || ended; }))
             << testing::PrintToString(host.log);
-        ASSERT_FALSE(ended) << testing::PrintToString(host.log) << testing::PrintToString(host.errors)
+        ASSERT_FALSE(ended) << testing::PrintToString(std::vector<std::string>(
+                                   host.log.end() - std::min<size_t>(host.log.size(), 8), host.log.end()))
+                            << testing::PrintToString(host.errors)
                             << testing::PrintToString(messages);
         ITDebugThread* t = p->GetThread(p->LastStoppedThread());
         ASSERT_NE(t, nullptr);
@@ -312,8 +315,14 @@ TEST_F(JdiRemote, ANonCorbaProjectDebugsThroughTheServerItsUserStartedAndFollows
     StartFails();
     // And back: the same server again, still running for its user.
     SetHost("127.0.0.1:" + std::to_string(port));
+    SCOPED_TRACE("the host back");
     DebugToTheEnd();
     EXPECT_TRUE(servers.front()->IsRunning());
+    // Remote debugging turned off: the program runs here, through a server of the IDE's own.
+    project->SetSetting("UseRemoteDebugging", "0");
+    SCOPED_TRACE("remote debugging off");
+    DebugToTheEnd();
+    EXPECT_GT(JavaBackEndServerPid(kRemoteJdk), 0);
 }
 
 TEST_F(JdiRemote, AServerWithoutTheCopiedKeyIsRefusedWithAMessage) {
