@@ -206,13 +206,14 @@ public:
         }
         return -1;
     }
-    // java -cp veruvi.jar ...JWMain --remote PORT [--agent]; true once it says it is ready.
-    bool StartServer(int port, bool agent) {
+    // java -cp veruvi.jar ...JWMain --remote PORT [--agent [AGENTPORT]]; true once it says it is ready.
+    bool StartServer(int port, bool agent, int agentPort = 0) {
         platform::ProcessOptions o;
         o.program = InstalledJava();
         o.arguments = {"-cp", TW_VERUVI_JAR, "com.corvane.tarnwick.debugger.backend.std.JWMain", "--remote",
                        std::to_string(port)};
         if (agent) o.arguments.push_back("--agent");
+        if (agent && agentPort) o.arguments.push_back(std::to_string(agentPort));
         platform::Environment env = platform::Environment::Current();
         env.Unset("LD_PRELOAD");
         env.Unset("CLASSPATH");
@@ -405,6 +406,44 @@ TEST_F(JdiRemote, ACorbaProjectFindsTheServerThroughTheDirectoryAgent) {
     EXPECT_TRUE(theirs->IsRunning());
     theirs->Terminate(15);
     theirs->Wait(5000);
+}
+
+// An agent on another port than 14000 (the IDE's environment names it) is
+// not the IDE's to start: the session finds the server through the one there.
+class JdiRemoteOwnAgent : public JdiRemote {
+public:
+    void SetUp() override {
+        agentPort = FreePortPair();
+        ASSERT_GT(agentPort, 0);
+        // Before the IDE's VM starts: its environment is read then.
+        setenv("TW_ORB_AGENT_PORT", std::to_string(agentPort).c_str(), 1);
+        JdiRemote::SetUp();
+    }
+    void TearDown() override {
+        JdiRemote::TearDown();
+        unsetenv("TW_ORB_AGENT_PORT");
+    }
+    int agentPort = -1;
+};
+
+TEST_F(JdiRemoteOwnAgent, AnAgentOnAnotherPortIsUsedButNeverStarted) {
+    hill->SetProgramDirectory(ide::ToInternalPath(TW_PROGRAM_DIR));
+    project->SetSetting("UseNonCorbaRemoteDebugging", "0");
+    const int port = FreePortPair();
+    ASSERT_GT(port, 0);
+    platform::ProcessOptions o;
+    o.program = (fs::path(TW_PROGRAM_DIR) / "orbscout").string();
+    o.arguments = {std::to_string(agentPort)};
+    std::string error;
+    auto agent = platform::Process::Start(o, error);
+    ASSERT_TRUE(agent) << error;
+    ASSERT_TRUE(RunUntil([&] { return platform::FindFreeLoopbackPort(agentPort, agentPort + 1) != agentPort; }, 5000));
+    // The server is told the agent's port as its user would.
+    ASSERT_TRUE(StartServer(port, true, agentPort));
+    DebugToTheEnd();
+    EXPECT_EQ(JavaBackEndAgentPid(), -1);
+    agent->Terminate(15);
+    agent->Wait(5000);
 }
 
 }  // namespace

@@ -232,8 +232,14 @@ public class TJniVEruvi implements Jni_ITVEruvi {
         return v instanceof String ? (String) v : "";
     }
 
-    /** The directory agent's port: the ORB's usual one. */
+    /** The directory agent's port: TW_ORB_AGENT_PORT of the IDE's environment, else the usual 14000. */
     public int getOrbAgentPort(byte reread) {
+        String p = System.getenv("TW_ORB_AGENT_PORT");
+        try {
+            int n = p == null ? 0 : Integer.parseInt(p.trim());
+            if (n > 0 && n < 65536) return n;
+        } catch (NumberFormatException e) {
+        }
         return 14000;
     }
 
