@@ -431,13 +431,20 @@ TEST_F(JdiRemoteOwnAgent, AnAgentOnAnotherPortIsUsedButNeverStarted) {
     project->SetSetting("UseNonCorbaRemoteDebugging", "0");
     const int port = FreePortPair();
     ASSERT_GT(port, 0);
+    // Under another name: a program named like the IDE's agent counts as a running one (for other tests too).
+    const fs::path copy = dir / "otherscout";
+    fs::copy_file(fs::path(TW_PROGRAM_DIR) / "orbscout", copy);
     platform::ProcessOptions o;
-    o.program = (fs::path(TW_PROGRAM_DIR) / "orbscout").string();
+    o.program = copy.string();
     o.arguments = {std::to_string(agentPort)};
     std::string error;
     auto agent = platform::Process::Start(o, error);
     ASSERT_TRUE(agent) << error;
     ASSERT_TRUE(RunUntil([&] { return platform::FindFreeLoopbackPort(agentPort, agentPort + 1) != agentPort; }, 5000));
+    // No server has told the agent where it is yet.
+    StartFails();
+    EXPECT_EQ(messages, std::vector<std::string>{"Remote debugging error: Couldn't find remote debug server. \r (Using port " +
+                                                 std::to_string(agentPort) + ")."});
     // The server is told the agent's port as its user would.
     ASSERT_TRUE(StartServer(port, true, agentPort));
     DebugToTheEnd();
