@@ -67,6 +67,8 @@ public:
     pid_t AgentPid() const { return agent_ ? agent_->Pid() : -1; }
     // The class path of a program run by the remote server (the project's remote class path), or "".
     std::string RemoteClassPath() const;
+    // The project's Java VM parameters (a remote run gets them here: the IDE passes them only to local runs).
+    std::string ProjectVmParameters() const;
 
 private:
     bool StartBackEndVm(const std::string& argument);

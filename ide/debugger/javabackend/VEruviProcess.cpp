@@ -275,6 +275,8 @@ TMyVEruviProcess::TMyVEruviProcess(ITDebugProcCallback* callback, const std::str
         // The program runs on the server's machine: its environment there, the project's remote class path.
         if (!remotePath.empty()) classPath = remotePath;
         java_->init(kind, callbackObject.Get(), programName_, arguments, nullptr, "\"" + classPath + "\"");
+        processId = java_->getId();
+        if (processId >= 0) setVMParam(session->ProjectVmParameters().c_str());
     } else {
         java_->init(kind, callbackObject.Get(), programName_, arguments, &env, "\"" + classPath + "\"");
     }

@@ -376,6 +376,11 @@ std::string TMyVEruviSession::RemoteClassPath() const {
     return out;
 }
 
+std::string TMyVEruviSession::ProjectVmParameters() const {
+    ants::TAnt_Project* project = ActiveProject();
+    return project ? project->GetJavaVmParameters() : std::string();
+}
+
 TMyVEruviSession::~TMyVEruviSession() { shutdown(); }
 
 bool TMyVEruviSession::StartBackEndVm(const std::string& argument) {

@@ -235,10 +235,9 @@ public:
         return seen.find("ready") != std::string::npos;
     }
     // The debug process of the project, as the IDE makes it (it takes the project's remote host).
-    TDebugProcess* StartRemote() {
+    TDebugProcess* StartRemote(const std::string& program = kClasses + "/sample/calc/Main.class") {
         if (!global->GetCurrentDebugProcess()) global->NewProcess(&browser, project);
-        return global->StartDebugProcess(ide::ToInternalPath(kClasses + "/sample/calc/Main.class"), nullptr,
-                                         [this] { ended = true; }, nullptr);
+        return global->StartDebugProcess(ide::ToInternalPath(program), nullptr, [this] { ended = true; }, nullptr);
     }
     // The project's remote host changed, as its settings dialog gives it to the debugger.
     void SetHost(const std::string& host) {
@@ -324,6 +323,33 @@ TEST_F(JdiRemote, ANonCorbaProjectDebugsThroughTheServerItsUserStartedAndFollows
     SCOPED_TRACE("remote debugging off");
     DebugToTheEnd();
     EXPECT_GT(JavaBackEndServerPid(kRemoteJdk), 0);
+}
+
+// The project's Java VM parameters reach the program's VM, here and on the
+// server's machine (a quoted parameter stays one).
+TEST_F(JdiRemote, TheProjectsVmParametersReachTheProgramHereAndThere) {
+    const std::string classes = TW_JAVABACKEND_TEST_CLASSES;
+    project->Paths().SetOutPath(ide::ToInternalPath(classes));
+    project->SetSetting("RemoteClassPath", ide::ToInternalPath(classes));
+    project->SetJavaVmParameters("-Dtw.greeting=hello \"-Dtw.words=two words\"");
+    const int port = FreePortPair();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(StartServer(port, false));
+    project->SetSetting("UseNonCorbaRemoteDebugging", "1");
+    project->SetSetting("RemoteDebugHost", "127.0.0.1:" + std::to_string(port));
+    for (const char* remote : {"0", "1"}) {
+        SCOPED_TRACE(std::string("remote debugging ") + remote);
+        project->SetSetting("UseRemoteDebugging", remote);
+        host.log.clear();
+        ended = false;
+        ASSERT_NE(StartRemote(classes + "/PropertyPrinter.class"), nullptr) << testing::PrintToString(host.errors);
+        ASSERT_TRUE(RunUntil([&] { return ended; })) << testing::PrintToString(host.log);
+        EXPECT_TRUE(host.Contains("System Output:\tgreeting=hello")) << testing::PrintToString(host.log);
+        EXPECT_TRUE(host.Contains("System Output:\twords=two words")) << testing::PrintToString(host.log);
+    }
+    // The second run was the remote server's: the session of the JDK has no server here.
+    EXPECT_EQ(JavaBackEndServerPid(kRemoteJdk), -1);
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
 }
 
 TEST_F(JdiRemote, AServerWithoutTheCopiedKeyIsRefusedWithAMessage) {
