@@ -34,13 +34,15 @@ public:
     // is dropped first), or null when a new one could not start.
     TMyVEruviSession* GetSession(const std::string& jdk, const std::string& host);
     bool StartRmiRegistry(const std::string& javaProgram);
-    // The directory agent for sessions over the agent; the program it started, if any.
-    bool StartOrbAgent(int32_t agentPort, std::unique_ptr<platform::Process>& started);
+    // The directory agent for sessions over the agent (started at most once, kept until the root goes).
+    bool StartOrbAgent(int32_t agentPort);
 
     std::vector<std::unique_ptr<TMyVEruviSession>> sessions;
     bool registryRunning = false;
     int32_t registryPort = -1;
     bool agentStarted = false;  // at most once per IDE run
+    // The agent this root started: a session that failed must not take it from the next one.
+    std::unique_ptr<platform::Process> agent;
     std::unique_ptr<platform::Process> registry;  // ended by its own handle, never by a bare pid
 };
 
@@ -64,7 +66,6 @@ public:
 
     bool ServerRunning();
     pid_t ServerPid() const { return server_ ? server_->Pid() : -1; }
-    pid_t AgentPid() const { return agent_ ? agent_->Pid() : -1; }
     // The class path of a program run by the remote server (the project's remote class path), or "".
     std::string RemoteClassPath() const;
     // The project's Java VM parameters (a remote run gets them here: the IDE passes them only to local runs).
@@ -81,7 +82,7 @@ private:
     TMyVEruvi& root_;
     ComPtr<bridge::Jni_ITVEruvi> java_;
     std::string jdkName_, host_, javaProgram_, key_;
-    std::unique_ptr<platform::Process> server_, agent_;
+    std::unique_ptr<platform::Process> server_;
     bool remote_ = false, startFailed_ = false, usesAgent_ = false, down_ = false;
     int32_t agentPort_ = 0;
 };

@@ -197,6 +197,8 @@ TMyVEruvi::~TMyVEruvi() {
     for (auto& s : sessions) s->shutdown();
     sessions.clear();
     EndProcess(registry);
+    // The agent it started: through its own process object, never a bare pid.
+    EndProcess(agent);
 }
 
 TMyVEruviSession* TMyVEruvi::GetSession(const std::string& jdk, const std::string& host) {
@@ -259,7 +261,7 @@ bool TMyVEruvi::StartRmiRegistry(const std::string& javaProgram) {
     return false;
 }
 
-bool TMyVEruvi::StartOrbAgent(int32_t agentPort, std::unique_ptr<platform::Process>& started) {
+bool TMyVEruvi::StartOrbAgent(int32_t agentPort) {
     if (agentStarted || agentPort != kAgentPort) return true;
     // One that runs already (this user's or another IDE's) serves us too.
     for (const platform::ProcessEntry& e : platform::ListProcesses()) {
@@ -275,8 +277,8 @@ bool TMyVEruvi::StartOrbAgent(int32_t agentPort, std::unique_ptr<platform::Proce
     o.stdoutMode = platform::StreamMode::Null;
     o.newProcessGroup = true;
     std::string error;
-    started = platform::Process::Start(o, error);
-    if (!started) return false;
+    agent = platform::Process::Start(o, error);
+    if (!agent) return false;
     agentStarted = true;
     return true;
 }
@@ -321,7 +323,7 @@ bool TMyVEruviSession::StartRemote(const std::string& jdk) {
     java_->init(HostText(), usesAgent_ ? 1 : 0);
     if (usesAgent_) {
         agentPort_ = java_->getOrbAgentPort(0);
-        if (!root_.StartOrbAgent(agentPort_, agent_)) return false;
+        if (!root_.StartOrbAgent(agentPort_)) return false;
     }
     // Without the agent there is nothing to start here: the remote server holds its own registry.
     const std::string version = java_->getVersion();
@@ -421,10 +423,7 @@ bool TMyVEruviSession::shutdown() {
         if (!server_->Wait(2000)) EndProcess(server_);
         server_.reset();
     }
-    // The agent this session started: through its own process object, never a bare pid.
-    const bool agentEnded = agent_ && agent_->IsRunning();
-    EndProcess(agent_);
-    return agentEnded;
+    return false;
 }
 
 void TMyVEruviSession::connectToDebugServer(const std::string& host) {
@@ -434,7 +433,7 @@ void TMyVEruviSession::connectToDebugServer(const std::string& host) {
     remote_ = true;
     host_ = EffectiveHost(host);
     if (java_) java_->connectToDebugServer(HostText(), usesAgent_ ? 1 : 0);
-    if (usesAgent_) startFailed_ = !root_.StartOrbAgent(agentPort_, agent_);
+    if (usesAgent_) startFailed_ = !root_.StartOrbAgent(agentPort_);
 }
 
 bool TMyVEruviSession::remoteSettingChanged() {
@@ -486,10 +485,7 @@ pid_t JavaBackEndRegistryPid() {
 
 pid_t JavaBackEndAgentPid() {
     auto* r = veruvi::TMyVEruvi::IfAny();
-    if (!r) return -1;
-    for (auto& s : r->sessions)
-        if (s->AgentPid() > 0) return s->AgentPid();
-    return -1;
+    return r && r->agent ? r->agent->Pid() : -1;
 }
 
 pid_t JavaBackEndServerPid(const std::string& jdk) {

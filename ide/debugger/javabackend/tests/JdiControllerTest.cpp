@@ -402,13 +402,17 @@ TEST_F(JdiRemote, ACorbaProjectFindsTheServerThroughTheDirectoryAgent) {
     hill->SetProgramDirectory(ide::ToInternalPath(TW_PROGRAM_DIR));
     const int port = FreePortPair();
     ASSERT_GT(port, 0);
-    // The server registers with the agent, which starts only with the session.
-    ASSERT_TRUE(StartServer(port, true));
     project->SetSetting("UseNonCorbaRemoteDebugging", "0");
-    DebugToTheEnd();
-    if (HasFatalFailure()) return;
+    // The first session starts the agent, finds no server and fails: the agent stays for the next one.
+    StartFails();
+    EXPECT_EQ(messages, std::vector<std::string>{"Remote debugging error: Couldn't find remote debug server. \r (Using port 14000)."});
     const pid_t agent = JavaBackEndAgentPid();
     ASSERT_GT(agent, 0);
+    // The server registers with the agent.
+    ASSERT_TRUE(StartServer(port, true));
+    DebugToTheEnd();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(JavaBackEndAgentPid(), agent);
     pid_t seen = 0;
     EXPECT_TRUE(AgentRunning(&seen));
     EXPECT_EQ(seen, agent);
