@@ -33,6 +33,8 @@ std::string JavaBackEndArchive();
 int JavaBackEndRegistryPort();
 pid_t JavaBackEndRegistryPid();
 pid_t JavaBackEndServerPid(const std::string& jdk);
+// The directory agent the root started (-1 when none was started here).
+pid_t JavaBackEndAgentPid();
 
 // Versions compared as numbers, part by part ("1.1.10" after "1.1.5"); a
 // missing part counts as 0, a part's leading digits are its number.

@@ -34,10 +34,15 @@ public:
     // is dropped first), or null when a new one could not start.
     TMyVEruviSession* GetSession(const std::string& jdk, const std::string& host);
     bool StartRmiRegistry(const std::string& javaProgram);
+    // The directory agent for sessions over the agent (started at most once, kept until the root goes).
+    bool StartOrbAgent(int32_t agentPort);
 
     std::vector<std::unique_ptr<TMyVEruviSession>> sessions;
     bool registryRunning = false;
     int32_t registryPort = -1;
+    bool agentStarted = false;  // at most once per IDE run
+    // The agent this root started: a session that failed must not take it from the next one.
+    std::unique_ptr<platform::Process> agent;
     std::unique_ptr<platform::Process> registry;  // ended by its own handle, never by a bare pid
 };
 
@@ -54,16 +59,25 @@ public:
     bool isRemote() override { return remote_; }
     void connectToDebugServer(const std::string& host) override;
     bool orbAgentPortChanged() override;
-    bool remoteSettingChanged() override { return false; }
-    bool orbSettingChanged() override { return false; }
+    bool remoteSettingChanged() override;
+    bool orbSettingChanged() override;
     bool usesOrbAgent() override { return usesAgent_; }
     bool hostChanged(const char* host) override;
 
     bool ServerRunning();
     pid_t ServerPid() const { return server_ ? server_->Pid() : -1; }
+    // The class path of a program run by the remote server (the project's remote class path), or "".
+    std::string RemoteClassPath() const;
+    // The project's Java VM parameters (a remote run gets them here: the IDE passes them only to local runs).
+    std::string ProjectVmParameters() const;
 
 private:
     bool StartBackEndVm(const std::string& argument);
+    bool StartRemote(const std::string& jdk);
+    // The host the session talks to: the one given, else the project's remote host.
+    std::string EffectiveHost(const std::string& host) const;
+    // The host text for the Java side: the host and, on a line of its own, where the copied keys are.
+    std::string HostText() const;
 
     TMyVEruvi& root_;
     ComPtr<bridge::Jni_ITVEruvi> java_;

@@ -268,8 +268,18 @@ TMyVEruviProcess::TMyVEruviProcess(ITDebugProcCallback* callback, const std::str
     if (!workingDirectory.empty()) env.push_back("PWD=" + workingDirectory);
     for (const std::string& l : env)
         if (l.rfind("CLASSPATH=", 0) == 0) classPath = l.substr(10);
-    programName_ = ClassNameOf(program, classPath);
-    java_->init(kind, callbackObject.Get(), programName_, arguments, &env, "\"" + classPath + "\"");
+    const std::string remotePath = session->isRemote() ? session->RemoteClassPath() : std::string();
+    // The program's class: its file below an entry of the local class path, else of the remote one.
+    programName_ = ClassNameOf(program, remotePath.empty() ? classPath : classPath + ":" + remotePath);
+    if (session->isRemote()) {
+        // The program runs on the server's machine: its environment there, the project's remote class path.
+        if (!remotePath.empty()) classPath = remotePath;
+        java_->init(kind, callbackObject.Get(), programName_, arguments, nullptr, "\"" + classPath + "\"");
+        processId = java_->getId();
+        if (processId >= 0) setVMParam(session->ProjectVmParameters().c_str());
+    } else {
+        java_->init(kind, callbackObject.Get(), programName_, arguments, &env, "\"" + classPath + "\"");
+    }
     processId = java_->getId();
     if (processId < 0) {
         creationFailed_ = true;

@@ -7,11 +7,14 @@
 #include <random>
 
 #include "ide/ants/AntHill.h"
+#include "ide/ants/AntProject.h"
 #include "ide/ants/JavaLibrary.h"
 #include "ide/bridge/JniVM.h"
 #include "ide/debugger/javabackend/VEruvi.h"
 #include "ide/util/PathForm.h"
+#include "platform/HostEnvironment.h"
 #include "platform/PortProbe.h"
+#include "platform/ProcessList.h"
 #include "platform/Time.h"
 
 namespace ide::debugger {
@@ -24,6 +27,9 @@ std::mutex g_rootLock;
 veruvi::TMyVEruvi* g_root = nullptr;
 constexpr const char* kServerMain = "com.corvane.tarnwick.debugger.backend.std.JWMain";
 constexpr const char* kRegistryMain = "com.corvane.tarnwick.debugger.backend.std.JWRegistry";
+// The directory agent: its program in the IDE's program directory, and the port it serves.
+constexpr const char* kAgentProgram = "orbscout";
+constexpr int32_t kAgentPort = 14000;
 }  // namespace
 
 void SetJavaBackEndArchive(const std::string& path) { g_archive = path; }
@@ -98,6 +104,22 @@ std::string JavaProgramOf(const std::string& jdk) {
         if (fs::exists(p, ec)) return p.string();
     }
     return "java";
+}
+
+ants::TAnt_Project* ActiveProject() {
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    return hill ? hill->ProjectList().ActiveProject() : nullptr;
+}
+
+void ShowMessage(const std::string& text) {
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    if (hill && hill->Hooks().ShowError) hill->Hooks().ShowError(text);
+}
+
+bool HasJdkDefinition(const std::string& name) {
+    for (auto& j : ants::Jdks())
+        if (j->Name == name) return true;
+    return false;
 }
 
 platform::Environment EnvironmentWith(const std::string& classPath, const std::string& javaHome) {
@@ -175,19 +197,34 @@ TMyVEruvi::~TMyVEruvi() {
     for (auto& s : sessions) s->shutdown();
     sessions.clear();
     EndProcess(registry);
+    // The agent it started: through its own process object, never a bare pid.
+    EndProcess(agent);
 }
 
 TMyVEruviSession* TMyVEruvi::GetSession(const std::string& jdk, const std::string& host) {
     for (auto it = sessions.begin(); it != sessions.end(); ++it) {
         if ((*it)->getJdkName() != jdk) continue;
-        if (!(*it)->ServerRunning()) {
-            // A server that went is not reused: the session starts afresh.
+        ants::TAnt_Project* project = ActiveProject();
+        const bool dropped = !(*it)->ServerRunning() ||
+                             (project && project->GetFlag("UseRemoteDebugging") != (*it)->isRemote());
+        if (dropped) {
+            // A server that went is not reused, nor a session on the other side of the
+            // remote setting (a program must not run on the machine the user turned away from).
             (*it)->shutdown();
             sessions.erase(it);
             break;
         }
-        (*it)->makeCurrent();
-        return it->get();
+        TMyVEruviSession* found = it->get();
+        found->makeCurrent();
+        if (ActiveProject()) {
+            // Every check runs: each stores what it saw.
+            bool changed = found->remoteSettingChanged();
+            changed = found->orbSettingChanged() || changed;
+            changed = found->hostChanged(host.c_str()) || changed;
+            if (found->usesOrbAgent()) changed = found->orbAgentPortChanged() || changed;
+            if (changed) found->connectToDebugServer(host);
+        }
+        return found;
     }
     ShowStatus("Debugging", "Initializing new jdk debug session...");
     auto s = std::make_unique<TMyVEruviSession>(*this, jdk, host);
@@ -224,6 +261,28 @@ bool TMyVEruvi::StartRmiRegistry(const std::string& javaProgram) {
     return false;
 }
 
+bool TMyVEruvi::StartOrbAgent(int32_t agentPort) {
+    if (agentStarted || agentPort != kAgentPort) return true;
+    // One that runs already (this user's or another IDE's) serves us too.
+    for (const platform::ProcessEntry& e : platform::ListProcesses()) {
+        std::string name = e.name;
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (name == kAgentProgram) return true;
+    }
+    ants::TAntHill* hill = ants::TAntHill::Instance();
+    std::string dir = hill ? ToNativePath(hill->ProgramDirectory()) : std::string();
+    platform::ProcessOptions o;
+    o.program = (fs::path(dir) / kAgentProgram).string();
+    o.stdinMode = platform::StreamMode::Null;
+    o.stdoutMode = platform::StreamMode::Null;
+    o.newProcessGroup = true;
+    std::string error;
+    agent = platform::Process::Start(o, error);
+    if (!agent) return false;
+    agentStarted = true;
+    return true;
+}
+
 TMyVEruviSession::TMyVEruviSession(TMyVEruvi& root, const std::string& jdk, const std::string& host)
     : root_(root), jdkName_(jdk), host_(host) {
     try {
@@ -232,6 +291,11 @@ TMyVEruviSession::TMyVEruviSession(TMyVEruvi& root, const std::string& jdk, cons
             "Could not create java object com.corvane.tarnwick.debugger.TJniVEruvi");
     } catch (const std::exception&) {
         startFailed_ = true;
+        return;
+    }
+    ants::TAnt_Project* project = ActiveProject();
+    if (project && project->GetFlag("UseRemoteDebugging")) {
+        startFailed_ = !StartRemote(jdk);
         return;
     }
     java_->init("", 0);
@@ -247,6 +311,76 @@ TMyVEruviSession::TMyVEruviSession(TMyVEruvi& root, const std::string& jdk, cons
     // The key goes to the server in its environment (readable by this user
     // only) and to the session after the argument text; calls without it are refused.
     startFailed_ = java_->connect(argument + "\n" + key_, 1, root_.registryPort);
+}
+
+// A server its user started on the program's machine, reached at the
+// project's remote host (over a tunnel) or through the directory agent.
+bool TMyVEruviSession::StartRemote(const std::string& jdk) {
+    ants::TAnt_Project* project = ActiveProject();
+    remote_ = true;
+    usesAgent_ = !project->GetFlag("UseNonCorbaRemoteDebugging");
+    host_ = EffectiveHost(host_);
+    java_->init(HostText(), usesAgent_ ? 1 : 0);
+    if (usesAgent_) {
+        agentPort_ = java_->getOrbAgentPort(0);
+        if (!root_.StartOrbAgent(agentPort_)) return false;
+    }
+    // Without the agent there is nothing to start here: the remote server holds its own registry.
+    const std::string version = java_->getVersion();
+    if (version.empty()) {
+        ShowMessage(std::string("Remote debugging error: ") +
+                    (usesAgent_ ? "Couldn't find remote debug server. \r (Using port " + std::to_string(agentPort_) + ")."
+                                : std::string("Couldn't find remote debug server.")));
+        return false;
+    }
+    // The Java side's reason for refusing the server it found (its key).
+    if (version[0] == '?') {
+        ShowMessage("Remote debugging error: " + version.substr(1));
+        return false;
+    }
+    std::string error;
+    jdkName_ = CheckRemoteJdk(version, jdk, HasJdkDefinition, error);
+    if (!error.empty()) ShowMessage(error);
+    if (jdkName_.empty()) return false;
+    // An older remote JDK is debugged with the local definition of its name.
+    if (jdkName_ != jdk) project->Paths().SetJdk(jdkName_);
+    std::string argument = jdkName_;
+    for (char& c : argument)
+        if (c == '"') c = '_';
+    return !java_->connect(argument, 0, 0);
+}
+
+std::string TMyVEruviSession::EffectiveHost(const std::string& host) const {
+    if (!host.empty()) return host;
+    ants::TAnt_Project* project = ActiveProject();
+    return project ? project->GetSetting("RemoteDebugHost") : std::string();
+}
+
+std::string TMyVEruviSession::HostText() const {
+    std::string dir, error;
+    platform::UserConfigDirectory(dir, error);
+    return host_ + "\n" + dir;
+}
+
+std::string TMyVEruviSession::RemoteClassPath() const {
+    ants::TAnt_Project* project = remote_ ? ActiveProject() : nullptr;
+    if (!project) return {};
+    std::string out, entry;
+    const std::string list = project->GetSetting("RemoteClassPath") + ";";
+    for (char c : list) {
+        if (c != ';') {
+            entry += c;
+            continue;
+        }
+        if (!entry.empty()) out += (out.empty() ? "" : ":") + ToNativePath(entry);
+        entry.clear();
+    }
+    return out;
+}
+
+std::string TMyVEruviSession::ProjectVmParameters() const {
+    ants::TAnt_Project* project = ActiveProject();
+    return project ? project->GetJavaVmParameters() : std::string();
 }
 
 TMyVEruviSession::~TMyVEruviSession() { shutdown(); }
@@ -265,7 +399,8 @@ bool TMyVEruviSession::StartBackEndVm(const std::string& argument) {
     return server_ != nullptr;
 }
 
-bool TMyVEruviSession::ServerRunning() { return server_ && server_->IsRunning(); }
+// A remote server is not ours to watch: the Java side finds it again when it went.
+bool TMyVEruviSession::ServerRunning() { return remote_ || (server_ && server_->IsRunning()); }
 
 int32_t TMyVEruviSession::newProcess(int32_t processId) { return java_ && java_->newProcess(processId) ? 1 : 0; }
 
@@ -292,7 +427,32 @@ bool TMyVEruviSession::shutdown() {
 }
 
 void TMyVEruviSession::connectToDebugServer(const std::string& host) {
-    if (java_) java_->connectToDebugServer(host, usesAgent_ ? 1 : 0);
+    ants::TAnt_Project* project = ActiveProject();
+    // A session of this machine stays one.
+    if (!project || !project->GetFlag("UseRemoteDebugging")) return;
+    remote_ = true;
+    host_ = EffectiveHost(host);
+    if (java_) java_->connectToDebugServer(HostText(), usesAgent_ ? 1 : 0);
+    if (usesAgent_) startFailed_ = !root_.StartOrbAgent(agentPort_);
+}
+
+bool TMyVEruviSession::remoteSettingChanged() {
+    ants::TAnt_Project* project = ActiveProject();
+    if (!project) return false;
+    const bool on = project->GetFlag("UseRemoteDebugging");
+    const bool changed = on && !remote_;
+    remote_ = on;
+    return changed;
+}
+
+bool TMyVEruviSession::orbSettingChanged() {
+    ants::TAnt_Project* project = ActiveProject();
+    if (!project) return false;
+    const bool wanted = project->GetFlag("UseRemoteDebugging") && !project->GetFlag("UseNonCorbaRemoteDebugging");
+    if (wanted == usesAgent_) return false;
+    usesAgent_ = wanted;
+    if (wanted && java_) agentPort_ = java_->getOrbAgentPort(1);
+    return true;
 }
 
 bool TMyVEruviSession::orbAgentPortChanged() {
@@ -303,7 +463,7 @@ bool TMyVEruviSession::orbAgentPortChanged() {
 }
 
 bool TMyVEruviSession::hostChanged(const char* host) {
-    std::string h = host ? host : "";
+    std::string h = remote_ ? EffectiveHost(host ? host : "") : std::string(host ? host : "");
     if (h == host_) return false;
     host_ = h;
     return true;
@@ -321,6 +481,11 @@ int JavaBackEndRegistryPort() {
 pid_t JavaBackEndRegistryPid() {
     auto* r = veruvi::TMyVEruvi::IfAny();
     return r && r->registry ? r->registry->Pid() : -1;
+}
+
+pid_t JavaBackEndAgentPid() {
+    auto* r = veruvi::TMyVEruvi::IfAny();
+    return r && r->agent ? r->agent->Pid() : -1;
 }
 
 pid_t JavaBackEndServerPid(const std::string& jdk) {

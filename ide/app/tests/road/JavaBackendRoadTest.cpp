@@ -9,6 +9,7 @@
 // elsewhere whose VM waits for a debugger.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -47,18 +48,18 @@ std::string InstalledJava() {
 // The sample with debug information, its project on a JDK definition that
 // the Java back end debugs (the installed java, the stub classes to compile
 // against), in a program folder of the test's own.
-SessionOptions JavaBackEndOptions() {
+SessionOptions JavaBackEndOptions(const std::string& jdk = kJdk) {
     SessionOptions o = SampleDebugOptions(true);
     auto sampleSettings = o.prepare;
-    o.prepare = [sampleSettings](const std::string& sample) {
+    o.prepare = [sampleSettings, jdk](const std::string& sample) {
         sampleSettings(sample);
         Session::WriteFile(sample + "/sample.jpr",
-                           Session::ReadFile(sample + "/sample.jpr") + "sys[0].JDK=" + kJdk + "\r\n");
+                           Session::ReadFile(sample + "/sample.jpr") + "sys[0].JDK=" + jdk + "\r\n");
     };
     std::string java = InstalledJava();
     for (char& c : java)
         if (c == '/') c = '\\';
-    o.libraryIni = std::string("[JDK_") + kJdk + "]\r\nClasspath=..\\lib\\jdkstubs.jar\r\nJavaExe=" + java + "\r\n";
+    o.libraryIni = std::string("[JDK_") + jdk + "]\r\nClasspath=..\\lib\\jdkstubs.jar\r\nJavaExe=" + java + "\r\n";
     // The debuggee is a plain JDK program here: no sanitizer run-times for it.
     o.env.erase("LD_PRELOAD");
     return o;
@@ -241,4 +242,84 @@ TEST(JavaBackendRoad, RunParametersOfAHostAndPortAttachToAWaitingProgram) {
         << Session::ReadFile(out);
     EXPECT_NE(Session::ReadFile(out).find("[ 2] 3"), std::string::npos);
     EXPECT_TRUE(Session::WaitUntil([&] { return LineWith(s, kExecMark) == 0; }, 30s));
+}
+
+// A project with remote debugging on (non-CORBA, its host the server's
+// loopback port): the server is started apart from the IDE, as its user
+// starts it on the program's machine (here with a home of its own), and its
+// key file copied to the IDE's configuration folder as the user copies it.
+// Debug stops at the gutter breakpoint with the locals; F9 runs to the end.
+TEST(JavaBackendRoad, ARemoteProjectDebugsThroughTheServerItsUserStarted) {
+    namespace fs = std::filesystem;
+    const std::string java = InstalledJava();
+    ASSERT_FALSE(java.empty());
+    int port = -1;
+    for (int i = 0; i < 20 && port < 0; ++i) {
+        int p = FreePort();
+        // The next port takes the IDE's callbacks.
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(p + 1));
+        if (p > 0 && p < 65535 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) port = p;
+        ::close(fd);
+    }
+    ASSERT_GT(port, 0);
+    // A JDK definition named with its version, as a detected one is: the remote JDK is compared with it.
+    SessionOptions o = JavaBackEndOptions("openjdk version \"17\"");
+    auto settings = o.prepare;
+    o.prepare = [settings, port](const std::string& sample) {
+        settings(sample);
+        Session::WriteFile(sample + "/sample.jpr",
+                           Session::ReadFile(sample + "/sample.jpr") + "sys[0].UseRemoteDebugging=1\r\n" +
+                               "sys[0].UseNonCorbaRemoteDebugging=1\r\nsys[0].RemoteDebugHost=127.0.0.1:" +
+                               std::to_string(port) + "\r\nsys[0].RemoteClassPath=.\\classes\r\n");
+    };
+    Session s(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    auto make = s.WaitFor({"Tarnwick", "", "Make"});
+    ASSERT_TRUE(make);
+    s.Click(*make);
+    ASSERT_TRUE(s.WaitFor({"", "", "Compiler:  Successful, with no errors."}, 120s)) << s.Stderr();
+
+    // The "remote" machine's user starts the server.
+    const std::string remoteHome = s.WorkDir() + "/remote-home";
+    const std::string out = s.WorkDir() + "/server.out", pidFile = s.WorkDir() + "/server.pid";
+    const std::string jar = std::string(TW_BIN_DIR) + "/../lib/veruvi.jar";
+    const std::string command = "env -u LD_PRELOAD -u CLASSPATH HOME='" + remoteHome + "' XDG_CONFIG_HOME='" + remoteHome + "/.config' timeout 300 '" +
+                                java + "' -cp '" + jar + "' com.corvane.tarnwick.debugger.backend.std.JWMain --remote " +
+                                std::to_string(port) + " > '" + out + "' 2>&1 & echo $! > '" + pidFile + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(Session::WaitUntil([&] { return Session::ReadFile(out).find("ready") != std::string::npos; }, 30s))
+        << Session::ReadFile(out);
+    const int serverPid = std::atoi(Session::ReadFile(pidFile).c_str());
+    const std::string keyName = "remote-debug-" + std::to_string(port) + ".key";
+    const fs::path remoteKey = fs::path(remoteHome) / ".config/tarnwick" / keyName;
+    ASSERT_TRUE(fs::exists(remoteKey)) << Session::ReadFile(out);
+    // The user copies the key to the IDE's machine.
+    const fs::path ideConfig = fs::path(s.WorkDir()) / "home/.config/tarnwick";
+    std::error_code ec;
+    fs::create_directories(ideConfig, ec);
+    fs::copy_file(remoteKey, ideConfig / keyName, fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+
+    BreakAndDebug(s, kLoopLine);
+    if (!HasFatalFailure()) {
+        // No server of the IDE's own: the user's one debugs.
+        EXPECT_FALSE(IdeRunsTheServer(s));
+        ASSERT_TRUE(s.ClickMenu("View", "Debugger Context Browser"));
+        EXPECT_TRUE(ContextRow(s, "i: int = 0", 20s)) << ContextRows(s) << s.Stderr();
+        EXPECT_TRUE(ContextRow(s, "lines: java.lang.String[] = ")) << ContextRows(s);
+        Session::WaitUntil([] { return false; }, 500ms);  // the window painted
+        s.Screenshot("javabackend-remote-stopped.png");
+        FocusTheEditor(s);
+        ToggleInGutter(s, kLoopLine);
+        FocusTheEditor(s);
+        s.Key("F9");
+        EXPECT_TRUE(Session::WaitUntil([&] { return LogText(s).find("exit code 0") != std::string::npos; }, 90s))
+            << LogText(s);
+        EXPECT_NE(LogText(s).find("[ 1] 1 + 2 * 3"), std::string::npos) << LogText(s);
+    }
+    if (serverPid > 0) ::kill(serverPid, SIGTERM);
 }

@@ -431,6 +431,39 @@ TEST_F(JavaBackEnd, AttachesToAProgramWhoseVmListensForADebugger) {
     EXPECT_NE(out.find("[ 2] 3"), std::string::npos) << out;
 }
 
+// The project's Java VM parameters go to the program's VM (a quoted one stays
+// one parameter); the log options decide which of its events are kept.
+TEST_F(JavaBackEnd, TheVmParametersReachTheProgramAndTheLogOptionsChooseItsEvents) {
+    const std::string dir = TW_JAVABACKEND_TEST_CLASSES;
+    auto run = [&](TLogOptions options) {
+        auto env = std::make_unique<TDebugEnvironment>();
+        for (const std::string& l : platform::CurrentEnvironmentLines())
+            if (l.rfind("CLASSPATH=", 0) != 0 && l.rfind("LD_PRELOAD=", 0) != 0) env->push_back(l);
+        env->push_back("CLASSPATH=" + dir);
+        ide_.gone = false;
+        process_ = CreateDebugProcApi(kBackEndJava, &ide_, (dir + "/PropertyPrinter.class").c_str(), "",
+                                      std::move(env), dir_.c_str(), kJdk, "");
+        EXPECT_TRUE(process_ && !process_->creationFailed());
+        if (!process_ || process_->creationFailed()) return std::string();
+        process_->setVMParam("-Dtw.greeting=hello \"-Dtw.words=two words\"");
+        process_->setVMOptions(options);
+        EXPECT_EQ(process_->prepareToRun(false), kRunOk);
+        process_->run();
+        EXPECT_TRUE(runUntil([&] { return ide_.gone; }));
+        std::string out = output();
+        process_.reset();
+        return out;
+    };
+    const std::string all = run(LogOption(kLogProcessStart) | LogOption(kLogProcessExit) | LogOption(kLogOutput) |
+                                LogOption(kLogErrorOutput));
+    EXPECT_NE(all.find("greeting=hello"), std::string::npos) << all;
+    EXPECT_NE(all.find("words=two words"), std::string::npos) << all;
+    EXPECT_NE(all.find("exit code 0"), std::string::npos) << all;
+    const std::string exitOnly = run(LogOption(kLogProcessExit));
+    EXPECT_EQ(exitOnly.find("greeting="), std::string::npos) << exitOnly;
+    EXPECT_NE(exitOnly.find("exit code 0"), std::string::npos) << exitOnly;
+}
+
 TEST_F(JavaBackEnd, AClassTheProgramLetsGoOfIsReportedUnloaded) {
     const std::string dir = TW_JAVABACKEND_TEST_CLASSES;
     auto env = std::make_unique<TDebugEnvironment>();
@@ -557,6 +590,37 @@ TEST(JavaBackEndVersions, RemoteJdkChecks) {
     EXPECT_EQ(CheckRemoteJdk("JDK \"1.1.4\"", "JDK \"1.1.7\"", Known, error), "");
     EXPECT_NE(error.find("Couldn't find compatible jdk."), std::string::npos);
     EXPECT_EQ(CheckRemoteJdk("", "JDK \"1.1.7\"", Known, error), "");
+}
+
+// The remote machine's JDK against the local JDK text, with the texts the user sees.
+TEST(JavaBackEndVersions, RemoteJdkTable) {
+    const std::string modified = "Remote debugging error: Cannot use modified \"%s\" for remote debugging.";
+    const std::string incompatible = "Remote debugging error: Couldn't find compatible jdk.\r\rRemote machine is "
+                                     "using \"%s\".\rThis jdk needs to be available locally.";
+    struct Case {
+        const char *remote, *local, *want, *message;
+    } cases[] = {
+        {"java version \"17.0.2\"", "java version \"17.0.2\"", "java version \"17.0.2\"", ""},
+        // Both above 1.1.5, compared as numbers: the local JDK, even when they differ.
+        {"java version \"17.0.2\"", "openjdk version \"11.0.1\"", "openjdk version \"11.0.1\"", ""},
+        {"java version \"1.1.10\"", "java version \"1.1.6\"", "java version \"1.1.6\"", ""},
+        // A VM modified for remote debugging, whatever its version.
+        {"Corvane VM \"17.0.2\"", "java version \"17.0.2\"", "", modified.c_str()},
+        {"Halvorn \"1.1.3\"", "JDK \"1.1.3\"", "", modified.c_str()},
+        // 1.1.5 and older (or a local text without a version): only a local definition of that exact name.
+        {"JDK \"1.1.3\"", "java version \"17.0.2\"", "JDK \"1.1.3\"", ""},
+        {"java version \"1.1.5\"", "java version \"17.0.2\"", "", incompatible.c_str()},
+        {"java version \"17.0.2\"", "JDK (jdi)", "", incompatible.c_str()},
+        {"", "JDK (jdi)", "", ""},
+        {"java version \"17.0.2\"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(CheckRemoteJdk(c.remote, c.local, Known, error), c.want) << c.remote << " / " << c.local;
+        std::string message = c.message;
+        if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, c.remote);
+        EXPECT_EQ(error, message) << c.remote << " / " << c.local;
+    }
 }
 
 TEST(JavaBackEndPorts, ABusyPortIsSkippedByItsErrorNumber) {

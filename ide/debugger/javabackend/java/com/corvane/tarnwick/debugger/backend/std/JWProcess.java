@@ -35,6 +35,7 @@ public class JWProcess {
     String key;
     String program = "", arguments = "", classPath = "", vmParams = "";
     String[] environment;
+    int logMask = -1; // every kind until the IDE says
     Process child;
     VirtualMachine vm;
     final Vector events = new Vector();
@@ -100,6 +101,8 @@ public class JWProcess {
     }
 
     void queue(int kind, String text) {
+        // The log kinds the IDE asked for (a kind's bit is its mask bit).
+        if ((kind == EV_START || kind == EV_EXIT || kind == EV_OUT || kind == EV_ERR) && (kind & logMask) == 0) return;
         synchronized (events) {
             events.addElement(new String[] {String.valueOf(kind), text});
         }
@@ -210,6 +213,9 @@ public class JWProcess {
      * reported as loads; it goes on (or starts, when it waits) at the first run.
      */
     int attachProcess(String host, String port) {
+        // A server on the program's machine starts the program itself.
+        // (The host the IDE names then is this server's own address.)
+        if (JWMain.remote && (port == null || port.length() == 0)) return prepareToRun(false);
         try {
             int n = Integer.parseInt(port == null ? "" : port.trim());
             if (host == null || host.trim().length() == 0 || n <= 0 || n > 65535) {
@@ -605,6 +611,10 @@ public class JWProcess {
     Object dispatch(String m, Object[] a) throws Exception {
         if (m.equals("prepareToRun")) return I(prepareToRun(num(a[1]) != 0));
         if (m.equals("attachProcess")) return I(attachProcess((String) a[1], (String) a[2]));
+        if (m.equals("setVMOptions")) {
+            logMask = num(a[1]);
+            return null;
+        }
         if (m.equals("setVMParam")) {
             vmParams = (String) a[1];
             return null;

@@ -87,7 +87,8 @@ public class TJniDebugProcess implements Jni_ITDebugProcess {
         try {
             Loopback.useLoopbackHost();
             forward = new Forward();
-            exported = Loopback.export(forward);
+            // For a server elsewhere the callbacks come through a tunnel to a known port.
+            exported = Loopback.export(forward, session.callbackPort);
         } catch (Exception e) {
             return;
         }
@@ -156,6 +157,7 @@ public class TJniDebugProcess implements Jni_ITDebugProcess {
     }
 
     public void setVMOptions(int mask) {
+        call("setVMOptions", new Object[] {I(id), I(mask)});
     }
 
     public void setVMParam(String params) {
