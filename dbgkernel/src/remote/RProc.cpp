@@ -7,6 +7,7 @@
 
 #include "DbkTrace.h"
 #include "IDbk.h"
+#include "RCall.h"
 
 namespace dbk::remote {
 
@@ -106,16 +107,96 @@ HRESULT RThread::stmtStepOver(uint32_t first, DbkRc* rc) { return step(RT_THREAD
 HRESULT RThread::threadOsInfo(void*, DbkRc* rc) { return notHere(rc); }
 HRESULT RThread::run(DbkRc* rc) { return notHere(rc); }
 HRESULT RThread::stop(DbkRc* rc) { return notHere(rc); }
-HRESULT RThread::evaluate(const char*, char* buf, uint32_t size, uint32_t*, uint32_t, uint32_t, uint32_t, uint32_t,
-                          uint32_t, uint32_t*, uint32_t*, uint32_t*, DbkRc* rc) {
-    if (buf && size) buf[0] = 0;
-    return notHere(rc);
+HRESULT RThread::evaluate(const char* expr, char* buf, uint32_t size, uint32_t* result, uint32_t value, uint32_t f,
+                          uint32_t l, uint32_t s, uint32_t value2, uint32_t* out1, uint32_t* out2, uint32_t* out3,
+                          DbkRc* rc) {
+    RCall c(RO_THREAD, RT_THREAD_EVALUATE, serverId, 72, 72);
+    c.text(44, expr).word(48, size).word(52, value).word(56, f).word(60, l).word(64, s).word(68, value2);
+    ctx_->invalidate();  // a call into the program moves the thread
+    c.send(rproc->tp());
+    c.str(44, buf, size);
+    if (result) *result = c.out(48);
+    if (out1) *out1 = c.out(52);
+    if (out2) *out2 = c.out(56);
+    if (out3) *out3 = c.out(60);
+    rc->w = c.rc(64);
+    return c.res();
 }
-HRESULT RThread::modify(const char*, char* buf, uint32_t size, uint32_t*, DbkRc* rc) {
-    if (buf && size) buf[0] = 0;
-    return notHere(rc);
+
+HRESULT RThread::modify(const char* expr, char* buf, uint32_t size, uint32_t* result, DbkRc* rc) {
+    RCall c(RO_THREAD, RT_THREAD_MODIFY, serverId, 52, 60);
+    c.text(44, expr).word(48, size);
+    c.send(rproc->tp());
+    c.str(44, buf, size);
+    if (result) *result = c.out(48);
+    rc->w = c.rc(52);
+    return c.res();
 }
-HRESULT RThread::evalCondition(const char*, const char*, uint32_t, uint32_t*, DbkRc* rc) { return notHere(rc); }
+
+HRESULT RThread::evalCondition(const char* cond, const char* text2, uint32_t value, uint32_t* result, DbkRc* rc) {
+    RCall c(RO_THREAD, RT_THREAD_EVALCONDITION, serverId, 56, 56);
+    c.text(44, cond).text(48, text2).word(52, value);
+    c.send(rproc->tp());
+    if (result) *result = c.out(44);
+    rc->w = c.rc(48);
+    return c.res();
+}
+
+HRESULT RThread::faultString(const char** text) {
+    RCall c(RO_THREAD, RT_THREAD_FAULTSTRING, serverId, 44, 52);
+    c.send(rproc->tp());
+    faultText_ = c.str(44);  // kept: the reply goes when this call returns
+    if (text) *text = faultText_.c_str();
+    return c.res();
+}
+
+HRESULT RThread::getCallCount(uint32_t* count) {
+    RCall c(RO_THREAD, RT_THREAD_GETCALLCOUNT, serverId, 44, 52);
+    c.send(rproc->tp());
+    *count = c.out(44);
+    return c.res();
+}
+
+HRESULT RThread::getCallHeader(uint32_t frame, char* buf, uint32_t size) {
+    RCall c(RO_THREAD, RT_THREAD_GETCALLHEADER, serverId, 52, 52);
+    c.words({frame, size});
+    c.send(rproc->tp());
+    c.str(44, buf, size);
+    return c.res();
+}
+
+HRESULT RThread::getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcEnd, uint32_t* value, CodePos* pos) {
+    // Each address travels as three words (offset first), the code position as its three words.
+    RCall c(RO_THREAD, RT_THREAD_GETCALLPOS, serverId, 48, 88);
+    c.word(44, frame);
+    c.send(rproc->tp());
+    if (funcStart) *funcStart = c.out(44);
+    if (funcEnd) *funcEnd = c.out(56);
+    if (value) *value = c.out(68);
+    if (pos) *pos = CodePos{c.out(72), c.out(76), c.out(80)};
+    return c.res();
+}
+
+IThread* RThread::interp(uint32_t code) {
+    RCall c(RO_THREAD, code, serverId, 44, 52);
+    c.send(rproc->tp());
+    return c.got() && c.res() == 0 ? rproc->findByServerId(c.out(44)) : nullptr;
+}
+
+HRESULT RThread::getInterpThread(IDbkThread** thread) {
+    IThread* t = interp(RT_THREAD_GETINTERPTHREAD);
+    if (t) t->AddRef();
+    *thread = t;
+    return 0;
+}
+
+HRESULT RThread::getInterpHostThread(IDbkThread** thread) {
+    IThread* t = interp(RT_THREAD_GETINTERPHOSTTHREAD);
+    if (t) t->AddRef();
+    *thread = t;
+    return 0;
+}
+
 HRESULT RThread::newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** insp) {
     *insp = nullptr;
     return platform::E_NOTIMPL;
@@ -175,9 +256,25 @@ void ThreadClntProxy::invoke(RPacket& rq) {
     ep->replyNotImplemented(rq);
 }
 
-// --- address breakpoint --------------------------------------------------------
+// --- breakpoints -----------------------------------------------------------------
 
-RAddrBkPt::RAddrBkPt(RProc* p, IDbkBkPtClntOps* o) : ProxyObj(p->clnt, RO_BKPTCLNT), proc(p), ops(o) {
+RStub::RStub(RProc* p, uint32_t kind)
+    : ProxyObj(p->clnt, kind), proc(p), serverKind(kind == RO_SRCBKPTCLNT ? RO_SRCBKPT : RO_ADDRBKPT) {}
+
+HRESULT RStub::call(uint32_t code, std::initializer_list<uint32_t> in, uint32_t replySize,
+                    std::initializer_list<uint32_t*> out) {
+    RCall c(serverKind, code, serverId, 44 + 4 * uint32_t(in.size()), replySize);
+    c.words(in);
+    c.send(proc->tp());
+    uint32_t off = 44;
+    for (uint32_t* o : out) {
+        if (o) *o = c.out(off);
+        off += 4;
+    }
+    return c.res();
+}
+
+RAddrBkPt::RAddrBkPt(RProc* p, IDbkBkPtClntOps* o) : RStub(p, RO_BKPTCLNT), ops(o) {
     if (ops) ops->AddRef();
 }
 
@@ -190,38 +287,17 @@ IInterface* RAddrBkPt::findInterface(const Guid& iid) {
     return DbkCom::findInterface(iid);
 }
 
-namespace {
-// A breakpoint request; words from offset 44, the reply's words out.
-HRESULT bkptCall(RAddrBkPt* b, uint32_t code, std::initializer_list<uint32_t> in, uint32_t replySize,
-                 std::initializer_list<uint32_t*> out) {
-    RPacket rq = RPacket::request(RO_ADDRBKPT, code, b->serverId, 44 + 4 * uint32_t(in.size()));
-    uint32_t off = 44;
-    for (uint32_t w : in) {
-        rq.setWord(off, w);
-        off += 4;
-    }
-    RPacket reply = RPacket::replyTo(rq, replySize);
-    bool got = b->proc->send(rq, reply);
-    off = 44;
-    for (uint32_t* o : out) {
-        if (o) *o = reply.word(off);
-        off += 4;
-    }
-    return got ? HRESULT(reply.word(replySize - 4)) : platform::E_FAIL;
-}
-}  // namespace
-
 HRESULT RAddrBkPt::getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) {
-    return bkptCall(this, RT_ADDRBKPT_GETFLAGS, {}, 60, {flags, options, &rc->w});
+    return call(RT_ADDRBKPT_GETFLAGS, {}, 60, {flags, options, &rc->w});
 }
-HRESULT RAddrBkPt::setOpt(uint32_t bits, DbkRc* rc) { return bkptCall(this, RT_ADDRBKPT_SETOPT, {bits}, 52, {&rc->w}); }
+HRESULT RAddrBkPt::setOpt(uint32_t bits, DbkRc* rc) { return call(RT_ADDRBKPT_SETOPT, {bits}, 52, {&rc->w}); }
 HRESULT RAddrBkPt::setEnable(uint32_t enable, DbkRc* rc) {
-    return bkptCall(this, RT_ADDRBKPT_SETENABLE, {enable}, 52, {&rc->w});
+    return call(RT_ADDRBKPT_SETENABLE, {enable}, 52, {&rc->w});
 }
-HRESULT RAddrBkPt::isVerified(uint32_t* v) { return bkptCall(this, RT_ADDRBKPT_ISVERIFIED, {}, 52, {v}); }
-HRESULT RAddrBkPt::isInvalid(uint32_t* v) { return bkptCall(this, RT_ADDRBKPT_ISINVALID, {}, 52, {v}); }
+HRESULT RAddrBkPt::isVerified(uint32_t* v) { return call(RT_ADDRBKPT_ISVERIFIED, {}, 52, {v}); }
+HRESULT RAddrBkPt::isInvalid(uint32_t* v) { return call(RT_ADDRBKPT_ISINVALID, {}, 52, {v}); }
 HRESULT RAddrBkPt::occurInfo(uint32_t* effAddr, uint32_t* write, uint32_t* valid) {
-    return bkptCall(this, RT_ADDRBKPT_OCCURINFO, {}, 60, {effAddr, write, valid});
+    return call(RT_ADDRBKPT_OCCURINFO, {}, 60, {effAddr, write, valid});
 }
 
 void RAddrBkPt::invoke(RPacket& rq) {
@@ -232,21 +308,84 @@ void RAddrBkPt::invoke(RPacket& rq) {
         RThread* t = proc->findByServerId(rq.word(48));
         if (!t) DBK_ASSERT_TEXT("( rThread )");
         uint32_t ret = ops ? uint32_t(ops->whenOccurs(rq.word(44), t, &stop)) : 0;
+        replyWords(ep, rq, {stop, ret});
+        return;
+    }
+    case RT_BKPTCLNT_ONVERIFIED:
+        replyWords(ep, rq, {ops ? uint32_t(ops->onVerified(rq.word(44), rq.word(48))) : 0});
+        return;
+    default:
+        DBK_ASSERT_TEXT("RAddrBkPt : unhandled transTy");
+        ep->replyNotImplemented(rq);
+    }
+}
+
+RSrcBkPt::RSrcBkPt(RProc* p, IDbkSrcBkPtClntOps* o) : RStub(p, RO_SRCBKPTCLNT), ops(o) {
+    if (ops) ops->AddRef();
+}
+
+RSrcBkPt::~RSrcBkPt() {
+    if (ops) ops->Release();
+}
+
+IInterface* RSrcBkPt::findInterface(const Guid& iid) {
+    if (iid == IDbkBkPt::IID || iid == IDbkSrcBkPt::IID) return static_cast<IDbkSrcBkPt*>(this);
+    return DbkCom::findInterface(iid);
+}
+
+HRESULT RSrcBkPt::getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) {
+    return call(RT_SRCBKPT_GETFLAGS, {}, 60, {flags, options, &rc->w});
+}
+HRESULT RSrcBkPt::setOpt(uint32_t bits, DbkRc* rc) { return call(RT_SRCBKPT_SETOPT, {bits}, 52, {&rc->w}); }
+HRESULT RSrcBkPt::setEnable(uint32_t enable, DbkRc* rc) {
+    return call(RT_SRCBKPT_SETENABLE, {enable}, 52, {&rc->w});
+}
+HRESULT RSrcBkPt::isVerified(uint32_t* v) { return call(RT_SRCBKPT_ISVERIFIED, {}, 52, {v}); }
+HRESULT RSrcBkPt::isInvalid(uint32_t* v) { return call(RT_SRCBKPT_ISINVALID, {}, 52, {v}); }
+HRESULT RSrcBkPt::nLocations(uint32_t* count) { return call(RT_SRCBKPT_NLOCATIONS, {}, 52, {count}); }
+
+HRESULT RSrcBkPt::getLocs(uint32_t* addrs, int32_t capacity, int32_t* count) {
+    const uint32_t cap = capacity > 0 ? std::min<uint32_t>(uint32_t(capacity), 1u << 16) : 0;
+    RCall c(RO_SRCBKPT, RT_SRCBKPT_GETLOCS, serverId, 48, 60);
+    c.word(44, addrs ? cap : 0);
+    c.send(proc->tp());
+    // Never more than the caller's room, nor than the reply's array holds.
+    const uint32_t copied = c.array(48, addrs, addrs ? cap : 0);
+    *count = int32_t(std::min<uint32_t>(c.out(52), copied));
+    return c.res();
+}
+
+void RSrcBkPt::invoke(RPacket& rq) {
+    RDbgEndPoint* ep = endPoint();
+    switch (rq.code()) {
+    case RT_SRCBKPTCLNT_WHENOCCURS: {
+        uint32_t stop = 1;
+        RThread* t = proc->findByServerId(rq.word(48));
+        if (!t) DBK_ASSERT_TEXT("( rThread )");
+        uint32_t ret = ops ? uint32_t(ops->whenOccurs(rq.word(44), t, &stop)) : 0;
+        replyWords(ep, rq, {stop, ret});
+        return;
+    }
+    case RT_SRCBKPTCLNT_ONVERIFIED:
+        replyWords(ep, rq, {ops ? uint32_t(ops->onVerified(rq.word(44), rq.word(48))) : 0});
+        return;
+    case RT_SRCBKPTCLNT_GETFN: {
+        const char* name = nullptr;
+        uint32_t ret = ops ? uint32_t(ops->getFn(&name)) : 0;
         RPacket r = RPacket::replyTo(rq, 52);
-        r.setWord(44, stop);
+        r.pushString(44, name);
         r.setWord(48, ret);
         ep->transport().sendReply(r);
         return;
     }
-    case RT_BKPTCLNT_ONVERIFIED: {
-        uint32_t ret = ops ? uint32_t(ops->onVerified(rq.word(44), rq.word(48))) : 0;
-        RPacket r = RPacket::replyTo(rq, 48);
-        r.setWord(44, ret);
-        ep->transport().sendReply(r);
+    case RT_SRCBKPTCLNT_GETLN: {
+        uint32_t line = 0;
+        uint32_t ret = ops ? uint32_t(ops->getLn(&line)) : 0;
+        replyWords(ep, rq, {line, ret});
         return;
     }
     default:
-        DBK_ASSERT_TEXT("RAddrBkPt : unhandled transTy");
+        DBK_ASSERT_TEXT("SrcBkPtClntproxy : unhandled transTy");
         ep->replyNotImplemented(rq);
     }
 }
@@ -302,7 +441,7 @@ void RProc::DbkRelease() {
         auto& l = clnt->sessionProxy()->procs;
         l.erase(std::remove(l.begin(), l.end(), static_cast<RRemoteProc*>(this)), l.end());
     }
-    for (RAddrBkPt* b : bkpts) b->Release();
+    for (RStub* b : bkpts) b->drop();
     bkpts.clear();
     while (ListLink* l = threads.first()) {
         auto* t = static_cast<RThread*>(l);
@@ -458,22 +597,43 @@ HRESULT RProc::newAddrBkPt(IDbkBkPtClntOps* ops, uint32_t addrOffset, uint32_t a
 }
 
 HRESULT RProc::delBkPt(IInterface* bp) {
-    auto it = std::find_if(bkpts.begin(), bkpts.end(),
-                           [&](RAddrBkPt* b) { return static_cast<IInterface*>(static_cast<IDbkAddrBkPt*>(b)) == bp; });
-    if (it == bkpts.end()) return platform::E_INVALIDARG;
-    RAddrBkPt* b = *it;
-    RPacket rq = RPacket::request(RO_PROC, RT_PROC_DELBKPT, serverId, 48);
-    rq.setWord(44, b->serverId);
-    RPacket reply = RPacket::replyTo(rq, 48);
-    bool got = send(rq, reply);
-    bkpts.erase(it);
-    b->Release();
-    return got ? HRESULT(reply.word(44)) : platform::E_FAIL;
+    auto it = std::find_if(bkpts.begin(), bkpts.end(), [&](RStub* b) { return b->face() == bp; });
+    if (it == bkpts.end()) {
+        DBK_ASSERT_TEXT("stub");
+        return platform::E_INVALIDARG;
+    }
+    RStub* b = *it;
+    bkpts.erase(it);  // first: callbacks served during the wait may look at the list
+    RCall c(RO_PROC, RT_PROC_DELBKPT, serverId, 48, 48);
+    c.word(44, b->serverId);
+    c.send(tp());
+    b->drop();
+    return c.res();
 }
 
 HRESULT RProc::delAllBkPts() {
-    while (!bkpts.empty()) delBkPt(static_cast<IDbkAddrBkPt*>(bkpts.back()));
+    while (!bkpts.empty()) delBkPt(bkpts.back()->face());
     return 0;
+}
+
+HRESULT RProc::newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, IDbkSrcBkPt** bp) {
+    *bp = nullptr;
+    if (!clnt) return platform::E_FAIL;
+    auto* b = new RSrcBkPt(this, ops);
+    // Listed before the request: the server asks for the file and line and
+    // may report the binding while it creates the breakpoint.
+    bkpts.push_back(b);  // the kernel's reference
+    RCall c(RO_PROC, RT_PROC_NEWSRCBKPT, serverId, 52, 52);
+    c.words({b->objId(), createDisabled});
+    if (!c.send(tp()) || c.out(44) == uint32_t(-1)) {
+        bkpts.erase(std::remove(bkpts.begin(), bkpts.end(), static_cast<RStub*>(b)), bkpts.end());
+        b->Release();
+        return c.got() ? c.res() : platform::E_FAIL;
+    }
+    b->serverId = c.out(44);
+    b->AddRef();  // the IDE's reference
+    *bp = b;
+    return c.res();
 }
 
 // Not carried over a connection by this kernel.
@@ -485,35 +645,65 @@ HRESULT RProc::setMemPAddr(uint32_t, uint32_t, uint32_t, const void*, uint32_t* 
     *done = 0;
     return notHere(rc);
 }
-HRESULT RProc::findLineCodes(uint32_t, uint32_t, uint32_t, uint32_t* result) {
-    *result = 0;
-    return platform::E_NOTIMPL;
+HRESULT RProc::findLineCodes(uint32_t f, uint32_t l, uint32_t st, uint32_t* result) {
+    // The server lists the addresses through findLineCodesIter callbacks meanwhile.
+    RCall c(RO_PROC, RT_PROC_FINDLINECODES, serverId, 56, 52);
+    c.words({f, l, st});
+    c.send(tp());
+    *result = c.out(44);
+    return c.res();
 }
-HRESULT RProc::findSourceLine(uint32_t, uint32_t, uint32_t, CodePos* pos) {
-    *pos = CodePos{};
-    return platform::E_NOTIMPL;
+
+HRESULT RProc::findSourceLine(uint32_t addr, uint32_t, uint32_t, CodePos* pos) {
+    RCall c(RO_PROC, RT_PROC_FINDSOURCELINE, serverId, 48, 68);
+    c.word(44, addr);
+    c.send(tp());
+    *pos = CodePos{c.out(52), c.out(56), c.out(60)};
+    DBK_LOG("RProc::findSourceLine codeAddr 0x%x -> ( %d, %d, %d ) ", addr, int(pos->f), int(pos->l), int(pos->s));
+    return c.res();
 }
-HRESULT RProc::getSrcLines(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
-    *result = 0;
-    return platform::E_NOTIMPL;
+
+HRESULT RProc::getSrcLines(uint32_t f, uint32_t l, uint32_t st, uint32_t cookie, uint32_t* result) {
+    RCall c(RO_PROC, RT_PROC_GETSRCLINES, serverId, 60, 52);
+    c.words({f, l, st, cookie});
+    c.send(tp());
+    *result = c.out(44);
+    return c.res();
 }
-HRESULT RProc::getNearestSymName(uint32_t, char* buf, uint32_t size, uint32_t* result) {
-    if (buf && size) buf[0] = 0;
-    *result = 0;
-    return platform::E_NOTIMPL;
+
+namespace {
+// getNearestSymName and getLinkName: the address and the buffer size in, the text and a word out.
+HRESULT nameAt(RProc* p, uint32_t code, uint32_t addr, char* buf, uint32_t size, uint32_t* result) {
+    RCall c(RO_PROC, code, p->serverId, 52, 56);
+    c.words({addr, size});
+    c.send(p->tp());
+    c.str(44, buf, size);
+    *result = c.out(48);
+    return c.res();
 }
-HRESULT RProc::getLinkName(uint32_t, char* buf, uint32_t size, uint32_t* result) {
-    if (buf && size) buf[0] = 0;
-    *result = 0;
-    return platform::E_NOTIMPL;
+}  // namespace
+
+HRESULT RProc::getNearestSymName(uint32_t addr, char* buf, uint32_t size, uint32_t* result) {
+    return nameAt(this, RT_PROC_GETNEARESTSYMNAME, addr, buf, size, result);
 }
-HRESULT RProc::disasmAt(uint32_t, uint32_t, uint32_t* len, uint32_t* flags, char* buf, uint32_t size, uint32_t,
-                        DbkRc* rc) {
-    *len = 0;
-    *flags = 0;
-    if (buf && size) buf[0] = 0;
-    return notHere(rc);
+
+HRESULT RProc::getLinkName(uint32_t addr, char* buf, uint32_t size, uint32_t* result) {
+    return nameAt(this, RT_PROC_GETLINKNAME, addr, buf, size, result);
 }
+
+HRESULT RProc::disasmAt(uint32_t addrOffset, uint32_t addrKind, uint32_t* len, uint32_t* flags, char* buf,
+                        uint32_t size, uint32_t opts, DbkRc* rc) {
+    RCall c(RO_PROC, RT_PROC_DISASMAT, serverId, 60, 64);
+    c.words({addrOffset, addrKind, size, opts});
+    c.send(tp());
+    *len = c.out(44);
+    *flags = c.out(48);
+    c.str(52, buf, size);
+    rc->w = c.rc(56);
+    DBK_LOG("RProc::disasmAt 0x%x->%s", addrOffset, buf && size ? buf : "");
+    return c.res();
+}
+
 HRESULT RProc::getEvaluatorIds(uint32_t*, uint32_t, uint32_t* count, DbkRc* rc) {
     *count = 0;
     *rc = DbkRc::ok();
@@ -522,10 +712,6 @@ HRESULT RProc::getEvaluatorIds(uint32_t*, uint32_t, uint32_t* count, DbkRc* rc) 
 HRESULT RProc::getEvaluator(uint32_t, IDbkEvaluator** eval) {
     *eval = nullptr;
     return 0;
-}
-HRESULT RProc::newSrcBkPt(IDbkSrcBkPtClntOps*, uint32_t, IDbkSrcBkPt** bp) {
-    *bp = nullptr;
-    return platform::E_NOTIMPL;
 }
 HRESULT RProc::setXEvBkPt(IDbkBkPtClntOps*, IDbkXEvBkPt** bp) {
     *bp = nullptr;
@@ -536,12 +722,18 @@ HRESULT RProc::setOrbEvBkPt(IDbkBkPtClntOps*, IDbkOrbEvBkPt** bp) {
     return platform::E_NOTIMPL;
 }
 HRESULT RProc::isEvaluatorBusy(uint32_t* busy) {
-    *busy = 0;
-    return 0;
+    RCall c(RO_PROC, RT_PROC_ISEVALUATORBUSY, serverId, 44, 52);
+    c.send(tp());
+    *busy = c.out(44);
+    return c.res();
 }
-HRESULT RProc::addrOfEnclosingProcedure(uint32_t, uint32_t* start) {
-    *start = 0;
-    return platform::E_NOTIMPL;
+
+HRESULT RProc::addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) {
+    RCall c(RO_PROC, RT_PROC_ADDROFENCLOSINGPROCEDURE, serverId, 48, 52);
+    c.word(44, addr);
+    c.send(tp());
+    *start = c.out(44);
+    return c.res();
 }
 
 void RProc::handleLostConnection() {
@@ -571,7 +763,7 @@ void RProc::connectionGone() {
     receiver.reset();
     CircList::Iter it(threads);
     while (ListLink* l = it.next()) static_cast<RThread*>(l)->receiver.reset();
-    for (RAddrBkPt* b : bkpts) b->detach();
+    for (RStub* b : bkpts) b->detach();
     clnt = nullptr;
 }
 
@@ -658,6 +850,18 @@ void ProcClntProxy::invoke(RPacket& rq) {
         r.setWord(48, answered);
         r.setWord(52, ret);
         ep->transport().sendReply(r);
+        return;
+    }
+    case RT_PROCCLNT_FINDLINECODESITER: {
+        uint32_t more = 0;
+        uint32_t ret = ops ? uint32_t(ops->findLineCodesIter(rq.word(44), &more)) : 0;
+        reply2(more, ret);
+        return;
+    }
+    case RT_PROCCLNT_GETSRCLINESITER: {
+        uint32_t more = 0;
+        uint32_t ret = ops ? uint32_t(ops->getSrcLinesIter(rq.word(44), rq.word(48), &more)) : 0;
+        reply2(more, ret);
         return;
     }
     case RT_PROCCLNT_NTFYNEWEVENTLOGDATA:

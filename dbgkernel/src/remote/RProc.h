@@ -66,6 +66,12 @@ public:
                      uint32_t*, uint32_t*, uint32_t*, DbkRc* rc) override;
     HRESULT modify(const char*, char*, uint32_t, uint32_t*, DbkRc* rc) override;
     HRESULT evalCondition(const char*, const char*, uint32_t, uint32_t*, DbkRc* rc) override;
+    HRESULT faultString(const char** text) override;
+    HRESULT getCallCount(uint32_t* count) override;
+    HRESULT getCallHeader(uint32_t frame, char* buf, uint32_t size) override;
+    HRESULT getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcEnd, uint32_t* value, CodePos* pos) override;
+    HRESULT getInterpThread(IDbkThread** thread) override;
+    HRESULT getInterpHostThread(IDbkThread** thread) override;
     HRESULT newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** insp) override;
     HRESULT subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** insp) override;
     HRESULT delInsp(IDbkInspect*) override;
@@ -85,7 +91,10 @@ private:
     // A request with no input words whose reply holds one output word then the result.
     HRESULT outWord(uint32_t code, uint32_t* out);
     HRESULT step(uint32_t code, uint32_t fixed, uint32_t arg, DbkRc* rc);
+    // The process's thread whose server id the reply names, or null.
+    IThread* interp(uint32_t code);
     RTContext* ctx_;
+    std::string faultText_;
 };
 
 class ProcClntProxy : public ProxyObj {
@@ -97,8 +106,25 @@ private:
     RProc* proc_;
 };
 
+// Common part of the remote breakpoints: the process, the server's object id
+// and the callback receiver (the breakpoint itself, in the connection's table).
+class RStub : public ProxyObj {
+public:
+    RStub(RProc* p, uint32_t kind);
+    // The COM face the IDE holds, and the kernel's own reference on it.
+    virtual IInterface* face() = 0;
+    virtual void drop() = 0;
+    // A request to the server's breakpoint: words from offset 44, the reply's words out.
+    HRESULT call(uint32_t code, std::initializer_list<uint32_t> in, uint32_t replySize,
+                 std::initializer_list<uint32_t*> out);
+
+    RProc* proc;
+    uint32_t serverId = uint32_t(-1);
+    uint32_t serverKind;  // the object kind of the breakpoint on the server
+};
+
 // A remote address breakpoint; it receives its own callbacks.
-class RAddrBkPt : public IDbkAddrBkPt, public DbkCom, public ProxyObj {
+class RAddrBkPt : public IDbkAddrBkPt, public DbkCom, public RStub {
 public:
     RAddrBkPt(RProc* proc, IDbkBkPtClntOps* ops);
     ~RAddrBkPt() override;
@@ -111,10 +137,32 @@ public:
     HRESULT occurInfo(uint32_t* effAddr, uint32_t* write, uint32_t* valid) override;
     IInterface* findInterface(const Guid& iid) override;
     void invoke(RPacket& rq) override;
+    IInterface* face() override { return static_cast<IDbkAddrBkPt*>(this); }
+    void drop() override { Release(); }
 
-    RProc* proc;
     IDbkBkPtClntOps* ops;
-    uint32_t serverId = uint32_t(-1);
+};
+
+// A remote source breakpoint: the server asks the IDE for its file and line
+// through it (getFn, getLn) and reports its binding and its hits.
+class RSrcBkPt : public IDbkSrcBkPt, public DbkCom, public RStub {
+public:
+    RSrcBkPt(RProc* proc, IDbkSrcBkPtClntOps* ops);
+    ~RSrcBkPt() override;
+    DBK_COM_FORWARD
+    HRESULT getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) override;
+    HRESULT setOpt(uint32_t bits, DbkRc* rc) override;
+    HRESULT setEnable(uint32_t enable, DbkRc* rc) override;
+    HRESULT isVerified(uint32_t* verified) override;
+    HRESULT isInvalid(uint32_t* invalid) override;
+    HRESULT nLocations(uint32_t* count) override;
+    HRESULT getLocs(uint32_t* addrs, int32_t capacity, int32_t* count) override;
+    IInterface* findInterface(const Guid& iid) override;
+    void invoke(RPacket& rq) override;
+    IInterface* face() override { return static_cast<IDbkSrcBkPt*>(this); }
+    void drop() override { Release(); }
+
+    IDbkSrcBkPtClntOps* ops;
 };
 
 class RProc : public IProc, public RRemoteProc {
@@ -166,6 +214,7 @@ public:
     void connectionGone() override;
     // Sends over the connection; false once it is gone.
     bool send(RPacket& rq, RPacket& reply) { return clnt && clnt->transport().send(rq, reply); }
+    RPacketTransp* tp() { return clnt ? &clnt->transport() : nullptr; }
 
     RThread* findByServerId(uint32_t serverId);
     RThread* findByServerTid(uint32_t serverTid);
@@ -173,7 +222,7 @@ public:
     RDbgClnt* clnt;
     uint32_t serverId = uint32_t(-1);
     std::unique_ptr<ProcClntProxy> receiver;
-    std::vector<RAddrBkPt*> bkpts;  // one kernel reference each
+    std::vector<RStub*> bkpts;  // one kernel reference each
 
 private:
     RProc(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClntOps* ops);

@@ -220,13 +220,15 @@ struct Server::ProcOpsFwd : Fwd<IDbkProcClntOps> {
         *ops = nullptr;
         return 0;
     }
-    HRESULT findLineCodesIter(uint32_t, uint32_t* cont) override {
-        *cont = 0;
-        return 0;
+    HRESULT findLineCodesIter(uint32_t addr, uint32_t* cont) override {
+        RPacket r = callback(srv, RO_PROCCLNT, clientId, RT_PROCCLNT_FINDLINECODESITER, {addr}, 52);
+        *cont = r.word(44);
+        return HRESULT(r.word(48));
     }
-    HRESULT getSrcLinesIter(uint32_t, uint32_t, uint32_t* cont) override {
-        *cont = 0;
-        return 0;
+    HRESULT getSrcLinesIter(uint32_t line, uint32_t cookie, uint32_t* cont) override {
+        RPacket r = callback(srv, RO_PROCCLNT, clientId, RT_PROCCLNT_GETSRCLINESITER, {line, cookie}, 52);
+        *cont = r.word(44);
+        return HRESULT(r.word(48));
     }
 };
 
@@ -241,6 +243,29 @@ struct Server::BkPtOpsFwd : Fwd<IDbkBkPtClntOps> {
     }
     HRESULT onVerified(uint32_t v, uint32_t inv) override {
         return HRESULT(callback(srv, RO_BKPTCLNT, clientId, RT_BKPTCLNT_ONVERIFIED, {v, inv}, 48).word(44));
+    }
+};
+
+struct SrcBkPtOpsFwd : Fwd<IDbkSrcBkPtClntOps> {
+    SrcBkPtOpsFwd(Server* s, uint32_t id) : srv(s), clientId(id) {}
+    Server* srv;
+    uint32_t clientId;
+    std::string file;  // the IDE's answer, kept while the kernel may read it
+    HRESULT whenOccurs(uint32_t addr, IDbkThread* t, uint32_t* stop) override;
+    HRESULT onVerified(uint32_t v, uint32_t inv) override {
+        return HRESULT(callback(srv, RO_SRCBKPTCLNT, clientId, RT_SRCBKPTCLNT_ONVERIFIED, {v, inv}, 48).word(44));
+    }
+    HRESULT getFn(const char** name) override {
+        RPacket r = callback(srv, RO_SRCBKPTCLNT, clientId, RT_SRCBKPTCLNT_GETFN, {}, 52);
+        const char* s = r.str(44);
+        file = s ? s : "";
+        *name = s ? file.c_str() : nullptr;
+        return HRESULT(r.word(48));
+    }
+    HRESULT getLn(uint32_t* line) override {
+        RPacket r = callback(srv, RO_SRCBKPTCLNT, clientId, RT_SRCBKPTCLNT_GETLN, {}, 52);
+        *line = r.word(44);
+        return HRESULT(r.word(48));
     }
 };
 
@@ -303,6 +328,92 @@ struct Server::ThreadObj : ProxyObj {
             answer(srv, rq, {rc.w, uint32_t(hr)});
             return;
         }
+        case RT_THREAD_STMTSTEP:
+        case RT_THREAD_STMTSTEPOVER: {
+            HRESULT hr = rq.code() == RT_THREAD_STMTSTEP ? thread->stmtStep(rq.word(44), &rc)
+                                                         : thread->stmtStepOver(rq.word(44), &rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_RETURNFROMFUNCTION: {
+            HRESULT hr = thread->returnFromFunction(&rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_EVALUATE: {
+            uint32_t size = std::min<uint32_t>(rq.word(48), 1u << 16), result = 0, o1 = 0, o2 = 0, o3 = 0;
+            std::string buf(size_t(size) + 1, '\0');
+            HRESULT hr = thread->evaluate(rq.str(44), buf.data(), size, &result, rq.word(52), rq.word(56),
+                                          rq.word(60), rq.word(64), rq.word(68), &o1, &o2, &o3, &rc);
+            RPacket r = RPacket::replyTo(rq, 72);
+            r.pushString(44, buf.c_str());
+            r.setWord(48, result);
+            r.setWord(52, o1);
+            r.setWord(56, o2);
+            r.setWord(60, o3);
+            r.setWord(64, rc.w);
+            r.setWord(68, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_THREAD_MODIFY: {
+            uint32_t size = std::min<uint32_t>(rq.word(48), 1u << 16), result = 0;
+            std::string buf(size_t(size) + 1, '\0');
+            HRESULT hr = thread->modify(rq.str(44), buf.data(), size, &result, &rc);
+            RPacket r = RPacket::replyTo(rq, 60);
+            r.pushString(44, buf.c_str());
+            r.setWord(48, result);
+            r.setWord(52, rc.w);
+            r.setWord(56, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_THREAD_EVALCONDITION: {
+            HRESULT hr = thread->evalCondition(rq.str(44), rq.str(48), rq.word(52), &v, &rc);
+            answer(srv, rq, {v, rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_FAULTSTRING: {
+            const char* text = nullptr;
+            HRESULT hr = thread->faultString(&text);
+            RPacket r = RPacket::replyTo(rq, 52);
+            r.pushString(44, text);
+            r.setWord(48, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_THREAD_GETCALLCOUNT: {
+            HRESULT hr = thread->getCallCount(&v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_GETCALLHEADER: {
+            uint32_t size = std::min<uint32_t>(rq.word(48), 1u << 16);
+            std::string buf(size_t(size) + 1, '\0');
+            HRESULT hr = thread->getCallHeader(rq.word(44), buf.data(), size);
+            RPacket r = RPacket::replyTo(rq, 52);
+            r.pushString(44, buf.c_str());
+            r.setWord(48, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_THREAD_GETCALLPOS: {
+            uint32_t a = 0, b = 0, w = 0;
+            CodePos pos;
+            HRESULT hr = thread->getCallPos(rq.word(44), &a, &b, &w, &pos);
+            answer(srv, rq, {a, 0, 0, b, 0, 0, w, pos.f, pos.l, pos.s, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_GETINTERPTHREAD:
+        case RT_THREAD_GETINTERPHOSTTHREAD: {
+            IDbkThread* t = nullptr;
+            HRESULT hr = rq.code() == RT_THREAD_GETINTERPTHREAD ? thread->getInterpThread(&t)
+                                                               : thread->getInterpHostThread(&t);
+            uint32_t id = srv->threadObjId(t);
+            if (t) t->Release();
+            answer(srv, rq, {id, uint32_t(hr)});
+            return;
+        }
         case RT_THREAD_GETCONTEXT: {
             IDbkTContext* ctx = nullptr;
             thread->getContext(&ctx);
@@ -350,12 +461,74 @@ struct Server::BkPtObj : ProxyObj {
     }
 };
 
+HRESULT SrcBkPtOpsFwd::whenOccurs(uint32_t addr, IDbkThread* t, uint32_t* stop) {
+    RPacket r = callback(srv, RO_SRCBKPTCLNT, clientId, RT_SRCBKPTCLNT_WHENOCCURS, {addr, srv->threadObjId(t)}, 52);
+    *stop = r.word(44);
+    return HRESULT(r.word(48));
+}
+
+struct SrcBkPtObj : ProxyObj {
+    SrcBkPtObj(Server* s, IDbkSrcBkPt* b) : ProxyObj(s, RO_SRCBKPT), srv(s), bp(b) {}
+    ~SrcBkPtObj() override { bp->Release(); }
+    Server* srv;
+    IDbkSrcBkPt* bp;
+    void invoke(RPacket& rq) override {
+        uint32_t a = 0, b = 0;
+        DbkRc rc;
+        switch (rq.code()) {
+        case RT_SRCBKPT_ISVERIFIED: {
+            HRESULT hr = bp->isVerified(&a);
+            answer(srv, rq, {a, uint32_t(hr)});
+            return;
+        }
+        case RT_SRCBKPT_ISINVALID: {
+            HRESULT hr = bp->isInvalid(&a);
+            answer(srv, rq, {a, uint32_t(hr)});
+            return;
+        }
+        case RT_SRCBKPT_NLOCATIONS: {
+            HRESULT hr = bp->nLocations(&a);
+            answer(srv, rq, {a, uint32_t(hr)});
+            return;
+        }
+        case RT_SRCBKPT_GETLOCS: {
+            int32_t cap = int32_t(std::min<uint32_t>(rq.word(44), 1024)), n = 0;
+            std::vector<uint32_t> locs(size_t(cap) + 1);
+            HRESULT hr = bp->getLocs(cap ? locs.data() : nullptr, cap, &n);
+            RPacket r = RPacket::replyTo(rq, 60);
+            r.push(48, locs.data(), size_t(std::min(std::max(n, 0), cap)), 4);
+            r.setWord(52, uint32_t(n));
+            r.setWord(56, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_SRCBKPT_GETFLAGS: {
+            HRESULT hr = bp->getFlags(&a, &b, &rc);
+            answer(srv, rq, {a, b, rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_SRCBKPT_SETENABLE: {
+            HRESULT hr = bp->setEnable(rq.word(44), &rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_SRCBKPT_SETOPT: {
+            HRESULT hr = bp->setOpt(rq.word(44), &rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+        }
+    }
+};
+
 struct Server::ProcObj : ProxyObj {
     ProcObj(Server* s, IDbkProc* p) : ProxyObj(s, RO_PROC), srv(s), proc(p) {}
     ~ProcObj() override { proc->Release(); }
     Server* srv;
     IDbkProc* proc;
-    std::map<uint32_t, IDbkAddrBkPt*> bkpts;  // by server object id
+    std::map<uint32_t, IInterface*> bkpts;  // by server object id
     void invoke(RPacket& rq) override {
         DbkRc rc;
         switch (rq.code()) {
@@ -400,6 +573,67 @@ struct Server::ProcObj : ProxyObj {
             answer(srv, rq, {done, rc.w, uint32_t(hr)});
             return;
         }
+        case RT_PROC_RUNTOFIRSTSOURCE: {
+            HRESULT hr = proc->runToFirstSource(&rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_FINDLINECODES: {
+            uint32_t r = 0;
+            HRESULT hr = proc->findLineCodes(rq.word(44), rq.word(48), rq.word(52), &r);
+            answer(srv, rq, {r, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_FINDSOURCELINE: {
+            CodePos pos;
+            HRESULT hr = proc->findSourceLine(rq.word(44), 0, 0, &pos);
+            answer(srv, rq, {0, 0, pos.f, pos.l, pos.s, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETSRCLINES: {
+            uint32_t r = 0;
+            HRESULT hr = proc->getSrcLines(rq.word(44), rq.word(48), rq.word(52), rq.word(56), &r);
+            answer(srv, rq, {r, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETNEARESTSYMNAME:
+        case RT_PROC_GETLINKNAME: {
+            uint32_t size = std::min<uint32_t>(rq.word(48), 1u << 16), r = 0;
+            std::string buf(size_t(size) + 1, '\0');
+            HRESULT hr = rq.code() == RT_PROC_GETLINKNAME ? proc->getLinkName(rq.word(44), buf.data(), size, &r)
+                                                          : proc->getNearestSymName(rq.word(44), buf.data(), size, &r);
+            RPacket rp = RPacket::replyTo(rq, 56);
+            rp.pushString(44, buf.c_str());
+            rp.setWord(48, r);
+            rp.setWord(52, uint32_t(hr));
+            srv->transport().sendReply(rp);
+            return;
+        }
+        case RT_PROC_DISASMAT: {
+            uint32_t size = std::min<uint32_t>(rq.word(52), 1u << 16), len = 0, flags = 0;
+            std::string buf(size_t(size) + 1, '\0');
+            HRESULT hr = proc->disasmAt(rq.word(44), rq.word(48), &len, &flags, buf.data(), size, rq.word(56), &rc);
+            RPacket rp = RPacket::replyTo(rq, 64);
+            rp.setWord(44, len);
+            rp.setWord(48, flags);
+            rp.pushString(52, buf.c_str());
+            rp.setWord(56, rc.w);
+            rp.setWord(60, uint32_t(hr));
+            srv->transport().sendReply(rp);
+            return;
+        }
+        case RT_PROC_ISEVALUATORBUSY: {
+            uint32_t busy = 0;
+            HRESULT hr = proc->isEvaluatorBusy(&busy);
+            answer(srv, rq, {busy, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_ADDROFENCLOSINGPROCEDURE: {
+            uint32_t start = 0;
+            HRESULT hr = proc->addrOfEnclosingProcedure(rq.word(44), &start);
+            answer(srv, rq, {start, uint32_t(hr)});
+            return;
+        }
         case RT_PROC_GETTHREAD: {
             IDbkThread* t = nullptr;
             proc->getThread(rq.word(44), &t);
@@ -421,6 +655,20 @@ struct Server::ProcObj : ProxyObj {
                 return;
             }
             srv->objs_.push_back(std::make_unique<BkPtObj>(srv, bp));
+            bkpts[srv->objs_.back()->objId()] = bp;
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_NEWSRCBKPT: {
+            auto ops = std::make_unique<SrcBkPtOpsFwd>(srv, rq.word(44));
+            IDbkSrcBkPt* bp = nullptr;
+            HRESULT hr = proc->newSrcBkPt(ops.get(), rq.word(48), &bp);
+            srv->fwds_.push_back(std::move(ops));
+            if (!bp) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<SrcBkPtObj>(srv, bp));
             bkpts[srv->objs_.back()->objId()] = bp;
             answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
             return;
