@@ -74,6 +74,8 @@ RThread::~RThread() {
 
 void RThread::DbkRelease() {
     receiver.reset();
+    for (RInspect* in : inspectors) in->thread = nullptr;  // answers E_FAIL from now on
+    inspectors.clear();
     IThread::DbkRelease();
 }
 
@@ -197,15 +199,59 @@ HRESULT RThread::getInterpHostThread(IDbkThread** thread) {
     return 0;
 }
 
-HRESULT RThread::newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** insp) {
+HRESULT RThread::madeInsp(RCall& c, IDbkInspect** insp) {
     *insp = nullptr;
-    return platform::E_NOTIMPL;
+    if (!c.got() || c.res() != 0 || c.out(44) == uint32_t(-1)) return c.got() ? c.res() : platform::E_FAIL;
+    // As with local threads the IDE holds the one reference, which delInsp
+    // gives back; the thread only knows its inspectors.
+    auto* in = new RInspect(this, c.out(44));
+    inspectors.push_back(in);
+    *insp = in;
+    return 0;
 }
-HRESULT RThread::subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** insp) {
-    *insp = nullptr;
-    return platform::E_NOTIMPL;
+
+HRESULT RThread::newInsp(const char* expr, const CodePos* pos, uint32_t value, IDbkInspect** insp) {
+    RCall c(RO_THREAD, RT_THREAD_NEWINSP, serverId, 56, 52);
+    c.text(44, expr);
+    c.rq.push(48, pos, pos ? 1 : 0, sizeof(CodePos));
+    c.word(52, value);
+    c.send(rproc->tp());
+    return madeInsp(c, insp);
 }
-HRESULT RThread::delInsp(IDbkInspect*) { return platform::E_NOTIMPL; }
+
+HRESULT RThread::subInsp(IDbkInspect* parent, uint32_t v1, uint32_t v2, IDbkInspect** insp) {
+    auto it = std::find(inspectors.begin(), inspectors.end(), parent);
+    if (it == inspectors.end()) {
+        *insp = nullptr;
+        return platform::E_INVALIDARG;
+    }
+    RCall c(RO_THREAD, RT_THREAD_SUBINSP, serverId, 56, 52);
+    c.words({(*it)->serverId, v1, v2});
+    c.send(rproc->tp());
+    return madeInsp(c, insp);
+}
+
+HRESULT RThread::newInspLocals(const CodePos* pos, uint32_t value, IDbkInspect** insp) {
+    RCall c(RO_THREAD, RT_THREAD_NEWINSPLOCALS, serverId, 52, 52);
+    c.rq.push(44, pos, pos ? 1 : 0, sizeof(CodePos));
+    c.word(48, value);
+    c.send(rproc->tp());
+    return madeInsp(c, insp);
+}
+
+HRESULT RThread::delInsp(IDbkInspect* insp) {
+    auto it = std::find(inspectors.begin(), inspectors.end(), insp);
+    if (it == inspectors.end()) return platform::E_INVALIDARG;
+    RInspect* in = *it;
+    inspectors.erase(it);
+    RCall c(RO_THREAD, RT_THREAD_DELINSP, serverId, 48, 48);
+    c.word(44, in->serverId);
+    c.send(rproc->tp());
+    in->thread = nullptr;
+    in->Release();  // the IDE's reference
+    return c.res();
+}
+
 HRESULT RThread::getScopes(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
     *result = 0;
     return platform::E_NOTIMPL;
@@ -214,9 +260,152 @@ HRESULT RThread::getVariableInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_
     *result = 0;
     return platform::E_NOTIMPL;
 }
-HRESULT RThread::newInspLocals(const CodePos*, uint32_t, IDbkInspect** insp) {
-    *insp = nullptr;
-    return platform::E_NOTIMPL;
+
+// --- inspector -----------------------------------------------------------------
+
+RInspect::~RInspect() {
+    if (thread) {
+        auto& l = thread->inspectors;
+        l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    }
+}
+
+IInterface* RInspect::findInterface(const Guid& iid) {
+    if (iid == IDbkInspect::IID) return static_cast<IDbkInspect*>(this);
+    return DbkCom::findInterface(iid);
+}
+
+const char* RInspect::keep(uint32_t code, uint32_t n, uint32_t k, std::string s) {
+    std::string& slot = texts_[{code, n, k}];
+    slot = std::move(s);
+    return slot.c_str();
+}
+
+namespace {
+RPacketTransp* inspTp(RThread* t) { return t ? t->rproc->tp() : nullptr; }
+}  // namespace
+
+HRESULT RInspect::word(uint32_t code, uint32_t* out) {
+    RCall c(RO_INSPECT, code, serverId, 44, 52);
+    c.send(inspTp(thread));
+    if (out) *out = c.out(44);
+    return c.res();
+}
+
+HRESULT RInspect::text(uint32_t code, const char** out) {
+    RCall c(RO_INSPECT, code, serverId, 44, 52);
+    c.send(inspTp(thread));
+    if (out) *out = keep(code, 0, 0, c.str(44));
+    return c.res();
+}
+
+HRESULT RInspect::resultsAvailable(DbkRc* rc) {
+    RCall c(RO_INSPECT, RT_INSPECT_RESULTSAVAILABLE, serverId, 44, 52);
+    c.send(inspTp(thread));
+    rc->w = c.rc(44);
+    return c.res();
+}
+HRESULT RInspect::inspkind(uint32_t* v) { return word(RT_INSPECT_INSPKIND, v); }
+HRESULT RInspect::flags(uint32_t* v) { return word(RT_INSPECT_FLAGS, v); }
+HRESULT RInspect::memberCount(uint32_t* v) { return word(RT_INSPECT_MEMBERCOUNT, v); }
+HRESULT RInspect::propertyCount(uint32_t* v) { return word(RT_INSPECT_PROPERTYCOUNT, v); }
+HRESULT RInspect::methodCount(uint32_t* v) { return word(RT_INSPECT_METHODCOUNT, v); }
+HRESULT RInspect::address(uint32_t* v) { return word(RT_INSPECT_ADDRESS, v); }
+HRESULT RInspect::inspRc(uint32_t* v) { return word(RT_INSPECT_INSPRC, v); }
+HRESULT RInspect::refreshInspector(uint32_t* v) { return word(RT_INSPECT_REFRESHINSPECTOR, v); }
+HRESULT RInspect::verifyInspector(uint32_t* v) { return word(RT_INSPECT_VERIFYINSPECTOR, v); }
+HRESULT RInspect::inspectRangeStartIndex(uint32_t* v) { return word(RT_INSPECT_INSPECTRANGESTARTINDEX, v); }
+HRESULT RInspect::titleLine(const char** t) { return text(RT_INSPECT_TITLELINE, t); }
+HRESULT RInspect::typeName(const char** t) { return text(RT_INSPECT_TYPENAME, t); }
+HRESULT RInspect::value(const char** t) { return text(RT_INSPECT_VALUE, t); }
+HRESULT RInspect::originalString(const char** t) { return text(RT_INSPECT_ORIGINALSTRING, t); }
+HRESULT RInspect::errStr(const char** t) { return text(RT_INSPECT_ERRSTR, t); }
+
+HRESULT RInspect::setInspectRange(uint32_t first, uint32_t count) {
+    RCall c(RO_INSPECT, RT_INSPECT_SETINSPECTRANGE, serverId, 52, 48);
+    c.words({first, count});
+    c.send(inspTp(thread));
+    return c.res();
+}
+
+HRESULT RInspect::objectSourcePos(CodePos* pos) {
+    RCall c(RO_INSPECT, RT_INSPECT_OBJECTSOURCEPOS, serverId, 44, 60);
+    c.send(inspTp(thread));
+    *pos = CodePos{c.out(44), c.out(48), c.out(52)};
+    return c.res();
+}
+
+HRESULT RInspect::getMember(uint32_t n, const char** t1, const char** t2, const char** t3, uint32_t* w1,
+                            uint32_t* w2, uint32_t* w3, uint32_t* status, DbkRc* rc) {
+    RCall c(RO_INSPECT, RT_INSPECT_GETMEMBER, serverId, 48, 80);
+    c.word(44, n);
+    c.send(inspTp(thread));
+    if (t1) *t1 = keep(RT_INSPECT_GETMEMBER, n, 0, c.str(44));
+    if (t2) *t2 = keep(RT_INSPECT_GETMEMBER, n, 1, c.str(48));
+    if (t3) *t3 = keep(RT_INSPECT_GETMEMBER, n, 2, c.str(52));
+    if (w1) *w1 = c.out(56);
+    if (w2) *w2 = c.out(60);
+    if (w3) *w3 = c.out(64);
+    if (status) *status = c.out(68);
+    rc->w = c.rc(72);
+    return c.res();
+}
+
+HRESULT RInspect::getProperty(uint32_t n, const char** t1, const char** t2, const char** t3, uint32_t* w,
+                              uint32_t* status, DbkRc* rc) {
+    RCall c(RO_INSPECT, RT_INSPECT_GETPROPERTY, serverId, 48, 72);
+    c.word(44, n);
+    c.send(inspTp(thread));
+    if (t1) *t1 = keep(RT_INSPECT_GETPROPERTY, n, 0, c.str(44));
+    if (t2) *t2 = keep(RT_INSPECT_GETPROPERTY, n, 1, c.str(48));
+    if (t3) *t3 = keep(RT_INSPECT_GETPROPERTY, n, 2, c.str(52));
+    if (w) *w = c.out(56);
+    if (status) *status = c.out(60);
+    rc->w = c.rc(64);
+    return c.res();
+}
+
+HRESULT RInspect::getMeth(uint32_t n, uint32_t* o1, uint32_t* o2, uint32_t* o3, uint32_t* o4, uint32_t* o5,
+                          uint32_t* result) {
+    RCall c(RO_INSPECT, RT_INSPECT_GETMETH, serverId, 48, 72);
+    c.word(44, n);
+    c.send(inspTp(thread));
+    uint32_t* outs[] = {o1, o2, o3, o4, o5, result};
+    for (uint32_t i = 0; i < 6; ++i)
+        if (outs[i]) *outs[i] = c.out(44 + 4 * i);
+    return c.res();
+}
+
+namespace {
+HRESULT changeValue(RInspect* in, uint32_t code, uint32_t value, const char* text, uint32_t* status, DbkRc* rc) {
+    RCall c(RO_INSPECT, code, in->serverId, 52, 56);
+    c.word(44, value).text(48, text);
+    c.send(inspTp(in->thread));
+    if (status) *status = c.out(44);
+    rc->w = c.rc(48);
+    return c.res();
+}
+}  // namespace
+
+HRESULT RInspect::changeInspectValue(uint32_t value, const char* text, uint32_t* status, DbkRc* rc) {
+    return changeValue(this, RT_INSPECT_CHANGEINSPECTVALUE, value, text, status, rc);
+}
+HRESULT RInspect::changePropertyValue(uint32_t value, const char* text, uint32_t* status, DbkRc* rc) {
+    return changeValue(this, RT_INSPECT_CHANGEPROPERTYVALUE, value, text, status, rc);
+}
+
+HRESULT RInspect::setOptions(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
+    DBK_ASSERT_TEXT("DBK not implemented:  RInspect::setOptions");
+    *result = 0;
+    return 0;
+}
+
+HRESULT RInspect::setDisplayFlags(uint32_t fl, uint32_t* result) {
+    RCall c(RO_INSPECT, RT_INSPECT_SETDISPLAYFLAGS, serverId, 48, 52);
+    c.word(44, fl);
+    c.send(inspTp(thread));
+    *result = c.out(44);
+    return c.res();
 }
 
 void ThreadClntProxy::invoke(RPacket& rq) {

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "IProc.h"
 #include "IThread.h"
@@ -15,6 +18,7 @@
 
 namespace dbk::remote {
 
+class RCall;
 class RProc;
 class RThread;
 
@@ -37,6 +41,53 @@ private:
     bool fetch();
     RThread* rthread_;
     DbkRegs regs_{};
+};
+
+// An inspector of a remote thread. Text results are copied out of the reply
+// into storage of its own, valid until the inspector is released.
+class RInspect : public IDbkInspect, public DbkCom {
+public:
+    RInspect(RThread* t, uint32_t serverId) : thread(t), serverId(serverId) {}
+    ~RInspect() override;
+    DBK_COM_FORWARD
+    HRESULT resultsAvailable(DbkRc* rc) override;
+    HRESULT inspkind(uint32_t* kind) override;
+    HRESULT flags(uint32_t* flags) override;
+    HRESULT memberCount(uint32_t* count) override;
+    HRESULT propertyCount(uint32_t* count) override;
+    HRESULT methodCount(uint32_t* count) override;
+    HRESULT titleLine(const char** text) override;
+    HRESULT typeName(const char** text) override;
+    HRESULT address(uint32_t* addr) override;
+    HRESULT value(const char** text) override;
+    HRESULT originalString(const char** text) override;
+    HRESULT errStr(const char** text) override;
+    HRESULT setInspectRange(uint32_t first, uint32_t count) override;
+    HRESULT inspectRangeStartIndex(uint32_t* index) override;
+    HRESULT objectSourcePos(CodePos* pos) override;
+    HRESULT getMember(uint32_t n, const char** t1, const char** t2, const char** t3, uint32_t* w1, uint32_t* w2,
+                      uint32_t* w3, uint32_t* status, DbkRc* rc) override;
+    HRESULT getProperty(uint32_t n, const char** t1, const char** t2, const char** t3, uint32_t* w, uint32_t* status,
+                        DbkRc* rc) override;
+    HRESULT getMeth(uint32_t n, uint32_t* o1, uint32_t* o2, uint32_t* o3, uint32_t* o4, uint32_t* o5,
+                    uint32_t* result) override;
+    HRESULT inspRc(uint32_t* value) override;
+    HRESULT refreshInspector(uint32_t* status) override;
+    HRESULT verifyInspector(uint32_t* result) override;
+    HRESULT changeInspectValue(uint32_t value, const char* text, uint32_t* status, DbkRc* rc) override;
+    HRESULT changePropertyValue(uint32_t value, const char* text, uint32_t* status, DbkRc* rc) override;
+    HRESULT setOptions(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) override;
+    HRESULT setDisplayFlags(uint32_t flags, uint32_t* result) override;
+    IInterface* findInterface(const Guid& iid) override;
+
+    RThread* thread;  // null once the thread is gone
+    uint32_t serverId;
+
+private:
+    HRESULT word(uint32_t code, uint32_t* out);
+    HRESULT text(uint32_t code, const char** out);
+    const char* keep(uint32_t code, uint32_t n, uint32_t k, std::string s);
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::string> texts_;
 };
 
 class ThreadClntProxy : public ProxyObj {
@@ -85,12 +136,15 @@ public:
     RProc* rproc;
     uint32_t serverId;
     uint32_t serverTid;  // the server kernel's thread id
+    std::vector<RInspect*> inspectors;  // the IDE holds them (delInsp gives them back)
     std::unique_ptr<ThreadClntProxy> receiver;
 
 private:
     // A request with no input words whose reply holds one output word then the result.
     HRESULT outWord(uint32_t code, uint32_t* out);
     HRESULT step(uint32_t code, uint32_t fixed, uint32_t arg, DbkRc* rc);
+    // Lists an inspector the reply names and hands it out with the IDE's reference.
+    HRESULT madeInsp(RCall& c, IDbkInspect** insp);
     // The process's thread whose server id the reply names, or null.
     IThread* interp(uint32_t code);
     RTContext* ctx_;

@@ -128,8 +128,45 @@ TEST(RemoteSource, NativeLineBreakpointLocalsSymbolsAndTheChangedOutput) {
     EXPECT_TRUE(rc.isOk());
     EXPECT_EQ(res, 1u);
 
+    // An inspector of the first node: its members, and one changed.
+    IDbkInspect* insp = nullptr;
+    t->newInsp("*p", nullptr, 0, &insp);
+    ASSERT_NE(insp, nullptr);
+    uint32_t count = 0;
+    insp->memberCount(&count);
+    EXPECT_EQ(count, 2u);
+    const char *mname = nullptr, *mtype = nullptr, *mtext = nullptr;
+    uint32_t w1 = 0, w2 = 0, w3 = 0, st = 0;
+    insp->getMember(0, &mname, &mtype, &mtext, &w1, &w2, &w3, &st, &rc);
+    EXPECT_TRUE(rc.isOk());
+    EXPECT_STREQ(mname, "value");
+    EXPECT_STREQ(mtype, "int");
+    EXPECT_STREQ(mtext, "1");
+    const char* title = nullptr;
+    insp->typeName(&title);
+    EXPECT_STREQ(title, "struct node");
+    insp->changeInspectValue(0, "77", &st, &rc);
+    EXPECT_TRUE(rc.isOk());
+    insp->getMember(0, &mname, &mtype, &mtext, &w1, &w2, &w3, &st, &rc);
+    EXPECT_STREQ(mtext, "77");
+    IDbkInspect* sub = nullptr;
+    t->subInsp(insp, 0, 1, &sub);
+    ASSERT_NE(sub, nullptr);
+    const char* orig = nullptr;
+    sub->originalString(&orig);
+    EXPECT_STREQ(orig, "(*p).next");
+    EXPECT_EQ(t->delInsp(sub), 0);
+    IDbkInspect* locals = nullptr;
+    t->newInspLocals(nullptr, 0, &locals);
+    ASSERT_NE(locals, nullptr);
+    locals->memberCount(&count);
+    EXPECT_GE(count, 5u);  // local, u and the four parameters
+    EXPECT_EQ(t->delInsp(locals), 0);
+    EXPECT_EQ(t->delInsp(insp), 0);
+    EXPECT_EQ(eval(t, "p->value"), "77");
+
     // Without the breakpoints the program runs to its end and prints what it
-    // computed from the changed local (1000 + 1 + 10 + 'h' + 1).
+    // computed from the changed values (1000 + 77 + 10 + 'h' + 1).
     EXPECT_EQ(p->delBkPt(bp), 0);
     EXPECT_EQ(p->delBkPt(bad), 0);
     bp->Release();
@@ -141,7 +178,7 @@ TEST(RemoteSource, NativeLineBreakpointLocalsSymbolsAndTheChangedOutput) {
     t->Release();
     p->Release();
     const std::string out = r.finish();
-    EXPECT_NE(out.find("r=1116 x=120"), std::string::npos) << out;
+    EXPECT_NE(out.find("r=1192 x=120"), std::string::npos) << out;
 }
 
 #ifdef TW_AGENT_PATH

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <platform/Com.h>
@@ -81,7 +82,7 @@ public:
         session_ = new IDbk;
     }
     ~Server() override {
-        objs_.clear();
+        while (!objs_.empty()) objs_.pop_back();  // inspectors before their threads
         DbkRc rc;
         session_->destruct(&rc);
         session_->Release();
@@ -299,11 +300,136 @@ struct Server::CtxObj : ProxyObj {
     }
 };
 
+struct InspectObj : ProxyObj {
+    InspectObj(Server* s, IDbkThread* t, IDbkInspect* i) : ProxyObj(s, RO_INSPECT), srv(s), thread(t), insp(i) {}
+    ~InspectObj() override {
+        if (insp) thread->delInsp(insp);
+    }
+    Server* srv;
+    IDbkThread* thread;  // the thread's server object holds it
+    IDbkInspect* insp;   // ours (delInsp gives it back); null once deleted
+    void text(RPacket& rq, HRESULT hr, const char* t) {
+        RPacket r = RPacket::replyTo(rq, 52);
+        r.pushString(44, t);
+        r.setWord(48, uint32_t(hr));
+        srv->transport().sendReply(r);
+    }
+    void invoke(RPacket& rq) override {
+        if (!insp) {
+            srv->replyNotImplemented(rq);
+            return;
+        }
+        uint32_t v = 0;
+        const char* t = nullptr;
+        DbkRc rc;
+        switch (rq.code()) {
+        case RT_INSPECT_RESULTSAVAILABLE: {
+            HRESULT hr = insp->resultsAvailable(&rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+#define WORD_OP(code, fn)                        \
+    case code: {                                 \
+        HRESULT hr = insp->fn(&v);               \
+        answer(srv, rq, {v, uint32_t(hr)});      \
+        return;                                  \
+    }
+#define TEXT_OP(code, fn)                        \
+    case code: {                                 \
+        HRESULT hr = insp->fn(&t);               \
+        text(rq, hr, t);                         \
+        return;                                  \
+    }
+            WORD_OP(RT_INSPECT_INSPKIND, inspkind)
+            WORD_OP(RT_INSPECT_FLAGS, flags)
+            WORD_OP(RT_INSPECT_MEMBERCOUNT, memberCount)
+            WORD_OP(RT_INSPECT_PROPERTYCOUNT, propertyCount)
+            WORD_OP(RT_INSPECT_METHODCOUNT, methodCount)
+            WORD_OP(RT_INSPECT_ADDRESS, address)
+            WORD_OP(RT_INSPECT_INSPRC, inspRc)
+            WORD_OP(RT_INSPECT_REFRESHINSPECTOR, refreshInspector)
+            WORD_OP(RT_INSPECT_VERIFYINSPECTOR, verifyInspector)
+            WORD_OP(RT_INSPECT_INSPECTRANGESTARTINDEX, inspectRangeStartIndex)
+            TEXT_OP(RT_INSPECT_TITLELINE, titleLine)
+            TEXT_OP(RT_INSPECT_TYPENAME, typeName)
+            TEXT_OP(RT_INSPECT_VALUE, value)
+            TEXT_OP(RT_INSPECT_ORIGINALSTRING, originalString)
+            TEXT_OP(RT_INSPECT_ERRSTR, errStr)
+#undef WORD_OP
+#undef TEXT_OP
+        case RT_INSPECT_SETINSPECTRANGE:
+            answer(srv, rq, {uint32_t(insp->setInspectRange(rq.word(44), rq.word(48)))});
+            return;
+        case RT_INSPECT_OBJECTSOURCEPOS: {
+            CodePos pos;
+            HRESULT hr = insp->objectSourcePos(&pos);
+            answer(srv, rq, {pos.f, pos.l, pos.s, uint32_t(hr)});
+            return;
+        }
+        case RT_INSPECT_GETMEMBER:
+        case RT_INSPECT_GETPROPERTY: {
+            const char *t1 = nullptr, *t2 = nullptr, *t3 = nullptr;
+            uint32_t w1 = 0, w2 = 0, w3 = 0, st = 0;
+            const bool member = rq.code() == RT_INSPECT_GETMEMBER;
+            HRESULT hr = member ? insp->getMember(rq.word(44), &t1, &t2, &t3, &w1, &w2, &w3, &st, &rc)
+                                : insp->getProperty(rq.word(44), &t1, &t2, &t3, &w1, &st, &rc);
+            RPacket r = RPacket::replyTo(rq, member ? 80 : 72);
+            r.pushString(44, t1);
+            r.pushString(48, t2);
+            r.pushString(52, t3);
+            r.setWord(56, w1);
+            if (member) {
+                r.setWord(60, w2);
+                r.setWord(64, w3);
+            }
+            const uint32_t at = member ? 68 : 60;
+            r.setWord(at, st);
+            r.setWord(at + 4, rc.w);
+            r.setWord(at + 8, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_INSPECT_GETMETH: {
+            uint32_t o[6] = {};
+            HRESULT hr = insp->getMeth(rq.word(44), &o[0], &o[1], &o[2], &o[3], &o[4], &o[5]);
+            answer(srv, rq, {o[0], o[1], o[2], o[3], o[4], o[5], uint32_t(hr)});
+            return;
+        }
+        case RT_INSPECT_CHANGEINSPECTVALUE:
+        case RT_INSPECT_CHANGEPROPERTYVALUE: {
+            HRESULT hr = rq.code() == RT_INSPECT_CHANGEINSPECTVALUE
+                             ? insp->changeInspectValue(rq.word(44), rq.str(48), &v, &rc)
+                             : insp->changePropertyValue(rq.word(44), rq.str(48), &v, &rc);
+            answer(srv, rq, {v, rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_INSPECT_SETDISPLAYFLAGS: {
+            HRESULT hr = insp->setDisplayFlags(rq.word(44), &v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+        }
+    }
+};
+
+// A code position record of a request, or none.
+const CodePos* posArg(const RPacket& rq, uint32_t off) {
+    size_t len = 0;
+    const uint8_t* p = rq.buf(off, len);
+    return p && len >= sizeof(CodePos) ? reinterpret_cast<const CodePos*>(p) : nullptr;
+}
+
 struct Server::ThreadObj : ProxyObj {
     ThreadObj(Server* s, IDbkThread* t) : ProxyObj(s, RO_THREAD), srv(s), thread(t) {}
     ~ThreadObj() override { thread->Release(); }
     Server* srv;
     IDbkThread* thread;
+    InspectObj* findInsp(uint32_t id) {
+        ProxyObj* o = srv->objects().find(id);
+        return o && o->objKind() == RO_INSPECT ? static_cast<InspectObj*>(o) : nullptr;
+    }
     void invoke(RPacket& rq) override {
         uint32_t v = 0;
         DbkRc rc;
@@ -412,6 +538,39 @@ struct Server::ThreadObj : ProxyObj {
             uint32_t id = srv->threadObjId(t);
             if (t) t->Release();
             answer(srv, rq, {id, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_NEWINSP:
+        case RT_THREAD_SUBINSP:
+        case RT_THREAD_NEWINSPLOCALS: {
+            IDbkInspect* in = nullptr;
+            HRESULT hr = platform::E_INVALIDARG;
+            if (rq.code() == RT_THREAD_NEWINSP) {
+                CodePos pos;
+                const CodePos* at = posArg(rq, 48);
+                if (at) std::memcpy(&pos, at, sizeof pos);
+                hr = thread->newInsp(rq.str(44), at ? &pos : nullptr, rq.word(52), &in);
+            } else if (rq.code() == RT_THREAD_NEWINSPLOCALS) {
+                CodePos pos;
+                const CodePos* at = posArg(rq, 44);
+                if (at) std::memcpy(&pos, at, sizeof pos);
+                hr = thread->newInspLocals(at ? &pos : nullptr, rq.word(48), &in);
+            } else if (InspectObj* parent = findInsp(rq.word(44))) {
+                hr = thread->subInsp(parent->insp, rq.word(48), rq.word(52), &in);
+            }
+            if (!in) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<InspectObj>(srv, thread, in));
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_DELINSP: {
+            InspectObj* in = findInsp(rq.word(44));
+            HRESULT hr = in ? thread->delInsp(in->insp) : platform::E_INVALIDARG;
+            if (in) in->insp = nullptr;
+            answer(srv, rq, {uint32_t(hr)});
             return;
         }
         case RT_THREAD_GETCONTEXT: {
