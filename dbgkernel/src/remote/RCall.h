@@ -44,17 +44,27 @@ public:
         reply = RPacket::replyTo(rq, replyFixed_);
         got_ = t && t->send(rq, reply);
         if (!got_) reply = RPacket::replyTo(rq, replyFixed_);  // nothing half-filled is read
+        // A shorter reply (the peer's "not implemented") ends with its own result word.
+        sent_ = got_ ? std::min(reply.fixedSize(), replyFixed_) : replyFixed_;
         return got_;
     }
     bool got() const { return got_; }
-    uint32_t out(uint32_t off) const { return got_ ? reply.word(off) : 0; }
-    // A DbkRc output: the broken-connection result when no reply came.
-    uint32_t rc(uint32_t off) const { return got_ ? reply.word(off) : DbkRc::error(DBKERR_REMOTE_CONNECT).w; }
+    // Output words; those a short reply does not carry read 0.
+    uint32_t out(uint32_t off) const { return got_ && off + 4 < sent_ ? reply.word(off) : 0; }
+    // A DbkRc output: the broken-connection result when no reply came, an
+    // invalid-request error when the reply is too short to carry it.
+    uint32_t rc(uint32_t off) const {
+        if (!got_) return DbkRc::error(DBKERR_REMOTE_CONNECT).w;
+        return off + 4 < sent_ ? reply.word(off) : DbkRc::error(DBKERR_INVALID).w;
+    }
     // The operation's result word, the last of the reply.
-    HRESULT res() const { return got_ ? HRESULT(reply.word(replyFixed_ - 4)) : platform::E_FAIL; }
+    platform::HRESULT res() const {
+        if (!got_ || sent_ < 48) return platform::E_FAIL;
+        return platform::HRESULT(reply.word(sent_ - 4));
+    }
     // A text output; "" when absent.
     std::string str(uint32_t off) const {
-        const char* s = got_ ? reply.str(off) : nullptr;
+        const char* s = got_ && off + 4 < sent_ ? reply.str(off) : nullptr;
         return s ? s : "";
     }
     // A text output into the caller's buffer, cut to its size.
@@ -68,7 +78,7 @@ public:
     // Up to n words of an array output; answers how many were copied.
     uint32_t array(uint32_t off, uint32_t* dst, uint32_t n) const {
         size_t len = 0;
-        const uint8_t* p = got_ ? reply.buf(off, len) : nullptr;
+        const uint8_t* p = got_ && off + 4 < sent_ ? reply.buf(off, len) : nullptr;
         const uint32_t have = std::min<uint32_t>(n, uint32_t(len / 4));
         if (p && dst && have) std::memcpy(dst, p, size_t(have) * 4);
         return p ? have : 0;
@@ -79,6 +89,7 @@ public:
 
 private:
     uint32_t replyFixed_;
+    uint32_t sent_ = 0;  // fixed bytes the peer's reply carried (at most replyFixed_)
     bool got_ = false;
 };
 

@@ -80,11 +80,10 @@ void RThread::DbkRelease() {
 }
 
 HRESULT RThread::outWord(uint32_t code, uint32_t* out) {
-    RPacket rq = RPacket::request(RO_THREAD, code, serverId, 44);
-    RPacket reply = RPacket::replyTo(rq, 52);
-    bool got = rproc->send(rq, reply);
-    *out = reply.word(44);
-    return got ? HRESULT(reply.word(48)) : platform::E_FAIL;
+    RCall c(RO_THREAD, code, serverId, 44, 52);
+    c.send(rproc->tp());
+    *out = c.out(44);
+    return c.res();
 }
 
 HRESULT RThread::threadState(uint32_t* state) { return outWord(RT_THREAD_THREADSTATE, state); }
@@ -92,11 +91,11 @@ HRESULT RThread::whyStoppedMask(uint32_t* mask) { return outWord(RT_THREAD_WHYST
 
 HRESULT RThread::step(uint32_t code, uint32_t fixed, uint32_t arg, DbkRc* rc) {
     ctx_->invalidate();
-    RPacket rq = RPacket::request(RO_THREAD, code, serverId, fixed);
-    if (fixed > 44) rq.setWord(44, arg);
-    RPacket reply = RPacket::replyTo(rq, 52);
-    rc->w = resultOf(rproc->send(rq, reply), reply, 44);
-    return HRESULT(reply.word(48));
+    RCall c(RO_THREAD, code, serverId, fixed, 52);
+    if (fixed > 44) c.word(44, arg);
+    c.send(rproc->tp());
+    rc->w = c.rc(44);
+    return c.res();
 }
 
 HRESULT RThread::instrStep(DbkRc* rc) { return step(RT_THREAD_INSTRSTEP, 44, 0, rc); }
@@ -632,6 +631,7 @@ void RProc::DbkRelease() {
     }
     for (RStub* b : bkpts) b->drop();
     bkpts.clear();
+    dropEvaluators(false);
     while (ListLink* l = threads.first()) {
         auto* t = static_cast<RThread*>(l);
         delThread(t);  // lets the thread go
@@ -657,13 +657,13 @@ RThread* RProc::findByServerTid(uint32_t stid) {
 namespace {
 // A process request whose reply carries the DbkRc at 44 and the result at 48.
 HRESULT procRc(RProc* p, uint32_t code, uint32_t fixed, uint32_t arg, DbkRc* rc) {
-    RPacket rq = RPacket::request(RO_PROC, code, p->serverId, fixed);
-    if (fixed > 44) rq.setWord(44, arg);
-    RPacket reply = RPacket::replyTo(rq, 52);
-    rc->w = resultOf(p->send(rq, reply), reply, 44);
+    RCall c(RO_PROC, code, p->serverId, fixed, 52);
+    if (fixed > 44) c.word(44, arg);
+    c.send(p->tp());
+    rc->w = c.rc(44);
     CircList::Iter it(p->threads);
     while (ListLink* l = it.next()) static_cast<RThread*>(l)->context()->invalidate();
-    return HRESULT(reply.word(48));
+    return c.res();
 }
 }  // namespace
 
@@ -893,15 +893,6 @@ HRESULT RProc::disasmAt(uint32_t addrOffset, uint32_t addrKind, uint32_t* len, u
     return c.res();
 }
 
-HRESULT RProc::getEvaluatorIds(uint32_t*, uint32_t, uint32_t* count, DbkRc* rc) {
-    *count = 0;
-    *rc = DbkRc::ok();
-    return 0;
-}
-HRESULT RProc::getEvaluator(uint32_t, IDbkEvaluator** eval) {
-    *eval = nullptr;
-    return 0;
-}
 HRESULT RProc::setXEvBkPt(IDbkBkPtClntOps*, IDbkXEvBkPt** bp) {
     *bp = nullptr;
     return platform::E_NOTIMPL;
@@ -928,6 +919,7 @@ HRESULT RProc::addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) {
 void RProc::handleLostConnection() {
     EntryTrace et;
     et.log("RProc::handleLostConnection()");
+    dropEvaluators(true);
     while (ListLink* l = threads.first()) {
         auto* t = static_cast<RThread*>(l);
         if (clntOps) {
@@ -953,6 +945,11 @@ void RProc::connectionGone() {
     CircList::Iter it(threads);
     while (ListLink* l = it.next()) static_cast<RThread*>(l)->receiver.reset();
     for (RStub* b : bkpts) b->detach();
+    for (REvaluator* e : evaluators) {
+        e->receiver.reset();
+        for (RLinkUnit* u : e->units) u->receiver.reset();
+    }
+    for (RLinkUnit* u : looseUnits) u->receiver.reset();
     clnt = nullptr;
 }
 
@@ -1039,6 +1036,36 @@ void ProcClntProxy::invoke(RPacket& rq) {
         r.setWord(48, answered);
         r.setWord(52, ret);
         ep->transport().sendReply(r);
+        return;
+    }
+    case RT_PROCCLNT_NTFYEVALUATORDELTA: {
+        EntryTrace et;
+        et.log("ProcClnt_ntfyEvaluatorDelta_proxy");
+        const uint32_t kind = rq.word(44), added = rq.word(48);
+        REvaluator* e = proc_->findEvaluatorProxy(kind);
+        if (added && !e) {
+            e = new REvaluator(proc_, kind);
+            proc_->evaluators.push_back(e);
+        }
+        IDbkEvaluatorClntOps* eops = nullptr;
+        uint32_t ret = ops ? uint32_t(ops->ntfyEvaluatorDelta(kind, added, &eops)) : 0;
+        if (!added) {
+            if (eops) eops->Release();
+            if (!e) DBK_ASSERT_TEXT("(rEvaluator)");
+            if (e) {
+                auto& l = proc_->evaluators;
+                l.erase(std::remove(l.begin(), l.end(), e), l.end());
+                e->dropUnits(false);
+                e->receiver.reset();
+                e->proc = nullptr;
+                e->Release();
+            }
+            reply2(0, ret);
+            return;
+        }
+        if (e->clntOps) e->clntOps->Release();
+        e->clntOps = eops;  // the reference the IDE gave
+        reply2(e->receiver ? e->receiver->objId() : 0, ret);
         return;
     }
     case RT_PROCCLNT_FINDLINECODESITER: {

@@ -151,6 +151,96 @@ private:
     std::string faultText_;
 };
 
+class REvaluator;
+class RLinkUnit;
+
+class LinkUnitClntProxy : public ProxyObj {
+public:
+    LinkUnitClntProxy(RDbgEndPoint* ep, RLinkUnit* u) : ProxyObj(ep, RO_LINKUNITCLNT), unit_(u) {}
+    void invoke(RPacket& rq) override;
+
+private:
+    RLinkUnit* unit_;
+};
+
+// A link unit (module, class) of a remote process. Its file count and file
+// names cannot change while it lives: they are asked for once.
+class RLinkUnit : public IDbkLinkUnit, public DbkCom {
+public:
+    RLinkUnit(RProc* proc, uint32_t id);
+    ~RLinkUnit() override;
+    DBK_COM_FORWARD
+    HRESULT linkunitId(uint32_t* id) override;
+    HRESULT entryPoint(uint32_t* addr) override;
+    HRESULT baseAddress(uint32_t* addr) override;
+    HRESULT moduleName(const char** text) override;
+    HRESULT pathName(const char** text, uint32_t* modTime) override;
+    HRESULT hasDbgInfo(uint32_t* value) override;
+    HRESULT setClntOps(IDbkLinkUnitClntOps* ops) override;
+    HRESULT getFuncEntryPoints(uint32_t* result) override;
+    HRESULT getFileCnt(uint32_t* count) override;
+    HRESULT getFileName(uint32_t index, const char** text) override;
+    HRESULT setFileName(uint32_t index, const char* name, DbkRc* rc) override;
+    HRESULT getFileIndex(const char* name, uint32_t* index) override;
+    HRESULT getCompUnitCnt(uint32_t* count, DbkRc* rc) override;
+    HRESULT getCompUnitNames(uint32_t value, uint32_t* result) override;
+    HRESULT getCompUnitEntryPoints(uint32_t value, uint32_t* result) override;
+    IInterface* findInterface(const Guid& iid) override;
+    // Leaves the connection: every later call answers E_FAIL.
+    void connectionGone();
+    // The server's object id (PROC_GETLINKUNIT once); false when unknown.
+    bool knowServerId();
+
+    RProc* proc;  // null once the process lets it go
+    uint32_t id;
+    uint32_t serverId = uint32_t(-1);
+    IDbkLinkUnitClntOps* clntOps = nullptr;
+    std::unique_ptr<LinkUnitClntProxy> receiver;
+
+private:
+    HRESULT word(uint32_t code, uint32_t* out);
+    RPacketTransp* tp();
+    RCall call(uint32_t code, uint32_t fixed, uint32_t replyFixed);
+    bool fileCntKnown_ = false;
+    uint32_t fileCnt_ = 0;
+    std::map<uint32_t, std::string> files_;
+    std::string module_, path_, lastName_;
+};
+
+class EvaluatorClntProxy : public ProxyObj {
+public:
+    EvaluatorClntProxy(RDbgEndPoint* ep, REvaluator* e) : ProxyObj(ep, RO_EVALUATORCLNT), eval_(e) {}
+    void invoke(RPacket& rq) override;
+
+private:
+    REvaluator* eval_;
+};
+
+// An evaluator (a language's view of the program) of a remote process; its
+// id is its kind. Its server object id is asked for when first needed.
+class REvaluator : public IDbkEvaluator, public DbkCom {
+public:
+    REvaluator(RProc* proc, uint32_t kind);
+    ~REvaluator() override;
+    DBK_COM_FORWARD
+    HRESULT evalTy(uint32_t* kind) override;
+    HRESULT getLinkUnitIds(uint32_t* ids, uint32_t len, uint32_t* count) override;
+    HRESULT isClassDerived(uint32_t first, uint32_t second, uint32_t* result) override;
+    IInterface* findInterface(const Guid& iid) override;
+    // The server's object id (PROC_GETEVALUATOR once); false when unknown.
+    bool knowServerId();
+    RLinkUnit* findUnit(uint32_t id);
+    // Lets every link unit go (the IDE told when tell).
+    void dropUnits(bool tell);
+
+    RProc* proc;
+    uint32_t kind;
+    uint32_t serverId = uint32_t(-1);
+    IDbkEvaluatorClntOps* clntOps = nullptr;
+    std::unique_ptr<EvaluatorClntProxy> receiver;
+    std::vector<RLinkUnit*> units;  // one kernel reference each
+};
+
 class ProcClntProxy : public ProxyObj {
 public:
     ProcClntProxy(RDbgEndPoint* ep, RProc* p) : ProxyObj(ep, RO_PROCCLNT), proc_(p) {}
@@ -248,6 +338,7 @@ public:
     HRESULT setOpt(DbkOpt* opt, DbkRc* rc) override;
     HRESULT getEvaluatorIds(uint32_t* ids, uint32_t capacity, uint32_t* count, DbkRc* rc) override;
     HRESULT getEvaluator(uint32_t kind, IDbkEvaluator** eval) override;
+    HRESULT getLinkUnit(uint32_t id, IDbkLinkUnit** unit) override;
     HRESULT newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, IDbkSrcBkPt** bp) override;
     HRESULT newAddrBkPt(IDbkBkPtClntOps* ops, uint32_t addrOffset, uint32_t addrKind, uint32_t length,
                         uint32_t access, IDbkAddrBkPt** bp) override;
@@ -277,6 +368,11 @@ public:
     uint32_t serverId = uint32_t(-1);
     std::unique_ptr<ProcClntProxy> receiver;
     std::vector<RStub*> bkpts;  // one kernel reference each
+    std::vector<REvaluator*> evaluators;  // one kernel reference each
+    std::vector<RLinkUnit*> looseUnits;    // asked for by id, no evaluator reported them
+    REvaluator* findEvaluatorProxy(uint32_t kind);
+    // Lets the evaluators and their link units go (the IDE told when tell).
+    void dropEvaluators(bool tell);
 
 private:
     RProc(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClntOps* ops);

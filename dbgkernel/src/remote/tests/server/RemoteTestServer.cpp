@@ -190,6 +190,42 @@ struct Server::ThreadOpsFwd : Fwd<IDbkThreadClntOps> {
     }
 };
 
+struct LinkUnitOpsFwd : Fwd<IDbkLinkUnitClntOps> {
+    LinkUnitOpsFwd(Server* s, uint32_t id) : srv(s), clientId(id) {}
+    Server* srv;
+    uint32_t clientId;
+    HRESULT info(uint32_t code, const char* a, uint32_t b, uint32_t c, uint32_t d, uint32_t* cont) {
+        RPacket rq = RPacket::request(RO_LINKUNITCLNT, code, clientId, 60);
+        rq.pushString(44, a);
+        rq.setWord(48, b);
+        rq.setWord(52, c);
+        rq.setWord(56, d);
+        RPacket r = RPacket::replyTo(rq, 52);
+        srv->transport().send(rq, r);
+        *cont = r.word(44);
+        return HRESULT(r.word(48));
+    }
+    HRESULT entryPointInfo(const char* a, uint32_t b, uint32_t c, uint32_t d, uint32_t* cont) override {
+        return info(RT_LINKUNITCLNT_ENTRYPOINTINFO, a, b, c, d, cont);
+    }
+    HRESULT compUnitInfo(const char* a, uint32_t b, uint32_t c, uint32_t d, uint32_t* cont) override {
+        return info(RT_LINKUNITCLNT_COMPUNITINFO, a, b, c, d, cont);
+    }
+    HRESULT compUnitEntryPointInfo() override { return 0; }
+    // The client does not carry this one: every class may take breakpoints.
+    HRESULT ntfyCompUnitDelta(uint32_t, const char*, uint32_t, uint32_t* out) override {
+        if (out) *out = 1;
+        return 0;
+    }
+};
+
+struct EvaluatorOpsFwd : Fwd<IDbkEvaluatorClntOps> {
+    EvaluatorOpsFwd(Server* s, uint32_t id) : srv(s), clientId(id) {}
+    Server* srv;
+    uint32_t clientId;
+    HRESULT ntfyLinkUnitDelta(uint32_t id, uint32_t added, uint32_t dbg, IDbkLinkUnitClntOps** ops) override;
+};
+
 struct Server::ProcOpsFwd : Fwd<IDbkProcClntOps> {
     ProcOpsFwd(Server* s, uint32_t id) : srv(s), clientId(id) {}
     Server* srv;
@@ -217,9 +253,15 @@ struct Server::ProcOpsFwd : Fwd<IDbkProcClntOps> {
         *answered = 0;
         return 0;
     }
-    HRESULT ntfyEvaluatorDelta(uint32_t, uint32_t, IDbkEvaluatorClntOps** ops) override {
+    HRESULT ntfyEvaluatorDelta(uint32_t kind, uint32_t added, IDbkEvaluatorClntOps** ops) override {
+        RPacket r = callback(srv, RO_PROCCLNT, clientId, RT_PROCCLNT_NTFYEVALUATORDELTA, {kind, added}, 52);
         *ops = nullptr;
-        return 0;
+        if (added && r.word(44)) {
+            auto f = std::make_unique<EvaluatorOpsFwd>(srv, r.word(44));
+            *ops = f.get();
+            srv->fwds_.push_back(std::move(f));
+        }
+        return HRESULT(r.word(48));
     }
     HRESULT findLineCodesIter(uint32_t addr, uint32_t* cont) override {
         RPacket r = callback(srv, RO_PROCCLNT, clientId, RT_PROCCLNT_FINDLINECODESITER, {addr}, 52);
@@ -269,6 +311,17 @@ struct SrcBkPtOpsFwd : Fwd<IDbkSrcBkPtClntOps> {
         return HRESULT(r.word(48));
     }
 };
+
+HRESULT EvaluatorOpsFwd::ntfyLinkUnitDelta(uint32_t id, uint32_t added, uint32_t dbg, IDbkLinkUnitClntOps** ops) {
+    RPacket r = callback(srv, RO_EVALUATORCLNT, clientId, RT_EVALUATORCLNT_NTFYLINKUNITDELTA, {id, added, dbg}, 52);
+    *ops = nullptr;
+    if (added && r.word(44)) {
+        auto f = std::make_unique<LinkUnitOpsFwd>(srv, r.word(44));
+        *ops = f.get();
+        srv->fwds_.push_back(std::move(f));
+    }
+    return HRESULT(r.word(48));
+}
 
 // Replies with the given words from offset 44 on.
 void answer(Server* srv, RPacket& rq, std::initializer_list<uint32_t> words) {
@@ -682,6 +735,89 @@ struct SrcBkPtObj : ProxyObj {
     }
 };
 
+struct LinkUnitObj : ProxyObj {
+    LinkUnitObj(Server* s, IDbkLinkUnit* u) : ProxyObj(s, RO_LINKUNIT), srv(s), unit(u) {}
+    ~LinkUnitObj() override { unit->Release(); }
+    Server* srv;
+    IDbkLinkUnit* unit;
+    void text(RPacket& rq, uint32_t fixed, HRESULT hr, const char* t, uint32_t w = 0) {
+        RPacket r = RPacket::replyTo(rq, fixed);
+        r.pushString(44, t);
+        if (fixed > 52) r.setWord(48, w);
+        r.setWord(fixed - 4, uint32_t(hr));
+        srv->transport().sendReply(r);
+    }
+    void invoke(RPacket& rq) override {
+        uint32_t v = 0, w = 0;
+        const char* t = nullptr;
+        DbkRc rc;
+        HRESULT hr = 0;
+        switch (rq.code()) {
+        case RT_LINKUNIT_ENTRYPOINT: hr = unit->entryPoint(&v); break;
+        case RT_LINKUNIT_BASEADDRESS: hr = unit->baseAddress(&v); break;
+        case RT_LINKUNIT_HASDBGINFO: hr = unit->hasDbgInfo(&v); break;
+        case RT_LINKUNIT_GETFUNCENTRYPOINTS: hr = unit->getFuncEntryPoints(&v); break;
+        case RT_LINKUNIT_GETFILECNT: hr = unit->getFileCnt(&v); break;
+        case RT_LINKUNIT_GETFILEINDEX: hr = unit->getFileIndex(rq.str(44), &v); break;
+        case RT_LINKUNIT_GETCOMPUNITNAMES: hr = unit->getCompUnitNames(rq.word(44), &v); break;
+        case RT_LINKUNIT_SETFILENAME:
+            hr = unit->setFileName(rq.word(44), rq.str(48), &rc);
+            v = rc.w;
+            break;
+        case RT_LINKUNIT_GETCOMPUNITCNT:
+            hr = unit->getCompUnitCnt(&v, &rc);
+            answer(srv, rq, {v, rc.w, uint32_t(hr)});
+            return;
+        case RT_LINKUNIT_MODULENAME:
+            hr = unit->moduleName(&t);
+            text(rq, 52, hr, t);
+            return;
+        case RT_LINKUNIT_PATHNAME:
+            hr = unit->pathName(&t, &w);
+            text(rq, 56, hr, t, w);
+            return;
+        case RT_LINKUNIT_GETFILENAME:
+            hr = unit->getFileName(rq.word(44), &t);
+            text(rq, 52, hr, t);
+            return;
+        default:
+            srv->replyNotImplemented(rq);
+            return;
+        }
+        answer(srv, rq, {v, uint32_t(hr)});
+    }
+};
+
+struct EvaluatorObj : ProxyObj {
+    EvaluatorObj(Server* s, IDbkEvaluator* e) : ProxyObj(s, RO_EVALUATOR), srv(s), eval(e) {}
+    ~EvaluatorObj() override { eval->Release(); }
+    Server* srv;
+    IDbkEvaluator* eval;
+    void invoke(RPacket& rq) override {
+        switch (rq.code()) {
+        case RT_EVALUATOR_GETLINKUNITIDS: {
+            uint32_t cap = std::min<uint32_t>(rq.word(44), 4096), n = 0;
+            std::vector<uint32_t> ids(size_t(cap) + 1);
+            HRESULT hr = eval->getLinkUnitIds(ids.data(), cap, &n);
+            RPacket r = RPacket::replyTo(rq, 60);
+            r.push(48, ids.data(), std::min(n, cap), 4);
+            r.setWord(52, n);
+            r.setWord(56, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_EVALUATOR_ISCLASSDERIVED: {
+            uint32_t v = 0;
+            HRESULT hr = eval->isClassDerived(rq.word(44), rq.word(48), &v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+        }
+    }
+};
+
 struct Server::ProcObj : ProxyObj {
     ProcObj(Server* s, IDbkProc* p) : ProxyObj(s, RO_PROC), srv(s), proc(p) {}
     ~ProcObj() override { proc->Release(); }
@@ -735,6 +871,40 @@ struct Server::ProcObj : ProxyObj {
         case RT_PROC_RUNTOFIRSTSOURCE: {
             HRESULT hr = proc->runToFirstSource(&rc);
             answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETEVALUATORIDS: {
+            uint32_t cap = std::min<uint32_t>(rq.word(44), 64), n = 0;
+            std::vector<uint32_t> ids(size_t(cap) + 1);
+            HRESULT hr = proc->getEvaluatorIds(ids.data(), cap, &n, &rc);
+            RPacket r = RPacket::replyTo(rq, 64);
+            r.push(48, ids.data(), std::min(n, cap), 4);
+            r.setWord(52, n);
+            r.setWord(56, rc.w);
+            r.setWord(60, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_PROC_GETEVALUATOR: {
+            IDbkEvaluator* e = nullptr;
+            HRESULT hr = proc->getEvaluator(rq.word(44), &e);
+            if (!e) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<EvaluatorObj>(srv, e));
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETLINKUNIT: {
+            IDbkLinkUnit* u = nullptr;
+            HRESULT hr = proc->getLinkUnit(rq.word(44), &u);
+            if (!u) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<LinkUnitObj>(srv, u));
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
             return;
         }
         case RT_PROC_FINDLINECODES: {
