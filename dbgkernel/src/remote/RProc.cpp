@@ -606,22 +606,42 @@ RProc* RProc::create(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClnt
         rq.pushString(60, nullptr);
     }
     rq.pushString(64, dir);
+    return p->open(rq, rc);
+}
+
+RProc* RProc::attach(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClntOps* ops, uint32_t osPid,
+                     DbkRc* rc) {
+    auto* p = new RProc(session, clnt, id, ops);
+    p->receiver = std::make_unique<ProcClntProxy>(clnt, p);
+    RPacket rq = RPacket::request(RO_SESSION, RT_SESSION_ATTACHPROCESS, 0, 60);
+    rq.setReservedFlag(1);
+    rq.setWord(44, p->receiver->objId());
+    rq.setWord(52, osPid);
+    p->osPid_ = osPid;
+    return p->open(rq, rc);
+}
+
+RProc* RProc::open(RPacket& rq, DbkRc* rc) {
+    // Listed first: the server reports the first thread while it still makes the process.
+    clnt->sessionProxy()->procs.push_back(this);
     RPacket reply = RPacket::replyTo(rq, 56);
-    rc->w = resultOf(clnt->transport().send(rq, reply), reply, 48);
+    const bool got = clnt->transport().send(rq, reply);
+    rc->w = got && reply.fixedSize() >= 56 ? reply.word(48)
+          : got ? DbkRc::error(DBKERR_INVALID).w  // a short answer: the server does not do it
+                : DbkRc::error(DBKERR_REMOTE_CONNECT).w;
     if (rc->isOk() || rc->isPending()) {
-        p->serverProcId_ = reply.word(44);
+        serverProcId_ = reply.word(44);
         RPacket gp = RPacket::request(RO_SESSION, RT_SESSION_GETPROC, 0, 48);
-        gp.setWord(44, p->serverProcId_);
+        gp.setWord(44, serverProcId_);
         RPacket gr = RPacket::replyTo(gp, 56);
-        if (clnt->transport().send(gp, gr)) p->serverId = gr.word(44);
+        if (clnt && clnt->transport().send(gp, gr)) serverId = gr.word(44);
         else *rc = DbkRc::error(DBKERR_REMOTE_CONNECT);
     }
     if (!(rc->isOk() || rc->isPending())) {
-        p->DbkRelease();
+        DbkRelease();  // also takes it off the connection's list
         return nullptr;
     }
-    clnt->sessionProxy()->procs.push_back(p);
-    return p;
+    return this;
 }
 
 void RProc::DbkRelease() {

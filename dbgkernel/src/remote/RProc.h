@@ -315,6 +315,10 @@ public:
     // SESSION_GETPROC for its object id). Null with rc on failure.
     static RProc* create(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClntOps* ops, const char* exe,
                          const char* args, const char* env, const char* dir, DbkRc* rc);
+    // Attaches to a running program on the server (SESSION_ATTACHPROCESS, then
+    // SESSION_GETPROC). Null with rc on failure.
+    static RProc* attach(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClntOps* ops, uint32_t osPid,
+                         DbkRc* rc);
     ~RProc() override;
 
     HRESULT procOsInfo(uint32_t* hProcess, uint32_t* osPid, uint32_t* imageBase, DbkRc* rc) override;
@@ -376,6 +380,8 @@ public:
 
 private:
     RProc(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClntOps* ops);
+    // Sends SESSION_CREATEPROCESS or SESSION_ATTACHPROCESS and learns the ids.
+    RProc* open(RPacket& rq, DbkRc* rc);
     uint32_t serverProcId_ = 0;
     uint32_t osPid_ = 0;
 };

@@ -169,3 +169,36 @@ TEST(RemoteUnits, JavaEvaluatorAndClassesReportedThenGoneWithTheServer) {
     r.server.reset();
 }
 #endif
+
+// Attaching to a program already running on the server's machine goes to the
+// server's kernel, which answers; an attach it refuses (its emulator cannot
+// take over a running program) leaves no process, and the host stays usable.
+TEST(RemoteUnits, AttachGoesToTheServersKernel) {
+    RemoteServer r;
+    ASSERT_TRUE(r.start(false));
+    platform::ProcessOptions o;
+    o.program = "/bin/sleep";
+    o.arguments = {"30"};
+    std::string err;
+    auto running = platform::Process::Start(o, err);
+    ASSERT_TRUE(running) << err;
+    DbkProcId_t id = 7;
+    DbkRc rc;
+    r.s->attachProcess(&id, &r.ide.proc, r.host, uint32_t(running->Pid()), 0, &rc);
+    EXPECT_EQ(rc.code(), uint32_t(DBKERR_OS_PROCESS));
+    EXPECT_EQ(id, 0u);
+    uint32_t n = 9;
+    DbkProcId_t ids[2] = {};
+    r.s->getProcIds(ids, 2, &n, &rc);
+    EXPECT_EQ(n, 0u);
+    // An unknown host is refused before anything is sent.
+    r.s->attachProcess(&id, &r.ide.proc, r.host + 5, 1, 0, &rc);
+    EXPECT_EQ(rc, DbkRc::error(DBKERR_REMOTE_HOST));
+    uint32_t count = 0;
+    r.s->enumerateOSProcs(r.host, &count, &rc);
+    EXPECT_TRUE(rc.isOk());
+    EXPECT_GT(count, 0u);
+    running->Terminate(9);
+    running->Wait(5000);
+    r.finish();
+}

@@ -1054,6 +1054,19 @@ void Server::serveSession(RPacket& rq) {
         transport().sendReply(r);
         return;
     }
+    case RT_SESSION_ATTACHPROCESS: {
+        auto ops = std::make_unique<ProcOpsFwd>(this, rq.word(44));
+        DbkProcId_t id = 0;
+        DbkRc rc;
+        session_->attachProcess(&id, ops.get(), 0, rq.word(52), 0, &rc);
+        procOps_.push_back(std::move(ops));
+        if (rc.isOk() || rc.isPending()) ++awaitingGetProc_;
+        RPacket r = RPacket::replyTo(rq, 56);
+        r.setWord(44, id);
+        r.setWord(48, rc.w);
+        transport().sendReply(r);
+        return;
+    }
     case RT_SESSION_GETPROC: {
         IDbkProc* p = nullptr;
         DbkRc rc;
