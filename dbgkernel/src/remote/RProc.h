@@ -154,6 +154,42 @@ private:
 class REvaluator;
 class RLinkUnit;
 
+// The process's disassembler cursor on the server. Moving it and reading
+// the next address are forwarded; the cursor's other questions are not
+// carried over the connection and answer E_NOTIMPL.
+class RDisasm : public IDbkDisasm, public DbkCom {
+public:
+    explicit RDisasm(RProc* p) : proc(p) {}
+    DBK_COM_FORWARD
+    int32_t IsValid(int32_t* valid) override;
+    int32_t GetXferAddr(uint32_t addr[2]) override;
+    int32_t GetNextAddr(uint32_t addr[2]) override;
+    int32_t GetPrevAddr(int32_t* count, uint32_t addr[2]) override;
+    int32_t GetNumArgs(int32_t* count) override;
+    int32_t GetLength(int32_t* length) override;
+    int32_t IsConditional(int32_t* flag) override;
+    int32_t IsCallLike(int32_t* flag) override;
+    int32_t GetPrefix(char* buf, int32_t size, char** text) override;
+    int32_t GetMnemonic(char* buf, int32_t size, char** text) override;
+    int32_t GetArguments(char* buf, int32_t size, char** text) override;
+    int32_t GetArgString(int32_t index, char* buf, int32_t size, char** text) override;
+    int32_t GetArgValue(uint32_t a, uint32_t b, uint32_t* value) override;
+    int32_t GetMemoryOperand(uint32_t* value, uint32_t* size, int32_t* found) override;
+    int32_t GetDisassemblyAt(const uint32_t addr[2], char* buf, int32_t size, char** text) override;
+    int32_t ToNext(uint32_t addr[2]) override;
+    int32_t ToPrev(uint32_t addr[2]) override;
+    int32_t ToTarget(uint32_t addr[2]) override;
+    int32_t ToAddress(const uint32_t in[2], uint32_t out[2]) override;
+    int32_t IsConditionTrue(int32_t* flag) override;
+    IInterface* findInterface(const Guid& iid) override;
+
+    RProc* proc;  // null once the process lets it go
+    uint32_t serverId = uint32_t(-1);
+
+private:
+    int32_t move(uint32_t code, const uint32_t* in, uint32_t addr[2]);
+};
+
 class LinkUnitClntProxy : public ProxyObj {
 public:
     LinkUnitClntProxy(RDbgEndPoint* ep, RLinkUnit* u) : ProxyObj(ep, RO_LINKUNITCLNT), unit_(u) {}
@@ -343,6 +379,7 @@ public:
     HRESULT getEvaluatorIds(uint32_t* ids, uint32_t capacity, uint32_t* count, DbkRc* rc) override;
     HRESULT getEvaluator(uint32_t kind, IDbkEvaluator** eval) override;
     HRESULT getLinkUnit(uint32_t id, IDbkLinkUnit** unit) override;
+    HRESULT getDisasm(IDbkDisasm** disasm) override;
     HRESULT newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, IDbkSrcBkPt** bp) override;
     HRESULT newAddrBkPt(IDbkBkPtClntOps* ops, uint32_t addrOffset, uint32_t addrKind, uint32_t length,
                         uint32_t access, IDbkAddrBkPt** bp) override;
@@ -373,6 +410,7 @@ public:
     std::unique_ptr<ProcClntProxy> receiver;
     std::vector<RStub*> bkpts;  // one kernel reference each
     std::vector<REvaluator*> evaluators;  // one kernel reference each
+    RDisasm* cursor = nullptr;  // the process's disassembler proxy, made on first use
     std::vector<RLinkUnit*> looseUnits;    // asked for by id, no evaluator reported them
     REvaluator* findEvaluatorProxy(uint32_t kind);
     // Lets the evaluators and their link units go (the IDE told when tell).

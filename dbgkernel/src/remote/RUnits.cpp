@@ -317,6 +317,108 @@ void EvaluatorClntProxy::invoke(RPacket& rq) {
     replyWords(ep, rq, {u && u->receiver ? u->receiver->objId() : 0, ret});
 }
 
+// --- disassembler cursor ------------------------------------------------------------
+
+IInterface* RDisasm::findInterface(const Guid& iid) {
+    if (iid == IDbkDisasm::IID) return static_cast<IDbkDisasm*>(this);
+    return DbkCom::findInterface(iid);
+}
+
+int32_t RDisasm::move(uint32_t code, const uint32_t* in, uint32_t addr[2]) {
+    RCall c(RO_DISASM, code, serverId, in ? 52 : 44, 56);
+    if (in) c.words({in[0], in[1]});
+    c.send(proc ? proc->tp() : nullptr);
+    addr[0] = c.out(44);
+    addr[1] = c.out(48);
+    DBK_LOG("RDisasm::GetNextAddr -> 0x%x", addr[0]);
+    return c.res();
+}
+
+int32_t RDisasm::GetNextAddr(uint32_t addr[2]) { return move(RT_DISASM_GETNEXTADDR, nullptr, addr); }
+int32_t RDisasm::ToNext(uint32_t addr[2]) { return move(RT_DISASM_TONEXT, nullptr, addr); }
+int32_t RDisasm::ToPrev(uint32_t addr[2]) { return move(RT_DISASM_TOPREV, nullptr, addr); }
+int32_t RDisasm::ToTarget(uint32_t addr[2]) { return move(RT_DISASM_TOTARGET, nullptr, addr); }
+int32_t RDisasm::ToAddress(const uint32_t in[2], uint32_t out[2]) { return move(RT_DISASM_TOADDRESS, in, out); }
+
+namespace {
+// The cursor's questions no message carries: a clear "not implemented".
+int32_t notCarried(const char* what) {
+    DBK_LOG("DBK not implemented: RDisasm::%s", what);
+    return platform::E_NOTIMPL;
+}
+}  // namespace
+
+int32_t RDisasm::IsValid(int32_t* v) {
+    *v = 0;
+    return notCarried("IsValid");
+}
+int32_t RDisasm::GetXferAddr(uint32_t a[2]) {
+    a[0] = a[1] = 0;
+    return notCarried("GetXferAddr");
+}
+int32_t RDisasm::GetPrevAddr(int32_t* count, uint32_t a[2]) {
+    *count = 0;
+    a[0] = a[1] = 0;
+    return notCarried("GetPrevAddr");
+}
+int32_t RDisasm::GetNumArgs(int32_t* c) {
+    *c = 0;
+    return notCarried("GetNumArgs");
+}
+int32_t RDisasm::GetLength(int32_t* l) {
+    *l = 0;
+    return notCarried("GetLength");
+}
+int32_t RDisasm::IsConditional(int32_t* f) {
+    *f = 0;
+    return notCarried("IsConditional");
+}
+int32_t RDisasm::IsCallLike(int32_t* f) {
+    *f = 0;
+    return notCarried("IsCallLike");
+}
+int32_t RDisasm::IsConditionTrue(int32_t* f) {
+    *f = 0;
+    return notCarried("IsConditionTrue");
+}
+namespace {
+int32_t noText(char* buf, int32_t size, char** text, const char* what) {
+    if (buf && size > 0) buf[0] = 0;
+    if (text) *text = buf;
+    return notCarried(what);
+}
+}  // namespace
+int32_t RDisasm::GetPrefix(char* b, int32_t n, char** t) { return noText(b, n, t, "GetPrefix"); }
+int32_t RDisasm::GetMnemonic(char* b, int32_t n, char** t) { return noText(b, n, t, "GetMnemonic"); }
+int32_t RDisasm::GetArguments(char* b, int32_t n, char** t) { return noText(b, n, t, "GetArguments"); }
+int32_t RDisasm::GetArgString(int32_t, char* b, int32_t n, char** t) { return noText(b, n, t, "GetArgString"); }
+int32_t RDisasm::GetDisassemblyAt(const uint32_t*, char* b, int32_t n, char** t) {
+    return noText(b, n, t, "GetDisassemblyAt");
+}
+int32_t RDisasm::GetArgValue(uint32_t, uint32_t, uint32_t* v) {
+    *v = 0;
+    return notCarried("GetArgValue");
+}
+int32_t RDisasm::GetMemoryOperand(uint32_t* v, uint32_t* s, int32_t* found) {
+    *v = *s = 0;
+    *found = 0;
+    return notCarried("GetMemoryOperand");
+}
+
+HRESULT RProc::getDisasm(IDbkDisasm** d) {
+    *d = nullptr;
+    if (!cursor) {
+        RCall c(RO_PROC, RT_PROC_GETDISASM, serverId, 44, 52);
+        c.send(tp());
+        if (!c.got() || c.res() != 0 || c.out(44) == uint32_t(-1)) return c.got() ? c.res() : platform::E_FAIL;
+        cursor = new RDisasm(this);  // the process's reference
+        cursor->serverId = c.out(44);
+    }
+    cursor->AddRef();
+    *d = cursor;
+    return 0;
+}
+
 // --- the process's evaluators ------------------------------------------------------
 
 REvaluator* RProc::findEvaluatorProxy(uint32_t kind) {
@@ -382,6 +484,11 @@ HRESULT RProc::getLinkUnit(uint32_t id, IDbkLinkUnit** unit) {
 }
 
 void RProc::dropEvaluators(bool tell) {
+    if (cursor) {
+        cursor->proc = nullptr;
+        cursor->Release();
+        cursor = nullptr;
+    }
     for (RLinkUnit* u : looseUnits) {
         u->connectionGone();
         u->Release();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "Disassembler.h"
 #include "TestServer.h"
 
 using namespace dbk;
@@ -113,6 +114,21 @@ TEST(RemoteSource, NativeLineBreakpointLocalsSymbolsAndTheChangedOutput) {
     p->disasmAt(eip, DbkAddr::FLAT32, &len, &flags, text, sizeof text, 0, &rc);
     EXPECT_GT(len, 0u);
     EXPECT_NE(text[0], 0) << "disassembly of the stop";
+    // The process's cursor on the server: set to the stop, moved one instruction on.
+    IDbkDisasm* cur = nullptr;
+    p->getDisasm(&cur);
+    ASSERT_NE(cur, nullptr);
+    const uint32_t at[2] = {eip, DbkAddr::FLAT32};
+    uint32_t here[2] = {}, next[2] = {}, moved[2] = {};
+    EXPECT_EQ(cur->ToAddress(at, here), 0);
+    EXPECT_EQ(here[0], eip);
+    EXPECT_EQ(cur->GetNextAddr(next), 0);
+    EXPECT_EQ(next[0], eip + len);
+    EXPECT_EQ(cur->ToNext(moved), 0);
+    EXPECT_EQ(moved[0], next[0]);
+    int32_t valid = 1;
+    EXPECT_EQ(cur->IsValid(&valid), platform::E_NOTIMPL);  // not carried over the connection
+    cur->Release();
 
     // A local read, an error, a change and a condition on it.
     EXPECT_EQ(eval(t, "p->next->value"), "3");

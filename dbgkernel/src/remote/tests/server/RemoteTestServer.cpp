@@ -818,6 +818,32 @@ struct EvaluatorObj : ProxyObj {
     }
 };
 
+struct DisasmObj : ProxyObj {
+    DisasmObj(Server* s, IDbkDisasm* d) : ProxyObj(s, RO_DISASM), srv(s), d(d) {}
+    ~DisasmObj() override { d->Release(); }
+    Server* srv;
+    IDbkDisasm* d;
+    void invoke(RPacket& rq) override {
+        uint32_t a[2] = {};
+        int32_t hr = 0;
+        switch (rq.code()) {
+        case RT_DISASM_GETNEXTADDR: hr = d->GetNextAddr(a); break;
+        case RT_DISASM_TONEXT: hr = d->ToNext(a); break;
+        case RT_DISASM_TOPREV: hr = d->ToPrev(a); break;
+        case RT_DISASM_TOTARGET: hr = d->ToTarget(a); break;
+        case RT_DISASM_TOADDRESS: {
+            const uint32_t in[2] = {rq.word(44), rq.word(48)};
+            hr = d->ToAddress(in, a);
+            break;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+            return;
+        }
+        answer(srv, rq, {a[0], a[1], uint32_t(hr)});
+    }
+};
+
 struct Server::ProcObj : ProxyObj {
     ProcObj(Server* s, IDbkProc* p) : ProxyObj(s, RO_PROC), srv(s), proc(p) {}
     ~ProcObj() override { proc->Release(); }
@@ -871,6 +897,17 @@ struct Server::ProcObj : ProxyObj {
         case RT_PROC_RUNTOFIRSTSOURCE: {
             HRESULT hr = proc->runToFirstSource(&rc);
             answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETDISASM: {
+            IDbkDisasm* d = nullptr;
+            HRESULT hr = proc->getDisasm(&d);
+            if (!d) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<DisasmObj>(srv, d));
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
             return;
         }
         case RT_PROC_GETEVALUATORIDS: {
