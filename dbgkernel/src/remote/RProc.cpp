@@ -450,7 +450,7 @@ RStub::RStub(RProc* p, uint32_t kind)
     : ProxyObj(p->clnt, kind), proc(p), serverKind(kind == RO_SRCBKPTCLNT ? RO_SRCBKPT : RO_ADDRBKPT) {}
 
 HRESULT RStub::call(uint32_t code, std::initializer_list<uint32_t> in, uint32_t replySize,
-                    std::initializer_list<uint32_t*> out) {
+                    std::initializer_list<uint32_t*> out, DbkRc* rc) {
     RCall c(serverKind, code, serverId, 44 + 4 * uint32_t(in.size()), replySize);
     c.words(in);
     c.send(proc->tp());
@@ -459,6 +459,7 @@ HRESULT RStub::call(uint32_t code, std::initializer_list<uint32_t> in, uint32_t 
         if (o) *o = c.out(off);
         off += 4;
     }
+    if (rc) rc->w = c.rc(replySize - 8);  // the word before the result
     return c.res();
 }
 
@@ -476,11 +477,11 @@ IInterface* RAddrBkPt::findInterface(const Guid& iid) {
 }
 
 HRESULT RAddrBkPt::getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) {
-    return call(RT_ADDRBKPT_GETFLAGS, {}, 60, {flags, options, &rc->w});
+    return call(RT_ADDRBKPT_GETFLAGS, {}, 60, {flags, options}, rc);
 }
-HRESULT RAddrBkPt::setOpt(uint32_t bits, DbkRc* rc) { return call(RT_ADDRBKPT_SETOPT, {bits}, 52, {&rc->w}); }
+HRESULT RAddrBkPt::setOpt(uint32_t bits, DbkRc* rc) { return call(RT_ADDRBKPT_SETOPT, {bits}, 52, {}, rc); }
 HRESULT RAddrBkPt::setEnable(uint32_t enable, DbkRc* rc) {
-    return call(RT_ADDRBKPT_SETENABLE, {enable}, 52, {&rc->w});
+    return call(RT_ADDRBKPT_SETENABLE, {enable}, 52, {}, rc);
 }
 HRESULT RAddrBkPt::isVerified(uint32_t* v) { return call(RT_ADDRBKPT_ISVERIFIED, {}, 52, {v}); }
 HRESULT RAddrBkPt::isInvalid(uint32_t* v) { return call(RT_ADDRBKPT_ISINVALID, {}, 52, {v}); }
@@ -522,11 +523,11 @@ IInterface* RSrcBkPt::findInterface(const Guid& iid) {
 }
 
 HRESULT RSrcBkPt::getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) {
-    return call(RT_SRCBKPT_GETFLAGS, {}, 60, {flags, options, &rc->w});
+    return call(RT_SRCBKPT_GETFLAGS, {}, 60, {flags, options}, rc);
 }
-HRESULT RSrcBkPt::setOpt(uint32_t bits, DbkRc* rc) { return call(RT_SRCBKPT_SETOPT, {bits}, 52, {&rc->w}); }
+HRESULT RSrcBkPt::setOpt(uint32_t bits, DbkRc* rc) { return call(RT_SRCBKPT_SETOPT, {bits}, 52, {}, rc); }
 HRESULT RSrcBkPt::setEnable(uint32_t enable, DbkRc* rc) {
-    return call(RT_SRCBKPT_SETENABLE, {enable}, 52, {&rc->w});
+    return call(RT_SRCBKPT_SETENABLE, {enable}, 52, {}, rc);
 }
 HRESULT RSrcBkPt::isVerified(uint32_t* v) { return call(RT_SRCBKPT_ISVERIFIED, {}, 52, {v}); }
 HRESULT RSrcBkPt::isInvalid(uint32_t* v) { return call(RT_SRCBKPT_ISINVALID, {}, 52, {v}); }

@@ -294,9 +294,10 @@ public:
     // The COM face the IDE holds, and the kernel's own reference on it.
     virtual IInterface* face() = 0;
     virtual void drop() = 0;
-    // A request to the server's breakpoint: words from offset 44, the reply's words out.
+    // A request to the server's breakpoint: words from offset 44, the reply's
+    // words out, and the DbkRc (when given) from the word before the result.
     HRESULT call(uint32_t code, std::initializer_list<uint32_t> in, uint32_t replySize,
-                 std::initializer_list<uint32_t*> out);
+                 std::initializer_list<uint32_t*> out, DbkRc* rc = nullptr);
 
     RProc* proc;
     uint32_t serverId = uint32_t(-1);

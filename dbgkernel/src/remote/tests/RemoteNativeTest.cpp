@@ -109,6 +109,14 @@ TEST_F(RemoteNativeTest, CreateBreakReadStepAndRunToTheEnd) {
     uint32_t verified = 0;
     bp->isVerified(&verified);
     EXPECT_EQ(verified, 1u);
+    // Questions our server does not serve come back as its short "not
+    // implemented" reply: an error with zero outputs, never a success.
+    uint32_t eff = 7, write = 7, valid = 7;
+    EXPECT_EQ(bp->occurInfo(&eff, &write, &valid), platform::E_NOTIMPL);
+    EXPECT_EQ(valid, 0u);
+    DbkRc orc;
+    EXPECT_EQ(bp->setOpt(1, &orc), platform::E_NOTIMPL);
+    EXPECT_EQ(orc, DbkRc::error(DBKERR_INVALID));
 
     // Run to the breakpoint: the IDE decides through whenOccurs.
     ide.log.clear();
