@@ -13,11 +13,7 @@ namespace dbk::remote {
 
 namespace {
 
-constexpr uint32_t kNoAnswer = DbkRc::error(DBKERR_REMOTE_CONNECT).w;
-
-// Replies that did not come read as the broken-connection result.
-uint32_t resultOf(bool got, const RPacket& reply, uint32_t off) { return got ? reply.word(off) : kNoAnswer; }
-
+// Operations no message carries: a clear error.
 HRESULT notHere(DbkRc* rc) {
     if (rc) *rc = DbkRc::error(DBKERR_INVALID);
     return platform::E_NOTIMPL;
@@ -694,22 +690,21 @@ HRESULT RProc::runToFirstSource(DbkRc* rc) { return procRc(this, RT_PROC_RUNTOFI
 HRESULT RProc::terminate(uint32_t flag, DbkRc* rc) { return procRc(this, RT_PROC_TERMINATE, 48, flag, rc); }
 
 HRESULT RProc::reStart(const char* args, DbkRc* rc) {
-    RPacket rq = RPacket::request(RO_PROC, RT_PROC_RESTART, serverId, 48);
-    rq.pushString(44, args);
-    RPacket reply = RPacket::replyTo(rq, 52);
-    rc->w = resultOf(send(rq, reply), reply, 44);
-    return HRESULT(reply.word(48));
+    RCall c(RO_PROC, RT_PROC_RESTART, serverId, 48, 52);
+    c.text(44, args);
+    c.send(tp());
+    rc->w = c.rc(44);
+    return c.res();
 }
 
 HRESULT RProc::procOsInfo(uint32_t* hProcess, uint32_t* pid, uint32_t* imageBase, DbkRc* rc) {
-    RPacket rq = RPacket::request(RO_PROC, RT_PROC_PROCOSINFO, serverId, 44);
-    RPacket reply = RPacket::replyTo(rq, 64);
-    bool got = send(rq, reply);
-    if (hProcess) *hProcess = reply.word(44);
-    if (pid) *pid = reply.word(48);
-    if (imageBase) *imageBase = reply.word(52);
-    rc->w = resultOf(got, reply, 56);
-    return HRESULT(reply.word(60));
+    RCall c(RO_PROC, RT_PROC_PROCOSINFO, serverId, 44, 64);
+    c.send(tp());
+    if (hProcess) *hProcess = c.out(44);
+    if (pid) *pid = c.out(48);
+    if (imageBase) *imageBase = c.out(52);
+    rc->w = c.rc(56);
+    return c.res();
 }
 
 uint32_t RProc::osPid() {
@@ -729,34 +724,27 @@ HRESULT RProc::getThread(DbkThreadId_t id, IDbkThread** thread) {
 }
 
 HRESULT RProc::getMem(uint32_t addr, uint32_t n, void* buf, uint32_t* done, DbkRc* rc) {
-    *done = 0;
-    RPacket rq = RPacket::request(RO_PROC, RT_PROC_GETMEM, serverId, 52);
-    rq.setWord(44, addr);
-    rq.setWord(48, n);
-    RPacket reply = RPacket::replyTo(rq, 64);
-    bool got = send(rq, reply);
+    RCall c(RO_PROC, RT_PROC_GETMEM, serverId, 52, 64);
+    c.words({addr, n});
+    c.send(tp());
     // Never more than asked for, nor more than the reply carries.
     size_t len = 0;
-    const uint8_t* data = reply.buf(48, len);
-    uint32_t count = std::min<uint32_t>(reply.word(52), n);
-    if (!data) count = 0;
-    count = std::min<uint32_t>(count, uint32_t(len));
+    const uint8_t* data = c.out(52) ? c.reply.buf(48, len) : nullptr;
+    uint32_t count = data ? std::min<uint32_t>({c.out(52), n, uint32_t(len)}) : 0;
     if (count) std::memcpy(buf, data, count);
     *done = count;
-    rc->w = resultOf(got, reply, 56);
-    return HRESULT(reply.word(60));
+    rc->w = c.rc(56);
+    return c.res();
 }
 
 HRESULT RProc::setMem(uint32_t addr, uint32_t n, const void* buf, uint32_t* done, DbkRc* rc) {
-    RPacket rq = RPacket::request(RO_PROC, RT_PROC_SETMEM, serverId, 56);
-    rq.setWord(44, addr);
-    rq.setWord(48, n);
-    rq.push(52, buf, n, 1);
-    RPacket reply = RPacket::replyTo(rq, 56);
-    bool got = send(rq, reply);
-    *done = std::min(reply.word(44), n);
-    rc->w = resultOf(got, reply, 48);
-    return HRESULT(reply.word(52));
+    RCall c(RO_PROC, RT_PROC_SETMEM, serverId, 56, 56);
+    c.words({addr, n});
+    c.rq.push(52, buf, n, 1);
+    c.send(tp());
+    *done = std::min(c.out(44), n);
+    rc->w = c.rc(48);
+    return c.res();
 }
 
 HRESULT RProc::setOpt(DbkOpt* opt, DbkRc* rc) {
@@ -778,9 +766,11 @@ HRESULT RProc::setOpt(DbkOpt* opt, DbkRc* rc) {
     } else if (opt->id == DbkProcOpt_EVALUATOR_OPTION) {
         DBK_ASSERT_TEXT("DbkProcOpt_EVALUATOR_OPTION is not marshalled");
     }
-    RPacket reply = RPacket::replyTo(rq, 52);
-    rc->w = resultOf(send(rq, reply), reply, 44);
-    return HRESULT(reply.word(48));
+    RCall c(RO_PROC, RT_PROC_SETOPT, serverId, 48, 52);
+    c.rq = std::move(rq);
+    c.send(tp());
+    rc->w = c.rc(44);
+    return c.res();
 }
 
 HRESULT RProc::newAddrBkPt(IDbkBkPtClntOps* ops, uint32_t addrOffset, uint32_t addrKind, uint32_t length,
@@ -788,22 +778,18 @@ HRESULT RProc::newAddrBkPt(IDbkBkPtClntOps* ops, uint32_t addrOffset, uint32_t a
     *bp = nullptr;
     if (!clnt) return platform::E_FAIL;
     auto* b = new RAddrBkPt(this, ops);
-    RPacket rq = RPacket::request(RO_PROC, RT_PROC_NEWADDRBKPT, serverId, 64);
-    rq.setWord(44, b->objId());
-    rq.setWord(48, addrOffset);
-    rq.setWord(52, addrKind);
-    rq.setWord(56, length);
-    rq.setWord(60, access);
-    RPacket reply = RPacket::replyTo(rq, 52);
-    if (!send(rq, reply)) {
+    RCall c(RO_PROC, RT_PROC_NEWADDRBKPT, serverId, 64, 52);
+    c.words({b->objId(), addrOffset, addrKind, length, access});
+    // A breakpoint the server did not make is none here either.
+    if (!c.send(tp()) || c.res() != 0 || c.out(44) == uint32_t(-1)) {
         b->Release();
-        return platform::E_FAIL;
+        return c.got() && c.res() ? c.res() : platform::E_FAIL;
     }
-    b->serverId = reply.word(44);
+    b->serverId = c.out(44);
     bkpts.push_back(b);  // the kernel's reference
     b->AddRef();
     *bp = b;
-    return HRESULT(reply.word(48));
+    return 0;
 }
 
 HRESULT RProc::delBkPt(IInterface* bp) {
