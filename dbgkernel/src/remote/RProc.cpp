@@ -908,6 +908,32 @@ HRESULT RProc::setOrbEvBkPt(IDbkBkPtClntOps*, IDbkOrbEvBkPt** bp) {
     *bp = nullptr;
     return platform::E_NOTIMPL;
 }
+HRESULT RProc::getNextEvent(DbkLogEvent* ev, uint32_t* got) {
+    // The server keeps the event log; its record comes whole in the fixed part.
+    *got = 0;
+    if (!clnt) return 0;
+    if (!ev || ev->structSize != sizeof *ev) {
+        DBK_ASSERT_TEXT("DbkLogEvent size");
+        return 0;
+    }
+    RCall c(RO_PROC, RT_PROC_GETNEXTEVENT, serverId, 44, 332);
+    c.send(tp());
+    *got = c.out(324);
+    if (*got && c.res() == 0) {
+        uint32_t words[70];
+        for (uint32_t i = 0; i < 70; ++i) words[i] = c.out(44 + 4 * i);
+        std::memcpy(ev, words, sizeof *ev);
+        ev->structSize = sizeof *ev;  // ours, whatever the server wrote there
+    }
+    return c.res();
+}
+
+HRESULT RProc::clearPendingLogEvents() {
+    RCall c(RO_PROC, RT_PROC_CLEARPENDINGLOGEVENTS, serverId, 44, 48);
+    c.send(tp());
+    return c.res();
+}
+
 HRESULT RProc::isEvaluatorBusy(uint32_t* busy) {
     RCall c(RO_PROC, RT_PROC_ISEVALUATORBUSY, serverId, 44, 52);
     c.send(tp());

@@ -389,6 +389,8 @@ public:
     HRESULT delBkPt(IInterface* bp) override;
     HRESULT delAllBkPts() override;
     HRESULT isEvaluatorBusy(uint32_t* busyBits) override;
+    HRESULT getNextEvent(DbkLogEvent* ev, uint32_t* got) override;
+    HRESULT clearPendingLogEvents() override;
     HRESULT addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) override;
     uint32_t osPid() override;
     void DbkRelease() override;

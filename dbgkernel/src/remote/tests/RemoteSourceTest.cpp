@@ -42,9 +42,19 @@ TEST(RemoteSource, NativeLineBreakpointLocalsSymbolsAndTheChangedOutput) {
     const std::string src = std::string(DBK_EVAL_SOURCE_DIR) + "/evalprog.c";
     const uint32_t line = lineOf(src, "stop here");
     ASSERT_GT(line, 0u);
-    IDbkProc* p = r.create(std::string(DBK_EVAL_DEBUGGEE_DIR) + "/evalprog", "");
+    const std::string exe = std::string(DBK_EVAL_DEBUGGEE_DIR) + "/evalprog";
+    IDbkProc* p = r.create(exe, "");
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(r.waitFor("ntfyThread(2)"));
+    // The server's event log: the program's start first.
+    DbkLogEvent ev;
+    uint32_t more = 0;
+    p->getNextEvent(&ev, &more);
+    ASSERT_EQ(more, 1u);
+    EXPECT_EQ(ev.kind, 0x4u);
+    EXPECT_EQ(ev.structSize, 280u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(ev.body), exe.c_str());
+    EXPECT_EQ(p->clearPendingLogEvents(), 0);
 
     // The server asks the IDE for the file and line, binds the breakpoint and says so.
     r.ide.srcBkpt.file = src;

@@ -988,6 +988,22 @@ struct Server::ProcObj : ProxyObj {
             srv->transport().sendReply(rp);
             return;
         }
+        case RT_PROC_GETNEXTEVENT: {
+            DbkLogEvent ev;
+            uint32_t got = 0;
+            HRESULT hr = proc->getNextEvent(&ev, &got);
+            RPacket r = RPacket::replyTo(rq, 332);
+            uint32_t words[70];
+            std::memcpy(words, &ev, sizeof words);
+            for (uint32_t i = 0; i < 70; ++i) r.setWord(44 + 4 * i, words[i]);
+            r.setWord(324, got);
+            r.setWord(328, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_PROC_CLEARPENDINGLOGEVENTS:
+            answer(srv, rq, {uint32_t(proc->clearPendingLogEvents())});
+            return;
         case RT_PROC_ISEVALUATORBUSY: {
             uint32_t busy = 0;
             HRESULT hr = proc->isEvaluatorBusy(&busy);
