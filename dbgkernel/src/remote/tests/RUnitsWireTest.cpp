@@ -1,0 +1,119 @@
+// Evaluator and link-unit deltas on the wire, with a peer of ours in the
+// server's place: reported while the server still creates the process (no
+// server ids known yet), the link unit's callbacks served, its server id
+// asked for on first use, and a short "not implemented" answer read as the
+// error it is.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "IDbk.h"
+#include "IdeDouble.h"
+#include "LoopbackPeer.h"
+
+using namespace dbk;
+using namespace dbk::remote;
+
+namespace {
+
+// A request of the peer's with its words from offset 44; answers the client's reply.
+RPacket ask(Peer& peer, uint32_t kind, uint32_t id, uint32_t code, std::vector<uint32_t> words, uint32_t seq,
+            const char* text = nullptr) {
+    RPacket rq = RPacket::request(kind, code, id, 44 + 4 * uint32_t(words.size()));
+    for (size_t i = 0; i < words.size(); ++i) rq.setWord(44 + 4 * uint32_t(i), words[i]);
+    if (text) rq.pushString(44, text);
+    rq.setSeq(seq);
+    peer.write(rq);
+    return peer.next();
+}
+
+}  // namespace
+
+TEST(RemoteUnitsWire, DeltasBeforeTheProcessIdThenIdsOnFirstUse) {
+    Peer peer;
+    std::vector<std::pair<uint32_t, uint32_t>> asked;  // (code, object id) of the client's requests
+    uint32_t evalReceiver = 0, unitReceiver = 0, entryReply = 0, entryCont = 0;
+    std::thread srv([&] {
+        peer.accept();
+        for (;;) {
+            RPacket rq = peer.next();
+            if (rq.empty()) return;
+            asked.emplace_back(rq.code(), rq.objId());
+            RPacket r;
+            switch (rq.code()) {
+            case RT_SESSION_START: r = RPacket::replyTo(rq, 48); break;
+            case RT_SESSION_CREATEPROCESS: {
+                // The server's kernel reports the evaluator and its link unit
+                // while it makes the process.
+                const uint32_t procClnt = rq.word(44);
+                RPacket e = ask(peer, RO_PROCCLNT, procClnt, RT_PROCCLNT_NTFYEVALUATORDELTA, {6, 1}, 1000);
+                evalReceiver = e.word(44);
+                RPacket u = ask(peer, RO_EVALUATORCLNT, evalReceiver, RT_EVALUATORCLNT_NTFYLINKUNITDELTA,
+                                {0x80000001, 1, 1}, 1001);
+                unitReceiver = u.word(44);
+                RPacket ep = ask(peer, RO_LINKUNITCLNT, unitReceiver, RT_LINKUNITCLNT_ENTRYPOINTINFO,
+                                 {0, 0x1000, 2, 3}, 1002, "main");
+                entryCont = ep.word(44);
+                entryReply = ep.fixedSize();
+                r = RPacket::replyTo(rq, 56);
+                r.setWord(44, 1);
+                break;
+            }
+            case RT_SESSION_GETPROC: r = RPacket::replyTo(rq, 56); r.setWord(44, 4); break;
+            case RT_PROC_GETLINKUNIT: r = RPacket::replyTo(rq, 52); r.setWord(44, 9); break;
+            case RT_LINKUNIT_MODULENAME: r = RPacket::replyTo(rq, 52); r.pushString(44, "JVM_SYMBOL_TABLE"); break;
+            case RT_LINKUNIT_HASDBGINFO:
+                // What a server answers for what it does not do.
+                r = RPacket::replyTo(rq, 48);
+                r.setWord(44, uint32_t(platform::E_NOTIMPL));
+                break;
+            default: r = RPacket::replyTo(rq, 52); break;
+            }
+            peer.write(r);
+            if (rq.code() == RT_SESSION_DESTRUCT) return;
+        }
+    });
+    dbktest::IdeDouble ide;
+    auto* s = new IDbk;
+    s->start(&ide.session);
+    DbkHostId_t host = 0;
+    DbkRc rc;
+    s->connectToHost(("127.0.0.1:" + std::to_string(peer.listener->Port())).c_str(), "ide", &host, &rc);
+    ASSERT_TRUE(rc.isOk());
+    DbkProcId_t id = 0;
+    s->createProcess(&id, &ide.proc, host, "/remote/Prog.class", "", nullptr, nullptr, &rc);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    IDbkProc* p = nullptr;
+    s->getProc(id, &p, &rc);
+    ASSERT_NE(p, nullptr);
+    // The IDE heard of both; the link unit's callback reached its callbacks.
+    EXPECT_TRUE(ide.log.has("ntfyEvaluatorDelta(6,1)"));
+    EXPECT_TRUE(ide.log.has("ntfyLinkUnitDelta(0x80000001,1,1)"));
+    EXPECT_TRUE(ide.log.has("entryPointInfo(main,4096,2,3)"));
+    EXPECT_NE(evalReceiver, 0u);
+    EXPECT_NE(unitReceiver, 0u);
+    EXPECT_EQ(entryReply, 52u);
+    EXPECT_EQ(entryCont, 1u);
+    // Nothing was sent for them while the process's id was unknown.
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].first, uint32_t(RT_SESSION_GETPROC));
+
+    IDbkLinkUnit* u = nullptr;
+    p->getLinkUnit(0x80000001, &u);
+    ASSERT_NE(u, nullptr);
+    const char* name = nullptr;
+    u->moduleName(&name);
+    EXPECT_STREQ(name, "JVM_SYMBOL_TABLE");
+    ASSERT_GE(asked.size(), 5u);
+    EXPECT_EQ(asked[3], std::make_pair(uint32_t(RT_PROC_GETLINKUNIT), 4u));
+    EXPECT_EQ(asked[4], std::make_pair(uint32_t(RT_LINKUNIT_MODULENAME), 9u));
+    uint32_t dbg = 7;
+    EXPECT_EQ(u->hasDbgInfo(&dbg), platform::E_NOTIMPL);
+    EXPECT_EQ(dbg, 0u);
+    u->Release();
+    p->Release();
+    s->destruct(&rc);
+    s->Release();
+    srv.join();
+}
