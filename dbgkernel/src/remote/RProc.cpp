@@ -102,8 +102,9 @@ HRESULT RThread::stmtStepOver(uint32_t first, DbkRc* rc) { return step(RT_THREAD
 
 // Not carried over a connection by this kernel.
 HRESULT RThread::threadOsInfo(void*, DbkRc* rc) { return notHere(rc); }
-HRESULT RThread::run(DbkRc* rc) { return notHere(rc); }
-HRESULT RThread::stop(DbkRc* rc) { return notHere(rc); }
+// Shaped as the process's run and stop: no inputs, the DbkRc then the result.
+HRESULT RThread::run(DbkRc* rc) { return step(RT_THREAD_RUN, 44, 0, rc); }
+HRESULT RThread::stop(DbkRc* rc) { return step(RT_THREAD_STOP, 44, 0, rc); }
 HRESULT RThread::evaluate(const char* expr, char* buf, uint32_t size, uint32_t* result, uint32_t value, uint32_t f,
                           uint32_t l, uint32_t s, uint32_t value2, uint32_t* out1, uint32_t* out2, uint32_t* out3,
                           DbkRc* rc) {

@@ -197,8 +197,12 @@ TEST(RemoteSource, NativeLineBreakpointLocalsSymbolsAndTheChangedOutput) {
     EXPECT_EQ(p->delBkPt(bad), 0);
     bp->Release();
     bad->Release();
+    // The stopped thread, stopped again, then run: the program goes on.
+    t->stop(&rc);
+    EXPECT_FALSE(rc == DbkRc::error(DBKERR_INVALID)) << "answered by the server's kernel";
     r.ide.log.clear();
-    p->run(&rc);
+    t->run(&rc);
+    EXPECT_TRUE(rc.isOk() || rc.isPending()) << rc.code();
     ASSERT_TRUE(r.waitFor("ntfyProcObjectDeleted"));
     ctx->Release();
     t->Release();

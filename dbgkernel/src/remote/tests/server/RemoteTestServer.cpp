@@ -514,6 +514,12 @@ struct Server::ThreadObj : ProxyObj {
             answer(srv, rq, {rc.w, uint32_t(hr)});
             return;
         }
+        case RT_THREAD_RUN:
+        case RT_THREAD_STOP: {
+            HRESULT hr = rq.code() == RT_THREAD_RUN ? thread->run(&rc) : thread->stop(&rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
         case RT_THREAD_RETURNFROMFUNCTION: {
             HRESULT hr = thread->returnFromFunction(&rc);
             answer(srv, rq, {rc.w, uint32_t(hr)});
