@@ -443,8 +443,7 @@ void ThreadClntProxy::invoke(RPacket& rq) {
 
 // --- breakpoints -----------------------------------------------------------------
 
-RStub::RStub(RProc* p, uint32_t kind)
-    : ProxyObj(p->clnt, kind), proc(p), serverKind(kind == RO_SRCBKPTCLNT ? RO_SRCBKPT : RO_ADDRBKPT) {}
+RStub::RStub(RProc* p, uint32_t kind, uint32_t sk) : ProxyObj(p->clnt, kind), proc(p), serverKind(sk) {}
 
 HRESULT RStub::call(uint32_t code, std::initializer_list<uint32_t> in, uint32_t replySize,
                     std::initializer_list<uint32_t*> out, DbkRc* rc) {
@@ -460,7 +459,7 @@ HRESULT RStub::call(uint32_t code, std::initializer_list<uint32_t> in, uint32_t 
     return c.res();
 }
 
-RAddrBkPt::RAddrBkPt(RProc* p, IDbkBkPtClntOps* o) : RStub(p, RO_BKPTCLNT), ops(o) {
+RAddrBkPt::RAddrBkPt(RProc* p, IDbkBkPtClntOps* o) : RStub(p, RO_BKPTCLNT, RO_ADDRBKPT), ops(o) {
     if (ops) ops->AddRef();
 }
 
@@ -486,27 +485,79 @@ HRESULT RAddrBkPt::occurInfo(uint32_t* effAddr, uint32_t* write, uint32_t* valid
     return call(RT_ADDRBKPT_OCCURINFO, {}, 60, {effAddr, write, valid});
 }
 
-void RAddrBkPt::invoke(RPacket& rq) {
-    RDbgEndPoint* ep = endPoint();
+namespace {
+// The callbacks of an address or exception-event breakpoint; false for another code.
+bool bkptCallback(RStub* b, IDbkBkPtClntOps* ops, RPacket& rq) {
+    RDbgEndPoint* ep = b->endPoint();
     switch (rq.code()) {
     case RT_BKPTCLNT_WHENOCCURS: {
         uint32_t stop = 1;
-        RThread* t = proc->findByServerId(rq.word(48));
+        RThread* t = b->proc->findByServerId(rq.word(48));
         if (!t) DBK_ASSERT_TEXT("( rThread )");
         uint32_t ret = ops ? uint32_t(ops->whenOccurs(rq.word(44), t, &stop)) : 0;
         replyWords(ep, rq, {stop, ret});
-        return;
+        return true;
     }
     case RT_BKPTCLNT_ONVERIFIED:
         replyWords(ep, rq, {ops ? uint32_t(ops->onVerified(rq.word(44), rq.word(48))) : 0});
-        return;
+        return true;
     default:
-        DBK_ASSERT_TEXT("RAddrBkPt : unhandled transTy");
-        ep->replyNotImplemented(rq);
+        return false;
     }
 }
+}  // namespace
 
-RSrcBkPt::RSrcBkPt(RProc* p, IDbkSrcBkPtClntOps* o) : RStub(p, RO_SRCBKPTCLNT), ops(o) {
+void RAddrBkPt::invoke(RPacket& rq) {
+    if (bkptCallback(this, ops, rq)) return;
+    DBK_ASSERT_TEXT("RAddrBkPt : unhandled transTy");
+    endPoint()->replyNotImplemented(rq);
+}
+
+RXEvBkPt::RXEvBkPt(RProc* p, IDbkBkPtClntOps* o) : RStub(p, RO_BKPTCLNT, RO_XEVBKPT), ops(o) {
+    if (ops) ops->AddRef();
+}
+
+RXEvBkPt::~RXEvBkPt() {
+    if (ops) ops->Release();
+}
+
+IInterface* RXEvBkPt::findInterface(const Guid& iid) {
+    if (iid == IDbkBkPt::IID || iid == IDbkXEvBkPt::IID) return static_cast<IDbkXEvBkPt*>(this);
+    return DbkCom::findInterface(iid);
+}
+
+HRESULT RXEvBkPt::getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) {
+    return call(RT_XEVBKPT_GETFLAGS, {}, 60, {flags, options}, rc);
+}
+HRESULT RXEvBkPt::setOpt(uint32_t bits, DbkRc* rc) { return call(RT_XEVBKPT_SETOPT, {bits}, 52, {}, rc); }
+HRESULT RXEvBkPt::setEnable(uint32_t enable, DbkRc* rc) {
+    return call(RT_XEVBKPT_SETENABLE, {enable}, 52, {}, rc);
+}
+HRESULT RXEvBkPt::isVerified(uint32_t* v) { return call(RT_XEVBKPT_ISVERIFIED, {}, 52, {v}); }
+HRESULT RXEvBkPt::isInvalid(uint32_t* v) { return call(RT_XEVBKPT_ISINVALID, {}, 52, {v}); }
+
+// The thread by its server id in; the event record (at most kXEvRecord
+// bytes, as the server filled it), the DbkRc and the result out.
+HRESULT RXEvBkPt::occurInfo(IDbkThread* thread, void* record, DbkRc* rc) {
+    constexpr uint32_t kXEvRecord = 268;
+    auto* t = dynamic_cast<RThread*>(thread);
+    RCall c(RO_XEVBKPT, RT_XEVBKPT_OCCURINFO, serverId, 48, 56);
+    c.word(44, t ? t->serverId : uint32_t(-1));
+    c.send(proc->tp());
+    size_t len = 0;
+    const uint8_t* data = c.out(44) ? c.reply.buf(44, len) : nullptr;
+    if (record && data) std::memcpy(record, data, std::min<size_t>(len, kXEvRecord));
+    rc->w = c.rc(48);
+    return c.res();
+}
+
+void RXEvBkPt::invoke(RPacket& rq) {
+    if (bkptCallback(this, ops, rq)) return;
+    DBK_ASSERT_TEXT("RXEvBkPt : unhandled transTy");
+    endPoint()->replyNotImplemented(rq);
+}
+
+RSrcBkPt::RSrcBkPt(RProc* p, IDbkSrcBkPtClntOps* o) : RStub(p, RO_SRCBKPTCLNT, RO_SRCBKPT), ops(o) {
     if (ops) ops->AddRef();
 }
 
@@ -649,6 +700,7 @@ void RProc::DbkRelease() {
     }
     for (RStub* b : bkpts) b->drop();
     bkpts.clear();
+    xev = nullptr;
     dropEvaluators(false);
     while (ListLink* l = threads.first()) {
         auto* t = static_cast<RThread*>(l);
@@ -795,12 +847,15 @@ HRESULT RProc::newAddrBkPt(IDbkBkPtClntOps* ops, uint32_t addrOffset, uint32_t a
 
 HRESULT RProc::delBkPt(IInterface* bp) {
     auto it = std::find_if(bkpts.begin(), bkpts.end(), [&](RStub* b) { return b->face() == bp; });
+    // A process that has gone let its breakpoints go already: nothing to do.
+    if (it == bkpts.end() && (exited || !clnt)) return 0;
     if (it == bkpts.end()) {
         DBK_ASSERT_TEXT("stub");
         return platform::E_INVALIDARG;
     }
     RStub* b = *it;
     bkpts.erase(it);  // first: callbacks served during the wait may look at the list
+    if (b == xev) xev = nullptr;
     RCall c(RO_PROC, RT_PROC_DELBKPT, serverId, 48, 48);
     c.word(44, b->serverId);
     c.send(tp());
@@ -901,9 +956,26 @@ HRESULT RProc::disasmAt(uint32_t addrOffset, uint32_t addrKind, uint32_t* len, u
     return c.res();
 }
 
-HRESULT RProc::setXEvBkPt(IDbkBkPtClntOps*, IDbkXEvBkPt** bp) {
+HRESULT RProc::setXEvBkPt(IDbkBkPtClntOps* ops, IDbkXEvBkPt** bp) {
+    // One per process: the first call makes it, every call hands it out.
     *bp = nullptr;
-    return platform::E_NOTIMPL;
+    if (!xev) {
+        if (!clnt) return platform::E_FAIL;
+        auto* b = new RXEvBkPt(this, ops);
+        bkpts.push_back(b);  // the kernel's reference; listed first, the server may report its binding
+        RCall c(RO_PROC, RT_PROC_SETXEVBKPT, serverId, 48, 52);
+        c.word(44, b->objId());
+        if (!c.send(tp()) || c.res() != 0 || c.out(44) == uint32_t(-1)) {
+            bkpts.erase(std::remove(bkpts.begin(), bkpts.end(), static_cast<RStub*>(b)), bkpts.end());
+            b->Release();
+            return c.got() && c.res() ? c.res() : platform::E_FAIL;
+        }
+        b->serverId = c.out(44);
+        xev = b;
+    }
+    xev->AddRef();  // the IDE's reference
+    *bp = xev;
+    return 0;
 }
 HRESULT RProc::setOrbEvBkPt(IDbkBkPtClntOps*, IDbkOrbEvBkPt** bp) {
     *bp = nullptr;

@@ -290,7 +290,8 @@ private:
 // and the callback receiver (the breakpoint itself, in the connection's table).
 class RStub : public ProxyObj {
 public:
-    RStub(RProc* p, uint32_t kind);
+    // kind: the receiver's (client) kind; serverKind: the breakpoint's on the server.
+    RStub(RProc* p, uint32_t kind, uint32_t serverKind);
     // The COM face the IDE holds, and the kernel's own reference on it.
     virtual IInterface* face() = 0;
     virtual void drop() = 0;
@@ -319,6 +320,27 @@ public:
     IInterface* findInterface(const Guid& iid) override;
     void invoke(RPacket& rq) override;
     IInterface* face() override { return static_cast<IDbkAddrBkPt*>(this); }
+    void drop() override { Release(); }
+
+    IDbkBkPtClntOps* ops;
+};
+
+// The process's one exception-event breakpoint on the server: a fault asks
+// the IDE through it (whenOccurs) whether the stop is the breakpoint's.
+class RXEvBkPt : public IDbkXEvBkPt, public DbkCom, public RStub {
+public:
+    RXEvBkPt(RProc* proc, IDbkBkPtClntOps* ops);
+    ~RXEvBkPt() override;
+    DBK_COM_FORWARD
+    HRESULT getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) override;
+    HRESULT setOpt(uint32_t bits, DbkRc* rc) override;
+    HRESULT setEnable(uint32_t enable, DbkRc* rc) override;
+    HRESULT isVerified(uint32_t* verified) override;
+    HRESULT isInvalid(uint32_t* invalid) override;
+    HRESULT occurInfo(IDbkThread* thread, void* record, DbkRc* rc) override;
+    IInterface* findInterface(const Guid& iid) override;
+    void invoke(RPacket& rq) override;
+    IInterface* face() override { return static_cast<IDbkXEvBkPt*>(this); }
     void drop() override { Release(); }
 
     IDbkBkPtClntOps* ops;
@@ -412,6 +434,7 @@ public:
     uint32_t serverId = uint32_t(-1);
     std::unique_ptr<ProcClntProxy> receiver;
     std::vector<RStub*> bkpts;  // one kernel reference each
+    RXEvBkPt* xev = nullptr;    // the exception-event breakpoint, one of bkpts
     std::vector<REvaluator*> evaluators;  // one kernel reference each
     RDisasm* cursor = nullptr;  // the process's disassembler proxy, made on first use
     std::vector<RLinkUnit*> looseUnits;    // asked for by id, no evaluator reported them

@@ -850,6 +850,14 @@ struct DisasmObj : ProxyObj {
     }
 };
 
+struct XEvBkPtObj : ProxyObj {
+    XEvBkPtObj(Server* s, IDbkXEvBkPt* b) : ProxyObj(s, RO_XEVBKPT), srv(s), bp(b) {}
+    ~XEvBkPtObj() override { bp->Release(); }
+    Server* srv;
+    IDbkXEvBkPt* bp;
+    void invoke(RPacket& rq) override;
+};
+
 struct Server::ProcObj : ProxyObj {
     ProcObj(Server* s, IDbkProc* p) : ProxyObj(s, RO_PROC), srv(s), proc(p) {}
     ~ProcObj() override { proc->Release(); }
@@ -1047,6 +1055,20 @@ struct Server::ProcObj : ProxyObj {
             answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
             return;
         }
+        case RT_PROC_SETXEVBKPT: {
+            auto ops = std::make_unique<BkPtOpsFwd>(srv, rq.word(44));
+            IDbkXEvBkPt* bp = nullptr;
+            HRESULT hr = proc->setXEvBkPt(ops.get(), &bp);
+            srv->fwds_.push_back(std::move(ops));
+            if (!bp) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<XEvBkPtObj>(srv, bp));
+            bkpts[srv->objs_.back()->objId()] = bp;
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
+            return;
+        }
         case RT_PROC_NEWSRCBKPT: {
             auto ops = std::make_unique<SrcBkPtOpsFwd>(srv, rq.word(44));
             IDbkSrcBkPt* bp = nullptr;
@@ -1072,6 +1094,47 @@ struct Server::ProcObj : ProxyObj {
         }
     }
 };
+
+void XEvBkPtObj::invoke(RPacket& rq) {
+    uint32_t a = 0, b = 0;
+    DbkRc rc;
+    switch (rq.code()) {
+    case RT_XEVBKPT_ISVERIFIED: {
+        HRESULT hr = bp->isVerified(&a);
+        answer(srv, rq, {a, uint32_t(hr)});
+        return;
+    }
+    case RT_XEVBKPT_ISINVALID: {
+        HRESULT hr = bp->isInvalid(&a);
+        answer(srv, rq, {a, uint32_t(hr)});
+        return;
+    }
+    case RT_XEVBKPT_GETFLAGS: {
+        HRESULT hr = bp->getFlags(&a, &b, &rc);
+        answer(srv, rq, {a, b, rc.w, uint32_t(hr)});
+        return;
+    }
+    case RT_XEVBKPT_SETENABLE: {
+        HRESULT hr = bp->setEnable(rq.word(44), &rc);
+        answer(srv, rq, {rc.w, uint32_t(hr)});
+        return;
+    }
+    case RT_XEVBKPT_OCCURINFO: {
+        uint8_t record[268] = {};
+        ProxyObj* o = srv->objects().find(rq.word(44));
+        IDbkThread* t = o && o->objKind() == RO_THREAD ? static_cast<Server::ThreadObj*>(o)->thread : nullptr;
+        HRESULT hr = bp->occurInfo(t, record, &rc);
+        RPacket r = RPacket::replyTo(rq, 56);
+        r.push(44, record, sizeof record, 1);
+        r.setWord(48, rc.w);
+        r.setWord(52, uint32_t(hr));
+        srv->transport().sendReply(r);
+        return;
+    }
+    default:
+        srv->replyNotImplemented(rq);
+    }
+}
 
 void Server::serveSession(RPacket& rq) {
     switch (rq.code()) {
