@@ -557,6 +557,50 @@ void RXEvBkPt::invoke(RPacket& rq) {
     endPoint()->replyNotImplemented(rq);
 }
 
+ROrbEvBkPt::ROrbEvBkPt(RProc* p, IDbkBkPtClntOps* o) : RStub(p, RO_ORBEVBKPTCLNT, RO_ORBEVBKPT), ops(o) {
+    if (ops) ops->AddRef();
+}
+
+ROrbEvBkPt::~ROrbEvBkPt() {
+    if (ops) ops->Release();
+}
+
+IInterface* ROrbEvBkPt::findInterface(const Guid& iid) {
+    if (iid == IDbkBkPt::IID) return static_cast<IDbkOrbEvBkPt*>(this);
+    return DbkCom::findInterface(iid);
+}
+
+HRESULT ROrbEvBkPt::getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) {
+    return call(RT_ORBEVBKPT_GETFLAGS, {}, 60, {flags, options}, rc);
+}
+HRESULT ROrbEvBkPt::setOpt(uint32_t bits, DbkRc* rc) { return call(RT_ORBEVBKPT_SETOPT, {bits}, 52, {}, rc); }
+HRESULT ROrbEvBkPt::setEnable(uint32_t enable, DbkRc* rc) {
+    return call(RT_ORBEVBKPT_SETENABLE, {enable}, 52, {}, rc);
+}
+HRESULT ROrbEvBkPt::isVerified(uint32_t* v) { return call(RT_ORBEVBKPT_ISVERIFIED, {}, 52, {v}); }
+HRESULT ROrbEvBkPt::isInvalid(uint32_t* v) { return call(RT_ORBEVBKPT_ISINVALID, {}, 52, {v}); }
+
+HRESULT ROrbEvBkPt::occurInfo(void* record, DbkRc* rc) {
+    // The record lies word by word in the fixed part.
+    RCall c(RO_ORBEVBKPT, RT_ORBEVBKPT_OCCURINFO, serverId, 44, 92);
+    c.send(proc->tp());
+    if (record) {
+        uint32_t words[10];
+        for (uint32_t i = 0; i < 10; ++i) words[i] = c.out(44 + 4 * i);
+        std::memcpy(record, words, sizeof words);
+    }
+    rc->w = c.rc(84);
+    return c.res();
+}
+
+void ROrbEvBkPt::invoke(RPacket& rq) {
+    EntryTrace et;
+    et.log(rq.code() == RT_BKPTCLNT_WHENOCCURS ? "ROrbEvkPt_whenOccurs_proxy" : "ROrbEvBkPt_onVerified_proxy");
+    if (bkptCallback(this, ops, rq)) return;
+    DBK_LOG("ROrbEvBkPt::invoke: unhandled transTy: %d", int(rq.code()));
+    endPoint()->replyNotImplemented(rq);
+}
+
 RSrcBkPt::RSrcBkPt(RProc* p, IDbkSrcBkPtClntOps* o) : RStub(p, RO_SRCBKPTCLNT, RO_SRCBKPT), ops(o) {
     if (ops) ops->AddRef();
 }
@@ -701,6 +745,7 @@ void RProc::DbkRelease() {
     for (RStub* b : bkpts) b->drop();
     bkpts.clear();
     xev = nullptr;
+    orb = nullptr;
     dropEvaluators(false);
     while (ListLink* l = threads.first()) {
         auto* t = static_cast<RThread*>(l);
@@ -856,6 +901,7 @@ HRESULT RProc::delBkPt(IInterface* bp) {
     RStub* b = *it;
     bkpts.erase(it);  // first: callbacks served during the wait may look at the list
     if (b == xev) xev = nullptr;
+    if (b == orb) orb = nullptr;
     RCall c(RO_PROC, RT_PROC_DELBKPT, serverId, 48, 48);
     c.word(44, b->serverId);
     c.send(tp());
@@ -977,9 +1023,26 @@ HRESULT RProc::setXEvBkPt(IDbkBkPtClntOps* ops, IDbkXEvBkPt** bp) {
     *bp = xev;
     return 0;
 }
-HRESULT RProc::setOrbEvBkPt(IDbkBkPtClntOps*, IDbkOrbEvBkPt** bp) {
+HRESULT RProc::setOrbEvBkPt(IDbkBkPtClntOps* ops, IDbkOrbEvBkPt** bp) {
+    // One per process: the first call makes it, every later one sends nothing.
     *bp = nullptr;
-    return platform::E_NOTIMPL;
+    if (!orb) {
+        if (!clnt) return platform::E_FAIL;
+        auto* b = new ROrbEvBkPt(this, ops);
+        bkpts.push_back(b);  // the kernel's reference
+        RCall c(RO_PROC, RT_PROC_SETORBEVBKPT, serverId, 48, 52);
+        c.word(44, b->objId());
+        if (!c.send(tp()) || c.reply.fixedSize() < 52 || c.out(44) == uint32_t(-1)) {
+            bkpts.erase(std::remove(bkpts.begin(), bkpts.end(), static_cast<RStub*>(b)), bkpts.end());
+            b->Release();
+            return c.got() && c.res() ? c.res() : platform::E_FAIL;
+        }
+        b->serverId = c.out(44);
+        orb = b;
+    }
+    orb->AddRef();  // the IDE's reference
+    *bp = orb;
+    return 0;
 }
 HRESULT RProc::getNextEvent(DbkLogEvent* ev, uint32_t* got) {
     // The server keeps the event log; its record comes whole in the fixed part.

@@ -346,6 +346,27 @@ public:
     IDbkBkPtClntOps* ops;
 };
 
+// The process's one ORB event breakpoint on the server (receiver kind 20).
+class ROrbEvBkPt : public IDbkOrbEvBkPt, public DbkCom, public RStub {
+public:
+    ROrbEvBkPt(RProc* proc, IDbkBkPtClntOps* ops);
+    ~ROrbEvBkPt() override;
+    DBK_COM_FORWARD
+    HRESULT getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) override;
+    HRESULT setOpt(uint32_t bits, DbkRc* rc) override;
+    HRESULT setEnable(uint32_t enable, DbkRc* rc) override;
+    HRESULT isVerified(uint32_t* verified) override;
+    HRESULT isInvalid(uint32_t* invalid) override;
+    // The 40-byte occurrence record.
+    HRESULT occurInfo(void* record, DbkRc* rc) override;
+    IInterface* findInterface(const Guid& iid) override;
+    void invoke(RPacket& rq) override;
+    IInterface* face() override { return static_cast<IDbkOrbEvBkPt*>(this); }
+    void drop() override { Release(); }
+
+    IDbkBkPtClntOps* ops;
+};
+
 // A remote source breakpoint: the server asks the IDE for its file and line
 // through it (getFn, getLn) and reports its binding and its hits.
 class RSrcBkPt : public IDbkSrcBkPt, public DbkCom, public RStub {
@@ -435,6 +456,7 @@ public:
     std::unique_ptr<ProcClntProxy> receiver;
     std::vector<RStub*> bkpts;  // one kernel reference each
     RXEvBkPt* xev = nullptr;    // the exception-event breakpoint, one of bkpts
+    ROrbEvBkPt* orb = nullptr;  // the ORB event breakpoint, one of bkpts
     std::vector<REvaluator*> evaluators;  // one kernel reference each
     RDisasm* cursor = nullptr;  // the process's disassembler proxy, made on first use
     std::vector<RLinkUnit*> looseUnits;    // asked for by id, no evaluator reported them

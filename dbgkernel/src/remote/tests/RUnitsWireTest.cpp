@@ -117,3 +117,99 @@ TEST(RemoteUnitsWire, DeltasBeforeTheProcessIdThenIdsOnFirstUse) {
     s->Release();
     srv.join();
 }
+
+// The ORB event breakpoint (the server's kernel has one on its ORB
+// processes): made once per process, its binding and its hits reported to
+// the IDE through the breakpoint, its occurrence record read word by word.
+TEST(RemoteUnitsWire, OrbEventBreakpointOnePerProcess) {
+    Peer peer;
+    std::vector<uint32_t> codes, deleted;
+    std::thread srv([&] {
+        peer.accept();
+        uint32_t bpClnt = 0;
+        for (;;) {
+            RPacket rq = peer.next();
+            if (rq.empty()) return;
+            codes.push_back(rq.code());
+            RPacket r;
+            switch (rq.code()) {
+            case RT_SESSION_START: r = RPacket::replyTo(rq, 48); break;
+            case RT_SESSION_CREATEPROCESS: r = RPacket::replyTo(rq, 56); r.setWord(44, 1); break;
+            case RT_SESSION_GETPROC: r = RPacket::replyTo(rq, 56); r.setWord(44, 4); break;
+            case RT_PROC_SETORBEVBKPT:
+                bpClnt = rq.word(44);
+                ask(peer, RO_ORBEVBKPTCLNT, bpClnt, RT_BKPTCLNT_ONVERIFIED, {1, 0}, 2000);
+                r = RPacket::replyTo(rq, 52);
+                r.setWord(44, 12);
+                break;
+            case RT_ORBEVBKPT_GETFLAGS: {
+                // An event while the IDE waits: the IDE decides.
+                RPacket w = ask(peer, RO_ORBEVBKPTCLNT, bpClnt, RT_BKPTCLNT_WHENOCCURS, {0x4711, uint32_t(-1)}, 2001);
+                r = RPacket::replyTo(rq, 60);
+                r.setWord(44, 3);
+                r.setWord(48, w.word(44));  // what the IDE answered, as the options word
+                break;
+            }
+            case RT_ORBEVBKPT_OCCURINFO:
+                r = RPacket::replyTo(rq, 92);
+                for (uint32_t i = 0; i < 10; ++i) r.setWord(44 + 4 * i, 100 + i);
+                break;
+            case RT_PROC_DELBKPT:
+                deleted.push_back(rq.word(44));
+                r = RPacket::replyTo(rq, 48);
+                break;
+            default: r = RPacket::replyTo(rq, 52); break;
+            }
+            peer.write(r);
+            if (rq.code() == RT_SESSION_DESTRUCT) return;
+        }
+    });
+    dbktest::IdeDouble ide;
+    auto* s = new IDbk;
+    s->start(&ide.session);
+    DbkHostId_t host = 0;
+    DbkRc rc;
+    s->connectToHost(("127.0.0.1:" + std::to_string(peer.listener->Port())).c_str(), "ide", &host, &rc);
+    ASSERT_TRUE(rc.isOk());
+    DbkProcId_t id = 0;
+    s->createProcess(&id, &ide.proc, host, "/remote/orbserver", "", nullptr, nullptr, &rc);
+    IDbkProc* p = nullptr;
+    s->getProc(id, &p, &rc);
+    ASSERT_NE(p, nullptr);
+
+    IDbkOrbEvBkPt* bp = nullptr;
+    EXPECT_EQ(p->setOrbEvBkPt(&ide.bkpt, &bp), 0);
+    ASSERT_NE(bp, nullptr);
+    EXPECT_TRUE(ide.log.has("onVerified(1,0)"));
+    const size_t sent = codes.size();
+    IDbkOrbEvBkPt* again = nullptr;
+    EXPECT_EQ(p->setOrbEvBkPt(&ide.bkpt, &again), 0);
+    EXPECT_EQ(again, bp);
+    EXPECT_EQ(codes.size(), sent);  // nothing sent for the second
+    again->Release();
+
+    uint32_t flags = 0, options = 9;
+    bp->getFlags(&flags, &options, &rc);
+    EXPECT_EQ(flags, 3u);
+    EXPECT_TRUE(ide.log.has("whenOccurs(0x4711)"));
+    EXPECT_EQ(options, 1u);  // the IDE's stop answer went back
+    uint32_t record[10] = {};
+    bp->occurInfo(record, &rc);
+    EXPECT_EQ(record[0], 100u);
+    EXPECT_EQ(record[9], 109u);
+    EXPECT_EQ(p->delBkPt(bp), 0);
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0], 12u);  // by its server id
+    bp->Release();
+    // A new one after the delete is a new breakpoint on the server.
+    IDbkOrbEvBkPt* fresh = nullptr;
+    p->setOrbEvBkPt(&ide.bkpt, &fresh);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(codes.size(), sent);
+    p->delBkPt(fresh);
+    fresh->Release();
+    p->Release();
+    s->destruct(&rc);
+    s->Release();
+    srv.join();
+}
