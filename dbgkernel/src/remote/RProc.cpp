@@ -29,7 +29,8 @@ bool RTContext::fetch() {
     if (haveRegs) return true;
     RPacket rq = RPacket::request(RO_TCONTEXT, RT_TCONTEXT_REGS, serverId, 44);
     RPacket reply = RPacket::replyTo(rq, 52);
-    if (!rthread_->rproc->send(rq, reply) || reply.word(48) != 0) return false;
+    RPacketTransp* t = rthread_->tp();
+    if (!t || !t->send(rq, reply) || reply.fixedSize() < 52 || reply.word(48) != 0) return false;
     size_t len = 0;
     const uint8_t* rec = reply.buf(44, len);
     if (!rec || len < sizeof regs_) return false;
@@ -64,11 +65,14 @@ RThread::RThread(RProc* p, uint32_t sid, uint32_t stid, uint32_t contextId)
     receiver = std::make_unique<ThreadClntProxy>(p->clnt, this);
 }
 
+RPacketTransp* RThread::tp() { return released_ ? nullptr : rproc->tp(); }
+
 RThread::~RThread() {
     if (ctx_) ctx_->Release();
 }
 
 void RThread::DbkRelease() {
+    released_ = true;  // the process lets it go; an IDE's reference answers E_FAIL
     receiver.reset();
     for (RInspect* in : inspectors) in->thread = nullptr;  // answers E_FAIL from now on
     inspectors.clear();
@@ -77,7 +81,7 @@ void RThread::DbkRelease() {
 
 HRESULT RThread::outWord(uint32_t code, uint32_t* out) {
     RCall c(RO_THREAD, code, serverId, 44, 52);
-    c.send(rproc->tp());
+    c.send(tp());
     *out = c.out(44);
     return c.res();
 }
@@ -89,7 +93,7 @@ HRESULT RThread::step(uint32_t code, uint32_t fixed, uint32_t arg, DbkRc* rc) {
     ctx_->invalidate();
     RCall c(RO_THREAD, code, serverId, fixed, 52);
     if (fixed > 44) c.word(44, arg);
-    c.send(rproc->tp());
+    c.send(tp());
     rc->w = c.rc(44);
     return c.res();
 }
@@ -111,7 +115,7 @@ HRESULT RThread::evaluate(const char* expr, char* buf, uint32_t size, uint32_t* 
     RCall c(RO_THREAD, RT_THREAD_EVALUATE, serverId, 72, 72);
     c.text(44, expr).word(48, size).word(52, value).word(56, f).word(60, l).word(64, s).word(68, value2);
     ctx_->invalidate();  // a call into the program moves the thread
-    c.send(rproc->tp());
+    c.send(tp());
     c.str(44, buf, size);
     if (result) *result = c.out(48);
     if (out1) *out1 = c.out(52);
@@ -124,7 +128,7 @@ HRESULT RThread::evaluate(const char* expr, char* buf, uint32_t size, uint32_t* 
 HRESULT RThread::modify(const char* expr, char* buf, uint32_t size, uint32_t* result, DbkRc* rc) {
     RCall c(RO_THREAD, RT_THREAD_MODIFY, serverId, 52, 60);
     c.text(44, expr).word(48, size);
-    c.send(rproc->tp());
+    c.send(tp());
     c.str(44, buf, size);
     if (result) *result = c.out(48);
     rc->w = c.rc(52);
@@ -134,7 +138,7 @@ HRESULT RThread::modify(const char* expr, char* buf, uint32_t size, uint32_t* re
 HRESULT RThread::evalCondition(const char* cond, const char* text2, uint32_t value, uint32_t* result, DbkRc* rc) {
     RCall c(RO_THREAD, RT_THREAD_EVALCONDITION, serverId, 56, 56);
     c.text(44, cond).text(48, text2).word(52, value);
-    c.send(rproc->tp());
+    c.send(tp());
     if (result) *result = c.out(44);
     rc->w = c.rc(48);
     return c.res();
@@ -142,7 +146,7 @@ HRESULT RThread::evalCondition(const char* cond, const char* text2, uint32_t val
 
 HRESULT RThread::faultString(const char** text) {
     RCall c(RO_THREAD, RT_THREAD_FAULTSTRING, serverId, 44, 52);
-    c.send(rproc->tp());
+    c.send(tp());
     faultText_ = c.str(44);  // kept: the reply goes when this call returns
     if (text) *text = faultText_.c_str();
     return c.res();
@@ -150,7 +154,7 @@ HRESULT RThread::faultString(const char** text) {
 
 HRESULT RThread::getCallCount(uint32_t* count) {
     RCall c(RO_THREAD, RT_THREAD_GETCALLCOUNT, serverId, 44, 52);
-    c.send(rproc->tp());
+    c.send(tp());
     *count = c.out(44);
     return c.res();
 }
@@ -158,7 +162,7 @@ HRESULT RThread::getCallCount(uint32_t* count) {
 HRESULT RThread::getCallHeader(uint32_t frame, char* buf, uint32_t size) {
     RCall c(RO_THREAD, RT_THREAD_GETCALLHEADER, serverId, 52, 52);
     c.words({frame, size});
-    c.send(rproc->tp());
+    c.send(tp());
     c.str(44, buf, size);
     return c.res();
 }
@@ -167,7 +171,7 @@ HRESULT RThread::getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcE
     // Each address travels as three words (offset first), the code position as its three words.
     RCall c(RO_THREAD, RT_THREAD_GETCALLPOS, serverId, 48, 88);
     c.word(44, frame);
-    c.send(rproc->tp());
+    c.send(tp());
     if (funcStart) *funcStart = c.out(44);
     if (funcEnd) *funcEnd = c.out(56);
     if (value) *value = c.out(68);
@@ -177,7 +181,7 @@ HRESULT RThread::getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcE
 
 IThread* RThread::interp(uint32_t code) {
     RCall c(RO_THREAD, code, serverId, 44, 52);
-    c.send(rproc->tp());
+    c.send(tp());
     return c.got() && c.res() == 0 ? rproc->findByServerId(c.out(44)) : nullptr;
 }
 
@@ -211,7 +215,7 @@ HRESULT RThread::newInsp(const char* expr, const CodePos* pos, uint32_t value, I
     c.text(44, expr);
     c.rq.push(48, pos, pos ? 1 : 0, sizeof(CodePos));
     c.word(52, value);
-    c.send(rproc->tp());
+    c.send(tp());
     return madeInsp(c, insp);
 }
 
@@ -223,7 +227,7 @@ HRESULT RThread::subInsp(IDbkInspect* parent, uint32_t v1, uint32_t v2, IDbkInsp
     }
     RCall c(RO_THREAD, RT_THREAD_SUBINSP, serverId, 56, 52);
     c.words({(*it)->serverId, v1, v2});
-    c.send(rproc->tp());
+    c.send(tp());
     return madeInsp(c, insp);
 }
 
@@ -231,7 +235,7 @@ HRESULT RThread::newInspLocals(const CodePos* pos, uint32_t value, IDbkInspect**
     RCall c(RO_THREAD, RT_THREAD_NEWINSPLOCALS, serverId, 52, 52);
     c.rq.push(44, pos, pos ? 1 : 0, sizeof(CodePos));
     c.word(48, value);
-    c.send(rproc->tp());
+    c.send(tp());
     return madeInsp(c, insp);
 }
 
@@ -242,7 +246,7 @@ HRESULT RThread::delInsp(IDbkInspect* insp) {
     inspectors.erase(it);
     RCall c(RO_THREAD, RT_THREAD_DELINSP, serverId, 48, 48);
     c.word(44, in->serverId);
-    c.send(rproc->tp());
+    c.send(tp());
     in->thread = nullptr;
     in->Release();  // the IDE's reference
     return c.res();
@@ -278,7 +282,7 @@ const char* RInspect::keep(uint32_t code, uint32_t n, uint32_t k, std::string s)
 }
 
 namespace {
-RPacketTransp* inspTp(RThread* t) { return t ? t->rproc->tp() : nullptr; }
+RPacketTransp* inspTp(RThread* t) { return t ? t->tp() : nullptr; }
 }  // namespace
 
 HRESULT RInspect::word(uint32_t code, uint32_t* out) {
@@ -449,7 +453,7 @@ HRESULT RStub::call(uint32_t code, std::initializer_list<uint32_t> in, uint32_t 
                     std::initializer_list<uint32_t*> out, DbkRc* rc) {
     RCall c(serverKind, code, serverId, 44 + 4 * uint32_t(in.size()), replySize);
     c.words(in);
-    c.send(proc->tp());
+    c.send(proc ? proc->tp() : nullptr);
     uint32_t off = 44;
     for (uint32_t* o : out) {
         if (o) *o = c.out(off);
@@ -492,7 +496,7 @@ bool bkptCallback(RStub* b, IDbkBkPtClntOps* ops, RPacket& rq) {
     switch (rq.code()) {
     case RT_BKPTCLNT_WHENOCCURS: {
         uint32_t stop = 1;
-        RThread* t = b->proc->findByServerId(rq.word(48));
+        RThread* t = b->proc ? b->proc->findByServerId(rq.word(48)) : nullptr;
         if (!t) DBK_ASSERT_TEXT("( rThread )");
         uint32_t ret = ops ? uint32_t(ops->whenOccurs(rq.word(44), t, &stop)) : 0;
         replyWords(ep, rq, {stop, ret});
@@ -543,7 +547,7 @@ HRESULT RXEvBkPt::occurInfo(IDbkThread* thread, void* record, DbkRc* rc) {
     auto* t = dynamic_cast<RThread*>(thread);
     RCall c(RO_XEVBKPT, RT_XEVBKPT_OCCURINFO, serverId, 48, 56);
     c.word(44, t ? t->serverId : uint32_t(-1));
-    c.send(proc->tp());
+    c.send(proc ? proc->tp() : nullptr);
     size_t len = 0;
     const uint8_t* data = c.out(44) ? c.reply.buf(44, len) : nullptr;
     if (record && data) std::memcpy(record, data, std::min<size_t>(len, kXEvRecord));
@@ -583,7 +587,7 @@ HRESULT ROrbEvBkPt::isInvalid(uint32_t* v) { return call(RT_ORBEVBKPT_ISINVALID,
 HRESULT ROrbEvBkPt::occurInfo(void* record, DbkRc* rc) {
     // The record lies word by word in the fixed part.
     RCall c(RO_ORBEVBKPT, RT_ORBEVBKPT_OCCURINFO, serverId, 44, 92);
-    c.send(proc->tp());
+    c.send(proc ? proc->tp() : nullptr);
     if (record) {
         uint32_t words[10];
         for (uint32_t i = 0; i < 10; ++i) words[i] = c.out(44 + 4 * i);
@@ -629,7 +633,7 @@ HRESULT RSrcBkPt::getLocs(uint32_t* addrs, int32_t capacity, int32_t* count) {
     const uint32_t cap = capacity > 0 ? std::min<uint32_t>(uint32_t(capacity), 1u << 16) : 0;
     RCall c(RO_SRCBKPT, RT_SRCBKPT_GETLOCS, serverId, 48, 60);
     c.word(44, addrs ? cap : 0);
-    c.send(proc->tp());
+    c.send(proc ? proc->tp() : nullptr);
     // Never more than the caller's room, nor than the reply's array holds.
     const uint32_t copied = c.array(48, addrs, addrs ? cap : 0);
     *count = int32_t(std::min<uint32_t>(c.out(52), copied));
@@ -641,7 +645,7 @@ void RSrcBkPt::invoke(RPacket& rq) {
     switch (rq.code()) {
     case RT_SRCBKPTCLNT_WHENOCCURS: {
         uint32_t stop = 1;
-        RThread* t = proc->findByServerId(rq.word(48));
+        RThread* t = proc ? proc->findByServerId(rq.word(48)) : nullptr;
         if (!t) DBK_ASSERT_TEXT("( rThread )");
         uint32_t ret = ops ? uint32_t(ops->whenOccurs(rq.word(44), t, &stop)) : 0;
         replyWords(ep, rq, {stop, ret});
@@ -742,7 +746,10 @@ void RProc::DbkRelease() {
         auto& l = clnt->sessionProxy()->procs;
         l.erase(std::remove(l.begin(), l.end(), static_cast<RRemoteProc*>(this)), l.end());
     }
-    for (RStub* b : bkpts) b->drop();
+    for (RStub* b : bkpts) {
+        b->proc = nullptr;  // an IDE's reference answers E_FAIL from now on
+        b->drop();
+    }
     bkpts.clear();
     xev = nullptr;
     orb = nullptr;

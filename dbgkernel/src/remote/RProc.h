@@ -137,6 +137,8 @@ public:
     uint32_t serverId;
     uint32_t serverTid;  // the server kernel's thread id
     std::vector<RInspect*> inspectors;  // the IDE holds them (delInsp gives them back)
+    // The connection while the process holds the thread, else none.
+    RPacketTransp* tp();
     std::unique_ptr<ThreadClntProxy> receiver;
 
 private:
@@ -149,6 +151,7 @@ private:
     IThread* interp(uint32_t code);
     RTContext* ctx_;
     std::string faultText_;
+    bool released_ = false;
 };
 
 class REvaluator;

@@ -42,7 +42,7 @@ IInterface* RLinkUnit::findInterface(const Guid& iid) {
     return DbkCom::findInterface(iid);
 }
 
-RPacketTransp* RLinkUnit::tp() { return knowServerId() ? proc->tp() : nullptr; }
+RPacketTransp* RLinkUnit::tp() { return proc && knowServerId() ? proc->tp() : nullptr; }
 
 RCall RLinkUnit::call(uint32_t code, uint32_t fixed, uint32_t replyFixed) {
     knowServerId();  // first: the request names the server's object
@@ -258,7 +258,7 @@ HRESULT REvaluator::getLinkUnitIds(uint32_t* ids, uint32_t len, uint32_t* count)
     const uint32_t cap = ids ? std::min<uint32_t>(len, 1u << 16) : 0;
     RCall c(RO_EVALUATOR, RT_EVALUATOR_GETLINKUNITIDS, serverId, 48, 60);
     c.word(44, cap);
-    c.send(proc->tp());
+    c.send(proc ? proc->tp() : nullptr);
     c.array(48, ids, cap);  // never more than the caller's room
     *count = c.out(52);
     return c.res();
@@ -269,7 +269,7 @@ HRESULT REvaluator::isClassDerived(uint32_t first, uint32_t second, uint32_t* re
     if (!knowServerId()) return platform::E_FAIL;
     RCall c(RO_EVALUATOR, RT_EVALUATOR_ISCLASSDERIVED, serverId, 52, 52);
     c.words({first, second});
-    c.send(proc->tp());
+    c.send(proc ? proc->tp() : nullptr);
     *result = c.out(44);
     return c.res();
 }

@@ -204,9 +204,16 @@ TEST(RemoteSource, NativeLineBreakpointLocalsSymbolsAndTheChangedOutput) {
     t->run(&rc);
     EXPECT_TRUE(rc.isOk() || rc.isPending()) << rc.code();
     ASSERT_TRUE(r.waitFor("ntfyProcObjectDeleted"));
+    // Faces the IDE still holds answer errors once their process has gone.
+    p->Release();
+    uint32_t after = 9;
+    EXPECT_EQ(t->getCallCount(&after), platform::E_FAIL);
+    EXPECT_EQ(after, 0u);
+    DbkRegs* gone = nullptr;
+    EXPECT_EQ(ctx->regs(&gone), platform::E_FAIL);
+    EXPECT_EQ(gone, nullptr);
     ctx->Release();
     t->Release();
-    p->Release();
     const std::string out = r.finish();
     EXPECT_NE(out.find("r=1192 x=120"), std::string::npos) << out;
 }
