@@ -5,6 +5,7 @@
 // error it is.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -17,15 +18,22 @@ using namespace dbk::remote;
 
 namespace {
 
-// A request of the peer's with its words from offset 44; answers the client's reply.
+// A request of the peer's with its words from offset 44; answers the
+// client's reply. Requests the client sends meanwhile go to serve, whose
+// replies are written back (none given: nothing is expected).
 RPacket ask(Peer& peer, uint32_t kind, uint32_t id, uint32_t code, std::vector<uint32_t> words, uint32_t seq,
-            const char* text = nullptr) {
+            const char* text = nullptr, const std::function<RPacket(RPacket&)>& serve = nullptr) {
     RPacket rq = RPacket::request(kind, code, id, 44 + 4 * uint32_t(words.size()));
     for (size_t i = 0; i < words.size(); ++i) rq.setWord(44 + 4 * uint32_t(i), words[i]);
     if (text) rq.pushString(44, text);
     rq.setSeq(seq);
     peer.write(rq);
-    return peer.next();
+    for (;;) {
+        RPacket m = peer.next();
+        if (m.empty() || !m.isRequest() || !serve) return m;
+        RPacket r = serve(m);
+        peer.write(r);
+    }
 }
 
 }  // namespace
@@ -208,6 +216,133 @@ TEST(RemoteUnitsWire, OrbEventBreakpointOnePerProcess) {
     EXPECT_NE(codes.size(), sent);
     p->delBkPt(fresh);
     fresh->Release();
+    p->Release();
+    s->destruct(&rc);
+    s->Release();
+    srv.join();
+}
+
+// A thread's requests laid out as the message tables say, checked by a peer
+// of ours: the thread reported during a run (two requests for its ids
+// first), then evaluate, modify and getCallPos with every field at its offset.
+TEST(RemoteUnitsWire, ThreadRequestsAtTheirOffsets) {
+    Peer peer;
+    RPacket evalRq, modifyRq;
+    std::vector<uint32_t> order;
+    uint32_t procClnt = 0;
+    std::function<RPacket(RPacket&)> serve = [&](RPacket& rq) {
+        order.push_back(rq.code());
+        RPacket r;
+        switch (rq.code()) {
+        case RT_SESSION_START: r = RPacket::replyTo(rq, 48); break;
+        case RT_SESSION_CREATEPROCESS:
+            procClnt = rq.word(44);
+            r = RPacket::replyTo(rq, 56);
+            r.setWord(44, 1);
+            break;
+        case RT_SESSION_GETPROC: r = RPacket::replyTo(rq, 56); r.setWord(44, 4); break;
+        case RT_PROC_RUN: {
+            RPacket t = ask(peer, RO_PROCCLNT, procClnt, RT_PROCCLNT_NTFYNEWTHREAD, {5}, 3000, nullptr, serve);
+            order.push_back(t.word(44) ? 1 : 0);
+            r = RPacket::replyTo(rq, 52);
+            break;
+        }
+        case RT_PROC_GETTHREAD: r = RPacket::replyTo(rq, 52); r.setWord(44, 20); break;
+        case RT_THREAD_GETCONTEXT: r = RPacket::replyTo(rq, 52); r.setWord(44, 21); break;
+        case RT_THREAD_EVALUATE:
+            evalRq = rq;
+            r = RPacket::replyTo(rq, 72);
+            r.pushString(44, "a long answer");
+            for (uint32_t i = 0; i < 5; ++i) r.setWord(48 + 4 * i, 200 + i);
+            break;
+        case RT_THREAD_MODIFY:
+            modifyRq = rq;
+            r = RPacket::replyTo(rq, 60);
+            r.pushString(44, "5");
+            r.setWord(48, 1);
+            break;
+        case RT_THREAD_GETCALLPOS:
+            r = RPacket::replyTo(rq, 88);
+            r.setWord(44, 0x1000);
+            r.setWord(56, 0x1040);
+            r.setWord(68, 7);
+            r.setWord(72, 3);
+            r.setWord(76, 12);
+            r.setWord(80, 1);
+            break;
+        default: r = RPacket::replyTo(rq, 52); break;
+        }
+        return r;
+    };
+    std::thread srv([&] {
+        peer.accept();
+        for (;;) {
+            RPacket rq = peer.next();
+            if (rq.empty()) return;
+            RPacket r = serve(rq);
+            peer.write(r);
+            if (rq.code() == RT_SESSION_DESTRUCT) return;
+        }
+    });
+    dbktest::IdeDouble ide;
+    auto* s = new IDbk;
+    s->start(&ide.session);
+    DbkHostId_t host = 0;
+    DbkRc rc;
+    s->connectToHost(("127.0.0.1:" + std::to_string(peer.listener->Port())).c_str(), "ide", &host, &rc);
+    ASSERT_TRUE(rc.isOk());
+    DbkProcId_t id = 0;
+    s->createProcess(&id, &ide.proc, host, "/remote/prog", "", nullptr, nullptr, &rc);
+    IDbkProc* p = nullptr;
+    s->getProc(id, &p, &rc);
+    ASSERT_NE(p, nullptr);
+    p->run(&rc);
+    ASSERT_EQ(ide.log.count("ntfyNewThread("), 1u);
+    // The thread's and its context's ids were asked for before the IDE heard of it.
+    const std::vector<uint32_t> expected = {RT_SESSION_START, RT_SESSION_CREATEPROCESS, RT_SESSION_GETPROC, RT_PROC_RUN,
+                                            RT_PROC_GETTHREAD, RT_THREAD_GETCONTEXT, 1};
+    EXPECT_EQ(order, expected);
+    IDbkThread* t = nullptr;
+    DbkThreadId_t tids[2] = {};
+    uint32_t n = 0;
+    p->getThreadIds(tids, 2, &n, &rc);
+    ASSERT_EQ(n, 1u);
+    p->getThread(tids[0], &t);
+    ASSERT_NE(t, nullptr);
+
+    char buf[7] = {};
+    uint32_t result = 0, o1 = 0, o2 = 0, o3 = 0;
+    t->evaluate("x+1", buf, sizeof buf, &result, 7, 1, 2, 3, 9, &o1, &o2, &o3, &rc);
+    ASSERT_FALSE(evalRq.empty());
+    EXPECT_EQ(evalRq.fixedSize(), 72u);
+    EXPECT_EQ(evalRq.objId(), 20u);
+    EXPECT_STREQ(evalRq.str(44), "x+1");
+    const uint32_t in[] = {sizeof buf, 7, 1, 2, 3, 9};
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(evalRq.word(48 + 4 * i), in[i]) << "offset " << 48 + 4 * i;
+    EXPECT_STREQ(buf, "a long");  // cut to the caller's buffer
+    EXPECT_EQ(result, 200u);
+    EXPECT_EQ(o1, 201u);
+    EXPECT_EQ(o3, 203u);
+    EXPECT_EQ(rc.w, 204u);
+
+    char mbuf[16] = {};
+    t->modify("x = 5", mbuf, sizeof mbuf, &result, &rc);
+    EXPECT_EQ(modifyRq.fixedSize(), 52u);
+    EXPECT_STREQ(modifyRq.str(44), "x = 5");
+    EXPECT_EQ(modifyRq.word(48), sizeof mbuf);
+    EXPECT_STREQ(mbuf, "5");
+    EXPECT_EQ(result, 1u);
+
+    uint32_t start = 0, end = 0, value = 0;
+    CodePos pos;
+    t->getCallPos(2, &start, &end, &value, &pos);
+    EXPECT_EQ(start, 0x1000u);
+    EXPECT_EQ(end, 0x1040u);
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(pos.f, 3u);
+    EXPECT_EQ(pos.l, 12u);
+    EXPECT_EQ(pos.s, 1u);
+    t->Release();
     p->Release();
     s->destruct(&rc);
     s->Release();
