@@ -1154,20 +1154,19 @@ void ProcClntProxy::invoke(RPacket& rq) {
     switch (rq.code()) {
     case RT_PROCCLNT_NTFYNEWTHREAD: {
         uint32_t stid = rq.word(44);
-        // The thread's and its context's object ids on the server.
-        RPacket gt = RPacket::request(RO_PROC, RT_PROC_GETTHREAD, proc_->serverId, 48);
-        gt.setWord(44, stid);
-        RPacket gtr = RPacket::replyTo(gt, 52);
-        bool ok = ep->transport().send(gt, gtr) && gtr.word(48) == 0;
-        uint32_t sid = gtr.word(44);
-        RPacket gc = RPacket::request(RO_THREAD, RT_THREAD_GETCONTEXT, sid, 44);
-        RPacket gcr = RPacket::replyTo(gc, 52);
-        ok = ok && ep->transport().send(gc, gcr) && gcr.word(48) == 0;
+        // The thread's and its context's object ids on the server (a short
+        // answer, or a process whose own id is not known yet, gives none).
+        RCall gt(RO_PROC, RT_PROC_GETTHREAD, proc_->serverId, 48, 52);
+        gt.word(44, stid);
+        bool ok = proc_->serverId != uint32_t(-1) && gt.send(&ep->transport()) && gt.res() == 0;
+        const uint32_t sid = gt.out(44);
+        RCall gc(RO_THREAD, RT_THREAD_GETCONTEXT, sid, 44, 52);
+        ok = ok && gc.send(&ep->transport()) && gc.res() == 0;
         if (!ok) {
             reply2(0, uint32_t(platform::E_FAIL));
             return;
         }
-        auto* t = new RThread(proc_, sid, stid, gcr.word(44));
+        auto* t = new RThread(proc_, sid, stid, gc.out(44));
         proc_->addThread(t);
         IDbkThreadClntOps* tops = nullptr;
         uint32_t ret = ops ? uint32_t(ops->ntfyNewThread(t->dbkThreadId_, &tops)) : 0;
