@@ -244,10 +244,21 @@ TEST(RemoteUnitsWire, ThreadRequestsAtTheirOffsets) {
         case RT_PROC_RUN: {
             RPacket t = ask(peer, RO_PROCCLNT, procClnt, RT_PROCCLNT_NTFYNEWTHREAD, {5}, 3000, nullptr, serve);
             order.push_back(t.word(44) ? 1 : 0);
+            // A thread whose id the server does not answer is refused, not made.
+            RPacket u = ask(peer, RO_PROCCLNT, procClnt, RT_PROCCLNT_NTFYNEWTHREAD, {6}, 3001, nullptr, serve);
+            order.push_back(u.word(44) == 0 && u.word(48) == uint32_t(platform::E_FAIL) ? 2 : 0);
             r = RPacket::replyTo(rq, 52);
             break;
         }
-        case RT_PROC_GETTHREAD: r = RPacket::replyTo(rq, 52); r.setWord(44, 20); break;
+        case RT_PROC_GETTHREAD:
+            if (rq.word(44) == 6) {
+                r = RPacket::replyTo(rq, 48);
+                r.setWord(44, uint32_t(platform::E_NOTIMPL));
+            } else {
+                r = RPacket::replyTo(rq, 52);
+                r.setWord(44, 20);
+            }
+            break;
         case RT_THREAD_GETCONTEXT: r = RPacket::replyTo(rq, 52); r.setWord(44, 21); break;
         case RT_THREAD_EVALUATE:
             evalRq = rq;
@@ -300,7 +311,7 @@ TEST(RemoteUnitsWire, ThreadRequestsAtTheirOffsets) {
     ASSERT_EQ(ide.log.count("ntfyNewThread("), 1u);
     // The thread's and its context's ids were asked for before the IDE heard of it.
     const std::vector<uint32_t> expected = {RT_SESSION_START, RT_SESSION_CREATEPROCESS, RT_SESSION_GETPROC, RT_PROC_RUN,
-                                            RT_PROC_GETTHREAD, RT_THREAD_GETCONTEXT, 1};
+                                            RT_PROC_GETTHREAD, RT_THREAD_GETCONTEXT, 1, RT_PROC_GETTHREAD, 2};
     EXPECT_EQ(order, expected);
     IDbkThread* t = nullptr;
     DbkThreadId_t tids[2] = {};
