@@ -240,7 +240,17 @@ HRESULT IDbk::attachProcess(DbkProcId_t* id, IDbkProcClntOps* ops, DbkHostId_t h
     DBK_LOG("IDbk::attachProcess(%d)", int(osPid));
     *id = 0;
     if (host != 0) {
-        *rc = DbkRc::error(DBKERR_REMOTE_HOST);
+        remote::RDbgClnt* c = remoteHosts ? remoteHosts->find(host) : nullptr;
+        if (!c) {
+            *rc = DbkRc::error(DBKERR_REMOTE_HOST);
+            return 0;
+        }
+        const DbkProcId_t pid = ++procIdCounter;
+        IProc* proc = remote::RProc::attach(this, c, pid, ops, osPid, rc);
+        if (!proc) return 0;
+        proc->hostId = host;
+        procs.append(proc);
+        *id = pid;
         return 0;
     }
     const DbkProcId_t pid = ++procIdCounter;

@@ -7,16 +7,13 @@
 
 #include "DbkTrace.h"
 #include "IDbk.h"
+#include "RCall.h"
 
 namespace dbk::remote {
 
 namespace {
 
-constexpr uint32_t kNoAnswer = DbkRc::error(DBKERR_REMOTE_CONNECT).w;
-
-// Replies that did not come read as the broken-connection result.
-uint32_t resultOf(bool got, const RPacket& reply, uint32_t off) { return got ? reply.word(off) : kNoAnswer; }
-
+// Operations no message carries: a clear error.
 HRESULT notHere(DbkRc* rc) {
     if (rc) *rc = DbkRc::error(DBKERR_INVALID);
     return platform::E_NOTIMPL;
@@ -32,7 +29,8 @@ bool RTContext::fetch() {
     if (haveRegs) return true;
     RPacket rq = RPacket::request(RO_TCONTEXT, RT_TCONTEXT_REGS, serverId, 44);
     RPacket reply = RPacket::replyTo(rq, 52);
-    if (!rthread_->rproc->send(rq, reply) || reply.word(48) != 0) return false;
+    RPacketTransp* t = rthread_->tp();
+    if (!t || !t->send(rq, reply) || reply.fixedSize() < 52 || reply.word(48) != 0) return false;
     size_t len = 0;
     const uint8_t* rec = reply.buf(44, len);
     if (!rec || len < sizeof regs_) return false;
@@ -67,21 +65,25 @@ RThread::RThread(RProc* p, uint32_t sid, uint32_t stid, uint32_t contextId)
     receiver = std::make_unique<ThreadClntProxy>(p->clnt, this);
 }
 
+RPacketTransp* RThread::tp() { return released_ ? nullptr : rproc->tp(); }
+
 RThread::~RThread() {
     if (ctx_) ctx_->Release();
 }
 
 void RThread::DbkRelease() {
+    released_ = true;  // the process lets it go; an IDE's reference answers E_FAIL
     receiver.reset();
+    for (RInspect* in : inspectors) in->thread = nullptr;  // answers E_FAIL from now on
+    inspectors.clear();
     IThread::DbkRelease();
 }
 
 HRESULT RThread::outWord(uint32_t code, uint32_t* out) {
-    RPacket rq = RPacket::request(RO_THREAD, code, serverId, 44);
-    RPacket reply = RPacket::replyTo(rq, 52);
-    bool got = rproc->send(rq, reply);
-    *out = reply.word(44);
-    return got ? HRESULT(reply.word(48)) : platform::E_FAIL;
+    RCall c(RO_THREAD, code, serverId, 44, 52);
+    c.send(tp());
+    *out = c.out(44);
+    return c.res();
 }
 
 HRESULT RThread::threadState(uint32_t* state) { return outWord(RT_THREAD_THREADSTATE, state); }
@@ -89,11 +91,11 @@ HRESULT RThread::whyStoppedMask(uint32_t* mask) { return outWord(RT_THREAD_WHYST
 
 HRESULT RThread::step(uint32_t code, uint32_t fixed, uint32_t arg, DbkRc* rc) {
     ctx_->invalidate();
-    RPacket rq = RPacket::request(RO_THREAD, code, serverId, fixed);
-    if (fixed > 44) rq.setWord(44, arg);
-    RPacket reply = RPacket::replyTo(rq, 52);
-    rc->w = resultOf(rproc->send(rq, reply), reply, 44);
-    return HRESULT(reply.word(48));
+    RCall c(RO_THREAD, code, serverId, fixed, 52);
+    if (fixed > 44) c.word(44, arg);
+    c.send(tp());
+    rc->w = c.rc(44);
+    return c.res();
 }
 
 HRESULT RThread::instrStep(DbkRc* rc) { return step(RT_THREAD_INSTRSTEP, 44, 0, rc); }
@@ -104,27 +106,152 @@ HRESULT RThread::stmtStepOver(uint32_t first, DbkRc* rc) { return step(RT_THREAD
 
 // Not carried over a connection by this kernel.
 HRESULT RThread::threadOsInfo(void*, DbkRc* rc) { return notHere(rc); }
-HRESULT RThread::run(DbkRc* rc) { return notHere(rc); }
-HRESULT RThread::stop(DbkRc* rc) { return notHere(rc); }
-HRESULT RThread::evaluate(const char*, char* buf, uint32_t size, uint32_t*, uint32_t, uint32_t, uint32_t, uint32_t,
-                          uint32_t, uint32_t*, uint32_t*, uint32_t*, DbkRc* rc) {
-    if (buf && size) buf[0] = 0;
-    return notHere(rc);
+// Shaped as the process's run and stop: no inputs, the DbkRc then the result.
+HRESULT RThread::run(DbkRc* rc) { return step(RT_THREAD_RUN, 44, 0, rc); }
+HRESULT RThread::stop(DbkRc* rc) { return step(RT_THREAD_STOP, 44, 0, rc); }
+HRESULT RThread::evaluate(const char* expr, char* buf, uint32_t size, uint32_t* result, uint32_t value, uint32_t f,
+                          uint32_t l, uint32_t s, uint32_t value2, uint32_t* out1, uint32_t* out2, uint32_t* out3,
+                          DbkRc* rc) {
+    RCall c(RO_THREAD, RT_THREAD_EVALUATE, serverId, 72, 72);
+    c.text(44, expr).word(48, size).word(52, value).word(56, f).word(60, l).word(64, s).word(68, value2);
+    ctx_->invalidate();  // a call into the program moves the thread
+    c.send(tp());
+    c.str(44, buf, size);
+    if (result) *result = c.out(48);
+    if (out1) *out1 = c.out(52);
+    if (out2) *out2 = c.out(56);
+    if (out3) *out3 = c.out(60);
+    rc->w = c.rc(64);
+    return c.res();
 }
-HRESULT RThread::modify(const char*, char* buf, uint32_t size, uint32_t*, DbkRc* rc) {
-    if (buf && size) buf[0] = 0;
-    return notHere(rc);
+
+HRESULT RThread::modify(const char* expr, char* buf, uint32_t size, uint32_t* result, DbkRc* rc) {
+    RCall c(RO_THREAD, RT_THREAD_MODIFY, serverId, 52, 60);
+    c.text(44, expr).word(48, size);
+    c.send(tp());
+    c.str(44, buf, size);
+    if (result) *result = c.out(48);
+    rc->w = c.rc(52);
+    return c.res();
 }
-HRESULT RThread::evalCondition(const char*, const char*, uint32_t, uint32_t*, DbkRc* rc) { return notHere(rc); }
-HRESULT RThread::newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** insp) {
+
+HRESULT RThread::evalCondition(const char* cond, const char* text2, uint32_t value, uint32_t* result, DbkRc* rc) {
+    RCall c(RO_THREAD, RT_THREAD_EVALCONDITION, serverId, 56, 56);
+    c.text(44, cond).text(48, text2).word(52, value);
+    c.send(tp());
+    if (result) *result = c.out(44);
+    rc->w = c.rc(48);
+    return c.res();
+}
+
+HRESULT RThread::faultString(const char** text) {
+    RCall c(RO_THREAD, RT_THREAD_FAULTSTRING, serverId, 44, 52);
+    c.send(tp());
+    faultText_ = c.str(44);  // kept: the reply goes when this call returns
+    if (text) *text = faultText_.c_str();
+    return c.res();
+}
+
+HRESULT RThread::getCallCount(uint32_t* count) {
+    RCall c(RO_THREAD, RT_THREAD_GETCALLCOUNT, serverId, 44, 52);
+    c.send(tp());
+    *count = c.out(44);
+    return c.res();
+}
+
+HRESULT RThread::getCallHeader(uint32_t frame, char* buf, uint32_t size) {
+    RCall c(RO_THREAD, RT_THREAD_GETCALLHEADER, serverId, 52, 52);
+    c.words({frame, size});
+    c.send(tp());
+    c.str(44, buf, size);
+    return c.res();
+}
+
+HRESULT RThread::getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcEnd, uint32_t* value, CodePos* pos) {
+    // Each address travels as three words (offset first), the code position as its three words.
+    RCall c(RO_THREAD, RT_THREAD_GETCALLPOS, serverId, 48, 88);
+    c.word(44, frame);
+    c.send(tp());
+    if (funcStart) *funcStart = c.out(44);
+    if (funcEnd) *funcEnd = c.out(56);
+    if (value) *value = c.out(68);
+    if (pos) *pos = CodePos{c.out(72), c.out(76), c.out(80)};
+    return c.res();
+}
+
+IThread* RThread::interp(uint32_t code) {
+    RCall c(RO_THREAD, code, serverId, 44, 52);
+    c.send(tp());
+    return c.got() && c.res() == 0 ? rproc->findByServerId(c.out(44)) : nullptr;
+}
+
+HRESULT RThread::getInterpThread(IDbkThread** thread) {
+    IThread* t = interp(RT_THREAD_GETINTERPTHREAD);
+    if (t) t->AddRef();
+    *thread = t;
+    return 0;
+}
+
+HRESULT RThread::getInterpHostThread(IDbkThread** thread) {
+    IThread* t = interp(RT_THREAD_GETINTERPHOSTTHREAD);
+    if (t) t->AddRef();
+    *thread = t;
+    return 0;
+}
+
+HRESULT RThread::madeInsp(RCall& c, IDbkInspect** insp) {
     *insp = nullptr;
-    return platform::E_NOTIMPL;
+    if (!c.got() || c.res() != 0 || c.out(44) == uint32_t(-1)) return c.got() ? c.res() : platform::E_FAIL;
+    // As with local threads the IDE holds the one reference, which delInsp
+    // gives back; the thread only knows its inspectors.
+    auto* in = new RInspect(this, c.out(44));
+    inspectors.push_back(in);
+    *insp = in;
+    return 0;
 }
-HRESULT RThread::subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** insp) {
-    *insp = nullptr;
-    return platform::E_NOTIMPL;
+
+HRESULT RThread::newInsp(const char* expr, const CodePos* pos, uint32_t value, IDbkInspect** insp) {
+    RCall c(RO_THREAD, RT_THREAD_NEWINSP, serverId, 56, 52);
+    c.text(44, expr);
+    c.rq.push(48, pos, pos ? 1 : 0, sizeof(CodePos));
+    c.word(52, value);
+    c.send(tp());
+    return madeInsp(c, insp);
 }
-HRESULT RThread::delInsp(IDbkInspect*) { return platform::E_NOTIMPL; }
+
+HRESULT RThread::subInsp(IDbkInspect* parent, uint32_t v1, uint32_t v2, IDbkInspect** insp) {
+    auto it = std::find(inspectors.begin(), inspectors.end(), parent);
+    if (it == inspectors.end()) {
+        *insp = nullptr;
+        return platform::E_INVALIDARG;
+    }
+    RCall c(RO_THREAD, RT_THREAD_SUBINSP, serverId, 56, 52);
+    c.words({(*it)->serverId, v1, v2});
+    c.send(tp());
+    return madeInsp(c, insp);
+}
+
+HRESULT RThread::newInspLocals(const CodePos* pos, uint32_t value, IDbkInspect** insp) {
+    RCall c(RO_THREAD, RT_THREAD_NEWINSPLOCALS, serverId, 52, 52);
+    c.rq.push(44, pos, pos ? 1 : 0, sizeof(CodePos));
+    c.word(48, value);
+    c.send(tp());
+    return madeInsp(c, insp);
+}
+
+HRESULT RThread::delInsp(IDbkInspect* insp) {
+    auto it = std::find(inspectors.begin(), inspectors.end(), insp);
+    if (it == inspectors.end()) return platform::E_INVALIDARG;
+    RInspect* in = *it;
+    inspectors.erase(it);
+    RCall c(RO_THREAD, RT_THREAD_DELINSP, serverId, 48, 48);
+    c.word(44, in->serverId);
+    c.send(tp());
+    in->thread = nullptr;
+    in->Release();  // the IDE's reference
+    return c.res();
+}
+
 HRESULT RThread::getScopes(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
     *result = 0;
     return platform::E_NOTIMPL;
@@ -133,9 +260,152 @@ HRESULT RThread::getVariableInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_
     *result = 0;
     return platform::E_NOTIMPL;
 }
-HRESULT RThread::newInspLocals(const CodePos*, uint32_t, IDbkInspect** insp) {
-    *insp = nullptr;
-    return platform::E_NOTIMPL;
+
+// --- inspector -----------------------------------------------------------------
+
+RInspect::~RInspect() {
+    if (thread) {
+        auto& l = thread->inspectors;
+        l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    }
+}
+
+IInterface* RInspect::findInterface(const Guid& iid) {
+    if (iid == IDbkInspect::IID) return static_cast<IDbkInspect*>(this);
+    return DbkCom::findInterface(iid);
+}
+
+const char* RInspect::keep(uint32_t code, uint32_t n, uint32_t k, std::string s) {
+    std::string& slot = texts_[{code, n, k}];
+    slot = std::move(s);
+    return slot.c_str();
+}
+
+namespace {
+RPacketTransp* inspTp(RThread* t) { return t ? t->tp() : nullptr; }
+}  // namespace
+
+HRESULT RInspect::word(uint32_t code, uint32_t* out) {
+    RCall c(RO_INSPECT, code, serverId, 44, 52);
+    c.send(inspTp(thread));
+    if (out) *out = c.out(44);
+    return c.res();
+}
+
+HRESULT RInspect::text(uint32_t code, const char** out) {
+    RCall c(RO_INSPECT, code, serverId, 44, 52);
+    c.send(inspTp(thread));
+    if (out) *out = keep(code, 0, 0, c.str(44));
+    return c.res();
+}
+
+HRESULT RInspect::resultsAvailable(DbkRc* rc) {
+    RCall c(RO_INSPECT, RT_INSPECT_RESULTSAVAILABLE, serverId, 44, 52);
+    c.send(inspTp(thread));
+    rc->w = c.rc(44);
+    return c.res();
+}
+HRESULT RInspect::inspkind(uint32_t* v) { return word(RT_INSPECT_INSPKIND, v); }
+HRESULT RInspect::flags(uint32_t* v) { return word(RT_INSPECT_FLAGS, v); }
+HRESULT RInspect::memberCount(uint32_t* v) { return word(RT_INSPECT_MEMBERCOUNT, v); }
+HRESULT RInspect::propertyCount(uint32_t* v) { return word(RT_INSPECT_PROPERTYCOUNT, v); }
+HRESULT RInspect::methodCount(uint32_t* v) { return word(RT_INSPECT_METHODCOUNT, v); }
+HRESULT RInspect::address(uint32_t* v) { return word(RT_INSPECT_ADDRESS, v); }
+HRESULT RInspect::inspRc(uint32_t* v) { return word(RT_INSPECT_INSPRC, v); }
+HRESULT RInspect::refreshInspector(uint32_t* v) { return word(RT_INSPECT_REFRESHINSPECTOR, v); }
+HRESULT RInspect::verifyInspector(uint32_t* v) { return word(RT_INSPECT_VERIFYINSPECTOR, v); }
+HRESULT RInspect::inspectRangeStartIndex(uint32_t* v) { return word(RT_INSPECT_INSPECTRANGESTARTINDEX, v); }
+HRESULT RInspect::titleLine(const char** t) { return text(RT_INSPECT_TITLELINE, t); }
+HRESULT RInspect::typeName(const char** t) { return text(RT_INSPECT_TYPENAME, t); }
+HRESULT RInspect::value(const char** t) { return text(RT_INSPECT_VALUE, t); }
+HRESULT RInspect::originalString(const char** t) { return text(RT_INSPECT_ORIGINALSTRING, t); }
+HRESULT RInspect::errStr(const char** t) { return text(RT_INSPECT_ERRSTR, t); }
+
+HRESULT RInspect::setInspectRange(uint32_t first, uint32_t count) {
+    RCall c(RO_INSPECT, RT_INSPECT_SETINSPECTRANGE, serverId, 52, 48);
+    c.words({first, count});
+    c.send(inspTp(thread));
+    return c.res();
+}
+
+HRESULT RInspect::objectSourcePos(CodePos* pos) {
+    RCall c(RO_INSPECT, RT_INSPECT_OBJECTSOURCEPOS, serverId, 44, 60);
+    c.send(inspTp(thread));
+    *pos = CodePos{c.out(44), c.out(48), c.out(52)};
+    return c.res();
+}
+
+HRESULT RInspect::getMember(uint32_t n, const char** t1, const char** t2, const char** t3, uint32_t* w1,
+                            uint32_t* w2, uint32_t* w3, uint32_t* status, DbkRc* rc) {
+    RCall c(RO_INSPECT, RT_INSPECT_GETMEMBER, serverId, 48, 80);
+    c.word(44, n);
+    c.send(inspTp(thread));
+    if (t1) *t1 = keep(RT_INSPECT_GETMEMBER, n, 0, c.str(44));
+    if (t2) *t2 = keep(RT_INSPECT_GETMEMBER, n, 1, c.str(48));
+    if (t3) *t3 = keep(RT_INSPECT_GETMEMBER, n, 2, c.str(52));
+    if (w1) *w1 = c.out(56);
+    if (w2) *w2 = c.out(60);
+    if (w3) *w3 = c.out(64);
+    if (status) *status = c.out(68);
+    rc->w = c.rc(72);
+    return c.res();
+}
+
+HRESULT RInspect::getProperty(uint32_t n, const char** t1, const char** t2, const char** t3, uint32_t* w,
+                              uint32_t* status, DbkRc* rc) {
+    RCall c(RO_INSPECT, RT_INSPECT_GETPROPERTY, serverId, 48, 72);
+    c.word(44, n);
+    c.send(inspTp(thread));
+    if (t1) *t1 = keep(RT_INSPECT_GETPROPERTY, n, 0, c.str(44));
+    if (t2) *t2 = keep(RT_INSPECT_GETPROPERTY, n, 1, c.str(48));
+    if (t3) *t3 = keep(RT_INSPECT_GETPROPERTY, n, 2, c.str(52));
+    if (w) *w = c.out(56);
+    if (status) *status = c.out(60);
+    rc->w = c.rc(64);
+    return c.res();
+}
+
+HRESULT RInspect::getMeth(uint32_t n, uint32_t* o1, uint32_t* o2, uint32_t* o3, uint32_t* o4, uint32_t* o5,
+                          uint32_t* result) {
+    RCall c(RO_INSPECT, RT_INSPECT_GETMETH, serverId, 48, 72);
+    c.word(44, n);
+    c.send(inspTp(thread));
+    uint32_t* outs[] = {o1, o2, o3, o4, o5, result};
+    for (uint32_t i = 0; i < 6; ++i)
+        if (outs[i]) *outs[i] = c.out(44 + 4 * i);
+    return c.res();
+}
+
+namespace {
+HRESULT changeValue(RInspect* in, uint32_t code, uint32_t value, const char* text, uint32_t* status, DbkRc* rc) {
+    RCall c(RO_INSPECT, code, in->serverId, 52, 56);
+    c.word(44, value).text(48, text);
+    c.send(inspTp(in->thread));
+    if (status) *status = c.out(44);
+    rc->w = c.rc(48);
+    return c.res();
+}
+}  // namespace
+
+HRESULT RInspect::changeInspectValue(uint32_t value, const char* text, uint32_t* status, DbkRc* rc) {
+    return changeValue(this, RT_INSPECT_CHANGEINSPECTVALUE, value, text, status, rc);
+}
+HRESULT RInspect::changePropertyValue(uint32_t value, const char* text, uint32_t* status, DbkRc* rc) {
+    return changeValue(this, RT_INSPECT_CHANGEPROPERTYVALUE, value, text, status, rc);
+}
+
+HRESULT RInspect::setOptions(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
+    DBK_ASSERT_TEXT("DBK not implemented:  RInspect::setOptions");
+    *result = 0;
+    return 0;
+}
+
+HRESULT RInspect::setDisplayFlags(uint32_t fl, uint32_t* result) {
+    RCall c(RO_INSPECT, RT_INSPECT_SETDISPLAYFLAGS, serverId, 48, 52);
+    c.word(44, fl);
+    c.send(inspTp(thread));
+    *result = c.out(44);
+    return c.res();
 }
 
 void ThreadClntProxy::invoke(RPacket& rq) {
@@ -175,9 +445,25 @@ void ThreadClntProxy::invoke(RPacket& rq) {
     ep->replyNotImplemented(rq);
 }
 
-// --- address breakpoint --------------------------------------------------------
+// --- breakpoints -----------------------------------------------------------------
 
-RAddrBkPt::RAddrBkPt(RProc* p, IDbkBkPtClntOps* o) : ProxyObj(p->clnt, RO_BKPTCLNT), proc(p), ops(o) {
+RStub::RStub(RProc* p, uint32_t kind, uint32_t sk) : ProxyObj(p->clnt, kind), proc(p), serverKind(sk) {}
+
+HRESULT RStub::call(uint32_t code, std::initializer_list<uint32_t> in, uint32_t replySize,
+                    std::initializer_list<uint32_t*> out, DbkRc* rc) {
+    RCall c(serverKind, code, serverId, 44 + 4 * uint32_t(in.size()), replySize);
+    c.words(in);
+    c.send(proc ? proc->tp() : nullptr);
+    uint32_t off = 44;
+    for (uint32_t* o : out) {
+        if (o) *o = c.out(off);
+        off += 4;
+    }
+    if (rc) rc->w = c.rc(replySize - 8);  // the word before the result
+    return c.res();
+}
+
+RAddrBkPt::RAddrBkPt(RProc* p, IDbkBkPtClntOps* o) : RStub(p, RO_BKPTCLNT, RO_ADDRBKPT), ops(o) {
     if (ops) ops->AddRef();
 }
 
@@ -190,63 +476,201 @@ IInterface* RAddrBkPt::findInterface(const Guid& iid) {
     return DbkCom::findInterface(iid);
 }
 
-namespace {
-// A breakpoint request; words from offset 44, the reply's words out.
-HRESULT bkptCall(RAddrBkPt* b, uint32_t code, std::initializer_list<uint32_t> in, uint32_t replySize,
-                 std::initializer_list<uint32_t*> out) {
-    RPacket rq = RPacket::request(RO_ADDRBKPT, code, b->serverId, 44 + 4 * uint32_t(in.size()));
-    uint32_t off = 44;
-    for (uint32_t w : in) {
-        rq.setWord(off, w);
-        off += 4;
-    }
-    RPacket reply = RPacket::replyTo(rq, replySize);
-    bool got = b->proc->send(rq, reply);
-    off = 44;
-    for (uint32_t* o : out) {
-        if (o) *o = reply.word(off);
-        off += 4;
-    }
-    return got ? HRESULT(reply.word(replySize - 4)) : platform::E_FAIL;
-}
-}  // namespace
-
 HRESULT RAddrBkPt::getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) {
-    return bkptCall(this, RT_ADDRBKPT_GETFLAGS, {}, 60, {flags, options, &rc->w});
+    return call(RT_ADDRBKPT_GETFLAGS, {}, 60, {flags, options}, rc);
 }
-HRESULT RAddrBkPt::setOpt(uint32_t bits, DbkRc* rc) { return bkptCall(this, RT_ADDRBKPT_SETOPT, {bits}, 52, {&rc->w}); }
+HRESULT RAddrBkPt::setOpt(uint32_t bits, DbkRc* rc) { return call(RT_ADDRBKPT_SETOPT, {bits}, 52, {}, rc); }
 HRESULT RAddrBkPt::setEnable(uint32_t enable, DbkRc* rc) {
-    return bkptCall(this, RT_ADDRBKPT_SETENABLE, {enable}, 52, {&rc->w});
+    return call(RT_ADDRBKPT_SETENABLE, {enable}, 52, {}, rc);
 }
-HRESULT RAddrBkPt::isVerified(uint32_t* v) { return bkptCall(this, RT_ADDRBKPT_ISVERIFIED, {}, 52, {v}); }
-HRESULT RAddrBkPt::isInvalid(uint32_t* v) { return bkptCall(this, RT_ADDRBKPT_ISINVALID, {}, 52, {v}); }
+HRESULT RAddrBkPt::isVerified(uint32_t* v) { return call(RT_ADDRBKPT_ISVERIFIED, {}, 52, {v}); }
+HRESULT RAddrBkPt::isInvalid(uint32_t* v) { return call(RT_ADDRBKPT_ISINVALID, {}, 52, {v}); }
 HRESULT RAddrBkPt::occurInfo(uint32_t* effAddr, uint32_t* write, uint32_t* valid) {
-    return bkptCall(this, RT_ADDRBKPT_OCCURINFO, {}, 60, {effAddr, write, valid});
+    return call(RT_ADDRBKPT_OCCURINFO, {}, 60, {effAddr, write, valid});
 }
 
-void RAddrBkPt::invoke(RPacket& rq) {
-    RDbgEndPoint* ep = endPoint();
+namespace {
+// The callbacks of an address or exception-event breakpoint; false for another code.
+bool bkptCallback(RStub* b, IDbkBkPtClntOps* ops, RPacket& rq) {
+    RDbgEndPoint* ep = b->endPoint();
     switch (rq.code()) {
     case RT_BKPTCLNT_WHENOCCURS: {
         uint32_t stop = 1;
-        RThread* t = proc->findByServerId(rq.word(48));
+        RThread* t = b->proc ? b->proc->findByServerId(rq.word(48)) : nullptr;
         if (!t) DBK_ASSERT_TEXT("( rThread )");
         uint32_t ret = ops ? uint32_t(ops->whenOccurs(rq.word(44), t, &stop)) : 0;
+        replyWords(ep, rq, {stop, ret});
+        return true;
+    }
+    case RT_BKPTCLNT_ONVERIFIED:
+        replyWords(ep, rq, {ops ? uint32_t(ops->onVerified(rq.word(44), rq.word(48))) : 0});
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+void RAddrBkPt::invoke(RPacket& rq) {
+    if (bkptCallback(this, ops, rq)) return;
+    DBK_ASSERT_TEXT("RAddrBkPt : unhandled transTy");
+    endPoint()->replyNotImplemented(rq);
+}
+
+RXEvBkPt::RXEvBkPt(RProc* p, IDbkBkPtClntOps* o) : RStub(p, RO_BKPTCLNT, RO_XEVBKPT), ops(o) {
+    if (ops) ops->AddRef();
+}
+
+RXEvBkPt::~RXEvBkPt() {
+    if (ops) ops->Release();
+}
+
+IInterface* RXEvBkPt::findInterface(const Guid& iid) {
+    if (iid == IDbkBkPt::IID || iid == IDbkXEvBkPt::IID) return static_cast<IDbkXEvBkPt*>(this);
+    return DbkCom::findInterface(iid);
+}
+
+HRESULT RXEvBkPt::getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) {
+    return call(RT_XEVBKPT_GETFLAGS, {}, 60, {flags, options}, rc);
+}
+HRESULT RXEvBkPt::setOpt(uint32_t bits, DbkRc* rc) { return call(RT_XEVBKPT_SETOPT, {bits}, 52, {}, rc); }
+HRESULT RXEvBkPt::setEnable(uint32_t enable, DbkRc* rc) {
+    return call(RT_XEVBKPT_SETENABLE, {enable}, 52, {}, rc);
+}
+HRESULT RXEvBkPt::isVerified(uint32_t* v) { return call(RT_XEVBKPT_ISVERIFIED, {}, 52, {v}); }
+HRESULT RXEvBkPt::isInvalid(uint32_t* v) { return call(RT_XEVBKPT_ISINVALID, {}, 52, {v}); }
+
+// The thread by its server id in; the event record (at most kXEvRecord
+// bytes, as the server filled it), the DbkRc and the result out.
+HRESULT RXEvBkPt::occurInfo(IDbkThread* thread, void* record, DbkRc* rc) {
+    constexpr uint32_t kXEvRecord = 268;
+    auto* t = dynamic_cast<RThread*>(thread);
+    RCall c(RO_XEVBKPT, RT_XEVBKPT_OCCURINFO, serverId, 48, 56);
+    c.word(44, t ? t->serverId : uint32_t(-1));
+    c.send(proc ? proc->tp() : nullptr);
+    size_t len = 0;
+    const uint8_t* data = c.out(44) ? c.reply.buf(44, len) : nullptr;
+    if (record && data) std::memcpy(record, data, std::min<size_t>(len, kXEvRecord));
+    rc->w = c.rc(48);
+    return c.res();
+}
+
+void RXEvBkPt::invoke(RPacket& rq) {
+    if (bkptCallback(this, ops, rq)) return;
+    DBK_ASSERT_TEXT("RXEvBkPt : unhandled transTy");
+    endPoint()->replyNotImplemented(rq);
+}
+
+ROrbEvBkPt::ROrbEvBkPt(RProc* p, IDbkBkPtClntOps* o) : RStub(p, RO_ORBEVBKPTCLNT, RO_ORBEVBKPT), ops(o) {
+    if (ops) ops->AddRef();
+}
+
+ROrbEvBkPt::~ROrbEvBkPt() {
+    if (ops) ops->Release();
+}
+
+IInterface* ROrbEvBkPt::findInterface(const Guid& iid) {
+    if (iid == IDbkBkPt::IID) return static_cast<IDbkOrbEvBkPt*>(this);
+    return DbkCom::findInterface(iid);
+}
+
+HRESULT ROrbEvBkPt::getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) {
+    return call(RT_ORBEVBKPT_GETFLAGS, {}, 60, {flags, options}, rc);
+}
+HRESULT ROrbEvBkPt::setOpt(uint32_t bits, DbkRc* rc) { return call(RT_ORBEVBKPT_SETOPT, {bits}, 52, {}, rc); }
+HRESULT ROrbEvBkPt::setEnable(uint32_t enable, DbkRc* rc) {
+    return call(RT_ORBEVBKPT_SETENABLE, {enable}, 52, {}, rc);
+}
+HRESULT ROrbEvBkPt::isVerified(uint32_t* v) { return call(RT_ORBEVBKPT_ISVERIFIED, {}, 52, {v}); }
+HRESULT ROrbEvBkPt::isInvalid(uint32_t* v) { return call(RT_ORBEVBKPT_ISINVALID, {}, 52, {v}); }
+
+HRESULT ROrbEvBkPt::occurInfo(void* record, DbkRc* rc) {
+    // The record lies word by word in the fixed part.
+    RCall c(RO_ORBEVBKPT, RT_ORBEVBKPT_OCCURINFO, serverId, 44, 92);
+    c.send(proc ? proc->tp() : nullptr);
+    if (record) {
+        uint32_t words[10];
+        for (uint32_t i = 0; i < 10; ++i) words[i] = c.out(44 + 4 * i);
+        std::memcpy(record, words, sizeof words);
+    }
+    rc->w = c.rc(84);
+    return c.res();
+}
+
+void ROrbEvBkPt::invoke(RPacket& rq) {
+    EntryTrace et;
+    et.log(rq.code() == RT_BKPTCLNT_WHENOCCURS ? "ROrbEvkPt_whenOccurs_proxy" : "ROrbEvBkPt_onVerified_proxy");
+    if (bkptCallback(this, ops, rq)) return;
+    DBK_LOG("ROrbEvBkPt::invoke: unhandled transTy: %d", int(rq.code()));
+    endPoint()->replyNotImplemented(rq);
+}
+
+RSrcBkPt::RSrcBkPt(RProc* p, IDbkSrcBkPtClntOps* o) : RStub(p, RO_SRCBKPTCLNT, RO_SRCBKPT), ops(o) {
+    if (ops) ops->AddRef();
+}
+
+RSrcBkPt::~RSrcBkPt() {
+    if (ops) ops->Release();
+}
+
+IInterface* RSrcBkPt::findInterface(const Guid& iid) {
+    if (iid == IDbkBkPt::IID || iid == IDbkSrcBkPt::IID) return static_cast<IDbkSrcBkPt*>(this);
+    return DbkCom::findInterface(iid);
+}
+
+HRESULT RSrcBkPt::getFlags(uint32_t* flags, uint32_t* options, DbkRc* rc) {
+    return call(RT_SRCBKPT_GETFLAGS, {}, 60, {flags, options}, rc);
+}
+HRESULT RSrcBkPt::setOpt(uint32_t bits, DbkRc* rc) { return call(RT_SRCBKPT_SETOPT, {bits}, 52, {}, rc); }
+HRESULT RSrcBkPt::setEnable(uint32_t enable, DbkRc* rc) {
+    return call(RT_SRCBKPT_SETENABLE, {enable}, 52, {}, rc);
+}
+HRESULT RSrcBkPt::isVerified(uint32_t* v) { return call(RT_SRCBKPT_ISVERIFIED, {}, 52, {v}); }
+HRESULT RSrcBkPt::isInvalid(uint32_t* v) { return call(RT_SRCBKPT_ISINVALID, {}, 52, {v}); }
+HRESULT RSrcBkPt::nLocations(uint32_t* count) { return call(RT_SRCBKPT_NLOCATIONS, {}, 52, {count}); }
+
+HRESULT RSrcBkPt::getLocs(uint32_t* addrs, int32_t capacity, int32_t* count) {
+    const uint32_t cap = capacity > 0 ? std::min<uint32_t>(uint32_t(capacity), 1u << 16) : 0;
+    RCall c(RO_SRCBKPT, RT_SRCBKPT_GETLOCS, serverId, 48, 60);
+    c.word(44, addrs ? cap : 0);
+    c.send(proc ? proc->tp() : nullptr);
+    // Never more than the caller's room, nor than the reply's array holds.
+    const uint32_t copied = c.array(48, addrs, addrs ? cap : 0);
+    *count = int32_t(std::min<uint32_t>(c.out(52), copied));
+    return c.res();
+}
+
+void RSrcBkPt::invoke(RPacket& rq) {
+    RDbgEndPoint* ep = endPoint();
+    switch (rq.code()) {
+    case RT_SRCBKPTCLNT_WHENOCCURS: {
+        uint32_t stop = 1;
+        RThread* t = proc ? proc->findByServerId(rq.word(48)) : nullptr;
+        if (!t) DBK_ASSERT_TEXT("( rThread )");
+        uint32_t ret = ops ? uint32_t(ops->whenOccurs(rq.word(44), t, &stop)) : 0;
+        replyWords(ep, rq, {stop, ret});
+        return;
+    }
+    case RT_SRCBKPTCLNT_ONVERIFIED:
+        replyWords(ep, rq, {ops ? uint32_t(ops->onVerified(rq.word(44), rq.word(48))) : 0});
+        return;
+    case RT_SRCBKPTCLNT_GETFN: {
+        const char* name = nullptr;
+        uint32_t ret = ops ? uint32_t(ops->getFn(&name)) : 0;
         RPacket r = RPacket::replyTo(rq, 52);
-        r.setWord(44, stop);
+        r.pushString(44, name);
         r.setWord(48, ret);
         ep->transport().sendReply(r);
         return;
     }
-    case RT_BKPTCLNT_ONVERIFIED: {
-        uint32_t ret = ops ? uint32_t(ops->onVerified(rq.word(44), rq.word(48))) : 0;
-        RPacket r = RPacket::replyTo(rq, 48);
-        r.setWord(44, ret);
-        ep->transport().sendReply(r);
+    case RT_SRCBKPTCLNT_GETLN: {
+        uint32_t line = 0;
+        uint32_t ret = ops ? uint32_t(ops->getLn(&line)) : 0;
+        replyWords(ep, rq, {line, ret});
         return;
     }
     default:
-        DBK_ASSERT_TEXT("RAddrBkPt : unhandled transTy");
+        DBK_ASSERT_TEXT("SrcBkPtClntproxy : unhandled transTy");
         ep->replyNotImplemented(rq);
     }
 }
@@ -279,22 +703,42 @@ RProc* RProc::create(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClnt
         rq.pushString(60, nullptr);
     }
     rq.pushString(64, dir);
+    return p->open(rq, rc);
+}
+
+RProc* RProc::attach(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClntOps* ops, uint32_t osPid,
+                     DbkRc* rc) {
+    auto* p = new RProc(session, clnt, id, ops);
+    p->receiver = std::make_unique<ProcClntProxy>(clnt, p);
+    RPacket rq = RPacket::request(RO_SESSION, RT_SESSION_ATTACHPROCESS, 0, 60);
+    rq.setReservedFlag(1);
+    rq.setWord(44, p->receiver->objId());
+    rq.setWord(52, osPid);
+    p->osPid_ = osPid;
+    return p->open(rq, rc);
+}
+
+RProc* RProc::open(RPacket& rq, DbkRc* rc) {
+    // Listed first: the server reports the first thread while it still makes the process.
+    clnt->sessionProxy()->procs.push_back(this);
     RPacket reply = RPacket::replyTo(rq, 56);
-    rc->w = resultOf(clnt->transport().send(rq, reply), reply, 48);
+    const bool got = clnt->transport().send(rq, reply);
+    rc->w = got && reply.fixedSize() >= 56 ? reply.word(48)
+          : got ? DbkRc::error(DBKERR_INVALID).w  // a short answer: the server does not do it
+                : DbkRc::error(DBKERR_REMOTE_CONNECT).w;
     if (rc->isOk() || rc->isPending()) {
-        p->serverProcId_ = reply.word(44);
+        serverProcId_ = reply.word(44);
         RPacket gp = RPacket::request(RO_SESSION, RT_SESSION_GETPROC, 0, 48);
-        gp.setWord(44, p->serverProcId_);
+        gp.setWord(44, serverProcId_);
         RPacket gr = RPacket::replyTo(gp, 56);
-        if (clnt->transport().send(gp, gr)) p->serverId = gr.word(44);
+        if (clnt && clnt->transport().send(gp, gr)) serverId = gr.word(44);
         else *rc = DbkRc::error(DBKERR_REMOTE_CONNECT);
     }
     if (!(rc->isOk() || rc->isPending())) {
-        p->DbkRelease();
+        DbkRelease();  // also takes it off the connection's list
         return nullptr;
     }
-    clnt->sessionProxy()->procs.push_back(p);
-    return p;
+    return this;
 }
 
 void RProc::DbkRelease() {
@@ -302,8 +746,14 @@ void RProc::DbkRelease() {
         auto& l = clnt->sessionProxy()->procs;
         l.erase(std::remove(l.begin(), l.end(), static_cast<RRemoteProc*>(this)), l.end());
     }
-    for (RAddrBkPt* b : bkpts) b->Release();
+    for (RStub* b : bkpts) {
+        b->proc = nullptr;  // an IDE's reference answers E_FAIL from now on
+        b->drop();
+    }
     bkpts.clear();
+    xev = nullptr;
+    orb = nullptr;
+    dropEvaluators(false);
     while (ListLink* l = threads.first()) {
         auto* t = static_cast<RThread*>(l);
         delThread(t);  // lets the thread go
@@ -329,13 +779,13 @@ RThread* RProc::findByServerTid(uint32_t stid) {
 namespace {
 // A process request whose reply carries the DbkRc at 44 and the result at 48.
 HRESULT procRc(RProc* p, uint32_t code, uint32_t fixed, uint32_t arg, DbkRc* rc) {
-    RPacket rq = RPacket::request(RO_PROC, code, p->serverId, fixed);
-    if (fixed > 44) rq.setWord(44, arg);
-    RPacket reply = RPacket::replyTo(rq, 52);
-    rc->w = resultOf(p->send(rq, reply), reply, 44);
+    RCall c(RO_PROC, code, p->serverId, fixed, 52);
+    if (fixed > 44) c.word(44, arg);
+    c.send(p->tp());
+    rc->w = c.rc(44);
     CircList::Iter it(p->threads);
     while (ListLink* l = it.next()) static_cast<RThread*>(l)->context()->invalidate();
-    return HRESULT(reply.word(48));
+    return c.res();
 }
 }  // namespace
 
@@ -345,22 +795,21 @@ HRESULT RProc::runToFirstSource(DbkRc* rc) { return procRc(this, RT_PROC_RUNTOFI
 HRESULT RProc::terminate(uint32_t flag, DbkRc* rc) { return procRc(this, RT_PROC_TERMINATE, 48, flag, rc); }
 
 HRESULT RProc::reStart(const char* args, DbkRc* rc) {
-    RPacket rq = RPacket::request(RO_PROC, RT_PROC_RESTART, serverId, 48);
-    rq.pushString(44, args);
-    RPacket reply = RPacket::replyTo(rq, 52);
-    rc->w = resultOf(send(rq, reply), reply, 44);
-    return HRESULT(reply.word(48));
+    RCall c(RO_PROC, RT_PROC_RESTART, serverId, 48, 52);
+    c.text(44, args);
+    c.send(tp());
+    rc->w = c.rc(44);
+    return c.res();
 }
 
 HRESULT RProc::procOsInfo(uint32_t* hProcess, uint32_t* pid, uint32_t* imageBase, DbkRc* rc) {
-    RPacket rq = RPacket::request(RO_PROC, RT_PROC_PROCOSINFO, serverId, 44);
-    RPacket reply = RPacket::replyTo(rq, 64);
-    bool got = send(rq, reply);
-    if (hProcess) *hProcess = reply.word(44);
-    if (pid) *pid = reply.word(48);
-    if (imageBase) *imageBase = reply.word(52);
-    rc->w = resultOf(got, reply, 56);
-    return HRESULT(reply.word(60));
+    RCall c(RO_PROC, RT_PROC_PROCOSINFO, serverId, 44, 64);
+    c.send(tp());
+    if (hProcess) *hProcess = c.out(44);
+    if (pid) *pid = c.out(48);
+    if (imageBase) *imageBase = c.out(52);
+    rc->w = c.rc(56);
+    return c.res();
 }
 
 uint32_t RProc::osPid() {
@@ -380,34 +829,27 @@ HRESULT RProc::getThread(DbkThreadId_t id, IDbkThread** thread) {
 }
 
 HRESULT RProc::getMem(uint32_t addr, uint32_t n, void* buf, uint32_t* done, DbkRc* rc) {
-    *done = 0;
-    RPacket rq = RPacket::request(RO_PROC, RT_PROC_GETMEM, serverId, 52);
-    rq.setWord(44, addr);
-    rq.setWord(48, n);
-    RPacket reply = RPacket::replyTo(rq, 64);
-    bool got = send(rq, reply);
+    RCall c(RO_PROC, RT_PROC_GETMEM, serverId, 52, 64);
+    c.words({addr, n});
+    c.send(tp());
     // Never more than asked for, nor more than the reply carries.
     size_t len = 0;
-    const uint8_t* data = reply.buf(48, len);
-    uint32_t count = std::min<uint32_t>(reply.word(52), n);
-    if (!data) count = 0;
-    count = std::min<uint32_t>(count, uint32_t(len));
+    const uint8_t* data = c.out(52) ? c.reply.buf(48, len) : nullptr;
+    uint32_t count = data ? std::min<uint32_t>({c.out(52), n, uint32_t(len)}) : 0;
     if (count) std::memcpy(buf, data, count);
     *done = count;
-    rc->w = resultOf(got, reply, 56);
-    return HRESULT(reply.word(60));
+    rc->w = c.rc(56);
+    return c.res();
 }
 
 HRESULT RProc::setMem(uint32_t addr, uint32_t n, const void* buf, uint32_t* done, DbkRc* rc) {
-    RPacket rq = RPacket::request(RO_PROC, RT_PROC_SETMEM, serverId, 56);
-    rq.setWord(44, addr);
-    rq.setWord(48, n);
-    rq.push(52, buf, n, 1);
-    RPacket reply = RPacket::replyTo(rq, 56);
-    bool got = send(rq, reply);
-    *done = std::min(reply.word(44), n);
-    rc->w = resultOf(got, reply, 48);
-    return HRESULT(reply.word(52));
+    RCall c(RO_PROC, RT_PROC_SETMEM, serverId, 56, 56);
+    c.words({addr, n});
+    c.rq.push(52, buf, n, 1);
+    c.send(tp());
+    *done = std::min(c.out(44), n);
+    rc->w = c.rc(48);
+    return c.res();
 }
 
 HRESULT RProc::setOpt(DbkOpt* opt, DbkRc* rc) {
@@ -429,9 +871,11 @@ HRESULT RProc::setOpt(DbkOpt* opt, DbkRc* rc) {
     } else if (opt->id == DbkProcOpt_EVALUATOR_OPTION) {
         DBK_ASSERT_TEXT("DbkProcOpt_EVALUATOR_OPTION is not marshalled");
     }
-    RPacket reply = RPacket::replyTo(rq, 52);
-    rc->w = resultOf(send(rq, reply), reply, 44);
-    return HRESULT(reply.word(48));
+    RCall c(RO_PROC, RT_PROC_SETOPT, serverId, 48, 52);
+    c.rq = std::move(rq);
+    c.send(tp());
+    rc->w = c.rc(44);
+    return c.res();
 }
 
 HRESULT RProc::newAddrBkPt(IDbkBkPtClntOps* ops, uint32_t addrOffset, uint32_t addrKind, uint32_t length,
@@ -439,41 +883,62 @@ HRESULT RProc::newAddrBkPt(IDbkBkPtClntOps* ops, uint32_t addrOffset, uint32_t a
     *bp = nullptr;
     if (!clnt) return platform::E_FAIL;
     auto* b = new RAddrBkPt(this, ops);
-    RPacket rq = RPacket::request(RO_PROC, RT_PROC_NEWADDRBKPT, serverId, 64);
-    rq.setWord(44, b->objId());
-    rq.setWord(48, addrOffset);
-    rq.setWord(52, addrKind);
-    rq.setWord(56, length);
-    rq.setWord(60, access);
-    RPacket reply = RPacket::replyTo(rq, 52);
-    if (!send(rq, reply)) {
+    RCall c(RO_PROC, RT_PROC_NEWADDRBKPT, serverId, 64, 52);
+    c.words({b->objId(), addrOffset, addrKind, length, access});
+    // A breakpoint the server did not make is none here either.
+    if (!c.send(tp()) || c.res() != 0 || c.out(44) == uint32_t(-1)) {
         b->Release();
-        return platform::E_FAIL;
+        return c.got() && c.res() ? c.res() : platform::E_FAIL;
     }
-    b->serverId = reply.word(44);
+    b->serverId = c.out(44);
     bkpts.push_back(b);  // the kernel's reference
     b->AddRef();
     *bp = b;
-    return HRESULT(reply.word(48));
+    return 0;
 }
 
 HRESULT RProc::delBkPt(IInterface* bp) {
-    auto it = std::find_if(bkpts.begin(), bkpts.end(),
-                           [&](RAddrBkPt* b) { return static_cast<IInterface*>(static_cast<IDbkAddrBkPt*>(b)) == bp; });
-    if (it == bkpts.end()) return platform::E_INVALIDARG;
-    RAddrBkPt* b = *it;
-    RPacket rq = RPacket::request(RO_PROC, RT_PROC_DELBKPT, serverId, 48);
-    rq.setWord(44, b->serverId);
-    RPacket reply = RPacket::replyTo(rq, 48);
-    bool got = send(rq, reply);
-    bkpts.erase(it);
-    b->Release();
-    return got ? HRESULT(reply.word(44)) : platform::E_FAIL;
+    auto it = std::find_if(bkpts.begin(), bkpts.end(), [&](RStub* b) { return b->face() == bp; });
+    // A process that has gone let its breakpoints go already: nothing to do.
+    if (it == bkpts.end() && (exited || !clnt)) return 0;
+    if (it == bkpts.end()) {
+        DBK_ASSERT_TEXT("stub");
+        return platform::E_INVALIDARG;
+    }
+    RStub* b = *it;
+    bkpts.erase(it);  // first: callbacks served during the wait may look at the list
+    if (b == xev) xev = nullptr;
+    if (b == orb) orb = nullptr;
+    RCall c(RO_PROC, RT_PROC_DELBKPT, serverId, 48, 48);
+    c.word(44, b->serverId);
+    c.send(tp());
+    b->drop();
+    return c.res();
 }
 
 HRESULT RProc::delAllBkPts() {
-    while (!bkpts.empty()) delBkPt(static_cast<IDbkAddrBkPt*>(bkpts.back()));
+    while (!bkpts.empty()) delBkPt(bkpts.back()->face());
     return 0;
+}
+
+HRESULT RProc::newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, IDbkSrcBkPt** bp) {
+    *bp = nullptr;
+    if (!clnt) return platform::E_FAIL;
+    auto* b = new RSrcBkPt(this, ops);
+    // Listed before the request: the server asks for the file and line and
+    // may report the binding while it creates the breakpoint.
+    bkpts.push_back(b);  // the kernel's reference
+    RCall c(RO_PROC, RT_PROC_NEWSRCBKPT, serverId, 52, 52);
+    c.words({b->objId(), createDisabled});
+    if (!c.send(tp()) || c.out(44) == uint32_t(-1)) {
+        bkpts.erase(std::remove(bkpts.begin(), bkpts.end(), static_cast<RStub*>(b)), bkpts.end());
+        b->Release();
+        return c.got() ? c.res() : platform::E_FAIL;
+    }
+    b->serverId = c.out(44);
+    b->AddRef();  // the IDE's reference
+    *bp = b;
+    return c.res();
 }
 
 // Not carried over a connection by this kernel.
@@ -485,68 +950,152 @@ HRESULT RProc::setMemPAddr(uint32_t, uint32_t, uint32_t, const void*, uint32_t* 
     *done = 0;
     return notHere(rc);
 }
-HRESULT RProc::findLineCodes(uint32_t, uint32_t, uint32_t, uint32_t* result) {
-    *result = 0;
-    return platform::E_NOTIMPL;
+HRESULT RProc::findLineCodes(uint32_t f, uint32_t l, uint32_t st, uint32_t* result) {
+    // The server lists the addresses through findLineCodesIter callbacks meanwhile.
+    RCall c(RO_PROC, RT_PROC_FINDLINECODES, serverId, 56, 52);
+    c.words({f, l, st});
+    c.send(tp());
+    *result = c.out(44);
+    return c.res();
 }
-HRESULT RProc::findSourceLine(uint32_t, uint32_t, uint32_t, CodePos* pos) {
-    *pos = CodePos{};
-    return platform::E_NOTIMPL;
+
+HRESULT RProc::findSourceLine(uint32_t addr, uint32_t, uint32_t, CodePos* pos) {
+    RCall c(RO_PROC, RT_PROC_FINDSOURCELINE, serverId, 48, 68);
+    c.word(44, addr);
+    c.send(tp());
+    *pos = CodePos{c.out(52), c.out(56), c.out(60)};
+    DBK_LOG("RProc::findSourceLine codeAddr 0x%x -> ( %d, %d, %d ) ", addr, int(pos->f), int(pos->l), int(pos->s));
+    return c.res();
 }
-HRESULT RProc::getSrcLines(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
-    *result = 0;
-    return platform::E_NOTIMPL;
+
+HRESULT RProc::getSrcLines(uint32_t f, uint32_t l, uint32_t st, uint32_t cookie, uint32_t* result) {
+    RCall c(RO_PROC, RT_PROC_GETSRCLINES, serverId, 60, 52);
+    c.words({f, l, st, cookie});
+    c.send(tp());
+    *result = c.out(44);
+    return c.res();
 }
-HRESULT RProc::getNearestSymName(uint32_t, char* buf, uint32_t size, uint32_t* result) {
-    if (buf && size) buf[0] = 0;
-    *result = 0;
-    return platform::E_NOTIMPL;
+
+namespace {
+// getNearestSymName and getLinkName: the address and the buffer size in, the text and a word out.
+HRESULT nameAt(RProc* p, uint32_t code, uint32_t addr, char* buf, uint32_t size, uint32_t* result) {
+    RCall c(RO_PROC, code, p->serverId, 52, 56);
+    c.words({addr, size});
+    c.send(p->tp());
+    c.str(44, buf, size);
+    *result = c.out(48);
+    return c.res();
 }
-HRESULT RProc::getLinkName(uint32_t, char* buf, uint32_t size, uint32_t* result) {
-    if (buf && size) buf[0] = 0;
-    *result = 0;
-    return platform::E_NOTIMPL;
+}  // namespace
+
+HRESULT RProc::getNearestSymName(uint32_t addr, char* buf, uint32_t size, uint32_t* result) {
+    return nameAt(this, RT_PROC_GETNEARESTSYMNAME, addr, buf, size, result);
 }
-HRESULT RProc::disasmAt(uint32_t, uint32_t, uint32_t* len, uint32_t* flags, char* buf, uint32_t size, uint32_t,
-                        DbkRc* rc) {
-    *len = 0;
-    *flags = 0;
-    if (buf && size) buf[0] = 0;
-    return notHere(rc);
+
+HRESULT RProc::getLinkName(uint32_t addr, char* buf, uint32_t size, uint32_t* result) {
+    return nameAt(this, RT_PROC_GETLINKNAME, addr, buf, size, result);
 }
-HRESULT RProc::getEvaluatorIds(uint32_t*, uint32_t, uint32_t* count, DbkRc* rc) {
-    *count = 0;
-    *rc = DbkRc::ok();
+
+HRESULT RProc::disasmAt(uint32_t addrOffset, uint32_t addrKind, uint32_t* len, uint32_t* flags, char* buf,
+                        uint32_t size, uint32_t opts, DbkRc* rc) {
+    RCall c(RO_PROC, RT_PROC_DISASMAT, serverId, 60, 64);
+    c.words({addrOffset, addrKind, size, opts});
+    c.send(tp());
+    *len = c.out(44);
+    *flags = c.out(48);
+    c.str(52, buf, size);
+    rc->w = c.rc(56);
+    DBK_LOG("RProc::disasmAt 0x%x->%s", addrOffset, buf && size ? buf : "");
+    return c.res();
+}
+
+HRESULT RProc::setXEvBkPt(IDbkBkPtClntOps* ops, IDbkXEvBkPt** bp) {
+    // One per process: the first call makes it, every call hands it out.
+    *bp = nullptr;
+    if (!xev) {
+        if (!clnt) return platform::E_FAIL;
+        auto* b = new RXEvBkPt(this, ops);
+        bkpts.push_back(b);  // the kernel's reference; listed first, the server may report its binding
+        RCall c(RO_PROC, RT_PROC_SETXEVBKPT, serverId, 48, 52);
+        c.word(44, b->objId());
+        if (!c.send(tp()) || c.res() != 0 || c.out(44) == uint32_t(-1)) {
+            bkpts.erase(std::remove(bkpts.begin(), bkpts.end(), static_cast<RStub*>(b)), bkpts.end());
+            b->Release();
+            return c.got() && c.res() ? c.res() : platform::E_FAIL;
+        }
+        b->serverId = c.out(44);
+        xev = b;
+    }
+    xev->AddRef();  // the IDE's reference
+    *bp = xev;
     return 0;
 }
-HRESULT RProc::getEvaluator(uint32_t, IDbkEvaluator** eval) {
-    *eval = nullptr;
+HRESULT RProc::setOrbEvBkPt(IDbkBkPtClntOps* ops, IDbkOrbEvBkPt** bp) {
+    // One per process: the first call makes it, every later one sends nothing.
+    *bp = nullptr;
+    if (!orb) {
+        if (!clnt) return platform::E_FAIL;
+        auto* b = new ROrbEvBkPt(this, ops);
+        bkpts.push_back(b);  // the kernel's reference
+        RCall c(RO_PROC, RT_PROC_SETORBEVBKPT, serverId, 48, 52);
+        c.word(44, b->objId());
+        if (!c.send(tp()) || c.reply.fixedSize() < 52 || c.out(44) == uint32_t(-1)) {
+            bkpts.erase(std::remove(bkpts.begin(), bkpts.end(), static_cast<RStub*>(b)), bkpts.end());
+            b->Release();
+            return c.got() && c.res() ? c.res() : platform::E_FAIL;
+        }
+        b->serverId = c.out(44);
+        orb = b;
+    }
+    orb->AddRef();  // the IDE's reference
+    *bp = orb;
     return 0;
 }
-HRESULT RProc::newSrcBkPt(IDbkSrcBkPtClntOps*, uint32_t, IDbkSrcBkPt** bp) {
-    *bp = nullptr;
-    return platform::E_NOTIMPL;
+HRESULT RProc::getNextEvent(DbkLogEvent* ev, uint32_t* got) {
+    // The server keeps the event log; its record comes whole in the fixed part.
+    *got = 0;
+    if (!clnt) return 0;
+    if (!ev || ev->structSize != sizeof *ev) {
+        DBK_ASSERT_TEXT("DbkLogEvent size");
+        return 0;
+    }
+    RCall c(RO_PROC, RT_PROC_GETNEXTEVENT, serverId, 44, 332);
+    c.send(tp());
+    *got = c.out(324);
+    if (*got && c.res() == 0) {
+        uint32_t words[70];
+        for (uint32_t i = 0; i < 70; ++i) words[i] = c.out(44 + 4 * i);
+        std::memcpy(ev, words, sizeof *ev);
+        ev->structSize = sizeof *ev;  // ours, whatever the server wrote there
+    }
+    return c.res();
 }
-HRESULT RProc::setXEvBkPt(IDbkBkPtClntOps*, IDbkXEvBkPt** bp) {
-    *bp = nullptr;
-    return platform::E_NOTIMPL;
+
+HRESULT RProc::clearPendingLogEvents() {
+    RCall c(RO_PROC, RT_PROC_CLEARPENDINGLOGEVENTS, serverId, 44, 48);
+    c.send(tp());
+    return c.res();
 }
-HRESULT RProc::setOrbEvBkPt(IDbkBkPtClntOps*, IDbkOrbEvBkPt** bp) {
-    *bp = nullptr;
-    return platform::E_NOTIMPL;
-}
+
 HRESULT RProc::isEvaluatorBusy(uint32_t* busy) {
-    *busy = 0;
-    return 0;
+    RCall c(RO_PROC, RT_PROC_ISEVALUATORBUSY, serverId, 44, 52);
+    c.send(tp());
+    *busy = c.out(44);
+    return c.res();
 }
-HRESULT RProc::addrOfEnclosingProcedure(uint32_t, uint32_t* start) {
-    *start = 0;
-    return platform::E_NOTIMPL;
+
+HRESULT RProc::addrOfEnclosingProcedure(uint32_t addr, uint32_t* start) {
+    RCall c(RO_PROC, RT_PROC_ADDROFENCLOSINGPROCEDURE, serverId, 48, 52);
+    c.word(44, addr);
+    c.send(tp());
+    *start = c.out(44);
+    return c.res();
 }
 
 void RProc::handleLostConnection() {
     EntryTrace et;
     et.log("RProc::handleLostConnection()");
+    dropEvaluators(true);
     while (ListLink* l = threads.first()) {
         auto* t = static_cast<RThread*>(l);
         if (clntOps) {
@@ -571,7 +1120,12 @@ void RProc::connectionGone() {
     receiver.reset();
     CircList::Iter it(threads);
     while (ListLink* l = it.next()) static_cast<RThread*>(l)->receiver.reset();
-    for (RAddrBkPt* b : bkpts) b->detach();
+    for (RStub* b : bkpts) b->detach();
+    for (REvaluator* e : evaluators) {
+        e->receiver.reset();
+        for (RLinkUnit* u : e->units) u->receiver.reset();
+    }
+    for (RLinkUnit* u : looseUnits) u->receiver.reset();
     clnt = nullptr;
 }
 
@@ -600,20 +1154,19 @@ void ProcClntProxy::invoke(RPacket& rq) {
     switch (rq.code()) {
     case RT_PROCCLNT_NTFYNEWTHREAD: {
         uint32_t stid = rq.word(44);
-        // The thread's and its context's object ids on the server.
-        RPacket gt = RPacket::request(RO_PROC, RT_PROC_GETTHREAD, proc_->serverId, 48);
-        gt.setWord(44, stid);
-        RPacket gtr = RPacket::replyTo(gt, 52);
-        bool ok = ep->transport().send(gt, gtr) && gtr.word(48) == 0;
-        uint32_t sid = gtr.word(44);
-        RPacket gc = RPacket::request(RO_THREAD, RT_THREAD_GETCONTEXT, sid, 44);
-        RPacket gcr = RPacket::replyTo(gc, 52);
-        ok = ok && ep->transport().send(gc, gcr) && gcr.word(48) == 0;
+        // The thread's and its context's object ids on the server (a short
+        // answer, or a process whose own id is not known yet, gives none).
+        RCall gt(RO_PROC, RT_PROC_GETTHREAD, proc_->serverId, 48, 52);
+        gt.word(44, stid);
+        bool ok = proc_->serverId != uint32_t(-1) && gt.send(&ep->transport()) && gt.res() == 0;
+        const uint32_t sid = gt.out(44);
+        RCall gc(RO_THREAD, RT_THREAD_GETCONTEXT, sid, 44, 52);
+        ok = ok && gc.send(&ep->transport()) && gc.res() == 0;
         if (!ok) {
             reply2(0, uint32_t(platform::E_FAIL));
             return;
         }
-        auto* t = new RThread(proc_, sid, stid, gcr.word(44));
+        auto* t = new RThread(proc_, sid, stid, gc.out(44));
         proc_->addThread(t);
         IDbkThreadClntOps* tops = nullptr;
         uint32_t ret = ops ? uint32_t(ops->ntfyNewThread(t->dbkThreadId_, &tops)) : 0;
@@ -658,6 +1211,48 @@ void ProcClntProxy::invoke(RPacket& rq) {
         r.setWord(48, answered);
         r.setWord(52, ret);
         ep->transport().sendReply(r);
+        return;
+    }
+    case RT_PROCCLNT_NTFYEVALUATORDELTA: {
+        EntryTrace et;
+        et.log("ProcClnt_ntfyEvaluatorDelta_proxy");
+        const uint32_t kind = rq.word(44), added = rq.word(48);
+        REvaluator* e = proc_->findEvaluatorProxy(kind);
+        if (added && !e) {
+            e = new REvaluator(proc_, kind);
+            proc_->evaluators.push_back(e);
+        }
+        IDbkEvaluatorClntOps* eops = nullptr;
+        uint32_t ret = ops ? uint32_t(ops->ntfyEvaluatorDelta(kind, added, &eops)) : 0;
+        if (!added) {
+            if (eops) eops->Release();
+            if (!e) DBK_ASSERT_TEXT("(rEvaluator)");
+            if (e) {
+                auto& l = proc_->evaluators;
+                l.erase(std::remove(l.begin(), l.end(), e), l.end());
+                e->dropUnits(false);
+                e->receiver.reset();
+                e->proc = nullptr;
+                e->Release();
+            }
+            reply2(0, ret);
+            return;
+        }
+        if (e->clntOps) e->clntOps->Release();
+        e->clntOps = eops;  // the reference the IDE gave
+        reply2(e->receiver ? e->receiver->objId() : 0, ret);
+        return;
+    }
+    case RT_PROCCLNT_FINDLINECODESITER: {
+        uint32_t more = 0;
+        uint32_t ret = ops ? uint32_t(ops->findLineCodesIter(rq.word(44), &more)) : 0;
+        reply2(more, ret);
+        return;
+    }
+    case RT_PROCCLNT_GETSRCLINESITER: {
+        uint32_t more = 0;
+        uint32_t ret = ops ? uint32_t(ops->getSrcLinesIter(rq.word(44), rq.word(48), &more)) : 0;
+        reply2(more, ret);
         return;
     }
     case RT_PROCCLNT_NTFYNEWEVENTLOGDATA:

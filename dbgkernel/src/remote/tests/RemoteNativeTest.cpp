@@ -109,6 +109,14 @@ TEST_F(RemoteNativeTest, CreateBreakReadStepAndRunToTheEnd) {
     uint32_t verified = 0;
     bp->isVerified(&verified);
     EXPECT_EQ(verified, 1u);
+    // Questions our server does not serve come back as its short "not
+    // implemented" reply: an error with zero outputs, never a success.
+    uint32_t eff = 7, write = 7, valid = 7;
+    EXPECT_EQ(bp->occurInfo(&eff, &write, &valid), platform::E_NOTIMPL);
+    EXPECT_EQ(valid, 0u);
+    DbkRc orc;
+    EXPECT_EQ(bp->setOpt(1, &orc), platform::E_NOTIMPL);
+    EXPECT_EQ(orc, DbkRc::error(DBKERR_INVALID));
 
     // Run to the breakpoint: the IDE decides through whenOccurs.
     ide.log.clear();
@@ -201,4 +209,57 @@ TEST_F(RemoteNativeTest, ServerKilledWhileTheProgramStands) {
     EXPECT_EQ(rc, DbkRc::error(DBKERR_REMOTE_HOST));
     p->Release();
     server.reset();  // nothing left to wait for
+}
+
+// The exception-event breakpoint of a native program on the server: one per
+// process, bound at once; the program's fault asks the IDE, whose answer
+// makes the stop the breakpoint's.
+TEST_F(RemoteNativeTest, AFaultAsksTheExceptionBreakpoint) {
+    const std::string exe = std::string(DBK_DEBUGGEE_DIR) + "/fault";
+    DbkProcId_t id = 0;
+    DbkRc rc;
+    s->createProcess(&id, &ide.proc, host, exe.c_str(), "", nullptr, nullptr, &rc);
+    ASSERT_TRUE(rc.isOk() || rc.isPending()) << rc.code();
+    IDbkProc* p = nullptr;
+    s->getProc(id, &p, &rc);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    IDbkXEvBkPt* bp = nullptr;
+    p->setXEvBkPt(&ide.bkpt, &bp);
+    ASSERT_NE(bp, nullptr);
+    IDbkXEvBkPt* again = nullptr;
+    p->setXEvBkPt(&ide.bkpt, &again);
+    EXPECT_EQ(again, bp);  // one per process
+    again->Release();
+    uint32_t v = 0;
+    bp->isVerified(&v);
+    EXPECT_EQ(v, 1u);
+    EXPECT_EQ(ide.log.count("onVerified(1,0)"), 1u);
+
+    ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(waitFor("ntfyThread(2)"));
+    EXPECT_EQ(ide.log.count("whenOccurs(0x"), 1u);
+    IDbkThread* t = nullptr;
+    DbkThreadId_t tids[4] = {};
+    uint32_t n = 0;
+    p->getThreadIds(tids, 4, &n, &rc);
+    ASSERT_GE(n, 1u);
+    p->getThread(tids[0], &t);
+    ASSERT_NE(t, nullptr);
+    uint32_t mask = 0;
+    t->whyStoppedMask(&mask);
+    EXPECT_EQ(mask & (DbkTStop_FAULT | DbkTStop_XEV), uint32_t(DbkTStop_FAULT | DbkTStop_XEV));
+    uint8_t record[268] = {1};
+    DbkRc orc;
+    bp->occurInfo(t, record, &orc);
+    EXPECT_EQ(record[0], 0u);  // no C++ event kind for a fault
+    EXPECT_EQ(orc.code(), 9u);  // the server kernel's own answer
+
+    p->terminate(0, &rc);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(p->delBkPt(bp), 0);
+    bp->Release();
+    t->Release();
+    p->Release();
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <platform/Com.h>
@@ -81,7 +82,7 @@ public:
         session_ = new IDbk;
     }
     ~Server() override {
-        objs_.clear();
+        while (!objs_.empty()) objs_.pop_back();  // inspectors before their threads
         DbkRc rc;
         session_->destruct(&rc);
         session_->Release();
@@ -189,6 +190,42 @@ struct Server::ThreadOpsFwd : Fwd<IDbkThreadClntOps> {
     }
 };
 
+struct LinkUnitOpsFwd : Fwd<IDbkLinkUnitClntOps> {
+    LinkUnitOpsFwd(Server* s, uint32_t id) : srv(s), clientId(id) {}
+    Server* srv;
+    uint32_t clientId;
+    HRESULT info(uint32_t code, const char* a, uint32_t b, uint32_t c, uint32_t d, uint32_t* cont) {
+        RPacket rq = RPacket::request(RO_LINKUNITCLNT, code, clientId, 60);
+        rq.pushString(44, a);
+        rq.setWord(48, b);
+        rq.setWord(52, c);
+        rq.setWord(56, d);
+        RPacket r = RPacket::replyTo(rq, 52);
+        srv->transport().send(rq, r);
+        *cont = r.word(44);
+        return HRESULT(r.word(48));
+    }
+    HRESULT entryPointInfo(const char* a, uint32_t b, uint32_t c, uint32_t d, uint32_t* cont) override {
+        return info(RT_LINKUNITCLNT_ENTRYPOINTINFO, a, b, c, d, cont);
+    }
+    HRESULT compUnitInfo(const char* a, uint32_t b, uint32_t c, uint32_t d, uint32_t* cont) override {
+        return info(RT_LINKUNITCLNT_COMPUNITINFO, a, b, c, d, cont);
+    }
+    HRESULT compUnitEntryPointInfo() override { return 0; }
+    // The client does not carry this one: every class may take breakpoints.
+    HRESULT ntfyCompUnitDelta(uint32_t, const char*, uint32_t, uint32_t* out) override {
+        if (out) *out = 1;
+        return 0;
+    }
+};
+
+struct EvaluatorOpsFwd : Fwd<IDbkEvaluatorClntOps> {
+    EvaluatorOpsFwd(Server* s, uint32_t id) : srv(s), clientId(id) {}
+    Server* srv;
+    uint32_t clientId;
+    HRESULT ntfyLinkUnitDelta(uint32_t id, uint32_t added, uint32_t dbg, IDbkLinkUnitClntOps** ops) override;
+};
+
 struct Server::ProcOpsFwd : Fwd<IDbkProcClntOps> {
     ProcOpsFwd(Server* s, uint32_t id) : srv(s), clientId(id) {}
     Server* srv;
@@ -216,17 +253,25 @@ struct Server::ProcOpsFwd : Fwd<IDbkProcClntOps> {
         *answered = 0;
         return 0;
     }
-    HRESULT ntfyEvaluatorDelta(uint32_t, uint32_t, IDbkEvaluatorClntOps** ops) override {
+    HRESULT ntfyEvaluatorDelta(uint32_t kind, uint32_t added, IDbkEvaluatorClntOps** ops) override {
+        RPacket r = callback(srv, RO_PROCCLNT, clientId, RT_PROCCLNT_NTFYEVALUATORDELTA, {kind, added}, 52);
         *ops = nullptr;
-        return 0;
+        if (added && r.word(44)) {
+            auto f = std::make_unique<EvaluatorOpsFwd>(srv, r.word(44));
+            *ops = f.get();
+            srv->fwds_.push_back(std::move(f));
+        }
+        return HRESULT(r.word(48));
     }
-    HRESULT findLineCodesIter(uint32_t, uint32_t* cont) override {
-        *cont = 0;
-        return 0;
+    HRESULT findLineCodesIter(uint32_t addr, uint32_t* cont) override {
+        RPacket r = callback(srv, RO_PROCCLNT, clientId, RT_PROCCLNT_FINDLINECODESITER, {addr}, 52);
+        *cont = r.word(44);
+        return HRESULT(r.word(48));
     }
-    HRESULT getSrcLinesIter(uint32_t, uint32_t, uint32_t* cont) override {
-        *cont = 0;
-        return 0;
+    HRESULT getSrcLinesIter(uint32_t line, uint32_t cookie, uint32_t* cont) override {
+        RPacket r = callback(srv, RO_PROCCLNT, clientId, RT_PROCCLNT_GETSRCLINESITER, {line, cookie}, 52);
+        *cont = r.word(44);
+        return HRESULT(r.word(48));
     }
 };
 
@@ -243,6 +288,40 @@ struct Server::BkPtOpsFwd : Fwd<IDbkBkPtClntOps> {
         return HRESULT(callback(srv, RO_BKPTCLNT, clientId, RT_BKPTCLNT_ONVERIFIED, {v, inv}, 48).word(44));
     }
 };
+
+struct SrcBkPtOpsFwd : Fwd<IDbkSrcBkPtClntOps> {
+    SrcBkPtOpsFwd(Server* s, uint32_t id) : srv(s), clientId(id) {}
+    Server* srv;
+    uint32_t clientId;
+    std::string file;  // the IDE's answer, kept while the kernel may read it
+    HRESULT whenOccurs(uint32_t addr, IDbkThread* t, uint32_t* stop) override;
+    HRESULT onVerified(uint32_t v, uint32_t inv) override {
+        return HRESULT(callback(srv, RO_SRCBKPTCLNT, clientId, RT_SRCBKPTCLNT_ONVERIFIED, {v, inv}, 48).word(44));
+    }
+    HRESULT getFn(const char** name) override {
+        RPacket r = callback(srv, RO_SRCBKPTCLNT, clientId, RT_SRCBKPTCLNT_GETFN, {}, 52);
+        const char* s = r.str(44);
+        file = s ? s : "";
+        *name = s ? file.c_str() : nullptr;
+        return HRESULT(r.word(48));
+    }
+    HRESULT getLn(uint32_t* line) override {
+        RPacket r = callback(srv, RO_SRCBKPTCLNT, clientId, RT_SRCBKPTCLNT_GETLN, {}, 52);
+        *line = r.word(44);
+        return HRESULT(r.word(48));
+    }
+};
+
+HRESULT EvaluatorOpsFwd::ntfyLinkUnitDelta(uint32_t id, uint32_t added, uint32_t dbg, IDbkLinkUnitClntOps** ops) {
+    RPacket r = callback(srv, RO_EVALUATORCLNT, clientId, RT_EVALUATORCLNT_NTFYLINKUNITDELTA, {id, added, dbg}, 52);
+    *ops = nullptr;
+    if (added && r.word(44)) {
+        auto f = std::make_unique<LinkUnitOpsFwd>(srv, r.word(44));
+        *ops = f.get();
+        srv->fwds_.push_back(std::move(f));
+    }
+    return HRESULT(r.word(48));
+}
 
 // Replies with the given words from offset 44 on.
 void answer(Server* srv, RPacket& rq, std::initializer_list<uint32_t> words) {
@@ -274,11 +353,136 @@ struct Server::CtxObj : ProxyObj {
     }
 };
 
+struct InspectObj : ProxyObj {
+    InspectObj(Server* s, IDbkThread* t, IDbkInspect* i) : ProxyObj(s, RO_INSPECT), srv(s), thread(t), insp(i) {}
+    ~InspectObj() override {
+        if (insp) thread->delInsp(insp);
+    }
+    Server* srv;
+    IDbkThread* thread;  // the thread's server object holds it
+    IDbkInspect* insp;   // ours (delInsp gives it back); null once deleted
+    void text(RPacket& rq, HRESULT hr, const char* t) {
+        RPacket r = RPacket::replyTo(rq, 52);
+        r.pushString(44, t);
+        r.setWord(48, uint32_t(hr));
+        srv->transport().sendReply(r);
+    }
+    void invoke(RPacket& rq) override {
+        if (!insp) {
+            srv->replyNotImplemented(rq);
+            return;
+        }
+        uint32_t v = 0;
+        const char* t = nullptr;
+        DbkRc rc;
+        switch (rq.code()) {
+        case RT_INSPECT_RESULTSAVAILABLE: {
+            HRESULT hr = insp->resultsAvailable(&rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+#define WORD_OP(code, fn)                        \
+    case code: {                                 \
+        HRESULT hr = insp->fn(&v);               \
+        answer(srv, rq, {v, uint32_t(hr)});      \
+        return;                                  \
+    }
+#define TEXT_OP(code, fn)                        \
+    case code: {                                 \
+        HRESULT hr = insp->fn(&t);               \
+        text(rq, hr, t);                         \
+        return;                                  \
+    }
+            WORD_OP(RT_INSPECT_INSPKIND, inspkind)
+            WORD_OP(RT_INSPECT_FLAGS, flags)
+            WORD_OP(RT_INSPECT_MEMBERCOUNT, memberCount)
+            WORD_OP(RT_INSPECT_PROPERTYCOUNT, propertyCount)
+            WORD_OP(RT_INSPECT_METHODCOUNT, methodCount)
+            WORD_OP(RT_INSPECT_ADDRESS, address)
+            WORD_OP(RT_INSPECT_INSPRC, inspRc)
+            WORD_OP(RT_INSPECT_REFRESHINSPECTOR, refreshInspector)
+            WORD_OP(RT_INSPECT_VERIFYINSPECTOR, verifyInspector)
+            WORD_OP(RT_INSPECT_INSPECTRANGESTARTINDEX, inspectRangeStartIndex)
+            TEXT_OP(RT_INSPECT_TITLELINE, titleLine)
+            TEXT_OP(RT_INSPECT_TYPENAME, typeName)
+            TEXT_OP(RT_INSPECT_VALUE, value)
+            TEXT_OP(RT_INSPECT_ORIGINALSTRING, originalString)
+            TEXT_OP(RT_INSPECT_ERRSTR, errStr)
+#undef WORD_OP
+#undef TEXT_OP
+        case RT_INSPECT_SETINSPECTRANGE:
+            answer(srv, rq, {uint32_t(insp->setInspectRange(rq.word(44), rq.word(48)))});
+            return;
+        case RT_INSPECT_OBJECTSOURCEPOS: {
+            CodePos pos;
+            HRESULT hr = insp->objectSourcePos(&pos);
+            answer(srv, rq, {pos.f, pos.l, pos.s, uint32_t(hr)});
+            return;
+        }
+        case RT_INSPECT_GETMEMBER:
+        case RT_INSPECT_GETPROPERTY: {
+            const char *t1 = nullptr, *t2 = nullptr, *t3 = nullptr;
+            uint32_t w1 = 0, w2 = 0, w3 = 0, st = 0;
+            const bool member = rq.code() == RT_INSPECT_GETMEMBER;
+            HRESULT hr = member ? insp->getMember(rq.word(44), &t1, &t2, &t3, &w1, &w2, &w3, &st, &rc)
+                                : insp->getProperty(rq.word(44), &t1, &t2, &t3, &w1, &st, &rc);
+            RPacket r = RPacket::replyTo(rq, member ? 80 : 72);
+            r.pushString(44, t1);
+            r.pushString(48, t2);
+            r.pushString(52, t3);
+            r.setWord(56, w1);
+            if (member) {
+                r.setWord(60, w2);
+                r.setWord(64, w3);
+            }
+            const uint32_t at = member ? 68 : 60;
+            r.setWord(at, st);
+            r.setWord(at + 4, rc.w);
+            r.setWord(at + 8, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_INSPECT_GETMETH: {
+            uint32_t o[6] = {};
+            HRESULT hr = insp->getMeth(rq.word(44), &o[0], &o[1], &o[2], &o[3], &o[4], &o[5]);
+            answer(srv, rq, {o[0], o[1], o[2], o[3], o[4], o[5], uint32_t(hr)});
+            return;
+        }
+        case RT_INSPECT_CHANGEINSPECTVALUE:
+        case RT_INSPECT_CHANGEPROPERTYVALUE: {
+            HRESULT hr = rq.code() == RT_INSPECT_CHANGEINSPECTVALUE
+                             ? insp->changeInspectValue(rq.word(44), rq.str(48), &v, &rc)
+                             : insp->changePropertyValue(rq.word(44), rq.str(48), &v, &rc);
+            answer(srv, rq, {v, rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_INSPECT_SETDISPLAYFLAGS: {
+            HRESULT hr = insp->setDisplayFlags(rq.word(44), &v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+        }
+    }
+};
+
+// A code position record of a request, or none.
+const CodePos* posArg(const RPacket& rq, uint32_t off) {
+    size_t len = 0;
+    const uint8_t* p = rq.buf(off, len);
+    return p && len >= sizeof(CodePos) ? reinterpret_cast<const CodePos*>(p) : nullptr;
+}
+
 struct Server::ThreadObj : ProxyObj {
     ThreadObj(Server* s, IDbkThread* t) : ProxyObj(s, RO_THREAD), srv(s), thread(t) {}
     ~ThreadObj() override { thread->Release(); }
     Server* srv;
     IDbkThread* thread;
+    InspectObj* findInsp(uint32_t id) {
+        ProxyObj* o = srv->objects().find(id);
+        return o && o->objKind() == RO_INSPECT ? static_cast<InspectObj*>(o) : nullptr;
+    }
     void invoke(RPacket& rq) override {
         uint32_t v = 0;
         DbkRc rc;
@@ -301,6 +505,131 @@ struct Server::ThreadObj : ProxyObj {
         case RT_THREAD_INSTRSTEPOVER: {
             HRESULT hr = thread->instrStepOver(&rc);
             answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_STMTSTEP:
+        case RT_THREAD_STMTSTEPOVER: {
+            HRESULT hr = rq.code() == RT_THREAD_STMTSTEP ? thread->stmtStep(rq.word(44), &rc)
+                                                         : thread->stmtStepOver(rq.word(44), &rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_RUN:
+        case RT_THREAD_STOP: {
+            HRESULT hr = rq.code() == RT_THREAD_RUN ? thread->run(&rc) : thread->stop(&rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_RETURNFROMFUNCTION: {
+            HRESULT hr = thread->returnFromFunction(&rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_EVALUATE: {
+            uint32_t size = std::min<uint32_t>(rq.word(48), 1u << 16), result = 0, o1 = 0, o2 = 0, o3 = 0;
+            std::string buf(size_t(size) + 1, '\0');
+            HRESULT hr = thread->evaluate(rq.str(44), buf.data(), size, &result, rq.word(52), rq.word(56),
+                                          rq.word(60), rq.word(64), rq.word(68), &o1, &o2, &o3, &rc);
+            RPacket r = RPacket::replyTo(rq, 72);
+            r.pushString(44, buf.c_str());
+            r.setWord(48, result);
+            r.setWord(52, o1);
+            r.setWord(56, o2);
+            r.setWord(60, o3);
+            r.setWord(64, rc.w);
+            r.setWord(68, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_THREAD_MODIFY: {
+            uint32_t size = std::min<uint32_t>(rq.word(48), 1u << 16), result = 0;
+            std::string buf(size_t(size) + 1, '\0');
+            HRESULT hr = thread->modify(rq.str(44), buf.data(), size, &result, &rc);
+            RPacket r = RPacket::replyTo(rq, 60);
+            r.pushString(44, buf.c_str());
+            r.setWord(48, result);
+            r.setWord(52, rc.w);
+            r.setWord(56, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_THREAD_EVALCONDITION: {
+            HRESULT hr = thread->evalCondition(rq.str(44), rq.str(48), rq.word(52), &v, &rc);
+            answer(srv, rq, {v, rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_FAULTSTRING: {
+            const char* text = nullptr;
+            HRESULT hr = thread->faultString(&text);
+            RPacket r = RPacket::replyTo(rq, 52);
+            r.pushString(44, text);
+            r.setWord(48, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_THREAD_GETCALLCOUNT: {
+            HRESULT hr = thread->getCallCount(&v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_GETCALLHEADER: {
+            uint32_t size = std::min<uint32_t>(rq.word(48), 1u << 16);
+            std::string buf(size_t(size) + 1, '\0');
+            HRESULT hr = thread->getCallHeader(rq.word(44), buf.data(), size);
+            RPacket r = RPacket::replyTo(rq, 52);
+            r.pushString(44, buf.c_str());
+            r.setWord(48, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_THREAD_GETCALLPOS: {
+            uint32_t a = 0, b = 0, w = 0;
+            CodePos pos;
+            HRESULT hr = thread->getCallPos(rq.word(44), &a, &b, &w, &pos);
+            answer(srv, rq, {a, 0, 0, b, 0, 0, w, pos.f, pos.l, pos.s, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_GETINTERPTHREAD:
+        case RT_THREAD_GETINTERPHOSTTHREAD: {
+            IDbkThread* t = nullptr;
+            HRESULT hr = rq.code() == RT_THREAD_GETINTERPTHREAD ? thread->getInterpThread(&t)
+                                                               : thread->getInterpHostThread(&t);
+            uint32_t id = srv->threadObjId(t);
+            if (t) t->Release();
+            answer(srv, rq, {id, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_NEWINSP:
+        case RT_THREAD_SUBINSP:
+        case RT_THREAD_NEWINSPLOCALS: {
+            IDbkInspect* in = nullptr;
+            HRESULT hr = platform::E_INVALIDARG;
+            if (rq.code() == RT_THREAD_NEWINSP) {
+                CodePos pos;
+                const CodePos* at = posArg(rq, 48);
+                if (at) std::memcpy(&pos, at, sizeof pos);
+                hr = thread->newInsp(rq.str(44), at ? &pos : nullptr, rq.word(52), &in);
+            } else if (rq.code() == RT_THREAD_NEWINSPLOCALS) {
+                CodePos pos;
+                const CodePos* at = posArg(rq, 44);
+                if (at) std::memcpy(&pos, at, sizeof pos);
+                hr = thread->newInspLocals(at ? &pos : nullptr, rq.word(48), &in);
+            } else if (InspectObj* parent = findInsp(rq.word(44))) {
+                hr = thread->subInsp(parent->insp, rq.word(48), rq.word(52), &in);
+            }
+            if (!in) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<InspectObj>(srv, thread, in));
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_DELINSP: {
+            InspectObj* in = findInsp(rq.word(44));
+            HRESULT hr = in ? thread->delInsp(in->insp) : platform::E_INVALIDARG;
+            if (in) in->insp = nullptr;
+            answer(srv, rq, {uint32_t(hr)});
             return;
         }
         case RT_THREAD_GETCONTEXT: {
@@ -350,12 +679,191 @@ struct Server::BkPtObj : ProxyObj {
     }
 };
 
+HRESULT SrcBkPtOpsFwd::whenOccurs(uint32_t addr, IDbkThread* t, uint32_t* stop) {
+    RPacket r = callback(srv, RO_SRCBKPTCLNT, clientId, RT_SRCBKPTCLNT_WHENOCCURS, {addr, srv->threadObjId(t)}, 52);
+    *stop = r.word(44);
+    return HRESULT(r.word(48));
+}
+
+struct SrcBkPtObj : ProxyObj {
+    SrcBkPtObj(Server* s, IDbkSrcBkPt* b) : ProxyObj(s, RO_SRCBKPT), srv(s), bp(b) {}
+    ~SrcBkPtObj() override { bp->Release(); }
+    Server* srv;
+    IDbkSrcBkPt* bp;
+    void invoke(RPacket& rq) override {
+        uint32_t a = 0, b = 0;
+        DbkRc rc;
+        switch (rq.code()) {
+        case RT_SRCBKPT_ISVERIFIED: {
+            HRESULT hr = bp->isVerified(&a);
+            answer(srv, rq, {a, uint32_t(hr)});
+            return;
+        }
+        case RT_SRCBKPT_ISINVALID: {
+            HRESULT hr = bp->isInvalid(&a);
+            answer(srv, rq, {a, uint32_t(hr)});
+            return;
+        }
+        case RT_SRCBKPT_NLOCATIONS: {
+            HRESULT hr = bp->nLocations(&a);
+            answer(srv, rq, {a, uint32_t(hr)});
+            return;
+        }
+        case RT_SRCBKPT_GETLOCS: {
+            int32_t cap = int32_t(std::min<uint32_t>(rq.word(44), 1024)), n = 0;
+            std::vector<uint32_t> locs(size_t(cap) + 1);
+            HRESULT hr = bp->getLocs(cap ? locs.data() : nullptr, cap, &n);
+            RPacket r = RPacket::replyTo(rq, 60);
+            r.push(48, locs.data(), size_t(std::min(std::max(n, 0), cap)), 4);
+            r.setWord(52, uint32_t(n));
+            r.setWord(56, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_SRCBKPT_GETFLAGS: {
+            HRESULT hr = bp->getFlags(&a, &b, &rc);
+            answer(srv, rq, {a, b, rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_SRCBKPT_SETENABLE: {
+            HRESULT hr = bp->setEnable(rq.word(44), &rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_SRCBKPT_SETOPT: {
+            HRESULT hr = bp->setOpt(rq.word(44), &rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+        }
+    }
+};
+
+struct LinkUnitObj : ProxyObj {
+    LinkUnitObj(Server* s, IDbkLinkUnit* u) : ProxyObj(s, RO_LINKUNIT), srv(s), unit(u) {}
+    ~LinkUnitObj() override { unit->Release(); }
+    Server* srv;
+    IDbkLinkUnit* unit;
+    void text(RPacket& rq, uint32_t fixed, HRESULT hr, const char* t, uint32_t w = 0) {
+        RPacket r = RPacket::replyTo(rq, fixed);
+        r.pushString(44, t);
+        if (fixed > 52) r.setWord(48, w);
+        r.setWord(fixed - 4, uint32_t(hr));
+        srv->transport().sendReply(r);
+    }
+    void invoke(RPacket& rq) override {
+        uint32_t v = 0, w = 0;
+        const char* t = nullptr;
+        DbkRc rc;
+        HRESULT hr = 0;
+        switch (rq.code()) {
+        case RT_LINKUNIT_ENTRYPOINT: hr = unit->entryPoint(&v); break;
+        case RT_LINKUNIT_BASEADDRESS: hr = unit->baseAddress(&v); break;
+        case RT_LINKUNIT_HASDBGINFO: hr = unit->hasDbgInfo(&v); break;
+        case RT_LINKUNIT_GETFUNCENTRYPOINTS: hr = unit->getFuncEntryPoints(&v); break;
+        case RT_LINKUNIT_GETFILECNT: hr = unit->getFileCnt(&v); break;
+        case RT_LINKUNIT_GETFILEINDEX: hr = unit->getFileIndex(rq.str(44), &v); break;
+        case RT_LINKUNIT_GETCOMPUNITNAMES: hr = unit->getCompUnitNames(rq.word(44), &v); break;
+        case RT_LINKUNIT_SETFILENAME:
+            hr = unit->setFileName(rq.word(44), rq.str(48), &rc);
+            v = rc.w;
+            break;
+        case RT_LINKUNIT_GETCOMPUNITCNT:
+            hr = unit->getCompUnitCnt(&v, &rc);
+            answer(srv, rq, {v, rc.w, uint32_t(hr)});
+            return;
+        case RT_LINKUNIT_MODULENAME:
+            hr = unit->moduleName(&t);
+            text(rq, 52, hr, t);
+            return;
+        case RT_LINKUNIT_PATHNAME:
+            hr = unit->pathName(&t, &w);
+            text(rq, 56, hr, t, w);
+            return;
+        case RT_LINKUNIT_GETFILENAME:
+            hr = unit->getFileName(rq.word(44), &t);
+            text(rq, 52, hr, t);
+            return;
+        default:
+            srv->replyNotImplemented(rq);
+            return;
+        }
+        answer(srv, rq, {v, uint32_t(hr)});
+    }
+};
+
+struct EvaluatorObj : ProxyObj {
+    EvaluatorObj(Server* s, IDbkEvaluator* e) : ProxyObj(s, RO_EVALUATOR), srv(s), eval(e) {}
+    ~EvaluatorObj() override { eval->Release(); }
+    Server* srv;
+    IDbkEvaluator* eval;
+    void invoke(RPacket& rq) override {
+        switch (rq.code()) {
+        case RT_EVALUATOR_GETLINKUNITIDS: {
+            uint32_t cap = std::min<uint32_t>(rq.word(44), 4096), n = 0;
+            std::vector<uint32_t> ids(size_t(cap) + 1);
+            HRESULT hr = eval->getLinkUnitIds(ids.data(), cap, &n);
+            RPacket r = RPacket::replyTo(rq, 60);
+            r.push(48, ids.data(), std::min(n, cap), 4);
+            r.setWord(52, n);
+            r.setWord(56, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_EVALUATOR_ISCLASSDERIVED: {
+            uint32_t v = 0;
+            HRESULT hr = eval->isClassDerived(rq.word(44), rq.word(48), &v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+        }
+    }
+};
+
+struct DisasmObj : ProxyObj {
+    DisasmObj(Server* s, IDbkDisasm* d) : ProxyObj(s, RO_DISASM), srv(s), d(d) {}
+    ~DisasmObj() override { d->Release(); }
+    Server* srv;
+    IDbkDisasm* d;
+    void invoke(RPacket& rq) override {
+        uint32_t a[2] = {};
+        int32_t hr = 0;
+        switch (rq.code()) {
+        case RT_DISASM_GETNEXTADDR: hr = d->GetNextAddr(a); break;
+        case RT_DISASM_TONEXT: hr = d->ToNext(a); break;
+        case RT_DISASM_TOPREV: hr = d->ToPrev(a); break;
+        case RT_DISASM_TOTARGET: hr = d->ToTarget(a); break;
+        case RT_DISASM_TOADDRESS: {
+            const uint32_t in[2] = {rq.word(44), rq.word(48)};
+            hr = d->ToAddress(in, a);
+            break;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+            return;
+        }
+        answer(srv, rq, {a[0], a[1], uint32_t(hr)});
+    }
+};
+
+struct XEvBkPtObj : ProxyObj {
+    XEvBkPtObj(Server* s, IDbkXEvBkPt* b) : ProxyObj(s, RO_XEVBKPT), srv(s), bp(b) {}
+    ~XEvBkPtObj() override { bp->Release(); }
+    Server* srv;
+    IDbkXEvBkPt* bp;
+    void invoke(RPacket& rq) override;
+};
+
 struct Server::ProcObj : ProxyObj {
     ProcObj(Server* s, IDbkProc* p) : ProxyObj(s, RO_PROC), srv(s), proc(p) {}
     ~ProcObj() override { proc->Release(); }
     Server* srv;
     IDbkProc* proc;
-    std::map<uint32_t, IDbkAddrBkPt*> bkpts;  // by server object id
+    std::map<uint32_t, IInterface*> bkpts;  // by server object id
     void invoke(RPacket& rq) override {
         DbkRc rc;
         switch (rq.code()) {
@@ -400,6 +908,128 @@ struct Server::ProcObj : ProxyObj {
             answer(srv, rq, {done, rc.w, uint32_t(hr)});
             return;
         }
+        case RT_PROC_RUNTOFIRSTSOURCE: {
+            HRESULT hr = proc->runToFirstSource(&rc);
+            answer(srv, rq, {rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETDISASM: {
+            IDbkDisasm* d = nullptr;
+            HRESULT hr = proc->getDisasm(&d);
+            if (!d) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<DisasmObj>(srv, d));
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETEVALUATORIDS: {
+            uint32_t cap = std::min<uint32_t>(rq.word(44), 64), n = 0;
+            std::vector<uint32_t> ids(size_t(cap) + 1);
+            HRESULT hr = proc->getEvaluatorIds(ids.data(), cap, &n, &rc);
+            RPacket r = RPacket::replyTo(rq, 64);
+            r.push(48, ids.data(), std::min(n, cap), 4);
+            r.setWord(52, n);
+            r.setWord(56, rc.w);
+            r.setWord(60, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_PROC_GETEVALUATOR: {
+            IDbkEvaluator* e = nullptr;
+            HRESULT hr = proc->getEvaluator(rq.word(44), &e);
+            if (!e) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<EvaluatorObj>(srv, e));
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETLINKUNIT: {
+            IDbkLinkUnit* u = nullptr;
+            HRESULT hr = proc->getLinkUnit(rq.word(44), &u);
+            if (!u) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<LinkUnitObj>(srv, u));
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_FINDLINECODES: {
+            uint32_t r = 0;
+            HRESULT hr = proc->findLineCodes(rq.word(44), rq.word(48), rq.word(52), &r);
+            answer(srv, rq, {r, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_FINDSOURCELINE: {
+            CodePos pos;
+            HRESULT hr = proc->findSourceLine(rq.word(44), 0, 0, &pos);
+            answer(srv, rq, {0, 0, pos.f, pos.l, pos.s, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETSRCLINES: {
+            uint32_t r = 0;
+            HRESULT hr = proc->getSrcLines(rq.word(44), rq.word(48), rq.word(52), rq.word(56), &r);
+            answer(srv, rq, {r, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETNEARESTSYMNAME:
+        case RT_PROC_GETLINKNAME: {
+            uint32_t size = std::min<uint32_t>(rq.word(48), 1u << 16), r = 0;
+            std::string buf(size_t(size) + 1, '\0');
+            HRESULT hr = rq.code() == RT_PROC_GETLINKNAME ? proc->getLinkName(rq.word(44), buf.data(), size, &r)
+                                                          : proc->getNearestSymName(rq.word(44), buf.data(), size, &r);
+            RPacket rp = RPacket::replyTo(rq, 56);
+            rp.pushString(44, buf.c_str());
+            rp.setWord(48, r);
+            rp.setWord(52, uint32_t(hr));
+            srv->transport().sendReply(rp);
+            return;
+        }
+        case RT_PROC_DISASMAT: {
+            uint32_t size = std::min<uint32_t>(rq.word(52), 1u << 16), len = 0, flags = 0;
+            std::string buf(size_t(size) + 1, '\0');
+            HRESULT hr = proc->disasmAt(rq.word(44), rq.word(48), &len, &flags, buf.data(), size, rq.word(56), &rc);
+            RPacket rp = RPacket::replyTo(rq, 64);
+            rp.setWord(44, len);
+            rp.setWord(48, flags);
+            rp.pushString(52, buf.c_str());
+            rp.setWord(56, rc.w);
+            rp.setWord(60, uint32_t(hr));
+            srv->transport().sendReply(rp);
+            return;
+        }
+        case RT_PROC_GETNEXTEVENT: {
+            DbkLogEvent ev;
+            uint32_t got = 0;
+            HRESULT hr = proc->getNextEvent(&ev, &got);
+            RPacket r = RPacket::replyTo(rq, 332);
+            uint32_t words[70];
+            std::memcpy(words, &ev, sizeof words);
+            for (uint32_t i = 0; i < 70; ++i) r.setWord(44 + 4 * i, words[i]);
+            r.setWord(324, got);
+            r.setWord(328, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_PROC_CLEARPENDINGLOGEVENTS:
+            answer(srv, rq, {uint32_t(proc->clearPendingLogEvents())});
+            return;
+        case RT_PROC_ISEVALUATORBUSY: {
+            uint32_t busy = 0;
+            HRESULT hr = proc->isEvaluatorBusy(&busy);
+            answer(srv, rq, {busy, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_ADDROFENCLOSINGPROCEDURE: {
+            uint32_t start = 0;
+            HRESULT hr = proc->addrOfEnclosingProcedure(rq.word(44), &start);
+            answer(srv, rq, {start, uint32_t(hr)});
+            return;
+        }
         case RT_PROC_GETTHREAD: {
             IDbkThread* t = nullptr;
             proc->getThread(rq.word(44), &t);
@@ -425,6 +1055,34 @@ struct Server::ProcObj : ProxyObj {
             answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
             return;
         }
+        case RT_PROC_SETXEVBKPT: {
+            auto ops = std::make_unique<BkPtOpsFwd>(srv, rq.word(44));
+            IDbkXEvBkPt* bp = nullptr;
+            HRESULT hr = proc->setXEvBkPt(ops.get(), &bp);
+            srv->fwds_.push_back(std::move(ops));
+            if (!bp) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<XEvBkPtObj>(srv, bp));
+            bkpts[srv->objs_.back()->objId()] = bp;
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_NEWSRCBKPT: {
+            auto ops = std::make_unique<SrcBkPtOpsFwd>(srv, rq.word(44));
+            IDbkSrcBkPt* bp = nullptr;
+            HRESULT hr = proc->newSrcBkPt(ops.get(), rq.word(48), &bp);
+            srv->fwds_.push_back(std::move(ops));
+            if (!bp) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<SrcBkPtObj>(srv, bp));
+            bkpts[srv->objs_.back()->objId()] = bp;
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
+            return;
+        }
         case RT_PROC_DELBKPT: {
             auto it = bkpts.find(rq.word(44));
             HRESULT hr = it == bkpts.end() ? platform::E_INVALIDARG : proc->delBkPt(it->second);
@@ -436,6 +1094,47 @@ struct Server::ProcObj : ProxyObj {
         }
     }
 };
+
+void XEvBkPtObj::invoke(RPacket& rq) {
+    uint32_t a = 0, b = 0;
+    DbkRc rc;
+    switch (rq.code()) {
+    case RT_XEVBKPT_ISVERIFIED: {
+        HRESULT hr = bp->isVerified(&a);
+        answer(srv, rq, {a, uint32_t(hr)});
+        return;
+    }
+    case RT_XEVBKPT_ISINVALID: {
+        HRESULT hr = bp->isInvalid(&a);
+        answer(srv, rq, {a, uint32_t(hr)});
+        return;
+    }
+    case RT_XEVBKPT_GETFLAGS: {
+        HRESULT hr = bp->getFlags(&a, &b, &rc);
+        answer(srv, rq, {a, b, rc.w, uint32_t(hr)});
+        return;
+    }
+    case RT_XEVBKPT_SETENABLE: {
+        HRESULT hr = bp->setEnable(rq.word(44), &rc);
+        answer(srv, rq, {rc.w, uint32_t(hr)});
+        return;
+    }
+    case RT_XEVBKPT_OCCURINFO: {
+        uint8_t record[268] = {};
+        ProxyObj* o = srv->objects().find(rq.word(44));
+        IDbkThread* t = o && o->objKind() == RO_THREAD ? static_cast<Server::ThreadObj*>(o)->thread : nullptr;
+        HRESULT hr = bp->occurInfo(t, record, &rc);
+        RPacket r = RPacket::replyTo(rq, 56);
+        r.push(44, record, sizeof record, 1);
+        r.setWord(48, rc.w);
+        r.setWord(52, uint32_t(hr));
+        srv->transport().sendReply(r);
+        return;
+    }
+    default:
+        srv->replyNotImplemented(rq);
+    }
+}
 
 void Server::serveSession(RPacket& rq) {
     switch (rq.code()) {
@@ -469,6 +1168,19 @@ void Server::serveSession(RPacket& rq) {
         DbkProcId_t id = 0;
         DbkRc rc;
         session_->createProcess(&id, ops.get(), 0, rq.str(52), rq.str(56), rq.str(60), rq.str(64), &rc);
+        procOps_.push_back(std::move(ops));
+        if (rc.isOk() || rc.isPending()) ++awaitingGetProc_;
+        RPacket r = RPacket::replyTo(rq, 56);
+        r.setWord(44, id);
+        r.setWord(48, rc.w);
+        transport().sendReply(r);
+        return;
+    }
+    case RT_SESSION_ATTACHPROCESS: {
+        auto ops = std::make_unique<ProcOpsFwd>(this, rq.word(44));
+        DbkProcId_t id = 0;
+        DbkRc rc;
+        session_->attachProcess(&id, ops.get(), 0, rq.word(52), 0, &rc);
         procOps_.push_back(std::move(ops));
         if (rc.isOk() || rc.isPending()) ++awaitingGetProc_;
         RPacket r = RPacket::replyTo(rq, 56);

@@ -1,0 +1,278 @@
+// Source breakpoints and the thread's and process's source, symbol and
+// expression operations over the connection, on programs our loopback server
+// debugs: a native -m32 program with DWARF lines under the emulator (stopped
+// at a line, a local read and changed, the program printing the changed
+// value) and a JDK 17 program under the agent (stopped at a line).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "Disassembler.h"
+#include "TestServer.h"
+
+using namespace dbk;
+using namespace dbktest;
+
+namespace {
+
+uint32_t lineOf(const std::string& file, const char* marker) {
+    std::ifstream in(file);
+    std::string l;
+    for (uint32_t n = 1; std::getline(in, l); ++n)
+        if (l.find(marker) != std::string::npos) return n;
+    return 0;
+}
+
+std::string eval(IDbkThread* t, const char* text, DbkRc* rcOut = nullptr) {
+    char buf[256] = {};
+    uint32_t r = 0, o1 = 0, o2 = 0, o3 = 0;
+    DbkRc rc;
+    t->evaluate(text, buf, sizeof buf, &r, 0, 0, 0, 0, 0, &o1, &o2, &o3, &rc);
+    if (rcOut) *rcOut = rc;
+    return buf;
+}
+
+}  // namespace
+
+TEST(RemoteSource, NativeLineBreakpointLocalsSymbolsAndTheChangedOutput) {
+    if (!DBK_HAVE_QEMU) GTEST_SKIP() << "no qemu-i386";
+    RemoteServer r;
+    ASSERT_TRUE(r.start(false));
+    const std::string src = std::string(DBK_EVAL_SOURCE_DIR) + "/evalprog.c";
+    const uint32_t line = lineOf(src, "stop here");
+    ASSERT_GT(line, 0u);
+    const std::string exe = std::string(DBK_EVAL_DEBUGGEE_DIR) + "/evalprog";
+    IDbkProc* p = r.create(exe, "");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(r.waitFor("ntfyThread(2)"));
+    // The server's event log: the program's start first.
+    DbkLogEvent ev;
+    uint32_t more = 0;
+    p->getNextEvent(&ev, &more);
+    ASSERT_EQ(more, 1u);
+    EXPECT_EQ(ev.kind, 0x4u);
+    EXPECT_EQ(ev.structSize, 280u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(ev.body), exe.c_str());
+    EXPECT_EQ(p->clearPendingLogEvents(), 0);
+
+    // The server asks the IDE for the file and line, binds the breakpoint and says so.
+    r.ide.srcBkpt.file = src;
+    r.ide.srcBkpt.line = line;
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(&r.ide.srcBkpt, 0, &bp);
+    ASSERT_NE(bp, nullptr);
+    uint32_t v = 0, n = 0;
+    bp->isVerified(&v);
+    EXPECT_EQ(v, 1u);
+    EXPECT_TRUE(r.ide.log.has("src.onVerified(1,0)"));
+    bp->nLocations(&n);
+    ASSERT_EQ(n, 1u);
+    uint32_t locs[4] = {};
+    int32_t got = 0;
+    bp->getLocs(locs, 4, &got);
+    ASSERT_EQ(got, 1);
+    EXPECT_NE(locs[0], 0u);
+    // A breakpoint on a line without code is invalid there too.
+    SrcBkPtOps none(r.ide.log, "none");
+    none.file = src;
+    none.line = 1;
+    IDbkSrcBkPt* bad = nullptr;
+    p->newSrcBkPt(&none, 0, &bad);
+    ASSERT_NE(bad, nullptr);
+    bad->isInvalid(&v);
+    EXPECT_EQ(v, 1u);
+
+    r.ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    EXPECT_TRUE(rc.isOk() || rc.isPending()) << rc.code();
+    ASSERT_TRUE(r.waitFor("ntfyThread(2)"));
+    EXPECT_TRUE(r.ide.log.has(fmt("src.whenOccurs(0x%x)", locs[0])));
+    IDbkThread* t = r.firstThread(p);
+    ASSERT_NE(t, nullptr);
+    IDbkTContext* ctx = nullptr;
+    t->getContext(&ctx);
+    uint32_t eip = 0;
+    ctx->currAddr(&eip);
+    EXPECT_EQ(eip, locs[0]);
+
+    // Where the thread stands: line, function, calls, disassembly.
+    CodePos pos;
+    p->findSourceLine(eip, 0, 0, &pos);
+    EXPECT_EQ(pos.l, line);
+    char name[64] = {};
+    uint32_t found = 0;
+    p->getNearestSymName(eip, name, sizeof name, &found);
+    EXPECT_EQ(found, 1u);
+    EXPECT_EQ(std::string(name).rfind("g_fn", 0), 0u) << name;
+    char tiny[3] = {};
+    p->getNearestSymName(eip, tiny, sizeof tiny, &found);
+    EXPECT_STREQ(tiny, "g_");  // cut to the caller's buffer
+    uint32_t start = 0;
+    p->addrOfEnclosingProcedure(eip, &start);
+    EXPECT_LT(start, eip);
+    EXPECT_NE(start, 0u);
+    uint32_t calls = 0;
+    t->getCallCount(&calls);
+    EXPECT_GE(calls, 3u);  // g_fn, f, main
+    char header[128] = {};
+    t->getCallHeader(1, header, sizeof header);
+    EXPECT_NE(std::string(header).find("f"), std::string::npos) << header;
+    uint32_t len = 0, flags = 0;
+    char text[128] = {};
+    p->disasmAt(eip, DbkAddr::FLAT32, &len, &flags, text, sizeof text, 0, &rc);
+    EXPECT_GT(len, 0u);
+    EXPECT_NE(text[0], 0) << "disassembly of the stop";
+    // The process's cursor on the server: set to the stop, moved one instruction on.
+    IDbkDisasm* cur = nullptr;
+    p->getDisasm(&cur);
+    ASSERT_NE(cur, nullptr);
+    const uint32_t at[2] = {eip, DbkAddr::FLAT32};
+    uint32_t here[2] = {}, next[2] = {}, moved[2] = {};
+    EXPECT_EQ(cur->ToAddress(at, here), 0);
+    EXPECT_EQ(here[0], eip);
+    EXPECT_EQ(cur->GetNextAddr(next), 0);
+    EXPECT_EQ(next[0], eip + len);
+    EXPECT_EQ(cur->ToNext(moved), 0);
+    EXPECT_EQ(moved[0], next[0]);
+    int32_t valid = 1;
+    EXPECT_EQ(cur->IsValid(&valid), platform::E_NOTIMPL);  // not carried over the connection
+    cur->Release();
+
+    // A local read, an error, a change and a condition on it.
+    EXPECT_EQ(eval(t, "p->next->value"), "3");
+    EXPECT_EQ(eval(t, "local"), "308");
+    DbkRc erc;
+    EXPECT_EQ(eval(t, "nosuch", &erc), "No symbol \"nosuch\" in current context.");
+    EXPECT_TRUE(erc.isError());
+    char mbuf[64] = {};
+    uint32_t res = 0;
+    t->modify("local = 1000", mbuf, sizeof mbuf, &res, &rc);
+    EXPECT_TRUE(rc.isOk()) << mbuf;
+    t->evalCondition("local == 1000", nullptr, 0, &res, &rc);
+    EXPECT_TRUE(rc.isOk());
+    EXPECT_EQ(res, 1u);
+
+    // An inspector of the first node: its members, and one changed.
+    IDbkInspect* insp = nullptr;
+    t->newInsp("*p", nullptr, 0, &insp);
+    ASSERT_NE(insp, nullptr);
+    uint32_t count = 0;
+    insp->memberCount(&count);
+    EXPECT_EQ(count, 2u);
+    const char *mname = nullptr, *mtype = nullptr, *mtext = nullptr;
+    uint32_t w1 = 0, w2 = 0, w3 = 0, st = 0;
+    insp->getMember(0, &mname, &mtype, &mtext, &w1, &w2, &w3, &st, &rc);
+    EXPECT_TRUE(rc.isOk());
+    EXPECT_STREQ(mname, "value");
+    EXPECT_STREQ(mtype, "int");
+    EXPECT_STREQ(mtext, "1");
+    const char* title = nullptr;
+    insp->typeName(&title);
+    EXPECT_STREQ(title, "struct node");
+    insp->changeInspectValue(0, "77", &st, &rc);
+    EXPECT_TRUE(rc.isOk());
+    insp->getMember(0, &mname, &mtype, &mtext, &w1, &w2, &w3, &st, &rc);
+    EXPECT_STREQ(mtext, "77");
+    IDbkInspect* sub = nullptr;
+    t->subInsp(insp, 0, 1, &sub);
+    ASSERT_NE(sub, nullptr);
+    const char* orig = nullptr;
+    sub->originalString(&orig);
+    EXPECT_STREQ(orig, "(*p).next");
+    EXPECT_EQ(t->delInsp(sub), 0);
+    IDbkInspect* locals = nullptr;
+    t->newInspLocals(nullptr, 0, &locals);
+    ASSERT_NE(locals, nullptr);
+    locals->memberCount(&count);
+    EXPECT_GE(count, 5u);  // local, u and the four parameters
+    EXPECT_EQ(t->delInsp(locals), 0);
+    EXPECT_EQ(t->delInsp(insp), 0);
+    EXPECT_EQ(eval(t, "p->value"), "77");
+
+    // Without the breakpoints the program runs to its end and prints what it
+    // computed from the changed values (1000 + 77 + 10 + 'h' + 1).
+    EXPECT_EQ(p->delBkPt(bp), 0);
+    EXPECT_EQ(p->delBkPt(bad), 0);
+    bp->Release();
+    bad->Release();
+    // The stopped thread, stopped again, then run: the program goes on.
+    t->stop(&rc);
+    EXPECT_FALSE(rc == DbkRc::error(DBKERR_INVALID)) << "answered by the server's kernel";
+    r.ide.log.clear();
+    t->run(&rc);
+    EXPECT_TRUE(rc.isOk() || rc.isPending()) << rc.code();
+    ASSERT_TRUE(r.waitFor("ntfyProcObjectDeleted"));
+    // Faces the IDE still holds answer errors once their process has gone.
+    p->Release();
+    uint32_t after = 9;
+    EXPECT_EQ(t->getCallCount(&after), platform::E_FAIL);
+    EXPECT_EQ(after, 0u);
+    DbkRegs* gone = nullptr;
+    EXPECT_EQ(ctx->regs(&gone), platform::E_FAIL);
+    EXPECT_EQ(gone, nullptr);
+    ctx->Release();
+    t->Release();
+    const std::string out = r.finish();
+    EXPECT_NE(out.find("r=1192 x=120"), std::string::npos) << out;
+}
+
+#ifdef TW_AGENT_PATH
+namespace {
+std::string javaEnvironment() {
+    platform::Environment env = platform::Environment::Current();
+    env.Set("CLASSPATH", TW_JAVA_TEST_CLASSES);
+    if (std::string(TW_SANITIZER_PRELOAD).size()) {
+        env.Set("LD_PRELOAD", TW_SANITIZER_PRELOAD);
+        env.Set("ASAN_OPTIONS", "detect_leaks=0:handle_segv=0");
+    }
+    std::string block;
+    for (const std::string& line : env.ToStrings()) block += line + '\0';
+    return block + '\0';
+}
+}  // namespace
+
+TEST(RemoteSource, JavaLineBreakpointStopsTheProgram) {
+    RemoteServer r;
+    ASSERT_TRUE(r.start(true));
+    const uint32_t line = lineOf(std::string(DBK_JAVA_SOURCE_DIR) + "/Debuggee.java", "STOP HERE");
+    ASSERT_GT(line, 0u);
+    const std::string env = javaEnvironment();
+    IDbkProc* p = r.create(std::string(TW_JAVA_TEST_CLASSES) + "/Debuggee.class", "5", env.c_str());
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(r.waitFor("ntfyThread(2)", 1500));
+
+    r.ide.srcBkpt.file = "Debuggee.java";
+    r.ide.srcBkpt.line = line;
+    IDbkSrcBkPt* bp = nullptr;
+    p->newSrcBkPt(&r.ide.srcBkpt, 0, &bp);
+    ASSERT_NE(bp, nullptr);
+    uint32_t v = 0;
+    bp->isVerified(&v);
+    EXPECT_EQ(v, 1u) << "the main class has loaded";
+
+    r.ide.log.clear();
+    DbkRc rc;
+    p->run(&rc);
+    EXPECT_TRUE(rc.isOk() || rc.isPending()) << rc.code();
+    ASSERT_TRUE(r.waitFor("ntfyThread(2)", 1500));
+    EXPECT_EQ(r.ide.log.count("src.whenOccurs("), 1u);
+    // Nothing printed "value" yet: the program stands on that line.
+    IDbkThread* t = r.firstThread(p);
+    ASSERT_NE(t, nullptr);
+    uint32_t mask = 0;
+    t->whyStoppedMask(&mask);
+    EXPECT_NE(mask, 0u);
+
+    EXPECT_EQ(p->delBkPt(bp), 0);
+    bp->Release();
+    r.ide.log.clear();
+    p->run(&rc);
+    ASSERT_TRUE(r.waitFor("ntfyProcObjectDeleted", 1500));
+    t->Release();
+    p->Release();
+    const std::string out = r.finish();
+    EXPECT_NE(out.find("value 42"), std::string::npos) << out;
+}
+#endif
