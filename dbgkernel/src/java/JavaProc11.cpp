@@ -171,7 +171,7 @@ uint32_t JavaEvHndlr11::advance(dbk::DbgEvent& ev) {
     }
     dbk::IThread* t = ev.thread();
     // The program ran since the last stop: evaluated variables are stale.
-    for (auto& [os, jt] : ev_.javaThreads_) jt->dropScratch();
+    for (auto& [os, jt] : ev_.javaThreads_) jt->programRan();
     // The thread goes on behind the stub's first byte, past the int3.
     if (dbk::ITContext* c = t->context(); c && c->registers()) {
         c->registers()->EIP = reader_.stubAddr() + 1;
@@ -343,6 +343,7 @@ JavaThread11::JavaThread11(dbk::IProc* proc, dbk::IThread* host, JavaThreadRec11
 }
 
 void JavaThread11::DbkRelease() {
+    releaseScratchInspector();
     dbk::IThread* held = held_;
     held_ = nullptr;
     JavaThread::DbkRelease();
@@ -436,178 +437,6 @@ dbk::HRESULT JavaThread11::getCallPos(uint32_t frame, uint32_t* funcStart, uint3
     if (funcEnd) std::memcpy(funcEnd, &end, sizeof end);
     if (recursion) *recursion = rec;
     if (pos) *pos = at;
-    return 0;
-}
-
-namespace {
-// Bytes of an array element by the VM's array type code.
-uint32_t elementSize(uint32_t typeCode) {
-    switch (typeCode) {
-    case 4: case 8: return 1;   // boolean, byte
-    case 5: case 9: return 2;   // char, short
-    case 7: case 11: return 8;  // double, long
-    default: return 4;          // objects, int, float
-    }
-}
-const char* elementSignature(uint32_t typeCode) {
-    switch (typeCode) {
-    case 4: return "Z";
-    case 5: return "C";
-    case 6: return "F";
-    case 7: return "D";
-    case 8: return "B";
-    case 9: return "S";
-    case 10: return "I";
-    case 11: return "J";
-    default: return "L";
-    }
-}
-}  // namespace
-
-bool JavaThread11::evalPath(const std::string& expr, JavaVarInfo11& out, std::string& error) {
-    auto fs = frames();
-    if (fs.empty() || !fs[0].method) {
-        error = "no frame";
-        return false;
-    }
-    JavaEvaluator11& core = eval->core();
-    const JavaFrame11& f = fs[0];
-    ExprTokenizer tok(expr.c_str());
-    const char* name = tok.next();
-    if (!name) {
-        error = "no name";
-        return false;
-    }
-    // The first name: a live local, a field of this, a static of the class.
-    bool found = false;
-    if (core.readLocalVars(f.method)) {
-        const int i = f.method->findLocalVar(name, f.lastPc);
-        found = i >= 0 && core.localVarInFrame(f, uint32_t(i), out);
-        if (!found) {
-            const int self = f.method->findLocalVar("this", f.lastPc);
-            JavaVarInfo11 thisVar;
-            uint64_t handle = 0;
-            JavaEvaluator11::ObjectHeader obj;
-            if (self >= 0 && core.localVarInFrame(f, uint32_t(self), thisVar) && core.readValue(thisVar, handle) &&
-                core.readObjectHeader(uint32_t(handle), obj) && obj.cls)
-                for (auto& v : core.getFields(obj.cls, obj.body))
-                    if (v.name == name) out = v, found = true;
-        }
-    }
-    if (!found && f.method->cls)
-        for (auto& v : core.getFields(f.method->cls, 0))
-            if (v.name == name) out = v, found = true;
-    if (!found) {
-        error = std::string("unknown name ") + name;
-        return false;
-    }
-    // Then each ".field" and "[index]".
-    for (char sep = tok.separator(); sep; sep = tok.separator()) {
-        uint64_t handle = 0;
-        JavaEvaluator11::ObjectHeader obj;
-        if (out.signature.empty() || (out.signature[0] != 'L' && out.signature[0] != '[') ||
-            !core.readValue(out, handle) || !handle || !core.readObjectHeader(uint32_t(handle), obj)) {
-            error = "not an object: " + out.name;
-            return false;
-        }
-        const char* part = tok.next();
-        if (!part) {
-            error = "missing name";
-            return false;
-        }
-        if (sep == '[') {
-            int32_t index = 0;
-            if (!obj.typeCode || !parseIndex(part, &index) || uint32_t(index) >= obj.length) {
-                error = "bad index";
-                return false;
-            }
-            JavaVarInfo11 e;
-            e.name = out.name + "[" + std::to_string(index) + "]";
-            e.signature = out.signature.size() > 1 && out.signature[0] == '[' ? out.signature.substr(1)
-                                                                            : std::string(elementSignature(obj.typeCode));
-            e.location = obj.body + uint32_t(index) * elementSize(obj.typeCode);
-            e.flags = (e.signature[0] == 'L' || e.signature[0] == '[') ? kVarReference : 0;
-            out = e;
-            // "]" ends the index; what follows is the next separator.
-            continue;
-        }
-        if (obj.typeCode || !obj.cls) {
-            error = "not an object: " + out.name;
-            return false;
-        }
-        found = false;
-        for (auto& v : core.getFields(obj.cls, obj.body))
-            if (v.name == part) out = v, found = true;
-        if (!found) {
-            error = std::string("unknown field ") + part;
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string JavaThread11::valueTextOf(const JavaVarInfo11& var, bool hex) {
-    JavaEvaluator11& core = eval->core();
-    uint64_t v = 0;
-    if (var.signature.empty() || !core.readValue(var, v)) return "";
-    const char key = var.signature[0];
-    if (key != 'L' && key != '[') return valueText11(key, v, hex);
-    if (!v) return "null";
-    if (var.signature == "Ljava.lang.String") {
-        std::string text;
-        if (core.readStringObject(uint32_t(v), text)) return "\"" + text + "\"";
-    }
-    JavaEvaluator11::ObjectHeader obj;
-    if (!core.readObjectHeader(uint32_t(v), obj)) return "";
-    const bool members = obj.typeCode ? obj.length != 0 : (obj.cls && !core.getFields(obj.cls, obj.body).empty());
-    return members ? "{...}" : "{}";
-}
-
-dbk::HRESULT JavaThread11::evaluate(const char* expr, char* buf, uint32_t size, uint32_t* modifiable, uint32_t,
-                                    uint32_t, uint32_t, uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t* errCol,
-                                    DbkRc* rc) {
-    dbk::DbkApiGuard g(session, "JavaThread11::evaluate");
-    if (buf && size) buf[0] = 0;
-    if (errCol) *errCol = 0;
-    JavaVarInfo11 var;
-    std::string error;
-    if (!expr || !eval || !evalPath(expr, var, error)) {
-        DBK_LOG("JavaThread11::evaluate(%s): %s", expr ? expr : "", error.c_str());
-        if (rc) *rc = DbkRc::error(dbk::DBKERR_EVAL);
-        return 0;
-    }
-    const std::string text = valueTextOf(var, false);
-    if (buf && size) std::snprintf(buf, size, "%s", text.c_str());
-    scratch_ = var;
-    haveScratch_ = true;
-    if (modifiable) *modifiable = var.location && !var.signature.empty() && var.signature[0] != 'L' &&
-                                  var.signature[0] != '[';
-    if (rc) *rc = DbkRc::ok();
-    return 0;
-}
-
-dbk::HRESULT JavaThread11::modify(const char* text, char* buf, uint32_t size, uint32_t* errCol, DbkRc* rc) {
-    if (errCol) *errCol = ~0u;
-    if (buf && size) buf[0] = 0;
-    const auto refuse = [&] {
-        if (rc) *rc = DbkRc::error(12);
-        return 0;
-    };
-    if (!haveScratch_ || !text || !eval || scratch_.signature.empty()) return refuse();
-    const JavaVarInfo11 target = scratch_;
-    // The new value: another variable's value, else the text as it stands.
-    std::string value = text;
-    JavaVarInfo11 other;
-    std::string error;
-    if (evalPath(text, other, error)) value = valueTextOf(other, false);
-    uint64_t bits = 0;
-    if (!parseValueText11(value, target.signature[0], &bits) || !eval->core().writeValue(target, bits)) return refuse();
-    scratch_ = target;
-    haveScratch_ = true;
-    if (errCol) *errCol = 0;
-    const std::string shown = valueTextOf(target, false);
-    if (buf && size) std::snprintf(buf, size, "%s", shown.c_str());
-    if (rc) *rc = DbkRc::ok();
     return 0;
 }
 

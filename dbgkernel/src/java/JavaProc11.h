@@ -103,19 +103,43 @@ public:
     dbk::HRESULT getCallHeader(uint32_t frame, char* buf, uint32_t size) override;
     dbk::HRESULT getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcEnd, uint32_t* recursion,
                             dbk::CodePos* pos) override;
-    // The value text of a name or an access path (a.b[2].c) in the
-    // innermost frame: its locals, the fields of this, the class's statics.
-    dbk::HRESULT evaluate(const char* expr, char* buf, uint32_t size, uint32_t* modifiable, uint32_t, uint32_t,
-                          uint32_t, uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t* errCol, dbk::DbkRc* rc) override;
-    // Gives the variable of the last evaluated name a new value (a literal of
-    // its type or another name's value); error 12 without one or when refused.
+    // A name or an access path (a.b[2].c) is resolved in the frame of the
+    // position (the innermost frame without one) and leaves an inspector for
+    // modify; any other expression goes to the IDE's evaluator.
+    dbk::HRESULT evaluate(const char* expr, char* buf, uint32_t size, uint32_t* modifiable, uint32_t, uint32_t f,
+                          uint32_t l, uint32_t s, uint32_t, uint32_t*, uint32_t*, uint32_t* errCol,
+                          dbk::DbkRc* rc) override;
+    // Gives the variable of the last evaluated name the value of an
+    // expression; error 12 without one or when the value is refused.
     dbk::HRESULT modify(const char* text, char* buf, uint32_t size, uint32_t* errCol, dbk::DbkRc* rc) override;
-    // The program ran: the last evaluated variable is no longer at hand.
-    void dropScratch() { haveScratch_ = false; }
-    // The variable an access path names; false with the reason.
-    bool evalPath(const std::string& expr, JavaVarInfo11& out, std::string& error);
-    // The display text of a variable's value.
-    std::string valueTextOf(const JavaVarInfo11& var, bool hex);
+    // -1 when the condition evaluates to "true".
+    dbk::HRESULT evalCondition(const char* cond, const char*, uint32_t, uint32_t* result, dbk::DbkRc* rc) override;
+    dbk::HRESULT newInsp(const char* expr, const dbk::CodePos* pos, uint32_t recursion,
+                         dbk::IDbkInspect** insp) override;
+    dbk::HRESULT subInsp(dbk::IDbkInspect* parent, uint32_t, uint32_t index, dbk::IDbkInspect** insp) override;
+    dbk::HRESULT delInsp(dbk::IDbkInspect* insp) override;
+    // The method scope and the class scope of a position.
+    dbk::HRESULT getScopes(uint32_t f, uint32_t l, uint32_t s, uint32_t, uint32_t, uint32_t cookie,
+                           uint32_t* result) override;
+    // The variables of a scope from the 1-based `first` on, in the
+    // activation `recursion` of a method scope.
+    dbk::HRESULT getVariableInfo(uint32_t scope, uint32_t recursion, uint32_t first, uint32_t display, uint32_t cookie,
+                                 uint32_t* result) override;
+
+    // The program ran: the scratch inspector goes and inspectors re-bind.
+    void programRan();
+    uint32_t generation() const { return generation_; }
+    // The frame that runs `method`: for n <= 0 the outermost such frame, else
+    // counting from the outermost inwards the (n+1)-th; null when none.
+    static const JavaFrame11* frameOfMethod(const std::vector<JavaFrame11>& frames, const JavaMethod11* method,
+                                            int32_t n);
+    // The position of the innermost frame; false when it is not known.
+    bool innermostPosition(JavaSourcePos11& pos, int32_t* recursion = nullptr);
+    // The inspector of a name or a path at pos (kernel numbering), activation n.
+    class JavaInspector11* newInspInternal(const std::string& name, JavaSourcePos11& pos, int32_t n);
+    class JavaInspector11* compoundNewInsp(const std::string& path, JavaSourcePos11& pos, int32_t n);
+    void releaseScratchInspector();
+    class JavaInspector11* scratchInspector() const { return scratch_; }
     dbk::HRESULT stmtStep(uint32_t, dbk::DbkRc* rc) override;
     dbk::HRESULT stmtStepOver(uint32_t, dbk::DbkRc* rc) override;
 
@@ -134,10 +158,13 @@ public:
     JavaSessionEvaluator11* eval = nullptr;
 
 private:
+    dbk::DbkRc evaluateAt(const char* expr, char* buf, uint32_t size, uint32_t* modifiable, dbk::CodePos given,
+                          uint32_t* errCol);
     JavaThreadRec11* rec_;
     dbk::IThread* held_;
-    JavaVarInfo11 scratch_;
-    bool haveScratch_ = false;
+    class JavaInspector11* scratch_ = nullptr;
+    uint32_t generation_ = 0;
+    std::string varText_;
     std::string name_, group_;
 };
 
@@ -165,6 +192,18 @@ public:
     // A module was loaded into the host: the VM library arms the events.
     void handleNewPEFile(void* module) override;
 
+    // Set while the IDE's evaluator runs for one of the threads: its calls
+    // back into the kernel take no session lock.
+    bool evaluating = false;
+    // The scopes handed to the IDE, by an id that stays the method's (or the
+    // class's) for the whole run.
+    struct Scope11 {
+        JavaMethod11* method = nullptr;
+        JavaClass11* cls = nullptr;
+    };
+    uint32_t scopeIdOf(JavaMethod11* method, JavaClass11* cls);
+    const Scope11* scopeById(uint32_t id) const;
+
     // JavaHost11
     VmMemory11& memory() override { return *this; }
     bool hasThread(uint32_t osId) override;
@@ -187,6 +226,7 @@ private:
     bool seenVm_ = false;
     JavaLinkUnit11* linkUnit_ = nullptr;   // held by the evaluator's unit list
     std::map<uint32_t, JavaThread11*> javaThreads_;   // by OS thread id; owned
+    std::vector<Scope11> scopes_;
     bool active_ = false;
 };
 

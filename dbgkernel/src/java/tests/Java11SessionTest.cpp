@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -32,6 +34,35 @@ uint32_t lineOf(const std::string& path, const std::string& text) {
     for (uint32_t n = 1; std::getline(in, line); n++)
         if (line.find(text) != std::string::npos) return n;
     return 0;
+}
+
+// The smallest stand-in for the IDE's Java evaluator (which compiles the
+// expression and runs it in the IDE's VM): "name OP integer" with OP one of
+// ==, != and +, whose operand it reads back through the kernel's newInsp
+// while the kernel waits; anything else is the IDE's error text.
+void tinyJavaEvaluator(const char* expr, IDbkThread* t, CodePos* pos, char* buf, uint32_t size, uint32_t* done) {
+    char name[64] = {}, op[3] = {};
+    long long rhs = 0;
+    std::string answer = std::string("error in expression (column = 1): cannot evaluate ") + expr;
+    if (std::sscanf(expr, " %63[][A-Za-z0-9_.] %2[=!+] %lld", name, op, &rhs) == 3) {
+        IDbkInspect* insp = nullptr;
+        t->newInsp(name, pos, 0, &insp);
+        const char* text = nullptr;
+        if (insp) insp->value(&text);
+        if (text) {
+            const long long lhs = std::atoll(text);
+            const std::string o = op;
+            if (o == "==") answer = lhs == rhs ? "true" : "false";
+            else if (o == "!=") answer = lhs != rhs ? "true" : "false";
+            else if (o == "+") answer = std::to_string(lhs + rhs);
+        }
+        if (insp) {
+            insp->Release();
+            t->delInsp(insp);
+        }
+    }
+    std::snprintf(buf, size, "%s", answer.c_str());
+    *done = 1;
 }
 
 class Java11Session : public TraceDir {
@@ -529,16 +560,21 @@ TEST_F(Java11Session, NamesAndPathsEvaluateInTheStoppedFrame) {
         {"a.b[2].name", true, "\"seven\"", 0},
         {"a.b[0]", true, "null", 0},
         {"a.b", true, "{...}", 0},
-        {"a.b[3].c", false, "", 0},  // beyond the array
-        {"a.b[0].c", false, "", 0},  // through null
-        {"a.x", false, "", 0},
-        {"nothing", false, "", 0},
+        // What the kernel cannot resolve goes to the IDE's evaluator.
+        {"a.b[3].c", false, "cannot evaluate a.b[3].c", 0},  // beyond the array
+        {"a.b[0].c", false, "cannot evaluate a.b[0].c", 0},  // through null
+        {"a.x", false, "cannot evaluate a.x", 0},
+        {"nothing", false, "cannot evaluate nothing", 0},
+        {"n + 1", true, "6", 0},
     };
+    ide.thread.evaluator = tinyJavaEvaluator;
     for (const Case& c : cases) {
         char buf[128] = "?";
         uint32_t modifiable = 9, col = 0;
         main->evaluate(c.expr, buf, sizeof buf, &modifiable, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
         EXPECT_EQ(rc.isOk(), c.ok) << c.expr;
+        if (!c.ok) EXPECT_EQ(rc.code(), uint32_t(DBKERR_EVAL)) << c.expr;
+        if (!c.ok) EXPECT_EQ(col, 1u) << c.expr;
         EXPECT_STREQ(buf, c.text) << c.expr;
         if (c.ok) EXPECT_EQ(modifiable, c.modifiable) << c.expr;
     }
