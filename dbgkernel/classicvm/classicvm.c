@@ -729,6 +729,14 @@ static int invoke(ExecEnv* ee, MethodBlock* m, uint32_t* args, Value* result) {
             op = (uint8_t)JVM_DEBUG_EVENT.arg[1];
             if (op == 0xCA) fatal("breakpoint without its opcode at %p", (void*)pc);
         }
+        /* As the classic VM does, "new" becomes its quick form the first time
+           it runs; where the debugger's breakpoint covers it, the debugger is
+           told the new opcode instead. */
+        if (op == 0xbb) {
+            if (*pc == 0xCA) raise_event(EV_OPCODE_CHANGE, (uint32_t)(uintptr_t)pc, 0xdd, 0, 0);
+            else *pc = 0xdd;
+            op = 0xdd;
+        }
         switch (op) {
         case 0x00: pc++; break;
         case 0x01: PUSH(0); pc++; break;
@@ -939,7 +947,7 @@ static int invoke(ExecEnv* ee, MethodBlock* m, uint32_t* args, Value* result) {
             pc += 3;
             break;
         }
-        case 0xbb: {
+        case 0xbb: case 0xdd: {
             VmClass* k = cp_class(c, U2(pc + 1));
             PUSH((uintptr_t)new_object(k));
             pc += 3;

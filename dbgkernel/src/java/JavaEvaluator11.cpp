@@ -616,8 +616,13 @@ JavaEvReader11::Decision JavaEvReader11::exception(uint32_t osId, const uint32_t
         t->exceptionClass = h.cls->name.substr(0, 255);
         DBK_LOG("JVMEvent_EXCEPTION classNameofLastObjThrown %s", t->exceptionClass.c_str());
     }
-    // Without an exception breakpoint: a caught exception runs on, an
-    // uncaught one stops.
+    // With an exception breakpoint the IDE decides; without one a caught
+    // exception runs on and an uncaught one stops.
+    const int asked = ev_.exceptionBreak ? ev_.exceptionBreak(osId, arg[1] != 0) : -1;
+    if (asked >= 0) {
+        DBK_LOG("JVMEvent_EXCEPTION doContinue %d", asked ? 2 : 0);
+        return asked ? Decision::Stop : Decision::Continue;
+    }
     if (arg[1]) return Decision::Continue;
     t->whyStopped = 8;
     return Decision::Stop;

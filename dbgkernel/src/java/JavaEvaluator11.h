@@ -150,6 +150,10 @@ public:
     // Asked at a hit of a breakpoint that is not the internal one (code
     // address, thread): whether the program stops. Without it, it stops.
     std::function<bool(uint32_t codeAddr, uint32_t osId)> whenOccurs;
+    // Asked for every exception the VM reports when the process has an
+    // exception breakpoint (thread, whether a handler will catch it): 1
+    // stops, 0 continues; -1 when there is no exception breakpoint.
+    std::function<int(uint32_t osId, bool caught)> exceptionBreak;
     // The internal stop at main's first line, 0 when none is pending.
     uint32_t pendingStop = 0;
     bool firstStop = true;

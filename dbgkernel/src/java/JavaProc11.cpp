@@ -15,6 +15,7 @@
 #include "JavaSrcBkPt11.h"
 #include "JavaValueText11.h"
 #include "JavaValueText12.h"
+#include "W32EvBkPt.h"
 #include "W32Proc.h"
 
 namespace jvmdbk {
@@ -96,6 +97,7 @@ void JavaSessionEvaluator11::handleNewPEFile(void* module) {
     linkUnit_ = new JavaLinkUnit11(this);
     addLinkUnit(linkUnit_);
     core_.whenOccurs = [this](uint32_t codeAddr, uint32_t osId) { return whenOccurs(codeAddr, osId); };
+    core_.exceptionBreak = [this](uint32_t osId, bool caught) { return exceptionOccurs(osId, caught); };
     // Each class that is no interface is told to the IDE, which answers
     // whether it belongs to the user's program.
     core_.files().announce = [this](int index, const std::string& name) {
@@ -333,6 +335,32 @@ bool JavaSessionEvaluator11::whenOccurs(uint32_t codeAddr, uint32_t osId) {
         return answer == 1;
     }
     return true;  // a patch no breakpoint owns any more still stops
+}
+
+int JavaSessionEvaluator11::exceptionOccurs(uint32_t osId, bool) {
+    dbk::W32XEvBkPt* x = proc_->xevBkPt();
+    if (!x || !x->enabled) return -1;
+    if (!x->verified) DBK_ASSERT_TEXT("( xEvBkPt->bkPtIsVerified() )");
+    dbk::IThread* host = proc_->findThreadByOsThread(osId);
+    if (host) host->changeWhyStopped(0x2000);
+    JavaThreadRec11* rec = core_.threadOf(osId);
+    if (rec) rec->whyStopped = 0x200;
+    uint32_t at = 0;
+    if (rec) {
+        auto frames = core_.readFrames(*rec);
+        if (!frames.empty()) at = core_.frameCodeAddr(frames.front());
+    }
+    dbk::IThread* thread = javaThreadOf(osId);
+    if (!thread) thread = host;
+    uint32_t answer = 1;
+    if (x->callbacks) x->callbacks->whenOccurs(at, thread, &answer);
+    if (answer != 1) return 0;
+    // A statement step of the thread ends here: the thread stops for the exception.
+    if (JavaThread11* jt = javaThreadOf(osId); jt && jt->activeStep) {
+        DBK_LOG("canceling step hndlr 0x%x", unsigned(uintptr_t(jt->activeStep)));
+        jt->activeStep->cancel();
+    }
+    return 1;
 }
 
 // ---- threads ----------------------------------------------------------------

@@ -219,6 +219,9 @@ private:
     void dropThread(uint32_t osId, bool tellIde);
     // A hit of an IDE breakpoint at a byte-code: its whenOccurs decides.
     bool whenOccurs(uint32_t codeAddr, uint32_t osId);
+    // An exception on the thread with the process's exception breakpoint:
+    // its whenOccurs decides (1 stop, 0 go on); -1 without one.
+    int exceptionOccurs(uint32_t osId, bool caught);
 
     dbk::W32Proc* proc_;
     JavaEvaluator11 core_;
