@@ -358,7 +358,8 @@ bool JavaInspector11::rewalk() {
 }
 
 bool JavaInspector11::ensureValid() {
-    if (unavailable) return false;
+    // The VM's memory is read and written only while the thread is stopped.
+    if (unavailable || !jt_->isStopped()) return false;
     if (generation_ == jt_->generation()) return !(flags_ & kKindNoValue);
     generation_ = jt_->generation();
     flags_ &= ~kKindNoValue;
