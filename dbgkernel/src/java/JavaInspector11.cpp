@@ -68,6 +68,42 @@ constexpr uint32_t kMaxElements = 1u << 24;
 
 }  // namespace
 
+JavaVarInfo11 MemberList11::operator[](size_t i) const {
+    if (!array_) return fields_[i];
+    JavaVarInfo11 e;
+    e.name = "[" + std::to_string(i) + "]";
+    e.signature = element_;
+    e.location = base_ + uint32_t(i) * elementSize_;
+    e.flags = elementFlags_;
+    return e;
+}
+
+MemberList11 membersOf11(JavaEvaluator11& ev, const JavaVarInfo11& v, bool inherited) {
+    MemberList11 out;
+    const char k = keyOf(v);
+    if (k == kClassValueKey) {
+        out.fields_ = classMembers(ev, ev.files().classByHandle(v.location), 0, inherited);
+        return out;
+    }
+    JavaEvaluator11::ObjectHeader h;
+    if (!v.location || !objectOf(ev, v, h)) return out;
+    if (!h.typeCode) {
+        out.fields_ = classMembers(ev, h.cls, h.body, inherited);
+        return out;
+    }
+    out.array_ = true;
+    out.elementSize_ = elementSize(h.typeCode);
+    // Elements must lie inside the address space.
+    const uint64_t room = (0x100000000ull - h.body) / out.elementSize_;
+    out.length_ = uint32_t(std::min<uint64_t>(std::min(h.length, kMaxElements), room));
+    out.base_ = h.body;
+    out.element_ = v.signature.size() > 1 && v.signature[0] == '[' ? v.signature.substr(1)
+                                                                   : std::string(1, elementKey(h.typeCode));
+    // The elements of a final array are final too.
+    out.elementFlags_ = uint16_t((v.flags & 0x10) | (isRefKey(out.element_[0]) ? kVarReference : 0));
+    return out;
+}
+
 namespace values11 {
 
 uint32_t kind(const JavaVarInfo11& v) {
@@ -129,31 +165,6 @@ std::string typeName(JavaEvaluator11& ev, const JavaVarInfo11& v) {
     const uint32_t length = objectOf(ev, v, h) && h.typeCode ? h.length : 0;
     std::string out = plain(s.substr(d)) + "[" + std::to_string(length) + "]";
     for (size_t i = 1; i < d; ++i) out += "[]";
-    return out;
-}
-
-std::vector<JavaVarInfo11> members(JavaEvaluator11& ev, const JavaVarInfo11& v, bool inherited) {
-    std::vector<JavaVarInfo11> out;
-    const char k = keyOf(v);
-    if (k == kClassValueKey) return classMembers(ev, ev.files().classByHandle(v.location), 0, inherited);
-    JavaEvaluator11::ObjectHeader h;
-    if (!v.location || !objectOf(ev, v, h)) return out;
-    if (!h.typeCode) return classMembers(ev, h.cls, h.body, inherited);
-    const uint32_t n = std::min(h.length, kMaxElements);
-    const uint32_t size = elementSize(h.typeCode);
-    const std::string element = v.signature.size() > 1 && v.signature[0] == '['
-                                    ? v.signature.substr(1)
-                                    : std::string(1, elementKey(h.typeCode));
-    out.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        JavaVarInfo11 e;
-        e.name = "[" + std::to_string(i) + "]";
-        e.signature = element;
-        e.location = h.body + i * size;
-        // The elements of a final array are final too.
-        e.flags = uint16_t((v.flags & 0x10) | (isRefKey(element[0]) ? kVarReference : 0));
-        out.push_back(std::move(e));
-    }
     return out;
 }
 
@@ -251,7 +262,7 @@ bool JavaInspector11::init(const JavaVarInfo11& v, const JavaSourcePos11& pos, i
     return cur_.location != 0;
 }
 
-const std::vector<JavaVarInfo11>& JavaInspector11::currentMembers() {
+const MemberList11& JavaInspector11::currentMembers() {
     if (!haveMembers_) {
         members_ = values11::members(core(), cur_, inherited_);
         haveMembers_ = true;
@@ -259,7 +270,7 @@ const std::vector<JavaVarInfo11>& JavaInspector11::currentMembers() {
     return members_;
 }
 
-void JavaInspector11::descend(size_t i, const std::vector<JavaVarInfo11>& ms) {
+void JavaInspector11::descend(size_t i, const MemberList11& ms) {
     if (memberPath_.empty()) root_ = cur_;
     memberPath_.push_back(uint32_t(i));
     memberNames_.push_back(ms[i].name);
@@ -273,7 +284,7 @@ void JavaInspector11::descend(size_t i, const std::vector<JavaVarInfo11>& ms) {
 
 bool JavaInspector11::selectMember(uint32_t i) {
     if (!ensureValid()) return false;
-    const auto ms = currentMembers();
+    const MemberList11& ms = currentMembers();
     const size_t index = size_t(i) + ((flags_ & kRanged) ? rangeStart_ : 0);
     if (index >= ms.size()) return false;
     descend(index, ms);
@@ -370,7 +381,7 @@ bool JavaInspector11::ensureValid() {
     if (ok) ok = rewalk();
     if (ok) return true;
     flags_ |= kKindNoValue;
-    members_.clear();
+    members_ = MemberList11();
     return false;
 }
 

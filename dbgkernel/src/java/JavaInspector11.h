@@ -24,6 +24,25 @@ constexpr char kClassValueKey = 'A';
 // Kind bits of a value.
 constexpr uint32_t kKindElements = 2, kKindNoValue = 4, kKindChangeable = 8;
 
+// The members of a value: an object's or a class's fields, or an array's
+// elements, which are made when asked for (an array may be long).
+class MemberList11 {
+public:
+    size_t size() const { return array_ ? length_ : fields_.size(); }
+    bool empty() const { return size() == 0; }
+    // Member i; i must lie below size().
+    JavaVarInfo11 operator[](size_t i) const;
+
+private:
+    friend MemberList11 membersOf11(JavaEvaluator11&, const JavaVarInfo11&, bool);
+    std::vector<JavaVarInfo11> fields_;
+    bool array_ = false;
+    uint32_t length_ = 0, elementSize_ = 0, base_ = 0;
+    uint16_t elementFlags_ = 0;
+    std::string element_;
+};
+MemberList11 membersOf11(JavaEvaluator11& ev, const JavaVarInfo11& v, bool inherited);
+
 namespace values11 {
 // No location 4; array 2; object 0; not final 8; else 0.
 uint32_t kind(const JavaVarInfo11& v);
@@ -35,7 +54,9 @@ std::string typeName(JavaEvaluator11& ev, const JavaVarInfo11& v);
 // The members of an object (its class's fields, statics last, then the
 // superclass's while `inherited`), of a class value (its statics) or of an
 // array (its elements, named "[i]").
-std::vector<JavaVarInfo11> members(JavaEvaluator11& ev, const JavaVarInfo11& v, bool inherited);
+inline MemberList11 members(JavaEvaluator11& ev, const JavaVarInfo11& v, bool inherited) {
+    return membersOf11(ev, v, inherited);
+}
 // The display text; false when the value cannot be read.
 bool valueText(JavaEvaluator11& ev, const JavaVarInfo11& v, bool hex, std::string& out);
 // Parses the text for the value's type and writes it; false leaves the VM unchanged.
@@ -94,15 +115,15 @@ public:
 
 private:
     JavaEvaluator11& core();
-    void descend(size_t i, const std::vector<JavaVarInfo11>& ms);
+    void descend(size_t i, const MemberList11& ms);
     void renewTitle();
     bool rereadLocal();
     bool rewalk();
-    const std::vector<JavaVarInfo11>& currentMembers();
+    const MemberList11& currentMembers();
 
     JavaThread11* jt_;
     JavaVarInfo11 cur_, root_;
-    std::vector<JavaVarInfo11> members_;
+    MemberList11 members_;
     bool haveMembers_ = false;
     uint32_t flags_ = 0;
     bool hex_ = false, inherited_ = true, interfaces_ = true;

@@ -97,17 +97,12 @@ JavaInspector11* JavaThread11::newInspInternal(const std::string& name, JavaSour
                 if (method->localCache->vars[k].name == name) i = int(k);
         found = i >= 0 && core.localVarInFrame(*f, uint32_t(i), var);
         // A field of this, through the path this.name.
-        if (!found && name != "this" && method->findLocalVar("this", f->lastPc) >= 0) {
-            JavaSourcePos11 at = pos;
-            JavaVarInfo11 self;
-            if (core.localVarInFrame(*f, uint32_t(method->findLocalVar("this", f->lastPc)), self)) {
-                JavaEvaluator11::ObjectHeader h;
-                uint64_t handle = 0;
-                bool has = false;
-                if (core.readValue(self, handle) && core.readObjectHeader(uint32_t(handle), h) && h.cls)
-                    for (const auto& v : values11::members(core, self, true)) has = has || v.name == name;
-                if (has) return compoundNewInsp("this." + name, at, n);
-            }
+        const int self = name == "this" ? -1 : method->findLocalVar("this", f->lastPc);
+        JavaVarInfo11 thisVar;
+        if (!found && self >= 0 && core.localVarInFrame(*f, uint32_t(self), thisVar)) {
+            const MemberList11 ms = values11::members(core, thisVar, true);
+            for (size_t k = 0; k < ms.size(); ++k)
+                if (ms[k].name == name) return compoundNewInsp("this." + name, pos, n);
         }
     }
     // A static field of the class.

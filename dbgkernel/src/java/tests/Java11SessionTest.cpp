@@ -462,6 +462,15 @@ TEST_F(Java11Session, StatementStepsMoveAsTheLineTableSays) {
         EXPECT_EQ(main->stepping, 0u);
         EXPECT_FALSE(main->activeStep);
         EXPECT_EQ(ev->core().singleStepCount(), 0);
+        if (!st.into) continue;
+        // Inside add: its argument, a field of this, a static of the class.
+        for (const auto& [expr, text] : {std::pair{"n", "4"}, std::pair{"step", "3"}, std::pair{"total", "0"}}) {
+            char buf[32] = "?";
+            uint32_t col = 0;
+            main->evaluate(expr, buf, sizeof buf, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
+            EXPECT_TRUE(rc.isOk()) << expr;
+            EXPECT_STREQ(buf, text) << expr;
+        }
     }
     EXPECT_TRUE(consoleLines(p, 0x8000).empty());
     ide.log.clear();
