@@ -337,6 +337,20 @@ bool JavaSessionEvaluator11::whenOccurs(uint32_t codeAddr, uint32_t osId) {
     return true;  // a patch no breakpoint owns any more still stops
 }
 
+bool JavaSessionEvaluator11::exceptionInfo(dbk::IThread* thread, void* record) {
+    auto* jt = dynamic_cast<JavaThread11*>(thread);
+    if (!jt && thread) jt = javaThreadOf(thread->osThreadId());
+    JavaThreadRec11* rec = jt ? jt->record() : nullptr;
+    if (!rec || !(rec->whyStopped & 0x200)) return false;
+    JavaExceptionInfo info;
+    info.kind = rec->catchAddr ? 10 : 9;
+    std::snprintf(info.text, sizeof info.text, "%s", rec->exceptionClass.c_str());
+    auto* out = static_cast<uint8_t*>(record);
+    std::memcpy(out, &info.kind, 4);
+    std::memcpy(out + 4, info.text, sizeof info.text);
+    return true;
+}
+
 int JavaSessionEvaluator11::exceptionOccurs(uint32_t osId, bool) {
     dbk::W32XEvBkPt* x = proc_->xevBkPt();
     if (!x || !x->enabled) return -1;

@@ -188,6 +188,9 @@ public:
     // A breakpoint in a ".java" file becomes a JavaSrcBkPt11.
     bool newSrcBkPt(dbk::IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, dbk::IDbkSrcBkPt** b) override;
     void hideCodePatches(uint32_t addr, uint8_t* buf, uint32_t n) override;
+    // A thread stopped by the exception breakpoint: kind 10 for an exception
+    // a handler will catch, else 9, and the exception's class name.
+    bool exceptionInfo(dbk::IThread* thread, void* record) override;
 
     // A module was loaded into the host: the VM library arms the events.
     void handleNewPEFile(void* module) override;

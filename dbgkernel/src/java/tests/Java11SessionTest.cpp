@@ -1161,6 +1161,14 @@ TEST_F(Java11Session, TheExceptionBreakpointAsksAtEachException) {
     EXPECT_EQ(main->record()->exceptionClass, "jdk11.Oops");
     EXPECT_NE(main->record()->catchAddr, 0u);
     EXPECT_TRUE(main->hostThread()->whyStopped & 0x2000);
+    // What the breakpoint tells of the occurrence: caught (10) and the class.
+    uint8_t occurrence[260] = {};
+    xev->occurInfo(main, occurrence, &rc);
+    ASSERT_TRUE(rc.isOk());
+    uint32_t occurKind = 0;
+    std::memcpy(&occurKind, occurrence, 4);
+    EXPECT_EQ(occurKind, 10u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(occurrence + 4), "jdk11.Oops");
     char header[128];
     main->getCallHeader(1, header, sizeof header);
     EXPECT_EQ(std::string(header),
