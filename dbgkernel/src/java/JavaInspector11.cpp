@@ -220,6 +220,8 @@ bool setValueFromText(JavaEvaluator11& ev, const JavaVarInfo11& v, const std::st
 // ---- the inspector ----------------------------------------------------------------
 
 JavaInspector11::JavaInspector11(JavaThread11* t) : IInspect(t), jt_(t) {
+    // The thread stays while the inspector does (once gone it is unavailable).
+    jt_->AddRef();
     DBK_LOG("Creating JavaInspector11 %x", unsigned(uintptr_t(this)));
 }
 
@@ -229,10 +231,14 @@ JavaInspector11::JavaInspector11(JavaInspector11* p)
       rangeStart_(p->rangeStart_), rangeEnd_(p->rangeEnd_), title_(p->title_), path_(p->path_),
       memberPath_(p->memberPath_), memberNames_(p->memberNames_), pos_(p->pos_), recursion_(p->recursion_),
       localArray_(p->localArray_), generation_(p->generation_), local_(p->local_), method_(p->method_) {
+    jt_->AddRef();
     DBK_LOG("Creating JavaInspector11 %x", unsigned(uintptr_t(this)));
 }
 
-JavaInspector11::~JavaInspector11() { DBK_LOG("Deleting JavaInspector11 %x", unsigned(uintptr_t(this))); }
+JavaInspector11::~JavaInspector11() {
+    DBK_LOG("Deleting JavaInspector11 %x", unsigned(uintptr_t(this)));
+    jt_->Release();
+}
 
 JavaEvaluator11& JavaInspector11::core() { return jt_->eval->core(); }
 
@@ -370,7 +376,7 @@ bool JavaInspector11::rewalk() {
 
 bool JavaInspector11::ensureValid() {
     // The VM's memory is read and written only while the thread is stopped.
-    if (unavailable || !jt_->isStopped()) return false;
+    if (unavailable || !jt_->eval || !jt_->isStopped()) return false;
     if (generation_ == jt_->generation()) return !(flags_ & kKindNoValue);
     generation_ = jt_->generation();
     flags_ &= ~kKindNoValue;
@@ -436,7 +442,7 @@ HRESULT JavaInspector11::titleLine(const char** text) {
 HRESULT JavaInspector11::typeName(const char** text) {
     Guard g(jt_, "JavaInspector11::typeName");
     *text = nullptr;
-    if (ensureValid() || outOfScope_) {
+    if ((ensureValid() || outOfScope_) && jt_->eval) {
         typeText_ = values11::typeName(core(), cur_);
         *text = typeText_.c_str();
     }

@@ -631,6 +631,10 @@ void JavaSessionEvaluator11::dropThread(uint32_t osId, bool tellIde) {
     JavaThread11* t = it->second;
     javaThreads_.erase(it);
     if (tellIde && proc_->clntOps) proc_->clntOps->ntfyThreadGone(t->dbkThreadId_);
+    // Inspectors the IDE still holds on the thread answer as unavailable.
+    proc_->invalidateInspectors(t);
+    t->releaseScratchInspector();
+    t->eval = nullptr;
     // With the process going, its handlers are gone already.
     if (!tellIde) t->forgetHost();
     t->forgetRecord();

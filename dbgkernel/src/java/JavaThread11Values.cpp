@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "DbkApi.h"
@@ -14,6 +15,7 @@
 #include "JavaInspector11.h"
 #include "JavaProc11.h"
 #include "JavaValueText11.h"
+#include "StrUtil.h"
 #include "W32Proc.h"
 
 namespace jvmdbk {
@@ -73,9 +75,17 @@ void JavaThread11::releaseScratchInspector() {
 
 // ---- resolving names and paths ----------------------------------------------------------------
 
-JavaInspector11* JavaThread11::newInspInternal(const std::string& name, JavaSourcePos11& pos, int32_t n) {
-    DBK_LOG("newinspinternal on %s", name.c_str());
-    if (name.empty() || !eval) return nullptr;
+JavaInspector11* JavaThread11::newInspInternal(const std::string& text, JavaSourcePos11& pos, int32_t n) {
+    DBK_LOG("newinspinternal on %s", text.c_str());
+    if (text.empty() || !eval) return nullptr;
+    // A name with backslash escapes (\uXXXX) is read as Java text.
+    std::string name = text;
+    if (name.find('\\') != std::string::npos) {
+        uint32_t count = 0;
+        std::unique_ptr<uint16_t[]> units(dbk::utf8ToUnicode(name.c_str(), &count));
+        std::unique_ptr<char[]> plain(units ? dbk::unicodeToAscii(units.get(), count) : nullptr);
+        if (plain) name = plain.get();
+    }
     const auto fs = frames();
     if (fs.empty()) return nullptr;
     if (pos.fileIndex == 0 && pos.line == 0 && !innermostPosition(pos)) return nullptr;

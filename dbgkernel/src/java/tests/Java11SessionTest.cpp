@@ -646,6 +646,7 @@ TEST_F(Java11Session, NamesAndPathsEvaluateInTheStoppedFrame) {
         {"a.x", false, "cannot evaluate a.x", 0},
         {"nothing", false, "cannot evaluate nothing", 0},
         {"n + 1", true, "6", 0},
+        {"a.b(2)", false, "cannot evaluate a.b(2)", 0},  // a call: the IDE's
     };
     ide.thread.evaluator = tinyJavaEvaluator;
     for (const Case& c : cases) {
@@ -784,11 +785,29 @@ TEST_F(Java11Session, TheWorkersStackSkipsTheNativeFrameBelowRun) {
     char header[128];
     worker->getCallHeader(1, header, sizeof header);
     EXPECT_EQ(std::string(header), "run() : " + std::to_string(at.line) + ", jdk11.Worker, Worker.java");
+    // An inspector on the worker's this outlives the worker's thread, unavailable.
+    IDbkInspect* self = nullptr;
+    worker->newInsp("this", nullptr, 0, &self);
+    ASSERT_TRUE(self);
+    EXPECT_EQ(typeOf(self), "jdk11.Worker");
+    EXPECT_EQ(valueOf(self), "{}");  // the stand-in's Thread lists no fields
     p->delBkPt(bp);
     bp->Release();
-    ide.log.clear();
-    p->run(&rc);
-    ASSERT_TRUE(serve([&] { return ide.log.count("ntfyProcObjectDeleted") != 0; }));
+    SrcBkPtOps done(ide.log, "done");
+    done.file = "Counter.java";
+    done.line = lineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Counter.java", "System.out.println(\"counter done\");");
+    IDbkSrcBkPt* doneBp = nullptr;
+    p->newSrcBkPt(&done, 0, &doneBp);
+    ASSERT_TRUE(runToStop(p));
+    EXPECT_GE(ide.log.count("ntfyThreadGone("), 1u);  // the worker's Java thread and its host
+    EXPECT_EQ(flagsOf(self), 4u);
+    EXPECT_EQ(valueOf(self), "<null>");
+    EXPECT_EQ(typeOf(self), "<null>");
+    EXPECT_EQ(membersOf(self), 0u);
+    drop(javaMain(ev), self);
+    p->delBkPt(doneBp);
+    doneBp->Release();
+    runToEnd(p);
     EXPECT_EQ(p->exitCode, 0u);
     p->Release();
 }
@@ -997,7 +1016,7 @@ TEST_F(Java11Session, InspectorsShowMembersAndScopesListVariables) {
         main->newInsp(name, nullptr, 0, &cls);
         ASSERT_TRUE(cls) << name;
         EXPECT_EQ(typeOf(cls), "class");
-        ASSERT_EQ(membersOf(cls), 1u);
+        ASSERT_EQ(membersOf(cls), 2u);  // calls, table
         const char *n = nullptr, *t = nullptr, *val = nullptr;
         cls->getMember(0, &n, &t, &val, nullptr, nullptr, nullptr, &status, &rc);
         EXPECT_STREQ(n, "calls");
@@ -1009,9 +1028,28 @@ TEST_F(Java11Session, InspectorsShowMembersAndScopesListVariables) {
         main->newInsp(name, nullptr, 0, &no);
         EXPECT_FALSE(no) << name;
     }
+    // A range of a long array: a window of its elements.
+    IDbkInspect* table = nullptr;
+    main->newInsp("table", nullptr, 0, &table);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(typeOf(table), "int[1000]");
+    table->setInspectRange(100, 50);
+    EXPECT_EQ(membersOf(table), 50u);
+    const char *en = nullptr, *et = nullptr, *evl = nullptr;
+    table->getMember(0, &en, &et, &evl, nullptr, nullptr, nullptr, &status, &rc);
+    EXPECT_STREQ(en, "[100]");
+    table->getMember(50, &en, &et, &evl, nullptr, nullptr, nullptr, &status, &rc);
+    EXPECT_EQ(status, 2u);  // beyond the range
+    table->setInspectRange(0, 1000);
+    EXPECT_EQ(membersOf(table), 1000u);
+    EXPECT_EQ(flagsOf(table), 0x40000002u);  // no range
+    table->setInspectRange(1000, 5);  // refused: no range
+    EXPECT_EQ(membersOf(table), 1000u);
+    drop(main, table);
     IDbkInspect* sum = nullptr;
-    main->newInsp("sum", nullptr, 0, &sum);
+    main->newInsp("s\\u0075m", nullptr, 0, &sum);  // a Java escape in the name
     ASSERT_TRUE(sum);
+    EXPECT_EQ(valueOf(sum), "20");
     sum->setOptions(1, 1, 0, 0, 1, &done);  // hexadecimal
     EXPECT_EQ(valueOf(sum), "0x14");
 
@@ -1027,7 +1065,7 @@ TEST_F(Java11Session, InspectorsShowMembersAndScopesListVariables) {
     ASSERT_EQ(scopes.size(), 2u);
     EXPECT_EQ(scopes[0][1], 1u);
     EXPECT_EQ(scopes[0][0], 5u);  // args, box, sum, i, other
-    EXPECT_EQ(scopes[1], (std::array<uint32_t, 3>{1u, 2u, scopes[1][2]}));
+    EXPECT_EQ(scopes[1], (std::array<uint32_t, 3>{2u, 2u, scopes[1][2]}));
     const uint32_t mainScope = scopes[0][2], classScope = scopes[1][2];
     ide.log.clear();
     main->getVariableInfo(mainScope, 0, 1, 0, 8, &count);
@@ -1043,8 +1081,9 @@ TEST_F(Java11Session, InspectorsShowMembersAndScopesListVariables) {
     EXPECT_TRUE(ide.log.has("varInfoIter(other,(null),jdk11.Base,1280,9)"));
     ide.log.clear();
     main->getVariableInfo(classScope, 0, 1, 0, 10, &count);
-    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(count, 2u);
     EXPECT_TRUE(ide.log.has("varInfoIter(calls,5,int,8,10)"));
+    EXPECT_TRUE(ide.log.has("varInfoIter(table,{...},int[1000],264,10)"));
     // A method with no activation on the stack: its variables without names.
     CodePos inTwice{here.f, lineOf(source, "int t = k * 2;"), here.s};
     ide.log.clear();

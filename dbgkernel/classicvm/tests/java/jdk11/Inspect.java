@@ -1,9 +1,11 @@
 package jdk11;
 
 // Values seen through inspectors, scopes and conditions: a static changed
-// in a loop, an object with an array, a final and an inherited field.
+// in a loop, a long array, an object with an array, a final and an
+// inherited field.
 public class Inspect {
     static int calls;
+    static int[] table = new int[1000];
 
     static int twice(int k) {
         calls = calls + 1;
