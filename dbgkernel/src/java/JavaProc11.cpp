@@ -525,6 +525,19 @@ dbk::HRESULT startStep(JavaThread11* t, bool into, DbkRc* rc) {
 }
 }  // namespace
 
+dbk::HRESULT JavaThread11::run(DbkRc* rc) {
+    dbk::DbkApiGuard g(session, "JavaThread11::run");
+    *rc = DbkRc::ok();
+    return 0;
+}
+dbk::HRESULT JavaThread11::stop(DbkRc* rc) {
+    *rc = DbkRc::ok();
+    return 0;
+}
+dbk::HRESULT JavaThread11::instrStep(DbkRc* rc) { return stop(rc); }
+dbk::HRESULT JavaThread11::instrStepOver(DbkRc* rc) { return stop(rc); }
+dbk::HRESULT JavaThread11::returnFromFunction(DbkRc* rc) { return stop(rc); }
+
 dbk::HRESULT JavaThread11::stmtStep(uint32_t, DbkRc* rc) { return startStep(this, true, rc); }
 dbk::HRESULT JavaThread11::stmtStepOver(uint32_t, DbkRc* rc) { return startStep(this, false, rc); }
 

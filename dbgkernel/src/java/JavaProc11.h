@@ -142,6 +142,13 @@ public:
     class JavaInspector11* scratchInspector() const { return scratch_; }
     dbk::HRESULT stmtStep(uint32_t, dbk::DbkRc* rc) override;
     dbk::HRESULT stmtStepOver(uint32_t, dbk::DbkRc* rc) override;
+    // A Java thread runs and stops with its process, and steps only by
+    // statements: these answer success and do nothing else.
+    dbk::HRESULT run(dbk::DbkRc* rc) override;
+    dbk::HRESULT stop(dbk::DbkRc* rc) override;
+    dbk::HRESULT instrStep(dbk::DbkRc* rc) override;
+    dbk::HRESULT instrStepOver(dbk::DbkRc* rc) override;
+    dbk::HRESULT returnFromFunction(dbk::DbkRc* rc) override;
 
     // Writes the thread's step word in the VM: 0 none, 1 into, 2 over (the
     // innermost frame's method); false for another kind or, over, no frame.

@@ -549,6 +549,14 @@ TEST_F(Java11Session, ARecursionsCallStackHasEachFramesLineAndValues) {
     char header[16] = "x";
     main->getCallHeader(5, header, sizeof header);  // beyond the stack
     EXPECT_STREQ(header, "");
+    // The thread's own run control does nothing: it stays where it is.
+    for (auto op : {&IDbkThread::run, &IDbkThread::stop, &IDbkThread::instrStep, &IDbkThread::instrStepOver,
+                    &IDbkThread::returnFromFunction}) {
+        rc = DbkRc::error(1);
+        (main->*op)(&rc);
+        EXPECT_TRUE(rc.isOk());
+    }
+    EXPECT_EQ(topLine(ev, main->osThreadId()), deepest);
 
     ide.log.clear();
     p->run(&rc);
