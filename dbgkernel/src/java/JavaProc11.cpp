@@ -380,8 +380,37 @@ int JavaSessionEvaluator11::exceptionOccurs(uint32_t osId, bool) {
 // ---- threads ----------------------------------------------------------------
 
 JavaThread11::JavaThread11(dbk::IProc* proc, dbk::IThread* host, JavaThreadRec11* rec)
-    : JavaThread(proc, host), rec_(rec), held_(host) {
+    : JavaThread(proc, host), rec_(rec), held_(host), ctx11_(new JavaTContext11(this)) {
     if (held_) held_->AddRef();
+}
+
+JavaThread11::~JavaThread11() { ctx11_->Release(); }
+
+JavaTContext11::JavaTContext11(JavaThread11* t) : JavaTContext(t), jt_(t) {}
+
+dbk::HRESULT JavaTContext11::regs(dbk::DbkRegs** r) {
+    dbk::DbkApiGuard g(jt_->session, "JavaTContext::regs()");
+    *r = nullptr;
+    if (!jt_->isStopped()) {
+        DBK_ASSERT_TEXT("JavaContext::regs() no context and thread not stopped/runnable");
+        return 0;
+    }
+    regs_ = dbk::DbkRegs{};
+    regs_.EIP = jt_->currentCodeAddr();
+    *r = &regs_;
+    return 0;
+}
+
+dbk::HRESULT JavaTContext11::faultNo(uint32_t* n) {
+    dbk::DbkApiGuard g(jt_->session, "JavaTContext::faultNo()");
+    *n = 0;
+    return 0;
+}
+
+dbk::HRESULT JavaTContext11::currAddr(uint32_t* a) {
+    dbk::DbkApiGuard g(jt_->session, "JavaTContext11::currAddr()");
+    *a = jt_->isStopped() ? jt_->currentCodeAddr() : kJavaAddrBit;
+    return 0;
 }
 
 void JavaThread11::DbkRelease() {

@@ -88,13 +88,30 @@ private:
     uint32_t startAddr_ = 0;
 };
 
+// The context of a Java thread: no machine registers; the record's EIP word
+// holds the Java code address of the innermost frame, read while the thread
+// is stopped.
+class JavaTContext11 : public JavaTContext {
+public:
+    explicit JavaTContext11(JavaThread11* t);
+    dbk::HRESULT regs(dbk::DbkRegs** r) override;
+    dbk::HRESULT faultNo(uint32_t* n) override;
+    dbk::HRESULT currAddr(uint32_t* a) override;
+
+private:
+    JavaThread11* jt_;
+    dbk::DbkRegs regs_{};
+};
+
 // A Java thread of the VM shown to the IDE: a kernel thread of type Java on
 // the host thread the VM runs it on; its name and group come from the VM.
 class JavaThread11 : public JavaThread {
 public:
     // Holds a reference on its host thread, so that the host outlives it.
     JavaThread11(dbk::IProc* proc, dbk::IThread* host, JavaThreadRec11* rec);
+    ~JavaThread11() override;
     void DbkRelease() override;
+    dbk::ITContext* context() override { return ctx11_; }
     JavaThreadRec11* record() const { return rec_; }
     void forgetRecord() { rec_ = nullptr; }
     // The host thread's record with the thread's name and group and the Java mark.
@@ -169,6 +186,7 @@ private:
                           uint32_t* errCol);
     JavaThreadRec11* rec_;
     dbk::IThread* held_;
+    JavaTContext11* ctx11_;
     class JavaInspector11* scratch_ = nullptr;
     uint32_t generation_ = 0;
     std::string varText_;

@@ -557,6 +557,22 @@ TEST_F(Java11Session, ARecursionsCallStackHasEachFramesLineAndValues) {
         EXPECT_TRUE(rc.isOk());
     }
     EXPECT_EQ(topLine(ev, main->osThreadId()), deepest);
+    // The context: the Java code address of the innermost frame.
+    IDbkTContext* ctx = nullptr;
+    main->getContext(&ctx);
+    ASSERT_TRUE(ctx);
+    uint32_t addr = 0;
+    ctx->currAddr(&addr);
+    CodePos top, s1, s2;
+    uint32_t r1 = 0;
+    main->getCallPos(1, &s1.f, &s2.f, &r1, &top);
+    EXPECT_EQ(addr, jvmdbk::javaCodeAddr(top.f, deepest));
+    DbkRegs* regs = nullptr;
+    ctx->regs(&regs);
+    ASSERT_TRUE(regs);
+    EXPECT_EQ(regs->EIP, addr);
+    EXPECT_EQ(regs->EAX, 0u);
+    ctx->Release();
 
     ide.log.clear();
     p->run(&rc);
