@@ -168,7 +168,19 @@ std::string typeName(JavaEvaluator11& ev, const JavaVarInfo11& v) {
     return out;
 }
 
+namespace {
+// A wrapper's value may itself be a wrapper; the VM's memory is not trusted
+// to end the chain.
+constexpr int kMaxWrapperDepth = 4;
+bool valueTextAt(JavaEvaluator11& ev, const JavaVarInfo11& v, bool hex, std::string& out, int depth);
+}  // namespace
+
 bool valueText(JavaEvaluator11& ev, const JavaVarInfo11& v, bool hex, std::string& out) {
+    return valueTextAt(ev, v, hex, out, 0);
+}
+
+namespace {
+bool valueTextAt(JavaEvaluator11& ev, const JavaVarInfo11& v, bool hex, std::string& out, int depth) {
     out.clear();
     const char k = keyOf(v);
     if (k == kClassValueKey) {
@@ -202,12 +214,13 @@ bool valueText(JavaEvaluator11& ev, const JavaVarInfo11& v, bool hex, std::strin
     }
     const auto ms = classMembers(ev, h.cls, h.body, true);
     // A wrapper of java.lang shows the value it wraps.
-    if (cls.rfind("java.lang.", 0) == 0)
+    if (cls.rfind("java.lang.", 0) == 0 && depth < kMaxWrapperDepth)
         for (const JavaVarInfo11& m : ms)
-            if (m.name == "value" && valueText(ev, m, hex, out)) return true;
+            if (m.name == "value" && valueTextAt(ev, m, hex, out, depth + 1)) return true;
     out = ms.empty() ? "{}" : "{...}";
     return true;
 }
+}  // namespace
 
 bool setValueFromText(JavaEvaluator11& ev, const JavaVarInfo11& v, const std::string& text) {
     uint64_t bits = 0;
