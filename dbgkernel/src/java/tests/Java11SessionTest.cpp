@@ -1130,6 +1130,52 @@ TEST_F(Java11Session, InspectorsShowMembersAndScopesListVariables) {
     p->Release();
 }
 
+TEST_F(Java11Session, AnInspectorOnALocalPastItsScopeKeepsItsType) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Inspect.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    const std::string source = std::string(CLASSICVM_SOURCES) + "/jdk11/Inspect.java";
+    SrcBkPtOps inLoop(ide.log, "loop"), after(ide.log, "after");
+    inLoop.file = after.file = "Inspect.java";
+    inLoop.line = lineOf(source, "sum = sum + twice(i);");
+    after.line = lineOf(source, "System.out.println(sum);");
+    IDbkSrcBkPt* loopBp = nullptr;
+    ASSERT_TRUE(runToBreakpoint(p, inLoop, &loopBp));
+    jvmdbk::JavaThread11* main = javaMain(ev);
+    ASSERT_TRUE(main);
+    IDbkInspect* i = nullptr;
+    main->newInsp("i", nullptr, 0, &i);
+    ASSERT_TRUE(i);
+    EXPECT_EQ(valueOf(i), "0");
+    p->delBkPt(loopBp);
+    loopBp->Release();
+    IDbkSrcBkPt* afterBp = nullptr;
+    p->newSrcBkPt(&after, 0, &afterBp);
+    ASSERT_TRUE(runToStop(p));
+    // The same activation, the loop over: the type stays, the value is gone.
+    EXPECT_EQ(flagsOf(i) & 4u, 4u);
+    EXPECT_EQ(typeOf(i), "int");
+    EXPECT_EQ(valueOf(i), "<null>");
+    EXPECT_EQ(change(i, "1"), ~0u);
+    // A name out of scope makes no inspector; evaluate hands it to the IDE.
+    IDbkInspect* again = nullptr;
+    main->newInsp("i", nullptr, 0, &again);
+    EXPECT_FALSE(again);
+    ide.log.clear();
+    char buf[64];
+    uint32_t col = 0;
+    main->evaluate("i", buf, sizeof buf, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
+    EXPECT_EQ(ide.log.count("javaEvaluateFcn(i)"), 1u);
+    drop(main, i);
+    p->delBkPt(afterBp);
+    afterBp->Release();
+    runToEnd(p);
+    EXPECT_EQ(p->exitCode, 0u);
+    p->Release();
+}
+
 // A breakpoint with a condition, as the IDE holds one: its whenOccurs
 // tests the condition on the stopped thread.
 struct ConditionalBkPt : SrcBkPtOps {
