@@ -2,11 +2,11 @@
 // stopped program: evaluation (names and paths here, every other expression
 // through the IDE's evaluator), modification, conditions, inspectors, and
 // the scopes and variables of a position.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 #include "DbkApi.h"
 #include "DbkClntOps.h"
@@ -27,6 +27,13 @@ namespace {
 
 constexpr char kEvalError[] = "error in expression (column = ";
 constexpr uint32_t kModifyError = 12;
+
+bool isTrueText(const char* text) {
+    static const char kTrue[] = "true";
+    for (size_t i = 0; i < sizeof kTrue; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != kTrue[i]) return false;
+    return true;
+}
 
 void copyText(const std::string& text, char* buf, uint32_t size) {
     if (!buf || !size) return;
@@ -276,7 +283,7 @@ HRESULT JavaThread11::evalCondition(const char* cond, const char*, uint32_t, uin
     char buf[100] = {};
     uint32_t col = 0;
     const DbkRc r = evaluateAt(cond, buf, sizeof buf, nullptr, dbk::CodePos{0, 0, 0}, &col);
-    if (result) *result = r.isOk() && strcasecmp(buf, "true") == 0 ? ~0u : 0u;
+    if (result) *result = r.isOk() && isTrueText(buf) ? ~0u : 0u;
     if (rc) *rc = r;
     return 0;
 }
