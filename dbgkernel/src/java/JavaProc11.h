@@ -23,6 +23,7 @@ class W32Proc;
 namespace jvmdbk {
 
 class JavaSessionEvaluator11;
+class JavaInspector11;
 
 // The whole Java program towards the IDE: its files are the source files, its
 // compilation units the loaded classes, each class's entry points its methods.
@@ -153,10 +154,10 @@ public:
     // The position of the innermost frame; false when it is not known.
     bool innermostPosition(JavaSourcePos11& pos, int32_t* recursion = nullptr);
     // The inspector of a name or a path at pos (kernel numbering), activation n.
-    class JavaInspector11* newInspInternal(const std::string& name, JavaSourcePos11& pos, int32_t n);
-    class JavaInspector11* compoundNewInsp(const std::string& path, JavaSourcePos11& pos, int32_t n);
+    JavaInspector11* newInspInternal(const std::string& name, JavaSourcePos11& pos, int32_t n);
+    JavaInspector11* compoundNewInsp(const std::string& path, JavaSourcePos11& pos, int32_t n);
     void releaseScratchInspector();
-    class JavaInspector11* scratchInspector() const { return scratch_; }
+    JavaInspector11* scratchInspector() const { return scratch_; }
     dbk::HRESULT stmtStep(uint32_t, dbk::DbkRc* rc) override;
     dbk::HRESULT stmtStepOver(uint32_t, dbk::DbkRc* rc) override;
     // A Java thread runs and stops with its process, and steps only by
@@ -187,7 +188,7 @@ private:
     JavaThreadRec11* rec_;
     dbk::IThread* held_;
     JavaTContext11* ctx11_;
-    class JavaInspector11* scratch_ = nullptr;
+    JavaInspector11* scratch_ = nullptr;
     uint32_t generation_ = 0;
     std::string varText_;
     std::string name_, group_;
