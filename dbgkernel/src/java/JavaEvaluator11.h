@@ -126,6 +126,9 @@ public:
     bool readUnicodeText(uint32_t addr, uint32_t count, std::string& out);
     std::string threadGroupName(uint32_t groupHandle);
     bool readInterfaceIndices(JavaClass11* cls, std::vector<uint16_t>& out);
+    // The classes of the interfaces cls implements directly, through its
+    // resolved constant-pool entries; false (none kept) when one does not resolve.
+    bool readInterfaces(JavaClass11* cls);
     // The class's fields (read first when needed): with an object body,
     // instance fields located in it, statics as they are; without one
     // (0) the statics only.

@@ -49,14 +49,31 @@ bool objectOf(JavaEvaluator11& ev, const JavaVarInfo11& v, JavaEvaluator11::Obje
     return isRefKey(keyOf(v)) && ev.readValue(v, handle) && handle && ev.readObjectHeader(uint32_t(handle), h);
 }
 
+// The constants of the interfaces cls implements, each followed by those of
+// its own super-interfaces; an interface met before is not walked again.
+void addInterfaceConstants(JavaEvaluator11& ev, JavaClass11* cls, std::vector<JavaVarInfo11>& out,
+                           std::vector<JavaClass11*>& seen) {
+    if (!ev.readInterfaces(cls)) return;
+    for (JavaClass11* i : cls->interfaces) {
+        if (std::find(seen.begin(), seen.end(), i) != seen.end()) continue;
+        seen.push_back(i);
+        auto fs = ev.getFields(i, 0);
+        out.insert(out.end(), fs.begin(), fs.end());
+        addInterfaceConstants(ev, i, out, seen);
+    }
+}
+
 // Fields of an object (body) or the statics of a class (body 0), own class
-// first, then the superclasses while `inherited`.
-std::vector<JavaVarInfo11> classMembers(JavaEvaluator11& ev, JavaClass11* cls, uint32_t body, bool inherited) {
+// first, then its interfaces' constants, then the superclasses while `inherited`.
+std::vector<JavaVarInfo11> classMembers(JavaEvaluator11& ev, JavaClass11* cls, uint32_t body, bool inherited,
+                                        bool interfaces) {
     std::vector<JavaVarInfo11> out;
+    std::vector<JavaClass11*> seen;
     JavaFiles11& files = ev.files();
     for (size_t steps = 0; cls && steps <= files.classCount(); ++steps) {
         auto fs = ev.getFields(cls, body);
         out.insert(out.end(), fs.begin(), fs.end());
+        if (interfaces) addInterfaceConstants(ev, cls, out, seen);
         if (!inherited) break;
         cls = files.superClass(cls);
     }
@@ -78,17 +95,17 @@ JavaVarInfo11 MemberList11::operator[](size_t i) const {
     return e;
 }
 
-MemberList11 membersOf11(JavaEvaluator11& ev, const JavaVarInfo11& v, bool inherited) {
+MemberList11 membersOf11(JavaEvaluator11& ev, const JavaVarInfo11& v, bool inherited, bool interfaces) {
     MemberList11 out;
     const char k = keyOf(v);
     if (k == kClassValueKey) {
-        out.fields_ = classMembers(ev, ev.files().classByHandle(v.location), 0, inherited);
+        out.fields_ = classMembers(ev, ev.files().classByHandle(v.location), 0, inherited, interfaces);
         return out;
     }
     JavaEvaluator11::ObjectHeader h;
     if (!v.location || !objectOf(ev, v, h)) return out;
     if (!h.typeCode) {
-        out.fields_ = classMembers(ev, h.cls, h.body, inherited);
+        out.fields_ = classMembers(ev, h.cls, h.body, inherited, interfaces);
         return out;
     }
     out.array_ = true;
@@ -212,7 +229,7 @@ bool valueTextAt(JavaEvaluator11& ev, const JavaVarInfo11& v, bool hex, std::str
         out = "\"" + text + "\"";
         return true;
     }
-    const auto ms = classMembers(ev, h.cls, h.body, true);
+    const auto ms = classMembers(ev, h.cls, h.body, true, true);
     // A wrapper of java.lang shows the value it wraps.
     if (cls.rfind("java.lang.", 0) == 0 && depth < kMaxWrapperDepth)
         for (const JavaVarInfo11& m : ms)
@@ -283,7 +300,7 @@ bool JavaInspector11::init(const JavaVarInfo11& v, const JavaSourcePos11& pos, i
 
 const MemberList11& JavaInspector11::currentMembers() {
     if (!haveMembers_) {
-        members_ = values11::members(core(), cur_, inherited_);
+        members_ = values11::members(core(), cur_, inherited_, interfaces_);
         haveMembers_ = true;
     }
     return members_;
@@ -611,7 +628,7 @@ HRESULT JavaInspector11::setOptions(uint32_t inherited, uint32_t interfaces, uin
     Guard g(jt_, "JavaInspector11::setOptions");
     if (!unavailable) {
         hex_ = b != 0 && a == 0;
-        if (inherited_ != (inherited != 0)) haveMembers_ = false;
+        if (inherited_ != (inherited != 0) || interfaces_ != (interfaces != 0)) haveMembers_ = false;
         inherited_ = inherited != 0;
         interfaces_ = interfaces != 0;
         third_ = third;

@@ -34,14 +34,14 @@ public:
     JavaVarInfo11 operator[](size_t i) const;
 
 private:
-    friend MemberList11 membersOf11(JavaEvaluator11&, const JavaVarInfo11&, bool);
+    friend MemberList11 membersOf11(JavaEvaluator11&, const JavaVarInfo11&, bool, bool);
     std::vector<JavaVarInfo11> fields_;
     bool array_ = false;
     uint32_t length_ = 0, elementSize_ = 0, base_ = 0;
     uint16_t elementFlags_ = 0;
     std::string element_;
 };
-MemberList11 membersOf11(JavaEvaluator11& ev, const JavaVarInfo11& v, bool inherited);
+MemberList11 membersOf11(JavaEvaluator11& ev, const JavaVarInfo11& v, bool inherited, bool interfaces);
 
 namespace values11 {
 // No location 4; array 2; object 0; not final 8; else 0.
@@ -52,10 +52,11 @@ void resolve(JavaEvaluator11& ev, JavaVarInfo11& v);
 // The name shown for the type: "int", "String", "pkg.Item", "int[3]", "class".
 std::string typeName(JavaEvaluator11& ev, const JavaVarInfo11& v);
 // The members of an object (its class's fields, statics last, then the
-// superclass's while `inherited`), of a class value (its statics) or of an
+// constants of its interfaces while `interfaces`, then the same of the
+// superclass while `inherited`), of a class value (the statics) or of an
 // array (its elements, named "[i]").
-inline MemberList11 members(JavaEvaluator11& ev, const JavaVarInfo11& v, bool inherited) {
-    return membersOf11(ev, v, inherited);
+inline MemberList11 members(JavaEvaluator11& ev, const JavaVarInfo11& v, bool inherited, bool interfaces = true) {
+    return membersOf11(ev, v, inherited, interfaces);
 }
 // The display text; false when the value cannot be read.
 bool valueText(JavaEvaluator11& ev, const JavaVarInfo11& v, bool hex, std::string& out);

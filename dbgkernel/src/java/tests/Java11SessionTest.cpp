@@ -964,18 +964,21 @@ TEST_F(Java11Session, InspectorsShowMembersAndScopesListVariables) {
     jvmdbk::JavaThread11* main = javaMain(ev);
     ASSERT_TRUE(main);
 
-    // An object: its own fields, then the superclass's.
+    // An object: its own fields, its interface's constant, then the superclass's.
     IDbkInspect* box = nullptr;
     main->newInsp("box", nullptr, 0, &box);
     ASSERT_TRUE(box);
     EXPECT_EQ(typeOf(box), "jdk11.Box");
     EXPECT_EQ(valueOf(box), "{...}");
-    ASSERT_EQ(membersOf(box), 3u);
+    ASSERT_EQ(membersOf(box), 4u);
     struct Member {
         const char *name, *type, *value;
         uint32_t access;
-    } const expected[] = {{"v", "int[3]", "{...}", 2}, {"fixed", "int", "9", 2}, {"inherited", "int", "3", 3}};
-    for (uint32_t i = 0; i < 3; ++i) {
+    } const expected[] = {{"v", "int[3]", "{...}", 2},
+                          {"fixed", "int", "9", 2},
+                          {"LIMIT", "int", "7", 2},
+                          {"inherited", "int", "3", 3}};
+    for (uint32_t i = 0; i < 4; ++i) {
         const char *name = nullptr, *type = nullptr, *value = nullptr;
         uint32_t word = 9, access = 0, flags = 0, status = 9;
         box->getMember(i, &name, &type, &value, &word, &access, &flags, &status, &rc);
@@ -988,14 +991,19 @@ TEST_F(Java11Session, InspectorsShowMembersAndScopesListVariables) {
     }
     uint32_t status = 0;
     const char* none = nullptr;
-    box->getMember(3, &none, &none, &none, nullptr, nullptr, nullptr, &status, &rc);
+    box->getMember(4, &none, &none, &none, nullptr, nullptr, nullptr, &status, &rc);
     EXPECT_EQ(status, 2u);
     EXPECT_TRUE(rc.isError());
     uint32_t done = 0;
-    box->setOptions(0, 1, 0, 0, 0, &done);  // without inherited fields
-    EXPECT_EQ(membersOf(box), 2u);
-    box->setOptions(1, 1, 0, 0, 0, &done);
+    box->setOptions(0, 1, 0, 0, 0, &done);  // without inherited fields: its own and the interface's
     EXPECT_EQ(membersOf(box), 3u);
+    box->setOptions(1, 0, 0, 0, 0, &done);  // without the interfaces
+    EXPECT_EQ(membersOf(box), 3u);
+    const char* third = nullptr;
+    box->getMember(2, &third, &none, &none, nullptr, nullptr, nullptr, &status, &rc);
+    EXPECT_STREQ(third, "inherited");
+    box->setOptions(1, 1, 0, 0, 0, &done);
+    EXPECT_EQ(membersOf(box), 4u);
 
     // Members opened as inspectors: the path grows, ranges select elements.
     IDbkInspect* v = nullptr;
@@ -1025,8 +1033,15 @@ TEST_F(Java11Session, InspectorsShowMembersAndScopesListVariables) {
     main->subInsp(box, 0, 1, &fixed);
     ASSERT_TRUE(fixed);
     EXPECT_EQ(change(fixed, "1"), ~0u);  // final
+    IDbkInspect* limit = nullptr;
+    main->subInsp(box, 0, 2, &limit);
+    ASSERT_TRUE(limit);
+    EXPECT_EQ(pathOf(limit), "box.LIMIT");
+    EXPECT_EQ(change(limit, "8"), ~0u);  // a constant
+    EXPECT_EQ(valueOf(limit), "7");
+    drop(main, limit);
     IDbkInspect* beyond = nullptr;
-    main->subInsp(box, 0, 3, &beyond);
+    main->subInsp(box, 0, 4, &beyond);
     EXPECT_FALSE(beyond);
 
     // Paths, a class by either name (its members are its statics), and

@@ -2,7 +2,7 @@ package jdk11;
 
 // Values seen through inspectors, scopes and conditions: a static changed
 // in a loop, a long array, an object with an array, a final and an
-// inherited field.
+// inherited field, and an interface's constant.
 public class Inspect {
     static int calls;
     static int[] table = new int[1000];
@@ -30,7 +30,11 @@ class Base {
     int inherited = 3;
 }
 
-class Box extends Base {
+interface Limits {
+    int LIMIT = 7;
+}
+
+class Box extends Base implements Limits {
     int[] v = new int[3];
     final int fixed = 9;
 }
