@@ -259,7 +259,7 @@ JavaInspector11::JavaInspector11(JavaInspector11* p)
     : IInspect(p), jt_(p->jt_), cur_(p->cur_), root_(p->root_), members_(p->members_), haveMembers_(p->haveMembers_),
       flags_(p->flags_), hex_(p->hex_), inherited_(p->inherited_), interfaces_(p->interfaces_), third_(p->third_),
       rangeStart_(p->rangeStart_), rangeEnd_(p->rangeEnd_), title_(p->title_), path_(p->path_),
-      memberPath_(p->memberPath_), memberNames_(p->memberNames_), pos_(p->pos_), recursion_(p->recursion_),
+      memberPath_(p->memberPath_), memberNames_(p->memberNames_), memberLists_(p->memberLists_), pos_(p->pos_), recursion_(p->recursion_),
       localArray_(p->localArray_), generation_(p->generation_), local_(p->local_), method_(p->method_) {
     jt_->AddRef();
     DBK_LOG("Creating JavaInspector11 %x", unsigned(uintptr_t(this)));
@@ -306,10 +306,11 @@ const MemberList11& JavaInspector11::currentMembers() {
     return members_;
 }
 
-void JavaInspector11::descend(size_t i, const MemberList11& ms) {
+void JavaInspector11::descend(size_t i, const MemberList11& ms, bool inherited, bool interfaces) {
     if (memberPath_.empty()) root_ = cur_;
     memberPath_.push_back(uint32_t(i));
     memberNames_.push_back(ms[i].name);
+    memberLists_.push_back(uint8_t((inherited ? 1 : 0) | (interfaces ? 2 : 0)));
     path_ += keyOf(cur_) == '[' ? ms[i].name : "." + ms[i].name;
     cur_ = ms[i];
     values11::resolve(core(), cur_);
@@ -323,7 +324,7 @@ bool JavaInspector11::selectMember(uint32_t i) {
     const MemberList11& ms = currentMembers();
     const size_t index = size_t(i) + ((flags_ & kRanged) ? rangeStart_ : 0);
     if (index >= ms.size()) return false;
-    descend(index, ms);
+    descend(index, ms, inherited_, interfaces_);
     renewTitle();
     return true;
 }
@@ -342,7 +343,7 @@ bool JavaInspector11::walkPath(const std::string& rest) {
             if (std::sscanf(inner.c_str(), "%d%c", &index, &tail) != 1 || index < 0) return false;
             const auto ms = values11::members(core(), cur_, true);
             if (size_t(index) >= ms.size()) return false;
-            descend(size_t(index), ms);
+            descend(size_t(index), ms, true, true);
             at = close + 1;
         } else if (rest[at] == '.') {
             if (keyOf(cur_) == '[' || values11::isPrimitive(cur_)) return false;
@@ -352,7 +353,7 @@ bool JavaInspector11::walkPath(const std::string& rest) {
             size_t i = 0;
             while (i < ms.size() && ms[i].name != name) ++i;
             if (name.empty() || i == ms.size()) return false;
-            descend(i, ms);
+            descend(i, ms, true, true);
             at = end == std::string::npos ? rest.size() : end;
         } else {
             return false;
@@ -395,7 +396,7 @@ bool JavaInspector11::rewalk() {
     JavaVarInfo11 v = root_;
     values11::resolve(core(), v);
     for (size_t k = 0; k < memberPath_.size(); ++k) {
-        const auto ms = values11::members(core(), v, true);
+        const auto ms = values11::members(core(), v, memberLists_[k] & 1, memberLists_[k] & 2);
         if (memberPath_[k] >= ms.size() || ms[memberPath_[k]].name != memberNames_[k]) return false;
         v = ms[memberPath_[k]];
         values11::resolve(core(), v);

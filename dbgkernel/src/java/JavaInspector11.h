@@ -116,7 +116,8 @@ public:
 
 private:
     JavaEvaluator11& core();
-    void descend(size_t i, const MemberList11& ms);
+    // Into member i of ms, a list made with those include flags.
+    void descend(size_t i, const MemberList11& ms, bool inherited, bool interfaces);
     void renewTitle();
     bool rereadLocal();
     bool rewalk();
@@ -132,9 +133,12 @@ private:
     bool outOfScope_ = false;
     uint32_t rangeStart_ = 0, rangeEnd_ = 0;
     std::string title_, path_;
-    // The members selected from the root, with the name each had.
+    // The members selected from the root, with the name each had and the
+    // include flags of the list it was taken from (bit 0 inherited, bit 1
+    // interfaces), so that the walk after a stop takes the same.
     std::vector<uint32_t> memberPath_;
     std::vector<std::string> memberNames_;
+    std::vector<uint8_t> memberLists_;
     JavaSourcePos11 pos_;
     int32_t recursion_ = 0;
     uint32_t localArray_ = 0;

@@ -1164,6 +1164,17 @@ TEST_F(Java11Session, AnInspectorOnALocalPastItsScopeKeepsItsType) {
     main->newInsp("i", nullptr, 0, &i);
     ASSERT_TRUE(i);
     EXPECT_EQ(valueOf(i), "0");
+    // A member taken from a list without the interfaces' constants is found
+    // again after the next stop.
+    IDbkInspect* box = nullptr;
+    main->newInsp("box", nullptr, 0, &box);
+    ASSERT_TRUE(box);
+    uint32_t done = 0;
+    box->setOptions(1, 0, 0, 0, 0, &done);
+    IDbkInspect* inherited = nullptr;
+    main->subInsp(box, 0, 2, &inherited);
+    ASSERT_TRUE(inherited);
+    EXPECT_EQ(pathOf(inherited), "box.inherited");
     p->delBkPt(loopBp);
     loopBp->Release();
     IDbkSrcBkPt* afterBp = nullptr;
@@ -1174,6 +1185,10 @@ TEST_F(Java11Session, AnInspectorOnALocalPastItsScopeKeepsItsType) {
     EXPECT_EQ(typeOf(i), "int");
     EXPECT_EQ(valueOf(i), "<null>");
     EXPECT_EQ(change(i, "1"), ~0u);
+    EXPECT_EQ(valueOf(inherited), "3");
+    EXPECT_EQ(flagsOf(inherited), 8u);
+    drop(main, inherited);
+    drop(main, box);
     // A name out of scope makes no inspector; evaluate hands it to the IDE.
     IDbkInspect* again = nullptr;
     main->newInsp("i", nullptr, 0, &again);
