@@ -1106,6 +1106,10 @@ TEST_F(Java11Session, InspectorsShowMembersAndScopesListVariables) {
     EXPECT_EQ(scopes[0][0], 5u);  // args, box, sum, i, other
     EXPECT_EQ(scopes[1], (std::array<uint32_t, 3>{2u, 2u, scopes[1][2]}));
     const uint32_t mainScope = scopes[0][2], classScope = scopes[1][2];
+    ide.thread.scopeContinue = 0;  // the IDE stops after the first scope
+    main->getScopes(here.f, here.l, here.s, 0, 0, 7, &count);
+    EXPECT_EQ(count, 1u);
+    ide.thread.scopeContinue = 1;
     ide.log.clear();
     main->getVariableInfo(mainScope, 0, 1, 0, 8, &count);
     EXPECT_EQ(count, 5u);
