@@ -1258,6 +1258,15 @@ TEST_F(Java11Session, AConditionalBreakpointStopsOnlyWhenItsConditionHolds) {
         EXPECT_EQ(holds, c.holds) << c.text;
         EXPECT_EQ(rc.isOk(), c.ok) << c.text;
     }
+    // The IDE's "TRUE" holds too: the text is compared without case.
+    ide.thread.evaluator = [](const char*, IDbkThread*, CodePos*, char* out, uint32_t size, uint32_t* done) {
+        std::snprintf(out, size, "TRUE");
+        *done = 1;
+    };
+    uint32_t holds = 0;
+    main->evalCondition("k > 1", nullptr, 0, &holds, &rc);
+    EXPECT_EQ(holds, ~0u);
+    ide.thread.evaluator = tinyJavaEvaluator;
     // modify after evaluate: the value of an expression the IDE computes.
     main->evaluate("k", buf, sizeof buf, &modifiable, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
     main->modify("k + 1", buf, sizeof buf, &col, &rc);
