@@ -149,6 +149,7 @@ static int arg_slots(const char* desc, uint32_t* result) {
 }
 
 static VmClass* load_class(const char* name);
+static VmClass* cp_class(VmClass* c, uint16_t i);
 static void run_clinit(VmClass* c);
 
 static VmClass* new_class(const char* name, VmClass* super, const char* source) {
@@ -324,15 +325,26 @@ static VmClass* parse_class(const char* name, const uint8_t* data, size_t size, 
         f->name = cp_utf(c, rd(&r, 2));
         f->signature = cp_utf(c, rd(&r, 2));
         uint32_t attrs = rd(&r, 2);
+        int constant = -1;
         for (uint32_t a = 0; a < attrs; a++) {
-            rd(&r, 2);
+            const char* an = cp_utf(c, rd(&r, 2));
             uint32_t len = rd(&r, 4);
             if ((size_t)(r.end - r.p) < len) fatal("truncated field attribute in %s", file);
+            if (strcmp(an, "ConstantValue") == 0 && len == 2) {
+                Reader sub = {r.p, r.p + len, file};
+                constant = (int)rd(&sub, 2);
+            }
             r.p += len;
         }
         int size = slots_of(f->signature) * 4;
         if (f->access & 0x08) {
             if (size > 4) f->value = (uint32_t)(uintptr_t)zalloc(8);
+            /* A static int constant is held in the field block itself, marked
+               as known (0x1000), as the classic VM does. */
+            if (size == 4 && constant > 0 && constant < count && (cp[constant].tag == 3 || cp[constant].tag == 4)) {
+                f->value = cp[constant].value[0];
+                f->access |= 0x1000;
+            }
         } else {
             f->value = c->body.instance_size;
             c->body.instance_size += size;
@@ -383,6 +395,8 @@ static VmClass* load_class(const char* name) {
     if (!data) fatal("class %s not found (%s)", name, path);
     c = parse_class(name, (const uint8_t*)data, size, path);
     free(data);
+    /* The interfaces are loaded and resolved with the class. */
+    for (uint16_t i = 0; i < c->body.interface_count; i++) cp_class(c, c->body.interfaces[i]);
     raise_event(EV_CLASS_DELTA, 1, (uint32_t)(uintptr_t)&c->body, 0, 0);
     run_clinit(c);
     return c;
@@ -729,6 +743,14 @@ static int invoke(ExecEnv* ee, MethodBlock* m, uint32_t* args, Value* result) {
             op = (uint8_t)JVM_DEBUG_EVENT.arg[1];
             if (op == 0xCA) fatal("breakpoint without its opcode at %p", (void*)pc);
         }
+        /* As the classic VM does, "new" becomes its quick form the first time
+           it runs; where the debugger's breakpoint covers it, the debugger is
+           told the new opcode instead. */
+        if (op == 0xbb) {
+            if (*pc == 0xCA) raise_event(EV_OPCODE_CHANGE, (uint32_t)(uintptr_t)pc, 0xdd, 0, 0);
+            else *pc = 0xdd;
+            op = 0xdd;
+        }
         switch (op) {
         case 0x00: pc++; break;
         case 0x01: PUSH(0); pc++; break;
@@ -939,7 +961,7 @@ static int invoke(ExecEnv* ee, MethodBlock* m, uint32_t* args, Value* result) {
             pc += 3;
             break;
         }
-        case 0xbb: {
+        case 0xbb: case 0xdd: {
             VmClass* k = cp_class(c, U2(pc + 1));
             PUSH((uintptr_t)new_object(k));
             pc += 3;

@@ -39,6 +39,9 @@ public:
     // Puts back the bytes the evaluator patched into the program's code in
     // [addr, addr + n) of a read, so that readers see the program's own.
     virtual void hideCodePatches(uint32_t /*addr*/, uint8_t* /*buf*/, uint32_t /*n*/) {}
+    // The exception a thread stopped for, for the exception breakpoint's
+    // occurInfo: {32-bit kind, 256-byte text} filled and true, else false.
+    virtual bool exceptionInfo(class IThread* /*thread*/, void* /*record*/) { return false; }
     // Asked of a process's Java evaluator at the program's first instruction:
     // whether it takes the process over (true), or Java debugging is switched
     // off and the program is debugged as a native one. Sets askedAtStart.

@@ -6,6 +6,7 @@
 #include "DbkApi.h"
 #include "DbkTrace.h"
 #include "IDbk.h"
+#include "IEvaluator.h"
 #include "IThread.h"
 #include "W32Proc.h"
 
@@ -65,8 +66,14 @@ HRESULT W32XEvBkPt::isInvalid(uint32_t* v) {
 // The record of the event the thread stopped for. A native program here
 // reports no C++ exception events (the runtime is not hooked), so a thread
 // stopped at a fault answers kind 0 with error 9, as for any other stop.
-HRESULT W32XEvBkPt::occurInfo(IDbkThread*, void* record, DbkRc* rc) {
+HRESULT W32XEvBkPt::occurInfo(IDbkThread* thread, void* record, DbkRc* rc) {
     DbkApiGuard g(session, "W32XEvBkPt::occurInfo");
+    // A Java program's exception, as its evaluator recorded it.
+    if (record && thread && w32_->javaEvaluator &&
+        w32_->javaEvaluator->exceptionInfo(static_cast<IThread*>(thread), record)) {
+        *rc = DbkRc::ok();
+        return 0;
+    }
     if (record) std::memset(record, 0, 4);
     *rc = DbkRc::error(DBKERR_INVALID);
     return 0;

@@ -156,6 +156,7 @@ public:
     class DataBkPtSummary* dataBkPts() { return dataBkPts_.get(); }
     // The exception-event breakpoint is going.
     void forgetXEvBkPt(class W32XEvBkPt* bp) { if (xev_ == bp) xev_ = nullptr; }
+    class W32XEvBkPt* xevBkPt() const { return xev_; }
     void forgetSREvBkPt(class W32SREvBkPt* bp) { if (srev_ == bp) srev_ = nullptr; }
     HRESULT setSREvBkPt(IDbkBkPtClntOps* ops, IDbkSREvBkPt** bp) override;
     w32::Debuggee* debuggee() { return debuggee_.get(); }

@@ -358,6 +358,33 @@ bool JavaEvaluator11::readInterfaceIndices(JavaClass11* cls, std::vector<uint16_
     return true;
 }
 
+bool JavaEvaluator11::readInterfaces(JavaClass11* cls) {
+    if (!cls || !host_) return false;
+    if (cls->interfacesRead) return true;
+    std::vector<uint16_t> indices;
+    if (!readInterfaceIndices(cls, indices) || !readClassFields(cls)) return false;
+    VmMemory11& mem = host_->memory();
+    uint32_t tags = 0;
+    if (!indices.empty() && (!cls->constPool || !mem.readDword(cls->constPool, tags) || !tags)) return false;
+    std::vector<JavaClass11*> found;
+    for (uint16_t i : indices) {
+        // A resolved class entry: tag 0x87, the entry the class's handle.
+        uint8_t tag = 0;
+        uint32_t handle = 0, body = 0;
+        if (uint64_t(tags) + i >= 0x100000000ull || uint64_t(cls->constPool) + uint64_t(i) * 4 + 4 > 0x100000000ull)
+            return false;
+        if (mem.read(tags + i, &tag, 1) != 1 || tag != 0x87) return false;
+        if (!mem.readDword(cls->constPool + uint32_t(i) * 4, handle) || !handle) return false;
+        JavaClass11* ic = files_->classByHandle(handle);
+        if (!ic && mem.readDword(handle, body) && body) ic = files_->addClass(body);
+        if (!ic) return false;
+        found.push_back(ic);
+    }
+    cls->interfaces = std::move(found);
+    cls->interfacesRead = true;
+    return true;
+}
+
 std::vector<JavaVarInfo11> JavaEvaluator11::getFields(JavaClass11* cls, uint32_t objectBody) {
     std::vector<JavaVarInfo11> out;
     if (!readClassFields(cls)) return out;
@@ -616,8 +643,13 @@ JavaEvReader11::Decision JavaEvReader11::exception(uint32_t osId, const uint32_t
         t->exceptionClass = h.cls->name.substr(0, 255);
         DBK_LOG("JVMEvent_EXCEPTION classNameofLastObjThrown %s", t->exceptionClass.c_str());
     }
-    // Without an exception breakpoint: a caught exception runs on, an
-    // uncaught one stops.
+    // With an exception breakpoint the IDE decides; without one a caught
+    // exception runs on and an uncaught one stops.
+    const int asked = ev_.exceptionBreak ? ev_.exceptionBreak(osId, arg[1] != 0) : -1;
+    if (asked >= 0) {
+        DBK_LOG("JVMEvent_EXCEPTION doContinue %d", asked ? 2 : 0);
+        return asked ? Decision::Stop : Decision::Continue;
+    }
     if (arg[1]) return Decision::Continue;
     t->whyStopped = 8;
     return Decision::Stop;

@@ -126,6 +126,9 @@ public:
     bool readUnicodeText(uint32_t addr, uint32_t count, std::string& out);
     std::string threadGroupName(uint32_t groupHandle);
     bool readInterfaceIndices(JavaClass11* cls, std::vector<uint16_t>& out);
+    // The classes of the interfaces cls implements directly, through its
+    // resolved constant-pool entries; false (none kept) when one does not resolve.
+    bool readInterfaces(JavaClass11* cls);
     // The class's fields (read first when needed): with an object body,
     // instance fields located in it, statics as they are; without one
     // (0) the statics only.
@@ -150,6 +153,10 @@ public:
     // Asked at a hit of a breakpoint that is not the internal one (code
     // address, thread): whether the program stops. Without it, it stops.
     std::function<bool(uint32_t codeAddr, uint32_t osId)> whenOccurs;
+    // Asked for every exception the VM reports when the process has an
+    // exception breakpoint (thread, whether a handler will catch it): 1
+    // stops, 0 continues; -1 when there is no exception breakpoint.
+    std::function<int(uint32_t osId, bool caught)> exceptionBreak;
     // The internal stop at main's first line, 0 when none is pending.
     uint32_t pendingStop = 0;
     bool firstStop = true;

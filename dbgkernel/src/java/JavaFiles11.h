@@ -93,6 +93,9 @@ public:
     int32_t fieldCount = -1, staticCount = 0;
     std::vector<JavaVarInfo11> fields;
     uint32_t constPool = 0;
+    // The interfaces it implements directly, read on first use.
+    bool interfacesRead = false;
+    std::vector<JavaClass11*> interfaces;
 };
 
 class JavaSourceFile11 {

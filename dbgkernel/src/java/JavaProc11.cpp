@@ -15,6 +15,7 @@
 #include "JavaSrcBkPt11.h"
 #include "JavaValueText11.h"
 #include "JavaValueText12.h"
+#include "W32EvBkPt.h"
 #include "W32Proc.h"
 
 namespace jvmdbk {
@@ -96,6 +97,7 @@ void JavaSessionEvaluator11::handleNewPEFile(void* module) {
     linkUnit_ = new JavaLinkUnit11(this);
     addLinkUnit(linkUnit_);
     core_.whenOccurs = [this](uint32_t codeAddr, uint32_t osId) { return whenOccurs(codeAddr, osId); };
+    core_.exceptionBreak = [this](uint32_t osId, bool caught) { return exceptionOccurs(osId, caught); };
     // Each class that is no interface is told to the IDE, which answers
     // whether it belongs to the user's program.
     core_.files().announce = [this](int index, const std::string& name) {
@@ -171,7 +173,7 @@ uint32_t JavaEvHndlr11::advance(dbk::DbgEvent& ev) {
     }
     dbk::IThread* t = ev.thread();
     // The program ran since the last stop: evaluated variables are stale.
-    for (auto& [os, jt] : ev_.javaThreads_) jt->dropScratch();
+    for (auto& [os, jt] : ev_.javaThreads_) jt->programRan();
     // The thread goes on behind the stub's first byte, past the int3.
     if (dbk::ITContext* c = t->context(); c && c->registers()) {
         c->registers()->EIP = reader_.stubAddr() + 1;
@@ -335,14 +337,84 @@ bool JavaSessionEvaluator11::whenOccurs(uint32_t codeAddr, uint32_t osId) {
     return true;  // a patch no breakpoint owns any more still stops
 }
 
+bool JavaSessionEvaluator11::exceptionInfo(dbk::IThread* thread, void* record) {
+    auto* jt = dynamic_cast<JavaThread11*>(thread);
+    if (!jt && thread) jt = javaThreadOf(thread->osThreadId());
+    JavaThreadRec11* rec = jt ? jt->record() : nullptr;
+    if (!rec || !(rec->whyStopped & 0x200)) return false;
+    JavaExceptionInfo info;
+    info.kind = rec->catchAddr ? 10 : 9;
+    std::snprintf(info.text, sizeof info.text, "%s", rec->exceptionClass.c_str());
+    auto* out = static_cast<uint8_t*>(record);
+    std::memcpy(out, &info.kind, 4);
+    std::memcpy(out + 4, info.text, sizeof info.text);
+    return true;
+}
+
+int JavaSessionEvaluator11::exceptionOccurs(uint32_t osId, bool) {
+    dbk::W32XEvBkPt* x = proc_->xevBkPt();
+    if (!x || !x->enabled) return -1;
+    if (!x->verified) DBK_ASSERT_TEXT("( xEvBkPt->bkPtIsVerified() )");
+    dbk::IThread* host = proc_->findThreadByOsThread(osId);
+    if (host) host->changeWhyStopped(0x2000);
+    JavaThreadRec11* rec = core_.threadOf(osId);
+    if (rec) rec->whyStopped = 0x200;
+    uint32_t at = 0;
+    if (rec) {
+        auto frames = core_.readFrames(*rec);
+        if (!frames.empty()) at = core_.frameCodeAddr(frames.front());
+    }
+    dbk::IThread* thread = javaThreadOf(osId);
+    if (!thread) thread = host;
+    uint32_t answer = 1;
+    if (x->callbacks) x->callbacks->whenOccurs(at, thread, &answer);
+    if (answer != 1) return 0;
+    // A statement step of the thread ends here: the thread stops for the exception.
+    if (JavaThread11* jt = javaThreadOf(osId); jt && jt->activeStep) {
+        DBK_LOG("canceling step hndlr 0x%x", unsigned(uintptr_t(jt->activeStep)));
+        jt->activeStep->cancel();
+    }
+    return 1;
+}
+
 // ---- threads ----------------------------------------------------------------
 
 JavaThread11::JavaThread11(dbk::IProc* proc, dbk::IThread* host, JavaThreadRec11* rec)
-    : JavaThread(proc, host), rec_(rec), held_(host) {
+    : JavaThread(proc, host), rec_(rec), held_(host), ctx11_(new JavaTContext11(this)) {
     if (held_) held_->AddRef();
 }
 
+JavaThread11::~JavaThread11() { ctx11_->Release(); }
+
+JavaTContext11::JavaTContext11(JavaThread11* t) : JavaTContext(t), jt_(t) {}
+
+dbk::HRESULT JavaTContext11::regs(dbk::DbkRegs** r) {
+    dbk::DbkApiGuard g(jt_->session, "JavaTContext::regs()");
+    *r = nullptr;
+    if (!jt_->isStopped()) {
+        DBK_ASSERT_TEXT("JavaContext::regs() no context and thread not stopped/runnable");
+        return 0;
+    }
+    regs_ = dbk::DbkRegs{};
+    regs_.EIP = jt_->currentCodeAddr();
+    *r = &regs_;
+    return 0;
+}
+
+dbk::HRESULT JavaTContext11::faultNo(uint32_t* n) {
+    dbk::DbkApiGuard g(jt_->session, "JavaTContext::faultNo()");
+    *n = 0;
+    return 0;
+}
+
+dbk::HRESULT JavaTContext11::currAddr(uint32_t* a) {
+    dbk::DbkApiGuard g(jt_->session, "JavaTContext11::currAddr()");
+    *a = jt_->isStopped() ? jt_->currentCodeAddr() : kJavaAddrBit;
+    return 0;
+}
+
 void JavaThread11::DbkRelease() {
+    releaseScratchInspector();
     dbk::IThread* held = held_;
     held_ = nullptr;
     JavaThread::DbkRelease();
@@ -439,178 +511,6 @@ dbk::HRESULT JavaThread11::getCallPos(uint32_t frame, uint32_t* funcStart, uint3
     return 0;
 }
 
-namespace {
-// Bytes of an array element by the VM's array type code.
-uint32_t elementSize(uint32_t typeCode) {
-    switch (typeCode) {
-    case 4: case 8: return 1;   // boolean, byte
-    case 5: case 9: return 2;   // char, short
-    case 7: case 11: return 8;  // double, long
-    default: return 4;          // objects, int, float
-    }
-}
-const char* elementSignature(uint32_t typeCode) {
-    switch (typeCode) {
-    case 4: return "Z";
-    case 5: return "C";
-    case 6: return "F";
-    case 7: return "D";
-    case 8: return "B";
-    case 9: return "S";
-    case 10: return "I";
-    case 11: return "J";
-    default: return "L";
-    }
-}
-}  // namespace
-
-bool JavaThread11::evalPath(const std::string& expr, JavaVarInfo11& out, std::string& error) {
-    auto fs = frames();
-    if (fs.empty() || !fs[0].method) {
-        error = "no frame";
-        return false;
-    }
-    JavaEvaluator11& core = eval->core();
-    const JavaFrame11& f = fs[0];
-    ExprTokenizer tok(expr.c_str());
-    const char* name = tok.next();
-    if (!name) {
-        error = "no name";
-        return false;
-    }
-    // The first name: a live local, a field of this, a static of the class.
-    bool found = false;
-    if (core.readLocalVars(f.method)) {
-        const int i = f.method->findLocalVar(name, f.lastPc);
-        found = i >= 0 && core.localVarInFrame(f, uint32_t(i), out);
-        if (!found) {
-            const int self = f.method->findLocalVar("this", f.lastPc);
-            JavaVarInfo11 thisVar;
-            uint64_t handle = 0;
-            JavaEvaluator11::ObjectHeader obj;
-            if (self >= 0 && core.localVarInFrame(f, uint32_t(self), thisVar) && core.readValue(thisVar, handle) &&
-                core.readObjectHeader(uint32_t(handle), obj) && obj.cls)
-                for (auto& v : core.getFields(obj.cls, obj.body))
-                    if (v.name == name) out = v, found = true;
-        }
-    }
-    if (!found && f.method->cls)
-        for (auto& v : core.getFields(f.method->cls, 0))
-            if (v.name == name) out = v, found = true;
-    if (!found) {
-        error = std::string("unknown name ") + name;
-        return false;
-    }
-    // Then each ".field" and "[index]".
-    for (char sep = tok.separator(); sep; sep = tok.separator()) {
-        uint64_t handle = 0;
-        JavaEvaluator11::ObjectHeader obj;
-        if (out.signature.empty() || (out.signature[0] != 'L' && out.signature[0] != '[') ||
-            !core.readValue(out, handle) || !handle || !core.readObjectHeader(uint32_t(handle), obj)) {
-            error = "not an object: " + out.name;
-            return false;
-        }
-        const char* part = tok.next();
-        if (!part) {
-            error = "missing name";
-            return false;
-        }
-        if (sep == '[') {
-            int32_t index = 0;
-            if (!obj.typeCode || !parseIndex(part, &index) || uint32_t(index) >= obj.length) {
-                error = "bad index";
-                return false;
-            }
-            JavaVarInfo11 e;
-            e.name = out.name + "[" + std::to_string(index) + "]";
-            e.signature = out.signature.size() > 1 && out.signature[0] == '[' ? out.signature.substr(1)
-                                                                            : std::string(elementSignature(obj.typeCode));
-            e.location = obj.body + uint32_t(index) * elementSize(obj.typeCode);
-            e.flags = (e.signature[0] == 'L' || e.signature[0] == '[') ? kVarReference : 0;
-            out = e;
-            // "]" ends the index; what follows is the next separator.
-            continue;
-        }
-        if (obj.typeCode || !obj.cls) {
-            error = "not an object: " + out.name;
-            return false;
-        }
-        found = false;
-        for (auto& v : core.getFields(obj.cls, obj.body))
-            if (v.name == part) out = v, found = true;
-        if (!found) {
-            error = std::string("unknown field ") + part;
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string JavaThread11::valueTextOf(const JavaVarInfo11& var, bool hex) {
-    JavaEvaluator11& core = eval->core();
-    uint64_t v = 0;
-    if (var.signature.empty() || !core.readValue(var, v)) return "";
-    const char key = var.signature[0];
-    if (key != 'L' && key != '[') return valueText11(key, v, hex);
-    if (!v) return "null";
-    if (var.signature == "Ljava.lang.String") {
-        std::string text;
-        if (core.readStringObject(uint32_t(v), text)) return "\"" + text + "\"";
-    }
-    JavaEvaluator11::ObjectHeader obj;
-    if (!core.readObjectHeader(uint32_t(v), obj)) return "";
-    const bool members = obj.typeCode ? obj.length != 0 : (obj.cls && !core.getFields(obj.cls, obj.body).empty());
-    return members ? "{...}" : "{}";
-}
-
-dbk::HRESULT JavaThread11::evaluate(const char* expr, char* buf, uint32_t size, uint32_t* modifiable, uint32_t,
-                                    uint32_t, uint32_t, uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t* errCol,
-                                    DbkRc* rc) {
-    dbk::DbkApiGuard g(session, "JavaThread11::evaluate");
-    if (buf && size) buf[0] = 0;
-    if (errCol) *errCol = 0;
-    JavaVarInfo11 var;
-    std::string error;
-    if (!expr || !eval || !evalPath(expr, var, error)) {
-        DBK_LOG("JavaThread11::evaluate(%s): %s", expr ? expr : "", error.c_str());
-        if (rc) *rc = DbkRc::error(dbk::DBKERR_EVAL);
-        return 0;
-    }
-    const std::string text = valueTextOf(var, false);
-    if (buf && size) std::snprintf(buf, size, "%s", text.c_str());
-    scratch_ = var;
-    haveScratch_ = true;
-    if (modifiable) *modifiable = var.location && !var.signature.empty() && var.signature[0] != 'L' &&
-                                  var.signature[0] != '[';
-    if (rc) *rc = DbkRc::ok();
-    return 0;
-}
-
-dbk::HRESULT JavaThread11::modify(const char* text, char* buf, uint32_t size, uint32_t* errCol, DbkRc* rc) {
-    if (errCol) *errCol = ~0u;
-    if (buf && size) buf[0] = 0;
-    const auto refuse = [&] {
-        if (rc) *rc = DbkRc::error(12);
-        return 0;
-    };
-    if (!haveScratch_ || !text || !eval || scratch_.signature.empty()) return refuse();
-    const JavaVarInfo11 target = scratch_;
-    // The new value: another variable's value, else the text as it stands.
-    std::string value = text;
-    JavaVarInfo11 other;
-    std::string error;
-    if (evalPath(text, other, error)) value = valueTextOf(other, false);
-    uint64_t bits = 0;
-    if (!parseValueText11(value, target.signature[0], &bits) || !eval->core().writeValue(target, bits)) return refuse();
-    scratch_ = target;
-    haveScratch_ = true;
-    if (errCol) *errCol = 0;
-    const std::string shown = valueTextOf(target, false);
-    if (buf && size) std::snprintf(buf, size, "%s", shown.c_str());
-    if (rc) *rc = DbkRc::ok();
-    return 0;
-}
-
 uint32_t JavaThread11::currentCodeAddr() {
     if (!rec_ || !eval) return kJavaAddrBit;
     auto frames = eval->core().readFrames(*rec_);
@@ -653,6 +553,19 @@ dbk::HRESULT startStep(JavaThread11* t, bool into, DbkRc* rc) {
     return 0;
 }
 }  // namespace
+
+dbk::HRESULT JavaThread11::run(DbkRc* rc) {
+    dbk::DbkApiGuard g(session, "JavaThread11::run");
+    *rc = DbkRc::ok();
+    return 0;
+}
+dbk::HRESULT JavaThread11::stop(DbkRc* rc) {
+    *rc = DbkRc::ok();
+    return 0;
+}
+dbk::HRESULT JavaThread11::instrStep(DbkRc* rc) { return stop(rc); }
+dbk::HRESULT JavaThread11::instrStepOver(DbkRc* rc) { return stop(rc); }
+dbk::HRESULT JavaThread11::returnFromFunction(DbkRc* rc) { return stop(rc); }
 
 dbk::HRESULT JavaThread11::stmtStep(uint32_t, DbkRc* rc) { return startStep(this, true, rc); }
 dbk::HRESULT JavaThread11::stmtStepOver(uint32_t, DbkRc* rc) { return startStep(this, false, rc); }
@@ -760,6 +673,10 @@ void JavaSessionEvaluator11::dropThread(uint32_t osId, bool tellIde) {
     JavaThread11* t = it->second;
     javaThreads_.erase(it);
     if (tellIde && proc_->clntOps) proc_->clntOps->ntfyThreadGone(t->dbkThreadId_);
+    // Inspectors the IDE still holds on the thread answer as unavailable.
+    proc_->invalidateInspectors(t);
+    t->releaseScratchInspector();
+    t->eval = nullptr;
     // With the process going, its handlers are gone already.
     if (!tellIde) t->forgetHost();
     t->forgetRecord();

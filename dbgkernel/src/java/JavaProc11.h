@@ -23,6 +23,7 @@ class W32Proc;
 namespace jvmdbk {
 
 class JavaSessionEvaluator11;
+class JavaInspector11;
 
 // The whole Java program towards the IDE: its files are the source files, its
 // compilation units the loaded classes, each class's entry points its methods.
@@ -88,13 +89,30 @@ private:
     uint32_t startAddr_ = 0;
 };
 
+// The context of a Java thread: no machine registers; the record's EIP word
+// holds the Java code address of the innermost frame, read while the thread
+// is stopped.
+class JavaTContext11 : public JavaTContext {
+public:
+    explicit JavaTContext11(JavaThread11* t);
+    dbk::HRESULT regs(dbk::DbkRegs** r) override;
+    dbk::HRESULT faultNo(uint32_t* n) override;
+    dbk::HRESULT currAddr(uint32_t* a) override;
+
+private:
+    JavaThread11* jt_;
+    dbk::DbkRegs regs_{};
+};
+
 // A Java thread of the VM shown to the IDE: a kernel thread of type Java on
 // the host thread the VM runs it on; its name and group come from the VM.
 class JavaThread11 : public JavaThread {
 public:
     // Holds a reference on its host thread, so that the host outlives it.
     JavaThread11(dbk::IProc* proc, dbk::IThread* host, JavaThreadRec11* rec);
+    ~JavaThread11() override;
     void DbkRelease() override;
+    dbk::ITContext* context() override { return ctx11_; }
     JavaThreadRec11* record() const { return rec_; }
     void forgetRecord() { rec_ = nullptr; }
     // The host thread's record with the thread's name and group and the Java mark.
@@ -103,21 +121,52 @@ public:
     dbk::HRESULT getCallHeader(uint32_t frame, char* buf, uint32_t size) override;
     dbk::HRESULT getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcEnd, uint32_t* recursion,
                             dbk::CodePos* pos) override;
-    // The value text of a name or an access path (a.b[2].c) in the
-    // innermost frame: its locals, the fields of this, the class's statics.
-    dbk::HRESULT evaluate(const char* expr, char* buf, uint32_t size, uint32_t* modifiable, uint32_t, uint32_t,
-                          uint32_t, uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t* errCol, dbk::DbkRc* rc) override;
-    // Gives the variable of the last evaluated name a new value (a literal of
-    // its type or another name's value); error 12 without one or when refused.
+    // A name or an access path (a.b[2].c) is resolved in the frame of the
+    // position (the innermost frame without one) and leaves an inspector for
+    // modify; any other expression goes to the IDE's evaluator.
+    dbk::HRESULT evaluate(const char* expr, char* buf, uint32_t size, uint32_t* modifiable, uint32_t, uint32_t f,
+                          uint32_t l, uint32_t s, uint32_t, uint32_t*, uint32_t*, uint32_t* errCol,
+                          dbk::DbkRc* rc) override;
+    // Gives the variable of the last evaluated name the value of an
+    // expression; error 12 without one or when the value is refused.
     dbk::HRESULT modify(const char* text, char* buf, uint32_t size, uint32_t* errCol, dbk::DbkRc* rc) override;
-    // The program ran: the last evaluated variable is no longer at hand.
-    void dropScratch() { haveScratch_ = false; }
-    // The variable an access path names; false with the reason.
-    bool evalPath(const std::string& expr, JavaVarInfo11& out, std::string& error);
-    // The display text of a variable's value.
-    std::string valueTextOf(const JavaVarInfo11& var, bool hex);
+    // -1 when the condition evaluates to "true".
+    dbk::HRESULT evalCondition(const char* cond, const char*, uint32_t, uint32_t* result, dbk::DbkRc* rc) override;
+    dbk::HRESULT newInsp(const char* expr, const dbk::CodePos* pos, uint32_t recursion,
+                         dbk::IDbkInspect** insp) override;
+    dbk::HRESULT subInsp(dbk::IDbkInspect* parent, uint32_t, uint32_t index, dbk::IDbkInspect** insp) override;
+    dbk::HRESULT delInsp(dbk::IDbkInspect* insp) override;
+    // The method scope and the class scope of a position.
+    dbk::HRESULT getScopes(uint32_t f, uint32_t l, uint32_t s, uint32_t, uint32_t, uint32_t cookie,
+                           uint32_t* result) override;
+    // The variables of a scope from the 1-based `first` on, in the
+    // activation `recursion` of a method scope.
+    dbk::HRESULT getVariableInfo(uint32_t scope, uint32_t recursion, uint32_t first, uint32_t display, uint32_t cookie,
+                                 uint32_t* result) override;
+
+    // The program ran: the scratch inspector goes and inspectors re-bind.
+    void programRan();
+    uint32_t generation() const { return generation_; }
+    // The frame that runs `method`: for n <= 0 the outermost such frame, else
+    // counting from the outermost inwards the (n+1)-th; null when none.
+    static const JavaFrame11* frameOfMethod(const std::vector<JavaFrame11>& frames, const JavaMethod11* method,
+                                            int32_t n);
+    // The position of the innermost frame; false when it is not known.
+    bool innermostPosition(JavaSourcePos11& pos, int32_t* recursion = nullptr);
+    // The inspector of a name or a path at pos (kernel numbering), activation n.
+    JavaInspector11* newInspInternal(const std::string& name, JavaSourcePos11& pos, int32_t n);
+    JavaInspector11* compoundNewInsp(const std::string& path, JavaSourcePos11& pos, int32_t n);
+    void releaseScratchInspector();
+    JavaInspector11* scratchInspector() const { return scratch_; }
     dbk::HRESULT stmtStep(uint32_t, dbk::DbkRc* rc) override;
     dbk::HRESULT stmtStepOver(uint32_t, dbk::DbkRc* rc) override;
+    // A Java thread runs and stops with its process, and steps only by
+    // statements: these answer success and do nothing else.
+    dbk::HRESULT run(dbk::DbkRc* rc) override;
+    dbk::HRESULT stop(dbk::DbkRc* rc) override;
+    dbk::HRESULT instrStep(dbk::DbkRc* rc) override;
+    dbk::HRESULT instrStepOver(dbk::DbkRc* rc) override;
+    dbk::HRESULT returnFromFunction(dbk::DbkRc* rc) override;
 
     // Writes the thread's step word in the VM: 0 none, 1 into, 2 over (the
     // innermost frame's method); false for another kind or, over, no frame.
@@ -134,10 +183,14 @@ public:
     JavaSessionEvaluator11* eval = nullptr;
 
 private:
+    dbk::DbkRc evaluateAt(const char* expr, char* buf, uint32_t size, uint32_t* modifiable, dbk::CodePos given,
+                          uint32_t* errCol);
     JavaThreadRec11* rec_;
     dbk::IThread* held_;
-    JavaVarInfo11 scratch_;
-    bool haveScratch_ = false;
+    JavaTContext11* ctx11_;
+    JavaInspector11* scratch_ = nullptr;
+    uint32_t generation_ = 0;
+    std::string varText_;
     std::string name_, group_;
 };
 
@@ -161,9 +214,24 @@ public:
     // A breakpoint in a ".java" file becomes a JavaSrcBkPt11.
     bool newSrcBkPt(dbk::IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, dbk::IDbkSrcBkPt** b) override;
     void hideCodePatches(uint32_t addr, uint8_t* buf, uint32_t n) override;
+    // A thread stopped by the exception breakpoint: kind 10 for an exception
+    // a handler will catch, else 9, and the exception's class name.
+    bool exceptionInfo(dbk::IThread* thread, void* record) override;
 
     // A module was loaded into the host: the VM library arms the events.
     void handleNewPEFile(void* module) override;
+
+    // Set while the IDE's evaluator runs for one of the threads: its calls
+    // back into the kernel take no session lock.
+    bool evaluating = false;
+    // The scopes handed to the IDE, by an id that stays the method's (or the
+    // class's) for the whole run.
+    struct Scope11 {
+        JavaMethod11* method = nullptr;
+        JavaClass11* cls = nullptr;
+    };
+    uint32_t scopeIdOf(JavaMethod11* method, JavaClass11* cls);
+    const Scope11* scopeById(uint32_t id) const;
 
     // JavaHost11
     VmMemory11& memory() override { return *this; }
@@ -180,6 +248,9 @@ private:
     void dropThread(uint32_t osId, bool tellIde);
     // A hit of an IDE breakpoint at a byte-code: its whenOccurs decides.
     bool whenOccurs(uint32_t codeAddr, uint32_t osId);
+    // An exception on the thread with the process's exception breakpoint:
+    // its whenOccurs decides (1 stop, 0 go on); -1 without one.
+    int exceptionOccurs(uint32_t osId, bool caught);
 
     dbk::W32Proc* proc_;
     JavaEvaluator11 core_;
@@ -187,6 +258,7 @@ private:
     bool seenVm_ = false;
     JavaLinkUnit11* linkUnit_ = nullptr;   // held by the evaluator's unit list
     std::map<uint32_t, JavaThread11*> javaThreads_;   // by OS thread id; owned
+    std::vector<Scope11> scopes_;
     bool active_ = false;
 };
 

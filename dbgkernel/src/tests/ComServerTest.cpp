@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <platform/ComServer.h>
 #include <platform/DynamicLibrary.h>
 #include <platform/Registry.h>
 
 #include "DbkIntf.h"
+#include "IdeDouble.h"
 
 using namespace platform;
 namespace reg = platform::registry;
@@ -142,6 +144,36 @@ TEST_F(ComServerTest, RegistrationReportsAStoreItCannotWrite) {
     setenv("TW_REGISTRY_FILE", "/proc/self/no-such-dir/registry", 1);
     EXPECT_TRUE(FAILED(reg_()));
     EXPECT_EQ(unreg_(), S_OK);  // nothing there: not found is accepted
+}
+
+// Java programs through the module: by default on the JDK 1.2 path; with
+// the Java back-end option (12) at 3 on the old VM host's path (an evaluator
+// of kind 3), which the module installed with the host beside the program.
+TEST_F(ComServerTest, TheModuleStartsJavaProgramsOnTheBackEndTheOptionNames) {
+    IClassFactory* fs = factory(kSession);
+    for (const uint32_t kind : {0u, 3u}) {
+        dbk::IDbkSession* s = nullptr;
+        ASSERT_EQ(fs->CreateInstance(nullptr, dbk::IDbkSession::IID, reinterpret_cast<void**>(&s)), S_OK);
+        dbktest::IdeDouble ide;
+        s->start(&ide.session);
+        dbk::DbkRc rc;
+        if (kind) {
+            dbk::DbkOpt o;
+            o.id = 12;
+            o.value = kind;
+            s->setOpt(&o, &rc);
+        }
+        dbk::DbkProcId_t id = 0;
+        // A file that is no class: the start is refused after the evaluator was made.
+        const std::string path = (dir_ / "Broken.class").string();
+        std::ofstream(path) << "no class";
+        s->createProcess(&id, &ide.proc, 0, path.c_str(), "", nullptr, nullptr, &rc);
+        EXPECT_EQ(rc.code(), 24u) << kind;
+        EXPECT_EQ(ide.log.has("ntfyEvaluatorDelta(3,1)"), kind == 3) << kind;
+        s->destruct(&rc);
+        s->Release();
+    }
+    fs->Release();
 }
 
 }  // namespace

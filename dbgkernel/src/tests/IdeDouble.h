@@ -100,7 +100,7 @@ struct ThreadOps : Counted<dbk::IDbkThreadClntOps> {
     std::function<void(const char*, dbk::IDbkThread*, dbk::CodePos*, char*, uint32_t, uint32_t*)> evaluator;
     HRESULT scopeIter(const dbk::DbkScopeRec* scope, uint32_t cookie, uint32_t* cont) override {
         log.add(fmt("scopeIter(%u,%u,%u,%u)", scope->varCount, scope->kindBits, scope->scopeId, cookie));
-        *cont = 1;
+        *cont = scopeContinue;
         return 0;
     }
     HRESULT varInfoIter(const char* name, const char* value, const char* typeName, uintptr_t, uintptr_t,
@@ -111,6 +111,7 @@ struct ThreadOps : Counted<dbk::IDbkThreadClntOps> {
     }
     IdeLog& log;
     uint32_t stopOnFirstChance = 0;
+    uint32_t scopeContinue = 1;  // what scopeIter answers
 };
 
 struct LinkUnitOps : Counted<dbk::IDbkLinkUnitClntOps> {

@@ -2,7 +2,8 @@
 // the debuggee's memory from 0x10000 on, with the VM's event record at its
 // start; the event is handled, then every class, field and local table found
 // is read, and strings and thread groups through the words at +0x1C and
-// +0x20. Counts, pointers and chains are the input's: nothing may be
+// +0x20; the values of the statics, of each class and of the objects at
+// +0x1C as a String, a wrapper and an array, with their members. Counts, pointers and chains are the input's: nothing may be
 // followed beyond what it holds, nor for ever.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "DbkHooks.h"
 #include "JavaEvaluator11.h"
+#include "JavaInspector11.h"
 
 using namespace jvmdbk;
 
@@ -77,6 +79,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& t : ev.threads())
         for (auto& f : ev.readFrames(*t)) ev.frameCodeAddr(f);
     for (uint32_t i = 1; i <= ev.getFileCnt(); i++) ev.getSrcLines(i, 1, [](int32_t) { return true; });
+    // Values as the inspectors see them: texts, types, members.
+    const auto look = [&](JavaVarInfo11 v) {
+        std::string t;
+        values11::resolve(ev, v);
+        values11::valueText(ev, v, false, t);
+        values11::typeName(ev, v);
+        const MemberList11 ms = values11::members(ev, v, true);
+        for (size_t i = 0; i < std::min<size_t>(ms.size(), 8); i++) values11::valueText(ev, ms[i], true, t);
+    };
+    for (size_t c = 0; c < ev.files().classCount(); c++) {
+        JavaClass11* cls = ev.files().classAt(c);
+        look(JavaVarInfo11{cls->name, "A", cls->handle, 0});
+        for (auto& f : ev.getFields(cls, 0)) look(f);
+    }
+    for (const char* sig : {"Ljava.lang.String", "Ljava.lang.Integer", "[I", "[Ljava.lang.Object"})
+        look(JavaVarInfo11{"x", sig, Image::kBase + 0x1C, 0});
     std::string text;
     ev.readStringObject(img.word(0x1C), text);
     ev.threadGroupName(img.word(0x20));

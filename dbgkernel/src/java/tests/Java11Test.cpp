@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "JavaEvaluator11.h"
+#include "JavaInspector11.h"
 #include "JavaValueText11.h"
 #include "JavaFiles11.h"
 #include "platform/Process.h"
@@ -720,6 +721,53 @@ TEST(Java11StandInVm, AnUncaughtExceptionStops) {
 }
 
 #endif
+
+// Values over memory that the VM's program could not have made: a java.lang
+// object whose "value" is the object itself, and an array whose length runs
+// past the end of the address space.
+TEST(Java11Values, HostileValuesEnd) {
+    ReportCapture reports;
+    ImageHost host;
+    JavaEvaluator11 ev("/host", "");
+    ev.attach(&host);
+    MemoryImage& m = host.mem;
+    ImageClass::build(m, {{0, 10}}, 1);
+    m.putText(0x10100, "java/lang/Loop");
+    m.putText(0x10160, "value");
+    m.putText(0x10170, "Ljava/lang/Loop;");
+    const uint32_t fields = 0x11800;
+    m.put32(ImageClass::body + cvm::kClassFields, fields);
+    m.put16(ImageClass::body + cvm::kClassFieldCount, 1);
+    m.put32(fields + 0x04, 0x10170);
+    m.put32(fields + 0x08, 0x10160);
+    m.put32(fields + 0x14, 0);  // at the body's start
+    ASSERT_TRUE(ev.files().addClass(ImageClass::body));
+    const uint32_t obj = 0x17000, objBody = 0x17010, clsPtr = 0x17020, var = 0x17100;
+    m.put32(obj, objBody);
+    m.put32(obj + 4, clsPtr);
+    m.put32(clsPtr, ImageClass::handle);
+    m.put32(objBody, obj);  // value: itself
+    m.put32(var, obj);
+    std::string text;
+    JavaVarInfo11 v{"x", "Ljava.lang.Loop", var, kVarReference};
+    ASSERT_TRUE(values11::valueText(ev, v, false, text));
+    EXPECT_EQ(text, "{...}");
+    EXPECT_EQ(values11::members(ev, v, true).size(), 1u);
+    EXPECT_EQ(values11::typeName(ev, v), "Loop");
+
+    // An int array of 2^27-1 elements near the top of the address space:
+    // only the elements inside it are members, and they do not read.
+    const uint32_t arr = 0x17200;
+    m.put32(arr, 0xFFFFFF00u);
+    m.put32(arr + 4, (0x7FFFFFFu << 5) | 10);
+    m.put32(var, arr);
+    JavaVarInfo11 a{"a", "[I", var, kVarReference};
+    const MemberList11 ms = values11::members(ev, a, true);
+    EXPECT_EQ(ms.size(), 0x40u);
+    EXPECT_EQ(ms[0x3F].location, 0xFFFFFFFCu);
+    EXPECT_FALSE(values11::valueText(ev, ms[0x3F], false, text));
+    EXPECT_EQ(values11::typeName(ev, a), "int[134217727]");
+}
 
 }  // namespace
 }  // namespace jvmdbk
