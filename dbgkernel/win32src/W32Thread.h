@@ -10,6 +10,8 @@
 #include "IThread.h"
 #include "ITContext.h"
 #include "Win32Debug.h"
+#include "orb/OrbProc.h"
+#include "periph/WMHookSet.h"
 
 namespace dbk {
 
@@ -60,8 +62,14 @@ public:
     uint32_t osThreadId() override { return osTid_; }
     // The exception event the thread stopped for last.
     std::optional<w32::DebugEvent> lastException;
-    // Running again: registers the IDE changed are written back first.
+    // Running again: registers the IDE changed are written back first, and
+    // the window-message hooks held follow the process's traced events.
     void markSuspended(uint32_t setting) override;
+    // The ORB event the thread reported last (the runtime's notify entry
+    // hands it to the ORB handler).
+    KeptOrbEvent orbEvent;
+    // The window-message hooks this thread holds.
+    ThreadWMHooks wmHooks;
     ITContext* context() override { return ctx_; }
 
     HRESULT threadOsInfo(void* record, DbkRc* rc) override;
@@ -88,6 +96,8 @@ public:
     W32Proc* w32proc;
 
 private:
+    // The evaluator of a modify or condition request, or the refusal.
+    class NativeEvaluator* readyEvaluator(const char* what, DbkRc* rc);
     uint32_t osTid_;
     W32TContext* ctx_;
 };
