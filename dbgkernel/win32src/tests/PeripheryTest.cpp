@@ -243,6 +243,82 @@ TEST_F(NativeOrb, ServerHeldAtItsRequestHoldsTheClientsCallUntilRun) {
     bp->Release();
     sp->Release();
 }
+
+// A statement step into the client's call goes on at the first line of the
+// servant in the server (the runtime, without source, is passed) and ends
+// the client's step; a step out of the servant goes on in the client at its
+// next line with source once the reply is back.
+TEST_F(NativeOrb, AStepIntoTheCallGoesOnInTheServerAndBackInTheClient) {
+    W32Proc* sp = startServer(1);
+    ASSERT_NE(sp, nullptr);
+    ASSERT_TRUE(runTo(sp, [&] { return fs::exists(portFile); }));
+    W32Proc* cp = create("orbclient", portFile.string() + " 20 22");
+    ASSERT_NE(cp, nullptr);
+    // The main thread of a process while it lives, stopped for a reason.
+    auto stopped = [&](W32Proc* p, uint32_t why) {
+        W32Thread* t = mainThread(p);
+        return t && t->state == DbkTState_STOPPED && (t->whyStopped & why) != 0;
+    };
+    auto lineNow = [&](W32Proc* p) {
+        auto* ne = p->nativeEvaluator();
+        W32Thread* t = mainThread(p);
+        return ne && t ? ne->findSourceLine(t->context()->eip(), nullptr, nullptr).l : 0u;
+    };
+    ASSERT_TRUE(serve([&] { return stopped(cp, ~0u); }));
+    setOpt(cp, DbkProcOpt_14, 1);
+    ASSERT_NE(cp->orbRpcHndlr, nullptr);
+
+    SrcBkPtOps ops(ide.log, "call");
+    ops.file = std::string(DBK_SOURCE_DIR) + "/tests/debuggees/orb/orbclient.c";
+    ops.line = lineOf("orbclient.c", "call line");
+    IDbkSrcBkPt* bp = nullptr;
+    cp->newSrcBkPt(&ops, 0, &bp);
+    ASSERT_NE(bp, nullptr);
+    ASSERT_TRUE(runTo(cp, [&] { return stopped(cp, DbkTStop_AT_BP); }));
+    ASSERT_EQ(lineNow(cp), ops.line);
+
+    // Into the call: the server stops at its servant's first line.
+    ide.log.clear();
+    DbkRc rc;
+    mainThread(cp)->stmtStep(0, &rc);
+    ASSERT_TRUE(rc.isPending()) << rc.code();
+    const uint32_t clientStep = rc.value();
+    ASSERT_TRUE(serve([&] { return stopped(sp, DbkTStop_STEP_DONE); }));
+    EXPECT_EQ(lineNow(sp), lineOf("orbserver.c", "servant line"));
+    // The linked step has ended: its item is gone from the session's map.
+    const uint32_t trans = (uint32_t(cp->osPid()) << 8) | 1;
+    EXPECT_EQ(s->stepMap.find(trans), nullptr);
+    EXPECT_EQ(sp->generatedFileSkips, 0u);
+
+    // Out of the servant, statement by statement: the client goes on at its
+    // next line with source once the reply is back, and its first step has
+    // ended (error 21).
+    for (int i = 0; i < 6 && stopped(sp, ~0u); ++i) {
+        mainThread(sp)->stmtStep(0, &rc);
+        ASSERT_TRUE(rc.isPending()) << rc.code();
+        serve([&] { return stopped(sp, ~0u) || !sp->alive || stopped(cp, DbkTStop_STEP_DONE); });
+    }
+    ASSERT_TRUE(serve([&] { return stopped(cp, DbkTStop_STEP_DONE); }));
+    EXPECT_EQ(lineNow(cp), lineOf("orbclient.c", "show line"));
+    std::string ended;
+    for (const std::string& e : ide.log.entries())
+        if (e.rfind(fmt("apiComplete(%u,", clientStep), 0) == 0) ended = e;
+    EXPECT_EQ(ended.substr(ended.rfind(',') + 1), "21)") << ended;
+    EXPECT_EQ(s->stepMap.find(trans), nullptr);
+    EXPECT_EQ(cp->generatedFileSkips, 0u);
+    ide.log.clear();
+    ASSERT_TRUE(runTo(cp, [&] { return !cp->alive; }));
+    EXPECT_EQ(cp->exitCode, 42u);
+    const std::string req = "request: " + std::to_string(int32_t(trans)) +
+                            ", operation add, interface: IDL:Calc:1.0, object: ";
+    EXPECT_EQ(logTexts(cp), (std::vector<std::string>{"ClientSendRequest: " + req,
+                                                       "ClientRecieveREply: interface: IDL:Calc:1.0, object: , reply: 0"}));
+    EXPECT_EQ(logTexts(sp), (std::vector<std::string>{"ServerReceiveRequest: " + req,
+                                                       "ServerSendReply: " + req + ", reply: 0"}));
+    bp->Release();
+    cp->Release();
+    sp->Release();
+}
 #endif
 
 }  // namespace
