@@ -84,7 +84,7 @@ W32Thread::W32Thread(W32Proc* proc, DbkThreadId_t id, uint32_t osTid)
 
 W32Thread::~W32Thread() {
     // Hooks held go back to the session's set.
-    if (session) checkWMHooks(wmHooks, 0, session->wmHooks);
+    if (session && (wmHooks.sent || wmHooks.posted)) checkWMHooks(wmHooks, 0, session->wmHooks);
     ctx_->Release();
 }
 
@@ -107,8 +107,12 @@ HRESULT refuse(DbkRc* rc, uint32_t code = DBKERR_INVALID) {
 HRESULT W32Thread::threadOsInfo(void* record, DbkRc* rc) {
     DbkApiGuard g(session, "W32Thread::threadOsInfo");
     if (!record || state == DbkTState_EXITED) return refuse(rc, DBKERR_OS_CALL);
-    auto* info = static_cast<W32ThreadOsInfo*>(record);
-    *info = W32ThreadOsInfo{0, osTid_, {0, 0}, lastException ? &*lastException : nullptr};
+    // The record every thread kind fills, so a reader finds the names
+    // (none for a native thread) where a Java thread puts them.
+    auto* info = static_cast<DbkThreadOsInfo*>(record);
+    *info = DbkThreadOsInfo{};
+    info->osThreadId = osTid_;
+    info->exceptionInfo = lastException ? &*lastException : nullptr;
     *rc = DbkRc::ok();
     return 0;
 }

@@ -17,16 +17,6 @@ namespace dbk {
 
 class W32Proc;
 
-// The record threadOsInfo fills: the thread's handle (0: threads have no
-// handles here), its OS thread id, two zero words, and the exception the
-// thread stopped for last (null before any).
-struct W32ThreadOsInfo {
-    uint32_t handle;
-    uint32_t osThreadId;
-    uint32_t reserved[2];
-    const w32::DebugEvent* exception;
-};
-
 class W32Thread;
 
 class W32TContext : public ITContext {
@@ -72,6 +62,9 @@ public:
     ThreadWMHooks wmHooks;
     ITContext* context() override { return ctx_; }
 
+    // Fills the thread record (DbkThreadOsInfo): no handle (threads have
+    // none here), the OS thread id, no names, the exception the thread
+    // stopped for last (null before any).
     HRESULT threadOsInfo(void* record, DbkRc* rc) override;
     HRESULT run(DbkRc* rc) override;
     HRESULT stop(DbkRc* rc) override;

@@ -184,6 +184,17 @@ TEST_F(NativeOrb, ServerHeldAtItsRequestHoldsTheClientsCallUntilRun) {
     sp->getMem(sp->orbTrace.hookAddr, 4, &flag, &n, &rc);
     EXPECT_EQ(flag, 1u);
     ASSERT_NE(sp->orbRpcHndlr, nullptr);
+    // Off clears the flag; on again sets it, with the same handler.
+    W32OrbRpcHndlr* handler = sp->orbRpcHndlr;
+    setOpt(sp, DbkProcOpt_14, 0);
+    sp->getMem(sp->orbTrace.hookAddr, 4, &flag, &n, &rc);
+    EXPECT_EQ(flag, 0u);
+    EXPECT_FALSE(sp->orbTrace.active);
+    setOpt(sp, DbkProcOpt_14, 1);
+    sp->getMem(sp->orbTrace.hookAddr, 4, &flag, &n, &rc);
+    EXPECT_EQ(flag, 1u);
+    EXPECT_EQ(sp->orbRpcHndlr, handler);
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
     ASSERT_NE(s->orbEvThread, nullptr);
     EXPECT_EQ(sp->orbRpcHndlr->notifyAddr, sp->orbTrace.notifyAddr + 3);
     char ref[64] = {};
