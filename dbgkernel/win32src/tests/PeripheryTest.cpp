@@ -89,6 +89,13 @@ TEST_F(NativePeriphery, TracingOptionsKeepTheWantedFlagsAndGuestViewNamesTheProg
     for (const PsModule& m : mods)
         if (m.path.find("libc.so") != std::string::npos && m.size) libc = true;
     EXPECT_TRUE(libc);
+    // ... as the session's process list shows it, not the emulator.
+    ASSERT_TRUE(s->psHelper->refresh());
+    auto it = s->psHelper->findProc(p->osPid());
+    ASSERT_NE(it, nullptr);
+    char exe[512] = {};
+    it->exeName(exe, sizeof exe);
+    EXPECT_EQ(std::string(exe), debuggee("counter"));
     runToExit(p, 5);
     EXPECT_FALSE(s->guestView.guestImage(p->osPid(), program, mods));
     p->Release();

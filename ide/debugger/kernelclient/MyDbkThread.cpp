@@ -207,7 +207,11 @@ void TMyDbkThread::getCallHeader(int32_t frame, char* buffer, int32_t size) {
     // so the frame row shows its line and file and knows where to go.
     int32_t handle = 0;
     const TDebugCodePos pos = getCallPos(frame, nullptr, nullptr, handle);
-    if (pos.line <= 0) return;
+    if (pos.line <= 0) {
+        // Without source only the function is named.
+        std::snprintf(buffer, size_t(size), "%s", (std::string(buffer) + " :").c_str());
+        return;
+    }
     std::string file = process_->getSourceName(pos);
     const size_t slash = file.find_last_of("/\\");
     if (slash != std::string::npos) file.erase(0, slash + 1);
