@@ -480,7 +480,7 @@ void W32Proc::scanRpcTrace(const std::string& name, const ElfImage* elf, uint32_
         DBK_LOG("RpcTraceInfo<ToggleOrbTracingHndlr>::scanPEFile(%s)  ___DebugLoadFlag @ 0x%x", name.c_str(),
                 orbTrace.hookAddr);
     }
-    if (isOrbDebugModule(name)) {
+    if (orbTrace.found && isOrbDebugModule(name)) {
         orbTrace.notifyAddr = exportAt("_NotifyDebuggerOfORBEvent");
         orbTrace.objRefAddr = exportAt("__DbkCorbaObjRef");
         DBK_LOG("OrbRpcTraceInfo::scanPEFile(%s)  _postNotify @ 0x%x dbkCorbaObjRef @ 0x%x", name.c_str(),
