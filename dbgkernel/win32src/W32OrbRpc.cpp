@@ -56,7 +56,12 @@ uint32_t ToggleOrbTracingHndlr::start(DbkRc& rc) {
     p->setMem(info.hookAddr, sizeof value, &value, &n, &r);
     if (n != sizeof(int)) DBK_ASSERT_TEXT("nMoved == sizeof(int)");
     p->getMem(info.hookAddr, sizeof flag, &flag, &n, &r);
-    if (flag != value) DBK_ASSERT_TEXT("flag == 1");
+    if (flag != value) {
+        // The runtime's flag is not as asked: tracing is not switched.
+        DBK_ASSERT_TEXT("flag == 1");
+        rc = DbkRc::error(DBKERR_MEMORY);
+        return EVS_COMPLETED;
+    }
     DBK_LOG("ToggleOrbTracingHndlr ___DebugLoadFlag addr 0x%x", info.hookAddr);
     if (!on) {
         info.active = 0;

@@ -220,6 +220,7 @@ uint32_t W32Proc::defaultEvent(DbgEvent& e) {
             break;
     }
     if (t && ev.code != EXCEPTION_DEBUG_EVENT && ev.code != EXIT_PROCESS_DEBUG_EVENT) t->lastException.reset();
+    if (orbSwitchPending_ && alive) switchOrbTracing();
     if (answer != ADV_HANDLED) return answer;
     resumeFromEvent(cont, cont == CONT_NO_CONTINUE ? t : nullptr);
     // Every event is continued or kept stopped: never left undecided.
@@ -492,6 +493,16 @@ void W32Proc::scanRpcTrace(const std::string& name, const ElfImage* elf, uint32_
 
 void W32Proc::switchOrbTracing() {
     if (!orbTrace.found || orbTrace.busy) return;
+    // The runtime's flag can only be written while the program stands (the
+    // stub takes no memory writes while it runs): then at its next event.
+    bool stands = false;
+    CircList::Iter it(threads);
+    while (ListLink* l = it.next()) stands |= static_cast<IThread*>(l)->state == DbkTState_STOPPED;
+    if (!stands) {
+        orbSwitchPending_ = true;
+        return;
+    }
+    orbSwitchPending_ = false;
     if (orbTrace.wanted && !orbTrace.active) evHndlrs.addHndlr(new ToggleOrbTracingHndlr(this, true));
     else if (!orbTrace.wanted && orbTrace.active) evHndlrs.addHndlr(new ToggleOrbTracingHndlr(this, false));
 }

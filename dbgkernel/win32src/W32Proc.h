@@ -102,7 +102,7 @@ public:
     bool guestImage(std::string& program, std::vector<PsModule>& modules) override;
     void takeOrbEvent(uint32_t osTid, const OrbEvent& ev) override;
     // Switches ORB tracing as wanted, when the runtime was found: a toggle
-    // handler on or off.
+    // handler on or off; while the program runs, at its next event.
     void switchOrbTracing();
     // OLE tracing needs the OLE library's debug hook, which no module here
     // exports: the wanted flag is kept and nothing is switched.
@@ -250,6 +250,7 @@ private:
     std::string createErrorText;
     bool lastWasFault_ = false;
     bool makerImage_ = false;         // the program carries the maker's start-up record
+    bool orbSwitchPending_ = false;   // ORB tracing to switch at the next event
 };
 
 }  // namespace dbk

@@ -262,6 +262,34 @@ TEST_F(NativeOrb, ServerHeldAtItsRequestHoldsTheClientsCallUntilRun) {
     sp->Release();
 }
 
+// The runtime's flag cannot be written while the program runs: the switch
+// waits for its next stop, and nothing is reported meanwhile.
+TEST_F(NativeOrb, ASwitchWhileTheProgramRunsWaitsForItsNextStop) {
+    W32Proc* sp = create("orbserver", portFile.string() + " 1");
+    ASSERT_NE(sp, nullptr);
+    ASSERT_TRUE(waitForStop());
+    ASSERT_TRUE(runTo(sp, [&] { return fs::exists(portFile); }));
+    setOpt(sp, DbkProcOpt_14, 1);
+    EXPECT_TRUE(sp->orbTrace.wanted);
+    EXPECT_FALSE(sp->orbTrace.active);
+    EXPECT_EQ(sp->orbRpcHndlr, nullptr);
+    ide.log.clear();
+    DbkRc rc;
+    sp->stop(&rc);
+    ASSERT_TRUE(accepted(rc)) << rc.code();
+    ASSERT_TRUE(waitForStop());
+    EXPECT_TRUE(sp->orbTrace.active);
+    ASSERT_NE(sp->orbRpcHndlr, nullptr);
+    uint32_t flag = 0, n = 0;
+    sp->getMem(sp->orbTrace.hookAddr, 4, &flag, &n, &rc);
+    EXPECT_EQ(flag, 1u);
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    DbkRc t;
+    sp->terminate(0, &t);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    sp->Release();
+}
+
 // A statement step into the client's call goes on at the first line of the
 // servant in the server (the runtime, without source, is passed) and ends
 // the client's step; a step out of the servant goes on in the client at its
