@@ -365,6 +365,57 @@ TEST_F(NativeOrb, AStepIntoTheCallGoesOnInTheServerAndBackInTheClient) {
     cp->Release();
     sp->Release();
 }
+// A runtime that loads its debug interface only when it first reports: the
+// notify breakpoint and the listener's reference wait for that library, and
+// the request is held at the server as with one loaded at the start.
+TEST_F(NativeOrb, ADebugInterfaceLoadedLaterGetsItsBreakpointAndReference) {
+    W32Proc* sp = create("orbserver_late", portFile.string() + " 1");
+    ASSERT_NE(sp, nullptr);
+    ASSERT_TRUE(waitForStop());
+    setOpt(sp, DbkProcOpt_14, 1);
+    ASSERT_TRUE(sp->orbTrace.found);
+    EXPECT_TRUE(sp->orbTrace.active);
+    EXPECT_EQ(sp->orbTrace.notifyAddr, 0u);
+    ASSERT_NE(sp->orbRpcHndlr, nullptr);
+    EXPECT_EQ(sp->orbRpcHndlr->notifyAddr, 0u);
+    StopAtKind ops(ide.log);
+    IDbkOrbEvBkPt* bp = nullptr;
+    sp->setOrbEvBkPt(&ops, &bp);
+    ASSERT_NE(bp, nullptr);
+    ops.bp = bp;
+
+    ASSERT_TRUE(runTo(sp, [&] { return fs::exists(portFile); }));
+    platform::ProcessOptions o;
+    o.program = DBK_QEMU_PATH;
+    o.arguments = {debuggee("orbclient"), portFile.string(), "100", "110"};
+    std::string err;
+    client = platform::Process::Start(o, err);
+    ASSERT_TRUE(client) << err;
+    W32Thread* t = mainThread(sp);
+    ASSERT_TRUE(serve([&] {
+        return ide.log.count("ntfyProcGone") || (t->state == DbkTState_STOPPED && (t->whyStopped & DbkTStop_AT_BP));
+    }));
+    ASSERT_FALSE(ide.log.count("ntfyProcGone"));
+    ASSERT_NE(sp->orbTrace.notifyAddr, 0u);
+    EXPECT_EQ(sp->orbRpcHndlr->notifyAddr, sp->orbTrace.notifyAddr + 3);
+    char ref[64] = {};
+    uint32_t n = 0;
+    DbkRc rc;
+    sp->getMem(sp->orbTrace.objRefAddr, sizeof ref - 1, ref, &n, &rc);
+    EXPECT_EQ(std::string(ref).rfind("tworb:127.0.0.1:", 0), 0u) << ref;
+    uint32_t rec[10] = {};
+    bp->occurInfo(rec, &rc);
+    EXPECT_EQ(rec[0], uint32_t(ORBEV_ServerReceiveRequest));
+    EXPECT_FALSE(client->Wait(0).has_value());
+
+    ASSERT_TRUE(runTo(sp, [&] { return client->Wait(0).has_value(); }));
+    EXPECT_EQ(client->Wait(0)->Code(), 210);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
+    EXPECT_EQ(sp->exitCode, 0u);
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    bp->Release();
+    sp->Release();
+}
 #endif
 
 }  // namespace

@@ -1,4 +1,6 @@
-/* The ORB runtime of the native ORB tests (see orb.h). The events reported
+/* The ORB runtime of the native ORB tests (see orb.h); built with
+ * TW_DBGI_PATH it loads its debug interface from there when it first reports.
+ * The events reported
  * are those of a request: the client's send (1) and reply (4), the server's
  * receipt (11) and reply (13); each carries the request's transaction,
  * which travels with the request to the server. The report to the listener
@@ -19,8 +21,29 @@
 
 int ___DebugLoadFlag = 0;
 
+#ifdef TW_DBGI_PATH
+/* The variant that loads its debug interface only when it first reports. */
+#include <dlfcn.h>
+
+static char* objRef;
+static void (*notify)(int kind, uint32_t trans);
+
+static int debugInterface(void) {
+    if (notify) return 1;
+    void* h = dlopen(TW_DBGI_PATH, RTLD_NOW);
+    if (!h) return 0;
+    objRef = dlsym(h, "__DbkCorbaObjRef");
+    notify = (void (*)(int, uint32_t))dlsym(h, "_NotifyDebuggerOfORBEvent");
+    return objRef && notify;
+}
+#else
 extern char __DbkCorbaObjRef[256];
 extern void _NotifyDebuggerOfORBEvent(int kind, uint32_t trans);
+#define objRef __DbkCorbaObjRef
+#define notify _NotifyDebuggerOfORBEvent
+
+static int debugInterface(void) { return 1; }
+#endif
 
 enum { kMagic = 0x454F5754, kHello = 1, kEvent = 2 };
 
@@ -79,7 +102,7 @@ static int message(uint32_t type, uint32_t kind, uint32_t trans, const char* op)
 /* The listener's reference reads "tworb:<host>:<port>"; only loopback is used. */
 static void connectListener(void) {
     char ref[256];
-    memcpy(ref, __DbkCorbaObjRef, sizeof ref);
+    memcpy(ref, objRef, sizeof ref);
     ref[255] = 0;
     if (strncmp(ref, "tworb:", 6) != 0) return;
     const char* colon = strrchr(ref, ':');
@@ -101,10 +124,10 @@ static void connectListener(void) {
 }
 
 static void report(int kind, uint32_t trans, const char* op) {
-    if (!___DebugLoadFlag) return;
+    if (!___DebugLoadFlag || !debugInterface()) return;
     if (listenerFd < 0) connectListener();
     if (listenerFd >= 0) message(kEvent, (uint32_t)kind, trans, op);
-    _NotifyDebuggerOfORBEvent(kind, trans);
+    notify(kind, trans);
 }
 
 int orb_serve_open(const char* portFile) {
