@@ -20,8 +20,10 @@ public:
     struct Item {
         IProc* proc;
         IThread* thread;
-        void* handler;
+        void* handler;     // the step that left through the call (its creator)
         uint32_t trans;
+        void* endHandler = nullptr;   // the step that goes on on the other side
+        void* rpcHandler = nullptr;   // the RPC handler that linked it
     };
 
     CrossProcStepMap();

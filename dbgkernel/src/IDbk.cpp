@@ -1,5 +1,7 @@
 #include "IDbk.h"
 
+#include "orb/OrbEvThread.h"
+
 #include "remote/RDbgClnt.h"
 #include "remote/RProc.h"
 
@@ -326,6 +328,8 @@ HRESULT IDbk::destruct(DbkRc* rc) {
             t = nullptr;
         }
         currentEvThread = nullptr;
+        delete orbEvThread;
+        orbEvThread = nullptr;
         while (ListLink* l = procs.first()) {
             procs.remove(l);
             static_cast<IProc*>(l)->DbkRelease();

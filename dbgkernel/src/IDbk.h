@@ -167,6 +167,11 @@ public:
     // Window-message hooks and the just-in-time entry: counted, never installed here.
     WMHookSet wmHooks{this};
     OleRpcJitHook oleJitHook;
+    // The ORB event thread made when a native debuggee's ORB tracing is
+    // switched on (the session deletes it), over the listener library at
+    // that absolute path (none: no thread is made).
+    class OrbEvThread* orbEvThread = nullptr;
+    std::string orbListenerLibrary;
     CircList procs;                    // IProc links, in creation order
     DbgEvThread* evThreads[2] = {nullptr, nullptr};
     DbgEvThread* currentEvThread = nullptr;

@@ -29,6 +29,7 @@ class ILinkUnit;
 class DbgEvThread;
 class StackSource;
 class IAddrBkPt;
+struct OrbEvent;
 
 // Continue values of resumeFromEvent.
 enum : uint32_t { CONT_CONTINUE = 0, CONT_EXCPT_CONTINUE = 1, CONT_NO_CONTINUE = 2, CONT_NOT_SET = 3 };
@@ -95,6 +96,9 @@ public:
     // A debuggee run under an emulator: its guest program and the modules its
     // loader reported (program first), for the process lists; false for others.
     virtual bool guestImage(std::string& program, std::vector<PsModule>& modules) { return false; }
+    // An ORB event of a native debuggee: kept by its reporting thread until
+    // the runtime's notify entry is reached.
+    virtual void takeOrbEvent(uint32_t osTid, const OrbEvent& ev) {}
     // A handler leaves the list: it no longer waits on any address break's
     // step over.
     virtual void dropStepOverWaiter(EvHndlr*) {}

@@ -29,6 +29,35 @@ StmtStepHndlr::StmtStepHndlr(W32Thread* t, bool stepInto, bool runTo1stSource)
     setEventMask(DbgEv_REDUCE);
 }
 
+StmtStepHndlr::~StmtStepHndlr() {
+    auto* p = static_cast<W32Proc*>(proc);
+    if (!p || !p->session) return;
+    DBK_LOG("StmtStepHndlr::~StmtStepHndlr() ignoringGFile %d", int(p->generatedFileSkips));
+    if (!hasCrossItem_) return;
+    CrossProcStepMap& map = p->session->stepMap;
+    CrossProcStepMap::Item* item = map.find(crossTrans_);
+    if (!item) return;
+    if (crossCreator_) {
+        if (item->handler == this) item->handler = nullptr;
+        return;
+    }
+    if (item->endHandler != this) return;
+    item->endHandler = nullptr;
+    if (auto* creator = static_cast<StmtStepHndlr*>(item->handler)) {
+        item->handler = nullptr;
+        creator->hasCrossItem_ = false;
+        creator->crossCancel();
+    }
+    if (p->generatedFileSkips > 0) --p->generatedFileSkips;
+    map.delItem(crossTrans_);
+}
+
+void StmtStepHndlr::crossCancel() {
+    if (state == EVS_COMPLETED) return;
+    if (thread_->state == DbkTState_STOPPED) cancel();
+    else cancelPending_ = true;
+}
+
 IThread* StmtStepHndlr::thread() { return thread_; }
 
 void StmtStepHndlr::print() {
@@ -257,6 +286,13 @@ uint32_t StmtStepHndlr::advance(DbgEvent& ev) {
     DBK_LOG("StmtStepHndlr(tOsId 0x%x)::advance(%s)", thread_->osThreadId(), reduceValName(val));
     if (ev.thread() != thread_ && val != RV_PROTECT_ERR && val != RV_ALL_RUNNING) return ADV_NOT_HANDLED;
     if (val == RV_ALL_RUNNING) return ADV_HANDLED;
+    if (cancelPending_) {
+        // The other side of its cross-process step took over: this step ends
+        // and its thread goes on.
+        cancel();
+        proc->resumeFromEvent(CONT_CONTINUE, thread_);
+        return ADV_HANDLED;
+    }
     W32Proc* p = thread_->w32proc;
     p->runHndlr().delWaitingHndlr(this);
     const uint32_t cur = thread_->context()->eip();
@@ -266,7 +302,10 @@ uint32_t StmtStepHndlr::advance(DbgEvent& ev) {
         // step target.
         CodePos exported = here.pos;
         if (auto* ne = dynamic_cast<NativeEvaluator*>(p->evaluatorAtAddr(cur))) p->codePosMap.exportCodePos(ne, &exported);
-        if (p->session->stepMap.isAGeneratedSourceFile(exported, p)) here.atSource = false;
+        if (p->session->stepMap.isAGeneratedSourceFile(exported, p)) {
+            here.atSource = false;
+            ++p->generatedFileSkips;
+        }
     }
     const bool same = samePlace(cur, here);
     uint32_t len = 0;
@@ -345,6 +384,7 @@ uint32_t StmtStepHndlr::advance(DbgEvent& ev) {
 
 void StmtStepHndlr::cancel() {
     DBK_LOG("StmtStepHndlr::cancel() for hndlr 0x%x", unsigned(uintptr_t(this)));
+    cancelPending_ = false;
     removeRet();
     thread_->w32proc->runHndlr().delWaitingHndlr(this);
     if (thread_->stepOwner == this) thread_->stepOwner = nullptr;

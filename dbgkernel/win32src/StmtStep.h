@@ -20,6 +20,9 @@ class AddrBreakHndlr;
 class StmtStepHndlr : public EvHndlr {
 public:
     StmtStepHndlr(W32Thread* t, bool stepInto, bool runTo1stSource);
+    // Leaves its cross-process step item: a creator clears itself there; an
+    // end handler removes the item and cancels the creator.
+    ~StmtStepHndlr() override;
     IThread* thread() override;
     uint32_t start(DbkRc& rc) override;
     uint32_t advance(DbgEvent& ev) override;
@@ -30,6 +33,19 @@ public:
     // first transfer instruction, the first instruction of another line, or
     // (traceCalls) the instruction after a call. Answers the instructions walked.
     int findBasicBlock(uint32_t addr, bool traceCalls, uint32_t& end);
+
+    bool stepsInto() const { return stepInto_; }
+    // The cross-process step this handler started (creator) or ends.
+    void setCrossProcItem(uint32_t trans, bool creator) {
+        crossTrans_ = trans;
+        crossCreator_ = creator;
+        hasCrossItem_ = true;
+    }
+    // Cancelled by the other side of a cross-process step. A thread that
+    // runs cannot have its breakpoints pulled (the emulator's stub does not
+    // take memory writes then): the cancel then waits until it stands.
+    void crossCancel();
+    bool cancelPending() const { return cancelPending_; }
 
 private:
     struct Place {
@@ -65,6 +81,10 @@ private:
     bool runTo1stSource_;
     bool stepInto_;
     bool blockEnd_ = false;
+    uint32_t crossTrans_ = 0;
+    bool crossCreator_ = false;
+    bool hasCrossItem_ = false;
+    bool cancelPending_ = false;
 };
 
 }  // namespace dbk

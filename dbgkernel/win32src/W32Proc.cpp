@@ -87,6 +87,7 @@ W32Proc::W32Proc(IDbk* session, DbkProcId_t id, IDbkProcClntOps* ops)
       runHndlr_(std::make_unique<RunHndlr>(this)) {
     evHndlrs.addHndlr(defHndlr_.get());
     evHndlrs.addHndlr(runHndlr_.get());
+    oleTrace.wanted = orbTrace.wanted = rpcTraceWantedAtStart() ? 1 : 0;
 }
 
 W32Proc::~W32Proc() {
@@ -219,6 +220,7 @@ uint32_t W32Proc::defaultEvent(DbgEvent& e) {
             break;
     }
     if (t && ev.code != EXCEPTION_DEBUG_EVENT && ev.code != EXIT_PROCESS_DEBUG_EVENT) t->lastException.reset();
+    if (orbSwitchPending_ && alive) switchOrbTracing();
     if (answer != ADV_HANDLED) return answer;
     resumeFromEvent(cont, cont == CONT_NO_CONTINUE ? t : nullptr);
     // Every event is continued or kept stopped: never left undecided.
@@ -460,7 +462,97 @@ ModuleRecord* W32Proc::addPEFile(uint32_t bias, const std::string& file, bool pr
         if (auto* a = dynamic_cast<EvalAsm*>(findEvaluator(DbkEval_ASM, false))) a->setClaimed(rec, true);
     }
     addModule(rec, eval);
+    scanRpcTrace(r.moduleName, loaded_.back().elf.get(), loaded_.back().bias);
     return rec;
+}
+
+void W32Proc::scanRpcTrace(const std::string& name, const ElfImage* elf, uint32_t bias) {
+    if (!elf) return;
+    auto exportAt = [&](const char* sym) -> uint32_t {
+        const ElfImage::Symbol* s = elf->find(sym);
+        return s && s->defined && s->value ? bias + s->value : 0;
+    };
+    // OLE: the OLE library's debug hook.
+    if (!oleTrace.found && (oleTrace.hookAddr = exportAt("DllDebugObjectRPCHook"))) oleTrace.found = 1;
+    DBK_LOG("OrbRpcTraceInfo::scanPEFile(%s)", name.c_str());
+    if (!orbTrace.found && isOrbRuntimeModule(name)) {
+        orbTrace.hookAddr = exportAt("___DebugLoadFlag");
+        if (orbTrace.hookAddr) orbTrace.found = 1;
+        DBK_LOG("RpcTraceInfo<ToggleOrbTracingHndlr>::scanPEFile(%s)  ___DebugLoadFlag @ 0x%x", name.c_str(),
+                orbTrace.hookAddr);
+    }
+    if (orbTrace.found && isOrbDebugModule(name)) {
+        orbTrace.notifyAddr = exportAt("_NotifyDebuggerOfORBEvent");
+        orbTrace.objRefAddr = exportAt("__DbkCorbaObjRef");
+        DBK_LOG("OrbRpcTraceInfo::scanPEFile(%s)  _postNotify @ 0x%x dbkCorbaObjRef @ 0x%x", name.c_str(),
+                orbTrace.notifyAddr, orbTrace.objRefAddr);
+        // The debug interface loaded after tracing was on: planted now.
+        if (orbRpcHndlr) orbRpcHndlr->setNotifyBkPt();
+    }
+}
+
+void W32Proc::switchOrbTracing() {
+    if (!orbTrace.found || orbTrace.busy) return;
+    // The runtime's flag can only be written while the program stands (the
+    // stub takes no memory writes while it runs): then at its next event.
+    bool stands = false;
+    CircList::Iter it(threads);
+    while (ListLink* l = it.next()) stands |= static_cast<IThread*>(l)->state == DbkTState_STOPPED;
+    if (!stands) {
+        orbSwitchPending_ = true;
+        return;
+    }
+    orbSwitchPending_ = false;
+    if (orbTrace.wanted && !orbTrace.active) evHndlrs.addHndlr(new ToggleOrbTracingHndlr(this, true));
+    else if (!orbTrace.wanted && orbTrace.active) evHndlrs.addHndlr(new ToggleOrbTracingHndlr(this, false));
+}
+
+void W32Proc::switchOleTracing() {
+    // Only a found hook is switched, and no module exports it here.
+    if (!oleTrace.found || oleTrace.busy) return;
+    DBK_LOG("W32Proc::switchOleTracing: the OLE library's hook cannot be called here");
+}
+
+HRESULT W32Proc::setOpt(DbkOpt* opt, DbkRc* rc) {
+    if (opt && opt->size == sizeof(DbkOpt) && (opt->id == DbkProcOpt_13 || opt->id == DbkProcOpt_14)) {
+        DbkApiGuard g(session, "W32Proc::setOpt");
+        *rc = DbkRc::ok();
+        RpcTraceInfo& info = opt->id == DbkProcOpt_13 ? static_cast<RpcTraceInfo&>(oleTrace) : orbTrace;
+        if ((opt->value != 0) != (info.wanted != 0)) {
+            info.wanted = opt->value != 0;
+            if (opt->id == DbkProcOpt_13) switchOleTracing();
+            else switchOrbTracing();
+        }
+        return 0;
+    }
+    return IProc::setOpt(opt, rc);
+}
+
+bool W32Proc::guestImage(std::string& program, std::vector<PsModule>& modules) {
+    if (!alive || loaded_.empty()) return false;
+    program = path;
+    modules.clear();
+    for (const LoadedModule& m : loaded_) {
+        const ModuleRecord& r = *m.record;
+        if (m.program) modules.insert(modules.begin(), PsModule{r.base, r.size, r.fullPath});
+        else modules.push_back(PsModule{r.base, r.size, r.fullPath});
+    }
+    return true;
+}
+
+void W32Proc::takeOrbEvent(uint32_t osTid, const OrbEvent& ev) {
+    auto* t = static_cast<W32Thread*>(findThreadByOsThread(osTid));
+    if (!t) t = static_cast<W32Thread*>(threads.first());
+    CircList::Iter it(threads);
+    while (ListLink* l = it.next()) static_cast<W32Thread*>(static_cast<IThread*>(l))->orbEvent = KeptOrbEvent();
+    if (t) t->orbEvent.set(ev);
+}
+
+void W32Proc::applyCrossCancels() {
+    for (EvHndlr* h : evHndlrs.snapshot())
+        if (auto* step = dynamic_cast<StmtStepHndlr*>(h); step && step->cancelPending() && step->thread() &&
+                                                          step->thread()->state == DbkTState_STOPPED)
+            step->cancel();
 }
 
 void W32Proc::delPEFile(uint32_t bias) {
@@ -550,6 +642,16 @@ void W32Proc::procExitCleanup() {
     elf_ = nullptr;
     addrBreaks_.clear();
     firstInstrAddr = 0;
+    // The next program finds its own places; what the IDE wants stays.
+    const uint8_t oleWanted = oleTrace.wanted, orbWanted = orbTrace.wanted;
+    oleTrace = RpcTraceInfo{};
+    orbTrace = OrbRpcTraceInfo{};
+    oleTrace.wanted = oleWanted;
+    orbTrace.wanted = orbWanted;
+    if (orbRpcHndlr) {
+        orbRpcHndlr->notifyBreakpoint = nullptr;
+        orbRpcHndlr->notifyAddr = orbRpcHndlr->corbaObjRefAddr = 0;
+    }
 }
 
 void W32Proc::DbkRelease() {
@@ -693,6 +795,8 @@ uint32_t W32Proc::firstInstrCallback(uint32_t addr, uintptr_t, IProc* proc, IThr
     p->firstInstrAddr = 0;
     // Breakpoints made before the program ran are planted now.
     p->verifyBkPts();
+    // ORB tracing as wanted, now that the loader placed the runtime.
+    p->switchOrbTracing();
     if (answer != 1) return 0;
     thread->changeWhyStopped(DbkTStop_TINIT);
     return 1;
@@ -1134,8 +1238,16 @@ HRESULT W32Proc::setSREvBkPt(IDbkBkPtClntOps* ops, IDbkSREvBkPt** b) {
     return 0;
 }
 
-HRESULT W32Proc::setOrbEvBkPt(IDbkBkPtClntOps*, IDbkOrbEvBkPt** b) {
-    *b = nullptr;
+HRESULT W32Proc::setOrbEvBkPt(IDbkBkPtClntOps* ops, IDbkOrbEvBkPt** b) {
+    DbkApiGuard g(session, "W32Proc::setOrbEvBkPt");
+    // One per process: a second request answers the same object.
+    if (!orbEvBkPt) {
+        orbEvBkPt = new W32OrbEvBkPt(this, ops);
+        unverifiedList.append(orbEvBkPt);
+        if (alive) verifyBkPts();
+    }
+    orbEvBkPt->AddRef();  // the IDE's reference
+    *b = orbEvBkPt;
     return 0;
 }
 HRESULT W32Proc::isEvaluatorBusy(uint32_t* bits) {

@@ -20,6 +20,7 @@
 #include "IProc.h"
 #include "MemCache.h"
 #include "RunCtl.h"
+#include "W32OrbRpc.h"
 #include "Win32Debug.h"
 
 namespace dbk {
@@ -94,6 +95,27 @@ public:
     static constexpr uint32_t kMaxImageName = 511;
 
     uint32_t osPid() override { return pid_; }
+    // Options 13 (OLE RPC tracing) and 14 (ORB RPC tracing) keep what the
+    // IDE wants and switch the tracing; the others are the base's.
+    HRESULT setOpt(DbkOpt* opt, DbkRc* rc) override;
+    // The guest program and the modules the loader reported, program first.
+    bool guestImage(std::string& program, std::vector<PsModule>& modules) override;
+    void takeOrbEvent(uint32_t osTid, const OrbEvent& ev) override;
+    // Switches ORB tracing as wanted, when the runtime was found: a toggle
+    // handler on or off; while the program runs, at its next event.
+    void switchOrbTracing();
+    // OLE tracing needs the OLE library's debug hook, which no module here
+    // exports: the wanted flag is kept and nothing is switched.
+    void switchOleTracing();
+    // Statement steps whose other side of a cross-process step took over end
+    // once their thread stands.
+    void applyCrossCancels();
+    RpcTraceInfo oleTrace;
+    OrbRpcTraceInfo orbTrace;
+    W32OrbRpcHndlr* orbRpcHndlr = nullptr;
+    W32OrbEvBkPt* orbEvBkPt = nullptr;
+    // Lines of generated files passed by steps (the cross-process ones count too).
+    uint32_t generatedFileSkips = 0;
     // The assembler-level evaluator needs no symbol reader; the others come
     // from the symbol readers.
     IEvaluator* makeEvaluator(uint32_t kind) override;
@@ -182,6 +204,9 @@ private:
     void logProcess(uint32_t kind, uint32_t osTid);
     uint32_t handleLoadDll(W32Thread* t, const w32::DebugEvent& ev);
     uint32_t handleUnloadDll(W32Thread* t, const w32::DebugEvent& ev);
+    // The modules' places for RPC tracing: the ORB runtime's load flag, its
+    // debug interface's notify entry and object-reference buffer.
+    void scanRpcTrace(const std::string& name, const ElfImage* elf, uint32_t bias);
     bool readDword(uint32_t addr, uint32_t& value);
     // The symbol nearest addr in the module that covers it, and that
     // module's load bias.
@@ -226,6 +251,7 @@ private:
     std::string createErrorText;
     bool lastWasFault_ = false;
     bool makerImage_ = false;         // the program carries the maker's start-up record
+    bool orbSwitchPending_ = false;   // ORB tracing to switch at the next event
 };
 
 }  // namespace dbk

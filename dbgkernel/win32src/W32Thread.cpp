@@ -82,13 +82,19 @@ W32Thread::W32Thread(W32Proc* proc, DbkThreadId_t id, uint32_t osTid)
     dbkThreadId_ = id;
 }
 
-W32Thread::~W32Thread() { ctx_->Release(); }
+W32Thread::~W32Thread() {
+    // Hooks held go back to the session's set.
+    if (session && (wmHooks.sent || wmHooks.posted)) checkWMHooks(wmHooks, 0, session->wmHooks);
+    ctx_->Release();
+}
 
 void W32Thread::markSuspended(uint32_t setting) {
     DBK_LOG("W32Thread::markSuspended(%s) osId 0x%x", suspendSettingName(setting), osTid_);
+    const bool resumes = setting == TSUSP_NOT_SUSPENDED && whySuspend != TSUSP_NOT_SUSPENDED;
     if (setting == TSUSP_NOT_SUSPENDED && state == DbkTState_STOPPED && !ctx_->set())
         DBK_ASSERT_TEXT("W32Thread::markSuspended: SetThreadContext failed");
     IThread::markSuspended(setting);
+    if (resumes && session) checkWMHooks(wmHooks, proc->opts.tracedEventsMask, session->wmHooks);
 }
 
 namespace {
@@ -101,8 +107,12 @@ HRESULT refuse(DbkRc* rc, uint32_t code = DBKERR_INVALID) {
 HRESULT W32Thread::threadOsInfo(void* record, DbkRc* rc) {
     DbkApiGuard g(session, "W32Thread::threadOsInfo");
     if (!record || state == DbkTState_EXITED) return refuse(rc, DBKERR_OS_CALL);
-    auto* info = static_cast<W32ThreadOsInfo*>(record);
-    *info = W32ThreadOsInfo{0, osTid_, {0, 0}, lastException ? &*lastException : nullptr};
+    // The record every thread kind fills, so a reader finds the names
+    // (none for a native thread) where a Java thread puts them.
+    auto* info = static_cast<DbkThreadOsInfo*>(record);
+    *info = DbkThreadOsInfo{};
+    info->osThreadId = osTid_;
+    info->exceptionInfo = lastException ? &*lastException : nullptr;
     *rc = DbkRc::ok();
     return 0;
 }
@@ -199,19 +209,32 @@ HRESULT W32Thread::evaluate(const char* expr, char* buf, uint32_t size, uint32_t
     return 0;
 }
 
-HRESULT W32Thread::modify(const char* expr, char* buf, uint32_t size, uint32_t*, DbkRc* rc) {
-    DbkApiGuard g(session, "W32Thread::modify");
-    if (buf && size) buf[0] = 0;
+// The shared start of modify and evalCondition: the process's evaluator, a
+// stopped thread, no evaluation under way.
+NativeEvaluator* W32Thread::readyEvaluator(const char* what, DbkRc* rc) {
     NativeEvaluator* ne = w32proc->nativeEvaluator();
     if (!ne) {
         DBK_LOG(" ERROR: appropriate evaluator not available");
-        return refuse(rc, DBKERR_EVAL);
+        refuse(rc, DBKERR_EVAL);
+        return nullptr;
     }
-    if (state != DbkTState_STOPPED) return refuse(rc, DBKERR_THREAD_STATE);
+    if (state != DbkTState_STOPPED) {
+        refuse(rc, DBKERR_THREAD_STATE);
+        return nullptr;
+    }
     if (ne->host().busy()) {
-        DBK_LOG("nested evaluation/modify error");
-        return refuse(rc, DBKERR_THREAD_STATE);
+        DBK_LOG("nested %s error", what);
+        refuse(rc, DBKERR_THREAD_STATE);
+        return nullptr;
     }
+    return ne;
+}
+
+HRESULT W32Thread::modify(const char* expr, char* buf, uint32_t size, uint32_t*, DbkRc* rc) {
+    DbkApiGuard g(session, "W32Thread::modify");
+    if (buf && size) buf[0] = 0;
+    NativeEvaluator* ne = readyEvaluator("evaluation/modify", rc);
+    if (!ne) return 0;
     std::string text;
     *rc = ne->modify(this, expr ? expr : "", text);
     if (rc->isPending()) {
@@ -225,16 +248,8 @@ HRESULT W32Thread::modify(const char* expr, char* buf, uint32_t size, uint32_t*,
 HRESULT W32Thread::evalCondition(const char* cond, const char*, uint32_t, uint32_t* r, DbkRc* rc) {
     DbkApiGuard g(session, "W32Thread::evalCondition");
     if (r) *r = 0;
-    NativeEvaluator* ne = w32proc->nativeEvaluator();
-    if (!ne) {
-        DBK_LOG(" ERROR: appropriate evaluator not available");
-        return refuse(rc, DBKERR_EVAL);
-    }
-    if (state != DbkTState_STOPPED) return refuse(rc, DBKERR_THREAD_STATE);
-    if (ne->host().busy()) {
-        DBK_LOG("nested eval/evalCondition error");
-        return refuse(rc, DBKERR_THREAD_STATE);
-    }
+    NativeEvaluator* ne = readyEvaluator("eval/evalCondition", rc);
+    if (!ne) return 0;
     std::string text;
     *rc = ne->evalCondition(this, cond ? cond : "", text);
     // A condition that calls into the program is not waited for here.

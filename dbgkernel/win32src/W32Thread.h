@@ -10,20 +10,12 @@
 #include "IThread.h"
 #include "ITContext.h"
 #include "Win32Debug.h"
+#include "orb/OrbProc.h"
+#include "periph/WMHookSet.h"
 
 namespace dbk {
 
 class W32Proc;
-
-// The record threadOsInfo fills: the thread's handle (0: threads have no
-// handles here), its OS thread id, two zero words, and the exception the
-// thread stopped for last (null before any).
-struct W32ThreadOsInfo {
-    uint32_t handle;
-    uint32_t osThreadId;
-    uint32_t reserved[2];
-    const w32::DebugEvent* exception;
-};
 
 class W32Thread;
 
@@ -60,10 +52,19 @@ public:
     uint32_t osThreadId() override { return osTid_; }
     // The exception event the thread stopped for last.
     std::optional<w32::DebugEvent> lastException;
-    // Running again: registers the IDE changed are written back first.
+    // Running again: registers the IDE changed are written back first, and
+    // the window-message hooks held follow the process's traced events.
     void markSuspended(uint32_t setting) override;
+    // The ORB event the thread reported last (the runtime's notify entry
+    // hands it to the ORB handler).
+    KeptOrbEvent orbEvent;
+    // The window-message hooks this thread holds.
+    ThreadWMHooks wmHooks;
     ITContext* context() override { return ctx_; }
 
+    // Fills the thread record (DbkThreadOsInfo): no handle (threads have
+    // none here), the OS thread id, no names, the exception the thread
+    // stopped for last (null before any).
     HRESULT threadOsInfo(void* record, DbkRc* rc) override;
     HRESULT run(DbkRc* rc) override;
     HRESULT stop(DbkRc* rc) override;
@@ -88,6 +89,8 @@ public:
     W32Proc* w32proc;
 
 private:
+    // The evaluator of a modify or condition request, or the refusal.
+    class NativeEvaluator* readyEvaluator(const char* what, DbkRc* rc);
     uint32_t osTid_;
     W32TContext* ctx_;
 };

@@ -7,6 +7,7 @@
 #include "orb/OrbFormat.h"
 #include "orb/OrbProc.h"
 #include "platform/HostProcess.h"
+#include "platform/Time.h"
 
 namespace dbk {
 
@@ -163,6 +164,23 @@ void OrbEvThread::log(const char* text) { DBK_LOGCAT(cat::ORB, "%s", text ? text
 
 void OrbEvThread::releaseServerThread(OrbServerThread* st) {
     if (st) st->resumeExecution.Set();
+}
+
+std::string OrbEvThread::objectRef() {
+    for (int i = 0; i < 200 && !stopping_; ++i) {
+        {
+            std::lock_guard<std::mutex> g(libLock_);
+            std::string err;
+            if (lib_)
+                if (auto* ref = lib_->Function<const char*()>(kOrbEventObjRef, err)) {
+                    const char* text = ref();
+                    if (text && *text) return text;
+                }
+        }
+        if (listenEnded_) break;
+        platform::SleepMs(10);
+    }
+    return {};
 }
 
 void OrbEvThread::onEventMessage() {

@@ -52,6 +52,10 @@ public:
     void setReadyForNewEvent() { readyForNewEvent.Set(); }
     // Lets the reporting thread of the event being handled go on.
     void releaseServerThread(OrbServerThread* st);
+    // The listener's object reference (its library's "_orbEventObjRef"), for
+    // the ORB runtime of a native debuggee; waited for up to two seconds
+    // while the listener starts; empty when it has none.
+    std::string objectRef();
 
     // The event being delivered (valid on the IDE thread while it is handled).
     struct Delivered {

@@ -2,7 +2,8 @@
 // is loaded by absolute path on the kernel's ORB event thread, whose
 // "_orbEventListen" it runs until listening ends, and it calls back through
 // the sink below from threads of its own. "_orbEventShutdown" asks it to
-// stop listening.
+// stop listening. "_orbEventObjRef" (optional) answers the reference an
+// ORB runtime in a native debuggee uses to reach the listener.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,7 @@ using OrbEventShutdownFn = void();
 
 inline constexpr const char* kOrbEventListen = "_orbEventListen";
 inline constexpr const char* kOrbEventShutdown = "_orbEventShutdown";
+// Optional: the listener's object reference as the ORB runtime reads it.
+inline constexpr const char* kOrbEventObjRef = "_orbEventObjRef";
 
 }  // namespace dbk

@@ -295,7 +295,7 @@ void OrbDefaultStepHndlr::getEvent(int index, OrbEvent* out, bool flag) {
     if (out && event_.valid()) *out = event_.ev();
 }
 
-OrbRpcHndlr::OrbRpcHndlr(OrbProc* p) : EvHndlr(EVH_ORB_RPC, p, true) { setEventMask(DbgEv_ORB); }
+OrbRpcHndlr::OrbRpcHndlr(IProc* p) : EvHndlr(EVH_ORB_RPC, p, true) { setEventMask(DbgEv_ORB); }
 
 OrbRpcHndlr::~OrbRpcHndlr() { deleteSteps(); }
 
@@ -526,6 +526,20 @@ void orbHandleEvent(IDbk* s, OrbEvThread* t) {
         if (q->procType_ == DbkPType_ORB && q->osPid() == d.pid) p = static_cast<OrbProc*>(q);
     }
     if (!p) {
+        // A native debuggee's event goes to its reporting thread, not to the
+        // handlers: its notify breakpoint hands it over when the runtime
+        // reaches it. The reporter goes on at once.
+        CircList::Iter ni(s->procs);
+        while (ListLink* l = ni.next()) {
+            auto* q = static_cast<IProc*>(l);
+            if (!q->isNative() || !q->alive || q->osPid() != d.pid) continue;
+            DBK_LOG("msgCount %d procty %s ", int(t->eventCounter), "w32");
+            q->takeOrbEvent(d.tid, d.ev);
+            t->releaseServerThread(d.serverThread);
+            t->setReadyForNewEvent();
+            t->handledDbgEv.Set();
+            return;
+        }
         p = new OrbProc(s, ++s->procIdCounter, d.pid, t);
         s->procs.append(p);
         if (s->clntOps) {

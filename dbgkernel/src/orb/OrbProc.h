@@ -159,7 +159,8 @@ OrbStepCreator orbStepCreator(uint32_t kind);
 // breakpoint, drives the step chain, and continues or holds the process.
 class OrbRpcHndlr : public EvHndlr {
 public:
-    explicit OrbRpcHndlr(OrbProc* p);
+    // The handler of an ORB process; a native debuggee's derives from it.
+    explicit OrbRpcHndlr(IProc* p);
     ~OrbRpcHndlr() override;
     uint32_t start(DbkRc& rc) override;
     uint32_t advance(DbgEvent& ev) override;

@@ -73,13 +73,18 @@ TEST_F(W32ProcTest, FirstInstructionBreakpointStepMemoryAndExit) {
     t->context()->regs(&regs);
     ASSERT_NE(regs, nullptr);
     EXPECT_EQ(regs->EIP, add);  // back on the int3's address
-    W32ThreadOsInfo info{};
+    DbkThreadOsInfo info{};
+    info.threadName = "stale";
     t->threadOsInfo(&info, &rc);
     ASSERT_TRUE(rc.isOk());
     EXPECT_EQ(info.osThreadId, t->osThreadId());
-    ASSERT_NE(info.exception, nullptr);
-    EXPECT_EQ(info.exception->exception.code, 0x80000003u);
-    EXPECT_EQ(info.exception->exception.address, add);
+    // A native thread has no names: the words a Java thread names are null.
+    EXPECT_EQ(info.threadName, nullptr);
+    EXPECT_EQ(info.groupName, nullptr);
+    ASSERT_NE(info.exceptionInfo, nullptr);
+    const auto* exc = static_cast<const w32::DebugEvent*>(info.exceptionInfo);
+    EXPECT_EQ(exc->exception.code, 0x80000003u);
+    EXPECT_EQ(exc->exception.address, add);
     uint32_t stack[3] = {};
     p->getMem(regs->ESP, sizeof stack, stack, &n, &rc);
     ASSERT_TRUE(rc.isOk());

@@ -1,5 +1,6 @@
 // The kernel client's threads, their kernel callbacks, and inspectors.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -102,7 +103,21 @@ TDebugThreadInfo TMyDbkThread::getInfo() {
     uintptr_t record[16] = {};
     DbkRc rc;
     kernel_->threadOsInfo(record, &rc);
-    if (rc.isOk()) {
+    uint32_t type = 0;
+    kernel_->threadType(&type);
+    if (rc.isOk() && type == dbk::DbkTType_WIN32) {
+        // A native thread's record has no names: the thread is named by its
+        // OS thread id, its group by the program it belongs to.
+        name_ = std::to_string(record[1]);
+        group_.clear();
+        if (process_) {
+            const size_t slash = process_->program.find_last_of("/\\");
+            group_ = slash == std::string::npos ? process_->program : process_->program.substr(slash + 1);
+        }
+        info.threadName = name_.c_str();
+        info.groupName = group_.c_str();
+        info.detailState = kDetailNone;
+    } else if (rc.isOk()) {
         name_ = Text(reinterpret_cast<const char*>(record[2]));
         group_ = Text(reinterpret_cast<const char*>(record[3]));
         info.threadName = record[2] ? name_.c_str() : nullptr;
@@ -184,6 +199,24 @@ void TMyDbkThread::getCallHeader(int32_t frame, char* buffer, int32_t size) {
     buffer[0] = 0;
     kernel_->getCallHeader(uint32_t(frame), buffer, uint32_t(size));
     buffer[size - 1] = 0;
+    uint32_t type = 0;
+    kernel_->threadType(&type);
+    if (type != dbk::DbkTType_WIN32 || !process_ || !buffer[0]) return;
+    // A native frame is named by its function alone: the header is written
+    // as a Java frame's, "function() : line, class, file" (no class here),
+    // so the frame row shows its line and file and knows where to go.
+    int32_t handle = 0;
+    const TDebugCodePos pos = getCallPos(frame, nullptr, nullptr, handle);
+    if (pos.line <= 0) {
+        // Without source only the function is named.
+        std::snprintf(buffer, size_t(size), "%s", (std::string(buffer) + " :").c_str());
+        return;
+    }
+    std::string file = process_->getSourceName(pos);
+    const size_t slash = file.find_last_of("/\\");
+    if (slash != std::string::npos) file.erase(0, slash + 1);
+    const std::string header = std::string(buffer) + " : " + std::to_string(pos.line) + ",, " + file;
+    std::snprintf(buffer, size_t(size), "%s", header.c_str());
 }
 
 TDebugCodePos TMyDbkThread::getCallPos(int32_t frame, TDebugCodePos* methodStart, TDebugCodePos* methodEnd,

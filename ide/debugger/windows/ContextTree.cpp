@@ -82,9 +82,10 @@ std::string TmvcContextTree::FrameCaption(const std::string& frameText, uint16_t
     std::string cls = Before(text, ',');
     const std::string file = text;
     std::vector<std::string> fields;
-    if (options & kCtLineNumber) fields.push_back(line);
-    if (options & kCtClassName) fields.push_back(cls);
-    if (options & kCtSourceFile) fields.push_back(file);
+    // Only fields with text are shown (a native frame has no class).
+    if ((options & kCtLineNumber) && !line.empty()) fields.push_back(line);
+    if ((options & kCtClassName) && !cls.empty()) fields.push_back(cls);
+    if ((options & kCtSourceFile) && !file.empty()) fields.push_back(file);
     if (fields.empty()) return name;
     std::string caption = name + ":";
     for (size_t i = 0; i < fields.size(); ++i) caption += (i ? "," : "") + fields[i];

@@ -3,7 +3,9 @@
 // port, answered by orbListenerPort), reads each interceptor's messages as
 // outside input (checked magic, type, kind and lengths; a bad message ends
 // that connection) and hands them to the kernel, answering each event only
-// once the kernel let the reporting program go on.
+// once the kernel let the reporting program go on. The small ORB runtime of
+// the native debuggees' tests (win32src/tests/debuggees/orb) speaks the same
+// wire and finds the listener by "_orbEventObjRef".
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -148,5 +151,15 @@ __attribute__((visibility("default"))) int _orbEventListen(uint32_t, uint32_t, d
 __attribute__((visibility("default"))) void _orbEventShutdown() { gStop = true; }
 
 __attribute__((visibility("default"))) int orbListenerPort() { return gPort; }
+
+// The reference an ORB runtime of a native debuggee reads: "tworb:" with the
+// loopback address and the port; empty until the listener listens.
+__attribute__((visibility("default"))) const char* _orbEventObjRef() {
+    static char ref[64];
+    const int port = gPort;
+    if (!port) return "";
+    std::snprintf(ref, sizeof ref, "tworb:127.0.0.1:%d", port);
+    return ref;
+}
 
 }

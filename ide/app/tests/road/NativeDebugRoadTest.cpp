@@ -4,7 +4,9 @@
 // the speed bar's Debug
 // starts the program under the debugger, which stops there with the
 // execution mark; Run > Trace Into enters the called function, Step Over (F8)
-// moves on in it; the debug view shows the frame's locals; Run (F9) lets the program end, its exit in the execution log.
+// moves on in it; the debug view shows the frame's locals, the thread's row
+// (named by its OS thread id) and its frames; Run (F9) lets the program end,
+// its exit in the execution log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,6 +78,22 @@ TEST(NativeDebugRoad, GutterBreakpointStopStepLocalsRunToTheEnd) {
     const bool shown = localRow("value: int = 1") && localRow("result: int = 1");
     s.Screenshot("native-debug-locals.png");
     EXPECT_TRUE(shown) << s.Stderr();
+    // The thread's row, named by its OS thread id in the program's group, and
+    // its frames with function, line and file.
+    auto viewRows = [&] {
+        std::string all;
+        for (const Widget& w : s.FindAll({"Debugging", "TreeItem"})) all += w.text + "\n";
+        return all;
+    };
+    EXPECT_TRUE(localRow("square() : 9, sumsq.c")) << viewRows();
+    EXPECT_TRUE(localRow("main() : 17, sumsq.c")) << viewRows();
+    const std::string rows = viewRows();
+    const size_t thread = rows.find("* thread \"");
+    ASSERT_NE(thread, std::string::npos) << rows;
+    const std::string threadRow = rows.substr(thread, rows.find('\n', thread) - thread);
+    EXPECT_NE(threadRow.find("\" in group \"sumsq\", id "), std::string::npos) << threadRow;
+    EXPECT_NE(threadRow.find("stopped (completed step)"), std::string::npos) << threadRow;
+    EXPECT_EQ(threadRow.find("\"\" in group"), std::string::npos) << threadRow;
 
     // Run to the end (F9): the breakpoint's later passes stop too,
     // each let go again.

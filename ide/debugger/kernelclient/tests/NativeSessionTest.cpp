@@ -67,9 +67,18 @@ TEST_F(NativeSession, ABreakpointInTheSourceStopsWithTheThreadItsFramesAndLocals
         << p->getSourceName(ide_.hits[0].second);
     EXPECT_EQ(main->getCodePos().line, 17);
     ASSERT_GE(main->getCallCount(), 1);
+    // The thread row's texts: named by its OS thread id, in the program's
+    // group; the frame headers as a Java frame's (no class).
+    const TDebugThreadInfo info = main->getInfo();
+    ASSERT_NE(info.threadName, nullptr);
+    const std::string tid = info.threadName;
+    EXPECT_TRUE(!tid.empty() && tid.find_first_not_of("0123456789") == std::string::npos) << tid;
+    ASSERT_NE(info.groupName, nullptr);
+    EXPECT_STREQ(info.groupName, "sumsq");
+    EXPECT_EQ(info.detailState, kDetailNone);
     char header[256] = {};
     main->getCallHeader(1, header, sizeof header);
-    EXPECT_NE(std::string(header).find("main"), std::string::npos) << header;
+    EXPECT_STREQ(header, "main() : 17,, sumsq.c");
     auto vars = locals(main);
     EXPECT_EQ(vars["i"], "1") << testing::PrintToString(vars);
     EXPECT_EQ(vars["total"], "0");
@@ -94,7 +103,9 @@ TEST_F(NativeSession, ABreakpointInTheSourceStopsWithTheThreadItsFramesAndLocals
     EXPECT_EQ(main->getCodePos().line, 7);
     ASSERT_GE(main->getCallCount(), 2);
     main->getCallHeader(1, header, sizeof header);
-    EXPECT_NE(std::string(header).find("square"), std::string::npos) << header;
+    EXPECT_STREQ(header, "square() : 7,, sumsq.c");
+    main->getCallHeader(2, header, sizeof header);
+    EXPECT_STREQ(header, "main() : 17,, sumsq.c");
     // Over its statements: the local set from the argument.
     for (int line : {8, 9}) {
         const int before = ide_.stops;

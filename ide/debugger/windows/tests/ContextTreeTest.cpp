@@ -1,7 +1,8 @@
 // Context trees offscreen on the real kernel with the sample: the threads
 // tree with the frame, the data tree with the locals, an object opened with
 // the keyboard that stays open with its new values after steps, a watch tree
-// that follows the steps; rows of an ended run say "not available".
+// that follows the steps; rows of an ended run say "not available"; a native
+// program's thread row and frame rows.
 #include <algorithm>
 #include <filesystem>
 
@@ -121,6 +122,52 @@ TEST_F(ContextTreeOnKernel, ThreadsFramesLocalsAndAnOpenObjectAcrossSteps) {
     cm.Refresh();
     data.Rebuild();
     EXPECT_TRUE(data.Tree().VisibleLines().empty()) << Lines(data.Tree());
+}
+
+// A native program's thread in the threads tree: its row named by its OS
+// thread id in the program's group, its frame rows with function, line and
+// file as a Java thread's are.
+TEST_F(ContextTreeOnKernel, ANativeThreadsRowAndFrames) {
+    if (!TW_HAVE_QEMU) GTEST_SKIP() << "no qemu-i386";
+    auto env = std::make_unique<TDebugEnvironment>();
+    env->push_back("PATH=/usr/bin:/bin");
+    process_ = CreateDebugProcApi(kBackEndKernel, &ide_, TW_NATIVE_SAMPLE, "", std::move(env), dir_.c_str(), "", "");
+    owner_.api = process_.get();
+    ASSERT_TRUE(process_->breakpointAdd({TW_NATIVE_SAMPLE_SOURCE, 17}, &tag_));
+    ASSERT_EQ(process_->prepareToRun(false), kRunOk);
+    ASSERT_TRUE(runUntil([&] { return !ide_.hits.empty() || ide_.gone; }));
+    ASSERT_TRUE(runUntil([&] { return ide_.stops >= 2 || ide_.gone; }));
+    ASSERT_FALSE(ide_.gone);
+    owner_.current = ide_.lastStopped;
+    ASSERT_NE(owner_.current, nullptr);
+    // Into square: two frames.
+    const int before = ide_.stops;
+    owner_.current->traceInto();
+    ASSERT_TRUE(runUntil([&] { return ide_.stops > before || ide_.gone; }));
+    TContextManager cm(&owner_);
+    cm.Refresh();
+    ui::Form form;
+    form.SetCaption("Debugger");
+    form.SetBounds(100, 100, 560, 200);
+    TmvcContextTree threads(&form, &cm, 0x05C3, owner_.current->getId());
+    threads.Tree().SetBounds(0, 0, 560, 200);
+    form.Show();
+    threads.SetStopped(true);
+    threads.Rebuild();
+    const std::string shown = Lines(threads.Tree());
+    const std::string name = owner_.current->getInfo().threadName;
+    EXPECT_NE(shown.find("* thread \"" + name + "\" in group \"sumsq\", id " +
+                         std::to_string(owner_.current->getId()) + ", stopped (completed step)"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("  square() : 7, sumsq.c\n  main() : 17, sumsq.c\n"), std::string::npos) << shown;
+    // Frames without source (the C library's) show their function alone.
+    EXPECT_EQ(shown.find(":??()"), std::string::npos) << shown;
+    Shot(form, "context-tree-native.png");
+    ide_.hitAnswer = false;
+    ASSERT_TRUE(runToEnd());
+    owner_.current = nullptr;
+    threads.SessionEnded();
 }
 
 }  // namespace
