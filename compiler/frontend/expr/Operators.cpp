@@ -164,6 +164,12 @@ struct PendingText {
 // attributed; taken (and cleared) by that operand on entry.
 PendingText* offeredText = nullptr;
 
+// An operand folded into its operator's constant keeps no type of its own,
+// but for a literal: its type is its constant.
+void dropFolded(AST* operand) {
+    if (operand->tag < ASTTags::INTLIT || operand->tag > ASTTags::STRINGLIT) operand->typ = nullptr;
+}
+
 }  // namespace
 
 Typ* Binop::attr(Env* env, int32_t kind, Typ* pt) {
@@ -222,13 +228,13 @@ Typ* Binop::attr(Env* env, int32_t kind, Typ* pt) {
                 res = StringConst::make(res->tag, std::move(mine->text));
                 mine->filled = false;
             }
-            left->typ = nullptr;
-            right->typ = nullptr;
+            dropFolded(left);
+            dropFolded(right);
         } else if (!runtimeDivision) {
             res = ConstantFolder::fold(pos, static_cast<ConstTyp*>(lt), static_cast<ConstTyp*>(rt), opcode, res);
             if (res->isConstant()) {
-                left->typ = nullptr;
-                right->typ = nullptr;
+                dropFolded(left);
+                dropFolded(right);
                 if (outer != nullptr && opcode == OperatorObj::string_add) {
                     outer->text = static_cast<ConstTyp*>(res)->stringRepr();
                     outer->filled = true;

@@ -250,7 +250,7 @@ int32_t TreeTrafo::transform1(Self* tree, Typ* expected, Tenv* env) {
 }
 
 int32_t TreeTrafo::transform1(Literal* tree, Typ* expected, Tenv* env) {
-    return coerce(genConst(tree->value, expected, env), sideEffects(tree), tree->typ, expected, env);
+    return coerce(genConst(tree->value(), expected, env), sideEffects(tree), tree->typ, expected, env);
 }
 
 int32_t TreeTrafo::transformArgs(const ASTList& args, const std::vector<Typ*>* types, size_t first, Tenv* env) {

@@ -4,6 +4,7 @@
 #include "compiler/frontend/tree/Arrays.h"
 #include "compiler/frontend/tree/Operators.h"
 #include "compiler/symtab/OperatorObj.h"
+#include "compiler/symtab/Predef.h"
 #include "compiler/util/Errors.h"
 
 namespace compiler::gentest {
@@ -73,6 +74,28 @@ TEST_F(ExprGenTest, CharArrayOperandIsConvertedAsAnObject) {
     Binop::mkString(proj->byteTyp);
     EXPECT_EQ(calledAfter(at + 1), ofInt->forward);
     EXPECT_NE(ofChars->forward, ofObject->forward);
+}
+
+// A literal keeps its constant in its type; an attribution that fails puts
+// the error type there, and the constant must still be there for the next
+// attribution, for printing and for code.
+TEST_F(ExprGenTest, LiteralKeepsItsConstantThroughFailedAttribution) {
+    ConstTyp* one = IntConst::make(INT, 1);
+    auto* l = make<Literal>(0, ASTTags::INTLIT, one);
+    EXPECT_EQ(l->value(), one);
+    EXPECT_EQ(l->typ, one);
+    EXPECT_EQ(l->attr(nullptr, VAL, proj->booleanTyp), Predef::errTyp);
+    EXPECT_EQ(l->typ, Predef::errTyp);
+    EXPECT_EQ(l->value(), one);
+    EXPECT_EQ(l->attr(nullptr, TYP, proj->intTyp), Predef::errTyp);
+    EXPECT_EQ(l->value(), one);
+    EXPECT_EQ(errors().size(), 2u);
+    EXPECT_EQ(l->attr(nullptr, VAL, proj->intTyp), one);
+    EXPECT_EQ(l->typ, one);
+    begin("m", {}, proj->voidTyp);
+    l->gen()->load(proj->intTyp);
+    EXPECT_EQ(bytes()[0], iconst_1);
+    EXPECT_EQ(make<Literal>(0, ASTTags::INTLIT, nullptr)->value(), nullptr);
 }
 
 TEST_F(ExprGenTest, ConcatenationAndFloatComparison) {

@@ -352,7 +352,7 @@ AST* TransInner::transExpr(AST* t, Env* env) {
         if (!asCond && noteConstantReads(t, env)) return t;
         auto* c = static_cast<ConstTyp*>(t->typ);
         // A literal of that very constant stands as it is.
-        if (t->tag == TransUtil::literalTag(c) && static_cast<compiler::Literal*>(t)->value == c) return t;
+        if (t->tag == TransUtil::literalTag(c) && static_cast<compiler::Literal*>(t)->value() == c) return t;
         return M().Literal(c);
     }
     int tag = t->tag;
