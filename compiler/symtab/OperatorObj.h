@@ -19,9 +19,25 @@ public:
     static constexpr int32_t preMask = 0x1FF;
 
     int32_t opcode;
+    // This operator's place in OperatorSlots while it lives.
+    const uint16_t slot;
 
     // Public static, owned by the current context's root class.
     OperatorObj(Name* name, Typ* type, int32_t opcode);
+    ~OperatorObj() override;
+    OperatorObj* asOperator() override { return this; }
+    OperatorObj(const OperatorObj&) = delete;
+    OperatorObj& operator=(const OperatorObj&) = delete;
 };
+
+// The symbols that operator trees name, by a 16-bit slot: a syntax tree's
+// header has room for a slot where a pointer would make every operator node
+// 8 bytes larger. Slot 0 names nothing, slot 1 the error symbol (that of the
+// context current when it is read); each operator takes a slot while it
+// lives, any other symbol one for the rest of the process.
+namespace OperatorSlots {
+uint16_t of(Obj* symbol);
+Obj* at(uint16_t slot);
+}  // namespace OperatorSlots
 
 }  // namespace compiler

@@ -110,8 +110,8 @@ TEST_F(ExprGenTest, ConcatenationAndFloatComparison) {
     };
     auto* plus = make<Binop>(0, ASTTags::PLUS, lit(ASTTags::STRINGLIT, StringConst::make(CLASS, u"a")),
                              lit(ASTTags::INTLIT, IntConst::make(INT, 1)));
-    plus->binop = make<OperatorObj>(n("+"), FunTyp::make({proj->stringTyp, proj->intTyp}, proj->stringTyp, nullptr),
-                                    OperatorObj::string_add);
+    plus->setBinop(make<OperatorObj>(n("+"), FunTyp::make({proj->stringTyp, proj->intTyp}, proj->stringTyp, nullptr),
+                                     OperatorObj::string_add));
     plus->typ = proj->stringTyp;
     plus->gen()->load(proj->stringTyp);
     Gen::emitop(pop);
@@ -129,8 +129,8 @@ TEST_F(ExprGenTest, ConcatenationAndFloatComparison) {
     int32_t at = Gen::curPc();
     auto* lt = make<Binop>(0, ASTTags::LT, lit(ASTTags::FLOATLIT, FloatConst::make(FLOAT, 1.0f)),
                            lit(ASTTags::FLOATLIT, FloatConst::make(FLOAT, 2.0f)));
-    lt->binop = make<OperatorObj>(n("<"), FunTyp::make({proj->floatTyp, proj->floatTyp}, proj->booleanTyp, nullptr),
-                                  (fcmpg << OperatorObj::preShift) | iflt);
+    lt->setBinop(make<OperatorObj>(n("<"), FunTyp::make({proj->floatTyp, proj->floatTyp}, proj->booleanTyp, nullptr),
+                                   (fcmpg << OperatorObj::preShift) | iflt));
     lt->typ = proj->booleanTyp;
     CondItem* c = lt->gen()->mkCond();
     EXPECT_EQ(c->opcode, iflt);
