@@ -10,7 +10,6 @@
 namespace compiler {
 
 namespace {
-constexpr uint16_t kNone = 0;
 constexpr uint16_t kError = 1;
 
 struct Slots {
@@ -28,6 +27,7 @@ struct Slots {
         }
         if (symbols.size() > UINT16_MAX) throw CompilerError("too many operator symbols");
         symbols.push_back(symbol);
+        OperatorSlots::table = symbols.data();
         return static_cast<uint16_t>(symbols.size() - 1);
     }
 };
@@ -51,9 +51,7 @@ OperatorObj::~OperatorObj() {
     s.free.push_back(slot);
 }
 
-uint16_t OperatorSlots::of(Obj* symbol) {
-    if (symbol == nullptr) return kNone;
-    if (auto* op = symbol->asOperator()) return op->slot;
+uint16_t OperatorSlots::ofOther(Obj* symbol) {
     if (symbol == Predef::errObj) return kError;
     Slots& s = slots();
     auto it = s.others.find(symbol);
@@ -63,6 +61,11 @@ uint16_t OperatorSlots::of(Obj* symbol) {
     return slot;
 }
 
-Obj* OperatorSlots::at(uint16_t slot) { return slot == kError ? Predef::errObj : slots().symbols[slot]; }
+namespace {
+// What the table reads before the first operator is made: slots 0 and 1.
+Obj* noSymbols[2] = {nullptr, nullptr};
+}  // namespace
+
+Obj** OperatorSlots::table = noSymbols;
 
 }  // namespace compiler

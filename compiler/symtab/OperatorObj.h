@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "compiler/symtab/Obj.h"
+#include "compiler/symtab/Predef.h"
 
 namespace compiler {
 
@@ -36,8 +37,17 @@ public:
 // context current when it is read); each operator takes a slot while it
 // lives, any other symbol one for the rest of the process.
 namespace OperatorSlots {
-uint16_t of(Obj* symbol);
-Obj* at(uint16_t slot);
+// The slot of a symbol that is no operator.
+uint16_t ofOther(Obj* symbol);
+inline uint16_t of(Obj* symbol) {
+    if (symbol == nullptr) return 0;
+    if (OperatorObj* op = symbol->asOperator()) return op->slot;
+    return ofOther(symbol);
+}
+// The symbols by slot (slot 1 stands for the error symbol); read on every
+// look at an operator, hence inline.
+extern Obj** table;
+inline Obj* at(uint16_t slot) { return slot == 1 ? Predef::errObj : table[slot]; }
 }  // namespace OperatorSlots
 
 }  // namespace compiler

@@ -65,10 +65,7 @@ Typ* failed(Literal* literal, ConstTyp* value) {
 }
 }  // namespace
 
-Literal::Literal(int32_t pos, int32_t tag, ConstTyp* value) : AST(pos, tag) { typ = value; }
-
-ConstTyp* Literal::value() const {
-    if (typ != nullptr && typ->isConstant()) return static_cast<ConstTyp*>(typ);
+ConstTyp* Literal::valueAside() const {
     for (auto& [zone, aside] : literalsAside) {
         auto it = aside.find(this);
         if (it != aside.end()) return it->second;
