@@ -26,18 +26,25 @@ using ASTArray = TreeList<AST*>;
 
 class AST : public Object {
 public:
-    AST(int32_t pos, int32_t tag) : pos(pos), tag(static_cast<int16_t>(tag)) {}
+    AST(int32_t pos, int32_t tag) : pos(pos), tag(static_cast<int8_t>(tag)) {}
 
     // The small fields share one word with the position: a compile holds
-    // hundreds of thousands of nodes. Tags fit in 16 bits.
+    // hundreds of thousands of nodes. Tags fit in 7 bits.
     int32_t pos;
-    int16_t tag;
+    int8_t tag;
     // Set by the parser on a statement or member whose text drew a syntax
     // error: its attribution reports nothing further (see QuietIfFaulty).
-    bool syntaxError = false;
+    bool syntaxError : 1 = false;
     // Set by the parser on a name written in parentheses: `(A).f` selects
     // from a value named A, never from a type or package.
-    bool parenthesised = false;
+    bool parenthesised : 1 = false;
+
+protected:
+    // The operator an operator node (Unop, Binop, Assignop) names, by its
+    // OperatorSlots slot: kept in the header's spare bytes.
+    uint16_t opSlot = 0;
+
+public:
     Typ* typ = nullptr;
 
     static constexpr int DEAD_THROW = 0;
@@ -66,6 +73,9 @@ public:
     // predefined types exist.
     static Typ* (*errorType)();
 };
+
+static_assert(ASTTags::TagCount <= 127, "tags are kept in 7 bits");
+static_assert(sizeof(void*) != 8 || sizeof(AST) == 24, "the tree header stays three words");
 
 // A node that names something.
 class IdRef : public AST {

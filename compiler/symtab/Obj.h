@@ -23,6 +23,7 @@ class VarObj;
 class Pool;
 class Code;
 class ClassObj;
+class OperatorObj;
 
 class Obj : public Forwardable, public JavaSym, public SymTags {
 public:
@@ -46,6 +47,8 @@ public:
     virtual Obj* complete(int32_t pos);
     Obj* complete() { return complete(0); }
     virtual bool isRoot() const { return false; }
+    // This symbol as a predefined operator, or nullptr.
+    virtual OperatorObj* asOperator() { return nullptr; }
     virtual bool isLocal() const;
     virtual bool subclass(const Obj* c) const { return false; }
     virtual std::string location() const;

@@ -1,4 +1,6 @@
 // Attribution of array creation, element access and literals.
+#include <unordered_map>
+
 #include "compiler/frontend/attr/Attr.h"
 #include "compiler/frontend/attr/Env.h"
 #include "compiler/frontend/expr/ExprGen.h"
@@ -40,10 +42,43 @@ Typ* Subscript::attr(Env* env, int32_t kind, Typ* pt) {
     return typ = Predef::errTyp;
 }
 
+namespace {
+// The constants of literals whose attribution failed, by the zone that holds
+// the literals (forgotten with it). Such literals are few; one attributed
+// again needs its constant back.
+std::unordered_map<Zone*, std::unordered_map<const Literal*, ConstTyp*>> literalsAside;
+
+Zone* zoneOf(const Literal* literal) {
+    for (auto& [zone, aside] : literalsAside) {
+        if (zone != nullptr && zone->owns(literal)) return zone;
+    }
+    Zone& current = Zone::current();
+    if (!current.owns(literal)) return nullptr;
+    watchZone(current, [](Zone* z) { literalsAside.erase(z); });
+    return &current;
+}
+
+// Puts the error type in the literal's type, keeping its constant aside.
+Typ* failed(Literal* literal, ConstTyp* value) {
+    if (value != nullptr) literalsAside[zoneOf(literal)][literal] = value;
+    return literal->typ = Predef::errTyp;
+}
+}  // namespace
+
+ConstTyp* Literal::valueAside() const {
+    for (auto& [zone, aside] : literalsAside) {
+        auto it = aside.find(this);
+        if (it != aside.end()) return it->second;
+    }
+    return nullptr;
+}
+
 Typ* Literal::attr(Env*, int32_t kind, Typ* pt) {
-    if (!Attr::checkKind(pos, SymTags::VAL, kind)) return typ = Predef::errTyp;
-    if (tag < ASTTags::INTLIT || tag > ASTTags::STRINGLIT || value == nullptr) throw CompilerError("");
-    return typ = Attr::checkTyp(pos, value, pt);
+    ConstTyp* v = value();
+    if (!Attr::checkKind(pos, SymTags::VAL, kind)) return failed(this, v);
+    if (tag < ASTTags::INTLIT || tag > ASTTags::STRINGLIT || v == nullptr) throw CompilerError("");
+    Typ* t = Attr::checkTyp(pos, v, pt);
+    return t == v ? typ = v : failed(this, v);
 }
 
 int32_t NewArray::arrayTypeCode(int32_t tag) {
@@ -98,6 +133,6 @@ Item* Subscript::gen() {
     return array->index();
 }
 
-Item* Literal::gen() { return ImmediateItem::make(value); }
+Item* Literal::gen() { return ImmediateItem::make(value()); }
 
 }  // namespace compiler

@@ -665,7 +665,6 @@ AST* Select::genClassOf(int32_t pos, Typ* t) {
     // element class of its one-dimensional arrays. A class missing at run
     // time gives NoClassDefFoundError, as any other use of it would.
     auto* zero = make<Literal>(pos, ASTTags::INTLIT, IntConst::make(S::INT, 0));
-    zero->typ = zero->value;
     auto* array = make<NewArray>(pos, nullptr, make<ASTS>(zero));
     array->typ = t->tag == S::CLASS ? ArrayTyp::make(t) : t;
     Typs none;

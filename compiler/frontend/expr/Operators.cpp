@@ -164,6 +164,12 @@ struct PendingText {
 // attributed; taken (and cleared) by that operand on entry.
 PendingText* offeredText = nullptr;
 
+// An operand folded into its operator's constant keeps no type of its own,
+// but for a literal: its type is its constant.
+void dropFolded(AST* operand) {
+    if (operand->tag < ASTTags::INTLIT || operand->tag > ASTTags::STRINGLIT) operand->typ = nullptr;
+}
+
 }  // namespace
 
 Typ* Binop::attr(Env* env, int32_t kind, Typ* pt) {
@@ -192,23 +198,23 @@ Typ* Binop::attr(Env* env, int32_t kind, Typ* pt) {
     // operator is chosen for it, so no second message follows from it.
     if (lt->tag == SymTags::ERRTYP || rt->tag == SymTags::ERRTYP) {
         settleLeft();
-        binop = Predef::errObj;
+        setBinop(Predef::errObj);
         return typ = Predef::errTyp;
     }
     Typs args{lt, rt};
-    binop = OperatorChoices::choose(pos, tag, mnem[tag - ASTTags::OR], env, args);
-    int32_t opcode = opcodeOf(binop);
+    setBinop(OperatorChoices::choose(pos, tag, mnem[tag - ASTTags::OR], env, args));
+    int32_t opcode = opcodeOf(binop());
     if (opcode == OperatorObj::string_add && !isStringTyp(lt) && !isStringTyp(rt)) {
-        binop = noOperator(pos, env, mnem[tag - ASTTags::OR], args);
+        setBinop(noOperator(pos, env, mnem[tag - ASTTags::OR], args));
         opcode = -1;
     }
     if (leftPending && !(opcode == OperatorObj::string_add && rt->isConstant())) settleLeft();
-    if (binop->typ == nullptr || binop->typ->tag != SymTags::FUNCTION) {
+    if (binop()->typ == nullptr || binop()->typ->tag != SymTags::FUNCTION) {
         // No text goes up from here.
         if (leftPending) mine->filled = false;
         return typ = Predef::errTyp;
     }
-    Typ* res = binop->typ->resTyp();
+    Typ* res = binop()->typ->resTyp();
     if (lt->isConstant() && rt->isConstant()) {
         bool runtimeDivision =
             (opcode == B::idiv || opcode == B::ldiv || opcode == B::imod || opcode == B::lmod) && isZero(rt);
@@ -222,13 +228,13 @@ Typ* Binop::attr(Env* env, int32_t kind, Typ* pt) {
                 res = StringConst::make(res->tag, std::move(mine->text));
                 mine->filled = false;
             }
-            left->typ = nullptr;
-            right->typ = nullptr;
+            dropFolded(left);
+            dropFolded(right);
         } else if (!runtimeDivision) {
             res = ConstantFolder::fold(pos, static_cast<ConstTyp*>(lt), static_cast<ConstTyp*>(rt), opcode, res);
             if (res->isConstant()) {
-                left->typ = nullptr;
-                right->typ = nullptr;
+                dropFolded(left);
+                dropFolded(right);
                 if (outer != nullptr && opcode == OperatorObj::string_add) {
                     outer->text = static_cast<ConstTyp*>(res)->stringRepr();
                     outer->filled = true;
@@ -249,14 +255,14 @@ Typ* Unop::attr(Env* env, int32_t kind, Typ* pt) {
     bool incdec = tag >= ASTTags::PREINC && tag <= ASTTags::POSTDEC;
     Typ* t = Attr::attribTree(operand, env, incdec ? VAR : VAL, Predef::anyTyp);
     if (t->tag == SymTags::ERRTYP) {
-        unop = Predef::errObj;
+        setUnop(Predef::errObj);
         return typ = Predef::errTyp;
     }
     Typs args{t};
-    unop = OperatorChoices::choose(pos, tag, mnem[tag - ASTTags::POS], env, args);
-    if (unop->typ == nullptr || unop->typ->tag != SymTags::FUNCTION) return typ = Predef::errTyp;
-    Typ* res = unop->typ->resTyp();
-    if (t->isConstant() && !incdec) res = ConstantFolder::fold(pos, static_cast<ConstTyp*>(t), opcodeOf(unop), res);
+    setUnop(OperatorChoices::choose(pos, tag, mnem[tag - ASTTags::POS], env, args));
+    if (unop()->typ == nullptr || unop()->typ->tag != SymTags::FUNCTION) return typ = Predef::errTyp;
+    Typ* res = unop()->typ->resTyp();
+    if (t->isConstant() && !incdec) res = ConstantFolder::fold(pos, static_cast<ConstTyp*>(t), opcodeOf(unop()), res);
     return typ = Attr::checkTyp(pos, res, pt);
 }
 
@@ -274,18 +280,18 @@ Typ* Assignop::attr(Env* env, int32_t kind, Typ* pt) {
     } else {
         Typ* rt = Attr::attribTree(right, env, VAL, Predef::anyTyp);
         if (lt->tag == SymTags::ERRTYP || rt->tag == SymTags::ERRTYP) {
-            binop = Predef::errObj;
+            setBinop(Predef::errObj);
             return typ = Predef::errTyp;
         }
         Typs args{lt, rt};
-        binop = OperatorChoices::choose(pos, tag, mnem[tag - ASTTags::ASSIGN], env, args);
-        if (binop != Predef::errObj && binop->typ != nullptr && binop->typ->tag == SymTags::FUNCTION) {
-            Typ* res = rt->tag == SymTags::VOID ? Proj::cur->voidTyp : binop->typ->resTyp();
+        setBinop(OperatorChoices::choose(pos, tag, mnem[tag - ASTTags::ASSIGN], env, args));
+        if (binop() != Predef::errObj && binop()->typ != nullptr && binop()->typ->tag == SymTags::FUNCTION) {
+            Typ* res = rt->tag == SymTags::VOID ? Proj::cur->voidTyp : binop()->typ->resTyp();
             if (!Attr::canCast(res, lt)) {
                 Attr::checkTyp(right->pos, res, lt);
-            } else if (opcodeOf(binop) == OperatorObj::string_add && !isStringTyp(lt)) {
+            } else if (opcodeOf(binop()) == OperatorObj::string_add && !isStringTyp(lt)) {
                 // A concatenation is assigned back only to a String variable.
-                binop = noOperator(pos, env, mnem[tag - ASTTags::ASSIGN], args);
+                setBinop(noOperator(pos, env, mnem[tag - ASTTags::ASSIGN], args));
             }
         }
     }
@@ -336,7 +342,7 @@ Item* Binop::gen() {
         CondItem* rc = right->gen()->mkCond();
         return CondItem::make(rc->opcode, rc->trueJumps, Gen::mergeLabels(falseJumps, rc->falseJumps));
     }
-    return completeBinop(pos, tag, binop, left, right, l);
+    return completeBinop(pos, tag, binop(), left, right, l);
 }
 
 Item* Binop::completeBinop(int32_t pos, int32_t tag, Obj* op, AST* left, AST* right, Item* l) {
@@ -379,7 +385,7 @@ Item* Binop::completeBinop(int32_t pos, int32_t tag, Obj* op, AST* left, AST* ri
 
 Item* Unop::gen() {
     if (typ->isConstant()) return Ident::genConstant(this);
-    int32_t opcode = opcodeOf(unop);
+    int32_t opcode = opcodeOf(unop());
     switch (tag) {
         case ASTTags::POS:
             operand->genLoad();
@@ -449,8 +455,8 @@ Item* Assignop::gen() {
         }
     }
     l->duplicate(lt);
-    Item* r = Binop::completeBinop(pos, tag - (ASTTags::ABITOR - ASTTags::BITOR), binop, left, right, l);
-    r->coerce(binop->typ->resTyp(), lt);
+    Item* r = Binop::completeBinop(pos, tag - (ASTTags::ABITOR - ASTTags::BITOR), binop(), left, right, l);
+    r->coerce(binop()->typ->resTyp(), lt);
     return AssignItem::make(l);
 }
 

@@ -250,7 +250,7 @@ int32_t TreeTrafo::transform1(Self* tree, Typ* expected, Tenv* env) {
 }
 
 int32_t TreeTrafo::transform1(Literal* tree, Typ* expected, Tenv* env) {
-    return coerce(genConst(tree->value, expected, env), sideEffects(tree), tree->typ, expected, env);
+    return coerce(genConst(tree->value(), expected, env), sideEffects(tree), tree->typ, expected, env);
 }
 
 int32_t TreeTrafo::transformArgs(const ASTList& args, const std::vector<Typ*>* types, size_t first, Tenv* env) {
@@ -333,13 +333,13 @@ int32_t TreeTrafo::opIndex(int32_t typecode) {
 int32_t TreeTrafo::transform1(Binop* tree, Typ* expected, Tenv* env) {
     if (tree->typ->isConstant()) return genConst(static_cast<ConstTyp*>(tree->typ), expected, env);
     int32_t node;
-    if (opcodeOf(tree->binop) == OperatorObj::string_add) {
+    if (opcodeOf(tree->binop()) == OperatorObj::string_add) {
         int32_t l = mkString(tree->left, env);
         int32_t r = mkString(tree->right, env);
         node = genStringConcat(l, r, P()->stringTyp, env);
         setSideEffects(tree, sideEffects(tree->left) | sideEffects(tree->right));
     } else {
-        const std::vector<Typ*>* pts = tree->binop->typ->argTyps();
+        const std::vector<Typ*>* pts = tree->binop()->typ->argTyps();
         int32_t tag = tree->tag;
         int32_t l = transform(tree->left, (*pts)[0], env);
         Typ* rt = tag == T::SL || tag == T::SR || tag == T::LSR ? P()->intTyp : (*pts)[1];
@@ -412,7 +412,7 @@ int32_t TreeTrafo::transform1(Assignop* tree, Typ* expected, Tenv* env) {
         return genOp(kindOf(binop, T::ASSIGN - firstBinop, classOf(tree->typ)), tree, l, r, sideEffects(tree),
                      expected, env);
     }
-    if (opcodeOf(tree->binop) == OperatorObj::string_add) {
+    if (opcodeOf(tree->binop()) == OperatorObj::string_add) {
         int32_t l = transform(target, Predef::anyTyp, env);
         int32_t lse = sideEffects(target);
         int32_t asgKind = kindOf(binop, T::ASSIGN - firstBinop, 0);

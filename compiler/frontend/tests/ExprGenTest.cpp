@@ -4,6 +4,7 @@
 #include "compiler/frontend/tree/Arrays.h"
 #include "compiler/frontend/tree/Operators.h"
 #include "compiler/symtab/OperatorObj.h"
+#include "compiler/symtab/Predef.h"
 #include "compiler/util/Errors.h"
 
 namespace compiler::gentest {
@@ -75,6 +76,28 @@ TEST_F(ExprGenTest, CharArrayOperandIsConvertedAsAnObject) {
     EXPECT_NE(ofChars->forward, ofObject->forward);
 }
 
+// A literal keeps its constant in its type; an attribution that fails puts
+// the error type there, and the constant must still be there for the next
+// attribution, for printing and for code.
+TEST_F(ExprGenTest, LiteralKeepsItsConstantThroughFailedAttribution) {
+    ConstTyp* one = IntConst::make(INT, 1);
+    auto* l = make<Literal>(0, ASTTags::INTLIT, one);
+    EXPECT_EQ(l->value(), one);
+    EXPECT_EQ(l->typ, one);
+    EXPECT_EQ(l->attr(nullptr, VAL, proj->booleanTyp), Predef::errTyp);
+    EXPECT_EQ(l->typ, Predef::errTyp);
+    EXPECT_EQ(l->value(), one);
+    EXPECT_EQ(l->attr(nullptr, TYP, proj->intTyp), Predef::errTyp);
+    EXPECT_EQ(l->value(), one);
+    EXPECT_EQ(errors().size(), 2u);
+    EXPECT_EQ(l->attr(nullptr, VAL, proj->intTyp), one);
+    EXPECT_EQ(l->typ, one);
+    begin("m", {}, proj->voidTyp);
+    l->gen()->load(proj->intTyp);
+    EXPECT_EQ(bytes()[0], iconst_1);
+    EXPECT_EQ(make<Literal>(0, ASTTags::INTLIT, nullptr)->value(), nullptr);
+}
+
 TEST_F(ExprGenTest, ConcatenationAndFloatComparison) {
     FunObj* ofObject = method(string, "valueOf", PUBLIC | STATIC, {proj->objectTyp}, proj->stringTyp);
     FunObj* ofInt = method(string, "valueOf", PUBLIC | STATIC, {proj->intTyp}, proj->stringTyp);
@@ -87,8 +110,8 @@ TEST_F(ExprGenTest, ConcatenationAndFloatComparison) {
     };
     auto* plus = make<Binop>(0, ASTTags::PLUS, lit(ASTTags::STRINGLIT, StringConst::make(CLASS, u"a")),
                              lit(ASTTags::INTLIT, IntConst::make(INT, 1)));
-    plus->binop = make<OperatorObj>(n("+"), FunTyp::make({proj->stringTyp, proj->intTyp}, proj->stringTyp, nullptr),
-                                    OperatorObj::string_add);
+    plus->setBinop(make<OperatorObj>(n("+"), FunTyp::make({proj->stringTyp, proj->intTyp}, proj->stringTyp, nullptr),
+                                     OperatorObj::string_add));
     plus->typ = proj->stringTyp;
     plus->gen()->load(proj->stringTyp);
     Gen::emitop(pop);
@@ -106,8 +129,8 @@ TEST_F(ExprGenTest, ConcatenationAndFloatComparison) {
     int32_t at = Gen::curPc();
     auto* lt = make<Binop>(0, ASTTags::LT, lit(ASTTags::FLOATLIT, FloatConst::make(FLOAT, 1.0f)),
                            lit(ASTTags::FLOATLIT, FloatConst::make(FLOAT, 2.0f)));
-    lt->binop = make<OperatorObj>(n("<"), FunTyp::make({proj->floatTyp, proj->floatTyp}, proj->booleanTyp, nullptr),
-                                  (fcmpg << OperatorObj::preShift) | iflt);
+    lt->setBinop(make<OperatorObj>(n("<"), FunTyp::make({proj->floatTyp, proj->floatTyp}, proj->booleanTyp, nullptr),
+                                   (fcmpg << OperatorObj::preShift) | iflt));
     lt->typ = proj->booleanTyp;
     CondItem* c = lt->gen()->mkCond();
     EXPECT_EQ(c->opcode, iflt);

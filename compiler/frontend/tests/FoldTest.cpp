@@ -167,7 +167,7 @@ protected:
         switch (t->tag) {
             case T::INTLIT: case T::LONGLIT: case T::FLOATLIT: case T::DOUBLELIT: case T::CHARLIT:
             case T::STRINGLIT:
-                return static_cast<Literal*>(t)->value;
+                return static_cast<Literal*>(t)->value();
             case T::IDENT: {
                 std::string n = static_cast<Ident*>(t)->name->toString();
                 return IntConst::make(BOOLEAN, n == "true" ? 1 : 0);

@@ -146,7 +146,7 @@ void dumpInto(std::string& s, AST* t) {
         dumpInto(s, sub->struc);
         dumpInto(s, sub->index);
     } else if (auto* lit = dynamic_cast<Literal*>(t)) {
-        ConstTyp* c = lit->value;
+        ConstTyp* c = lit->value();
         switch (t->tag) {
         case ASTTags::LONGLIT: s += " " + std::to_string(c->longValue()); break;
         case ASTTags::FLOATLIT: s += " f" + std::to_string(floatToIntBits(c->floatValue())); break;

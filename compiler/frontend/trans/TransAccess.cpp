@@ -137,8 +137,8 @@ AST* TransInner::accessDef(Obj* sym, FunObj* am, int32_t code, Env* env) {
     } else if (code >= ASTTags::PREINC && code <= ASTTags::POSTDEC) {
         compiler::Unop* u = M().Unop(code, r);
         Typs args{r->typ};
-        u->unop = Attr::resolveIdent(M().pos, Name::fromString(compiler::Unop::mnem[code - ASTTags::POS]), env, FUN, &args);
-        u->typ = u->unop != nullptr && u->unop->typ != nullptr && u->unop->typ->resTyp() != nullptr ? u->unop->typ->resTyp()
+        u->setUnop(Attr::resolveIdent(M().pos, Name::fromString(compiler::Unop::mnem[code - ASTTags::POS]), env, FUN, &args));
+        u->typ = u->unop() != nullptr && u->unop()->typ != nullptr && u->unop()->typ->resTyp() != nullptr ? u->unop()->typ->resTyp()
                                                                                                    : r->typ;
         stat = M().Return(u);
     } else if (code == ASTTags::ASSIGN) {
@@ -149,8 +149,8 @@ AST* TransInner::accessDef(Obj* sym, FunObj* am, int32_t code, Env* env) {
         AST* value = M().Ident(ps.at(static_cast<size_t>(i))->obj);
         compiler::Assignop* a = M().Assignop(code, r, value);
         Typs args{r->typ, value->typ};
-        a->binop = Attr::resolveIdent(M().pos, Name::fromString(compiler::Assignop::mnem[code - ASTTags::ASSIGN]), env,
-                                      FUN, &args);
+        a->setBinop(Attr::resolveIdent(M().pos, Name::fromString(compiler::Assignop::mnem[code - ASTTags::ASSIGN]),
+                                       env, FUN, &args));
         // Typed like attribution types a compound assignment: with the
         // variable's type, which is also the access method's result.
         a->typ = r->typ;

@@ -267,7 +267,7 @@ bool namesSymbol(AST* e, const Obj* sym) {
 AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, const AccessSnapshot& before, Env* env) {
     // The variable's value is read before the right operand runs: through
     // access methods that is a read, the operation here, and a store.
-    if (before.var == nullptr || a->binop == nullptr || !needsOrderedCompound(a) || call->fn->tag != ASTTags::SELECT)
+    if (before.var == nullptr || a->binop() == nullptr || !needsOrderedCompound(a) || call->fn->tag != ASTTags::SELECT)
         return nullptr;
     // The variable whose access method the call is: the field itself or a
     // protected stand-in of it.
@@ -327,8 +327,8 @@ AST* TransInner::orderedCompound(compiler::Assignop* a, compiler::Apply* call, c
     // evaluated (and its value dropped) before the read.
     if (isStatic) static_cast<compiler::Select*>(get->fn)->struc = static_cast<compiler::Select*>(call->fn)->struc;
     auto* op = compiler::make<Binop>(a->pos, a->tag - (ASTTags::ABITOR - ASTTags::BITOR), get, right);
-    op->binop = a->binop;
-    op->typ = a->binop->typ->resTyp();
+    op->setBinop(a->binop());
+    op->typ = a->binop()->typ->resTyp();
     AST* value = op->typ == vt ? static_cast<AST*>(op) : M().Cast(op, vt);
     ASTArray setArgs;
     if (!isStatic) setArgs.push_back(again);
@@ -352,7 +352,7 @@ AST* TransInner::transExpr(AST* t, Env* env) {
         if (!asCond && noteConstantReads(t, env)) return t;
         auto* c = static_cast<ConstTyp*>(t->typ);
         // A literal of that very constant stands as it is.
-        if (t->tag == TransUtil::literalTag(c) && static_cast<compiler::Literal*>(t)->value == c) return t;
+        if (t->tag == TransUtil::literalTag(c) && static_cast<compiler::Literal*>(t)->value() == c) return t;
         return M().Literal(c);
     }
     int tag = t->tag;
@@ -365,7 +365,7 @@ AST* TransInner::transExpr(AST* t, Env* env) {
         // need the ordered form: the access methods it may make are noted
         // first, so that form can drop them.
         AccessSnapshot before;
-        if (tag != ASTTags::ASSIGN && a->binop != nullptr &&
+        if (tag != ASTTags::ASSIGN && a->binop() != nullptr &&
             (a->left->tag == ASTTags::IDENT || a->left->tag == ASTTags::SELECT) && needsOrderedCompound(a)) {
             Obj* v = static_cast<IdRef*>(a->left)->obj;
             if (v != nullptr && v->kind == VAR && v->owner != nullptr && v->owner->kind == TYP) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "compiler/frontend/AST.h"
+#include "compiler/symtab/ConstTyp.h"
 
 namespace compiler {
 
@@ -39,12 +40,21 @@ inline constexpr bool zoneSkipsDestructor<Subscript> = true;
 
 class Literal : public AST {
 public:
-    Literal(int32_t pos, int32_t tag, ConstTyp* value) : AST(pos, tag), value(value) {}
-    ConstTyp* value;  // also the literal's type
+    // The constant is the literal's type as well, so it is kept in `typ`
+    // alone: a compile makes literals by the hundred thousand.
+    Literal(int32_t pos, int32_t tag, ConstTyp* value) : AST(pos, tag) { typ = value; }
+    // The literal's constant, also after a failed attribution put the error
+    // type in `typ` (the constant is then kept aside until its zone goes).
+    ConstTyp* value() const {
+        return typ != nullptr && typ->isConstant() ? static_cast<ConstTyp*>(typ) : valueAside();
+    }
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     Item* gen() override;
     void print(int32_t prec) override;
     using AST::print;
+
+private:
+    ConstTyp* valueAside() const;
 };
 template <>
 inline constexpr bool zoneSkipsDestructor<Literal> = true;

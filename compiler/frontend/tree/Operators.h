@@ -2,6 +2,7 @@
 #pragma once
 
 #include "compiler/frontend/AST.h"
+#include "compiler/symtab/OperatorObj.h"
 
 namespace compiler {
 
@@ -9,7 +10,9 @@ class Unop : public AST {
 public:
     Unop(int32_t pos, int32_t tag, AST* operand) : AST(pos, tag), operand(operand) {}
     AST* operand;
-    Obj* unop = nullptr;
+    // The operator chosen by attribution.
+    Obj* unop() const { return OperatorSlots::at(opSlot); }
+    void setUnop(Obj* op) { opSlot = OperatorSlots::of(op); }
     static const char* const mnem[8];  // by tag - POS
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     Item* gen() override;
@@ -28,7 +31,9 @@ public:
     Binop(int32_t pos, int32_t tag, AST* left, AST* right) : AST(pos, tag), left(left), right(right) {}
     AST* left;
     AST* right;
-    Obj* binop = nullptr;
+    // The operator chosen by attribution.
+    Obj* binop() const { return OperatorSlots::at(opSlot); }
+    void setBinop(Obj* op) { opSlot = OperatorSlots::of(op); }
     static const char* const mnem[19];  // by tag - OR
     static const int32_t opprec[19];
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
@@ -50,7 +55,9 @@ public:
     Assignop(int32_t pos, int32_t tag, AST* left, AST* right, Typ* type) : Assignop(pos, tag, left, right) { typ = type; }
     AST* left;
     AST* right;
-    Obj* binop = nullptr;
+    // The operator chosen by attribution.
+    Obj* binop() const { return OperatorSlots::at(opSlot); }
+    void setBinop(Obj* op) { opSlot = OperatorSlots::of(op); }
     static const char* const mnem[12];  // by tag - ASSIGN
     Typ* attr(Env* env, int32_t kind, Typ* pt) override;
     Item* gen() override;

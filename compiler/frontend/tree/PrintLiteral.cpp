@@ -42,6 +42,7 @@ std::string shortest(F v) {
 }  // namespace
 
 void Literal::print(int32_t) {
+    ConstTyp* value = this->value();
     std::string text;
     if (!value) {
         Pretty::print("<null>");

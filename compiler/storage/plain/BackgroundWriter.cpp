@@ -9,6 +9,11 @@ namespace compiler {
 namespace {
 constexpr size_t batch = 16;
 constexpr size_t maxQueued = 256;
+// The bytes queued that wake the thread before a batch is full, and the
+// most the compiler queues before it waits: large classes are not held in
+// memory by the dozen. Spares beyond a batch are given back.
+constexpr size_t wakeBytes = 64 * 1024;
+constexpr size_t maxQueuedBytes = 512 * 1024;
 
 // Stopped and joined at the latest when the process ends, so no file is left
 // half-written even by a tool that never calls finish().
@@ -50,6 +55,7 @@ void BackgroundWriter::run() {
         if (queue_.empty()) return;
         Job job = std::move(queue_.front());
         queue_.pop_front();
+        queuedBytes_ -= job.bytes.size();
         bool skip = failed_.load(std::memory_order_relaxed) && job.group != failedGroup_;
         lock.unlock();
         tempreplace::Outcome outcome;
@@ -74,6 +80,8 @@ void BackgroundWriter::enqueue(const std::string& target, const int8_t* bytes, s
     // stays single-threaded.
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     bool full = false;
+    // Spares beyond a batch, freed here on the compiler's thread after the lock.
+    std::vector<Job> extra;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Job job;
@@ -81,16 +89,21 @@ void BackgroundWriter::enqueue(const std::string& target, const int8_t* bytes, s
             job = std::move(spare_.back());
             spare_.pop_back();
         }
+        if (spare_.size() > batch) {
+            extra.assign(std::make_move_iterator(spare_.begin() + batch), std::make_move_iterator(spare_.end()));
+            spare_.resize(batch);
+        }
         job.target.assign(target);
         job.bytes.assign(bytes, bytes + length);
         job.group = group;
         job.failed = std::move(failed);
         pending_[job.target]++;
+        queuedBytes_ += job.bytes.size();
         queue_.push_back(std::move(job));
         // Waking the thread for every file costs more than its writes save:
-        // it is woken for a batch, and for what is left by the drain.
-        if (queue_.size() < batch) return;
-        full = queue_.size() >= maxQueued;
+        // it is woken for a batch (or its bytes), and for what is left by the drain.
+        if (queue_.size() < batch && queuedBytes_ < wakeBytes) return;
+        full = queue_.size() >= maxQueued || queuedBytes_ >= maxQueuedBytes;
     }
     work_.notify_one();
     // A compile that makes classes faster than the disk takes them waits
@@ -106,7 +119,7 @@ bool BackgroundWriter::awaited(Wait what) const {
     switch (what) {
         case Wait::path: return pending_.find(*waitPath_) == pending_.end();
         case Wait::all: return pending_.empty();
-        case Wait::room: return queue_.size() <= maxQueued / 2;
+        case Wait::room: return queue_.size() <= maxQueued / 2 && queuedBytes_ <= maxQueuedBytes / 2;
         case Wait::nothing: break;
     }
     return true;

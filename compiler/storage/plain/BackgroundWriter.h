@@ -76,6 +76,8 @@ private:
     std::condition_variable work_;
     std::condition_variable done_;
     std::deque<Job> queue_;
+    // The bytes of the queued jobs (not of the one being written).
+    size_t queuedBytes_ = 0;
     // Targets of the files queued or being written, with their counts.
     std::unordered_map<std::string, int> pending_;
     std::vector<Failure> failures_;

@@ -1,6 +1,7 @@
 #include "compiler/storage/zip/ZipDir.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 
@@ -109,10 +110,12 @@ size_t ZipDir::readEntry(const ByteArray& block, size_t p, size_t k) {
     offsets[k] = get4(block, p + 42);
     size_t n = static_cast<size_t>(get2(block, p + 28));
     if (p + centralRecordSize + n > block.size()) throw IOError("bad dir entry");
-    std::string name(reinterpret_cast<const char*>(block.data()) + p + centralRecordSize, n);
-    std::replace(name.begin(), name.end(), '\\', fileSeparator);
-    std::replace(name.begin(), name.end(), '/', fileSeparator);
-    filenames[k] = std::move(name);
+    const char* text = reinterpret_cast<const char*>(block.data()) + p + centralRecordSize;
+    std::string& name = filenames[k];
+    name.assign(text, n);
+    // Most archives use '/' alone: the names are then taken as they stand.
+    if (std::memchr(text, '\\', n) != nullptr) std::replace(name.begin(), name.end(), '\\', fileSeparator);
+    if constexpr (fileSeparator != '/') std::replace(name.begin(), name.end(), '/', fileSeparator);
     return p + centralRecordSize + n + static_cast<size_t>(get2(block, p + 30)) + static_cast<size_t>(get2(block, p + 32));
 }
 

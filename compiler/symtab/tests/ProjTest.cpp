@@ -4,6 +4,7 @@
 #include "compiler/symtab/ConstTyp.h"
 #include "compiler/symtab/FunTyp.h"
 #include "compiler/symtab/OperatorObj.h"
+#include "compiler/symtab/Predef.h"
 #include "compiler/util/Hashtable.h"
 #include "compiler/util/LocalConvert.h"
 
@@ -109,6 +110,39 @@ TEST_F(ProjTest, OperatorSymbols) {
     EXPECT_EQ(lt->opcode >> OperatorObj::preShift, 150);  // fcmpg
     EXPECT_EQ(lt->opcode & OperatorObj::preMask, 155);    // iflt
     EXPECT_EQ(lt->toString(), "method <(float, float)");
+}
+
+// Trees keep an operator by its slot: each operator answers its own slot
+// while it lives, and the slot of one whose zone is gone goes to the next.
+TEST_F(ProjTest, OperatorSlotsNameTheirSymbols) {
+    Typ* i = proj->intTyp;
+    Typ* ii = FunTyp::make({i, i}, i, nullptr);
+    auto* plus = make<OperatorObj>(n("+"), ii, 96);
+    auto* minus = make<OperatorObj>(n("-"), ii, 100);
+    EXPECT_NE(plus->slot, minus->slot);
+    EXPECT_EQ(OperatorSlots::of(plus), plus->slot);
+    EXPECT_EQ(OperatorSlots::at(OperatorSlots::of(minus)), minus);
+    EXPECT_EQ(OperatorSlots::of(nullptr), 0);
+    EXPECT_EQ(OperatorSlots::at(0), nullptr);
+    Obj* err = make<Obj>(0, VAR, n("<error>"), nullptr, nullptr);
+    Obj* saved = Predef::errObj;
+    Predef::errObj = err;
+    EXPECT_EQ(OperatorSlots::at(OperatorSlots::of(err)), err);
+    Predef::errObj = saved;
+    Obj* other = make<Obj>(0, VAR, n("x"), nullptr, nullptr);
+    uint16_t otherSlot = OperatorSlots::of(other);
+    EXPECT_EQ(OperatorSlots::of(other), otherSlot);
+    EXPECT_EQ(OperatorSlots::at(otherSlot), other);
+    uint16_t gone;
+    {
+        Zone zone;
+        ZoneScope scope(&zone);
+        gone = make<OperatorObj>(n("*"), ii, 104)->slot;
+    }
+    EXPECT_EQ(OperatorSlots::at(gone), nullptr);
+    auto* times = make<OperatorObj>(n("*"), ii, 104);
+    EXPECT_EQ(times->slot, gone);
+    EXPECT_EQ(OperatorSlots::at(gone), times);
 }
 
 }  // namespace
