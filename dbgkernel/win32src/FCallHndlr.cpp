@@ -81,7 +81,7 @@ void FCallHndlr::finish(int outcome, bool cancelled) {
         done_ = nullptr;
         d(cancelled ? -1 : outcome);
     }
-    if (!cancelled) complete(rc.isOk() ? 0 : DBKERR_EVAL);
+    if (!cancelled) complete(rc.isOk() ? 0 : int(DBKERR_EVAL));
 }
 
 uint32_t FCallHndlr::advance(DbgEvent& ev) {

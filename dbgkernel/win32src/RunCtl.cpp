@@ -634,7 +634,7 @@ uint32_t TerminateHndlr::advance(DbgEvent& ev) {
     if (ev.kind == DbgEv_ADVANCE) {
         proc->keepAfterExit = 0;
         const uint32_t err = w32_->startAgain();
-        complete(err ? DBKERR_OS_PROCESS : 0);
+        complete(err ? int(DBKERR_OS_PROCESS) : 0);
         if (err) {
             completion.infoTy = ERRINFO_OS_ERR;
             completion.details[0] = err;

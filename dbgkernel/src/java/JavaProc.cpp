@@ -380,7 +380,7 @@ void JavaProc::handleReport() {
                 if (dbk::IThread* h = t->hostThread()) h->changeWhyStopped(h->whyStopped | dbk::DbkTStop_INTERP_EVENT);
                 t->changeWhyStopped(dbk::DbkTStop_XEV);
                 if (clntOps && xev_->callbacks) xev_->callbacks->whenOccurs(addr, t, &answer);
-                DBK_LOG("xEvBkPt whenOccurs shouldStop %d isUserClass %d catch %0x%x", int(answer), int(user),
+                DBK_LOG("xEvBkPt whenOccurs shouldStop %d isUserClass %d catch 0x%x", int(answer), int(user),
                         getU32(m, mb::ExcCatchClass));
                 session->noteCallbackMade();
                 stop = answer == 1;

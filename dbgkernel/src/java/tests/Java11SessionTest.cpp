@@ -838,7 +838,7 @@ TEST_F(Java11Session, TheWorkersStackSkipsTheNativeFrameBelowRun) {
 
 TEST_F(Java11Session, PathsThatCannotStartAreError24) {
     // A class without main, and an applet page (no applet viewer).
-    for (const std::string path :
+    for (const std::string& path :
          {std::string(CLASSICVM_CLASSES) + "/jdk11/Worker.class", (dir_ / "page.html").string()}) {
         if (path.ends_with(".html")) std::ofstream(path) << "<applet code=X.class></applet>\n";
         W32Proc* p = nullptr;

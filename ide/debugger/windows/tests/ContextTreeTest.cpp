@@ -162,7 +162,7 @@ TEST_F(ContextTreeOnKernel, ANativeThreadsRowAndFrames) {
         << shown;
     EXPECT_NE(shown.find("  square() : 7, sumsq.c\n  main() : 17, sumsq.c\n"), std::string::npos) << shown;
     // Frames without source (the C library's) show their function alone.
-    EXPECT_EQ(shown.find(":??()"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(":?" "?()"), std::string::npos) << shown;
     Shot(form, "context-tree-native.png");
     ide_.hitAnswer = false;
     ASSERT_TRUE(runToEnd());
