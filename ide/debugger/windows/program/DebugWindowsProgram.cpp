@@ -99,7 +99,8 @@ public:
         BreakpointsChanged();
     }
     // Inside the back end's report, while the thread's object still answers:
-    // the thread's inspectors close and the manager lets go of its record.
+    // the thread's inspectors close, the manager lets go of its record and
+    // the trees of its watches and rows.
     void ThreadGone(TDebugProcess* p, int32_t threadId) override {
         auto it = contexts_.find(p);
         if (it == contexts_.end()) return;
@@ -120,6 +121,10 @@ public:
             }
         }
         m.RemoveThread(threadId);
+        // The views' and the context window's trees let go of what showed that thread.
+        for (auto& [view, panes] : panes_)
+            if (view->Process() == p && panes->Form()) panes->RemoveThreadWatches(threadId);
+        if (context_ && context_->Manager() == &m) context_->RemoveThreadWatches(threadId);
     }
     void BreakpointsChanged() override {
         if (breakpoints_ && breakpoints_->Visible()) breakpoints_->Refill();
