@@ -15,6 +15,7 @@
 #include "ide/browser/BrowserHost.h"
 #include "ide/browser/BrowserTab.h"
 #include "ide/debugger/tests/ControllerRun.h"
+#include "ide/debugger/windows/AddWatch.h"
 #include "ide/debugger/windows/DebugViewLayout.h"
 #include "ide/debugger/windows/program/DebugViewTabs.h"
 #include "ide/debugger/windows/Inspector.h"
@@ -53,27 +54,35 @@ TEST(DebugViewRules, TheWordAtAColumn) {
     for (const Case& c : cases) EXPECT_EQ(ide::debugger::WordAt(c.line, c.column), c.word) << c.line << " @" << c.column;
 }
 
-// "Inspect": the proposed symbol, OK refused while the entry is empty, Cancel.
-TEST(DebugViewRules, TheInspectDialog) {
+// The one-line dialogs, "Inspect" and "Add Watch": the proposed text, OK
+// refused while the entry is empty, the typed text on OK, Cancel keeping the
+// caller's text.
+TEST(DebugViewRules, TheOneLineDialogs) {
     using namespace ide::debugger;
     ui::InitApplication();
-    std::vector<std::string> seen;
-    SetDebugDialogRunner([&](ui::Form& f) {
-        auto& d = dynamic_cast<TDebugInspector&>(f);
-        seen.push_back(d.LineInput().Text());
-        d.LineInput().SetText("");
-        d.ButtonOk().Click();
-        EXPECT_FALSE(d.accepted);  // stays open
-        d.LineInput().SetText(seen.size() == 1 ? "calc.errors" : "x");
-        if (seen.size() == 1) d.ButtonOk().Click();
-    });
-    std::string text = "lines[i]";
-    EXPECT_TRUE(ShowInspectDialog(text));
-    EXPECT_EQ(text, "calc.errors");
-    text = "kept";
-    EXPECT_FALSE(ShowInspectDialog(text));
-    EXPECT_EQ(text, "kept");
-    EXPECT_EQ(seen, (std::vector<std::string>{"lines[i]", "kept"}));
+    struct Case {
+        const char* caption;
+        bool (*show)(std::string&);
+    };
+    for (const Case& c : {Case{"Inspect", ShowInspectDialog}, Case{"Add Watch", ShowAddWatchDialog}}) {
+        std::vector<std::string> seen;
+        SetDebugDialogRunner([&](ui::Form& f) {
+            auto& d = dynamic_cast<TDebugLineDialog&>(f);
+            seen.push_back(d.LineInput().Text());
+            d.LineInput().SetText("");
+            d.ButtonOk().Click();
+            EXPECT_FALSE(d.accepted);  // stays open
+            d.LineInput().SetText(seen.size() == 1 ? "calc.errors" : "x");
+            if (seen.size() == 1) d.ButtonOk().Click();
+        });
+        std::string text = "lines[i]";
+        EXPECT_TRUE(c.show(text)) << c.caption;
+        EXPECT_EQ(text, "calc.errors");
+        text = "kept";
+        EXPECT_FALSE(c.show(text)) << c.caption;
+        EXPECT_EQ(text, "kept");
+        EXPECT_EQ(seen, (std::vector<std::string>{"lines[i]", "kept"})) << c.caption;
+    }
     SetDebugDialogRunner(nullptr);
 }
 
