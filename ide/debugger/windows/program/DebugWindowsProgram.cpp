@@ -147,8 +147,16 @@ public:
         TDebugViewPanes* p = PanesOf(&view);
         return p ? p->ShowSource(file, line, false) : nullptr;
     }
+    // The debuggee runs on: the trees grey and offer no popup until the next
+    // stop, the floating windows' as well as the view's.
     void ViewRunning(TDebugView& view) override {
         if (TDebugViewPanes* p = PanesOf(&view)) p->RefreshState();
+        auto it = contexts_.find(view.Process());
+        if (it == contexts_.end()) return;
+        TContextManager& m = it->second->manager;
+        if (context_ && context_->Manager() == &m) context_->SetStopped(false);
+        for (auto& i : inspectors_)
+            if (i->Manager() == &m) i->Tree().SetStopped(false);
     }
     TDebugViewPanes* PanesOf(const TDebugView* view) {
         auto it = panes_.find(view);

@@ -522,6 +522,10 @@ TEST_F(DebugView, AThreadsEndDropsItsRowsAndWatches) {
     ide::debugger::TmvcContextTree& data = *panes->Tree(1);
     ide::debugger::TmvcContextTree& watches = *panes->Tree(2);
     panes->AddWatch("total");
+    // An inspector of main's, which stays open while the worker comes and goes.
+    panes->Inspect("args", p->LastStoppedThread(), nullptr);
+    ASSERT_EQ(ide::debugger::InspectorWindows().size(), 1u);
+    ide::debugger::TFormInspector& inspector = *ide::debugger::InspectorWindows()[0];
     p->Run();
     ASSERT_TRUE(stoppedAt(25, "sum: int = ")) << testing::PrintToString(host.log);
     panes->AddWatch("sum");
@@ -537,6 +541,10 @@ TEST_F(DebugView, AThreadsEndDropsItsRowsAndWatches) {
     ASSERT_FALSE(ended);
     EXPECT_TRUE(HasRow(threads, "thread \"main\"")) << testing::PrintToString(Rows(threads));
     EXPECT_TRUE(Rows(data).empty()) << testing::PrintToString(Rows(data));
+    // The running program's windows are greyed: nothing is read from it until the next stop.
+    ASSERT_EQ(ide::debugger::InspectorWindows().size(), 1u);
+    EXPECT_FALSE(inspector.Tree().Stopped());
+    EXPECT_FALSE(watches.Stopped());
     // The main thread's watch (it waits in the library, so it shows no value).
     ASSERT_EQ(Rows(watches).size(), 1u) << testing::PrintToString(Rows(watches));
     EXPECT_EQ(Rows(watches)[0].rfind("total", 0), 0u);
