@@ -281,6 +281,7 @@ public:
         mbx.announceAndResetStream();
         putU32(mbx.record(), mb::Payload, isStart ? 1 : 0);
         if (isStart) writeThread(t);
+        else putU32(mbx.record(), mb::EndingOsTid, t.osTid);
         mbx.reportDebugEvent(EV_THREAD_DELTA, handler);
     }
 

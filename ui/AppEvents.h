@@ -15,6 +15,8 @@ std::string ApplicationTitle();
 
 void SetIdleHandler(std::function<void()> handler);
 void SetActivationHandlers(std::function<void()> activated, std::function<void()> deactivated);
+// Whether the application is the foreground one (one of its windows is active).
+bool ApplicationActive();
 
 // The primary screen: its size, its work area and its bits per pixel.
 int ScreenWidth();

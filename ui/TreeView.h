@@ -23,6 +23,8 @@ public:
     // Appends a row below parent (null: top level).
     Row AddRow(Row parent, const std::string& text, const std::string& id, bool mayHaveChildren);
     void RemoveChildren(Row row);
+    // The row and everything below it go; its handle and theirs are invalid after.
+    void RemoveRow(Row row);
     void SetText(Row row, const std::string& text);
     std::string Text(Row row) const;
     std::string Id(Row row) const;

@@ -12,6 +12,7 @@
 #include "ide/util/PathList.h"
 #include "ide/util/ProcessUtil.h"
 #include "ide/util/TextConv.h"
+#include "platform/HostEnvironment.h"
 
 namespace ide::ants {
 
@@ -118,6 +119,24 @@ std::string NativeClassPath(const std::string& internalPathList) {
     return out;
 }
 
+namespace {
+
+// Whether the file is a 32-bit x86 ELF program (a "-m32" build).
+bool IsI386Program(const std::string& nativePath) {
+    std::ifstream in(nativePath, std::ios::binary);
+    unsigned char h[20] = {};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
+    return h[0] == 0x7F && h[1] == 'E' && h[2] == 'L' && h[3] == 'F' && h[4] == 1 /* 32-bit */ &&
+           h[5] == 1 /* little-endian */ && (h[18] | h[19] << 8) == 3 /* EM_386 */;
+}
+
+}  // namespace
+
+std::string NativeProgramOf(TAnt* node) {
+    const std::string source = SourcePathOf(node);
+    return source.substr(0, source.size() - 2);
+}
+
 bool IsNativeSourceNode(const TAnt* node) {
     return node && node->Kind() == AntKind::TextFile && node->URL().ends_with(".c");
 }
@@ -161,6 +180,8 @@ void TAntRunEnv::Start() {
             std::string viewer =
                 GetJdkToolPath(project ? project->Paths().Jdk : hill_->Defaults().DefaultJdk, "appletviewer");
             hill_->ShowError("Cannot find " + ToNativePath(viewer));
+        } else if (IsNativeSourceNode(node_)) {
+            hill_->RunEnvs().RunNativeFile(node_);
         } else {
             hill_->RunEnvs().RunJavaFile(node_);
         }
@@ -168,8 +189,7 @@ void TAntRunEnv::Start() {
     }
     std::string program;
     if (IsNativeSourceNode(node_)) {
-        std::string source = SourcePathOf(node_);
-        std::string built = source.substr(0, source.size() - 2);
+        std::string built = NativeProgramOf(node_);
         if (FileExists(built)) program = built;
         else hill_->ShowError(ToNativePath(built) + " not found.");
     } else if (node_->Kind() == AntKind::HTMLFile) {
@@ -299,9 +319,45 @@ bool TAntRunEnvList::BuildJavaCommand(TAnt* node, TRunCommand& command) {
     return true;
 }
 
+bool TAntRunEnvList::BuildNativeCommand(TAnt* node, TRunCommand& command) {
+    const std::string program = NativeProgramOf(node);
+    if (!FileExists(program)) {
+        hill_->ShowError(ToNativePath(program) + " not found.");
+        return false;
+    }
+    auto settings = TJavaSettings::Create(*hill_);
+    TAnt_Project* project = settings->GetProject();
+    command.argv.clear();
+#if !defined(__i386__)
+    // This host runs no 32-bit x86 code of its own: the emulator runs it.
+    if (IsI386Program(ToNativePath(program))) {
+        std::string emulator = platform::FindProgramOnPath("qemu-i386");
+        if (emulator.empty()) {
+            hill_->ShowError("Cannot find qemu-i386 on the path to run " + ToNativePath(program));
+            return false;
+        }
+        command.argv.push_back(emulator);
+    }
+#endif
+    command.argv.push_back(ToNativePath(program));
+    if (project) AppendWords(command.argv, settings->GetRunParameters());
+    command.className = ExtractFileName(program);
+    command.useExecutionLog = project && project->GetSetting("UseExecutionLog") == "1";
+    command.closeConsole = project && project->GetSetting("CloseConsole") == "1";
+    return true;
+}
+
+bool TAntRunEnvList::RunNativeFile(TAnt* node) {
+    TRunCommand command;
+    return BuildNativeCommand(node, command) && StartRun(node, command);
+}
+
 bool TAntRunEnvList::RunJavaFile(TAnt* node) {
     TRunCommand command;
-    if (!BuildJavaCommand(node, command)) return false;
+    return BuildJavaCommand(node, command) && StartRun(node, command);
+}
+
+bool TAntRunEnvList::StartRun(TAnt* node, const TRunCommand& command) {
     std::string fileName = ExtractFileName(SourcePathOf(node));
     std::weak_ptr<TAntRunEnvList*> alive = alive_;
     auto ended = [alive, fileName](int code) {

@@ -124,11 +124,19 @@ public:
     // debugger's log; otherwise the program gets a console window. False when
     // nothing was started (after the error box).
     bool RunJavaFile(TAnt* node);
+    // A C source's plain run: the program built beside it (the source's name
+    // without ".c") with the project's run parameters; an i386 program runs
+    // under qemu-i386 on a host that cannot run it. False (after the error
+    // box) when the program or the emulator cannot be found.
+    bool BuildNativeCommand(TAnt* node, TRunCommand& command);
+    bool RunNativeFile(TAnt* node);
     void SetRunListener(TRunListener listener) { listener_ = std::move(listener); }
     // The runner of the latest plain run (kept until TerminateAll).
     ide::LoggingRunner* LastRunner() const { return runners_.empty() ? nullptr : runners_.back().get(); }
 
 private:
+    // Starts the command into the execution log or a console window.
+    bool StartRun(TAnt* node, const TRunCommand& command);
     TAntHill* hill_;
     std::vector<std::unique_ptr<TAntRunEnv>> items_;
     int starting_ = 0;
@@ -144,5 +152,7 @@ std::string NativeClassPath(const std::string& internalPathList);
 // A C source of a native program: a text file named *.c. As a run target
 // its program is the file beside it named without the extension.
 bool IsNativeSourceNode(const TAnt* node);
+// The program a C source is built into: its path without ".c".
+std::string NativeProgramOf(TAnt* node);
 
 }  // namespace ide::ants

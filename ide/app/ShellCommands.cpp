@@ -324,8 +324,13 @@ void TShellCommands::RunNode(ants::TAnt* node) {
         return;
     }
     if (OnRunStarting) OnRunStarting(2, node->URL());
-    RefreshClassFolder(*hill, node);
     ListenToRuns();
+    // A C source runs the program built beside it.
+    if (ants::IsNativeSourceNode(node)) {
+        hill->RunEnvs().RunNativeFile(node);
+        return;
+    }
+    RefreshClassFolder(*hill, node);
     hill->RunEnvs().RunJavaFile(node);
 }
 

@@ -43,6 +43,8 @@ void SetActivationHandlers(std::function<void()> activated, std::function<void()
     });
 }
 
+bool ApplicationActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+
 int ScreenWidth() {
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry().width() : 0;

@@ -88,6 +88,8 @@ void TreeView::RemoveChildren(Row row) {
     qDeleteAll(Item(row)->takeChildren());
 }
 
+void TreeView::RemoveRow(Row row) { delete Item(row); }
+
 void TreeView::SetText(Row row, const std::string& text) {
     if (row) Item(row)->setText(0, QString::fromStdString(text));
 }

@@ -297,6 +297,8 @@ void JavaProc::handleReport() {
                 if (eval_->newThread(*r, err)) session->noteCallbackMade();
             }
             if (!err.empty()) DBK_LOG("ERROR THREAD_DELTA: %s", err.c_str());
+        } else {
+            javaThreadEnds(getU32(m, mb::EndingOsTid));
         }
         seg->answer(CMD_NONE_ANSWER);
         break;
@@ -565,6 +567,23 @@ void JavaProc::stopIn(JavaThread12* t, uint32_t why) {
         DBK_LOGCAT(dbk::cat::ClntOp, "ntfyThread STOP dbkTid %u", t->dbkThreadId_);
         t->clntOps->ntfyThread(dbk::ThreadEv_STOP);
     }
+    session->noteCallbackMade();
+}
+
+// The Java thread of the ending native thread ends: the IDE is told, then
+// the thread is forgotten (its native host stays until the VM ends).
+void JavaProc::javaThreadEnds(uint32_t osTid) {
+    dbk::IThread* host = osTid ? IProc::findThreadByOsThread(osTid) : nullptr;
+    auto* j = host ? dynamic_cast<JavaThread12*>(host->interpThread()) : nullptr;
+    DBK_LOG("JVMEvent_THREAD_DELTA end osTid 0x%x%s", osTid, j ? "" : " (no Java thread)");
+    if (!j) return;
+    if (stopped_ == j) stopped_ = nullptr;
+    if (stepping_ == j) stepping_ = nullptr;
+    if (clntOps) {
+        DBK_LOGCAT(dbk::cat::ClntOp | dbk::cat::Thread, "ntfyThreadGone dbkTid:%lu", (unsigned long)j->dbkThreadId_);
+        clntOps->ntfyThreadGone(j->dbkThreadId_);
+    }
+    setInterpThread(host, nullptr);
     session->noteCallbackMade();
 }
 

@@ -75,6 +75,8 @@ public:
     // The Java code address of the last stop.
     uint32_t stopAddress() const { return stopAddr_; }
     void handleVmGone();
+    // THREAD_DELTA of an ending thread (its OS id).
+    void javaThreadEnds(uint32_t osTid);
 
     JavaEvaluator12* javaEvaluator() { return eval_; }
     // The exception breakpoint (null when the IDE set none).

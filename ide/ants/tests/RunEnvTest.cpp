@@ -9,6 +9,7 @@
 #include "ide/ants/JavaLibrary.h"
 #include "ide/ants/RunEnv.h"
 #include "ide/common/DebuggerServices.h"
+#include "platform/HostEnvironment.h"
 
 using namespace ide::ants;
 using treefixture::Tree;
@@ -218,6 +219,53 @@ TEST_F(RunEnvTest, WithoutADebuggerAStartRunsTheNodeAndTheListenerHearsItsEnd) {
     EXPECT_EQ(errors, std::vector<std::string>{"Other not found in OutPath, ClassPath or SourcePath."});
     EXPECT_EQ(heard.size(), 2u);
     hill.RunEnvs().SetRunListener({});
+    hill.ProjectList().SetActiveProjectQuietly(nullptr);
+    p->DecUsage();
+}
+
+// A C source runs the program built beside it (an i386 one under qemu-i386
+// on this host), with the project's run parameters; its output and exit
+// code reach the execution log. A source that was never built is refused.
+TEST_F(RunEnvTest, ACSourceRunsTheProgramBuiltBesideIt) {
+    const std::string emulator = platform::FindProgramOnPath("qemu-i386");
+    if (emulator.empty()) GTEST_SKIP() << "no qemu-i386";
+    t.Write("native/squares.c",
+            "#include <stdio.h>\n#include <stdlib.h>\n"
+            "int main(int argc, char **argv) {\n"
+            "    int n = argc > 1 ? atoi(argv[1]) : 2, total = 0;\n"
+            "    for (int i = 1; i <= n; i++) printf(\"%d: %d\\n\", i, total += i * i);\n"
+            "    return total;\n"
+            "}\n");
+    std::string out;
+    if (treefixture::Run({"gcc", "-m32", "-o", (t / "native/squares").string(), (t / "native/squares.c").string()},
+                         {}, &out) != 0)
+        GTEST_SKIP() << "no 32-bit gcc: " << out;
+    TAnt_Project* p = OpenProject("sys[0].UseExecutionLog=1\r\nsys[0].RunParameters=3\r\n");
+    TAnt* c = hill.Factory().GetAnt("file:///" + t.Internal("native\\squares.c"));
+    ASSERT_TRUE(IsNativeSourceNode(c));
+    c->IncUsage();
+    TRunCommand cmd;
+    ASSERT_TRUE(hill.RunEnvs().BuildNativeCommand(c, cmd));
+    EXPECT_EQ(cmd.argv, (std::vector<std::string>{emulator, (t / "native/squares").string(), "3"}));
+    EXPECT_TRUE(cmd.useExecutionLog);
+    EXPECT_TRUE(hill.RunEnvs().RunNativeFile(c));
+    ide::LoggingRunner* r = hill.RunEnvs().LastRunner();
+    ASSERT_NE(r, nullptr);
+    r->Join();
+    EXPECT_EQ(r->ExitCode(), 14);
+    {
+        std::lock_guard<std::mutex> g(sink.m);
+        ASSERT_GE(sink.lines.size(), 4u);
+        std::vector<std::string> tail(sink.lines.end() - 4, sink.lines.end());
+        EXPECT_EQ(tail, (std::vector<std::string>{"1: 1", "2: 5", "3: 14", "Process ended with exit code 14."}));
+    }
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+
+    t.Write("native/never.c", "int main(void) { return 0; }\n");
+    TAnt* never = hill.Factory().GetAnt("file:///" + t.Internal("native\\never.c"));
+    EXPECT_FALSE(hill.RunEnvs().RunNativeFile(never));
+    EXPECT_EQ(errors, std::vector<std::string>{(t / "native/never").string() + " not found."});
+    c->DecUsage();
     hill.ProjectList().SetActiveProjectQuietly(nullptr);
     p->DecUsage();
 }

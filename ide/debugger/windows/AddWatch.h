@@ -1,28 +1,22 @@
 // The "Add Watch" dialog: one line for the expression to watch.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "ui/Form.h"
-#include "ui/StdCtrls.h"
+#include "ide/debugger/windows/LineDialog.h"
 
 namespace ide::debugger {
 
-class TDebugAddWatch : public ui::Form {
+class TDebugAddWatch : public TDebugLineDialog {
 public:
-    TDebugAddWatch();
-    ui::Edit& LineInput() { return *input_; }
-    bool accepted = false;
-
-private:
-    std::unique_ptr<ui::Label> label_;
-    std::unique_ptr<ui::Edit> input_;
-    std::unique_ptr<ui::Button> ok_, cancel_, help_;
+    TDebugAddWatch() : TDebugLineDialog({"Add Watch", "&Enter watch:", 25002, false}) {}
 };
 
 // Shows the dialog modally with the text; on OK the text is the entry's.
 // "OK" with an empty entry keeps the dialog open.
-bool ShowAddWatchDialog(std::string& text);
+inline bool ShowAddWatchDialog(std::string& text) {
+    TDebugAddWatch dialog;
+    return ShowLineDialog(dialog, text);
+}
 
 }  // namespace ide::debugger

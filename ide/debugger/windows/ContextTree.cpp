@@ -242,6 +242,7 @@ void TmvcContextTree::OpenRow(ui::TreeView::Row r) {
 
 void TmvcContextTree::Rebuild() {
     for (size_t i = 0; i < watchTexts_.size(); ++i) {
+        if (parked_[i]) continue;
         if (watches_[i]) {
             watches_[i]->MarkDirty();
             continue;
@@ -266,6 +267,7 @@ void TmvcContextTree::SetThreadId(int32_t id) {
 void TmvcContextTree::AddWatch(const std::string& expression) {
     watchTexts_.push_back(expression);
     watches_.push_back(nullptr);
+    parked_.push_back(false);
     Rebuild();
     SettingsChanged();
 }
@@ -273,6 +275,7 @@ void TmvcContextTree::AddWatch(const std::string& expression) {
 void TmvcContextTree::AddBoundWatch(const std::string& expression, TcmgrVar* variable) {
     watchTexts_.push_back(expression);
     watches_.push_back(variable ? new TcmgrWatch(variable, variable->Thread(), expression, manager_->Owner()) : nullptr);
+    parked_.push_back(false);
     Rebuild();
 }
 
@@ -284,9 +287,48 @@ void TmvcContextTree::RemoveAllWatches(bool notify) {
         if (w) w->Release(true);
     watches_.clear();
     watchTexts_.clear();
+    parked_.clear();
     if (!notify) return;
     Rebuild();
     SettingsChanged();
+}
+
+void TmvcContextTree::RemoveThreadWatches(int32_t threadId) {
+    for (size_t i = watchTexts_.size(); i-- > 0;) {
+        TcmgrWatch* w = watches_[i];
+        if (parked_[i] || (w && !(w->Thread() && w->Thread()->getId() == threadId))) continue;
+        if (w) w->Release(true);
+        watches_[i] = nullptr;
+        parked_[i] = true;
+    }
+    if (stopped_) Rebuild();
+    else DropGoneRows();
+}
+
+namespace {
+
+// Whether what a top-level row shows went with its thread (or its run).
+bool Gone(TcmgrBase* record) {
+    if (record->Orphaned()) return true;
+    if (auto* f = dynamic_cast<TcmgrFrame*>(record)) return f->Thread()->Orphaned();
+    if (auto* s = dynamic_cast<TcmgrScope*>(record)) return s->Frame()->Orphaned() || s->Frame()->Thread()->Orphaned();
+    return false;
+}
+
+}  // namespace
+
+void TmvcContextTree::DropGoneRows() {
+    std::set<ui::TreeView::Row> gone;
+    for (const auto& [row, data] : shown_)
+        if (!tree_->Parent(row) && Gone(data->record)) gone.insert(row);
+    if (gone.empty()) return;
+    // Every shown row below a gone one goes with it.
+    std::erase_if(shown_, [&](const auto& entry) {
+        ui::TreeView::Row top = entry.first;
+        while (ui::TreeView::Row up = tree_->Parent(top)) top = up;
+        return gone.count(top) != 0;
+    });
+    for (ui::TreeView::Row r : gone) tree_->RemoveRow(r);
 }
 
 void TmvcContextTree::SetStopped(bool stopped) {
@@ -301,6 +343,8 @@ void TmvcContextTree::SessionEnded() {
             w->Release(true);
             w = nullptr;
         }
+    // The next run shows every watch again.
+    parked_.assign(parked_.size(), false);
     open_ = tree_->ExpandedPaths();
     shown_.clear();
     tree_->Clear();
@@ -548,6 +592,7 @@ void TmvcContextTree::RemoveWatch(TcmgrWatch* watch) {
     watch->Release(true);
     watches_.erase(it);
     watchTexts_.erase(watchTexts_.begin() + long(i));
+    parked_.erase(parked_.begin() + long(i));
     Rebuild();
     SettingsChanged();
 }

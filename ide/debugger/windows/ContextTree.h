@@ -76,6 +76,13 @@ public:
     void RemoveAllWatches(bool notify = false);
     const std::vector<std::string>& GetWatchList() const { return watchTexts_; }
     void SetStopped(bool stopped);
+    // A thread ended: its watch entries go for the rest of the run (the
+    // records let go as orphans), and so do entries that never found their
+    // thread; their texts stay in the watch list, so the settings keep them
+    // for the next run. A stopped tree is rebuilt; a running one only loses
+    // the rows of records that went, since nothing may be read from a
+    // debuggee that runs.
+    void RemoveThreadWatches(int32_t threadId);
     void ResetFrame() { frameThreadId_ = threadId_, frameNumber_ = 1; }
     // The back end goes: every record is let go and the rows say so.
     void SessionEnded();
@@ -127,6 +134,7 @@ private:
     void Item(const std::string& caption, bool enabled, std::function<void()> run);
     void VariableItems(TcmgrVar* v);
     void SettingsChanged();
+    void DropGoneRows();
 
     std::unique_ptr<ui::TreeView> tree_;
     TContextManager* manager_;
@@ -138,6 +146,7 @@ private:
     bool stopped_ = false;
     std::vector<std::string> watchTexts_;
     std::vector<TcmgrWatch*> watches_;
+    std::vector<bool> parked_;  // the entry's thread ended: neither shown nor evaluated this run
     std::vector<std::pair<ui::TreeView::Row, std::shared_ptr<Row>>> shown_;
     std::set<std::string> open_;
     IContextTreeHost* host_ = nullptr;

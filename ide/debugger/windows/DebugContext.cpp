@@ -93,4 +93,11 @@ void TFormDebugContext::SessionEnded() {
     watches_->SessionEnded();
 }
 
+void TFormDebugContext::RemoveThreadWatches(int32_t threadId) {
+    if (!threads_) return;
+    threads_->RemoveThreadWatches(threadId);
+    data_->RemoveThreadWatches(threadId);
+    watches_->RemoveThreadWatches(threadId);
+}
+
 }  // namespace ide::debugger

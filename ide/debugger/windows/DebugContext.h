@@ -26,6 +26,8 @@ public:
     void SetStopped(bool stopped);
     // The run ended: nothing of it is shown any more.
     void SessionEnded();
+    // A thread ended: every tree drops its watches and rows.
+    void RemoveThreadWatches(int32_t threadId);
     TmvcContextTree& Threads() { return *threads_; }
     TmvcContextTree& Data() { return *data_; }
     TmvcContextTree& Watches() { return *watches_; }

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "ide/debugger/windows/ContextTree.h"
+#include "ide/debugger/windows/LineDialog.h"
 #include "ui/Form.h"
-#include "ui/StdCtrls.h"
 
 namespace ide::debugger {
 
@@ -36,21 +36,16 @@ private:
 };
 
 // The "Inspect" dialog: the symbol to inspect.
-class TDebugInspector : public ui::Form {
+class TDebugInspector : public TDebugLineDialog {
 public:
-    TDebugInspector();
-    ui::Edit& LineInput() { return *input_; }
-    ui::Button& ButtonOk() { return *ok_; }
-    bool accepted = false;
-
-private:
-    std::unique_ptr<ui::Label> label_;
-    std::unique_ptr<ui::Edit> input_;
-    std::unique_ptr<ui::Button> ok_, cancel_, help_;
+    TDebugInspector() : TDebugLineDialog({"Inspect", "&Enter symbol:", 25004, true}) {}
 };
 
 // Shows the dialog modally with the text (through RunDebugDialog); on OK the
 // text is the entry's. "OK" with an empty entry keeps the dialog open.
-bool ShowInspectDialog(std::string& text);
+inline bool ShowInspectDialog(std::string& text) {
+    TDebugInspector dialog;
+    return ShowLineDialog(dialog, text);
+}
 
 }  // namespace ide::debugger

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ui/AppEvents.h"
 #include "ui/Canvas.h"
 
 namespace ide::debugger {
@@ -94,6 +95,8 @@ void TFlyOver::TimerFired() {
 }
 
 void TFlyOver::ShowAt() {
+    // A tip over a window of the IDE that lies behind another program's would stray.
+    if (!ui::ApplicationActive()) return;
     Item* item = timerControl_ ? Find(timerControl_) : nullptr;
     if (!item || !item->text) return;
     const std::string text = item->text(*item->control, mouse_);

@@ -37,6 +37,9 @@ inline constexpr std::size_t CmdSeq = 0x01C;         // kernel: sequence number 
 inline constexpr std::size_t ReportCaught = 0x020;   // kernel: report caught exceptions too
 inline constexpr std::size_t Stream = 0x024;         // agent: stream token (the object's segment offset)
 inline constexpr std::size_t Payload = 0x028;
+// THREAD_DELTA of an ending thread: its OS thread id, which no debug event
+// carries here (the report reaches the kernel through the shared events).
+inline constexpr std::size_t EndingOsTid = 0x02C;
 inline constexpr std::size_t ExcText = 0x040;        // 256 bytes, byte 0x13F forced to 0
 inline constexpr std::size_t ExcCatchClass = 0x140;
 inline constexpr std::size_t ExcCatchMethod = 0x144;

@@ -2,6 +2,8 @@
 // starts a real JVM 17 with the agent, and the first events reach the IDE.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -136,6 +138,39 @@ TEST_F(JavaDebuggee, CreateProcessStartsTheVmUnderTheAgentAndReportsToTheIde) {
 
 // The program stops at main, steps, then stops at its uncaught exception; each stop
 // reaches the IDE as ntfyThread(2) of the Java thread and run goes on.
+// Java threads that end while the VM runs on are told to the IDE as they
+// end, once each: three burst threads end while main waits for them, before
+// the VM's end (whose exit line is the last log event) reports the rest.
+TEST_F(JavaDebuggee, AThreadThatEndsWhileTheVmRunsIsToldAtItsEnd) {
+    dbk::DbkProcId_t id = 0;
+    dbk::DbkRc rc = create(kClasses + "/Burst.class", "", &id);
+    ASSERT_TRUE(rc.isOk()) << "code " << rc.code();
+    dbk::IDbkProc* face = nullptr;
+    s->getProc(id, &face, &rc);
+    auto* proc = dynamic_cast<JavaProc*>(face);
+    ASSERT_TRUE(proc);
+    ASSERT_TRUE(runUntil("ntfyThread(2)"));
+    proc->run(&rc);
+    ASSERT_TRUE(rc.isOk());
+    // Some 600 lines of output come first: bounded by time, not by callbacks.
+    for (int i = 0; i < 300 && !ide.log.has("ntfyProcGone"); ++i) runUntil("ntfyProcGone");
+    ASSERT_TRUE(ide.log.has("ntfyProcGone"));
+    const auto log = ide.log.entries();
+    size_t lastEvent = 0;
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i] == "ntfyNewEventLogData") lastEvent = i;
+    std::vector<std::string> during;
+    std::set<std::string> all;
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].rfind("ntfyThreadGone(", 0) == 0) {
+            EXPECT_TRUE(all.insert(log[i]).second) << "told twice: " << log[i];
+            if (i < lastEvent) during.push_back(log[i]);
+        }
+    EXPECT_GE(during.size(), 3u) << testing::PrintToString(during);
+    EXPECT_EQ(proc->exitCode(), 3);
+    face->Release();
+}
+
 TEST_F(JavaDebuggee, StopsAtMainStepsAndStopsAtAnUncaughtException) {
     s->javaIgnoredPackages = "java.*;jdk.*;sun.*";
     dbk::DbkProcId_t id = 0;

@@ -8,6 +8,11 @@
 // breakpoint; the program then prints the line the index was set to.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdlib>
+#include <thread>
+
 #include "RoadHarness.h"
 #include "SampleDebug.h"
 
@@ -311,4 +316,22 @@ TEST(DebuggerWindowsRoad, TheValueTipShowsALocalsValueUnderTheMouse) {
     s.Screenshot("debugger-value-tip.png");
     s.Key("shift");
     EXPECT_TRUE(s.WaitGone({"", "ui::Label", "", "", "lines = "}, 5s));
+
+    // Another program in front (a small X client of the system's, away from
+    // the editor): resting over the same word shows no tip.
+    const std::string pidFile = s.WorkDir() + "/xmessage.pid";
+    const std::string start = "DISPLAY=" + s.Display() + " xmessage -geometry 160x40+1100+960 front >/dev/null 2>&1 & echo $! >" + pidFile;
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    const int other = std::stoi(Session::ReadFile(pidFile));
+    // No window of the IDE is active any more.
+    const bool inFront = Session::WaitUntil([&] { return s.ActiveWindowTitle().empty(); }, 10s);
+    if (inFront) {
+        s.MoveTo(x + 1, y);
+        s.MoveTo(x, y);
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_FALSE(s.Find({"", "ui::Label", "", "", "lines = "}));
+        s.Screenshot("debugger-value-tip-background.png");
+    }
+    ::kill(other, SIGTERM);
+    ASSERT_TRUE(inFront) << s.ActiveWindowTitle();
 }

@@ -421,6 +421,14 @@ void TDebugViewPanes::SaveTreeSettings() {
     for (size_t i = 0; i < trees_.size(); ++i) SaveTree(i);
 }
 
+void TDebugViewPanes::RemoveThreadWatches(int32_t threadId) {
+    for (size_t i = 0; i < trees_.size(); ++i) {
+        if (!trees_[i]) continue;
+        SaveTree(i);
+        trees_[i]->RemoveThreadWatches(threadId);
+    }
+}
+
 void TDebugViewPanes::TreeSettingsChanged(TmvcContextTree& tree) {
     for (size_t i = 0; i < trees_.size(); ++i)
         if (trees_[i].get() == &tree) SaveTree(i);

@@ -73,6 +73,9 @@ public:
     std::string GetCaption() const;
     // Each tree's options, filters and watches into the process's settings.
     void SaveTreeSettings();
+    // A thread ended: each tree's settings are saved, then it drops that
+    // thread's watches and rows.
+    void RemoveThreadWatches(int32_t threadId);
 
     // From the tabs' contexts.
     void TabActivated(int kind);

@@ -99,7 +99,8 @@ public:
         BreakpointsChanged();
     }
     // Inside the back end's report, while the thread's object still answers:
-    // the thread's inspectors close and the manager lets go of its record.
+    // the thread's inspectors close, the manager lets go of its record and
+    // the trees of its watches and rows.
     void ThreadGone(TDebugProcess* p, int32_t threadId) override {
         auto it = contexts_.find(p);
         if (it == contexts_.end()) return;
@@ -120,6 +121,10 @@ public:
             }
         }
         m.RemoveThread(threadId);
+        // The views' and the context window's trees let go of what showed that thread.
+        for (auto& [view, panes] : panes_)
+            if (view->Process() == p && panes->Form()) panes->RemoveThreadWatches(threadId);
+        if (context_ && context_->Manager() == &m) context_->RemoveThreadWatches(threadId);
     }
     void BreakpointsChanged() override {
         if (breakpoints_ && breakpoints_->Visible()) breakpoints_->Refill();
@@ -142,8 +147,16 @@ public:
         TDebugViewPanes* p = PanesOf(&view);
         return p ? p->ShowSource(file, line, false) : nullptr;
     }
+    // The debuggee runs on: the trees grey and offer no popup until the next
+    // stop, the floating windows' as well as the view's.
     void ViewRunning(TDebugView& view) override {
         if (TDebugViewPanes* p = PanesOf(&view)) p->RefreshState();
+        auto it = contexts_.find(view.Process());
+        if (it == contexts_.end()) return;
+        TContextManager& m = it->second->manager;
+        if (context_ && context_->Manager() == &m) context_->SetStopped(false);
+        for (auto& i : inspectors_)
+            if (i->Manager() == &m) i->Tree().SetStopped(false);
     }
     TDebugViewPanes* PanesOf(const TDebugView* view) {
         auto it = panes_.find(view);

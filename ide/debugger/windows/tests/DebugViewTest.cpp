@@ -15,6 +15,7 @@
 #include "ide/browser/BrowserHost.h"
 #include "ide/browser/BrowserTab.h"
 #include "ide/debugger/tests/ControllerRun.h"
+#include "ide/debugger/windows/AddWatch.h"
 #include "ide/debugger/windows/DebugViewLayout.h"
 #include "ide/debugger/windows/program/DebugViewTabs.h"
 #include "ide/debugger/windows/Inspector.h"
@@ -53,27 +54,35 @@ TEST(DebugViewRules, TheWordAtAColumn) {
     for (const Case& c : cases) EXPECT_EQ(ide::debugger::WordAt(c.line, c.column), c.word) << c.line << " @" << c.column;
 }
 
-// "Inspect": the proposed symbol, OK refused while the entry is empty, Cancel.
-TEST(DebugViewRules, TheInspectDialog) {
+// The one-line dialogs, "Inspect" and "Add Watch": the proposed text, OK
+// refused while the entry is empty, the typed text on OK, Cancel keeping the
+// caller's text.
+TEST(DebugViewRules, TheOneLineDialogs) {
     using namespace ide::debugger;
     ui::InitApplication();
-    std::vector<std::string> seen;
-    SetDebugDialogRunner([&](ui::Form& f) {
-        auto& d = dynamic_cast<TDebugInspector&>(f);
-        seen.push_back(d.LineInput().Text());
-        d.LineInput().SetText("");
-        d.ButtonOk().Click();
-        EXPECT_FALSE(d.accepted);  // stays open
-        d.LineInput().SetText(seen.size() == 1 ? "calc.errors" : "x");
-        if (seen.size() == 1) d.ButtonOk().Click();
-    });
-    std::string text = "lines[i]";
-    EXPECT_TRUE(ShowInspectDialog(text));
-    EXPECT_EQ(text, "calc.errors");
-    text = "kept";
-    EXPECT_FALSE(ShowInspectDialog(text));
-    EXPECT_EQ(text, "kept");
-    EXPECT_EQ(seen, (std::vector<std::string>{"lines[i]", "kept"}));
+    struct Case {
+        const char* caption;
+        bool (*show)(std::string&);
+    };
+    for (const Case& c : {Case{"Inspect", ShowInspectDialog}, Case{"Add Watch", ShowAddWatchDialog}}) {
+        std::vector<std::string> seen;
+        SetDebugDialogRunner([&](ui::Form& f) {
+            auto& d = dynamic_cast<TDebugLineDialog&>(f);
+            seen.push_back(d.LineInput().Text());
+            d.LineInput().SetText("");
+            d.ButtonOk().Click();
+            EXPECT_FALSE(d.accepted);  // stays open
+            d.LineInput().SetText(seen.size() == 1 ? "calc.errors" : "x");
+            if (seen.size() == 1) d.ButtonOk().Click();
+        });
+        std::string text = "lines[i]";
+        EXPECT_TRUE(c.show(text)) << c.caption;
+        EXPECT_EQ(text, "calc.errors");
+        text = "kept";
+        EXPECT_FALSE(c.show(text)) << c.caption;
+        EXPECT_EQ(text, "kept");
+        EXPECT_EQ(seen, (std::vector<std::string>{"lines[i]", "kept"})) << c.caption;
+    }
     SetDebugDialogRunner(nullptr);
 }
 
@@ -402,7 +411,7 @@ TEST_F(DebugView, AnInspectorsRowsWatchAndInspectThroughTheView) {
 
 // "Inspect" on the Debug tab's array row: the window shows the row's own
 // variable record (its inspector shared, nothing evaluated anew), keeps it
-// across a step and shows nothing once the run ended.
+// across a step and closes when its thread ends at the end of the run.
 TEST_F(DebugView, AnInspectorSharesItsRowsVariableRecord) {
     using ide::debugger::TcmgrVar;
     using ide::debugger::TcmgrWatch;
@@ -444,12 +453,11 @@ TEST_F(DebugView, AnInspectorSharesItsRowsVariableRecord) {
     ide::editor::TEditControl elsewhere(first.get());
     EXPECT_EQ(ide::debugger::ValueTipTextFor(*global, elsewhere, "lines"), "");
     Shot("debug-inspector-shared");
-    // The run's end leaves the window open, showing nothing of the back end.
+    // The main thread ends before the run does, and its inspector closes with it.
     global->SyncBreakpoint(main, 50, false);
     p->Run();
     ASSERT_TRUE(RunUntil([&] { return ended; }));
-    ASSERT_EQ(ide::debugger::InspectorWindows().size(), 1u);
-    EXPECT_TRUE(Rows(w.Tree()).empty()) << testing::PrintToString(Rows(w.Tree()));
+    EXPECT_TRUE(ide::debugger::InspectorWindows().empty());
 }
 
 // A thread that ends while the program runs on closes its inspectors: a
@@ -482,6 +490,70 @@ TEST_F(DebugView, AThreadsEndClosesItsInspectors) {
     EXPECT_TRUE(ide::debugger::InspectorWindows().empty());
     RunUntil([&] { return ended; });
     EXPECT_NE(std::find(host.log.begin(), host.log.end(), "System Output:\ttotal 14"), host.log.end())
+        << testing::PrintToString(host.log);
+}
+
+// A thread's end while the program runs: the views' trees drop its rows and
+// the watch made while it was stopped (the texts stay for the next run); the
+// main thread's rows and its watch stay.
+TEST_F(DebugView, AThreadsEndDropsItsRowsAndWatches) {
+    const std::string source = std::string(TW_SAMPLES_DIR) + "/../ide/debugger/kernelclient/tests/java/Joiner.java";
+    auto* joiner = dynamic_cast<ide::ants::TAnt_JavaFile*>(hill->Factory().GetAnt(source));
+    ASSERT_NE(joiner, nullptr);
+    joiner->IncUsage();
+    held.push_back(joiner);
+    joiner->GetEditBuffer();
+    global->SyncBreakpoint(joiner, 13, true);  // main: the worker not started yet
+    global->SyncBreakpoint(joiner, 25, true);  // the worker's loop
+    if (!global->GetCurrentDebugProcess()) global->NewProcess(&browser, nullptr);
+    TDebugProcess* p = global->StartDebugProcess(ide::ToInternalPath(kClasses + "/Joiner.class"), nullptr,
+                                                 [this] { ended = true; }, nullptr);
+    ASSERT_NE(p, nullptr) << testing::PrintToString(host.errors);
+    auto stoppedAt = [&](int line, const char* local) {
+        return RunUntil([&] {
+            auto* panes = Panes(p);
+            return (p->IsStopped() && Mark(joiner) == line && panes && HasRow(*panes->Tree(1), local)) || ended;
+        }) && !ended;
+    };
+    ASSERT_TRUE(stoppedAt(13, "worker: ")) << testing::PrintToString(host.log);
+    auto* panes = Panes(p);
+    ASSERT_NE(panes, nullptr);
+    ide::debugger::TmvcContextTree& threads = *panes->Tree(0);
+    ide::debugger::TmvcContextTree& data = *panes->Tree(1);
+    ide::debugger::TmvcContextTree& watches = *panes->Tree(2);
+    panes->AddWatch("total");
+    // An inspector of main's, which stays open while the worker comes and goes.
+    panes->Inspect("args", p->LastStoppedThread(), nullptr);
+    ASSERT_EQ(ide::debugger::InspectorWindows().size(), 1u);
+    ide::debugger::TFormInspector& inspector = *ide::debugger::InspectorWindows()[0];
+    p->Run();
+    ASSERT_TRUE(stoppedAt(25, "sum: int = ")) << testing::PrintToString(host.log);
+    panes->AddWatch("sum");
+    EXPECT_TRUE(HasRow(watches, "total")) << testing::PrintToString(Rows(watches));
+    EXPECT_TRUE(HasRow(watches, "sum: int = 0")) << testing::PrintToString(Rows(watches));
+    EXPECT_TRUE(HasRow(threads, "* thread \"worker\"")) << testing::PrintToString(Rows(threads));
+    EXPECT_TRUE(HasRow(threads, "thread \"main\"")) << testing::PrintToString(Rows(threads));
+    global->SyncBreakpoint(joiner, 25, false);
+    p->Run();
+    // The worker ends; the main thread waits for the file.
+    ASSERT_TRUE(RunUntil([&] { return !HasRow(threads, "* thread \"worker\"") || ended; }, 30000))
+        << testing::PrintToString(Rows(threads));
+    ASSERT_FALSE(ended);
+    EXPECT_TRUE(HasRow(threads, "thread \"main\"")) << testing::PrintToString(Rows(threads));
+    EXPECT_TRUE(Rows(data).empty()) << testing::PrintToString(Rows(data));
+    // The running program's windows are greyed: nothing is read from it until the next stop.
+    ASSERT_EQ(ide::debugger::InspectorWindows().size(), 1u);
+    EXPECT_FALSE(inspector.Tree().Stopped());
+    EXPECT_FALSE(watches.Stopped());
+    // The main thread's watch (it waits in the library, so it shows no value).
+    ASSERT_EQ(Rows(watches).size(), 1u) << testing::PrintToString(Rows(watches));
+    EXPECT_EQ(Rows(watches)[0].rfind("total", 0), 0u);
+    // The texts stay for the next run.
+    EXPECT_EQ(watches.GetWatchList(), (std::vector<std::string>{"total", "sum"}));
+    EXPECT_EQ(p->ContextTreeSettings()[2]->watches, (std::vector<std::string>{"total", "sum"}));
+    std::ofstream(dir / "joiner.go") << "go";
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    EXPECT_NE(std::find(host.log.begin(), host.log.end(), "System Output:\ttotal 3"), host.log.end())
         << testing::PrintToString(host.log);
 }
 

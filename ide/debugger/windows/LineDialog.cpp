@@ -1,14 +1,21 @@
-#include "ide/debugger/windows/AddWatch.h"
+#include "ide/debugger/windows/LineDialog.h"
 
 #include "ide/debugger/windows/ValueDialogs.h"
+#include "ui/AppEvents.h"
 
 namespace ide::debugger {
 
-TDebugAddWatch::TDebugAddWatch() {
-    SetCaption("Add Watch");
-    SetBounds(300, 200, 330, 110);
+TDebugLineDialog::TDebugLineDialog(const TLineDialogKind& kind) {
+    SetCaption(kind.caption);
+    const int w = 330, h = 110;
+    if (kind.centred) {
+        const ui::Rect work = ui::ScreenWorkArea();
+        SetBounds(work.left + (work.Width() - w) / 2, work.top + (work.Height() - h) / 3, w, h);
+    } else {
+        SetBounds(300, 200, w, h);
+    }
     label_ = std::make_unique<ui::Label>(this);
-    label_->SetCaption("&Enter watch:");
+    label_->SetCaption(kind.label);
     label_->SetBounds(8, 8, 300, 18);
     input_ = std::make_unique<ui::Edit>(this);
     input_->SetBounds(8, 28, 314, 24);
@@ -21,11 +28,9 @@ TDebugAddWatch::TDebugAddWatch() {
     button(ok_, "OK", 20);
     button(cancel_, "Cancel", 122);
     button(help_, "&Help", 224);
-    JoinHelpButton(*this, *help_, 25002);
+    JoinHelpButton(*this, *help_, kind.helpContext);
     ok_->SetDefault(true);
-    ok_->modalResult = 1;
     cancel_->SetCancel(true);
-    cancel_->modalResult = 2;
     ok_->OnClick = [this](ui::Button&) {
         if (input_->Text().empty()) return;
         accepted = true;
@@ -34,10 +39,9 @@ TDebugAddWatch::TDebugAddWatch() {
     cancel_->OnClick = [this](ui::Button&) { Close(); };
 }
 
-bool ShowAddWatchDialog(std::string& text) {
-    TDebugAddWatch dialog;
+bool ShowLineDialog(TDebugLineDialog& dialog, std::string& text) {
     dialog.LineInput().SetText(text);
-    ui::ShowModal(dialog);
+    RunDebugDialog(dialog);
     if (dialog.accepted) text = dialog.LineInput().Text();
     return dialog.accepted;
 }
