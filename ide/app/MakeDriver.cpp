@@ -225,7 +225,7 @@ public:
         });
         if (!file.empty()) lists.sources.push_back(file);
         lists.sources.insert(lists.sources.end(), files.begin(), files.end());
-        state = hooked ? hookState : bsGoOn;
+        state = hooked ? hookState : uint8_t(bsGoOn);
     }
     // After the compile: a Java source runs the code generators its properties
     // ask for (their sources join the next round), a deployable file is copied.

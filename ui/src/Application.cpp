@@ -22,14 +22,42 @@ char* g_argv[] = {g_arg0, nullptr};
 std::function<void(const std::string&)> g_messageHandler;
 }  // namespace
 
+namespace {
+// The top-level window that last had the focus. A key the window manager
+// handles (Alt+F4) can take the focus away just before the program asks its
+// question, and a question without an owner may be placed under the window.
+QPointer<QWidget> g_lastActive;
+
+void TrackActiveWindows() {
+    static bool tracking = false;
+    if (tracking || !qApp) return;
+    tracking = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+        if (!now) return;
+        QWidget* w = now->window();
+        if (w && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) g_lastActive = w;
+    });
+}
+}  // namespace
+
 void InitApplication(int argc, char** argv) {
-    if (QApplication::instance()) return;
-    if (argc > 0 && argv) {
-        static int keepArgc = argc;
-        new QApplication(keepArgc, argv);
-    } else {
-        new QApplication(g_argc, g_argv);
+    if (!QApplication::instance()) {
+        if (argc > 0 && argv) {
+            static int keepArgc = argc;
+            new QApplication(keepArgc, argv);
+        } else {
+            new QApplication(g_argc, g_argv);
+        }
     }
+    TrackActiveWindows();
+}
+
+QWidget* DialogOwner(const QWidget* dialog) {
+    TrackActiveWindows();
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner || owner == dialog) owner = g_lastActive.data();
+    if (owner == dialog || (owner && !owner->isVisible())) owner = nullptr;
+    return owner;
 }
 
 int RunApplication() { return QApplication::exec(); }

@@ -23,6 +23,10 @@ class QMimeData;
 
 namespace ui {
 
+// The window a dialog belongs to: the active one, else the one that had the
+// focus last (never the dialog itself); null when there is none.
+QWidget* DialogOwner(const QWidget* dialog = nullptr);
+
 // Hands the text to the message handler tests set; false when none is set.
 bool RouteToMessageHandler(const std::string& text);
 

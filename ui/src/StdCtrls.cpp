@@ -307,8 +307,7 @@ void ShowModal(Form& form) {
     QWidget* w = form.outerWidget();
     // A dialog belongs to the window that was active: the window manager keeps
     // it above that window and gives it the focus.
-    QWidget* owner = QApplication::activeWindow();
-    if (owner == w) owner = nullptr;
+    QWidget* owner = DialogOwner(w);
     if (!(w->windowFlags() & (Qt::FramelessWindowHint)) && w->windowType() == Qt::Window)
         w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     w->setWindowModality(Qt::ApplicationModal);
@@ -351,7 +350,7 @@ std::function<bool(const std::string&, const std::string&, std::string&)> g_inpu
 bool PromptForFolder(const FolderRequest& r, std::string& path) {
     if (g_folderPrompt) return g_folderPrompt(r, path);
     // Qt's own dialog: the same on every desktop, and testable under Xvfb.
-    QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString::fromStdString(r.title),
+    QString chosen = QFileDialog::getExistingDirectory(DialogOwner(), QString::fromStdString(r.title),
                                                        QString::fromStdString(r.directory),
                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) return false;
@@ -363,7 +362,7 @@ void SetFolderPrompt(std::function<bool(const FolderRequest&, std::string&)> p) 
 bool InputQuery(const std::string& title, const std::string& prompt, std::string& text) {
     if (g_inputPrompt) return g_inputPrompt(title, prompt, text);
     bool ok = false;
-    QString v = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
+    QString v = QInputDialog::getText(DialogOwner(), QString::fromStdString(title),
                                       QString::fromStdString(prompt), QLineEdit::Normal, QString::fromStdString(text), &ok);
     if (!ok) return false;
     text = v.toStdString();
@@ -381,7 +380,7 @@ bool AskYesNo(const std::string& caption, const std::string& text) {
     std::string shown;
     for (char c : text)
         if (c != '\r') shown += c;
-    return QMessageBox::question(QApplication::activeWindow(), QString::fromStdString(caption),
+    return QMessageBox::question(DialogOwner(), QString::fromStdString(caption),
                                  QString::fromStdString(shown), QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::Yes) == QMessageBox::Yes;
 }

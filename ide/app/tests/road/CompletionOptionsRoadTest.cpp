@@ -54,11 +54,13 @@ std::optional<bool> ToggleOption(Session& s, const std::string& caption) {
     tab.window = "Environment Options";
     tab.kind = "TabItem";
     tab.text = "Code Kenwise";
-    if (!s.ClickOn(tab)) return std::nullopt;
+    auto page = s.WaitSettled(tab);
+    if (!page) return std::nullopt;
+    s.Click(*page);
     Query check;
     check.window = "Environment Options";
     check.text = caption;
-    auto box = s.WaitFor(check, 5s);
+    auto box = s.WaitSettled(check, 5s);
     if (!box) return std::nullopt;
     s.Click(*box);
     s.Key("Return");

@@ -28,6 +28,8 @@ namespace road {
 namespace x11 {
 bool WindowManagerRunning(const std::string& display);
 bool SaveScreen(const std::string& display, const std::string& path);
+// Whether the window is shown and on top at the screen point.
+bool WindowTakesPoint(const std::string& display, unsigned long window, int x, int y);
 }  // namespace x11
 
 namespace {
@@ -476,6 +478,14 @@ std::optional<Widget> Session::WaitSettled(const Query& q, Millis timeout) {
         auto t = std::chrono::steady_clock::now();
         bool same = now && last && now->x == last->x && now->y == last->y && now->width == last->width &&
                     now->height == last->height;
+        // A window the window manager has not made active yet may not take the
+        // click meant for it (seen on a loaded machine): wait for the focus too.
+        if (same && now->kind != "Window" && !now->windowTitle.empty()) {
+            bool active = false;
+            for (const Widget& w : Widgets())
+                if (w.kind == "Window" && w.windowTitle == now->windowTitle && w.focused) active = true;
+            same = active;
+        }
         if (!same) since = t;
         last = now;
         if (same && t - since >= 300ms) return now;
@@ -591,7 +601,12 @@ void Session::ClickAt(int x, int y, int button) {
              std::to_string(button)});
 }
 
-void Session::Click(const Widget& w, int button) { ClickAt(w.CenterX(), w.CenterY(), button); }
+void Session::Click(const Widget& w, int button) {
+    // The IDE knows where it put a window before the X server shows it there:
+    // under load a click sent at once lands on the window still below.
+    if (w.window) WaitUntil([&] { return x11::WindowTakesPoint(Display(), w.window, w.CenterX(), w.CenterY()); }, 10s);
+    ClickAt(w.CenterX(), w.CenterY(), button);
+}
 
 void Session::DoubleClick(const Widget& w) {
     RunTool({"xdotool", "mousemove", std::to_string(w.CenterX()), std::to_string(w.CenterY()), "sleep",

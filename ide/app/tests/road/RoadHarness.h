@@ -88,7 +88,8 @@ public:
     // Waits until the widget is shown (default 10 s).
     std::optional<Widget> WaitFor(const Query& q, Millis timeout = 10s);
     // Waits until the widget is shown and has kept its place and size for a
-    // moment: a dialog the window manager is still placing moves its buttons.
+    // moment, and its window is the active one: a dialog the window manager is
+    // still placing moves its buttons, and one not yet active may miss a click.
     std::optional<Widget> WaitSettled(const Query& q, Millis timeout = 10s);
     // Waits until no widget matches.
     bool WaitGone(const Query& q, Millis timeout = 10s);

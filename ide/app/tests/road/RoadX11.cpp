@@ -50,4 +50,30 @@ bool SaveScreen(const std::string& display, const std::string& path) {
     return saved;
 }
 
+bool WindowTakesPoint(const std::string& display, unsigned long window, int x, int y) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return false;
+    Window root = DefaultRootWindow(dpy);
+    bool takes = false;
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, window, &a) && a.map_state == IsViewable) {
+        // The window's outermost ancestor below the root: the window manager's frame.
+        Window top = window;
+        for (;;) {
+            Window r = 0, parent = 0, *children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(dpy, top, &r, &parent, &children, &n)) break;
+            if (children) XFree(children);
+            if (parent == root || parent == 0) break;
+            top = parent;
+        }
+        // The root's topmost mapped child at the point.
+        int tx = 0, ty = 0;
+        Window child = 0;
+        if (XTranslateCoordinates(dpy, root, root, x, y, &tx, &ty, &child)) takes = child == top;
+    }
+    XCloseDisplay(dpy);
+    return takes;
+}
+
 }  // namespace road::x11
