@@ -1,6 +1,7 @@
-// A listener library of ours for omniORB programs that carry our
-// interceptors (OrbInterceptor.cpp): it listens on 127.0.0.1 (an ephemeral
-// port, answered by orbListenerPort), reads each interceptor's messages as
+// The kernel's ORB event listener (kernorb42.so, beside crvdbk42.so), for
+// omniORB programs that carry our interceptors (the omniORB tests'
+// OrbInterceptor.cpp): it listens on 127.0.0.1 (an ephemeral port, answered
+// by orbListenerPort and named in the kernel's trace), reads each interceptor's messages as
 // outside input (checked magic, type, kind and lengths; a bad message ends
 // that connection) and hands them to the kernel, answering each event only
 // once the kernel let the reporting program go on. The small ORB runtime of
@@ -122,7 +123,9 @@ __attribute__((visibility("default"))) int _orbEventListen(uint32_t, uint32_t, d
         return 1;
     }
     gPort = ntohs(a.sin_port);
-    sink->log("omniORB listener listening");
+    char line[64];
+    std::snprintf(line, sizeof line, "omniORB listener listening on 127.0.0.1:%d", int(gPort));
+    sink->log(line);
     std::vector<std::thread> threads;
     while (!gStop) {
         pollfd p{ls, POLLIN, 0};
