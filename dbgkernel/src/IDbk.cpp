@@ -82,7 +82,7 @@ IInterface* DbkAux::findInterface(const Guid& iid) {
 
 // ---- session ----------------------------------------------------------------
 
-IDbk::IDbk() { aux = new DbkAux(this); }
+IDbk::IDbk() : orbListenerLibrary(defaultOrbListenerLibrary()) { aux = new DbkAux(this); }
 
 IDbk::~IDbk() {
     if (!destructed) {

@@ -49,6 +49,16 @@ uint32_t ToggleOrbTracingHndlr::start(DbkRc& rc) {
         rc = DbkRc::error(DBKERR_INVALID);
         return EVS_COMPLETED;
     }
+    IDbk* s = p->session;
+    if (on && !s->orbEvThread && !orbListenerPresent(s->orbListenerLibrary)) {
+        // Without a listener no event could reach the kernel: the runtime's
+        // flag stays clear, so the program does not report into nothing.
+        DBK_LOG("ORB tracing stays off: no ORB event listener library %s (looked for %s)", kOrbListenerFile,
+                s->orbListenerLibrary.empty() ? "it beside the kernel" : s->orbListenerLibrary.c_str());
+        info.active = 0;
+        rc = DbkRc::error(DBKERR_INVALID);
+        return EVS_COMPLETED;
+    }
     // Off clears the runtime's flag again, so the program stops reporting.
     const uint32_t value = on ? 1 : 0;
     uint32_t n = 0, flag = ~value;
@@ -68,8 +78,7 @@ uint32_t ToggleOrbTracingHndlr::start(DbkRc& rc) {
         rc = DbkRc::ok();
         return EVS_COMPLETED;
     }
-    IDbk* s = p->session;
-    if (!s->orbEvThread && !s->orbListenerLibrary.empty())
+    if (!s->orbEvThread)
         s->orbEvThread = new OrbEvThread(s, s->orbListenerLibrary);
     if (!p->orbRpcHndlr) {
         auto* h = new W32OrbRpcHndlr(p);

@@ -1,15 +1,35 @@
 #include "orb/OrbEvThread.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "DbkTrace.h"
 #include "IDbk.h"
 #include "orb/OrbFormat.h"
 #include "orb/OrbProc.h"
+#include "platform/ComServer.h"
 #include "platform/HostProcess.h"
 #include "platform/Time.h"
 
 namespace dbk {
+
+bool orbListenerPresent(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && path[0] == '/' && std::filesystem::is_regular_file(path, ec);
+}
+
+std::string orbListenerIn(const std::string& dir) {
+    if (dir.empty()) return {};
+    const std::string path = dir + "/" + kOrbListenerFile;
+    return orbListenerPresent(path) ? path : std::string();
+}
+
+std::string defaultOrbListenerLibrary() {
+    const std::string self = platform::ModuleFileName(reinterpret_cast<const void*>(&defaultOrbListenerLibrary));
+    const size_t slash = self.rfind('/');
+    return slash == std::string::npos ? std::string() : orbListenerIn(self.substr(0, slash));
+}
 
 OrbEvThread::OrbEvThread(IDbk* session, std::string libraryPath)
     : DbgEvThread(session, "orbEvents", DbgEv_ORB, threadMain), libraryPath_(std::move(libraryPath)) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "orb/OrbEvent.h"
 
@@ -32,5 +33,15 @@ inline constexpr const char* kOrbEventListen = "_orbEventListen";
 inline constexpr const char* kOrbEventShutdown = "_orbEventShutdown";
 // Optional: the listener's object reference as the ORB runtime reads it.
 inline constexpr const char* kOrbEventObjRef = "_orbEventObjRef";
+
+// The listener library's file name; the kernel's own (orb/omni) is built as it.
+inline constexpr const char* kOrbListenerFile = "kernorb42.so";
+// Whether path names a library file by absolute path.
+bool orbListenerPresent(const std::string& path);
+// dir/kernorb42.so when that file is there; empty otherwise.
+std::string orbListenerIn(const std::string& dir);
+// The listener library beside the module that holds the kernel's code
+// (crvdbk42.so, or a program linking the kernel); empty when there is none.
+std::string defaultOrbListenerLibrary();
 
 }  // namespace dbk

@@ -17,6 +17,7 @@
 #include "orb/OrbFormat.h"
 #include "orb/OrbProc.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/HostProcess.h"
 #include "platform/Process.h"
 
 namespace dbktest {
@@ -56,12 +57,15 @@ protected:
         TraceDir::SetUp();
         s = new IDbk;
         s->start(&spawn);
+        // The listener the session found beside the program holding the kernel.
+        const std::string host = platform::HostProgramPath();
+        ASSERT_EQ(s->orbListenerLibrary, host.substr(0, host.rfind('/')) + "/" + kOrbListenerFile);
         std::string err;
-        lib = platform::DynamicLibrary::Load(ORB_LISTENER_OMNI, err);
+        lib = platform::DynamicLibrary::Load(s->orbListenerLibrary, err);
         ASSERT_TRUE(lib) << err;
         auto* portOf = lib->Function<int()>("orbListenerPort", err);
         ASSERT_TRUE(portOf);
-        orb = new OrbEvThread(s, ORB_LISTENER_OMNI);
+        orb = new OrbEvThread(s, s->orbListenerLibrary);
         for (int i = 0; i < 500 && !(port = portOf()); ++i) s->synchWnd->dispatchOne(10);
         ASSERT_GT(port, 0);
         iorFile = fs::path(testing::TempDir()) / ("calc-" + std::to_string(::getpid()) + ".ior");

@@ -121,13 +121,16 @@ struct StopAtKind : Counted<IDbkBkPtClntOps> {
     uint32_t kind = ORBEV_ServerReceiveRequest;
 };
 
-#ifdef ORB_LISTENER
+#ifdef DBK_HAVE_ORB_LISTENER
 class NativeOrb : public NativePeriphery {
 public:
     void SetUp() override {
         NativePeriphery::SetUp();
         if (IsSkipped()) return;
-        s->orbListenerLibrary = ORB_LISTENER;
+        // The session's own choice: the listener beside the program that
+        // holds the kernel, as beside crvdbk42.so in an installation.
+        const std::string host = platform::HostProgramPath();
+        ASSERT_EQ(s->orbListenerLibrary, host.substr(0, host.rfind('/')) + "/" + kOrbListenerFile);
         portFile = fs::temp_directory_path() / ("orbport-" + std::to_string(platform::CurrentProcessId()));
         fs::remove(portFile);
     }
@@ -259,6 +262,44 @@ TEST_F(NativeOrb, ServerHeldAtItsRequestHoldsTheClientsCallUntilRun) {
                                 "ServerSendReply: " + req + ", object: , reply: 0",
                             }));
     bp->Release();
+    sp->Release();
+}
+
+// Without the listener library (none beside the kernel, or the one named is
+// gone) tracing stays off with a line in the trace that says why: the
+// runtime's flag stays clear and no handler, thread or box is made.
+TEST_F(NativeOrb, AMissingListenerLibraryLeavesTracingOffWithATraceLine) {
+    EXPECT_EQ(orbListenerIn(dir_.string()), "");
+    W32Proc* sp = create("orbserver", portFile.string() + " 1");
+    ASSERT_NE(sp, nullptr);
+    ASSERT_TRUE(waitForStop());
+    writeConfig("[options]\nEnabled=1\n");
+    dbkTraceResetForTest((dir_ / "host").string());
+    const std::string gone = (dir_ / kOrbListenerFile).string();
+    for (const std::string& path : {std::string(), gone}) {
+        s->orbListenerLibrary = path;
+        setOpt(sp, DbkProcOpt_14, 1);
+        EXPECT_TRUE(sp->orbTrace.wanted);
+        EXPECT_FALSE(sp->orbTrace.active) << path;
+        uint32_t flag = 7, n = 0;
+        DbkRc rc;
+        sp->getMem(sp->orbTrace.hookAddr, 4, &flag, &n, &rc);
+        EXPECT_EQ(flag, 0u) << path;
+        EXPECT_EQ(sp->orbRpcHndlr, nullptr);
+        EXPECT_EQ(s->orbEvThread, nullptr);
+        setOpt(sp, DbkProcOpt_14, 0);
+    }
+    std::vector<std::string> lines;
+    for (const std::string& t : traceTexts())
+        if (t.rfind("ORB tracing stays off", 0) == 0) lines.push_back(t);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "ORB tracing stays off: no ORB event listener library kernorb42.so (looked for it beside the kernel)",
+                         "ORB tracing stays off: no ORB event listener library kernorb42.so (looked for " + gone + ")",
+                     }));
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    DbkRc t;
+    sp->terminate(0, &t);
+    ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
     sp->Release();
 }
 

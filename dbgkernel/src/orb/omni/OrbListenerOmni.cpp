@@ -1,39 +1,35 @@
-// A listener library of ours for omniORB programs that carry our
-// interceptors (OrbInterceptor.cpp): it listens on 127.0.0.1 (an ephemeral
-// port, answered by orbListenerPort), reads each interceptor's messages as
-// outside input (checked magic, type, kind and lengths; a bad message ends
+// The kernel's ORB event listener (kernorb42.so, beside crvdbk42.so), for
+// omniORB programs that carry our interceptors (the omniORB tests'
+// OrbInterceptor.cpp): it listens on 127.0.0.1 (an ephemeral port, answered
+// by orbListenerPort and named in the kernel's trace), reads each
+// interceptor's messages as outside input (checked magic, type, kind and lengths; a bad message ends
 // that connection) and hands them to the kernel, answering each event only
 // once the kernel let the reporting program go on. The small ORB runtime of
 // the native debuggees' tests (win32src/tests/debuggees/orb) speaks the same
 // wire and finds the listener by "_orbEventObjRef".
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "OrbWire.h"
 #include "orb/OrbListener.h"
+#include "platform/TcpSocket.h"
 
 namespace {
 
 std::atomic<bool> gStop{false};
 std::atomic<int> gPort{0};
-std::mutex gLock;
-std::vector<int> gConns;
 
-bool recvAll(int fd, void* p, size_t n) {
+// Reads all n bytes; false at the peer's end, on an error, or once the
+// listener is asked to stop (waits are short, so a stop is seen at once).
+bool recvAll(platform::TcpConnection& c, void* p, size_t n) {
     auto* b = static_cast<char*>(p);
     while (n) {
-        const ssize_t k = ::recv(fd, b, n, 0);
+        const long k = c.Receive(b, n, 50);
+        if (k == -2 && !gStop) continue;
         if (k <= 0) return false;
         b += k;
         n -= size_t(k);
@@ -41,18 +37,19 @@ bool recvAll(int fd, void* p, size_t n) {
     return true;
 }
 
-bool recvText(int fd, std::string& out) {
+bool recvText(platform::TcpConnection& c, std::string& out) {
     uint16_t n = 0;
-    if (!recvAll(fd, &n, 2) || n > orbwire::kMaxText) return false;
+    if (!recvAll(c, &n, 2) || n > orbwire::kMaxText) return false;
     out.assign(n, '\0');
-    return n == 0 || recvAll(fd, out.data(), n);
+    return n == 0 || recvAll(c, out.data(), n);
 }
 
-void serve(int fd, dbk::OrbEvListenerSink* sink) {
+void serve(std::unique_ptr<platform::TcpConnection> conn, dbk::OrbEvListenerSink* sink) {
+    platform::TcpConnection& c = *conn;
     for (;;) {
         orbwire::Head h{};
         std::string op, host;
-        if (!recvAll(fd, &h, sizeof h) || h.magic != orbwire::kMagic || !recvText(fd, op) || !recvText(fd, host))
+        if (!recvAll(c, &h, sizeof h) || h.magic != orbwire::kMagic || !recvText(c, op) || !recvText(c, host))
             break;
         if (gStop) break;
         if (h.type == orbwire::kHello) {
@@ -94,12 +91,8 @@ void serve(int fd, dbk::OrbEvListenerSink* sink) {
             break;
         }
         const char ok = 1;
-        if (::send(fd, &ok, 1, MSG_NOSIGNAL) != 1) break;
+        if (!c.Send(&ok, 1)) break;
     }
-    ::close(fd);
-    std::lock_guard<std::mutex> g(gLock);
-    for (auto& c : gConns)
-        if (c == fd) c = -1;
 }
 
 }  // namespace
@@ -108,42 +101,22 @@ extern "C" {
 
 __attribute__((visibility("default"))) int _orbEventListen(uint32_t, uint32_t, dbk::OrbEvListenerSink* sink) {
     gStop = false;
-    const int ls = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (ls < 0) return 1;
-    int one = 1;
-    ::setsockopt(ls, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(ls, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(ls, 16) != 0 ||
-        ::getsockname(ls, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        ::close(ls);
+    std::string err;
+    auto listener = platform::TcpListener::ListenLoopback(0, err);
+    if (!listener) {
+        sink->log(("omniORB listener: " + err).c_str());
         return 1;
     }
-    gPort = ntohs(a.sin_port);
-    sink->log("omniORB listener listening");
+    gPort = listener->Port();
+    char line[64];
+    std::snprintf(line, sizeof line, "omniORB listener listening on 127.0.0.1:%d", int(gPort));
+    sink->log(line);
+    // One thread per connection; each ends at its peer's end or at the stop.
     std::vector<std::thread> threads;
-    while (!gStop) {
-        pollfd p{ls, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        const int fd = ::accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        {
-            std::lock_guard<std::mutex> g(gLock);
-            gConns.push_back(fd);
-        }
-        threads.emplace_back(serve, fd, sink);
-    }
-    ::close(ls);
-    {
-        // Connections still open end now; their threads see the end.
-        std::lock_guard<std::mutex> g(gLock);
-        for (int c : gConns)
-            if (c >= 0) ::shutdown(c, SHUT_RDWR);
-    }
+    while (!gStop)
+        if (auto c = listener->Accept(50)) threads.emplace_back(serve, std::move(c), sink);
+    listener.reset();
     for (auto& t : threads) t.join();
-    gConns.clear();
     gPort = 0;
     return 0;
 }
