@@ -125,8 +125,9 @@ void W32OrbRpcHndlr::setNotifyBkPt() {
         w32_->setMem(info.objRefAddr, iorLen, ior.c_str(), &n, &r);
         if (n != iorLen) DBK_ASSERT_TEXT("nWritten == iorLen");
         else corbaObjRefAddr = info.objRefAddr;
+        // The trace names the listener without its key.
         DBK_LOG("OrbRpcHndlr::setNotifyBkPt() dbkCorbaObjRef written %d @0x%x : %s", int(n), info.objRefAddr,
-                ior.c_str());
+                ior.substr(0, ior.rfind('/')).c_str());
     }
 }
 

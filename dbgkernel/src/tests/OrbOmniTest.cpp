@@ -52,6 +52,7 @@ protected:
     std::unique_ptr<platform::Process> server;
     fs::path iorFile;
     int port = 0;
+    std::string key;
 
     void SetUp() override {
         TraceDir::SetUp();
@@ -64,10 +65,12 @@ protected:
         lib = platform::DynamicLibrary::Load(s->orbListenerLibrary, err);
         ASSERT_TRUE(lib) << err;
         auto* portOf = lib->Function<int()>("orbListenerPort", err);
-        ASSERT_TRUE(portOf);
+        auto* keyOf = lib->Function<const char*()>("orbListenerKey", err);
+        ASSERT_TRUE(portOf && keyOf);
         orb = new OrbEvThread(s, s->orbListenerLibrary);
         for (int i = 0; i < 500 && !(port = portOf()); ++i) s->synchWnd->dispatchOne(10);
         ASSERT_GT(port, 0);
+        key = keyOf();
         iorFile = fs::path(testing::TempDir()) / ("calc-" + std::to_string(::getpid()) + ".ior");
         fs::remove(iorFile);
         server = start(ORB_CALC_SERVER, {iorFile.string()});
@@ -92,6 +95,7 @@ protected:
         o.arguments = std::move(args);
         platform::Environment env = platform::Environment::Current();
         env.Set("TW_ORB_LISTENER_PORT", std::to_string(port));
+        env.Set("TW_ORB_LISTENER_KEY", key);
         env.Set("ASAN_OPTIONS", "detect_leaks=0");
         o.environment = env;
         o.stdoutMode = platform::StreamMode::Pipe;

@@ -256,7 +256,7 @@ TEST_F(NativeOrb, ServerHeldAtItsRequestHoldsTheClientsCallUntilRun) {
     EXPECT_EQ(client->Wait(0)->Code(), 1234 & 0xFF);
     ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));
     EXPECT_EQ(sp->exitCode, 0u);
-    const std::string req = "request: " + std::to_string(int32_t(trans)) + ", operation add, interface: IDL:Calc:1.0";
+    const std::string req = "request: " + std::to_string(int32_t(trans)) + ", operation add, interface: IDL:OrbQ/Adder:1.0";
     EXPECT_EQ(logTexts(sp), (std::vector<std::string>{
                                 "ServerReceiveRequest: " + req + ", object: ",
                                 "ServerSendReply: " + req + ", object: , reply: 0",
@@ -397,9 +397,9 @@ TEST_F(NativeOrb, AStepIntoTheCallGoesOnInTheServerAndBackInTheClient) {
     ASSERT_TRUE(runTo(cp, [&] { return !cp->alive; }));
     EXPECT_EQ(cp->exitCode, 42u);
     const std::string req = "request: " + std::to_string(int32_t(trans)) +
-                            ", operation add, interface: IDL:Calc:1.0, object: ";
+                            ", operation add, interface: IDL:OrbQ/Adder:1.0, object: ";
     EXPECT_EQ(logTexts(cp), (std::vector<std::string>{"ClientSendRequest: " + req,
-                                                       "ClientRecieveREply: interface: IDL:Calc:1.0, object: , reply: 0"}));
+                                                       "ClientRecieveREply: interface: IDL:OrbQ/Adder:1.0, object: , reply: 0"}));
     EXPECT_EQ(logTexts(sp), (std::vector<std::string>{"ServerReceiveRequest: " + req,
                                                        "ServerSendReply: " + req + ", reply: 0"}));
     bp->Release();

@@ -5,8 +5,9 @@
  * receipt (11) and reply (13); each carries the request's transaction,
  * which travels with the request to the server. The report to the listener
  * is the wire of the omniORB interceptors of the kernel's tests: a header of
- * little-endian words, the operation and the host as texts with 16-bit
- * lengths, and a one-byte answer the thread waits for. */
+ * little-endian words, the operation, the host and the interface as texts
+ * with 16-bit lengths, and a one-byte answer the thread waits for; the
+ * connection's hello carries the listener's key in place of the operation. */
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <stdint.h>
@@ -57,6 +58,9 @@ struct request {
     int32_t a, b;
 };
 
+/* The interface this runtime's requests are made on. */
+static const char kInterface[] = "IDL:OrbQ/Adder:1.0";
+
 static int listenerFd = -1;
 static uint32_t counter;
 
@@ -87,11 +91,11 @@ static int sendText(int fd, const char* s) {
     return sendAll(fd, &n, 2) || sendAll(fd, s, n);
 }
 
-static int message(uint32_t type, uint32_t kind, uint32_t trans, const char* op) {
+static int message(uint32_t type, uint32_t kind, uint32_t trans, const char* op, const char* iface) {
     struct head h = {kMagic, type, kind, (uint32_t)getpid(), (uint32_t)syscall(SYS_gettid), trans, 0};
     char answer = 0;
     if (sendAll(listenerFd, &h, sizeof h) || sendText(listenerFd, op) || sendText(listenerFd, "127.0.0.1") ||
-        recvAll(listenerFd, &answer, 1)) {
+        sendText(listenerFd, iface) || recvAll(listenerFd, &answer, 1)) {
         close(listenerFd);
         listenerFd = -1;
         return -1;
@@ -99,12 +103,17 @@ static int message(uint32_t type, uint32_t kind, uint32_t trans, const char* op)
     return 0;
 }
 
-/* The listener's reference reads "tworb:<host>:<port>"; only loopback is used. */
+/* The listener's reference reads "tworb:<host>:<port>/<key>"; only loopback
+ * is used, and the key goes in the hello. */
 static void connectListener(void) {
     char ref[256];
     memcpy(ref, objRef, sizeof ref);
     ref[255] = 0;
     if (strncmp(ref, "tworb:", 6) != 0) return;
+    char* slash = strrchr(ref, '/');
+    if (!slash) return;
+    *slash = 0;
+    const char* key = slash + 1;
     const char* colon = strrchr(ref, ':');
     int port = atoi(colon + 1);
     if (port <= 0 || port > 65535) return;
@@ -120,13 +129,13 @@ static void connectListener(void) {
         return;
     }
     listenerFd = fd;
-    message(kHello, 0, 0, "");
+    message(kHello, 0, 0, key, "");
 }
 
 static void report(int kind, uint32_t trans, const char* op) {
     if (!___DebugLoadFlag || !debugInterface()) return;
     if (listenerFd < 0) connectListener();
-    if (listenerFd >= 0) message(kEvent, (uint32_t)kind, trans, op);
+    if (listenerFd >= 0) message(kEvent, (uint32_t)kind, trans, op, kInterface);
     notify(kind, trans);
 }
 
