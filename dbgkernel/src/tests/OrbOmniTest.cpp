@@ -1,6 +1,7 @@
 // ORB request debugging of two real omniORB programs on 127.0.0.1: a server
-// serving Calc::add and a client calling it, both carrying our interceptors,
-// which report to the kernel through our listener library. The kernel holds
+// serving Calc::add (its object an Abacus, derived from Calc) and a client
+// calling it as a Calc, both carrying our interceptors, which report to the
+// kernel through our listener library with the object's real interface. The kernel holds
 // the server at its request with an ORB event breakpoint; the client's call
 // stays held until the IDE runs the server, and then returns the right sum.
 #include <gtest/gtest.h>
@@ -167,8 +168,8 @@ TEST_F(OrbOmni, ServerHeldAtItsRequestHoldsTheClientsCallUntilRun) {
     const std::string sfxS = ", machine: 127.0.0.1, process: " + std::to_string(serverPid);
     const std::string sfxC = ", machine: 127.0.0.1, process: " + std::to_string(c1->Pid());
     EXPECT_EQ(logTexts(cp1), (std::vector<std::string>{
-                                 "ClientSendRequest: request: 1, operation add, interface: IDL:Calc:1.0, object: " + sfxC,
-                                 "ClientRecieveREply: interface: IDL:Calc:1.0, object: , reply: 0" + sfxC,
+                                 "ClientSendRequest: request: 1, operation add, interface: IDL:Abacus:1.0, object: " + sfxC,
+                                 "ClientRecieveREply: interface: IDL:Abacus:1.0, object: , reply: 0" + sfxC,
                              }));
 
     IDbkOrbEvBkPt* bp = nullptr;
@@ -186,10 +187,10 @@ TEST_F(OrbOmni, ServerHeldAtItsRequestHoldsTheClientsCallUntilRun) {
     EXPECT_EQ(clientCall(*c2), "1234");
 
     EXPECT_EQ(logTexts(sp), (std::vector<std::string>{
-                                "ServerReceiveRequest: request: 1, operation add, interface: IDL:Calc:1.0, object: " + sfxS,
-                                "ServerSendReply: request: 1, operation add, interface: IDL:Calc:1.0, object: , reply: 0" + sfxS,
-                                "ServerReceiveRequest: request: 2, operation add, interface: IDL:Calc:1.0, object: " + sfxS,
-                                "ServerSendReply: request: 2, operation add, interface: IDL:Calc:1.0, object: , reply: 0" + sfxS,
+                                "ServerReceiveRequest: request: 1, operation add, interface: IDL:Abacus:1.0, object: " + sfxS,
+                                "ServerSendReply: request: 1, operation add, interface: IDL:Abacus:1.0, object: , reply: 0" + sfxS,
+                                "ServerReceiveRequest: request: 2, operation add, interface: IDL:Abacus:1.0, object: " + sfxS,
+                                "ServerSendReply: request: 2, operation add, interface: IDL:Abacus:1.0, object: , reply: 0" + sfxS,
                             }));
     ReleaseDbkIntf(bp);
 }

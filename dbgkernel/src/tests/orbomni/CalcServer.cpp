@@ -1,5 +1,5 @@
-// The server program: serves Calc on 127.0.0.1 and writes its object
-// reference to the file named by its first argument.
+// The server program: serves an Abacus (a Calc) on 127.0.0.1 and writes its
+// object reference to the file named by its first argument.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -7,7 +7,7 @@
 #include "Calc.hh"
 #include "OrbInterceptor.h"
 
-class CalcImpl : public POA_Calc {
+class CalcImpl : public POA_Abacus {
 public:
     CORBA::Long add(CORBA::Long a, CORBA::Long b) override { return a + b; }
 };
