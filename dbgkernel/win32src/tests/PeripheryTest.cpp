@@ -20,6 +20,7 @@
 #include "W32Thread.h"
 #include "orb/OrbEvThread.h"
 #include "orb/OrbFormat.h"
+#include "orb/omni/OrbWire.h"
 #include "platform/Process.h"
 
 using namespace dbk;
@@ -183,6 +184,8 @@ public:
 };
 
 TEST_F(NativeOrb, ServerHeldAtItsRequestHoldsTheClientsCallUntilRun) {
+    writeConfig("[options]\nEnabled=1\n");
+    dbkTraceResetForTest((dir_ / "host").string());
     W32Proc* sp = startServer(1);
     ASSERT_NE(sp, nullptr);
     // Switched on: the runtime's flag is set, the listener runs, the notify
@@ -210,6 +213,16 @@ TEST_F(NativeOrb, ServerHeldAtItsRequestHoldsTheClientsCallUntilRun) {
     char ref[64] = {};
     sp->getMem(sp->orbTrace.objRefAddr, sizeof ref - 1, ref, &n, &rc);
     EXPECT_EQ(std::string(ref).rfind("tworb:127.0.0.1:", 0), 0u) << ref;
+    // The reference carries the listener's key, which the trace leaves out.
+    EXPECT_EQ(std::string(ref), s->orbEvThread->objectRef());
+    const std::string key = std::string(ref).substr(std::string(ref).rfind('/') + 1);
+    EXPECT_EQ(key.size(), orbwire::kKeyLength) << ref;
+    bool named = false;
+    for (const std::string& t : traceTexts()) {
+        EXPECT_EQ(t.find(key), std::string::npos) << t;
+        named = named || t.find("dbkCorbaObjRef written") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
 
     StopAtKind ops(ide.log);
     IDbkOrbEvBkPt* bp = nullptr;
