@@ -104,8 +104,40 @@ HRESULT RThread::returnFromFunction(DbkRc* rc) { return step(RT_THREAD_RETURNFRO
 HRESULT RThread::stmtStep(uint32_t first, DbkRc* rc) { return step(RT_THREAD_STMTSTEP, 48, first, rc); }
 HRESULT RThread::stmtStepOver(uint32_t first, DbkRc* rc) { return step(RT_THREAD_STMTSTEPOVER, 48, first, rc); }
 
-// Not carried over a connection by this kernel.
-HRESULT RThread::threadOsInfo(void*, DbkRc* rc) { return notHere(rc); }
+// The 24-byte record in the reply's fixed part. Its sixth word says the
+// layout: 1 for a Java thread, whose third and fourth words are texts (the
+// thread's and its group's names); every thread's fifth word is a nested
+// pointer to an 84-byte exception record when it has one. Pointer words
+// reach the caller only as copies this thread keeps until the next call.
+HRESULT RThread::threadOsInfo(void* record, DbkRc* rc) {
+    RCall c(RO_THREAD, RT_THREAD_THREADOSINFO, serverId, 44, 76);
+    c.send(tp());
+    rc->w = c.rc(68);
+    const HRESULT hr = c.res();
+    if (!record || !c.got() || !rc->isOk() || hr != 0) return hr;
+    auto* info = static_cast<DbkThreadOsInfo*>(record);
+    *info = DbkThreadOsInfo{};
+    info->handle = c.out(44);
+    info->osThreadId = c.out(48);
+    info->javaThread = c.out(64);
+    if (info->javaThread == 1) {
+        osThreadName_ = c.str(52);
+        osGroupName_ = c.str(56);
+        info->threadName = osThreadName_.c_str();
+        info->groupName = osGroupName_.c_str();
+    }
+    size_t len = 0;
+    const uint8_t* ex = c.reply.buf(60, len);
+    if (ex) {
+        std::memset(exceptInfo_, 0, sizeof exceptInfo_);
+        std::memcpy(exceptInfo_, ex, std::min(len, sizeof exceptInfo_));
+        info->exceptionInfo = exceptInfo_;
+    } else if (c.out(60) != 0 && c.out(60) != uint32_t(kNullEntry)) {
+        // The word says there is a record but no entry carries it.
+        DBK_ASSERT_TEXT("repl.dbkThreadOsInfo.threadExceptInfo != 0");
+    }
+    return hr;
+}
 // Shaped as the process's run and stop: no inputs, the DbkRc then the result.
 HRESULT RThread::run(DbkRc* rc) { return step(RT_THREAD_RUN, 44, 0, rc); }
 HRESULT RThread::stop(DbkRc* rc) { return step(RT_THREAD_STOP, 44, 0, rc); }

@@ -151,6 +151,10 @@ private:
     IThread* interp(uint32_t code);
     RTContext* ctx_;
     std::string faultText_;
+    // What the last threadOsInfo handed out points into: the exception
+    // record and a Java thread's thread and group names.
+    uint8_t exceptInfo_[84] = {};
+    std::string osThreadName_, osGroupName_;
     bool released_ = false;
 };
 

@@ -5,6 +5,8 @@
 // memory and registers, a single step and the run to the end.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 #include <platform/Process.h>
@@ -250,6 +252,21 @@ TEST_F(RemoteNativeTest, AFaultAsksTheExceptionBreakpoint) {
     uint32_t mask = 0;
     t->whyStoppedMask(&mask);
     EXPECT_EQ(mask & (DbkTStop_FAULT | DbkTStop_XEV), uint32_t(DbkTStop_FAULT | DbkTStop_XEV));
+    // The thread's record: its OS id and the exception record of the fault,
+    // copied into the thread; no names for a native thread.
+    DbkThreadOsInfo info;
+    DbkRc irc;
+    ASSERT_EQ(t->threadOsInfo(&info, &irc), 0);
+    EXPECT_TRUE(irc.isOk()) << irc.code();
+    EXPECT_NE(info.osThreadId, 0u);
+    EXPECT_EQ(info.threadName, nullptr);
+    EXPECT_EQ(info.javaThread, 0u);
+    ASSERT_NE(info.exceptionInfo, nullptr);
+    uint32_t ex[4] = {};
+    std::memcpy(ex, info.exceptionInfo, sizeof ex);
+    EXPECT_EQ(ex[0], 1u);  // an exception event
+    EXPECT_EQ(ex[2], info.osThreadId);
+    EXPECT_EQ(ex[3], 0xC0000005u);  // the write through a bad pointer
     uint8_t record[268] = {1};
     DbkRc orc;
     bp->occurInfo(t, record, &orc);

@@ -567,6 +567,29 @@ struct Server::ThreadObj : ProxyObj {
             srv->transport().sendReply(r);
             return;
         }
+        case RT_THREAD_THREADOSINFO: {
+            // The record's words in the fixed part; its pointers as entries:
+            // the names of a Java thread (sixth word 1) and the exception record.
+            DbkThreadOsInfo info;
+            HRESULT hr = thread->threadOsInfo(&info, &rc);
+            RPacket r = RPacket::replyTo(rq, 76);
+            r.setWord(44, uint32_t(info.handle));
+            r.setWord(48, uint32_t(info.osThreadId));
+            if (info.javaThread == 1) {
+                r.pushString(52, info.threadName);
+                r.pushString(56, info.groupName);
+            }
+            if (info.exceptionInfo) {
+                uint8_t ex[84] = {};
+                std::memcpy(ex, info.exceptionInfo, std::min(sizeof ex, sizeof(w32::DebugEvent)));
+                r.push(60, ex, sizeof ex, 1);
+            }
+            r.setWord(64, uint32_t(info.javaThread));
+            r.setWord(68, rc.w);
+            r.setWord(72, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
         case RT_THREAD_GETCALLCOUNT: {
             HRESULT hr = thread->getCallCount(&v);
             answer(srv, rq, {v, uint32_t(hr)});
