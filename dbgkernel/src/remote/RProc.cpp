@@ -284,13 +284,24 @@ HRESULT RThread::delInsp(IDbkInspect* insp) {
     return c.res();
 }
 
-HRESULT RThread::getScopes(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
-    *result = 0;
-    return platform::E_NOTIMPL;
+// The server lists the scopes and variables through THREADCLNT_SCOPEITER and
+// THREADCLNT_VARINFOITER callbacks while the request waits; the IDE's cookie
+// travels with the request and comes back with each item.
+HRESULT RThread::getScopes(uint32_t f, uint32_t l, uint32_t s, uint32_t v1, uint32_t v2, uint32_t cookie,
+                           uint32_t* result) {
+    RCall c(RO_THREAD, RT_THREAD_GETSCOPES, serverId, 68, 52);
+    c.words({f, l, s, v1, v2, cookie});
+    c.send(tp());
+    *result = c.out(44);
+    return c.res();
 }
-HRESULT RThread::getVariableInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
-    *result = 0;
-    return platform::E_NOTIMPL;
+HRESULT RThread::getVariableInfo(uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t cookie,
+                                 uint32_t* result) {
+    RCall c(RO_THREAD, RT_THREAD_GETVARIABLEINFO, serverId, 64, 52);
+    c.words({v1, v2, v3, v4, cookie});
+    c.send(tp());
+    *result = c.out(44);
+    return c.res();
 }
 
 // --- inspector -----------------------------------------------------------------
@@ -464,12 +475,32 @@ void ThreadClntProxy::invoke(RPacket& rq) {
     case RT_THREADCLNT_JAVAEVALUATEFCN:
         DBK_ASSERT_TEXT("DBK not implemented: ThreadClntProxy::javaEvaluateFcn_proxy");
         break;
-    case RT_THREADCLNT_SCOPEITER:
-        DBK_ASSERT_TEXT("DBK not implemented: ThreadClntProxy::scopeIter_proxy");
-        break;
-    case RT_THREADCLNT_VARINFOITER:
-        DBK_ASSERT_TEXT("DBK not implemented: ThreadClntProxy::varInfoIter_proxy");
-        break;
+    case RT_THREADCLNT_SCOPEITER: {
+        // 60: the scope record's three words, the cookie; 52: continue, result.
+        DbkScopeRec scope;
+        scope.varCount = rq.word(44);
+        scope.kindBits = rq.word(48);
+        scope.scopeId = rq.word(52);
+        uint32_t cont = 0;
+        const uint32_t ret = ops ? uint32_t(ops->scopeIter(&scope, rq.word(56), &cont)) : 0;
+        replyWords(ep, rq, {cont, ret});
+        return;
+    }
+    case RT_THREADCLNT_VARINFOITER: {
+        // 76: name, value and type texts, the four values, the cookie; 52:
+        // continue, result. Absent texts reach the IDE as "".
+        auto text = [&](uint32_t off) {
+            const char* t = rq.str(off);
+            return t ? t : "";
+        };
+        uint32_t cont = 0;
+        const uint32_t ret =
+            ops ? uint32_t(ops->varInfoIter(text(44), text(48), text(52), rq.word(56), rq.word(60), rq.word(64),
+                                            rq.word(68), rq.word(72), &cont))
+                : 0;
+        replyWords(ep, rq, {cont, ret});
+        return;
+    }
     default:
         DBK_ASSERT_TEXT("ThreadClntproxy : unhandled transTy");
         break;

@@ -154,6 +154,17 @@ TEST(RemoteSource, NativeLineBreakpointLocalsSymbolsAndTheChangedOutput) {
     EXPECT_TRUE(rc.isOk());
     EXPECT_EQ(res, 1u);
 
+    // The frame's scopes and their variables, listed through the server's
+    // callbacks while each request waits; the IDE's cookie comes back.
+    r.ide.log.clear();
+    t->getScopes(0, 0, 0, 0, 0, 5, &res);
+    EXPECT_EQ(res, 1u);
+    EXPECT_TRUE(r.ide.log.has("scopeIter(6,1,1,5)"));
+    t->getVariableInfo(1, 0, 3, 2, 9, &res);
+    EXPECT_EQ(res, 2u);
+    EXPECT_TRUE(r.ide.log.has("varInfoIter(x,120,int,0,9)"));
+    EXPECT_TRUE(r.ide.log.has("varInfoIter(local,1000,int,0,9)"));
+
     // An inspector of the first node: its members, and one changed.
     IDbkInspect* insp = nullptr;
     t->newInsp("*p", nullptr, 0, &insp);

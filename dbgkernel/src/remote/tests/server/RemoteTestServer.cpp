@@ -183,10 +183,27 @@ struct Server::ThreadOpsFwd : Fwd<IDbkThreadClntOps> {
     HRESULT javaEvaluateFcn(const char*, IDbkThread*, CodePos*, char*, uint32_t, uint32_t*) override {
         return platform::E_NOTIMPL;
     }
-    HRESULT scopeIter(const DbkScopeRec*, uint32_t, uint32_t*) override { return platform::E_NOTIMPL; }
-    HRESULT varInfoIter(const char*, const char*, const char*, uintptr_t, uintptr_t, uint32_t, uint32_t, uint32_t,
-                        uint32_t*) override {
-        return platform::E_NOTIMPL;
+    HRESULT scopeIter(const DbkScopeRec* sc, uint32_t cookie, uint32_t* cont) override {
+        RPacket r = callback(srv, RO_THREADCLNT, clientId, RT_THREADCLNT_SCOPEITER,
+                             {sc->varCount, sc->kindBits, sc->scopeId, cookie}, 52);
+        *cont = r.word(44);
+        return HRESULT(r.word(48));
+    }
+    HRESULT varInfoIter(const char* name, const char* value, const char* type, uintptr_t v3, uintptr_t v2,
+                        uint32_t attributes, uint32_t v1, uint32_t cookie, uint32_t* cont) override {
+        RPacket rq = RPacket::request(RO_THREADCLNT, RT_THREADCLNT_VARINFOITER, clientId, 76);
+        rq.pushString(44, name);
+        rq.pushString(48, value);
+        rq.pushString(52, type);
+        rq.setWord(56, uint32_t(v3));
+        rq.setWord(60, uint32_t(v2));
+        rq.setWord(64, attributes);
+        rq.setWord(68, v1);
+        rq.setWord(72, cookie);
+        RPacket r = RPacket::replyTo(rq, 52);
+        srv->transport().send(rq, r);
+        *cont = r.word(44);
+        return HRESULT(r.word(48));
     }
 };
 
@@ -603,6 +620,17 @@ struct Server::ThreadObj : ProxyObj {
             r.pushString(44, buf.c_str());
             r.setWord(48, uint32_t(hr));
             srv->transport().sendReply(r);
+            return;
+        }
+        case RT_THREAD_GETSCOPES: {
+            HRESULT hr = thread->getScopes(rq.word(44), rq.word(48), rq.word(52), rq.word(56), rq.word(60),
+                                           rq.word(64), &v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_GETVARIABLEINFO: {
+            HRESULT hr = thread->getVariableInfo(rq.word(44), rq.word(48), rq.word(52), rq.word(56), rq.word(60), &v);
+            answer(srv, rq, {v, uint32_t(hr)});
             return;
         }
         case RT_THREAD_GETCALLPOS: {
