@@ -1005,13 +1005,28 @@ HRESULT RProc::newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, IDbk
 }
 
 // Not carried over a connection by this kernel.
-HRESULT RProc::getMemPAddr(uint32_t, uint32_t, uint32_t, void*, uint32_t* done, DbkRc* rc) {
-    *done = 0;
-    return notHere(rc);
+// As getMem and setMem with the address record's two words in front: the
+// server turns them into its linear address.
+HRESULT RProc::getMemPAddr(uint32_t off, uint32_t kind, uint32_t n, void* buf, uint32_t* done, DbkRc* rc) {
+    RCall c(RO_PROC, RT_PROC_GETMEMPADDR, serverId, 56, 60);
+    c.words({off, kind, n});
+    c.send(tp());
+    size_t len = 0;
+    const uint8_t* data = c.out(48) ? c.reply.buf(44, len) : nullptr;
+    const uint32_t count = data && buf ? std::min<uint32_t>({c.out(48), n, uint32_t(len)}) : 0;
+    if (count) std::memcpy(buf, data, count);
+    *done = count;
+    rc->w = c.rc(52);
+    return c.res();
 }
-HRESULT RProc::setMemPAddr(uint32_t, uint32_t, uint32_t, const void*, uint32_t* done, DbkRc* rc) {
-    *done = 0;
-    return notHere(rc);
+HRESULT RProc::setMemPAddr(uint32_t off, uint32_t kind, uint32_t n, const void* buf, uint32_t* done, DbkRc* rc) {
+    RCall c(RO_PROC, RT_PROC_SETMEMPADDR, serverId, 60, 56);
+    c.words({off, kind, n});
+    c.rq.push(56, buf, n, 1);
+    c.send(tp());
+    *done = std::min(c.out(44), n);
+    rc->w = c.rc(48);
+    return c.res();
 }
 HRESULT RProc::findLineCodes(uint32_t f, uint32_t l, uint32_t st, uint32_t* result) {
     // The server lists the addresses through findLineCodesIter callbacks meanwhile.

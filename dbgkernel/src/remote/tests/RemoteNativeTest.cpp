@@ -149,6 +149,25 @@ TEST_F(RemoteNativeTest, CreateBreakReadStepAndRunToTheEnd) {
     p->getMem(hits, 4, &count, &done, &rc);
     EXPECT_EQ(done, 4u);
     EXPECT_EQ(count, 0u);  // hit() has not counted yet
+    // The same word through an address record (flat 32-bit): read, written
+    // and read back, then given its value again.
+    uint32_t wire[2] = {};
+    DbkAddr flat;
+    flat.offset = hits;
+    flat.kind = DbkAddr::FLAT32;
+    flat.toWire(wire);
+    uint32_t viaRec = 99, changed = 0x12345678, back = 0;
+    p->getMemPAddr(wire[0], wire[1], 4, &viaRec, &done, &rc);
+    EXPECT_TRUE(rc.isOk()) << rc.code();
+    EXPECT_EQ(done, 4u);
+    EXPECT_EQ(viaRec, count);
+    p->setMemPAddr(wire[0], wire[1], 4, &changed, &done, &rc);
+    EXPECT_TRUE(rc.isOk()) << rc.code();
+    EXPECT_EQ(done, 4u);
+    p->getMem(hits, 4, &back, &done, &rc);
+    EXPECT_EQ(back, 0x12345678u);
+    p->setMemPAddr(wire[0], wire[1], 4, &count, &done, &rc);
+    EXPECT_EQ(done, 4u);
     // The kernel's own int3 is not seen in memory reads.
     uint8_t code = 0;
     p->getMem(hit, 1, &code, &done, &rc);

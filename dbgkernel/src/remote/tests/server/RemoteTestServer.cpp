@@ -959,6 +959,26 @@ struct Server::ProcObj : ProxyObj {
             answer(srv, rq, {done, rc.w, uint32_t(hr)});
             return;
         }
+        case RT_PROC_GETMEMPADDR: {
+            uint32_t n = std::min<uint32_t>(rq.word(52), 1u << 16), done = 0;
+            std::vector<uint8_t> buf(n);
+            HRESULT hr = proc->getMemPAddr(rq.word(44), rq.word(48), n, buf.data(), &done, &rc);
+            RPacket r = RPacket::replyTo(rq, 60);
+            r.push(44, buf.data(), std::min(done, n), 1);
+            r.setWord(48, std::min(done, n));
+            r.setWord(52, rc.w);
+            r.setWord(56, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_PROC_SETMEMPADDR: {
+            size_t len = 0;
+            const uint8_t* data = rq.buf(56, len);
+            uint32_t n = std::min<uint32_t>(rq.word(52), uint32_t(len)), done = 0;
+            HRESULT hr = data ? proc->setMemPAddr(rq.word(44), rq.word(48), n, data, &done, &rc) : platform::E_INVALIDARG;
+            answer(srv, rq, {done, rc.w, uint32_t(hr)});
+            return;
+        }
         case RT_PROC_RUNTOFIRSTSOURCE: {
             HRESULT hr = proc->runToFirstSource(&rc);
             answer(srv, rq, {rc.w, uint32_t(hr)});
