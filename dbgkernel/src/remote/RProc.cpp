@@ -437,10 +437,13 @@ HRESULT RInspect::changePropertyValue(uint32_t value, const char* text, uint32_t
     return changeValue(this, RT_INSPECT_CHANGEPROPERTYVALUE, value, text, status, rc);
 }
 
-HRESULT RInspect::setOptions(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
-    DBK_ASSERT_TEXT("DBK not implemented:  RInspect::setOptions");
-    *result = 0;
-    return 0;
+// 64: the five option words; 52: the inspector's answer, the result.
+HRESULT RInspect::setOptions(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t* result) {
+    RCall rc(RO_INSPECT, RT_INSPECT_SETOPTIONS, serverId, 64, 52);
+    rc.words({a, b, c, d, e});
+    rc.send(inspTp(thread));
+    if (result) *result = rc.got() ? rc.out(44) : uint32_t(-1);
+    return rc.res();
 }
 
 HRESULT RInspect::setDisplayFlags(uint32_t fl, uint32_t* result) {

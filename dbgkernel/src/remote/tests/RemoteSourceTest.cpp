@@ -276,6 +276,39 @@ TEST(RemoteSource, JavaLineBreakpointStopsTheProgram) {
     t->whyStoppedMask(&mask);
     EXPECT_NE(mask, 0u);
 
+    // A local's inspector, its display options changed on the server. The
+    // Java thread is the one whose record says so (the others are the VM's).
+    IDbkThread* jt = nullptr;
+    {
+        DbkThreadId_t tids[32] = {};
+        uint32_t n = 0;
+        p->getThreadIds(tids, 32, &n, &rc);
+        for (uint32_t i = 0; i < n && i < 32 && !jt; ++i) {
+            IDbkThread* c = nullptr;
+            p->getThread(tids[i], &c);
+            DbkThreadOsInfo info;
+            DbkRc irc;
+            if (c && c->threadOsInfo(&info, &irc) == 0 && info.javaThread == 1 && info.threadName &&
+                std::string(info.threadName) == "main")
+                jt = c;
+            else if (c)
+                c->Release();
+        }
+    }
+    ASSERT_NE(jt, nullptr);
+    IDbkInspect* insp = nullptr;
+    jt->newInsp("v", nullptr, 0, &insp);
+    ASSERT_NE(insp, nullptr);
+    const char* text = nullptr;
+    insp->value(&text);
+    EXPECT_STREQ(text, "41");
+    uint32_t done = 99;
+    EXPECT_EQ(insp->setOptions(1, 1, 0, 0, 1, &done), 0);  // hexadecimal
+    insp->value(&text);
+    EXPECT_STREQ(text, "0x29");
+    EXPECT_EQ(jt->delInsp(insp), 0);
+    jt->Release();
+
     EXPECT_EQ(p->delBkPt(bp), 0);
     bp->Release();
     r.ide.log.clear();

@@ -370,10 +370,20 @@ struct Server::CtxObj : ProxyObj {
     }
 };
 
+// Gives an inspector back to its thread with every reference this server
+// holds: a native thread's delInsp takes the holder's reference, a Java
+// thread's only drops its own list's and leaves the holder's to release.
+HRESULT giveBack(IDbkThread* thread, IDbkInspect* insp) {
+    insp->AddRef();
+    const HRESULT hr = thread->delInsp(insp);
+    if (insp->Release() != 0) insp->Release();
+    return hr;
+}
+
 struct InspectObj : ProxyObj {
     InspectObj(Server* s, IDbkThread* t, IDbkInspect* i) : ProxyObj(s, RO_INSPECT), srv(s), thread(t), insp(i) {}
     ~InspectObj() override {
-        if (insp) thread->delInsp(insp);
+        if (insp) giveBack(thread, insp);
     }
     Server* srv;
     IDbkThread* thread;  // the thread's server object holds it
@@ -427,6 +437,12 @@ struct InspectObj : ProxyObj {
             TEXT_OP(RT_INSPECT_ERRSTR, errStr)
 #undef WORD_OP
 #undef TEXT_OP
+        case RT_INSPECT_SETOPTIONS: {
+            uint32_t r = 0;
+            HRESULT hr = insp->setOptions(rq.word(44), rq.word(48), rq.word(52), rq.word(56), rq.word(60), &r);
+            answer(srv, rq, {r, uint32_t(hr)});
+            return;
+        }
         case RT_INSPECT_SETINSPECTRANGE:
             answer(srv, rq, {uint32_t(insp->setInspectRange(rq.word(44), rq.word(48)))});
             return;
@@ -678,7 +694,7 @@ struct Server::ThreadObj : ProxyObj {
         }
         case RT_THREAD_DELINSP: {
             InspectObj* in = findInsp(rq.word(44));
-            HRESULT hr = in ? thread->delInsp(in->insp) : platform::E_INVALIDARG;
+            HRESULT hr = in ? giveBack(thread, in->insp) : platform::E_INVALIDARG;
             if (in) in->insp = nullptr;
             answer(srv, rq, {uint32_t(hr)});
             return;
