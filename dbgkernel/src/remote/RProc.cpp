@@ -69,10 +69,19 @@ RPacketTransp* RThread::tp() { return released_ ? nullptr : rproc->tp(); }
 
 RThread::~RThread() {
     if (ctx_) ctx_->Release();
+    if (cursor_) {
+        cursor_->proc = nullptr;
+        cursor_->Release();
+    }
 }
 
 void RThread::DbkRelease() {
     released_ = true;  // the process lets it go; an IDE's reference answers E_FAIL
+    if (cursor_) {
+        cursor_->proc = nullptr;  // a cursor the IDE still holds answers E_FAIL
+        cursor_->Release();
+        cursor_ = nullptr;
+    }
     receiver.reset();
     for (RInspect* in : inspectors) in->thread = nullptr;  // answers E_FAIL from now on
     inspectors.clear();
@@ -282,6 +291,21 @@ HRESULT RThread::delInsp(IDbkInspect* insp) {
     in->thread = nullptr;
     in->Release();  // the IDE's reference
     return c.res();
+}
+
+// 44; 52: the cursor's server id, the result.
+HRESULT RThread::getDisasm(IDbkDisasm** d) {
+    *d = nullptr;
+    if (!cursor_) {
+        RCall c(RO_THREAD, RT_THREAD_GETDISASM, serverId, 44, 52);
+        c.send(tp());
+        if (!c.got() || c.res() != 0 || c.out(44) == uint32_t(-1)) return c.got() ? c.res() : platform::E_FAIL;
+        cursor_ = new RDisasm(rproc);  // the thread's reference
+        cursor_->serverId = c.out(44);
+    }
+    cursor_->AddRef();
+    *d = cursor_;
+    return 0;
 }
 
 // The server lists the scopes and variables through THREADCLNT_SCOPEITER and

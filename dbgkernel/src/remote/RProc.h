@@ -90,6 +90,8 @@ private:
     std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::string> texts_;
 };
 
+class RDisasm;
+
 class ThreadClntProxy : public ProxyObj {
 public:
     ThreadClntProxy(RDbgEndPoint* ep, RThread* t) : ProxyObj(ep, RO_THREADCLNT), thread_(t) {}
@@ -123,6 +125,7 @@ public:
     HRESULT getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcEnd, uint32_t* value, CodePos* pos) override;
     HRESULT getInterpThread(IDbkThread** thread) override;
     HRESULT getInterpHostThread(IDbkThread** thread) override;
+    HRESULT getDisasm(IDbkDisasm** disasm) override;
     HRESULT newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** insp) override;
     HRESULT subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** insp) override;
     HRESULT delInsp(IDbkInspect*) override;
@@ -154,6 +157,7 @@ private:
     // What the last threadOsInfo handed out points into: the exception
     // record and a Java thread's thread and group names.
     uint8_t exceptInfo_[84] = {};
+    RDisasm* cursor_ = nullptr;  // the thread's own cursor on the server, made on first use
     std::string osThreadName_, osGroupName_;
     bool released_ = false;
 };
@@ -161,9 +165,8 @@ private:
 class REvaluator;
 class RLinkUnit;
 
-// The process's disassembler cursor on the server. Moving it and reading
-// the next address are forwarded; the cursor's other questions are not
-// carried over the connection and answer E_NOTIMPL.
+// A disassembler cursor on the server, the process's or a thread's: every
+// question is forwarded to it.
 class RDisasm : public IDbkDisasm, public DbkCom {
 public:
     explicit RDisasm(RProc* p) : proc(p) {}
@@ -195,6 +198,9 @@ public:
 
 private:
     int32_t move(uint32_t code, const uint32_t* in, uint32_t addr[2]);
+    int32_t flag(uint32_t code, int32_t* out);
+    int32_t text(RCall& c, char* buf, int32_t size, char** out);
+    RPacketTransp* tp();
 };
 
 class LinkUnitClntProxy : public ProxyObj {

@@ -136,8 +136,42 @@ TEST(RemoteSource, NativeLineBreakpointLocalsSymbolsAndTheChangedOutput) {
     EXPECT_EQ(next[0], eip + len);
     EXPECT_EQ(cur->ToNext(moved), 0);
     EXPECT_EQ(moved[0], next[0]);
-    int32_t valid = 1;
-    EXPECT_EQ(cur->IsValid(&valid), platform::E_NOTIMPL);  // not carried over the connection
+    // The cursor's questions about the instruction it stands on.
+    EXPECT_EQ(cur->ToAddress(at, here), 0);
+    int32_t valid = 0, length = 0;
+    EXPECT_EQ(cur->IsValid(&valid), 0);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(cur->GetLength(&length), 0);
+    EXPECT_EQ(uint32_t(length), len);
+    char mn[32] = {}, *mt = nullptr;
+    EXPECT_EQ(cur->GetMnemonic(mn, sizeof mn, &mt), 0);
+    EXPECT_EQ(mt, mn);
+    ASSERT_NE(mn[0], 0);
+    EXPECT_NE(std::string(text).find(mn), std::string::npos) << text << " / " << mn;
+    char cut[2] = {'?', '?'};
+    cur->GetMnemonic(cut, sizeof cut, &mt);
+    EXPECT_EQ(cut[0], mn[0]);
+    EXPECT_EQ(cut[1], 0);  // cut to the caller's buffer
+    char whole[128] = {};
+    EXPECT_EQ(cur->GetDisassemblyAt(at, whole, sizeof whole, &mt), 0);
+    EXPECT_NE(std::string(whole).find(mn), std::string::npos) << whole;
+
+    // The thread's own cursor is another one: moving it leaves the process's.
+    IDbkDisasm* tcur = nullptr;
+    ASSERT_EQ(t->getDisasm(&tcur), 0);
+    ASSERT_NE(tcur, nullptr);
+    EXPECT_NE(tcur, cur);
+    uint32_t tnext[2] = {};
+    EXPECT_EQ(tcur->ToAddress(at, here), 0);
+    EXPECT_EQ(tcur->ToNext(tnext), 0);
+    EXPECT_EQ(tnext[0], eip + len);
+    EXPECT_EQ(cur->GetNextAddr(next), 0);
+    EXPECT_EQ(next[0], eip + len) << "the process's cursor still stands at the stop";
+    IDbkDisasm* again = nullptr;
+    t->getDisasm(&again);
+    EXPECT_EQ(again, tcur);  // made once
+    again->Release();
+    tcur->Release();
     cur->Release();
 
     // A local read, an error, a change and a condition on it.

@@ -507,6 +507,97 @@ const CodePos* posArg(const RPacket& rq, uint32_t off) {
     return p && len >= sizeof(CodePos) ? reinterpret_cast<const CodePos*>(p) : nullptr;
 }
 
+struct DisasmObj : ProxyObj {
+    DisasmObj(Server* s, IDbkDisasm* d) : ProxyObj(s, RO_DISASM), srv(s), d(d) {}
+    ~DisasmObj() override { d->Release(); }
+    Server* srv;
+    IDbkDisasm* d;
+    void invoke(RPacket& rq) override {
+        uint32_t a[2] = {};
+        int32_t hr = 0;
+        switch (rq.code()) {
+        case RT_DISASM_GETNEXTADDR: hr = d->GetNextAddr(a); break;
+        case RT_DISASM_TONEXT: hr = d->ToNext(a); break;
+        case RT_DISASM_TOPREV: hr = d->ToPrev(a); break;
+        case RT_DISASM_TOTARGET: hr = d->ToTarget(a); break;
+        case RT_DISASM_TOADDRESS: {
+            const uint32_t in[2] = {rq.word(44), rq.word(48)};
+            hr = d->ToAddress(in, a);
+            break;
+        }
+        case RT_DISASM_GETXFERADDR: hr = d->GetXferAddr(a); break;
+        case RT_DISASM_ISVALID:
+        case RT_DISASM_GETNUMARGS:
+        case RT_DISASM_GETLENGTH:
+        case RT_DISASM_ISCONDITIONAL:
+        case RT_DISASM_ISCALLLIKE:
+        case RT_DISASM_ISCONDITIONTRUE: {
+            int32_t v = 0;
+            switch (rq.code()) {
+            case RT_DISASM_ISVALID: hr = d->IsValid(&v); break;
+            case RT_DISASM_GETNUMARGS: hr = d->GetNumArgs(&v); break;
+            case RT_DISASM_GETLENGTH: hr = d->GetLength(&v); break;
+            case RT_DISASM_ISCONDITIONAL: hr = d->IsConditional(&v); break;
+            case RT_DISASM_ISCALLLIKE: hr = d->IsCallLike(&v); break;
+            default: hr = d->IsConditionTrue(&v); break;
+            }
+            answer(srv, rq, {uint32_t(v), uint32_t(hr)});
+            return;
+        }
+        case RT_DISASM_GETPREVADDR: {
+            int32_t count = 0;
+            hr = d->GetPrevAddr(&count, a);
+            answer(srv, rq, {uint32_t(count), a[0], a[1], uint32_t(hr)});
+            return;
+        }
+        case RT_DISASM_GETPREFIX:
+        case RT_DISASM_GETMNEMONIC:
+        case RT_DISASM_GETARGUMENTS:
+        case RT_DISASM_GETARGSTRING:
+        case RT_DISASM_GETDISASSEMBLYAT: {
+            const uint32_t sizeOff = rq.code() == RT_DISASM_GETARGSTRING ? 48
+                                     : rq.code() == RT_DISASM_GETDISASSEMBLYAT ? 52 : 44;
+            const int32_t size = int32_t(std::min<uint32_t>(rq.word(sizeOff), 1u << 16));
+            std::string buf(size_t(size) + 1, '\0');
+            char* text = nullptr;
+            switch (rq.code()) {
+            case RT_DISASM_GETPREFIX: hr = d->GetPrefix(buf.data(), size, &text); break;
+            case RT_DISASM_GETMNEMONIC: hr = d->GetMnemonic(buf.data(), size, &text); break;
+            case RT_DISASM_GETARGUMENTS: hr = d->GetArguments(buf.data(), size, &text); break;
+            case RT_DISASM_GETARGSTRING: hr = d->GetArgString(int32_t(rq.word(44)), buf.data(), size, &text); break;
+            default: {
+                const uint32_t at[2] = {rq.word(44), rq.word(48)};
+                hr = d->GetDisassemblyAt(at, buf.data(), size, &text);
+                break;
+            }
+            }
+            RPacket r = RPacket::replyTo(rq, 52);
+            r.pushString(44, text ? text : buf.c_str());
+            r.setWord(48, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_DISASM_GETARGVALUE: {
+            uint32_t v = 0;
+            hr = d->GetArgValue(rq.word(44), rq.word(48), &v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
+        case RT_DISASM_GETMEMORYOPERAND: {
+            uint32_t v = 0, sz = 0;
+            int32_t found = 0;
+            hr = d->GetMemoryOperand(&v, &sz, &found);
+            answer(srv, rq, {v, sz, uint32_t(found), uint32_t(hr)});
+            return;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+            return;
+        }
+        answer(srv, rq, {a[0], a[1], uint32_t(hr)});
+    }
+};
+
 struct Server::ThreadObj : ProxyObj {
     ThreadObj(Server* s, IDbkThread* t) : ProxyObj(s, RO_THREAD), srv(s), thread(t) {}
     ~ThreadObj() override { thread->Release(); }
@@ -697,6 +788,17 @@ struct Server::ThreadObj : ProxyObj {
             HRESULT hr = in ? giveBack(thread, in->insp) : platform::E_INVALIDARG;
             if (in) in->insp = nullptr;
             answer(srv, rq, {uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_GETDISASM: {
+            IDbkDisasm* d = nullptr;
+            HRESULT hr = thread->getDisasm(&d);
+            if (!d) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<DisasmObj>(srv, d));
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
             return;
         }
         case RT_THREAD_GETCONTEXT: {
@@ -891,31 +993,6 @@ struct EvaluatorObj : ProxyObj {
     }
 };
 
-struct DisasmObj : ProxyObj {
-    DisasmObj(Server* s, IDbkDisasm* d) : ProxyObj(s, RO_DISASM), srv(s), d(d) {}
-    ~DisasmObj() override { d->Release(); }
-    Server* srv;
-    IDbkDisasm* d;
-    void invoke(RPacket& rq) override {
-        uint32_t a[2] = {};
-        int32_t hr = 0;
-        switch (rq.code()) {
-        case RT_DISASM_GETNEXTADDR: hr = d->GetNextAddr(a); break;
-        case RT_DISASM_TONEXT: hr = d->ToNext(a); break;
-        case RT_DISASM_TOPREV: hr = d->ToPrev(a); break;
-        case RT_DISASM_TOTARGET: hr = d->ToTarget(a); break;
-        case RT_DISASM_TOADDRESS: {
-            const uint32_t in[2] = {rq.word(44), rq.word(48)};
-            hr = d->ToAddress(in, a);
-            break;
-        }
-        default:
-            srv->replyNotImplemented(rq);
-            return;
-        }
-        answer(srv, rq, {a[0], a[1], uint32_t(hr)});
-    }
-};
 
 struct XEvBkPtObj : ProxyObj {
     XEvBkPtObj(Server* s, IDbkXEvBkPt* b) : ProxyObj(s, RO_XEVBKPT), srv(s), bp(b) {}
