@@ -499,9 +499,30 @@ void ThreadClntProxy::invoke(RPacket& rq) {
         ep->transport().sendReply(r);
         return;
     }
-    case RT_THREADCLNT_JAVAEVALUATEFCN:
-        DBK_ASSERT_TEXT("DBK not implemented: ThreadClntProxy::javaEvaluateFcn_proxy");
-        break;
+    case RT_THREADCLNT_JAVAEVALUATEFCN: {
+        // 64: the expression, the thread's server id, the position (a 12-byte
+        // entry), the buffer's size, the output word's value in; 56: the
+        // IDE's text, the output word, the result. The IDE writes at most
+        // the size the server gave (capped) into a buffer of ours.
+        const uint32_t size = std::min<uint32_t>(rq.word(56), 1u << 16);
+        std::string buf(size_t(size) + 1, '\0');
+        size_t len = 0;
+        const uint8_t* p = rq.buf(52, len);
+        CodePos pos;
+        if (p && len >= sizeof pos) std::memcpy(&pos, p, sizeof pos);
+        IThread* t = thread_->rproc->findByServerId(rq.word(48));
+        uint32_t out = rq.word(60);
+        const char* expr = rq.str(44);
+        const uint32_t ret = ops ? uint32_t(ops->javaEvaluateFcn(expr ? expr : "", t ? t : thread_, p ? &pos : nullptr,
+                                                                 buf.data(), size, &out))
+                                 : 0;
+        RPacket r = RPacket::replyTo(rq, 56);
+        r.pushString(44, buf.c_str());
+        r.setWord(48, out);
+        r.setWord(52, ret);
+        ep->transport().sendReply(r);
+        return;
+    }
     case RT_THREADCLNT_SCOPEITER: {
         // 60: the scope record's three words, the cookie; 52: continue, result.
         DbkScopeRec scope;

@@ -5,6 +5,8 @@
 // value) and a JDK 17 program under the agent (stopped at a line).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <fstream>
 #include <string>
 
@@ -341,6 +343,23 @@ TEST(RemoteSource, JavaLineBreakpointStopsTheProgram) {
     insp->value(&text);
     EXPECT_STREQ(text, "0x29");
     EXPECT_EQ(jt->delInsp(insp), 0);
+
+    // An expression with an operator goes back to the IDE's Java evaluator,
+    // with this thread and the frame's position; its text is the answer.
+    std::string asked;
+    IDbkThread* askedThread = nullptr;
+    CodePos askedAt{};
+    r.ide.thread.evaluator = [&](const char* e, IDbkThread* who, CodePos* at, char* out, uint32_t size, uint32_t*) {
+        asked = e;
+        askedThread = who;
+        if (at) askedAt = *at;
+        std::snprintf(out, size, "%s", "42");
+    };
+    EXPECT_EQ(eval(jt, "v + 1"), "42");
+    EXPECT_EQ(asked, "v + 1");
+    EXPECT_EQ(askedThread, jt);
+    EXPECT_EQ(askedAt.l, line);
+    r.ide.thread.evaluator = nullptr;
     jt->Release();
 
     EXPECT_EQ(p->delBkPt(bp), 0);

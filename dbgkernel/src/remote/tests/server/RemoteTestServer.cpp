@@ -180,8 +180,22 @@ struct Server::ThreadOpsFwd : Fwd<IDbkThreadClntOps> {
         *doStop = r.word(44);
         return HRESULT(r.word(48));
     }
-    HRESULT javaEvaluateFcn(const char*, IDbkThread*, CodePos*, char*, uint32_t, uint32_t*) override {
-        return platform::E_NOTIMPL;
+    HRESULT javaEvaluateFcn(const char* expr, IDbkThread* t, CodePos* pos, char* buf, uint32_t size,
+                            uint32_t* out) override {
+        RPacket rq = RPacket::request(RO_THREADCLNT, RT_THREADCLNT_JAVAEVALUATEFCN, clientId, 64);
+        rq.pushString(44, expr);
+        rq.setWord(48, srv->threadObjId(t));
+        rq.push(52, pos, pos ? 1 : 0, sizeof(CodePos));
+        rq.setWord(56, size);
+        rq.setWord(60, out ? *out : 0);
+        RPacket r = RPacket::replyTo(rq, 56);
+        srv->transport().send(rq, r);
+        if (buf && size) {
+            const char* text = r.str(44);
+            std::snprintf(buf, size, "%s", text ? text : "");
+        }
+        if (out) *out = r.word(48);
+        return HRESULT(r.word(52));
     }
     HRESULT scopeIter(const DbkScopeRec* sc, uint32_t cookie, uint32_t* cont) override {
         RPacket r = callback(srv, RO_THREADCLNT, clientId, RT_THREADCLNT_SCOPEITER,
