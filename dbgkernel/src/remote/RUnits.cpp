@@ -189,12 +189,20 @@ void LinkUnitClntProxy::invoke(RPacket& rq) {
         replyWords(ep, rq, {more, ret});
         return;
     }
-    case RT_LINKUNITCLNT_COMPUNITENTRYPOINTINFO:
-        DBK_ASSERT_TEXT("DBK not implemented: LINKUNITCLNT_compUnitEntryPointInfo_proxy");
-        break;
-    case RT_LINKUNITCLNT_NTFYCOMPUNITDELTA:
-        DBK_ASSERT_TEXT("DBK not implemented: LINKUNITCLNT_ntfyCompUnitDelta_proxy");
-        break;
+    case RT_LINKUNITCLNT_COMPUNITENTRYPOINTINFO: {
+        // 44; 48: the result.
+        const uint32_t ret = ops ? uint32_t(ops->compUnitEntryPointInfo()) : 0;
+        replyWords(ep, rq, {ret});
+        return;
+    }
+    case RT_LINKUNITCLNT_NTFYCOMPUNITDELTA: {
+        // 56: the unit's index, its name, added; 52: the IDE's answer (may
+        // breakpoints bind in it), the result. No IDE to ask: it may.
+        uint32_t out = 1, ret = 0;
+        if (ops) ret = uint32_t(ops->ntfyCompUnitDelta(rq.word(44), rq.str(48), rq.word(52), &out));
+        replyWords(ep, rq, {out, ret});
+        return;
+    }
     default:
         DBK_ASSERT_TEXT("LinkUnitClntProxy : unhandled transTy");
         break;

@@ -242,11 +242,21 @@ struct LinkUnitOpsFwd : Fwd<IDbkLinkUnitClntOps> {
     HRESULT compUnitInfo(const char* a, uint32_t b, uint32_t c, uint32_t d, uint32_t* cont) override {
         return info(RT_LINKUNITCLNT_COMPUNITINFO, a, b, c, d, cont);
     }
-    HRESULT compUnitEntryPointInfo() override { return 0; }
-    // The client does not carry this one: every class may take breakpoints.
-    HRESULT ntfyCompUnitDelta(uint32_t, const char*, uint32_t, uint32_t* out) override {
-        if (out) *out = 1;
-        return 0;
+    HRESULT compUnitEntryPointInfo() override {
+        RPacket rq = RPacket::request(RO_LINKUNITCLNT, RT_LINKUNITCLNT_COMPUNITENTRYPOINTINFO, clientId, 44);
+        RPacket r = RPacket::replyTo(rq, 48);
+        srv->transport().send(rq, r);
+        return HRESULT(r.word(44));
+    }
+    HRESULT ntfyCompUnitDelta(uint32_t index, const char* name, uint32_t added, uint32_t* out) override {
+        RPacket rq = RPacket::request(RO_LINKUNITCLNT, RT_LINKUNITCLNT_NTFYCOMPUNITDELTA, clientId, 56);
+        rq.setWord(44, index);
+        rq.pushString(48, name);
+        rq.setWord(52, added);
+        RPacket r = RPacket::replyTo(rq, 52);
+        srv->transport().send(rq, r);
+        if (out) *out = r.word(44);
+        return HRESULT(r.word(48));
     }
 };
 
