@@ -360,6 +360,22 @@ TEST(RemoteSource, JavaLineBreakpointStopsTheProgram) {
     EXPECT_EQ(askedThread, jt);
     EXPECT_EQ(askedAt.l, line);
     r.ide.thread.evaluator = nullptr;
+
+    // The frame's scopes (main's, with args and v: the class has no
+    // statics) and a local's record, streamed back with the IDE's cookie.
+    CodePos here, s1, s2;
+    uint32_t rec = 0, count = 0;
+    jt->getCallPos(1, &s1.f, &s2.f, &rec, &here);
+    EXPECT_EQ(here.l, line);
+    r.ide.log.clear();
+    jt->getScopes(here.f, here.l, here.s, 0, 0, 7, &count);
+    EXPECT_EQ(count, 1u) << ::testing::PrintToString(r.ide.log.entries());
+    EXPECT_TRUE(r.ide.log.has("scopeIter(2,1,1,7)")) << ::testing::PrintToString(r.ide.log.entries());
+    r.ide.log.clear();
+    jt->getVariableInfo(1, 0, 1, 0, 8, &count);
+    EXPECT_EQ(count, 1u);
+    EXPECT_TRUE(r.ide.log.has("varInfoIter(args,{...},java.lang.String[1],0,8)"))
+        << ::testing::PrintToString(r.ide.log.entries());
     jt->Release();
 
     EXPECT_EQ(p->delBkPt(bp), 0);

@@ -765,10 +765,13 @@ struct Server::ThreadObj : ProxyObj {
             return;
         }
         case RT_THREAD_GETCALLPOS: {
-            uint32_t a = 0, b = 0, w = 0;
+            // A Java thread writes three words at each of the first two
+            // (positions), a native one a single word (an address).
+            CodePos a, b;
+            uint32_t w = 0;
             CodePos pos;
-            HRESULT hr = thread->getCallPos(rq.word(44), &a, &b, &w, &pos);
-            answer(srv, rq, {a, 0, 0, b, 0, 0, w, pos.f, pos.l, pos.s, uint32_t(hr)});
+            HRESULT hr = thread->getCallPos(rq.word(44), &a.f, &b.f, &w, &pos);
+            answer(srv, rq, {a.f, a.l, a.s, b.f, b.l, b.s, w, pos.f, pos.l, pos.s, uint32_t(hr)});
             return;
         }
         case RT_THREAD_GETINTERPTHREAD:
