@@ -213,11 +213,28 @@ HRESULT RThread::getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcE
     RCall c(RO_THREAD, RT_THREAD_GETCALLPOS, serverId, 48, 88);
     c.word(44, frame);
     c.send(tp());
+    // A Java thread's first two outputs are code positions of three words,
+    // as the server's Java thread writes them; a native thread's addresses.
+    const bool positions = serverThreadType() == DbkTType_JAVA;
     if (funcStart) *funcStart = c.out(44);
     if (funcEnd) *funcEnd = c.out(56);
+    if (positions && funcStart) funcStart[1] = c.out(48), funcStart[2] = c.out(52);
+    if (positions && funcEnd) funcEnd[1] = c.out(60), funcEnd[2] = c.out(64);
     if (value) *value = c.out(68);
     if (pos) *pos = CodePos{c.out(72), c.out(76), c.out(80)};
     return c.res();
+}
+
+// The server thread's own type (asked once: it never changes).
+uint32_t RThread::serverThreadType() {
+    if (!haveServerType_) {
+        RCall c(RO_THREAD, RT_THREAD_THREADTYPE, serverId, 44, 52);
+        c.send(tp());
+        if (!c.got() || c.res() != 0) return DbkTType_WIN32;
+        serverType_ = c.out(44);
+        haveServerType_ = true;
+    }
+    return serverType_;
 }
 
 IThread* RThread::interp(uint32_t code) {

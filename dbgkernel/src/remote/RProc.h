@@ -158,6 +158,9 @@ private:
     // record and a Java thread's thread and group names.
     uint8_t exceptInfo_[84] = {};
     RDisasm* cursor_ = nullptr;  // the thread's own cursor on the server, made on first use
+    uint32_t serverThreadType();
+    uint32_t serverType_ = 0;
+    bool haveServerType_ = false;
     std::string osThreadName_, osGroupName_;
     bool released_ = false;
 };

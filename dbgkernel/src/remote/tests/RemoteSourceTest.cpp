@@ -367,6 +367,11 @@ TEST(RemoteSource, JavaLineBreakpointStopsTheProgram) {
     uint32_t rec = 0, count = 0;
     jt->getCallPos(1, &s1.f, &s2.f, &rec, &here);
     EXPECT_EQ(here.l, line);
+    // main's first and last lines, whole positions in the same file.
+    EXPECT_LT(s1.l, line);
+    EXPECT_GT(s2.l, line);
+    EXPECT_EQ(s1.s, here.s);
+    EXPECT_EQ(s2.f, here.f);
     r.ide.log.clear();
     jt->getScopes(here.f, here.l, here.s, 0, 0, 7, &count);
     EXPECT_EQ(count, 1u) << ::testing::PrintToString(r.ide.log.entries());

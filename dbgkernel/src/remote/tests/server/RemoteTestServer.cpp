@@ -635,6 +635,11 @@ struct Server::ThreadObj : ProxyObj {
         uint32_t v = 0;
         DbkRc rc;
         switch (rq.code()) {
+        case RT_THREAD_THREADTYPE: {
+            HRESULT hr = thread->threadType(&v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
         case RT_THREAD_THREADSTATE: {
             HRESULT hr = thread->threadState(&v);
             answer(srv, rq, {v, uint32_t(hr)});
