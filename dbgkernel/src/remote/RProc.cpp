@@ -846,6 +846,15 @@ RProc* RProc::attach(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClnt
     return p->open(rq, rc);
 }
 
+RProc* RProc::spawned(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, uint32_t serverProcId, uint32_t sid) {
+    auto* p = new RProc(session, clnt, id, nullptr);
+    p->receiver = std::make_unique<ProcClntProxy>(clnt, p);
+    p->serverProcId_ = serverProcId;
+    p->serverId = sid;
+    clnt->sessionProxy()->procs.push_back(p);
+    return p;
+}
+
 RProc* RProc::open(RPacket& rq, DbkRc* rc) {
     // Listed first: the server reports the first thread while it still makes the process.
     clnt->sessionProxy()->procs.push_back(this);

@@ -415,6 +415,10 @@ public:
     // SESSION_GETPROC). Null with rc on failure.
     static RProc* attach(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClntOps* ops, uint32_t osPid,
                          DbkRc* rc);
+    // A process the server's kernel made by itself (a debuggee's child, an
+    // ORB process), reported with its kernel id and object id: listed with
+    // the connection, with its callback receiver.
+    static RProc* spawned(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, uint32_t serverProcId, uint32_t serverId);
     ~RProc() override;
 
     HRESULT procOsInfo(uint32_t* hProcess, uint32_t* osPid, uint32_t* imageBase, DbkRc* rc) override;
