@@ -172,6 +172,13 @@ void RDbgClnt::watch(std::function<void()> post) {
     std::shared_ptr<platform::TcpReadWatch> w = transport().readWatch();
     if (!w) return;
     watchPost_ = post;
+    // Requests that came with the session's first reply wait in the reader:
+    // the socket will show nothing for them.
+    // Posted once; the watcher waits until the IDE's thread has served them.
+    if (transport().hasPending()) {
+        armed_ = false;
+        post();
+    }
     watcher_ = std::thread([this, w, post = std::move(post)] {
         for (;;) {
             {

@@ -410,3 +410,52 @@ TEST(RemoteUnitsWire, AProcessTheServerMadeReachesTheIde) {
     s->Release();
     srv.join();
 }
+
+// A callback request written together with the session's first reply (in one
+// write): it waits in the reader, where the socket shows nothing, and is
+// served all the same.
+TEST(RemoteUnitsWire, ACallbackReadWithTheFirstReplyIsServed) {
+    Peer peer;
+    uint32_t cont = 7, result = 7;
+    std::thread srv([&] {
+        peer.accept();
+        for (;;) {
+            RPacket rq = peer.next();
+            if (rq.empty()) return;
+            RPacket r = RPacket::replyTo(rq, 48);
+            if (rq.code() == RT_SESSION_START) {
+                RPacket cb = RPacket::request(RO_SESSIONCLNT, RT_SESSIONCLNT_OSPROCITER, rq.word(44), 52);
+                cb.pushString(44, "/bin/sh");
+                cb.setWord(48, 4321);
+                cb.setSeq(3000);
+                std::vector<uint8_t> both = r.wire(), more = cb.wire();
+                both.insert(both.end(), more.begin(), more.end());
+                peer.conn->Send(both.data(), both.size());
+                RPacket answer = peer.next();
+                cont = answer.word(44);
+                result = answer.word(48);
+                continue;
+            }
+            peer.write(r);
+            if (rq.code() == RT_SESSION_DESTRUCT) return;
+        }
+    });
+    dbktest::IdeDouble ide;
+    auto* s = new IDbk;
+    s->start(&ide.session);
+    DbkHostId_t host = 0;
+    DbkRc rc;
+    s->connectToHost(("127.0.0.1:" + std::to_string(peer.listener->Port())).c_str(), "ide", &host, &rc);
+    ASSERT_TRUE(rc.isOk());
+    for (int i = 0; i < 50 && ide.session.procs.empty(); ++i) {
+        uint32_t made = 0;
+        s->waitForNextCallback(20, &made);
+    }
+    ASSERT_EQ(ide.session.procs.size(), 1u) << "served within a second";
+    EXPECT_EQ(ide.session.procs[0].second, "/bin/sh");
+    s->destruct(&rc);
+    s->Release();
+    srv.join();
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(cont, 1u);
+}
