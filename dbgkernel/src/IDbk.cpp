@@ -449,6 +449,23 @@ HRESULT IDbk::connectToHost(const char* host, const char*, DbkHostId_t* id, DbkR
     uint32_t hostId = 0;
     remoteHosts->connect(host, clntOps, hostIdCounter + 1, &hostId, rc);
     if (rc->isOk() && hostId > hostIdCounter) hostIdCounter = hostId;
+    if (remote::RDbgClnt* c = rc->isOk() ? remoteHosts->find(hostId) : nullptr) {
+        // Processes the server's kernel makes by itself reach the IDE as ours do.
+        c->spawnProc = [this, c, hostId](uint32_t serverProcId, uint32_t serverId) -> uint32_t {
+            remote::RProc* p = remote::RProc::spawned(this, c, ++procIdCounter, serverProcId, serverId);
+            p->hostId = hostId;
+            procs.append(p);
+            if (clntOps) {
+                IDbkProcClntOps* ops = nullptr;
+                clntOps->procSpawn(p, &ops);
+                if (ops) {
+                    p->setClntOps(ops);
+                    ops->Release();  // setClntOps took its own
+                }
+            }
+            return p->receiver ? p->receiver->objId() : 0;
+        };
+    }
     *id = hostId;
     return 0;
 }

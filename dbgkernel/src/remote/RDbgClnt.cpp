@@ -74,9 +74,18 @@ void DbkClntProxy::invoke(RPacket& rq) {
     case RT_SESSIONCLNT_NTFYHOSTDISCONNECTED:
         DBK_ASSERT_TEXT("DBK not implemented: DbkClntProxy::ntfyHostDisconnected_proxy");
         break;
-    case RT_SESSIONCLNT_PROCSPAWN:
-        DBK_ASSERT_TEXT("DBK not implemented: DbkClntProxy::procSpawn_proxy");
-        break;
+    case RT_SESSIONCLNT_PROCSPAWN: {
+        // 52: the server's kernel process id, its object id; 52: the
+        // process's callback receiver id (0: refused), the result.
+        EntryTrace et;
+        et.log("DbkClntProxy_procSpawn_proxy");
+        const uint32_t receiver = clnt_->spawnProc ? clnt_->spawnProc(rq.word(44), rq.word(48)) : 0;
+        RPacket r = RPacket::replyTo(rq, 52);
+        r.setWord(44, receiver);
+        r.setWord(48, receiver ? 0 : uint32_t(platform::E_FAIL));
+        t.sendReply(r);
+        return;
+    }
     default:
         DBK_ASSERT_TEXT("SessionClntproxy : unhandled transTy");
         break;
@@ -163,6 +172,13 @@ void RDbgClnt::watch(std::function<void()> post) {
     std::shared_ptr<platform::TcpReadWatch> w = transport().readWatch();
     if (!w) return;
     watchPost_ = post;
+    // Requests that came with the session's first reply wait in the reader:
+    // the socket will show nothing for them.
+    // Posted once; the watcher waits until the IDE's thread has served them.
+    if (transport().hasPending()) {
+        armed_ = false;
+        post();
+    }
     watcher_ = std::thread([this, w, post = std::move(post)] {
         for (;;) {
             {

@@ -86,6 +86,10 @@ public:
     // Every remote process is reported gone; then onClosed runs.
     void handleClose() override;
     void setOnClosed(std::function<void()> fn) { onClosed_ = std::move(fn); }
+    // Makes the session's process for one the server's kernel made by itself
+    // (kernel id, object id), asks the IDE for its callbacks and answers its
+    // callback receiver's id; none: such processes are refused.
+    std::function<uint32_t(uint32_t serverProcId, uint32_t serverId)> spawnProc;
     // A loss seen inside a wait: handled as soon as the outermost wait returned
     // (closePost, when set, takes it to the IDE's message queue instead).
     void closeLater() override;

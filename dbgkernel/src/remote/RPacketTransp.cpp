@@ -232,7 +232,7 @@ bool RPacketTransp::send(RPacket& rq, RPacket& reply) {
     }
     waiting_.pop_back();
     if (waiting_.empty()) {
-        if (!closed_ && (!queue_.empty() || reader_.buffered() > 0)) owner_.inputPending();
+        if (hasPending()) owner_.inputPending();
         owner_.waitsDone();
     }
     return got;

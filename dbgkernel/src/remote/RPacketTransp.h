@@ -96,6 +96,8 @@ public:
 
     void close();
     bool closed() const { return closed_; }
+    // Messages already read from the socket and not served yet (the socket shows nothing for them).
+    bool hasPending() const { return !closed_ && (!queue_.empty() || reader_.buffered() > 0); }
     // Why the connection ended ("" while open or closed by this side).
     const std::string& lostReason() const { return lostReason_; }
     void setReplyTimeout(uint32_t ms) { replyTimeoutMs_ = ms; }

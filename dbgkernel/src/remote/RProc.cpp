@@ -69,10 +69,19 @@ RPacketTransp* RThread::tp() { return released_ ? nullptr : rproc->tp(); }
 
 RThread::~RThread() {
     if (ctx_) ctx_->Release();
+    if (cursor_) {
+        cursor_->proc = nullptr;
+        cursor_->Release();
+    }
 }
 
 void RThread::DbkRelease() {
     released_ = true;  // the process lets it go; an IDE's reference answers E_FAIL
+    if (cursor_) {
+        cursor_->proc = nullptr;  // a cursor the IDE still holds answers E_FAIL
+        cursor_->Release();
+        cursor_ = nullptr;
+    }
     receiver.reset();
     for (RInspect* in : inspectors) in->thread = nullptr;  // answers E_FAIL from now on
     inspectors.clear();
@@ -104,8 +113,40 @@ HRESULT RThread::returnFromFunction(DbkRc* rc) { return step(RT_THREAD_RETURNFRO
 HRESULT RThread::stmtStep(uint32_t first, DbkRc* rc) { return step(RT_THREAD_STMTSTEP, 48, first, rc); }
 HRESULT RThread::stmtStepOver(uint32_t first, DbkRc* rc) { return step(RT_THREAD_STMTSTEPOVER, 48, first, rc); }
 
-// Not carried over a connection by this kernel.
-HRESULT RThread::threadOsInfo(void*, DbkRc* rc) { return notHere(rc); }
+// The 24-byte record in the reply's fixed part. Its sixth word says the
+// layout: 1 for a Java thread, whose third and fourth words are texts (the
+// thread's and its group's names); every thread's fifth word is a nested
+// pointer to an 84-byte exception record when it has one. Pointer words
+// reach the caller only as copies this thread keeps until the next call.
+HRESULT RThread::threadOsInfo(void* record, DbkRc* rc) {
+    RCall c(RO_THREAD, RT_THREAD_THREADOSINFO, serverId, 44, 76);
+    c.send(tp());
+    rc->w = c.rc(68);
+    const HRESULT hr = c.res();
+    if (!record || !c.got() || !rc->isOk() || hr != 0) return hr;
+    auto* info = static_cast<DbkThreadOsInfo*>(record);
+    *info = DbkThreadOsInfo{};
+    info->handle = c.out(44);
+    info->osThreadId = c.out(48);
+    info->javaThread = c.out(64);
+    if (info->javaThread == 1) {
+        osThreadName_ = c.str(52);
+        osGroupName_ = c.str(56);
+        info->threadName = osThreadName_.c_str();
+        info->groupName = osGroupName_.c_str();
+    }
+    size_t len = 0;
+    const uint8_t* ex = c.reply.buf(60, len);
+    if (ex) {
+        std::memset(exceptInfo_, 0, sizeof exceptInfo_);
+        std::memcpy(exceptInfo_, ex, std::min(len, sizeof exceptInfo_));
+        info->exceptionInfo = exceptInfo_;
+    } else if (c.out(60) != 0 && c.out(60) != uint32_t(kNullEntry)) {
+        // The word says there is a record but no entry carries it.
+        DBK_ASSERT_TEXT("repl.dbkThreadOsInfo.threadExceptInfo != 0");
+    }
+    return hr;
+}
 // Shaped as the process's run and stop: no inputs, the DbkRc then the result.
 HRESULT RThread::run(DbkRc* rc) { return step(RT_THREAD_RUN, 44, 0, rc); }
 HRESULT RThread::stop(DbkRc* rc) { return step(RT_THREAD_STOP, 44, 0, rc); }
@@ -172,11 +213,28 @@ HRESULT RThread::getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcE
     RCall c(RO_THREAD, RT_THREAD_GETCALLPOS, serverId, 48, 88);
     c.word(44, frame);
     c.send(tp());
+    // A Java thread's first two outputs are code positions of three words,
+    // as the server's Java thread writes them; a native thread's addresses.
+    const bool positions = serverThreadType() == DbkTType_JAVA;
     if (funcStart) *funcStart = c.out(44);
     if (funcEnd) *funcEnd = c.out(56);
+    if (positions && funcStart) funcStart[1] = c.out(48), funcStart[2] = c.out(52);
+    if (positions && funcEnd) funcEnd[1] = c.out(60), funcEnd[2] = c.out(64);
     if (value) *value = c.out(68);
     if (pos) *pos = CodePos{c.out(72), c.out(76), c.out(80)};
     return c.res();
+}
+
+// The server thread's own type (asked once: it never changes).
+uint32_t RThread::serverThreadType() {
+    if (!haveServerType_) {
+        RCall c(RO_THREAD, RT_THREAD_THREADTYPE, serverId, 44, 52);
+        c.send(tp());
+        if (!c.got() || c.res() != 0) return DbkTType_WIN32;
+        serverType_ = c.out(44);
+        haveServerType_ = true;
+    }
+    return serverType_;
 }
 
 IThread* RThread::interp(uint32_t code) {
@@ -252,13 +310,39 @@ HRESULT RThread::delInsp(IDbkInspect* insp) {
     return c.res();
 }
 
-HRESULT RThread::getScopes(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
-    *result = 0;
-    return platform::E_NOTIMPL;
+// 44; 52: the cursor's server id, the result.
+HRESULT RThread::getDisasm(IDbkDisasm** d) {
+    *d = nullptr;
+    if (!cursor_) {
+        RCall c(RO_THREAD, RT_THREAD_GETDISASM, serverId, 44, 52);
+        c.send(tp());
+        if (!c.got() || c.res() != 0 || c.out(44) == uint32_t(-1)) return c.got() ? c.res() : platform::E_FAIL;
+        cursor_ = new RDisasm(rproc);  // the thread's reference
+        cursor_->serverId = c.out(44);
+    }
+    cursor_->AddRef();
+    *d = cursor_;
+    return 0;
 }
-HRESULT RThread::getVariableInfo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
-    *result = 0;
-    return platform::E_NOTIMPL;
+
+// The server lists the scopes and variables through THREADCLNT_SCOPEITER and
+// THREADCLNT_VARINFOITER callbacks while the request waits; the IDE's cookie
+// travels with the request and comes back with each item.
+HRESULT RThread::getScopes(uint32_t f, uint32_t l, uint32_t s, uint32_t v1, uint32_t v2, uint32_t cookie,
+                           uint32_t* result) {
+    RCall c(RO_THREAD, RT_THREAD_GETSCOPES, serverId, 68, 52);
+    c.words({f, l, s, v1, v2, cookie});
+    c.send(tp());
+    *result = c.out(44);
+    return c.res();
+}
+HRESULT RThread::getVariableInfo(uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t cookie,
+                                 uint32_t* result) {
+    RCall c(RO_THREAD, RT_THREAD_GETVARIABLEINFO, serverId, 64, 52);
+    c.words({v1, v2, v3, v4, cookie});
+    c.send(tp());
+    *result = c.out(44);
+    return c.res();
 }
 
 // --- inspector -----------------------------------------------------------------
@@ -394,10 +478,13 @@ HRESULT RInspect::changePropertyValue(uint32_t value, const char* text, uint32_t
     return changeValue(this, RT_INSPECT_CHANGEPROPERTYVALUE, value, text, status, rc);
 }
 
-HRESULT RInspect::setOptions(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t* result) {
-    DBK_ASSERT_TEXT("DBK not implemented:  RInspect::setOptions");
-    *result = 0;
-    return 0;
+// 64: the five option words; 52: the inspector's answer, the result.
+HRESULT RInspect::setOptions(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t* result) {
+    RCall rc(RO_INSPECT, RT_INSPECT_SETOPTIONS, serverId, 64, 52);
+    rc.words({a, b, c, d, e});
+    rc.send(inspTp(thread));
+    if (result) *result = rc.got() ? rc.out(44) : uint32_t(-1);
+    return rc.res();
 }
 
 HRESULT RInspect::setDisplayFlags(uint32_t fl, uint32_t* result) {
@@ -429,15 +516,56 @@ void ThreadClntProxy::invoke(RPacket& rq) {
         ep->transport().sendReply(r);
         return;
     }
-    case RT_THREADCLNT_JAVAEVALUATEFCN:
-        DBK_ASSERT_TEXT("DBK not implemented: ThreadClntProxy::javaEvaluateFcn_proxy");
-        break;
-    case RT_THREADCLNT_SCOPEITER:
-        DBK_ASSERT_TEXT("DBK not implemented: ThreadClntProxy::scopeIter_proxy");
-        break;
-    case RT_THREADCLNT_VARINFOITER:
-        DBK_ASSERT_TEXT("DBK not implemented: ThreadClntProxy::varInfoIter_proxy");
-        break;
+    case RT_THREADCLNT_JAVAEVALUATEFCN: {
+        // 64: the expression, the thread's server id, the position (a 12-byte
+        // entry), the buffer's size, the output word's value in; 56: the
+        // IDE's text, the output word, the result. The IDE writes at most
+        // the size the server gave (capped) into a buffer of ours.
+        const uint32_t size = std::min<uint32_t>(rq.word(56), 1u << 16);
+        std::string buf(size_t(size) + 1, '\0');
+        size_t len = 0;
+        const uint8_t* p = rq.buf(52, len);
+        CodePos pos;
+        if (p && len >= sizeof pos) std::memcpy(&pos, p, sizeof pos);
+        IThread* t = thread_->rproc->findByServerId(rq.word(48));
+        uint32_t out = rq.word(60);
+        const char* expr = rq.str(44);
+        const uint32_t ret = ops ? uint32_t(ops->javaEvaluateFcn(expr ? expr : "", t ? t : thread_, p ? &pos : nullptr,
+                                                                 buf.data(), size, &out))
+                                 : 0;
+        RPacket r = RPacket::replyTo(rq, 56);
+        r.pushString(44, buf.c_str());
+        r.setWord(48, out);
+        r.setWord(52, ret);
+        ep->transport().sendReply(r);
+        return;
+    }
+    case RT_THREADCLNT_SCOPEITER: {
+        // 60: the scope record's three words, the cookie; 52: continue, result.
+        DbkScopeRec scope;
+        scope.varCount = rq.word(44);
+        scope.kindBits = rq.word(48);
+        scope.scopeId = rq.word(52);
+        uint32_t cont = 0;
+        const uint32_t ret = ops ? uint32_t(ops->scopeIter(&scope, rq.word(56), &cont)) : 0;
+        replyWords(ep, rq, {cont, ret});
+        return;
+    }
+    case RT_THREADCLNT_VARINFOITER: {
+        // 76: name, value and type texts, the four values, the cookie; 52:
+        // continue, result. Absent texts reach the IDE as "".
+        auto text = [&](uint32_t off) {
+            const char* t = rq.str(off);
+            return t ? t : "";
+        };
+        uint32_t cont = 0;
+        const uint32_t ret =
+            ops ? uint32_t(ops->varInfoIter(text(44), text(48), text(52), rq.word(56), rq.word(60), rq.word(64),
+                                            rq.word(68), rq.word(72), &cont))
+                : 0;
+        replyWords(ep, rq, {cont, ret});
+        return;
+    }
     default:
         DBK_ASSERT_TEXT("ThreadClntproxy : unhandled transTy");
         break;
@@ -718,6 +846,15 @@ RProc* RProc::attach(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClnt
     return p->open(rq, rc);
 }
 
+RProc* RProc::spawned(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, uint32_t serverProcId, uint32_t sid) {
+    auto* p = new RProc(session, clnt, id, nullptr);
+    p->receiver = std::make_unique<ProcClntProxy>(clnt, p);
+    p->serverProcId_ = serverProcId;
+    p->serverId = sid;
+    clnt->sessionProxy()->procs.push_back(p);
+    return p;
+}
+
 RProc* RProc::open(RPacket& rq, DbkRc* rc) {
     // Listed first: the server reports the first thread while it still makes the process.
     clnt->sessionProxy()->procs.push_back(this);
@@ -942,13 +1079,28 @@ HRESULT RProc::newSrcBkPt(IDbkSrcBkPtClntOps* ops, uint32_t createDisabled, IDbk
 }
 
 // Not carried over a connection by this kernel.
-HRESULT RProc::getMemPAddr(uint32_t, uint32_t, uint32_t, void*, uint32_t* done, DbkRc* rc) {
-    *done = 0;
-    return notHere(rc);
+// As getMem and setMem with the address record's two words in front: the
+// server turns them into its linear address.
+HRESULT RProc::getMemPAddr(uint32_t off, uint32_t kind, uint32_t n, void* buf, uint32_t* done, DbkRc* rc) {
+    RCall c(RO_PROC, RT_PROC_GETMEMPADDR, serverId, 56, 60);
+    c.words({off, kind, n});
+    c.send(tp());
+    size_t len = 0;
+    const uint8_t* data = c.out(48) ? c.reply.buf(44, len) : nullptr;
+    const uint32_t count = data && buf ? std::min<uint32_t>({c.out(48), n, uint32_t(len)}) : 0;
+    if (count) std::memcpy(buf, data, count);
+    *done = count;
+    rc->w = c.rc(52);
+    return c.res();
 }
-HRESULT RProc::setMemPAddr(uint32_t, uint32_t, uint32_t, const void*, uint32_t* done, DbkRc* rc) {
-    *done = 0;
-    return notHere(rc);
+HRESULT RProc::setMemPAddr(uint32_t off, uint32_t kind, uint32_t n, const void* buf, uint32_t* done, DbkRc* rc) {
+    RCall c(RO_PROC, RT_PROC_SETMEMPADDR, serverId, 60, 56);
+    c.words({off, kind, n});
+    c.rq.push(56, buf, n, 1);
+    c.send(tp());
+    *done = std::min(c.out(44), n);
+    rc->w = c.rc(48);
+    return c.res();
 }
 HRESULT RProc::findLineCodes(uint32_t f, uint32_t l, uint32_t st, uint32_t* result) {
     // The server lists the addresses through findLineCodesIter callbacks meanwhile.

@@ -90,6 +90,8 @@ private:
     std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::string> texts_;
 };
 
+class RDisasm;
+
 class ThreadClntProxy : public ProxyObj {
 public:
     ThreadClntProxy(RDbgEndPoint* ep, RThread* t) : ProxyObj(ep, RO_THREADCLNT), thread_(t) {}
@@ -123,6 +125,7 @@ public:
     HRESULT getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcEnd, uint32_t* value, CodePos* pos) override;
     HRESULT getInterpThread(IDbkThread** thread) override;
     HRESULT getInterpHostThread(IDbkThread** thread) override;
+    HRESULT getDisasm(IDbkDisasm** disasm) override;
     HRESULT newInsp(const char*, const CodePos*, uint32_t, IDbkInspect** insp) override;
     HRESULT subInsp(IDbkInspect*, uint32_t, uint32_t, IDbkInspect** insp) override;
     HRESULT delInsp(IDbkInspect*) override;
@@ -151,15 +154,22 @@ private:
     IThread* interp(uint32_t code);
     RTContext* ctx_;
     std::string faultText_;
+    // What the last threadOsInfo handed out points into: the exception
+    // record and a Java thread's thread and group names.
+    uint8_t exceptInfo_[84] = {};
+    RDisasm* cursor_ = nullptr;  // the thread's own cursor on the server, made on first use
+    uint32_t serverThreadType();
+    uint32_t serverType_ = 0;
+    bool haveServerType_ = false;
+    std::string osThreadName_, osGroupName_;
     bool released_ = false;
 };
 
 class REvaluator;
 class RLinkUnit;
 
-// The process's disassembler cursor on the server. Moving it and reading
-// the next address are forwarded; the cursor's other questions are not
-// carried over the connection and answer E_NOTIMPL.
+// A disassembler cursor on the server, the process's or a thread's: every
+// question is forwarded to it.
 class RDisasm : public IDbkDisasm, public DbkCom {
 public:
     explicit RDisasm(RProc* p) : proc(p) {}
@@ -191,6 +201,9 @@ public:
 
 private:
     int32_t move(uint32_t code, const uint32_t* in, uint32_t addr[2]);
+    int32_t flag(uint32_t code, int32_t* out);
+    int32_t text(RCall& c, char* buf, int32_t size, char** out);
+    RPacketTransp* tp();
 };
 
 class LinkUnitClntProxy : public ProxyObj {
@@ -402,6 +415,10 @@ public:
     // SESSION_GETPROC). Null with rc on failure.
     static RProc* attach(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, IDbkProcClntOps* ops, uint32_t osPid,
                          DbkRc* rc);
+    // A process the server's kernel made by itself (a debuggee's child, an
+    // ORB process), reported with its kernel id and object id: listed with
+    // the connection, with its callback receiver.
+    static RProc* spawned(IDbk* session, RDbgClnt* clnt, DbkProcId_t id, uint32_t serverProcId, uint32_t serverId);
     ~RProc() override;
 
     HRESULT procOsInfo(uint32_t* hProcess, uint32_t* osPid, uint32_t* imageBase, DbkRc* rc) override;

@@ -189,12 +189,20 @@ void LinkUnitClntProxy::invoke(RPacket& rq) {
         replyWords(ep, rq, {more, ret});
         return;
     }
-    case RT_LINKUNITCLNT_COMPUNITENTRYPOINTINFO:
-        DBK_ASSERT_TEXT("DBK not implemented: LINKUNITCLNT_compUnitEntryPointInfo_proxy");
-        break;
-    case RT_LINKUNITCLNT_NTFYCOMPUNITDELTA:
-        DBK_ASSERT_TEXT("DBK not implemented: LINKUNITCLNT_ntfyCompUnitDelta_proxy");
-        break;
+    case RT_LINKUNITCLNT_COMPUNITENTRYPOINTINFO: {
+        // 44; 48: the result.
+        const uint32_t ret = ops ? uint32_t(ops->compUnitEntryPointInfo()) : 0;
+        replyWords(ep, rq, {ret});
+        return;
+    }
+    case RT_LINKUNITCLNT_NTFYCOMPUNITDELTA: {
+        // 56: the unit's index, its name, added; 52: the IDE's answer (may
+        // breakpoints bind in it), the result. No IDE to ask: it may.
+        uint32_t out = 1, ret = 0;
+        if (ops) ret = uint32_t(ops->ntfyCompUnitDelta(rq.word(44), rq.str(48), rq.word(52), &out));
+        replyWords(ep, rq, {out, ret});
+        return;
+    }
     default:
         DBK_ASSERT_TEXT("LinkUnitClntProxy : unhandled transTy");
         break;
@@ -327,10 +335,9 @@ IInterface* RDisasm::findInterface(const Guid& iid) {
 int32_t RDisasm::move(uint32_t code, const uint32_t* in, uint32_t addr[2]) {
     RCall c(RO_DISASM, code, serverId, in ? 52 : 44, 56);
     if (in) c.words({in[0], in[1]});
-    c.send(proc ? proc->tp() : nullptr);
+    c.send(tp());
     addr[0] = c.out(44);
     addr[1] = c.out(48);
-    DBK_LOG("RDisasm::GetNextAddr -> 0x%x", addr[0]);
     return c.res();
 }
 
@@ -340,69 +347,87 @@ int32_t RDisasm::ToPrev(uint32_t addr[2]) { return move(RT_DISASM_TOPREV, nullpt
 int32_t RDisasm::ToTarget(uint32_t addr[2]) { return move(RT_DISASM_TOTARGET, nullptr, addr); }
 int32_t RDisasm::ToAddress(const uint32_t in[2], uint32_t out[2]) { return move(RT_DISASM_TOADDRESS, in, out); }
 
-namespace {
-// The cursor's questions no message carries: a clear "not implemented".
-int32_t notCarried(const char* what) {
-    DBK_LOG("DBK not implemented: RDisasm::%s", what);
-    return platform::E_NOTIMPL;
-}
-}  // namespace
+RPacketTransp* RDisasm::tp() { return proc ? proc->tp() : nullptr; }
 
-int32_t RDisasm::IsValid(int32_t* v) {
-    *v = 0;
-    return notCarried("IsValid");
+// 44; 52: the value, the result.
+int32_t RDisasm::flag(uint32_t code, int32_t* out) {
+    RCall c(RO_DISASM, code, serverId, 44, 52);
+    c.send(tp());
+    if (out) *out = int32_t(c.out(44));
+    return c.res();
 }
-int32_t RDisasm::GetXferAddr(uint32_t a[2]) {
-    a[0] = a[1] = 0;
-    return notCarried("GetXferAddr");
+
+// A text answer (44: its entry; 48: the result) cut to the caller's buffer,
+// which the text output then names.
+int32_t RDisasm::text(RCall& c, char* buf, int32_t size, char** out) {
+    c.send(tp());
+    if (buf && size > 0) c.str(44, buf, uint32_t(size));
+    if (out) *out = buf;
+    return c.res();
 }
+
+int32_t RDisasm::IsValid(int32_t* v) { return flag(RT_DISASM_ISVALID, v); }
+int32_t RDisasm::GetNumArgs(int32_t* v) { return flag(RT_DISASM_GETNUMARGS, v); }
+int32_t RDisasm::GetLength(int32_t* v) { return flag(RT_DISASM_GETLENGTH, v); }
+int32_t RDisasm::IsConditional(int32_t* v) { return flag(RT_DISASM_ISCONDITIONAL, v); }
+int32_t RDisasm::IsCallLike(int32_t* v) { return flag(RT_DISASM_ISCALLLIKE, v); }
+int32_t RDisasm::IsConditionTrue(int32_t* v) { return flag(RT_DISASM_ISCONDITIONTRUE, v); }
+int32_t RDisasm::GetXferAddr(uint32_t a[2]) { return move(RT_DISASM_GETXFERADDR, nullptr, a); }
+
+// 44; 60: the count, the address's two words, the result.
 int32_t RDisasm::GetPrevAddr(int32_t* count, uint32_t a[2]) {
-    *count = 0;
-    a[0] = a[1] = 0;
-    return notCarried("GetPrevAddr");
+    RCall c(RO_DISASM, RT_DISASM_GETPREVADDR, serverId, 44, 60);
+    c.send(tp());
+    if (count) *count = int32_t(c.out(44));
+    a[0] = c.out(48);
+    a[1] = c.out(52);
+    return c.res();
 }
-int32_t RDisasm::GetNumArgs(int32_t* c) {
-    *c = 0;
-    return notCarried("GetNumArgs");
+
+// 48: the buffer's size; 52: the text, the result.
+int32_t RDisasm::GetPrefix(char* b, int32_t n, char** t) {
+    RCall c(RO_DISASM, RT_DISASM_GETPREFIX, serverId, 48, 52);
+    c.word(44, uint32_t(std::max(n, 0)));
+    return text(c, b, n, t);
 }
-int32_t RDisasm::GetLength(int32_t* l) {
-    *l = 0;
-    return notCarried("GetLength");
+int32_t RDisasm::GetMnemonic(char* b, int32_t n, char** t) {
+    RCall c(RO_DISASM, RT_DISASM_GETMNEMONIC, serverId, 48, 52);
+    c.word(44, uint32_t(std::max(n, 0)));
+    return text(c, b, n, t);
 }
-int32_t RDisasm::IsConditional(int32_t* f) {
-    *f = 0;
-    return notCarried("IsConditional");
+int32_t RDisasm::GetArguments(char* b, int32_t n, char** t) {
+    RCall c(RO_DISASM, RT_DISASM_GETARGUMENTS, serverId, 48, 52);
+    c.word(44, uint32_t(std::max(n, 0)));
+    return text(c, b, n, t);
 }
-int32_t RDisasm::IsCallLike(int32_t* f) {
-    *f = 0;
-    return notCarried("IsCallLike");
+// 52: the index, the size; 52: the text, the result.
+int32_t RDisasm::GetArgString(int32_t index, char* b, int32_t n, char** t) {
+    RCall c(RO_DISASM, RT_DISASM_GETARGSTRING, serverId, 52, 52);
+    c.words({uint32_t(index), uint32_t(std::max(n, 0))});
+    return text(c, b, n, t);
 }
-int32_t RDisasm::IsConditionTrue(int32_t* f) {
-    *f = 0;
-    return notCarried("IsConditionTrue");
+// 56: the address's two words, the size; 52: the text, the result.
+int32_t RDisasm::GetDisassemblyAt(const uint32_t* addr, char* b, int32_t n, char** t) {
+    RCall c(RO_DISASM, RT_DISASM_GETDISASSEMBLYAT, serverId, 56, 52);
+    c.words({addr ? addr[0] : 0, addr ? addr[1] : 0, uint32_t(std::max(n, 0))});
+    return text(c, b, n, t);
 }
-namespace {
-int32_t noText(char* buf, int32_t size, char** text, const char* what) {
-    if (buf && size > 0) buf[0] = 0;
-    if (text) *text = buf;
-    return notCarried(what);
+// 52: the two inputs; 52: the value, the result.
+int32_t RDisasm::GetArgValue(uint32_t a, uint32_t b, uint32_t* v) {
+    RCall c(RO_DISASM, RT_DISASM_GETARGVALUE, serverId, 52, 52);
+    c.words({a, b});
+    c.send(tp());
+    if (v) *v = c.out(44);
+    return c.res();
 }
-}  // namespace
-int32_t RDisasm::GetPrefix(char* b, int32_t n, char** t) { return noText(b, n, t, "GetPrefix"); }
-int32_t RDisasm::GetMnemonic(char* b, int32_t n, char** t) { return noText(b, n, t, "GetMnemonic"); }
-int32_t RDisasm::GetArguments(char* b, int32_t n, char** t) { return noText(b, n, t, "GetArguments"); }
-int32_t RDisasm::GetArgString(int32_t, char* b, int32_t n, char** t) { return noText(b, n, t, "GetArgString"); }
-int32_t RDisasm::GetDisassemblyAt(const uint32_t*, char* b, int32_t n, char** t) {
-    return noText(b, n, t, "GetDisassemblyAt");
-}
-int32_t RDisasm::GetArgValue(uint32_t, uint32_t, uint32_t* v) {
-    *v = 0;
-    return notCarried("GetArgValue");
-}
-int32_t RDisasm::GetMemoryOperand(uint32_t* v, uint32_t* s, int32_t* found) {
-    *v = *s = 0;
-    *found = 0;
-    return notCarried("GetMemoryOperand");
+// 44; 60: the value, the size, the found flag, the result.
+int32_t RDisasm::GetMemoryOperand(uint32_t* v, uint32_t* sz, int32_t* found) {
+    RCall c(RO_DISASM, RT_DISASM_GETMEMORYOPERAND, serverId, 44, 60);
+    c.send(tp());
+    if (v) *v = c.out(44);
+    if (sz) *sz = c.out(48);
+    if (found) *found = int32_t(c.out(52));
+    return c.res();
 }
 
 HRESULT RProc::getDisasm(IDbkDisasm** d) {

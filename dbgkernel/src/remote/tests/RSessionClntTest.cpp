@@ -166,7 +166,6 @@ TEST_F(SessionClntTest, UnservedSessionCallbacksAreReportedAndAnswered) {
         {RT_SESSIONCLNT_EVALDLLHINST, "DBK not implemented: DbkClntProxy::evalDllHInst_proxy"},
         {RT_SESSIONCLNT_LOGFILEHANDLE, "DBK not implemented: DbkClntProxy::logFileHandle_proxy"},
         {RT_SESSIONCLNT_NTFYHOSTDISCONNECTED, "DBK not implemented: DbkClntProxy::ntfyHostDisconnected_proxy"},
-        {RT_SESSIONCLNT_PROCSPAWN, "DBK not implemented: DbkClntProxy::procSpawn_proxy"},
         {RT_PROC_RUN, "SessionClntproxy : unhandled transTy"},
     };
     for (const Row& row : rows) {
@@ -178,6 +177,18 @@ TEST_F(SessionClntTest, UnservedSessionCallbacksAreReportedAndAnswered) {
         ASSERT_EQ(boxes.size(), 1u) << row.report;
         EXPECT_NE(boxes[0].find(row.report), std::string::npos) << boxes[0];
     }
+}
+
+// A process the server made by itself, with no session to list it: refused
+// (no receiver id), never left waiting.
+TEST_F(SessionClntTest, ASpawnedProcessWithoutASessionIsRefused) {
+    RPacket rq = sessionRq(RT_SESSIONCLNT_PROCSPAWN, 52);
+    rq.setWord(44, 7);
+    rq.setWord(48, 12);
+    RPacket r = callback(rq);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.word(44), 0u);
+    EXPECT_EQ(r.word(48), uint32_t(platform::E_FAIL));
 }
 
 // A lost connection reports every remote process gone, oldest first, before

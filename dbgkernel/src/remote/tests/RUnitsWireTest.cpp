@@ -359,3 +359,103 @@ TEST(RemoteUnitsWire, ThreadRequestsAtTheirOffsets) {
     s->Release();
     srv.join();
 }
+
+// A process the server's kernel made by itself (a debuggee's child, an ORB
+// process) reaches the IDE through procSpawn: listed with the session, its
+// callbacks the IDE's, its requests addressed to the object id the server gave.
+TEST(RemoteUnitsWire, AProcessTheServerMadeReachesTheIde) {
+    Peer peer;
+    uint32_t session = 0, procReceiver = 0, spawnResult = 1, osInfoObj = 0;
+    std::thread srv([&] {
+        peer.accept();
+        for (;;) {
+            RPacket rq = peer.next();
+            if (rq.empty()) return;
+            if (rq.code() == RT_SESSION_START) session = rq.word(44);
+            if (rq.code() == RT_PROC_PROCOSINFO) osInfoObj = rq.objId();
+            if (rq.code() == RT_SESSION_ENUMERATEOSPROCS) {
+                // The server's kernel makes a process while it lists them.
+                RPacket sp = ask(peer, RO_SESSIONCLNT, session, RT_SESSIONCLNT_PROCSPAWN, {7, 12}, 2000);
+                procReceiver = sp.word(44);
+                spawnResult = sp.word(48);
+                ask(peer, RO_PROCCLNT, procReceiver, RT_PROCCLNT_NTFYPROCGONE, {}, 2001);
+            }
+            RPacket r = RPacket::replyTo(rq, 56);
+            peer.write(r);
+            if (rq.code() == RT_SESSION_DESTRUCT) return;
+        }
+    });
+    dbktest::IdeDouble ide;
+    dbktest::SpawnSession spawn{ide.log, ide.proc};
+    auto* s = new IDbk;
+    s->start(&spawn);
+    DbkHostId_t host = 0;
+    DbkRc rc;
+    s->connectToHost(("127.0.0.1:" + std::to_string(peer.listener->Port())).c_str(), "ide", &host, &rc);
+    ASSERT_TRUE(rc.isOk());
+    uint32_t listed = 0;
+    s->enumerateOSProcs(host, &listed, &rc);
+    EXPECT_TRUE(ide.log.has("procSpawn"));
+    EXPECT_TRUE(ide.log.has("ntfyProcGone")) << "the process's callbacks are the IDE's";
+    EXPECT_NE(procReceiver, 0u);
+    EXPECT_EQ(spawnResult, 0u);
+    IDbkProc* p = nullptr;
+    s->getProc(1, &p, &rc);
+    ASSERT_NE(p, nullptr);
+    uint32_t h = 0, pid = 0, base = 0;
+    p->procOsInfo(&h, &pid, &base, &rc);
+    EXPECT_EQ(osInfoObj, 12u);
+    p->Release();
+    s->destruct(&rc);
+    s->Release();
+    srv.join();
+}
+
+// A callback request written together with the session's first reply (in one
+// write): it waits in the reader, where the socket shows nothing, and is
+// served all the same.
+TEST(RemoteUnitsWire, ACallbackReadWithTheFirstReplyIsServed) {
+    Peer peer;
+    uint32_t cont = 7, result = 7;
+    std::thread srv([&] {
+        peer.accept();
+        for (;;) {
+            RPacket rq = peer.next();
+            if (rq.empty()) return;
+            RPacket r = RPacket::replyTo(rq, 48);
+            if (rq.code() == RT_SESSION_START) {
+                RPacket cb = RPacket::request(RO_SESSIONCLNT, RT_SESSIONCLNT_OSPROCITER, rq.word(44), 52);
+                cb.pushString(44, "/bin/sh");
+                cb.setWord(48, 4321);
+                cb.setSeq(3000);
+                std::vector<uint8_t> both = r.wire(), more = cb.wire();
+                both.insert(both.end(), more.begin(), more.end());
+                peer.conn->Send(both.data(), both.size());
+                RPacket answer = peer.next();
+                cont = answer.word(44);
+                result = answer.word(48);
+                continue;
+            }
+            peer.write(r);
+            if (rq.code() == RT_SESSION_DESTRUCT) return;
+        }
+    });
+    dbktest::IdeDouble ide;
+    auto* s = new IDbk;
+    s->start(&ide.session);
+    DbkHostId_t host = 0;
+    DbkRc rc;
+    s->connectToHost(("127.0.0.1:" + std::to_string(peer.listener->Port())).c_str(), "ide", &host, &rc);
+    ASSERT_TRUE(rc.isOk());
+    for (int i = 0; i < 50 && ide.session.procs.empty(); ++i) {
+        uint32_t made = 0;
+        s->waitForNextCallback(20, &made);
+    }
+    ASSERT_EQ(ide.session.procs.size(), 1u) << "served within a second";
+    EXPECT_EQ(ide.session.procs[0].second, "/bin/sh");
+    s->destruct(&rc);
+    s->Release();
+    srv.join();
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(cont, 1u);
+}

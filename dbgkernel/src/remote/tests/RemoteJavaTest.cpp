@@ -75,6 +75,31 @@ TEST(RemoteJava, StopsAtMainRunsAndEnds) {
     p->procOsInfo(&h, &osPid, &base, &rc);
     EXPECT_NE(osPid, 0u);
 
+    // A Java thread's record carries its names (the layout its sixth word names).
+    DbkThreadId_t tids[16] = {};
+    uint32_t n = 0;
+    p->getThreadIds(tids, 16, &n, &rc);
+    ASSERT_GE(n, 1u);
+    bool sawMain = false;
+    for (uint32_t i = 0; i < n && i < 16; ++i) {
+        IDbkThread* t = nullptr;
+        p->getThread(tids[i], &t);
+        if (!t) continue;
+        DbkThreadOsInfo info;
+        DbkRc irc;
+        if (t->threadOsInfo(&info, &irc) == 0 && irc.isOk() && info.javaThread == 1) {
+            ASSERT_NE(info.threadName, nullptr);
+            ASSERT_NE(info.groupName, nullptr);
+            if (std::string(info.threadName) == "main") {
+                sawMain = true;
+                EXPECT_STREQ(info.groupName, "main");
+                EXPECT_NE(info.osThreadId, 0u);
+            }
+        }
+        t->Release();
+    }
+    EXPECT_TRUE(sawMain);
+
     p->run(&rc);
     EXPECT_TRUE(rc.isOk() || rc.isPending()) << rc.code();
     ASSERT_TRUE(waitFor("ntfyProcObjectDeleted"));

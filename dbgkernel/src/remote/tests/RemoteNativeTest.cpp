@@ -5,6 +5,8 @@
 // memory and registers, a single step and the run to the end.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 #include <platform/Process.h>
@@ -147,6 +149,25 @@ TEST_F(RemoteNativeTest, CreateBreakReadStepAndRunToTheEnd) {
     p->getMem(hits, 4, &count, &done, &rc);
     EXPECT_EQ(done, 4u);
     EXPECT_EQ(count, 0u);  // hit() has not counted yet
+    // The same word through an address record (flat 32-bit): read, written
+    // and read back, then given its value again.
+    uint32_t wire[2] = {};
+    DbkAddr flat;
+    flat.offset = hits;
+    flat.kind = DbkAddr::FLAT32;
+    flat.toWire(wire);
+    uint32_t viaRec = 99, changed = 0x12345678, back = 0;
+    p->getMemPAddr(wire[0], wire[1], 4, &viaRec, &done, &rc);
+    EXPECT_TRUE(rc.isOk()) << rc.code();
+    EXPECT_EQ(done, 4u);
+    EXPECT_EQ(viaRec, count);
+    p->setMemPAddr(wire[0], wire[1], 4, &changed, &done, &rc);
+    EXPECT_TRUE(rc.isOk()) << rc.code();
+    EXPECT_EQ(done, 4u);
+    p->getMem(hits, 4, &back, &done, &rc);
+    EXPECT_EQ(back, 0x12345678u);
+    p->setMemPAddr(wire[0], wire[1], 4, &count, &done, &rc);
+    EXPECT_EQ(done, 4u);
     // The kernel's own int3 is not seen in memory reads.
     uint8_t code = 0;
     p->getMem(hit, 1, &code, &done, &rc);
@@ -250,6 +271,21 @@ TEST_F(RemoteNativeTest, AFaultAsksTheExceptionBreakpoint) {
     uint32_t mask = 0;
     t->whyStoppedMask(&mask);
     EXPECT_EQ(mask & (DbkTStop_FAULT | DbkTStop_XEV), uint32_t(DbkTStop_FAULT | DbkTStop_XEV));
+    // The thread's record: its OS id and the exception record of the fault,
+    // copied into the thread; no names for a native thread.
+    DbkThreadOsInfo info;
+    DbkRc irc;
+    ASSERT_EQ(t->threadOsInfo(&info, &irc), 0);
+    EXPECT_TRUE(irc.isOk()) << irc.code();
+    EXPECT_NE(info.osThreadId, 0u);
+    EXPECT_EQ(info.threadName, nullptr);
+    EXPECT_EQ(info.javaThread, 0u);
+    ASSERT_NE(info.exceptionInfo, nullptr);
+    uint32_t ex[4] = {};
+    std::memcpy(ex, info.exceptionInfo, sizeof ex);
+    EXPECT_EQ(ex[0], 1u);  // an exception event
+    EXPECT_EQ(ex[2], info.osThreadId);
+    EXPECT_EQ(ex[3], 0xC0000005u);  // the write through a bad pointer
     uint8_t record[268] = {1};
     DbkRc orc;
     bp->occurInfo(t, record, &orc);

@@ -5,6 +5,8 @@
 // value) and a JDK 17 program under the agent (stopped at a line).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <fstream>
 #include <string>
 
@@ -136,8 +138,42 @@ TEST(RemoteSource, NativeLineBreakpointLocalsSymbolsAndTheChangedOutput) {
     EXPECT_EQ(next[0], eip + len);
     EXPECT_EQ(cur->ToNext(moved), 0);
     EXPECT_EQ(moved[0], next[0]);
-    int32_t valid = 1;
-    EXPECT_EQ(cur->IsValid(&valid), platform::E_NOTIMPL);  // not carried over the connection
+    // The cursor's questions about the instruction it stands on.
+    EXPECT_EQ(cur->ToAddress(at, here), 0);
+    int32_t valid = 0, length = 0;
+    EXPECT_EQ(cur->IsValid(&valid), 0);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(cur->GetLength(&length), 0);
+    EXPECT_EQ(uint32_t(length), len);
+    char mn[32] = {}, *mt = nullptr;
+    EXPECT_EQ(cur->GetMnemonic(mn, sizeof mn, &mt), 0);
+    EXPECT_EQ(mt, mn);
+    ASSERT_NE(mn[0], 0);
+    EXPECT_NE(std::string(text).find(mn), std::string::npos) << text << " / " << mn;
+    char cut[2] = {'?', '?'};
+    cur->GetMnemonic(cut, sizeof cut, &mt);
+    EXPECT_EQ(cut[0], mn[0]);
+    EXPECT_EQ(cut[1], 0);  // cut to the caller's buffer
+    char whole[128] = {};
+    EXPECT_EQ(cur->GetDisassemblyAt(at, whole, sizeof whole, &mt), 0);
+    EXPECT_NE(std::string(whole).find(mn), std::string::npos) << whole;
+
+    // The thread's own cursor is another one: moving it leaves the process's.
+    IDbkDisasm* tcur = nullptr;
+    ASSERT_EQ(t->getDisasm(&tcur), 0);
+    ASSERT_NE(tcur, nullptr);
+    EXPECT_NE(tcur, cur);
+    uint32_t tnext[2] = {};
+    EXPECT_EQ(tcur->ToAddress(at, here), 0);
+    EXPECT_EQ(tcur->ToNext(tnext), 0);
+    EXPECT_EQ(tnext[0], eip + len);
+    EXPECT_EQ(cur->GetNextAddr(next), 0);
+    EXPECT_EQ(next[0], eip + len) << "the process's cursor still stands at the stop";
+    IDbkDisasm* again = nullptr;
+    t->getDisasm(&again);
+    EXPECT_EQ(again, tcur);  // made once
+    again->Release();
+    tcur->Release();
     cur->Release();
 
     // A local read, an error, a change and a condition on it.
@@ -153,6 +189,17 @@ TEST(RemoteSource, NativeLineBreakpointLocalsSymbolsAndTheChangedOutput) {
     t->evalCondition("local == 1000", nullptr, 0, &res, &rc);
     EXPECT_TRUE(rc.isOk());
     EXPECT_EQ(res, 1u);
+
+    // The frame's scopes and their variables, listed through the server's
+    // callbacks while each request waits; the IDE's cookie comes back.
+    r.ide.log.clear();
+    t->getScopes(0, 0, 0, 0, 0, 5, &res);
+    EXPECT_EQ(res, 1u);
+    EXPECT_TRUE(r.ide.log.has("scopeIter(6,1,1,5)"));
+    t->getVariableInfo(1, 0, 3, 2, 9, &res);
+    EXPECT_EQ(res, 2u);
+    EXPECT_TRUE(r.ide.log.has("varInfoIter(x,120,int,0,9)"));
+    EXPECT_TRUE(r.ide.log.has("varInfoIter(local,1000,int,0,9)"));
 
     // An inspector of the first node: its members, and one changed.
     IDbkInspect* insp = nullptr;
@@ -264,6 +311,77 @@ TEST(RemoteSource, JavaLineBreakpointStopsTheProgram) {
     uint32_t mask = 0;
     t->whyStoppedMask(&mask);
     EXPECT_NE(mask, 0u);
+
+    // A local's inspector, its display options changed on the server. The
+    // Java thread is the one whose record says so (the others are the VM's).
+    IDbkThread* jt = nullptr;
+    {
+        DbkThreadId_t tids[32] = {};
+        uint32_t n = 0;
+        p->getThreadIds(tids, 32, &n, &rc);
+        for (uint32_t i = 0; i < n && i < 32 && !jt; ++i) {
+            IDbkThread* c = nullptr;
+            p->getThread(tids[i], &c);
+            DbkThreadOsInfo info;
+            DbkRc irc;
+            if (c && c->threadOsInfo(&info, &irc) == 0 && info.javaThread == 1 && info.threadName &&
+                std::string(info.threadName) == "main")
+                jt = c;
+            else if (c)
+                c->Release();
+        }
+    }
+    ASSERT_NE(jt, nullptr);
+    IDbkInspect* insp = nullptr;
+    jt->newInsp("v", nullptr, 0, &insp);
+    ASSERT_NE(insp, nullptr);
+    const char* text = nullptr;
+    insp->value(&text);
+    EXPECT_STREQ(text, "41");
+    uint32_t done = 99;
+    EXPECT_EQ(insp->setOptions(1, 1, 0, 0, 1, &done), 0);  // hexadecimal
+    insp->value(&text);
+    EXPECT_STREQ(text, "0x29");
+    EXPECT_EQ(jt->delInsp(insp), 0);
+
+    // An expression with an operator goes back to the IDE's Java evaluator,
+    // with this thread and the frame's position; its text is the answer.
+    std::string asked;
+    IDbkThread* askedThread = nullptr;
+    CodePos askedAt{};
+    r.ide.thread.evaluator = [&](const char* e, IDbkThread* who, CodePos* at, char* out, uint32_t size, uint32_t*) {
+        asked = e;
+        askedThread = who;
+        if (at) askedAt = *at;
+        std::snprintf(out, size, "%s", "42");
+    };
+    EXPECT_EQ(eval(jt, "v + 1"), "42");
+    EXPECT_EQ(asked, "v + 1");
+    EXPECT_EQ(askedThread, jt);
+    EXPECT_EQ(askedAt.l, line);
+    r.ide.thread.evaluator = nullptr;
+
+    // The frame's scopes (main's, with args and v: the class has no
+    // statics) and a local's record, streamed back with the IDE's cookie.
+    CodePos here, s1, s2;
+    uint32_t rec = 0, count = 0;
+    jt->getCallPos(1, &s1.f, &s2.f, &rec, &here);
+    EXPECT_EQ(here.l, line);
+    // main's first and last lines, whole positions in the same file.
+    EXPECT_LT(s1.l, line);
+    EXPECT_GT(s2.l, line);
+    EXPECT_EQ(s1.s, here.s);
+    EXPECT_EQ(s2.f, here.f);
+    r.ide.log.clear();
+    jt->getScopes(here.f, here.l, here.s, 0, 0, 7, &count);
+    EXPECT_EQ(count, 1u) << ::testing::PrintToString(r.ide.log.entries());
+    EXPECT_TRUE(r.ide.log.has("scopeIter(2,1,1,7)")) << ::testing::PrintToString(r.ide.log.entries());
+    r.ide.log.clear();
+    jt->getVariableInfo(1, 0, 1, 0, 8, &count);
+    EXPECT_EQ(count, 1u);
+    EXPECT_TRUE(r.ide.log.has("varInfoIter(args,{...},java.lang.String[1],0,8)"))
+        << ::testing::PrintToString(r.ide.log.entries());
+    jt->Release();
 
     EXPECT_EQ(p->delBkPt(bp), 0);
     bp->Release();

@@ -118,6 +118,12 @@ TEST(RemoteUnits, JavaEvaluatorAndClassesReportedThenGoneWithTheServer) {
     ASSERT_TRUE(r.waitFor("ntfyThread(2)", 1500));
     EXPECT_TRUE(r.ide.log.has("ntfyEvaluatorDelta(6,1)"));
     EXPECT_GE(r.ide.log.count("ntfyLinkUnitDelta("), 1u);
+    // Each class the VM loads is reported to the IDE, which says whether
+    // breakpoints may bind in it.
+    bool sawMainClass = false;
+    for (const std::string& x : r.ide.log.entries())
+        if (x.rfind("ntfyCompUnitDelta(", 0) == 0 && x.find("Debuggee,1)") != std::string::npos) sawMainClass = true;
+    EXPECT_TRUE(sawMainClass) << ::testing::PrintToString(r.ide.log.entries());
 
     IDbkEvaluator* e = nullptr;
     p->getEvaluator(DbkEval_JAVA12, &e);

@@ -180,13 +180,44 @@ struct Server::ThreadOpsFwd : Fwd<IDbkThreadClntOps> {
         *doStop = r.word(44);
         return HRESULT(r.word(48));
     }
-    HRESULT javaEvaluateFcn(const char*, IDbkThread*, CodePos*, char*, uint32_t, uint32_t*) override {
-        return platform::E_NOTIMPL;
+    HRESULT javaEvaluateFcn(const char* expr, IDbkThread* t, CodePos* pos, char* buf, uint32_t size,
+                            uint32_t* out) override {
+        RPacket rq = RPacket::request(RO_THREADCLNT, RT_THREADCLNT_JAVAEVALUATEFCN, clientId, 64);
+        rq.pushString(44, expr);
+        rq.setWord(48, srv->threadObjId(t));
+        rq.push(52, pos, pos ? 1 : 0, sizeof(CodePos));
+        rq.setWord(56, size);
+        rq.setWord(60, out ? *out : 0);
+        RPacket r = RPacket::replyTo(rq, 56);
+        srv->transport().send(rq, r);
+        if (buf && size) {
+            const char* text = r.str(44);
+            std::snprintf(buf, size, "%s", text ? text : "");
+        }
+        if (out) *out = r.word(48);
+        return HRESULT(r.word(52));
     }
-    HRESULT scopeIter(const DbkScopeRec*, uint32_t, uint32_t*) override { return platform::E_NOTIMPL; }
-    HRESULT varInfoIter(const char*, const char*, const char*, uintptr_t, uintptr_t, uint32_t, uint32_t, uint32_t,
-                        uint32_t*) override {
-        return platform::E_NOTIMPL;
+    HRESULT scopeIter(const DbkScopeRec* sc, uint32_t cookie, uint32_t* cont) override {
+        RPacket r = callback(srv, RO_THREADCLNT, clientId, RT_THREADCLNT_SCOPEITER,
+                             {sc->varCount, sc->kindBits, sc->scopeId, cookie}, 52);
+        *cont = r.word(44);
+        return HRESULT(r.word(48));
+    }
+    HRESULT varInfoIter(const char* name, const char* value, const char* type, uintptr_t v3, uintptr_t v2,
+                        uint32_t attributes, uint32_t v1, uint32_t cookie, uint32_t* cont) override {
+        RPacket rq = RPacket::request(RO_THREADCLNT, RT_THREADCLNT_VARINFOITER, clientId, 76);
+        rq.pushString(44, name);
+        rq.pushString(48, value);
+        rq.pushString(52, type);
+        rq.setWord(56, uint32_t(v3));
+        rq.setWord(60, uint32_t(v2));
+        rq.setWord(64, attributes);
+        rq.setWord(68, v1);
+        rq.setWord(72, cookie);
+        RPacket r = RPacket::replyTo(rq, 52);
+        srv->transport().send(rq, r);
+        *cont = r.word(44);
+        return HRESULT(r.word(48));
     }
 };
 
@@ -211,11 +242,21 @@ struct LinkUnitOpsFwd : Fwd<IDbkLinkUnitClntOps> {
     HRESULT compUnitInfo(const char* a, uint32_t b, uint32_t c, uint32_t d, uint32_t* cont) override {
         return info(RT_LINKUNITCLNT_COMPUNITINFO, a, b, c, d, cont);
     }
-    HRESULT compUnitEntryPointInfo() override { return 0; }
-    // The client does not carry this one: every class may take breakpoints.
-    HRESULT ntfyCompUnitDelta(uint32_t, const char*, uint32_t, uint32_t* out) override {
-        if (out) *out = 1;
-        return 0;
+    HRESULT compUnitEntryPointInfo() override {
+        RPacket rq = RPacket::request(RO_LINKUNITCLNT, RT_LINKUNITCLNT_COMPUNITENTRYPOINTINFO, clientId, 44);
+        RPacket r = RPacket::replyTo(rq, 48);
+        srv->transport().send(rq, r);
+        return HRESULT(r.word(44));
+    }
+    HRESULT ntfyCompUnitDelta(uint32_t index, const char* name, uint32_t added, uint32_t* out) override {
+        RPacket rq = RPacket::request(RO_LINKUNITCLNT, RT_LINKUNITCLNT_NTFYCOMPUNITDELTA, clientId, 56);
+        rq.setWord(44, index);
+        rq.pushString(48, name);
+        rq.setWord(52, added);
+        RPacket r = RPacket::replyTo(rq, 52);
+        srv->transport().send(rq, r);
+        if (out) *out = r.word(44);
+        return HRESULT(r.word(48));
     }
 };
 
@@ -353,10 +394,20 @@ struct Server::CtxObj : ProxyObj {
     }
 };
 
+// Gives an inspector back to its thread with every reference this server
+// holds: a native thread's delInsp takes the holder's reference, a Java
+// thread's only drops its own list's and leaves the holder's to release.
+HRESULT giveBack(IDbkThread* thread, IDbkInspect* insp) {
+    insp->AddRef();
+    const HRESULT hr = thread->delInsp(insp);
+    if (insp->Release() != 0) insp->Release();
+    return hr;
+}
+
 struct InspectObj : ProxyObj {
     InspectObj(Server* s, IDbkThread* t, IDbkInspect* i) : ProxyObj(s, RO_INSPECT), srv(s), thread(t), insp(i) {}
     ~InspectObj() override {
-        if (insp) thread->delInsp(insp);
+        if (insp) giveBack(thread, insp);
     }
     Server* srv;
     IDbkThread* thread;  // the thread's server object holds it
@@ -410,6 +461,12 @@ struct InspectObj : ProxyObj {
             TEXT_OP(RT_INSPECT_ERRSTR, errStr)
 #undef WORD_OP
 #undef TEXT_OP
+        case RT_INSPECT_SETOPTIONS: {
+            uint32_t r = 0;
+            HRESULT hr = insp->setOptions(rq.word(44), rq.word(48), rq.word(52), rq.word(56), rq.word(60), &r);
+            answer(srv, rq, {r, uint32_t(hr)});
+            return;
+        }
         case RT_INSPECT_SETINSPECTRANGE:
             answer(srv, rq, {uint32_t(insp->setInspectRange(rq.word(44), rq.word(48)))});
             return;
@@ -474,6 +531,97 @@ const CodePos* posArg(const RPacket& rq, uint32_t off) {
     return p && len >= sizeof(CodePos) ? reinterpret_cast<const CodePos*>(p) : nullptr;
 }
 
+struct DisasmObj : ProxyObj {
+    DisasmObj(Server* s, IDbkDisasm* d) : ProxyObj(s, RO_DISASM), srv(s), d(d) {}
+    ~DisasmObj() override { d->Release(); }
+    Server* srv;
+    IDbkDisasm* d;
+    void invoke(RPacket& rq) override {
+        uint32_t a[2] = {};
+        int32_t hr = 0;
+        switch (rq.code()) {
+        case RT_DISASM_GETNEXTADDR: hr = d->GetNextAddr(a); break;
+        case RT_DISASM_TONEXT: hr = d->ToNext(a); break;
+        case RT_DISASM_TOPREV: hr = d->ToPrev(a); break;
+        case RT_DISASM_TOTARGET: hr = d->ToTarget(a); break;
+        case RT_DISASM_TOADDRESS: {
+            const uint32_t in[2] = {rq.word(44), rq.word(48)};
+            hr = d->ToAddress(in, a);
+            break;
+        }
+        case RT_DISASM_GETXFERADDR: hr = d->GetXferAddr(a); break;
+        case RT_DISASM_ISVALID:
+        case RT_DISASM_GETNUMARGS:
+        case RT_DISASM_GETLENGTH:
+        case RT_DISASM_ISCONDITIONAL:
+        case RT_DISASM_ISCALLLIKE:
+        case RT_DISASM_ISCONDITIONTRUE: {
+            int32_t v = 0;
+            switch (rq.code()) {
+            case RT_DISASM_ISVALID: hr = d->IsValid(&v); break;
+            case RT_DISASM_GETNUMARGS: hr = d->GetNumArgs(&v); break;
+            case RT_DISASM_GETLENGTH: hr = d->GetLength(&v); break;
+            case RT_DISASM_ISCONDITIONAL: hr = d->IsConditional(&v); break;
+            case RT_DISASM_ISCALLLIKE: hr = d->IsCallLike(&v); break;
+            default: hr = d->IsConditionTrue(&v); break;
+            }
+            answer(srv, rq, {uint32_t(v), uint32_t(hr)});
+            return;
+        }
+        case RT_DISASM_GETPREVADDR: {
+            int32_t count = 0;
+            hr = d->GetPrevAddr(&count, a);
+            answer(srv, rq, {uint32_t(count), a[0], a[1], uint32_t(hr)});
+            return;
+        }
+        case RT_DISASM_GETPREFIX:
+        case RT_DISASM_GETMNEMONIC:
+        case RT_DISASM_GETARGUMENTS:
+        case RT_DISASM_GETARGSTRING:
+        case RT_DISASM_GETDISASSEMBLYAT: {
+            const uint32_t sizeOff = rq.code() == RT_DISASM_GETARGSTRING ? 48
+                                     : rq.code() == RT_DISASM_GETDISASSEMBLYAT ? 52 : 44;
+            const int32_t size = int32_t(std::min<uint32_t>(rq.word(sizeOff), 1u << 16));
+            std::string buf(size_t(size) + 1, '\0');
+            char* text = nullptr;
+            switch (rq.code()) {
+            case RT_DISASM_GETPREFIX: hr = d->GetPrefix(buf.data(), size, &text); break;
+            case RT_DISASM_GETMNEMONIC: hr = d->GetMnemonic(buf.data(), size, &text); break;
+            case RT_DISASM_GETARGUMENTS: hr = d->GetArguments(buf.data(), size, &text); break;
+            case RT_DISASM_GETARGSTRING: hr = d->GetArgString(int32_t(rq.word(44)), buf.data(), size, &text); break;
+            default: {
+                const uint32_t at[2] = {rq.word(44), rq.word(48)};
+                hr = d->GetDisassemblyAt(at, buf.data(), size, &text);
+                break;
+            }
+            }
+            RPacket r = RPacket::replyTo(rq, 52);
+            r.pushString(44, text ? text : buf.c_str());
+            r.setWord(48, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_DISASM_GETARGVALUE: {
+            uint32_t v = 0;
+            hr = d->GetArgValue(rq.word(44), rq.word(48), &v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
+        case RT_DISASM_GETMEMORYOPERAND: {
+            uint32_t v = 0, sz = 0;
+            int32_t found = 0;
+            hr = d->GetMemoryOperand(&v, &sz, &found);
+            answer(srv, rq, {v, sz, uint32_t(found), uint32_t(hr)});
+            return;
+        }
+        default:
+            srv->replyNotImplemented(rq);
+            return;
+        }
+        answer(srv, rq, {a[0], a[1], uint32_t(hr)});
+    }
+};
+
 struct Server::ThreadObj : ProxyObj {
     ThreadObj(Server* s, IDbkThread* t) : ProxyObj(s, RO_THREAD), srv(s), thread(t) {}
     ~ThreadObj() override { thread->Release(); }
@@ -487,6 +635,11 @@ struct Server::ThreadObj : ProxyObj {
         uint32_t v = 0;
         DbkRc rc;
         switch (rq.code()) {
+        case RT_THREAD_THREADTYPE: {
+            HRESULT hr = thread->threadType(&v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
         case RT_THREAD_THREADSTATE: {
             HRESULT hr = thread->threadState(&v);
             answer(srv, rq, {v, uint32_t(hr)});
@@ -567,6 +720,29 @@ struct Server::ThreadObj : ProxyObj {
             srv->transport().sendReply(r);
             return;
         }
+        case RT_THREAD_THREADOSINFO: {
+            // The record's words in the fixed part; its pointers as entries:
+            // the names of a Java thread (sixth word 1) and the exception record.
+            DbkThreadOsInfo info;
+            HRESULT hr = thread->threadOsInfo(&info, &rc);
+            RPacket r = RPacket::replyTo(rq, 76);
+            r.setWord(44, uint32_t(info.handle));
+            r.setWord(48, uint32_t(info.osThreadId));
+            if (info.javaThread == 1) {
+                r.pushString(52, info.threadName);
+                r.pushString(56, info.groupName);
+            }
+            if (info.exceptionInfo) {
+                uint8_t ex[84] = {};
+                std::memcpy(ex, info.exceptionInfo, std::min(sizeof ex, sizeof(w32::DebugEvent)));
+                r.push(60, ex, sizeof ex, 1);
+            }
+            r.setWord(64, uint32_t(info.javaThread));
+            r.setWord(68, rc.w);
+            r.setWord(72, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
         case RT_THREAD_GETCALLCOUNT: {
             HRESULT hr = thread->getCallCount(&v);
             answer(srv, rq, {v, uint32_t(hr)});
@@ -582,11 +758,25 @@ struct Server::ThreadObj : ProxyObj {
             srv->transport().sendReply(r);
             return;
         }
+        case RT_THREAD_GETSCOPES: {
+            HRESULT hr = thread->getScopes(rq.word(44), rq.word(48), rq.word(52), rq.word(56), rq.word(60),
+                                           rq.word(64), &v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_GETVARIABLEINFO: {
+            HRESULT hr = thread->getVariableInfo(rq.word(44), rq.word(48), rq.word(52), rq.word(56), rq.word(60), &v);
+            answer(srv, rq, {v, uint32_t(hr)});
+            return;
+        }
         case RT_THREAD_GETCALLPOS: {
-            uint32_t a = 0, b = 0, w = 0;
+            // A Java thread writes three words at each of the first two
+            // (positions), a native one a single word (an address).
+            CodePos a, b;
+            uint32_t w = 0;
             CodePos pos;
-            HRESULT hr = thread->getCallPos(rq.word(44), &a, &b, &w, &pos);
-            answer(srv, rq, {a, 0, 0, b, 0, 0, w, pos.f, pos.l, pos.s, uint32_t(hr)});
+            HRESULT hr = thread->getCallPos(rq.word(44), &a.f, &b.f, &w, &pos);
+            answer(srv, rq, {a.f, a.l, a.s, b.f, b.l, b.s, w, pos.f, pos.l, pos.s, uint32_t(hr)});
             return;
         }
         case RT_THREAD_GETINTERPTHREAD:
@@ -627,9 +817,20 @@ struct Server::ThreadObj : ProxyObj {
         }
         case RT_THREAD_DELINSP: {
             InspectObj* in = findInsp(rq.word(44));
-            HRESULT hr = in ? thread->delInsp(in->insp) : platform::E_INVALIDARG;
+            HRESULT hr = in ? giveBack(thread, in->insp) : platform::E_INVALIDARG;
             if (in) in->insp = nullptr;
             answer(srv, rq, {uint32_t(hr)});
+            return;
+        }
+        case RT_THREAD_GETDISASM: {
+            IDbkDisasm* d = nullptr;
+            HRESULT hr = thread->getDisasm(&d);
+            if (!d) {
+                answer(srv, rq, {uint32_t(-1), uint32_t(hr ? hr : platform::E_FAIL)});
+                return;
+            }
+            srv->objs_.push_back(std::make_unique<DisasmObj>(srv, d));
+            answer(srv, rq, {srv->objs_.back()->objId(), uint32_t(hr)});
             return;
         }
         case RT_THREAD_GETCONTEXT: {
@@ -824,31 +1025,6 @@ struct EvaluatorObj : ProxyObj {
     }
 };
 
-struct DisasmObj : ProxyObj {
-    DisasmObj(Server* s, IDbkDisasm* d) : ProxyObj(s, RO_DISASM), srv(s), d(d) {}
-    ~DisasmObj() override { d->Release(); }
-    Server* srv;
-    IDbkDisasm* d;
-    void invoke(RPacket& rq) override {
-        uint32_t a[2] = {};
-        int32_t hr = 0;
-        switch (rq.code()) {
-        case RT_DISASM_GETNEXTADDR: hr = d->GetNextAddr(a); break;
-        case RT_DISASM_TONEXT: hr = d->ToNext(a); break;
-        case RT_DISASM_TOPREV: hr = d->ToPrev(a); break;
-        case RT_DISASM_TOTARGET: hr = d->ToTarget(a); break;
-        case RT_DISASM_TOADDRESS: {
-            const uint32_t in[2] = {rq.word(44), rq.word(48)};
-            hr = d->ToAddress(in, a);
-            break;
-        }
-        default:
-            srv->replyNotImplemented(rq);
-            return;
-        }
-        answer(srv, rq, {a[0], a[1], uint32_t(hr)});
-    }
-};
 
 struct XEvBkPtObj : ProxyObj {
     XEvBkPtObj(Server* s, IDbkXEvBkPt* b) : ProxyObj(s, RO_XEVBKPT), srv(s), bp(b) {}
@@ -905,6 +1081,26 @@ struct Server::ProcObj : ProxyObj {
             const uint8_t* data = rq.buf(52, len);
             uint32_t n = std::min<uint32_t>(rq.word(48), uint32_t(len)), done = 0;
             HRESULT hr = data ? proc->setMem(rq.word(44), n, data, &done, &rc) : platform::E_INVALIDARG;
+            answer(srv, rq, {done, rc.w, uint32_t(hr)});
+            return;
+        }
+        case RT_PROC_GETMEMPADDR: {
+            uint32_t n = std::min<uint32_t>(rq.word(52), 1u << 16), done = 0;
+            std::vector<uint8_t> buf(n);
+            HRESULT hr = proc->getMemPAddr(rq.word(44), rq.word(48), n, buf.data(), &done, &rc);
+            RPacket r = RPacket::replyTo(rq, 60);
+            r.push(44, buf.data(), std::min(done, n), 1);
+            r.setWord(48, std::min(done, n));
+            r.setWord(52, rc.w);
+            r.setWord(56, uint32_t(hr));
+            srv->transport().sendReply(r);
+            return;
+        }
+        case RT_PROC_SETMEMPADDR: {
+            size_t len = 0;
+            const uint8_t* data = rq.buf(56, len);
+            uint32_t n = std::min<uint32_t>(rq.word(52), uint32_t(len)), done = 0;
+            HRESULT hr = data ? proc->setMemPAddr(rq.word(44), rq.word(48), n, data, &done, &rc) : platform::E_INVALIDARG;
             answer(srv, rq, {done, rc.w, uint32_t(hr)});
             return;
         }
