@@ -11,16 +11,6 @@
 
 namespace dbk::remote {
 
-namespace {
-
-// Operations no message carries: a clear error.
-HRESULT notHere(DbkRc* rc) {
-    if (rc) *rc = DbkRc::error(DBKERR_INVALID);
-    return platform::E_NOTIMPL;
-}
-
-}  // namespace
-
 // --- context -------------------------------------------------------------------
 
 RTContext::RTContext(RThread* t, uint32_t id) : ITContext(t), serverId(id), rthread_(t) {}
