@@ -1358,6 +1358,8 @@ TEST_F(Java11Session, TheIdesClientFindsTheJavaThreadAndItsValuesByTheirNames) {
     runToEnd(p);
     EXPECT_EQ(p->exitCode, 0u);
     EXPECT_EQ(consoleLines(p, 0x8), (std::vector<std::string>{"jdk11.Inspect, exit code 0"}));
+    // The program's end takes the event handler away without an assertion box.
+    EXPECT_TRUE(boxes().empty()) << testing::PrintToString(boxes());
     p->delBkPt(bp);
     bp->Release();
     p->Release();
