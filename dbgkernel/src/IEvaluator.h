@@ -53,6 +53,9 @@ public:
     // The text of the program's exit record when this evaluator names the
     // program (a Java program, not its VM host); empty: the process's path.
     virtual std::string exitText(uint32_t /*exitCode*/) { return {}; }
+    // The source position of a code address of this evaluator's own kind
+    // that lies in no module (a Java code address), in the IDE's numbering.
+    virtual bool sourceLineAt(uint32_t /*addr*/, CodePos* /*pos*/) { return false; }
     // Asked of a process's Java evaluator at the program's first instruction:
     // whether it takes the process over (true), or Java debugging is switched
     // off and the program is debugged as a native one. Sets askedAtStart.

@@ -1102,7 +1102,10 @@ HRESULT W32Proc::findSourceLine(uint32_t addr, uint32_t lineStart, uint32_t line
     DbkApiGuard g(session, "W32Proc::findSourceLine");
     *p = CodePos{};
     auto* ne = dynamic_cast<NativeEvaluator*>(evaluatorAtAddr(addr));
-    if (!ne) return 0;
+    if (!ne) {
+        if (javaEvaluator) javaEvaluator->sourceLineAt(addr, p);
+        return 0;
+    }
     // The two outputs of the library are not part of this slot's answer.
     (void)lineStart;
     (void)lineOffset;

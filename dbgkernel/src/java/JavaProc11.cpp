@@ -667,6 +667,15 @@ std::string JavaSessionEvaluator11::exitText(uint32_t exitCode) {
     return core_.mainClassName() + ", exit code " + std::to_string(exitCode);
 }
 
+bool JavaSessionEvaluator11::sourceLineAt(uint32_t addr, dbk::CodePos* pos) {
+    if (!pos || !isJavaAddr(addr) || !linkUnit()) return false;
+    const JavaSourcePos11 sp = core_.findSourceLine(addr);
+    if (!sp.fileIndex) return false;
+    *pos = {sp.fileIndex, sp.line, linkUnit()->key};
+    proc_->codePosMap.exportCodePos(this, pos);
+    return true;
+}
+
 void JavaSessionEvaluator11::syncThreads() {
     for (const auto& rec : core_.threads()) {
         JavaThread11* known = javaThreadOf(rec->osId);

@@ -216,6 +216,8 @@ public:
     dbk::IThread* interpThreadOf(dbk::IThread* host) override;
     // "<class>, exit code <n>", as for a program of the newer VMs.
     std::string exitText(uint32_t exitCode) override;
+    // The file and line of a Java code address.
+    bool sourceLineAt(uint32_t addr, dbk::CodePos* pos) override;
     // The link unit goes with the evaluator.
     void DbkRelease() override;
 

@@ -1324,6 +1324,14 @@ TEST_F(Java11Session, TheIdesClientFindsTheJavaThreadAndItsValuesByTheirNames) {
     uint32_t state = 0xFF;
     main->threadState(&state);
     EXPECT_EQ(state, uint32_t(DbkTState_STOPPED));
+    // The stop's Java code address maps to its line, as the IDE asks of the process.
+    const uint32_t atLine = at.line;
+    uint32_t addr = 0;
+    main->context()->currAddr(&addr);
+    CodePos where{};
+    p->findSourceLine(addr, 0, 0, &where);
+    EXPECT_NE(where.f, 0u);
+    EXPECT_EQ(where.l, atLine);
 
     char buf[128];
     uint32_t col = 0, modifiable = 0;

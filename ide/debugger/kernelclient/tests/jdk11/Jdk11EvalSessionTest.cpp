@@ -173,6 +173,7 @@ TEST_F(Jdk11EvalSession, TheIdesEvaluatorDecidesConditionsEvaluatesAndModifiesOn
     current = ide_.lastStopped;
     EXPECT_EQ(verdicts, (std::vector<bool>{false, false, false, true}));
     EXPECT_EQ(line(), inTwice);
+    EXPECT_EQ(current->getCodePos().line, inTwice);
 
     // A name is the kernel's own answer; arithmetic over a local and a
     // static, a comparison and a cast are compiled and run by the IDE.
@@ -192,6 +193,7 @@ TEST_F(Jdk11EvalSession, TheIdesEvaluatorDecidesConditionsEvaluatesAndModifiesOn
     ASSERT_TRUE(runToStop()) << testing::PrintToString(ide_.log);
     EXPECT_EQ(verdicts.size(), 5u);
     EXPECT_EQ(line(), afterLoop);
+    EXPECT_EQ(current->getCodePos().line, afterLoop);
     EXPECT_EQ(eval("sum"), std::make_pair(true, std::string("20")));
     // Fields of an object a local holds, one of them inherited, and an element.
     EXPECT_EQ(eval("sum * 2 + box.inherited"), std::make_pair(true, std::string("43")));
