@@ -2,6 +2,8 @@
 // kind, the link units it made, and the IDE's notifications about them.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "CircList.h"
@@ -42,6 +44,18 @@ public:
     // The exception a thread stopped for, for the exception breakpoint's
     // occurInfo: {32-bit kind, 256-byte text} filled and true, else false.
     virtual bool exceptionInfo(class IThread* /*thread*/, void* /*record*/) { return false; }
+    // A thread this evaluator made that no host thread names as the one it
+    // interprets, found by the id the IDE knows it by; null when none.
+    virtual class IThread* threadById(uint32_t /*dbkThreadId*/) { return nullptr; }
+    // The thread this evaluator made that runs on the host thread, for a host
+    // thread that does not name it itself; null when none.
+    virtual class IThread* interpThreadOf(class IThread* /*host*/) { return nullptr; }
+    // The text of the program's exit record when this evaluator names the
+    // program (a Java program, not its VM host); empty: the process's path.
+    virtual std::string exitText(uint32_t /*exitCode*/) { return {}; }
+    // The source position of a code address of this evaluator's own kind
+    // that lies in no module (a Java code address), in the IDE's numbering.
+    virtual bool sourceLineAt(uint32_t /*addr*/, CodePos* /*pos*/) { return false; }
     // Asked of a process's Java evaluator at the program's first instruction:
     // whether it takes the process over (true), or Java debugging is switched
     // off and the program is debugged as a native one. Sets askedAtStart.

@@ -365,6 +365,9 @@ IThread* IProc::findThreadById(DbkThreadId_t id) {
         if (t->dbkThreadId_ == id) return t;
         if (IThread* i = t->interpThread(); i && i->dbkThreadId_ == id) return i;
     }
+    CircList::Iter e(evaluators);
+    while (ListLink* l = e.next())
+        if (IThread* t = static_cast<IEvaluator*>(l)->threadById(id)) return t;
     return nullptr;
 }
 

@@ -109,6 +109,11 @@ HRESULT IThread::getInterpThread(IDbkThread** thread) {
         return 0;
     }
     IThread* t = interpThread();
+    if (!t && proc) {
+        CircList::Iter it(proc->evaluators);
+        while (ListLink* l = it.next())
+            if ((t = static_cast<IEvaluator*>(l)->interpThreadOf(this))) break;
+    }
     if (t) t->AddRef();
     *thread = t;
     return 0;

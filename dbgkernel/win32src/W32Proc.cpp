@@ -595,7 +595,9 @@ void W32Proc::handleExitProcess(const DebugEvent& ev) {
     if (!t && threads.first()) t = static_cast<W32Thread*>(threads.first());
     if (t) t->state = DbkTState_EXITED;
     exited = 1;
-    logProcess(0x8, t ? t->osThreadId() : ev.tid);
+    const std::string exitText = javaEvaluator ? javaEvaluator->exitText(exitCode) : std::string();
+    if (!exitText.empty()) logText(0x8, t ? t->osThreadId() : ev.tid, exitText, true);
+    else logProcess(0x8, t ? t->osThreadId() : ev.tid);
     // Commands still under way end with the program (a terminate completes
     // itself): the IDE is never left waiting for them.
     cancelCommands();
@@ -1100,7 +1102,10 @@ HRESULT W32Proc::findSourceLine(uint32_t addr, uint32_t lineStart, uint32_t line
     DbkApiGuard g(session, "W32Proc::findSourceLine");
     *p = CodePos{};
     auto* ne = dynamic_cast<NativeEvaluator*>(evaluatorAtAddr(addr));
-    if (!ne) return 0;
+    if (!ne) {
+        if (javaEvaluator) javaEvaluator->sourceLineAt(addr, p);
+        return 0;
+    }
     // The two outputs of the library are not part of this slot's answer.
     (void)lineStart;
     (void)lineOffset;

@@ -151,7 +151,10 @@ uint32_t JavaEvHndlr11::start(dbk::DbkRc& rc) {
     return dbk::EVS_ACTIVE;
 }
 
-void JavaEvHndlr11::cancel() { DBK_ASSERT_TEXT(" java event handler should never be deleted"); }
+// The handler lives as long as the program: only the program's end takes it away.
+void JavaEvHndlr11::cancel() {
+    if (w32_ && !w32_->exited) DBK_ASSERT_TEXT(" java event handler should never be deleted");
+}
 
 uint32_t JavaEvHndlr11::addrBreakCallBack(uint32_t addr, uintptr_t self, dbk::IProc*, dbk::IThread*) {
     auto* h = reinterpret_cast<JavaEvHndlr11*>(self);
@@ -442,6 +445,13 @@ dbk::HRESULT JavaThread11::threadOsInfo(void* record, DbkRc* rc) {
     return 0;
 }
 
+dbk::HRESULT JavaThread11::threadState(uint32_t* s) {
+    dbk::DbkApiGuard g(session, "JavaThread11::threadState");
+    dbk::IThread* host = hostThread();
+    if (s) *s = host ? host->state : state;
+    return 0;
+}
+
 bool JavaThread11::isStopped() {
     dbk::IThread* host = hostThread();
     return host && host->state == dbk::DbkTState_STOPPED;
@@ -640,6 +650,30 @@ void StmtStepJvHndlr11::cancel() {
 JavaThread11* JavaSessionEvaluator11::javaThreadOf(uint32_t osId) const {
     auto it = javaThreads_.find(osId);
     return it == javaThreads_.end() ? nullptr : it->second;
+}
+
+dbk::IThread* JavaSessionEvaluator11::threadById(uint32_t dbkThreadId) {
+    for (const auto& [osId, t] : javaThreads_)
+        if (t->dbkThreadId_ == dbkThreadId) return t;
+    return nullptr;
+}
+
+dbk::IThread* JavaSessionEvaluator11::interpThreadOf(dbk::IThread* host) {
+    return host ? javaThreadOf(host->osThreadId()) : nullptr;
+}
+
+std::string JavaSessionEvaluator11::exitText(uint32_t exitCode) {
+    if (core_.mainClassName().empty()) return {};
+    return core_.mainClassName() + ", exit code " + std::to_string(exitCode);
+}
+
+bool JavaSessionEvaluator11::sourceLineAt(uint32_t addr, dbk::CodePos* pos) {
+    if (!pos || !isJavaAddr(addr) || !linkUnit()) return false;
+    const JavaSourcePos11 sp = core_.findSourceLine(addr);
+    if (!sp.fileIndex) return false;
+    *pos = {sp.fileIndex, sp.line, linkUnit()->key};
+    proc_->codePosMap.exportCodePos(this, pos);
+    return true;
 }
 
 void JavaSessionEvaluator11::syncThreads() {

@@ -117,6 +117,8 @@ public:
     void forgetRecord() { rec_ = nullptr; }
     // The host thread's record with the thread's name and group and the Java mark.
     dbk::HRESULT threadOsInfo(void* record, dbk::DbkRc* rc) override;
+    // The host thread's run state: the process runs and stops the program.
+    dbk::HRESULT threadState(uint32_t* state) override;
     dbk::HRESULT getCallCount(uint32_t* count) override;
     dbk::HRESULT getCallHeader(uint32_t frame, char* buf, uint32_t size) override;
     dbk::HRESULT getCallPos(uint32_t frame, uint32_t* funcStart, uint32_t* funcEnd, uint32_t* recursion,
@@ -208,6 +210,14 @@ public:
     JavaLinkUnit11* linkUnit() { return linkUnit_; }
     // The Java thread the IDE knows on a host thread, or null.
     JavaThread11* javaThreadOf(uint32_t osId) const;
+    // The Java thread the IDE knows by this id (its host thread does not name it).
+    dbk::IThread* threadById(uint32_t dbkThreadId) override;
+    // The Java thread that runs on a host thread of the VM.
+    dbk::IThread* interpThreadOf(dbk::IThread* host) override;
+    // "<class>, exit code <n>", as for a program of the newer VMs.
+    std::string exitText(uint32_t exitCode) override;
+    // The file and line of a Java code address.
+    bool sourceLineAt(uint32_t addr, dbk::CodePos* pos) override;
     // The link unit goes with the evaluator.
     void DbkRelease() override;
 

@@ -163,8 +163,22 @@ JavaInspector11* JavaThread11::compoundNewInsp(const std::string& path, JavaSour
     DBK_LOG("CompoundNewInsp mycopy:%s", head.c_str());
     JavaInspector11* insp = newInspInternal(head, pos, n);
     DBK_LOG("CompoundNewInsp freshInsp:%x", unsigned(uintptr_t(insp)));
+    size_t rest = cut;
+    if (!insp && eval) {
+        // A path that begins with a qualified class name ("pkg.Cls.field",
+        // as the IDE's evaluator asks for a static): the first prefix up to
+        // a '.' that names a loaded class.
+        const size_t bracket = path.find('[');
+        for (size_t dot = path.find('.', cut + 1); !insp && dot != std::string::npos && dot < bracket;
+             dot = path.find('.', dot + 1)) {
+            const std::string qualified = path.substr(0, dot);
+            if (!eval->core().files().classByName(qualified)) continue;
+            insp = newInspInternal(qualified, pos, n);
+            rest = dot;
+        }
+    }
     if (!insp) return nullptr;
-    if (insp->walkPath(path.substr(cut))) return insp;
+    if (insp->walkPath(path.substr(rest))) return insp;
     insp->DbkRelease();
     return nullptr;
 }
@@ -210,6 +224,14 @@ DbkRc JavaThread11::evaluateAt(const char* expr, char* buf, uint32_t size, uint3
         copyText(text, buf, size);
         if (errCol) *errCol = 0;
         return DbkRc::ok();
+    }
+    // The IDE's evaluator asks back for each value it reads: what the kernel
+    // cannot resolve then is no value, never handed to the IDE again (which
+    // would ask for the same text without end).
+    if (eval->evaluating) {
+        copyText(std::string("cannot evaluate ") + expr, buf, size);
+        if (errCol) *errCol = 0;
+        return DbkRc::error(dbk::DBKERR_EVAL);
     }
     JavaClass11* cls = nullptr;
     JavaMethod11* m = nullptr;

@@ -1291,6 +1291,88 @@ TEST_F(Java11Session, AConditionalBreakpointStopsOnlyWhenItsConditionHolds) {
     p->Release();
 }
 
+// What the IDE's client and its evaluator reach: the Java thread by its id
+// and from its host thread, its run state, a static by its qualified class
+// (the path the IDE's evaluator asks back for), a path that names nothing
+// refused while the IDE evaluates, and the exit record naming the class.
+TEST_F(Java11Session, TheIdesClientFindsTheJavaThreadAndItsValuesByTheirNames) {
+    W32Proc* p = nullptr;
+    DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Inspect.class", "", &p);
+    ASSERT_TRUE(rc.isOk()) << rc.code();
+    auto* ev = dynamic_cast<JavaSessionEvaluator11*>(p->javaEvaluator);
+    ASSERT_TRUE(ev);
+    ConditionalBkPt at(ide.log, "cond");
+    at.file = "Inspect.java";
+    at.line = lineOf(std::string(CLASSICVM_SOURCES) + "/jdk11/Inspect.java", "int t = k * 2;");
+    at.condition = "k == 3";
+    ide.thread.evaluator = tinyJavaEvaluator;
+    IDbkSrcBkPt* bp = nullptr;
+    ASSERT_TRUE(runToBreakpoint(p, at, &bp));
+    jvmdbk::JavaThread11* main = javaMain(ev);
+    ASSERT_TRUE(main);
+    IDbkThread* byId = nullptr;
+    p->getThread(main->dbkThreadId_, &byId);
+    EXPECT_EQ(byId, static_cast<IDbkThread*>(main));
+    if (byId) byId->Release();
+    IThread* host = p->findThreadByOsThread(main->osThreadId());
+    ASSERT_TRUE(host);
+    EXPECT_NE(host, static_cast<IThread*>(main));
+    IDbkThread* interp = nullptr;
+    host->getInterpThread(&interp);
+    EXPECT_EQ(interp, static_cast<IDbkThread*>(main));
+    if (interp) interp->Release();
+    uint32_t state = 0xFF;
+    main->threadState(&state);
+    EXPECT_EQ(state, uint32_t(DbkTState_STOPPED));
+    // The stop's Java code address maps to its line, as the IDE asks of the process.
+    const uint32_t atLine = at.line;
+    uint32_t addr = 0;
+    main->context()->currAddr(&addr);
+    CodePos where{};
+    p->findSourceLine(addr, 0, 0, &where);
+    EXPECT_NE(where.f, 0u);
+    EXPECT_EQ(where.l, atLine);
+
+    char buf[128];
+    uint32_t col = 0, modifiable = 0;
+    ide.log.clear();
+    for (const char* path : {"jdk11.Inspect.calls", "Inspect.calls", "calls"}) {
+        main->evaluate(path, buf, sizeof buf, &modifiable, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
+        EXPECT_TRUE(rc.isOk()) << path;
+        EXPECT_STREQ(buf, "4") << path;
+    }
+    main->evaluate("jdk11.Inspect.table[3]", buf, sizeof buf, &modifiable, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
+    EXPECT_STREQ(buf, "0");
+    EXPECT_EQ(ide.log.count("javaEvaluateFcn("), 0u);
+    // The IDE's evaluator asks back for a path that names nothing: the kernel
+    // refuses it and does not hand it to the IDE again.
+    static int depth = 0, deepest = 0;
+    depth = deepest = 0;
+    ide.thread.evaluator = [](const char*, IDbkThread* t, CodePos* pos, char* out, uint32_t size, uint32_t* done) {
+        deepest = std::max(deepest, ++depth);
+        char inner[64] = {};
+        uint32_t c = 0, m = 0;
+        DbkRc r;
+        if (depth < 4) t->evaluate("nosuch.x", inner, sizeof inner, &m, 0, pos->f, pos->l, pos->s, 0, nullptr, nullptr, &c, &r);
+        std::snprintf(out, size, "%s", r.isError() ? "error in expression (column = 1): no value" : inner);
+        --depth;
+        *done = 1;
+    };
+    main->evaluate("nosuch.x + 1", buf, sizeof buf, &modifiable, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
+    EXPECT_TRUE(rc.isError());
+    EXPECT_EQ(deepest, 1);
+    ide.thread.evaluator = tinyJavaEvaluator;
+
+    runToEnd(p);
+    EXPECT_EQ(p->exitCode, 0u);
+    EXPECT_EQ(consoleLines(p, 0x8), (std::vector<std::string>{"jdk11.Inspect, exit code 0"}));
+    // The program's end takes the event handler away without an assertion box.
+    EXPECT_TRUE(boxes().empty()) << testing::PrintToString(boxes());
+    p->delBkPt(bp);
+    bp->Release();
+    p->Release();
+}
+
 TEST_F(Java11Session, TheExceptionBreakpointAsksAtEachException) {
     W32Proc* p = nullptr;
     DbkRc rc = create(std::string(CLASSICVM_CLASSES) + "/jdk11/Counter.class", "", &p);
