@@ -185,6 +185,14 @@ std::string typeName(JavaEvaluator11& ev, const JavaVarInfo11& v) {
     return out;
 }
 
+bool arrayLength(JavaEvaluator11& ev, const JavaVarInfo11& v, uint32_t& length) {
+    if (v.signature.empty() || v.signature[0] != '[' || !v.location) return false;
+    JavaEvaluator11::ObjectHeader h;
+    if (!objectOf(ev, v, h) || !h.typeCode) return false;
+    length = h.length;
+    return true;
+}
+
 namespace {
 // A wrapper's value may itself be a wrapper; the VM's memory is not trusted
 // to end the chain.

@@ -58,6 +58,8 @@ std::string typeName(JavaEvaluator11& ev, const JavaVarInfo11& v);
 inline MemberList11 members(JavaEvaluator11& ev, const JavaVarInfo11& v, bool inherited, bool interfaces = true) {
     return membersOf11(ev, v, inherited, interfaces);
 }
+// An array's element count, read from its header; false for anything else.
+bool arrayLength(JavaEvaluator11& ev, const JavaVarInfo11& v, uint32_t& length);
 // The display text; false when the value cannot be read.
 bool valueText(JavaEvaluator11& ev, const JavaVarInfo11& v, bool hex, std::string& out);
 // Parses the text for the value's type and writes it; false leaves the VM unchanged.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "DbkApi.h"
 #include "DbkClntOps.h"
@@ -216,7 +217,24 @@ DbkRc JavaThread11::evaluateAt(const char* expr, char* buf, uint32_t size, uint3
                 break;
             }
     }
-    if (!std::strpbrk(expr, "(+-!~*/%<>=&^|?")) scratch_ = newInspInternal(expr, pos, n);
+    const bool plainPath = !std::strpbrk(expr, "(+-!~*/%<>=&^|?");
+    if (plainPath) scratch_ = newInspInternal(expr, pos, n);
+    // An array's ".length" is no member: it is read from the array's header.
+    const size_t exprLen = std::strlen(expr);
+    constexpr std::string_view kLength = ".length";
+    if (!scratch_ && plainPath && exprLen > kLength.size() &&
+        std::string_view(expr + exprLen - kLength.size()) == kLength) {
+        if (JavaInspector11* array = newInspInternal(std::string(expr, exprLen - kLength.size()), pos, n)) {
+            uint32_t length = 0;
+            const bool isArray = values11::arrayLength(core, array->current(), length);
+            array->DbkRelease();
+            if (isArray) {
+                copyText(std::to_string(length), buf, size);
+                if (errCol) *errCol = 0;
+                return DbkRc::ok();
+            }
+        }
+    }
     if (scratch_) {
         if (modifiable) *modifiable = (values11::kind(scratch_->current()) & kKindChangeable) ? 1 : 0;
         std::string text;

@@ -1343,6 +1343,15 @@ TEST_F(Java11Session, TheIdesClientFindsTheJavaThreadAndItsValuesByTheirNames) {
     }
     main->evaluate("jdk11.Inspect.table[3]", buf, sizeof buf, &modifiable, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
     EXPECT_STREQ(buf, "0");
+    // An array's length, read from its header; not modifiable; a non-array has none.
+    for (const auto& [path, text] : std::vector<std::pair<const char*, const char*>>{
+             {"jdk11.Inspect.table.length", "1000"}, {"table.length", "1000"}}) {
+        modifiable = 1;
+        main->evaluate(path, buf, sizeof buf, &modifiable, 0, 0, 0, 0, 0, nullptr, nullptr, &col, &rc);
+        EXPECT_TRUE(rc.isOk()) << path;
+        EXPECT_STREQ(buf, text) << path;
+        EXPECT_EQ(modifiable, 0u) << path;
+    }
     EXPECT_EQ(ide.log.count("javaEvaluateFcn("), 0u);
     // The IDE's evaluator asks back for a path that names nothing: the kernel
     // refuses it and does not hand it to the IDE again.

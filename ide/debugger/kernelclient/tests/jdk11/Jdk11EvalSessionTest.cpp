@@ -183,7 +183,9 @@ TEST_F(Jdk11EvalSession, TheIdesEvaluatorDecidesConditionsEvaluatesAndModifiesOn
     EXPECT_EQ(eval("k * 2 > calls"), std::make_pair(true, std::string("true")));
     EXPECT_EQ(eval("(long) k - calls * 3"), std::make_pair(true, std::string("-9")));
     EXPECT_EQ(eval("table[k] + k * 1000"), std::make_pair(true, std::string("3000")));
-    EXPECT_EQ(handed.size(), 4u) << "each expression beyond a path goes to the IDE";
+    // An array's length, which the kernel reads from the array's header.
+    EXPECT_EQ(eval("table.length + k"), std::make_pair(true, std::string("1003")));
+    EXPECT_EQ(handed.size(), 5u) << "each expression beyond a path goes to the IDE";
     // The compiler's error comes back as the kernel's error.
     auto unknown = eval("nosuch + 1");
     EXPECT_FALSE(unknown.first);
