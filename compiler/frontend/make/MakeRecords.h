@@ -113,8 +113,10 @@ private:
             if (s.key == key) return s.at;
         }
     }
+    // Indexes the entry just entered at `at`.
     void insertSlot(K key, size_t at) {
-        if (2 * (used_ + 1) > mask_ + 1) grow(2 * (mask_ + 1));
+        // A new index takes every entry, this one too.
+        if (2 * (used_ + 1) > mask_ + 1) return grow(2 * (mask_ + 1));
         size_t i = home(key);
         while (slots_[i].at != freeSlot) i = (i + 1) & mask_;
         slots_[i] = Slot{key, static_cast<uint32_t>(at)};
