@@ -37,8 +37,16 @@ NameTable& table() {
 }  // namespace
 
 int32_t Name::hashValue(const int8_t* bytes, int32_t start, int32_t length) {
+    // h = h * a + byte for each byte, taken four bytes a step: the same value
+    // (mod 2^32), but the four terms of a step do not wait on each other,
+    // only on the step before.
+    constexpr uint32_t a = 1664525u, a2 = a * a, a3 = a2 * a, a4 = a3 * a;
+    const int8_t* p = bytes + start;
+    auto at = [p](int32_t i) { return static_cast<uint32_t>(static_cast<int32_t>(p[i])); };
     uint32_t h = 0;
-    for (int32_t i = 0; i < length; i++) h = h * 1664525u + static_cast<uint32_t>(static_cast<int32_t>(bytes[start + i]));
+    int32_t i = 0;
+    for (; i + 4 <= length; i += 4) h = h * a4 + at(i) * a3 + at(i + 1) * a2 + at(i + 2) * a + at(i + 3);
+    for (; i < length; i++) h = h * a + at(i);
     return static_cast<int32_t>(h);
 }
 

@@ -394,6 +394,7 @@ void JavaMaker::closeGraph(const StorageList& sourceList, const NameList& packag
         }
     }
     packages.clear();
+    packagesEpoch_++;
     memberClassesEpoch_++;
     classes.clear();
     sources.clear();

@@ -456,6 +456,19 @@ private:
     // written after the user: a make that did not check the user (it made
     // other packages only) may have written it, hiding the used class.
     bool hiddenSinceCompiled(ClassNode* user, ClassNode* used);
+    // The packages in a user's scope (its own, those its source imports,
+    // java.lang, each once, those that exist), kept for the users of one
+    // package and imports that come one after another: asked for each class
+    // a user uses. Made again when `packages` changes (packagesEpoch_).
+    struct UserScope {
+        uint64_t epoch = ~uint64_t{0};
+        Name* packageName = nullptr;
+        std::vector<Name*> refs;
+        std::vector<PackageNode*> packages;
+    };
+    UserScope userScope_;
+    uint64_t packagesEpoch_ = 0;
+    const std::vector<PackageNode*>& scopeOf(ClassNode* user);
     // Package -> the latest class date it records, for the make in progress;
     // dropped when the package gets a new class file.
     std::unordered_map<PackageNode*, int64_t> newestClass_;
@@ -475,6 +488,9 @@ private:
     uint64_t memberClassesEpoch_ = 0;
     uint64_t memberListEpoch_ = ~uint64_t{0};
     size_t memberListSize_ = 0;
+    // The latest `newest` of memberList_: no package need be looked at for
+    // a user dated after it.
+    int64_t memberListNewest_ = 0;
     const std::vector<std::pair<PackageNode*, MemberClasses*>>& memberList();
     // The modifiers the class file in `store` gives class `cn` (those of its
     // own entry among the member classes it lists, for a member class),

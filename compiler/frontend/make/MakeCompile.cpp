@@ -664,6 +664,7 @@ void JavaMaker::closeNodes(bool restarting) {
         if (pn->stable) continue;
         if (pn->classes.empty()) {
             packages.remove(pn->name);
+            packagesEpoch_++;
             memberClassesEpoch_++;
         } else {
             closePackage(pn);

@@ -2,6 +2,7 @@
 // test with its reason codes, the member checks and the fingerprints.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "compiler/frontend/make/ClassFileHeader.h"
@@ -352,18 +353,42 @@ bool JavaMaker::mayBeHidden(ClassNode* user, ClassNode* used) {
     return false;
 }
 
-bool JavaMaker::hiddenSinceCompiled(ClassNode* user, ClassNode* used) {
-    if (user->date == 0 || user->source == nullptr) return false;
-    std::vector<PackageNode*> scope;
-    scope.reserve(user->source->packageRefs.size() + 2);
+const std::vector<PackageNode*>& JavaMaker::scopeOf(ClassNode* user) {
+    UserScope& s = userScope_;
+    const std::vector<Name*>& refs = user->source->packageRefs;
+    if (s.epoch == packagesEpoch_ && s.packageName == user->packageName && s.refs == refs) return s.packages;
+    s.packages.clear();
     auto add = [&](Name* name) {
         PackageNode* q = packages.get(name);
-        if (q != nullptr && std::find(scope.begin(), scope.end(), q) == scope.end()) scope.push_back(q);
+        if (q != nullptr && std::find(s.packages.begin(), s.packages.end(), q) == s.packages.end())
+            s.packages.push_back(q);
     };
     add(user->packageName);
-    for (Name* n : user->source->packageRefs) add(n);
+    for (Name* n : refs) add(n);
     static StaticName javaLang("java.lang");
     add(javaLang());
+    s.epoch = packagesEpoch_;
+    s.packageName = user->packageName;
+    s.refs = refs;
+    return s.packages;
+}
+
+bool JavaMaker::hiddenSinceCompiled(ClassNode* user, ClassNode* used) {
+    if (user->date == 0 || user->source == nullptr) return false;
+    // A copy on the stack: a class file read below may load a package, which
+    // makes the kept scope again.
+    const std::vector<PackageNode*>& kept = scopeOf(user);
+    constexpr size_t inPlace = 16;
+    PackageNode* buffer[inPlace];
+    std::vector<PackageNode*> spill;
+    PackageNode** first = buffer;
+    if (kept.size() <= inPlace) {
+        std::copy(kept.begin(), kept.end(), buffer);
+    } else {
+        spill = kept;
+        first = spill.data();
+    }
+    std::span<PackageNode* const> scope(first, kept.size());
     std::vector<std::string_view> names;
     std::string full;  // one buffer for every name tried
     for (PackageNode* q : scope) {
@@ -434,7 +459,11 @@ JavaMaker::MemberClasses& JavaMaker::memberClasses(PackageNode* pn) {
 const std::vector<std::pair<PackageNode*, JavaMaker::MemberClasses*>>& JavaMaker::memberList() {
     if (memberListEpoch_ != memberClassesEpoch_ || memberListSize_ != packages.size()) {
         memberList_.clear();
-        for (const auto& [name, q] : packages.entries()) memberList_.emplace_back(q, &memberClasses(q));
+        memberListNewest_ = 0;
+        for (const auto& [name, q] : packages.entries()) {
+            memberList_.emplace_back(q, &memberClasses(q));
+            memberListNewest_ = std::max(memberListNewest_, memberList_.back().second->newest);
+        }
         memberListEpoch_ = memberClassesEpoch_;
         memberListSize_ = packages.size();
     }
@@ -443,10 +472,12 @@ const std::vector<std::pair<PackageNode*, JavaMaker::MemberClasses*>>& JavaMaker
 
 bool JavaMaker::memberHiddenSinceCompiled(ClassNode* user, ClassNode* used) {
     if (user->date == 0 || user->source == nullptr) return false;
+    // Nothing here adds a package or forgets member classes.
+    const auto& all = memberList();
+    if (memberListNewest_ <= user->date) return false;
     std::vector<std::string_view> names;
     std::vector<std::pair<PackageNode*, ClassNode*>> found;
-    // Nothing here adds a package or forgets member classes.
-    for (const auto& [q, list] : memberList()) {
+    for (const auto& [q, list] : all) {
         MemberClasses& members = *list;
         if (members.newest <= user->date) continue;
         if (names.empty()) names = simpleNamesOf(used->sname);

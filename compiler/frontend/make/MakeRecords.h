@@ -27,7 +27,10 @@ class ClassObj;
 // the same from run to run. Most tables of a make are small (the members a
 // class uses of one import, the members it defines): up to `linearLimit`
 // entries are searched in place, and only a larger table keeps a hash index,
-// made when it first grows past the limit.
+// made when it first grows past the limit. The index is open addressed (key
+// and position side by side, probed in line): the make looks up every class
+// and package by it, and a node per entry cost a cache miss and an
+// allocation each.
 template <class K, class V>
 class OrderedTable {
 public:
@@ -48,7 +51,7 @@ public:
             return;
         }
         entries_.emplace_back(key, value);
-        if (indexed()) index_->emplace(key, entries_.size() - 1);
+        if (indexed()) insertSlot(key, entries_.size() - 1);
         else if (entries_.size() > linearLimit) buildIndex();
     }
     void remove(K key) {
@@ -56,12 +59,15 @@ public:
         if (at == npos) return;
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
         if (!indexed()) return;
-        index_->erase(key);
-        for (size_t i = at; i < entries_.size(); i++) (*index_)[entries_[i].first] = i;
+        eraseSlot(slotOf(key));
+        used_--;
+        for (size_t i = at; i < entries_.size(); i++) slots_[slotOf(entries_[i].first)].at = static_cast<uint32_t>(i);
     }
     void clear() {
         entries_.clear();
-        index_.reset();
+        slots_.reset();
+        mask_ = 0;
+        used_ = 0;
     }
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -77,7 +83,23 @@ public:
 
 private:
     static constexpr size_t npos = static_cast<size_t>(-1);
+    static constexpr uint32_t freeSlot = ~uint32_t{0};
+    struct Slot {
+        K key;
+        uint32_t at;
+    };
 
+    size_t home(K key) const {
+        // Fibonacci hashing: the low bits of a pointer are alike.
+        uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 32) & mask_;
+    }
+    // The slot that holds the key, which is in the index.
+    size_t slotOf(K key) const {
+        size_t i = home(key);
+        while (slots_[i].key != key || slots_[i].at == freeSlot) i = (i + 1) & mask_;
+        return i;
+    }
     size_t find(K key) const {
         if (!indexed()) {
             for (size_t i = 0; i < entries_.size(); i++) {
@@ -85,21 +107,56 @@ private:
             }
             return npos;
         }
-        auto it = index_->find(key);
-        return it == index_->end() ? npos : it->second;
+        for (size_t i = home(key);; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.at == freeSlot) return npos;
+            if (s.key == key) return s.at;
+        }
     }
-    void buildIndex() {
-        if (!index_) index_ = std::make_unique<std::unordered_map<K, size_t>>();
-        index_->reserve(std::max(capacity_, 2 * entries_.size()));
-        for (size_t i = 0; i < entries_.size(); i++) index_->emplace(entries_[i].first, i);
+    // Indexes the entry just entered at `at`.
+    void insertSlot(K key, size_t at) {
+        // A new index takes every entry, this one too.
+        if (2 * (used_ + 1) > mask_ + 1) return grow(2 * (mask_ + 1));
+        size_t i = home(key);
+        while (slots_[i].at != freeSlot) i = (i + 1) & mask_;
+        slots_[i] = Slot{key, static_cast<uint32_t>(at)};
+        used_++;
     }
+    // Empties slot i, moving back the keys after it that probed past it.
+    void eraseSlot(size_t i) {
+        for (size_t j = (i + 1) & mask_; slots_[j].at != freeSlot; j = (j + 1) & mask_) {
+            size_t k = home(slots_[j].key);
+            bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (stays) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i].at = freeSlot;
+    }
+    void grow(size_t slots) {
+        size_t n = 64;
+        while (n < slots) n *= 2;
+        slots_ = std::make_unique<Slot[]>(n);
+        mask_ = n - 1;
+        used_ = 0;
+        for (size_t i = 0; i < n; i++) slots_[i].at = freeSlot;
+        for (size_t i = 0; i < entries_.size(); i++) {
+            size_t h = home(entries_[i].first);
+            while (slots_[h].at != freeSlot) h = (h + 1) & mask_;
+            slots_[h] = Slot{entries_[i].first, static_cast<uint32_t>(i)};
+            used_++;
+        }
+    }
+    void buildIndex() { grow(2 * std::max(capacity_, entries_.size())); }
 
-    bool indexed() const { return index_ && !index_->empty(); }
+    bool indexed() const { return slots_ != nullptr; }
 
     size_t capacity_ = 0;
     std::vector<std::pair<K, V>> entries_;
     // Made only for a large table: most tables never need one.
-    std::unique_ptr<std::unordered_map<K, size_t>> index_;
+    std::unique_ptr<Slot[]> slots_;
+    size_t mask_ = 0;
+    size_t used_ = 0;
 };
 
 // One member a class defines or uses, with its fingerprint.

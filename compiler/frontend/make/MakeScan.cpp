@@ -120,6 +120,7 @@ PackageNode* JavaMaker::packageNode(Name* name, bool reload) {
     pn->name = name;
     pn->sname = textOf(name);
     packages.put(name, pn);
+    packagesEpoch_++;
     if (Storage* file = findPackageStore(pn->sname)) {
         if (loadPackage(pn, file, reload)) return pn;
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "compiler/symtab/SymtabReset.h"
 #include "compiler/util/Convert.h"
 
@@ -53,6 +55,15 @@ TEST_F(NameTest, FingerprintIsTheTablesHash) {
                   c.hash & 0x3FFF);
     }
     EXPECT_EQ(-61 & Name::HASH_MASK, 0x3FC3);
+    // Every length and byte, high ones too, against the byte-by-byte rule.
+    std::mt19937 random(7);
+    for (int32_t length = 0; length < 70; length++) {
+        ByteArray text(static_cast<size_t>(length) + 3);
+        for (auto& b : text) b = static_cast<int8_t>(random());
+        uint32_t h = 0;
+        for (int32_t i = 0; i < length; i++) h = h * 1664525u + static_cast<uint32_t>(static_cast<int32_t>(text[i + 3]));
+        EXPECT_EQ(Name::hashValue(text.data(), 3, length), static_cast<int32_t>(h)) << length;
+    }
 }
 
 TEST_F(NameTest, EmptyNameTakesOneByte) {
