@@ -93,7 +93,10 @@ namespace {
 // conversions of fromString: such text (class and package names) is
 // looked up as it stands.
 bool plainText(std::string_view utf8) {
-    return std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c <= 0x7F && c != '\\'; });
+    return std::all_of(utf8.begin(), utf8.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u <= 0x7F && u != '\\';
+    });
 }
 }  // namespace
 
