@@ -93,12 +93,18 @@ inline void ToggleInGutter(Session& s, int line, const std::string& file = "Main
         return 0;
     };
     const int yTop = editor->y + 4, yBottom = span > 0 ? yTop + span : editor->y + editor->height - 30;
+    // A loaded machine may show the added mark late: look a few times.
+    auto addedSoon = [&] {
+        int l = 0;
+        Session::WaitUntil([&] { return (l = added()) > 0; }, 3s);
+        return l;
+    };
     clickRow(yTop);
-    const int top = added();
+    const int top = addedSoon();
     ASSERT_GT(top, 0) << "a gutter click set no breakpoint";
     clickRow(yTop);
     clickRow(yBottom);
-    const int bottom = added();
+    const int bottom = addedSoon();
     clickRow(yBottom);
     ASSERT_EQ(BreakLines(s, 1, to, file), before);
     ASSERT_TRUE(bottom > top && line >= top && line <= bottom) << top << ".." << bottom;
